@@ -3,6 +3,8 @@
 // static callbacks and the object model's classes, with the program's own classes registered by
 // `registerClasses` before the class table is built and its messages by `afterInitializers` before the
 // message tables are.
+#include <benchmark/benchmark.h>
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -29,4 +31,17 @@ inline void StartBenchObjectModel(void (*registerClasses)() = nullptr, void (*af
         afterInitializers();
     Object::CallClassPostInitializers();
     BuildMessageTables();
+}
+
+// The main of a benchmark program over the object model: starts it with `registerClasses`, then runs the
+// benchmarks the command line asks for.
+inline int RunObjectModelBenchmarks(int argc, char** argv, void (*registerClasses)())
+{
+    StartBenchObjectModel(registerClasses);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ObjectModelBench.h"
+#include "bench/AnimationBench.h"
 #include "engine/animation/DirectorPlayer.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
@@ -130,17 +130,5 @@ BENCHMARK(BM_HandWrittenBlend)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    StartBenchObjectModel(
-        []
-        {
-            RegisterTransformClassCallbacks();
-            RegisterBehaviourClassCallbacks();
-            RegisterAnimationClassCallbacks();
-        });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunAnimationBenchmarks(argc, argv);
 }

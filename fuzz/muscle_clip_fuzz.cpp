@@ -5,7 +5,8 @@
 // every kind, their float counts not necessarily matching the curves), an animation set is built over it,
 // and it is evaluated at three times: values through the set's index tables, start, stop and reference
 // values, generic root motion and the humanoid evaluation with a target and mirroring; then a clip playable
-// of it is bound to the set and evaluated at three times.
+// of it is bound to the set and evaluated at three times, and clip playables of it under a mixer, a layer
+// mixer and a pose playable too.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -22,6 +23,7 @@
 #include "engine/animation/kinemor/HumanClip.h"
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
+#include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -100,6 +102,48 @@ void EvaluateClipPlayable(AnimationClip& clip, const AnimationSet& set, uint8_t 
             playable.CollectEventRequests(requests, 1.0f);
         }
         DestroyTree(&playable);
+
+        // Two playables of the clip at other times under a mixer, that mixer and a third playable as the
+        // layers of a layer mixer (the upper one additive under a mask), the first layer's result captured
+        // by a pose playable.
+        AnimationClipPlayable a, b, c;
+        AnimationMixerPlayable mixer;
+        AnimationLayerMixerPlayable layers;
+        AnimationPosePlayable pose;
+        for (AnimationClipPlayable* p : {&a, &b, &c})
+            p->SetClip(&clip);
+        Connect(&a, &mixer, 0, -1);
+        Connect(&b, &mixer, 0, -1);
+        Connect(&mixer, &layers, 0, -1);
+        Connect(&c, &layers, 0, -1);
+        SetInputWeight(&mixer, 0, float(flags & 3) * 0.25f);
+        SetInputWeight(&mixer, 1, 0.5f);
+        SetInputWeight(&layers, 1, float(flags & 7) * 0.2f);
+        kinemor::ValueArrayMask* mask = kinemor::CreateValueArrayMask(set.m_DynamicFullValuesConstant, heap);
+        if (mask != nullptr)
+        {
+            kinemor::SetValueArrayMask(mask, (flags & 1) != 0);
+            layers.GetLayerInfo(1)->m_ValueMask = mask;
+        }
+        layers.GetLayerInfo(1)->m_Additive = (flags & 4) != 0;
+        layers.GetLayerInfo(0)->m_RootMotion = 1;
+        BindTree(&layers, constant);
+        BindTree(&pose, constant);
+        for (double time : {0.5, -2.25, 7.0})
+        {
+            a.SetTime(time);
+            b.SetTime(time * 0.5);
+            c.SetTime(-time);
+            layers.Evaluate(constant, input, result);
+            mixer.Evaluate(constant, input, result);
+            pose.RequestCapture();
+            pose.SetEvaluationContext(constant, layers.GetLayerOutput(0));
+            pose.Evaluate(constant, input, result);
+            layers.CollectEventRequests(requests, 1.0f);
+        }
+        DestroyTree(&pose);
+        DestroyTree(&layers);
+        kinemor::DestroyValueArrayMask(mask, heap);
     }
     kinemor::DestroyValueArray(defaults, heap);
     kinemor::DestroyEvaluationOutput(output, heap);

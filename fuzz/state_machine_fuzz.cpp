@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an animator controller and runs its state machines. The first four bytes give
 // the size of the controller's bytes that follow; what is left sets the parameters before each of 20
-// evaluations. A controller that its load check refuses is not evaluated; one that passes must evaluate
-// without reading outside its records.
+// evaluations. A controller that its load check refuses is not evaluated; one that passes must merge the
+// animation set of its clips and evaluate without reading outside its records.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/StateMachine.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -117,6 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.GetCachedReader().EndReading();
     if (!kinemor::IsControllerConstantValid(controller, kClipCount))
         return 0;
+
+    // The animation set of the controller's clips (none loaded): its layers' value masks from their
+    // skeleton masks and the map of its values.
+    {
+        kinemor::memory::KinemorAllocator heap(kMemAnimation);
+        PPtr<AnimationClip> references[kClipCount];
+        DestroyAnimationSetBindings(
+            CreateControllerAnimationSetBindings(&controller, references, kClipCount, heap), heap);
+    }
 
     const kinemor::ValueArrayConstant* valueConstant = controller.m_Values.Get();
     kinemor::ValueArray* values =

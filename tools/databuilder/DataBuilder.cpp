@@ -161,10 +161,10 @@ const SampleKey kSampleKeys[] = {
     // the root after its script component (empty: none).
     {"camera.filter", ""},
     {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
-    {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
-    {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
-    {"tags", ""},                // user tags, "Name,Name,..."
+    {"sorting.layers", ""},   // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},    // a one-pass skybox material of this colour (empty: none)
+    {"layers", ""},           // user layers, "number:Name,..." (numbers 8 to 31)
+    {"tags", ""},             // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
     // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
     {"object.1", ""},
@@ -184,8 +184,9 @@ const SampleKey kSampleKeys[] = {
     {"text.4", ""},
     // Scripted game objects of the first scene ("scripted.N") and of the second ("scene2.scripted.N"),
     // "name | Class Class ...": a root game object with a transform and one script component per class, in
-    // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare name one of the global namespace;
-    // the classes are those of the bundle's script assembly (script.assembly).
+    // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare
+    // name one of the global namespace; the classes are those of the bundle's script assembly
+    // (script.assembly).
     {"scripted.1", ""},
     {"scripted.2", ""},
     {"scripted.3", ""},
@@ -232,9 +233,9 @@ const SampleKey kSampleKeys[] = {
     // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
     // an ARGB32 texture of that name; or generated: "name | sheet X Y" (a texture sheet of X x Y numbered
     // tiles, 32 pixels each) or "name | radial" (a soft round sprite). Renderers draw with one ("texture
-    // name" after a renderer's colour or sorting fields) and fields refer to one with "@texture:name". A third
-    // field "anisotropy N" (0 to 16) sets the texture's anisotropic level (0 keeps it off even where the
-    // quality level forces it).
+    // name" after a renderer's colour or sorting fields) and fields refer to one with "@texture:name". A
+    // third field "anisotropy N" (0 to 16) sets the texture's anisotropic level (0 keeps it off even where
+    // the quality level forces it).
     {"texture.1", ""},
     {"texture.2", ""},
     {"texture.3", ""},
@@ -328,8 +329,14 @@ const SampleKey kSampleKeys[] = {
     {"clip.6", ""},
     {"clip.6.curves", ""},
     {"clip.6.events", ""},
+    {"clip.7", ""},
+    {"clip.7.curves", ""},
+    {"clip.7.events", ""},
+    {"clip.8", ""},
+    {"clip.8.curves", ""},
+    {"clip.8.events", ""},
 };
-constexpr int kClipCount = 6;
+constexpr int kClipCount = 8;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kSpriteCount = 4;

@@ -4,7 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/clips/MuscleNames.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/Hash.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
@@ -188,6 +190,17 @@ std::string AddMuscleCurve(const std::string& kind, const std::vector<std::strin
     if (classID <= 0 || classID > 0xFFFF)
         return "a class ID is a number from 1 to 65535, got \"" + head[3] + "\"";
     binding.classID = (uint16_t)classID;
+    // An animator value by its name ("MotionT.z") or its slot ("#42") is a muscle curve of that value.
+    if (classID == kAnimatorClassID && !head[2].empty() && (head[2][0] < '0' || head[2][0] > '9'))
+    {
+        const bool bySlot = head[2][0] == '#';
+        const int index =
+            bySlot ? std::atoi(head[2].c_str() + 1) : FindMuscleName(CRC32(head[2].c_str(), head[2].size()));
+        if (index < 0 || index >= kMuscleValueCount || (bySlot && head[2].size() == 1))
+            return "no animator value is named \"" + head[2] + "\"";
+        binding.attribute = (uint32_t)index;
+        binding.customType = kMuscleBindingType;
+    }
     if (kind == "streamed")
     {
         std::vector<HermiteKey> hermite;

@@ -28,7 +28,9 @@ enum class SampleClipLine
 // "t x y z w"), "float PATH ATTRIBUTE CLASSID" (keys "t v") and "pptr PATH ATTRIBUTE CLASSID" (keys
 // "t @Name"). A muscle clip takes "streamed" (keys "t v", flat slopes), "dense" (one sample a frame at
 // the clip's rate, "v") and "constant" (one "v"), each "KIND PATH ATTRIBUTE CLASSID", bound to the path's
-// hash. Events, separated by ";": "time function [string [float [int]]]", "-" for an empty string.
+// hash; with class 95 an ATTRIBUTE that names an animator value ("MotionT.z") or its slot ("#42") makes
+// the muscle curve of that value. Events,
+// separated by ";": "time function [string [float [int]]]", "-" for an empty string.
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
                             const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where);
 

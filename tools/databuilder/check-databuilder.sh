@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -363,6 +363,10 @@ expect_clip "legacy curve kind in a muscle clip" 'clip.2.curves: unknown muscle 
   "clip.2.curves=position Arm : 0 0 0 0"
 expect_clip "streamed keys going back" 'clip.2.curves: a streamed key is "t v" in increasing time, got "0.5 2"' \
   "clip.2.curves=streamed - 7 95 : 1 0, 0.5 2"
+expect_clip "animator value of no name" 'clip.2.curves: no animator value is named "MotionT.w"' \
+  "clip.2.curves=streamed - MotionT.w 95 : 0 0"
+expect_clip "animator value past the slots" 'clip.2.curves: no animator value is named "#100000"' \
+  "clip.2.curves=streamed - #100000 95 : 0 0"
 expect_clip "event without a function" 'clip.1.events: an event is "time function [string [float [int]]]", got "0.5"' \
   "clip.1.events=0.5"
 

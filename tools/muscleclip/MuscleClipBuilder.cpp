@@ -1,5 +1,7 @@
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
+#include "engine/animation/bindings/AnimationSetBindings.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -202,6 +204,31 @@ uint32_t MuscleClipBuilder::DryRunSize() const
     return static_cast<uint32_t>(counting.Needed());
 }
 
+namespace
+{
+bool SameBinding(const GenericBinding& a, const GenericBinding& b)
+{
+    return a.path == b.path && a.attribute == b.attribute && a.classID == b.classID &&
+           a.customType == b.customType && a.isPPtrCurve == b.isPPtrCurve &&
+           a.script.GetInstanceID() == b.script.GetInstanceID();
+}
+
+// One binding per channel: a transform channel's 3 or 4 curves in a row share one binding, which covers
+// them all.
+template <class Curves> void AddChannelBindings(const Curves& curves, dynamic_array<GenericBinding>& bindings)
+{
+    for (size_t i = 0; i < curves.size();)
+    {
+        const GenericBinding& binding = curves[i].binding;
+        bindings.push_back(binding);
+        const size_t end = std::min(curves.size(), i + BindingFloatCount(binding));
+        for (++i; i < end && SameBinding(curves[i].binding, binding); ++i)
+        {
+        }
+    }
+}
+} // namespace
+
 bool MuscleClipBuilder::BuildInto(AnimationClip& clip) const
 {
     clip.ClearMuscleClip();
@@ -212,12 +239,9 @@ bool MuscleClipBuilder::BuildInto(AnimationClip& clip) const
         return false;
     clip.SetMuscleClip(muscle, size);
     dynamic_array<GenericBinding>& bindings = clip.GetBindingConstant().genericBindings;
-    for (const Streamed& s : m_Streamed)
-        bindings.push_back(s.binding);
-    for (const Dense& d : m_Dense)
-        bindings.push_back(d.binding);
-    for (const Constant& c : m_Constants)
-        bindings.push_back(c.binding);
+    AddChannelBindings(m_Streamed, bindings);
+    AddChannelBindings(m_Dense, bindings);
+    AddChannelBindings(m_Constants, bindings);
     clip.NotifyChanged();
     return true;
 }

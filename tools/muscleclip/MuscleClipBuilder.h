@@ -34,7 +34,8 @@ public:
     // The bytes a chained block (16-byte aligned) must hold for Build to fill it alone.
     uint32_t DryRunSize() const;
     // Replaces the clip's muscle clip and bindings with the built ones (streamed, dense, then constant
-    // curves, in the order they were added), with the dry run's size recorded.
+    // curves, in the order they were added; the 3 or 4 curves of a transform channel added in a row under
+    // one binding give that one binding), with the dry run's size recorded.
     bool BuildInto(AnimationClip& clip) const;
 
     uint32_t CurveCount() const;

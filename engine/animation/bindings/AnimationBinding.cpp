@@ -277,8 +277,17 @@ void ClearCurvesOf(void* userData, Object* object, int32_t eventCode)
     BoundCurveArrays* owner = static_cast<BoundCurveArrays*>(userData);
     for (int a = 0; a < 3; ++a)
         for (size_t i = 0; i < owner->counts[a]; ++i)
-            if (owner->arrays[a][i].targetObject == object)
-                owner->arrays[a][i] = BoundCurve();
+        {
+            BoundCurve& curve = owner->arrays[a][i];
+            if (curve.targetObject != object)
+                continue;
+            // A transform channel keeps its kind without a target: the writes that find each channel's
+            // value by counting the channels of its kind stay in step.
+            const int32_t type = curve.targetType;
+            curve = BoundCurve();
+            if (type >= kBindTransformPosition && type <= kBindTransformEuler)
+                curve.targetType = type;
+        }
 }
 } // namespace
 

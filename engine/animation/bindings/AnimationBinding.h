@@ -109,7 +109,8 @@ struct BoundCurveArrays
     BoundCurve* arrays[3] = {};
     size_t counts[3] = {};
 };
-// Makes the destruction of any target of `curves` zero the owner's curves that target it.
+// Makes the destruction of any target of `curves` zero the owner's curves that target it (a transform
+// channel keeps its bind type, with no target).
 void TrackBoundTargets(const BoundCurve* curves, size_t count, BoundCurveArrays* owner);
 // Undoes TrackBoundTargets; an owner calls it before it goes away while its targets live on.
 void UntrackBoundTargets(const BoundCurve* curves, size_t count, BoundCurveArrays* owner);

@@ -1,6 +1,7 @@
 #include "engine/animation/bindings/AnimationSetBindings.h"
 
 #include "engine/animation/bindings/AnimationBinding.h"
+#include "engine/animation/bindings/BindingAllocation.h"
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/ValueNames.h"
@@ -155,23 +156,6 @@ bool BindingOrder(const BindingRecord& a, const BindingRecord& b)
     if (x.script.GetInstanceID() != y.script.GetInstanceID())
         return x.script.GetInstanceID() < y.script.GetInstanceID();
     return SortAttribute(x.attribute) < SortAttribute(y.attribute);
-}
-
-// `count` elements from `allocator`; null for 0. A failed block sets `failed`.
-template <class T> T* AllocateArray(memory::Allocator& allocator, size_t count, bool& failed)
-{
-    if (count == 0)
-        return nullptr;
-    void* block = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
-    if (block == nullptr)
-    {
-        failed = true;
-        return nullptr;
-    }
-    T* elements = static_cast<T*>(block);
-    for (size_t i = 0; i < count; ++i)
-        new (elements + i) T();
-    return elements;
 }
 
 constexpr int64_t kClipLeftOut = -1;

@@ -75,6 +75,29 @@ void MakeAdditiveHumanPose(const ClipMuscleConstant& muscle, HumanPose& pose, Mo
     temporary.Deallocate(storage);
 }
 
+// One set of values with the motion transform `x` taken out of the chain above the root-motion node.
+void RootNodeTransform(const AvatarConstant& avatar, const SkeletonNodeValues* table, const xform& x,
+                       ValueArray& values, SkeletonPose& local, SkeletonPose& global)
+{
+    const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    const SkeletonPose* defaults =
+        avatar.m_DefaultPose != nullptr ? avatar.m_DefaultPose : avatar.m_AvatarSkeletonPose;
+    const int32_t node = avatar.m_RootMotionBoneIndex;
+    if (defaults == nullptr || node < 0 || uint32_t(node) >= skeleton.m_NodeCount ||
+        uint32_t(node) >= local.m_X.count || uint32_t(node) >= global.m_X.count)
+        return;
+    ValuesToSkeletonPose(skeleton, *defaults, values, table, nullptr, local, node, -1);
+    ComputeGlobalChain(&skeleton, &local, &global, node, -1);
+    // The chain keeps its placement while the root moves to the motion transform: the root's global (its
+    // own local) becomes x before the locals are taken again from the globals. Recomputing them against
+    // the root's old global would only give the old locals back.
+    global.m_X[0] = x;
+    ComputeLocalChain(&skeleton, &global, &local, node, -1);
+    // The animator's root carries the motion itself.
+    local.m_X[0] = xform();
+    SkeletonPoseToValues(skeleton, local, table, nullptr, values, node, -1);
+}
+
 ClipPlaybackInput PlaybackInput(const AnimationClip& clip, float time, float previousTime, float speed, bool mirror,
                                 float cycleOffset, const AvatarInput* avatar)
 {
@@ -292,6 +315,19 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
         const bool rootNode = constant.m_Avatar != nullptr && constant.m_Avatar->m_RootMotionBoneIndex >= 0;
         if (!human && rootNode && input.m_Additive)
             MotionOutputReset(motion);
+        else if (!human && rootNode && constant.m_SkeletonNodeValues != nullptr &&
+                 constant.m_Avatar->m_AvatarSkeleton != nullptr)
+        {
+            const Skeleton* skeleton = constant.m_Avatar->m_AvatarSkeleton;
+            SkeletonPose* local = CreateSkeletonPose(skeleton, temporary);
+            SkeletonPose* global = CreateSkeletonPose(skeleton, temporary);
+            if (local != nullptr && global != nullptr)
+                ComputeRootNodeTransforms(*constant.m_Avatar, constant.m_SkeletonNodeValues, motion,
+                                          *r.m_Values, haveStartStop ? start : nullptr,
+                                          haveStartStop ? stop : nullptr, loopBlend, *local, *global);
+            DestroySkeletonPose(global, temporary);
+            DestroySkeletonPose(local, temporary);
+        }
         const int32_t gravity = constant.m_GravityWeightIndex;
         if (gravity != -1 && r.m_Values != nullptr && uint32_t(gravity) < r.m_ValuesMask->m_FloatValues.count &&
             r.m_ValuesMask->m_FloatValues[uint32_t(gravity)])
@@ -370,6 +406,20 @@ void AnimationClipPlayable::CollectEventRequests(std::vector<ClipEventRequest>& 
         requests.push_back(request);
     }
     AnimationPlayable::CollectEventRequests(requests, weight);
+}
+
+void ComputeRootNodeTransforms(const AvatarConstant& avatar, const SkeletonNodeValues* table,
+                               const MotionOutput& motion, ValueArray& values, ValueArray* start,
+                               ValueArray* stop, bool loopBlend, SkeletonPose& local, SkeletonPose& global)
+{
+    if (avatar.m_AvatarSkeleton == nullptr || table == nullptr)
+        return;
+    if (loopBlend && start != nullptr && stop != nullptr)
+    {
+        RootNodeTransform(avatar, table, motion.m_MotionStartX, *start, local, global);
+        RootNodeTransform(avatar, table, motion.m_MotionStopX, *stop, local, global);
+    }
+    RootNodeTransform(avatar, table, motion.m_MotionX, values, local, global);
 }
 
 bool ResolveClipEventRequest(ClipEventRequest& request)

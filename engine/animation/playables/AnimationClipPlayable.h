@@ -54,6 +54,16 @@ bool ResolveClipEventRequest(ClipEventRequest& request);
 // dropped. Returns how many requests were fired.
 uint32_t DispatchClipEventRequests(std::vector<ClipEventRequest>& requests, Torvo::Component* component);
 
+// Takes the motion out of the chain from the avatar's root to its root-motion node: each of the values
+// (the current ones, and with `loopBlend` the start and stop ones, with the motion's current, start and
+// stop transforms) is rewritten so that the chain keeps its placement under a root standing at the motion
+// transform, and the root itself gets the identity. `local` and `global` are poses of the avatar skeleton.
+void ComputeRootNodeTransforms(const kinemor::AvatarConstant& avatar,
+                               const kinemor::SkeletonNodeValues* table, const kinemor::MotionOutput& motion,
+                               kinemor::ValueArray& values, kinemor::ValueArray* start,
+                               kinemor::ValueArray* stop, bool loopBlend, kinemor::SkeletonPose& local,
+                               kinemor::SkeletonPose& global);
+
 constexpr const char* kClipPlayableDurationWarning =
     "Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip";
 

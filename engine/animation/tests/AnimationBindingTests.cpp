@@ -266,6 +266,11 @@ TEST(AnimationBindingTest, DestroyingATargetZeroesExactlyItsCurves)
 }
 } // namespace
 
+namespace animator_bindings_test
+{
+void RegisterTestClasses();
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
@@ -275,6 +280,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterAnimationClassCallbacks();
         RegisterClassCallbacks(AnimatedComponent::kClassID, &AnimatedComponent::RegisterClassInfoStatic,
                                nullptr, nullptr, nullptr);
+        animator_bindings_test::RegisterTestClasses();
     };
     return startup;
 }

@@ -1,17 +1,19 @@
 // The clip playable on clips made in code: time keeping across frames, its duration, binding to the
 // animator's clip set and evaluating into values, the state machine's parameters, and event requests,
 // whose clip is looked up again before dispatch.
-#include <gtest/gtest.h>
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/tests/MuscleBindingSupport.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
+#include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace clip_playable_test
@@ -373,5 +375,90 @@ TEST(AnimationClipPlayableTest, TreeOperationsReachAnimationInputsPastPlainPlaya
     Disconnect(&plain, 0);
     Disconnect(&root, 0);
     DestroyObject(clip);
+}
+} // namespace clip_playable_test
+
+namespace clip_playable_test
+{
+// Root (0) -> Hips (1, the root-motion node) -> Spine (2): positions of all three and the hips' rotation
+// are values.
+TEST(AnimationClipPlayableTest, RootNodeTransformsTakeTheMotionOutOfTheChain)
+{
+    using namespace kinemor;
+    kinemor::memory::KinemorAllocator heap{kMemAnimation};
+    SkeletonNode nodes[3];
+    nodes[1].m_ParentIndex = 0;
+    nodes[2].m_ParentIndex = 1;
+    uint32_t ids[3] = {0, 1, 2};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_Nodes.Set(nodes);
+    skeleton.m_IDs.Set(ids);
+    SkeletonPose* defaults = CreateSkeletonPose(&skeleton, heap);
+    AvatarConstant avatar;
+    avatar.m_AvatarSkeleton = &skeleton;
+    avatar.m_DefaultPose = defaults;
+    avatar.m_RootMotionBoneIndex = 1;
+    SkeletonNodeValues table[3];
+    table[0].m_PositionIndex = 0;
+    table[1].m_PositionIndex = 1;
+    table[1].m_RotationIndex = 0;
+    table[2].m_PositionIndex = 2;
+    ValueArrayConstant* constant = CreateValueArrayConstant(kNoValueType, 4, heap);
+    for (uint32_t i = 0; i < 3; ++i)
+        constant->m_ValueArray[i] = {i, 0, kPositionValue, i};
+    constant->m_ValueArray[3] = {3, 0, kQuaternionValue, 0};
+    ValueArray* values = CreateValueArray(constant, heap);
+    ValueArray* start = CreateValueArray(constant, heap);
+    ValueArray* stop = CreateValueArray(constant, heap);
+    for (ValueArray* v : {values, start, stop})
+    {
+        v->m_PositionValues[0] = {0.0f, 0.0f, 2.0f, 0.0f};
+        v->m_PositionValues[1] = {1.0f, 0.0f, 5.0f, 0.0f};
+        v->m_PositionValues[2] = {0.0f, 1.0f, 0.0f, 0.0f};
+    }
+    // The motion: 5 ahead and a quarter turn about y; the start 1 ahead, the stop 3.
+    const float h = std::sqrt(0.5f);
+    MotionOutput motion;
+    motion.m_MotionX.t = {0.0f, 0.0f, 5.0f};
+    motion.m_MotionX.q = {0.0f, h, 0.0f, h};
+    motion.m_MotionStartX.t = {0.0f, 0.0f, 1.0f};
+    motion.m_MotionStopX.t = {0.0f, 0.0f, 3.0f};
+    SkeletonPose* local = CreateSkeletonPose(&skeleton, heap);
+    SkeletonPose* global = CreateSkeletonPose(&skeleton, heap);
+    ComputeRootNodeTransforms(avatar, table, motion, *values, start, stop, true, *local, *global);
+
+    struct Case
+    {
+        const char* name;
+        const ValueArray* values;
+        float4 hips;
+    };
+    // The hips' global was (1, 0, 7) under the root at (0, 0, 2); the root now stands at the motion.
+    const Case cases[] = {
+        {"current: in the turned, moved frame", values, {-2.0f, 0.0f, 1.0f, 0.0f}},
+        {"start", start, {1.0f, 0.0f, 6.0f, 0.0f}},
+        {"stop", stop, {1.0f, 0.0f, 4.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float4 hips = c.values->m_PositionValues[1];
+        EXPECT_NEAR(hips.x, c.hips.x, 1e-5f);
+        EXPECT_NEAR(hips.y, c.hips.y, 1e-5f);
+        EXPECT_NEAR(hips.z, c.hips.z, 1e-5f);
+        // The root carries nothing; what lies below the root-motion node is untouched.
+        EXPECT_EQ(c.values->m_PositionValues[0].z, 0.0f);
+        EXPECT_EQ(c.values->m_PositionValues[2].y, 1.0f);
+    }
+    EXPECT_NEAR(values->m_QuaternionValues[0].y, -h, 1e-5f);
+    EXPECT_NEAR(values->m_QuaternionValues[0].w, h, 1e-5f);
+
+    DestroySkeletonPose(global, heap);
+    DestroySkeletonPose(local, heap);
+    for (ValueArray* v : {values, start, stop})
+        DestroyValueArray(v, heap);
+    DestroyValueArrayConstant(constant, heap);
+    DestroySkeletonPose(defaults, heap);
 }
 } // namespace clip_playable_test

@@ -552,6 +552,36 @@ TEST(MuscleClipTest, ClipCorpus)
     KeepEntries("TORVO_MUSCLE_CLIP_CORPUS", "muscle_clip", "full", blobTree, bytes);
 }
 
+TEST(MuscleClipTest, BuiltClipsGiveOneBindingPerTransformChannel)
+{
+    GenericBinding position;
+    position.classID = kTransformClassID;
+    position.attribute = 1;
+    GenericBinding rotation = position;
+    rotation.attribute = 2;
+    GenericBinding speed;
+    speed.classID = 114;
+    speed.attribute = 0x55;
+    MuscleClipBuilder builder;
+    for (int i = 0; i < 3; ++i)
+        builder.AddStreamedCurve({{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}}, position);
+    // Two float curves of one binding stay two bindings: each covers one curve.
+    builder.AddStreamedCurve({{0.0f, 0.0f, 0.0f, 0.0f}}, speed);
+    builder.AddStreamedCurve({{0.0f, 0.0f, 0.0f, 0.0f}}, speed);
+    for (float value : {0.0f, 0.0f, 0.0f, 1.0f})
+        builder.AddConstantCurve(value, rotation);
+    builder.SetTiming(0.0f, 1.0f, false);
+    OwnedClip stored;
+    ASSERT_TRUE(builder.BuildInto(*stored.clip));
+    const dynamic_array<GenericBinding>& bindings = stored->GetBindingConstant().genericBindings;
+    ASSERT_EQ(bindings.size(), 4u);
+    EXPECT_EQ(bindings[0].attribute, 1u);
+    EXPECT_EQ(bindings[1].attribute, 0x55u);
+    EXPECT_EQ(bindings[2].attribute, 0x55u);
+    EXPECT_EQ(bindings[3].attribute, 2u);
+    EXPECT_EQ(ClipCurveCount(*stored->GetMuscleClip()), 9u);
+}
+
 TEST(MuscleClipTest, BuiltClipsRecordTheSizeAReaderNeedsAndSampleTheirCurves)
 {
     GenericBinding rootY;
