@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wv
@@ -91,6 +92,17 @@ public:
     void StopLoading();
     bool IsLoading() const { return m_LoadToken != 0; }
 
+    // A script run in every new page after the page model and before the page's own scripts (the bridge a
+    // native side injects before each load). The text is used where it is, not copied: it must outlive the
+    // view (a program constant). Empty: none.
+    void SetScriptBeforeLoad(std::string_view script) { m_ScriptBeforeLoad = script; }
+
+    // Test hook: the user taps the page; the handler script (the page's own tap handler, may be empty) then
+    // runs. Navigations the handler starts are not link clicks; the tap is the view's last user activation.
+    void Tap(const std::string& handlerScript);
+    // Seconds on the platform clock since the last tap or link click; infinity without one.
+    double SecondsSinceUserActivation() const;
+
     // Evaluates a script in the page; the result as text ("" for undefined, null or an error). A view that
     // has shown no page yet evaluates in an empty one ("about:blank"), as a fresh platform view does.
     std::string EvaluateJavaScript(const std::string& script);
@@ -134,6 +146,8 @@ private:
     uint64_t m_NextToken = 1;
     std::shared_ptr<void> m_Connection;
     std::vector<Request> m_Requests;
+    std::string_view m_ScriptBeforeLoad;
+    double m_LastActivation = -1.0;
 };
 
 } // namespace wv

@@ -1,6 +1,7 @@
 #include "Nimbrel/source/ads/Ads.h"
 
 #include "Nimbrel/source/ads/AdsImpl.h"
+#include "Nimbrel/source/ads/RichMediaView.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/pf/Launcher.h"
@@ -153,6 +154,7 @@ Ads::Impl::Impl(std::shared_ptr<IdentitySessionBase> session)
     : AsyncServiceBase(false), config(std::make_shared<ads::Config>(std::move(session))),
       trackingSender(std::make_unique<ads::DefaultTrackingEventSender>()), launcher(new pf::Launcher)
 {
+    ads::RichMediaView::registerWithViewFactory();
     trackConversion();
 }
 

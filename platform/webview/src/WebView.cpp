@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -278,7 +279,22 @@ void WebView::Reload()
 
 void WebView::ClickLink(const std::string& href)
 {
+    m_LastActivation = ak::CurrentMediaTime();
     Navigate(EncodeRequestURL(ResolveURL(m_URL, href)), kNavigationLinkClicked);
+}
+
+void WebView::Tap(const std::string& handlerScript)
+{
+    m_LastActivation = ak::CurrentMediaTime();
+    if (!handlerScript.empty())
+        EvaluateJavaScript(handlerScript);
+}
+
+double WebView::SecondsSinceUserActivation() const
+{
+    if (m_LastActivation < 0)
+        return std::numeric_limits<double>::infinity();
+    return ak::CurrentMediaTime() - m_LastActivation;
 }
 
 void WebView::CancelRunningLoad()
@@ -439,8 +455,13 @@ void WebView::ShowPage(const std::string& url, const std::string& html)
     duk_push_lstring(ctx, m_Page.title.data(), m_Page.title.size());
     duk_put_prop_string(ctx, -2, "title");
     duk_pop(ctx);
-    // The page's scripts in order; one that throws stops only itself.
     const uint64_t generation = m_Script->generation;
+    if (!m_ScriptBeforeLoad.empty())
+    {
+        duk_peval_lstring(ctx, m_ScriptBeforeLoad.data(), m_ScriptBeforeLoad.size());
+        duk_pop(ctx);
+    }
+    // The page's scripts in order; one that throws stops only itself.
     for (const std::string& script : m_Page.scripts)
     {
         if (!m_Script || m_Script->generation != generation)
