@@ -160,10 +160,12 @@ void RichMediaView::onWebViewLinkClicked(WebView*, const std::string& url)
         return;
     if (m_track && !placement.empty())
         listener->onViewClicked(this, "", placement);
+    // An unanimated dismiss may report the close (and clear the name) before it returns.
+    const std::string name = placement;
     if (m_interstitial && m_webView)
         m_webView->dismiss(false);
-    if (!placement.empty())
-        listener->onViewOpenUrl(this, url, m_linkEmbeddable, placement);
+    if (!name.empty())
+        listener->onViewOpenUrl(this, url, m_linkEmbeddable, name);
 }
 
 void RichMediaView::onTrackEvent(WebView*, const std::string& type, const std::string& eventId)

@@ -667,6 +667,7 @@ void CRVWebViewController::present(ak::ViewController* presenter, std::function<
     if (visible() || presenter == nullptr || !presenter->GetView())
         return;
     m_visibilityChangeExpected = true;
+    m_bannerLeaving = false;
     std::shared_ptr<CRVWebViewController> self = std::static_pointer_cast<CRVWebViewController>(shared_from_this());
     if (m_fullScreen)
     {
@@ -700,7 +701,8 @@ void CRVWebViewController::present(ak::ViewController* presenter, std::function<
     after(seconds,
           [](CRVWebViewController& c, uint64_t)
           {
-              if (c.GetView()->GetWindow() != nullptr)
+              // A dismiss that began during the animation has taken over: it reports the end.
+              if (c.GetView()->GetWindow() != nullptr && !c.m_bannerLeaving)
                   c.ViewDidAppear(true);
           });
 }
@@ -726,8 +728,10 @@ void CRVWebViewController::dismissAnimated(bool animated)
     const double seconds = fade ? kFadeSeconds : slide ? kSlideSeconds : 0.0;
     m_lastAnimation = fade ? "fade out" : slide ? "slide out" : "none";
     ViewWillDisappear(seconds > 0);
+    m_bannerLeaving = true;
     auto removed = [](CRVWebViewController& c)
     {
+        c.m_bannerLeaving = false;
         c.GetView()->RemoveFromSuperview();
         c.setViewAlpha(1, 1, 0);
         c.ViewDidDisappear(c.m_lastAnimation != "none");

@@ -192,7 +192,7 @@ private:
     bool m_isEndCard = false;
     bool m_closable = true;
     bool m_scrollable = false;
-    bool m_inWindow = false;
+    bool m_bannerLeaving = false;
     double m_closeButtonTimeoutSeconds = 0;
     uint64_t m_closeButtonTimer = 0;
     double m_hideTimeoutSeconds = 0;
