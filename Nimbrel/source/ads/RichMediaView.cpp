@@ -136,8 +136,11 @@ void RichMediaView::unload()
     m_displayCount = 0;
 }
 
+// The service may drop its last reference to the view while it handles a report: the view keeps itself
+// until the report is done.
 void RichMediaView::onWebViewPageLoaded(WebView*, bool success)
 {
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     if (!m_loading)
         return;
     m_ready = success;
@@ -156,6 +159,7 @@ void RichMediaView::onWebViewPageLoaded(WebView*, bool success)
 
 void RichMediaView::onWebViewLinkClicked(WebView*, const std::string& url)
 {
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     if (url.empty())
         return;
     if (m_track && !placement.empty())
@@ -186,6 +190,7 @@ void RichMediaView::onTrackEvent(WebView*, const std::string& type, const std::s
 
 void RichMediaView::onVideoEnded(WebView*, const std::string& videoId, float percentCompleted)
 {
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     if (!placement.empty())
         listener->onViewVideoCompleted(this, static_cast<int>(percentCompleted), videoId, placement);
     report(Ads::State::Visible);
@@ -204,11 +209,13 @@ void RichMediaView::onWebViewExpanded(WebView*)
 
 void RichMediaView::onWebViewCollapsed(WebView*)
 {
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     hide(placement);
 }
 
 void RichMediaView::onWebViewHidden(WebView*)
 {
+    const std::shared_ptr<View> keep = weak_from_this().lock();
     // The ad is used up: it must be loaded again.
     if (m_maxDisplays > 0 && m_displayCount == m_maxDisplays)
         unload();
