@@ -8,6 +8,7 @@
 // the view's own records.
 #include "platform/appkit/UIKit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,11 @@ extern const char* const kURLErrorDomain; // "NSURLErrorDomain"
 // What a page reads as navigator.userAgent.
 extern const char* const kUserAgent;
 constexpr int kURLErrorCancelled = -999;
+// A page whose scripts overran their execution budget fails with this code.
+constexpr int kURLErrorTimedOut = -1001;
+// The default limits of one page's scripts: processor time per run of script, and heap bytes.
+constexpr double kDefaultExecBudgetSeconds = 1.0;
+constexpr size_t kDefaultHeapCapBytes = size_t(64) << 20;
 
 class WebView;
 
@@ -97,6 +103,14 @@ public:
     // view (a program constant). Empty: none.
     void SetScriptBeforeLoad(std::string_view script) { m_ScriptBeforeLoad = script; }
 
+    // What each page's scripts may use: a run that overruns the time ends the page (a load then fails with
+    // kURLErrorTimedOut); an allocation beyond the heap cap fails in the script.
+    void SetScriptLimits(double execBudgetSeconds, size_t heapCapBytes)
+    {
+        m_ExecBudget = execBudgetSeconds;
+        m_HeapCap = heapCapBytes;
+    }
+
     // Test hook: the user taps the page; the handler script (the page's own tap handler, may be empty) then
     // runs. Navigations the handler starts are not link clicks; the tap is the view's last user activation.
     void Tap(const std::string& handlerScript);
@@ -129,7 +143,9 @@ private:
     void Navigate(const std::string& url, int navigationType);
     void StartLoad(const std::string& url);
     void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html);
-    void ShowPage(const std::string& url, const std::string& html);
+    // False when the page's scripts were ended.
+    bool ShowPage(const std::string& url, const std::string& html);
+    bool RunScript(std::string_view script, std::string* result);
     void CancelRunningLoad();
 
     friend struct PageBindings;
@@ -148,6 +164,8 @@ private:
     std::vector<Request> m_Requests;
     std::string_view m_ScriptBeforeLoad;
     double m_LastActivation = -1.0;
+    double m_ExecBudget = kDefaultExecBudgetSeconds;
+    size_t m_HeapCap = kDefaultHeapCapBytes;
 };
 
 } // namespace wv

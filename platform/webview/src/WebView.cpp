@@ -1,10 +1,12 @@
 #include "platform/webview/WebView.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/net/UrlConnection.h"
+#include "platform/webview/src/ScriptBudget.h"
 
 #include <duktape.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,6 +19,9 @@ namespace wv
 
 namespace
 {
+
+// Frame requests one run of script may leave for the delegate; more are dropped.
+constexpr size_t kMaxQueuedFrames = 100000;
 
 // The page model the bridge and the pages' scripts see, built in every new page before its own scripts.
 const char* const kPageModel = R"JS(
@@ -86,19 +91,29 @@ var window = this;
 
 } // namespace
 
-// One page's script heap; the view it belongs to is kept in the heap's global stash.
+// One page's script heap in an arena of its own; the view it belongs to is kept in the heap's global
+// stash. A page whose run overran its budget is ended: its heap is given up whole and it runs nothing more.
 struct WebView::Page
 {
-    explicit Page(WebView* view, uint64_t generation);
-    ~Page() { duk_destroy_heap(ctx); }
+    Page(WebView* view, uint64_t generation, size_t heapCap);
+    ~Page()
+    {
+        if (ctx)
+            duk_destroy_heap(ctx);
+    }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Runs a script; false (and the error discarded) when it throws. The result is left on the stack.
-    bool Run(const std::string& script);
+    // Runs a script within the budget; false when it throws or is ended. The result as text into result
+    // (when given), "" for undefined and null.
+    bool Run(std::string_view script, double budgetSeconds, std::string* result);
+    bool Ended() const { return ctx == nullptr; }
 
-    duk_context* ctx;
+    detail::ScriptArena arena;
+    duk_context* ctx = nullptr;
     uint64_t generation;
+    // Frame requests of the script under way, asked of the delegate once it has returned.
+    std::vector<std::pair<std::string, int>> frames;
 };
 
 struct PageBindings
@@ -115,6 +130,7 @@ struct PageBindings
     // __wv_request(url, navigationType, mainFrame)
     static duk_ret_t Request(duk_context* ctx)
     {
+        detail::InNative native;
         WebView* view = ViewOf(ctx);
         const std::string url = ResolveURL(view->m_URL, duk_safe_to_string(ctx, 0));
         const int type = duk_to_int(ctx, 1);
@@ -131,14 +147,15 @@ struct PageBindings
                                                      v->Navigate(request, type);
                                              });
         }
-        else
-            view->Ask(request, type);
+        else if (view->m_Script && view->m_Script->frames.size() < kMaxQueuedFrames)
+            view->m_Script->frames.emplace_back(request, type);
         return 0;
     }
 
     // __wv_setTimeout(id, ms)
     static duk_ret_t SetTimeout(duk_context* ctx)
     {
+        detail::InNative native;
         WebView* view = ViewOf(ctx);
         const int id = duk_to_int(ctx, 0);
         double ms = duk_to_number(ctx, 1);
@@ -160,13 +177,18 @@ struct PageBindings
 
     static duk_ret_t Url(duk_context* ctx)
     {
+        detail::InNative native;
         duk_push_string(ctx, ViewOf(ctx)->m_URL.c_str());
         return 1;
     }
 };
 
-WebView::Page::Page(WebView* view, uint64_t gen) : ctx(duk_create_heap_default()), generation(gen)
+WebView::Page::Page(WebView* view, uint64_t gen, size_t heapCap) : arena(heapCap), generation(gen)
 {
+    ctx = duk_create_heap(&detail::ScriptArena::Alloc, &detail::ScriptArena::Realloc, &detail::ScriptArena::Free,
+                          &arena, &detail::ScriptArena::Fatal);
+    if (!ctx)
+        return;
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, view);
     duk_put_prop_string(ctx, -2, "view");
@@ -179,13 +201,45 @@ WebView::Page::Page(WebView* view, uint64_t gen) : ctx(duk_create_heap_default()
     duk_put_global_string(ctx, "__wv_url");
     duk_push_string(ctx, kUserAgent);
     duk_put_global_string(ctx, "__wv_userAgent");
-    Run(kPageModel);
+    duk_peval_lstring(ctx, kPageModel, std::strlen(kPageModel));
     duk_pop(ctx);
 }
 
-bool WebView::Page::Run(const std::string& script)
+bool WebView::Page::Run(std::string_view script, double budgetSeconds, std::string* result)
 {
-    return duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+    if (!ctx)
+        return false;
+    detail::ScriptRun*& current = detail::CurrentRun();
+    if (current != nullptr)
+    {
+        // Inside a run (a native function evaluating): the outer run's budget covers it.
+        const bool ok = duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+        if (result && ok && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
+            *result = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        return ok;
+    }
+    detail::ScriptRun run;
+    current = &run;
+    if (sigsetjmp(run.jump, 1) != 0)
+    {
+        // Ended inside the engine: nothing of the heap is touched again. The run is cleared before the
+        // timer so that a late signal finds none to end.
+        detail::CurrentRun() = nullptr;
+        detail::DisarmBudget();
+        ctx = nullptr;
+        arena.FreeAll();
+        frames.clear();
+        return false;
+    }
+    detail::ArmBudget(budgetSeconds);
+    const bool ok = duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+    current = nullptr;
+    detail::DisarmBudget();
+    if (result && ok && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
+        *result = duk_safe_to_string(ctx, -1);
+    duk_pop(ctx);
+    return ok;
 }
 
 std::shared_ptr<WebView> WebView::Create(ak::Rect frame)
@@ -439,47 +493,70 @@ void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const 
             m_Delegate->DidFailLoad(*this, kURLErrorDomain, -1100);
         return;
     }
-    ShowPage(url, html);
+    if (!ShowPage(url, html))
+    {
+        // The page's scripts overran their budget or its heap could not be made.
+        if (m_Delegate)
+            m_Delegate->DidFailLoad(*this, kURLErrorDomain, kURLErrorTimedOut);
+        return;
+    }
     if (m_Delegate)
         m_Delegate->DidFinishLoad(*this);
 }
 
-void WebView::ShowPage(const std::string& url, const std::string& html)
+bool WebView::RunScript(std::string_view script, std::string* result)
+{
+    if (!m_Script)
+        return false;
+    // The delegate may let the view go while it answers a frame request.
+    const std::shared_ptr<ak::View> keep = shared_from_this();
+    Page* page = m_Script.get();
+    const bool ok = page->Run(script, m_ExecBudget, result);
+    // Frame requests are asked once the script has returned, in order; those the answers' scripts make
+    // follow.
+    while (m_Script.get() == page && !page->frames.empty())
+    {
+        std::vector<std::pair<std::string, int>> frames;
+        frames.swap(page->frames);
+        for (const auto& [url, type] : frames)
+            if (m_Script.get() == page)
+                Ask(url, type);
+    }
+    return ok;
+}
+
+bool WebView::ShowPage(const std::string& url, const std::string& html)
 {
     m_URL = url;
     m_Page = ParsePage(html);
     m_Script.reset();
-    m_Script.reset(new Page(this, m_NextToken++));
-    duk_context* ctx = m_Script->ctx;
+    m_Script.reset(new Page(this, m_NextToken++, m_HeapCap));
+    if (m_Script->Ended())
+        return false;
+    Page* page = m_Script.get();
+    duk_context* ctx = page->ctx;
     duk_get_global_string(ctx, "document");
     duk_push_lstring(ctx, m_Page.title.data(), m_Page.title.size());
     duk_put_prop_string(ctx, -2, "title");
     duk_pop(ctx);
-    const uint64_t generation = m_Script->generation;
     if (!m_ScriptBeforeLoad.empty())
-    {
-        duk_peval_lstring(ctx, m_ScriptBeforeLoad.data(), m_ScriptBeforeLoad.size());
-        duk_pop(ctx);
-    }
-    // The page's scripts in order; one that throws stops only itself.
+        RunScript(m_ScriptBeforeLoad, nullptr);
+    // The page's scripts in order; one that throws stops only itself, one that overruns ends the page.
     for (const std::string& script : m_Page.scripts)
     {
-        if (!m_Script || m_Script->generation != generation)
-            return;
-        m_Script->Run(script);
-        duk_pop(ctx);
+        if (m_Script.get() != page || page->Ended())
+            break;
+        RunScript(script, nullptr);
     }
+    return m_Script.get() != page || !page->Ended();
 }
 
 std::string WebView::EvaluateJavaScript(const std::string& script)
 {
     if (!m_Script)
         ShowPage("about:blank", std::string());
-    duk_context* ctx = m_Script->ctx;
     std::string result;
-    if (m_Script->Run(script) && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
-        result = duk_safe_to_string(ctx, -1);
-    duk_pop(ctx);
+    RunScript(script, &result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -165,6 +166,80 @@ TEST_F(WebViewTest, AlphaAnimatesOnTheVirtualClock)
     EXPECT_DOUBLE_EQ(m_view->Alpha(), 1);
     m_view->SetAlpha(0);
     EXPECT_DOUBLE_EQ(m_view->Alpha(), 0);
+}
+
+TEST_F(WebViewTest, TheScriptBeforeLoadRunsInEveryNewPageBeforeItsOwn)
+{
+    static const char* const kBridge = "window.bridged = (window.bridged || 0) + 1; var before = 'yes';";
+    m_view->SetScriptBeforeLoad(kBridge);
+    m_view->LoadHTMLString("<script>var seenBefore = typeof before;</script>", "https://a.example/1");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("seenBefore + ' ' + bridged"), "string 1");
+    m_view->LoadHTMLString("<script>var again = before;</script>", "https://a.example/2");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("again + ' ' + bridged"), "yes 1");
+    m_view->SetScriptBeforeLoad({});
+    m_view->LoadHTMLString("", "https://a.example/3");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("typeof before"), "undefined");
+}
+
+TEST_F(WebViewTest, TapsAreUserActivationsAndFramesAreAskedAfterTheScript)
+{
+    m_view->LoadHTMLString("<a href='https://b.example/'>b</a>", "https://a.example/");
+    turns();
+    EXPECT_TRUE(std::isinf(m_view->SecondsSinceUserActivation()));
+    m_recorder.events.clear();
+    m_view->Tap("var f = document.createElement('iframe'); f.setAttribute('src', 'js-call:tapped');"
+                "window.afterFrame = 'set';");
+    EXPECT_EQ(m_view->SecondsSinceUserActivation(), 0);
+    m_backend->AdvanceTime(0.5);
+    EXPECT_NEAR(m_view->SecondsSinceUserActivation(), 0.5, 1e-9);
+    // The frame's request is asked once the handler has returned, as a frame (not a link click).
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"ask js-call:tapped 5"});
+    m_view->ClickLink("https://b.example/");
+    EXPECT_EQ(m_view->SecondsSinceUserActivation(), 0);
+    EXPECT_EQ(m_recorder.events.back(), "ask https://b.example/ 0");
+}
+
+TEST_F(WebViewTest, AnEndlessScriptEndsItsPage)
+{
+    m_view->SetScriptLimits(0.2, wv::kDefaultHeapCapBytes);
+    // In a loading page: the load fails.
+    m_view->LoadHTMLString("<title>loop</title><script>var a = 1;</script><script>while (1) {}</script>"
+                           "<script>var never = 1;</script>",
+                           "https://a.example/");
+    turns();
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"fail NSURLErrorDomain -1001"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("1 + 1"), "");
+    // In a page that loaded: the page runs nothing more; the next load is a fresh page.
+    m_recorder.events.clear();
+    m_view->LoadHTMLString("<title>ok</title>", "https://a.example/2");
+    turns();
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"finish ok"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("for (;;) { try { var x = [1, 2, 3].join(); } catch (e) {} }"), "");
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "");
+    m_view->LoadHTMLString("<title>again</title>", "https://a.example/3");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "again");
+    // A timer's endless callback likewise.
+    m_view->EvaluateJavaScript("setTimeout(function () { while (true) {} }, 0)");
+    turns(1);
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "");
+}
+
+TEST_F(WebViewTest, AHeapCapFailsTheAllocationsBeyondIt)
+{
+    m_view->SetScriptLimits(5.0, size_t(4) << 20);
+    m_view->LoadHTMLString("<title>big</title>", "https://a.example/");
+    turns();
+    // A 1 MiB text fits; growing past 4 MiB throws in the script, and the page goes on.
+    EXPECT_EQ(m_view->EvaluateJavaScript("var s = new Array(1 << 20).join('x'); s.length"), "1048575");
+    EXPECT_EQ(m_view->EvaluateJavaScript("try { var parts = []; for (var i = 0; i < 8; ++i) "
+                                         "parts.push(new Array(1 << 20).join(String(i % 10))); 'kept' }"
+                                         "catch (e) { e.name }"),
+              "Error");
+    EXPECT_EQ(m_view->EvaluateJavaScript("parts = null; document.title"), "big");
 }
 
 } // namespace

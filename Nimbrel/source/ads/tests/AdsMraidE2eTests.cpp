@@ -205,4 +205,21 @@ TEST_F(AdsMraidE2e, AnImageInterstitialClosedByItsLink)
     EXPECT_EQ(impl().getBrowser()->getUrl(), "https://example.org/offer");
 }
 
+TEST_F(AdsMraidE2e, AnEndlessPageReportsNotReady)
+{
+    // The web view's execution budget ends the page: its load fails.
+    util::JSON ad = util::JSON::parse(mraidBanner());
+    ad["content"] = "<script>while (1) {}</script>";
+    server().scriptCloudAnswers(Route::AdsAd, {{200, ad.toString()}});
+    m_ads->setPlacementRect("banner", 0, 0, 640, 100);
+    ASSERT_TRUE(pump([&] {
+        const hxn::ads::Ad* record = impl().findPlacement("banner");
+        return record && record->view && !record->view->isLoading();
+    }));
+    EXPECT_FALSE(impl().findPlacement("banner")->view->isReady());
+    EXPECT_EQ(m_ads->getState("banner"), State::NotReady);
+    EXPECT_TRUE(states.empty());
+    EXPECT_FALSE(m_ads->show("banner"));
+}
+
 } // namespace
