@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ak
 {
@@ -40,7 +41,7 @@ public:
     // None for no text or a text that is not a URL; a text beginning with "/" is a file path.
     static std::optional<std::string> stringToURL(const std::string& text);
     // The arguments after the first "?": none without one or with nothing after it.
-    static std::optional<UrlArgs> parseArgsFromURL(const std::string& text);
+    static std::optional<UrlArgs> parseArgsFromURL(std::string_view text);
 
     // Forgets the idiom read (tests), and how often the device was asked.
     static void forgetIdiomForTests();

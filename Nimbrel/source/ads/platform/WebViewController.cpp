@@ -47,10 +47,11 @@ double mix(double from, double to, double start, double seconds)
     return t >= 1 ? to : from + (to - from) * (t < 0 ? 0 : t);
 }
 
-std::string argument(const UrlArgs& args, const char* key)
+const std::string& argument(const UrlArgs& args, const char* key)
 {
+    static const std::string kNone;
     auto found = args.find(key);
-    return found == args.end() ? std::string() : found->second;
+    return found == args.end() ? kNone : found->second;
 }
 
 bool isWebAddress(const std::string& url)
@@ -368,18 +369,18 @@ bool CRVWebViewController::ShouldStartLoad(wv::WebView&, const std::string& url,
     constexpr const char* kCall = "js-call:";
     if (m_rms != kRichMediaHtml && url.rfind(kCall, 0) == 0)
     {
-        const std::string command = url.substr(std::strlen(kCall));
+        const std::string_view command = std::string_view(url).substr(std::strlen(kCall));
         if (m_rms == kRichMediaMraid)
             mraidProcessCommand(command);
         else if (command.size() <= kMaxCommandBytes)
         {
             const UrlArgs args = AdsUtils::parseArgsFromURL(command).value_or(UrlArgs{});
-            if (command.rfind("track", 0) == 0)
+            if (command.starts_with("track"))
             {
                 if (m_delegate)
                     m_delegate->onTazelTrackEvent(argument(args, "type"), percentDecode(argument(args, "id")));
             }
-            else if (command.rfind("playVideo", 0) == 0)
+            else if (command.starts_with("playVideo"))
                 mraidHandlePlayVideo(argument(args, "url"), argument(args, "id"), argument(args, "link"),
                                      argument(args, "linkId"));
         }
@@ -395,7 +396,7 @@ bool CRVWebViewController::ShouldStartLoad(wv::WebView&, const std::string& url,
 
 // ---- MRAID commands ----------------------------------------------------------------------------------
 
-void CRVWebViewController::mraidProcessCommand(const std::string& command)
+void CRVWebViewController::mraidProcessCommand(std::string_view command)
 {
     const std::optional<MraidCommand> read = readMraidCommand(command);
     if (!read)
@@ -407,14 +408,14 @@ void CRVWebViewController::mraidProcessCommand(const std::string& command)
     switch (read->kind)
     {
     case MraidCommandKind::Close: mraidHandleClose(); break;
-    case MraidCommandKind::Expand: mraidHandleExpand(argument(args, "url"), argument(args, "useCustomClose")); break;
+    case MraidCommandKind::Expand: mraidHandleExpand(args); break;
     case MraidCommandKind::Resize: mraidHandleResize(args); break;
     case MraidCommandKind::Open: mraidHandleOpen(argument(args, "url")); break;
     case MraidCommandKind::PlayVideo:
         mraidHandlePlayVideo(argument(args, "url"), argument(args, "id"), argument(args, "link"),
                              argument(args, "linkId"));
         break;
-    case MraidCommandKind::UseCustomClose: mraidHandleCustomClose(argument(args, "useCustomClose")); break;
+    case MraidCommandKind::UseCustomClose: mraidHandleCustomClose(args); break;
     case MraidCommandKind::Unknown: break;
     }
 }
@@ -486,11 +487,11 @@ void CRVWebViewController::mraidSecondPartClosed()
         m_delegate->onWebViewCollapsed();
 }
 
-void CRVWebViewController::mraidHandleExpand(const std::string& encodedUrl, const std::string& useCustomClose)
+void CRVWebViewController::mraidHandleExpand(const UrlArgs& args)
 {
     if (m_fullScreen || (m_mraid.state != kMraidDefault && m_mraid.state != kMraidResized))
         return;
-    const std::string url = percentDecode(encodedUrl);
+    const std::string url = percentDecode(argument(args, "url"));
     if (!url.empty())
     {
         if (!userActivated("expand"))
@@ -502,7 +503,7 @@ void CRVWebViewController::mraidHandleExpand(const std::string& encodedUrl, cons
             return;
         }
     }
-    m_mraid.customClose = useCustomClose == "true";
+    m_mraid.customClose = argument(args, "useCustomClose") == "true";
     m_mraid.closeGravity = kDefaultCloseGravity;
     if (m_mraid.state != kMraidResized)
         m_mraid.frame = GetView()->Frame();
@@ -565,9 +566,10 @@ void CRVWebViewController::mraidHandleResize(const UrlArgs& args)
     mraidFireStateChange(kMraidResized);
 }
 
-void CRVWebViewController::mraidHandleCustomClose(const std::string& useCustomClose)
+void CRVWebViewController::mraidHandleCustomClose(const UrlArgs& args)
 {
-    m_mraid.customClose = useCustomClose == "true";
+    const auto found = args.find("useCustomClose");
+    m_mraid.customClose = found != args.end() && found->second == "true";
     if (m_mraid.state == kMraidExpanded)
         showCloseButtonAnimated(false);
 }

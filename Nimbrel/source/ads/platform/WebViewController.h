@@ -100,7 +100,7 @@ public:
     void onPlayerTrackEvent(const std::string& event);
 
     // Runs a "js-call:" command as an MRAID command.
-    void mraidProcessCommand(const std::string& command);
+    void mraidProcessCommand(std::string_view command);
     // Sends a script to the page; asynchronous wraps it to run after the current turn.
     void executeJavaScript(const std::string& script, bool asynchronous);
     void doLayout();
@@ -151,9 +151,9 @@ private:
     CRVWebViewController() = default;
     void injectBindings();
     void mraidHandleClose();
-    void mraidHandleExpand(const std::string& url, const std::string& useCustomClose);
+    void mraidHandleExpand(const UrlArgs& args);
     void mraidHandleResize(const UrlArgs& args);
-    void mraidHandleCustomClose(const std::string& useCustomClose);
+    void mraidHandleCustomClose(const UrlArgs& args);
     void mraidHandleOpen(const std::string& url);
     void mraidHandlePlayVideo(const std::string& url, const std::string& id, const std::string& link,
                               const std::string& linkId);
