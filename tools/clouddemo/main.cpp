@@ -466,9 +466,11 @@ void mraidBanner(testserver::TestServer& server, hxn::Ads& service)
     step(service.show("mraid") && page("mraid.isViewable()") == "true",
          "shown: the page reads state " + page("mraid.getState()") + ", viewable " + page("mraid.isViewable()") +
              ", " + frame());
-    page("mraid.setResizeProperties({width: 300, height: 250, offsetX: -50, offsetY: -20}); mraid.resize()");
-    step(page("mraid.getState()") == "resized", "mraid.resize() to 300x250 at offset (-50, -20): state " +
-                                                    page("mraid.getState()") + ", kept on screen at " + frame());
+    page("mraid.setResizeProperties({width: 300, height: 250, offsetX: -50, offsetY: -20, allowOffscreen: false});"
+         "mraid.resize()");
+    step(page("mraid.getState()") == "resized" && banner.GetView()->Frame().origin.x == 0,
+         "mraid.resize() to 300x250 at offset (-50, -20): state " + page("mraid.getState()") + ", kept on screen at " +
+             frame());
     page("mraid.expand()");
     step(page("mraid.getState()") == "expanded", "mraid.expand(): state " + page("mraid.getState()") + ", " + frame());
     page("mraid.open('https://example.org/offer')");
