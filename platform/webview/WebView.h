@@ -47,6 +47,8 @@ public:
     virtual ~WebViewDelegate() = default;
     // Every request (main frame or frame): false refuses it.
     virtual bool ShouldStartLoad(WebView& view, const std::string& url, int navigationType) = 0;
+    // A main-frame load has started (after the delegate allowed it).
+    virtual void DidStartLoad(WebView& view) { (void)view; }
     virtual void DidFinishLoad(WebView& view) = 0;
     virtual void DidFailLoad(WebView& view, const std::string& domain, int code) = 0;
 };
@@ -96,6 +98,12 @@ public:
     void LoadHTMLString(const std::string& html, const std::string& baseURL);
     void Reload();
     void StopLoading();
+    // The pages this view showed, in order: back and forward load their neighbours again
+    // (kNavigationBackForward); a new page drops those after the current one.
+    bool CanGoBack() const { return m_HistoryIndex > 0; }
+    bool CanGoForward() const { return m_HistoryIndex + 1 < m_History.size(); }
+    void GoBack();
+    void GoForward();
     bool IsLoading() const { return m_LoadToken != 0; }
 
     // A script run in every new page after the page model and before the page's own scripts (the bridge a
@@ -141,7 +149,7 @@ private:
     // Asks the delegate; answers whether the request may load.
     bool Ask(const std::string& url, int navigationType);
     void Navigate(const std::string& url, int navigationType);
-    void StartLoad(const std::string& url);
+    void StartLoad(const std::string& url, size_t historyIndex = SIZE_MAX);
     void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html);
     // False when the page's scripts were ended.
     bool ShowPage(const std::string& url, const std::string& html);
@@ -163,6 +171,10 @@ private:
     std::shared_ptr<void> m_Connection;
     std::vector<Request> m_Requests;
     std::string_view m_ScriptBeforeLoad;
+    std::vector<std::string> m_History;
+    size_t m_HistoryIndex = 0;
+    // The history entry the running load goes to, or none (npos) for a new page.
+    size_t m_LoadingHistoryIndex = SIZE_MAX;
     double m_LastActivation = -1.0;
     double m_ExecBudget = kDefaultExecBudgetSeconds;
     size_t m_HeapCap = kDefaultHeapCapBytes;

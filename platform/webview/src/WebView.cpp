@@ -325,6 +325,24 @@ void WebView::LoadRequest(const std::string& url)
     Navigate(EncodeRequestURL(url), kNavigationOther);
 }
 
+void WebView::GoBack()
+{
+    if (!CanGoBack())
+        return;
+    const size_t target = m_HistoryIndex - 1;
+    if (Ask(m_History[target], kNavigationBackForward))
+        StartLoad(m_History[target], target);
+}
+
+void WebView::GoForward()
+{
+    if (!CanGoForward())
+        return;
+    const size_t target = m_HistoryIndex + 1;
+    if (Ask(m_History[target], kNavigationBackForward))
+        StartLoad(m_History[target], target);
+}
+
 void WebView::Reload()
 {
     if (!m_URL.empty())
@@ -414,11 +432,14 @@ private:
 
 } // namespace
 
-void WebView::StartLoad(const std::string& url)
+void WebView::StartLoad(const std::string& url, size_t historyIndex)
 {
     CancelRunningLoad();
     const uint64_t token = m_NextToken++;
     m_LoadToken = token;
+    m_LoadingHistoryIndex = historyIndex;
+    if (m_Delegate)
+        m_Delegate->DidStartLoad(*this);
     std::weak_ptr<ak::View> weak = shared_from_this();
     auto finish = [weak, token, url](bool ok, std::string body)
     {
@@ -471,6 +492,9 @@ void WebView::LoadHTMLString(const std::string& html, const std::string& baseURL
     CancelRunningLoad();
     const uint64_t token = m_NextToken++;
     m_LoadToken = token;
+    m_LoadingHistoryIndex = SIZE_MAX;
+    if (m_Delegate)
+        m_Delegate->DidStartLoad(*this);
     std::weak_ptr<ak::View> weak = shared_from_this();
     const std::string url = baseURL.empty() ? std::string("about:blank") : EncodeRequestURL(baseURL);
     ak::RunLoop::Main().PerformAfter(0,
@@ -492,6 +516,17 @@ void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const 
         if (m_Delegate)
             m_Delegate->DidFailLoad(*this, kURLErrorDomain, -1100);
         return;
+    }
+    // The history: back and forward move in it, a reload of the current page leaves it, a new page
+    // replaces what was after the current one.
+    if (m_LoadingHistoryIndex < m_History.size())
+        m_HistoryIndex = m_LoadingHistoryIndex;
+    else if (m_History.empty() || m_History[m_HistoryIndex] != url)
+    {
+        if (!m_History.empty())
+            m_History.resize(m_HistoryIndex + 1);
+        m_History.push_back(url);
+        m_HistoryIndex = m_History.size() - 1;
     }
     if (!ShowPage(url, html))
     {

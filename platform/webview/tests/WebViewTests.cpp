@@ -242,4 +242,41 @@ TEST_F(WebViewTest, AHeapCapFailsTheAllocationsBeyondIt)
     EXPECT_EQ(m_view->EvaluateJavaScript("parts = null; document.title"), "big");
 }
 
+TEST_F(WebViewTest, BackAndForwardFollowTheHistory)
+{
+    const std::string dir = ::testing::TempDir();
+    for (const char* name : {"one", "two", "three"})
+        std::ofstream(dir + "/wv_hist_" + name + ".html") << "<title>" << name << "</title>";
+    const std::string base = "file://" + dir + "/wv_hist_";
+    EXPECT_FALSE(m_view->CanGoBack());
+    m_view->LoadRequest(base + "one.html");
+    turns();
+    m_view->LoadRequest(base + "two.html");
+    turns();
+    m_view->Reload();
+    turns();
+    EXPECT_TRUE(m_view->CanGoBack());
+    EXPECT_FALSE(m_view->CanGoForward());
+    m_view->GoBack();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "one");
+    EXPECT_EQ(m_view->Requests().back().navigationType, wv::kNavigationBackForward);
+    EXPECT_FALSE(m_view->CanGoBack());
+    EXPECT_TRUE(m_view->CanGoForward());
+    m_view->GoForward();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "two");
+    m_view->GoBack();
+    turns();
+    // A new page drops what was ahead.
+    m_view->LoadRequest(base + "three.html");
+    turns();
+    EXPECT_FALSE(m_view->CanGoForward());
+    m_view->GoBack();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "one");
+    for (const char* name : {"one", "two", "three"})
+        std::remove((dir + "/wv_hist_" + name + ".html").c_str());
+}
+
 } // namespace

@@ -261,6 +261,18 @@ bool CRVWebViewController::visible() const
     return const_cast<ak::View&>(*GetView()).GetWindow() != nullptr;
 }
 
+bool CRVWebViewController::ShouldAutorotate()
+{
+    ak::ViewController* root = AdsUtils::getRootViewController();
+    return root && root != this ? root->ShouldAutorotate() : true;
+}
+
+uint32_t CRVWebViewController::SupportedInterfaceOrientations()
+{
+    ak::ViewController* root = AdsUtils::getRootViewController();
+    return root && root != this ? root->SupportedInterfaceOrientations() : ak::kOrientationMaskAll;
+}
+
 // ---- Layout ----------------------------------------------------------------------------------------------
 
 void CRVWebViewController::doLayout()

@@ -142,6 +142,10 @@ public:
     void ViewWillDisappear(bool animated) override;
     void ViewDidDisappear(bool animated) override;
     void ViewDidLayoutSubviews() override { doLayout(); }
+    // Orientation follows the root controller; the status bar is hidden.
+    bool ShouldAutorotate() override;
+    uint32_t SupportedInterfaceOrientations() override;
+    bool PrefersStatusBarHidden() override { return true; }
 
     bool ShouldStartLoad(wv::WebView& view, const std::string& url, int navigationType) override;
     void DidFinishLoad(wv::WebView& view) override;

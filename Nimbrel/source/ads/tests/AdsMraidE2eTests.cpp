@@ -222,4 +222,33 @@ TEST_F(AdsMraidE2e, AnEndlessPageReportsNotReady)
     EXPECT_FALSE(m_ads->show("banner"));
 }
 
+TEST_F(AdsMraidE2e, TheBrowserGoesBackAndForwardAndCountsItsLoads)
+{
+    server().addAsset("page1.html", "<title>one</title>");
+    server().addAsset("page2.html", "<title>two</title>");
+    hxn::ads::EmbeddedBrowser browser(nullptr);
+    hxn::ads::CRVBrowserController& c = browser.controller();
+    browser.load(server().httpUrl("/cdn/page1.html"));
+    EXPECT_EQ(c.pendingLoads(), 1);
+    EXPECT_TRUE(c.spinnerRunning());
+    ASSERT_TRUE(pump([&] { return c.pendingLoads() == 0; }));
+    EXPECT_FALSE(c.spinnerRunning());
+    EXPECT_FALSE(c.backEnabled());
+    browser.load(server().httpUrl("/cdn/page2.html"));
+    ASSERT_TRUE(pump([&] { return c.pendingLoads() == 0; }));
+    EXPECT_TRUE(c.backEnabled());
+    EXPECT_FALSE(c.forwardEnabled());
+    c.backTapped();
+    ASSERT_TRUE(pump([&] { return c.pendingLoads() == 0; }));
+    EXPECT_EQ(c.webView().EvaluateJavaScript("document.title"), "one");
+    EXPECT_FALSE(c.backEnabled());
+    EXPECT_TRUE(c.forwardEnabled());
+    c.fwdTapped();
+    ASSERT_TRUE(pump([&] { return c.pendingLoads() == 0; }));
+    EXPECT_EQ(c.webView().EvaluateJavaScript("document.title"), "two");
+    // A frame request is no page load of its own.
+    c.webView().EvaluateJavaScript("document.createElement('iframe').setAttribute('src', 'https://example.test/f')");
+    EXPECT_EQ(c.pendingLoads(), 0);
+}
+
 } // namespace
