@@ -41,6 +41,10 @@ constexpr size_t kDefaultHeapCapBytes = size_t(64) << 20;
 
 class WebView;
 
+// Whether a script that overruns its budget can be ended on this machine: the timer signal must reach
+// the script engine's own code, which the thread sanitizer's deferred signals never do.
+bool ScriptBudgetEnforced();
+
 class WebViewDelegate
 {
 public:

@@ -15,6 +15,9 @@
 namespace wv::detail
 {
 
+// Finds the engine's code and installs the signal handler, once; false when overruns cannot be ended.
+bool Install();
+
 namespace
 {
 
@@ -88,8 +91,22 @@ void OnBudget(int, siginfo_t*, void* context)
     siglongjmp(run->jump, 1);
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WV_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define WV_THREAD_SANITIZER 1
+#endif
+
+} // namespace
+
 bool Install()
 {
+#if defined(WV_THREAD_SANITIZER)
+    return false;
+#else
     static std::once_flag once;
     std::call_once(once,
                    []
@@ -104,9 +121,8 @@ bool Install()
                        g_Installed = sigaction(SIGRTMIN, &action, nullptr) == 0;
                    });
     return g_Installed;
+#endif
 }
-
-} // namespace
 
 ScriptRun*& CurrentRun()
 {
@@ -239,3 +255,13 @@ void ScriptArena::FreeAll()
 }
 
 } // namespace wv::detail
+
+namespace wv
+{
+
+bool ScriptBudgetEnforced()
+{
+    return detail::Install();
+}
+
+} // namespace wv

@@ -204,6 +204,8 @@ TEST_F(WebViewTest, TapsAreUserActivationsAndFramesAreAskedAfterTheScript)
 
 TEST_F(WebViewTest, AnEndlessScriptEndsItsPage)
 {
+    if (!wv::ScriptBudgetEnforced())
+        GTEST_SKIP() << "not on this machine: a timer signal that reaches the script engine's own code";
     m_view->SetScriptLimits(0.2, wv::kDefaultHeapCapBytes);
     // In a loading page: the load fails.
     m_view->LoadHTMLString("<title>loop</title><script>var a = 1;</script><script>while (1) {}</script>"

@@ -207,6 +207,8 @@ TEST_F(AdsMraidE2e, AnImageInterstitialClosedByItsLink)
 
 TEST_F(AdsMraidE2e, AnEndlessPageReportsNotReady)
 {
+    if (!wv::ScriptBudgetEnforced())
+        GTEST_SKIP() << "not on this machine: a timer signal that reaches the script engine's own code";
     // The web view's execution budget ends the page: its load fails.
     util::JSON ad = util::JSON::parse(mraidBanner());
     ad["content"] = "<script>while (1) {}</script>";
