@@ -154,6 +154,18 @@ TEST_F(AdsMraidE2e, AnInlineMraidBannerFromRequestToClose)
     ASSERT_NE(impl().getBrowser(), nullptr);
     EXPECT_EQ(impl().getBrowser()->getUrl(), "https://example.org/offer");
     ASSERT_TRUE(waitForRequests(Route::AdsTrackLink, 1));
+    // Other addresses the page opens after a tap never reach the browser, nor the launcher for a scheme
+    // no application takes.
+    ak::Application::Shared().SetURLSchemeAllowList({"https"});
+    const size_t opened = ak::Application::Shared().OpenedURLs().size();
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)"})
+    {
+        SCOPED_TRACE(url);
+        advance(0.1);
+        c.tap(std::string("mraid.open('") + url + "')");
+        EXPECT_EQ(impl().getBrowser()->getUrl(), "https://example.org/offer");
+        EXPECT_EQ(ak::Application::Shared().OpenedURLs().size(), opened);
+    }
     // Closed during its presenting animation, it leaves once that has run.
     impl().getBrowser()->controller().closeTapped();
     advance(0.5);
