@@ -6,11 +6,8 @@
 #include "Nimbrel/source/ads/RichMediaView.h"
 #include "Nimbrel/source/ads/ViewFactory.h"
 #include "Nimbrel/source/ads/platform/WebViewController.h"
+#include "Nimbrel/source/ads/tests/AdsScreenTest.h"
 #include "Vortel/modules/lang/Analytics.h"
-#include "platform/appkit/Backend.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/appkit/Presenter.h"
-#include "platform/appkit/UIKit.h"
 
 #include <gtest/gtest.h>
 
@@ -71,37 +68,13 @@ struct Calls : hxn::ads::ViewListener, lang::analytics::Listener
 
 using Log = std::vector<std::string>;
 
-class AdsRichMediaViewTest : public ::testing::Test
+class AdsRichMediaViewTest : public adstest::AdsScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        ak::Screen screen;
-        screen.boundsSize = {480, 320};
-        screen.scale = 2.0;
-        ak::Screen::SetScreens({screen});
-        m_root->SetView(std::make_shared<ak::View>(ak::Rect{{0, 0}, {480, 320}}));
-        m_game->SetRootViewController(m_root);
-        ak::Presenter::Shared().AddWindow(m_game);
-        m_game->MakeKeyAndVisible();
-    }
     void TearDown() override
     {
         m_view.reset();
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
-    }
-    void settle(double seconds = 0)
-    {
-        m_backend->AdvanceTime(seconds);
-        for (int i = 0; i < 3; ++i)
-            m_backend->Turn();
+        AdsScreenTest::TearDown();
     }
     RichMediaView& loaded(const std::string& json)
     {
@@ -112,10 +85,7 @@ protected:
     }
     hxn::ads::CRVWebViewController& controller() { return m_view->webView()->controller(); }
 
-    ak::HeadlessBackend* m_backend = nullptr;
     Calls m_calls;
-    std::shared_ptr<ak::Window> m_game = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
-    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
     std::shared_ptr<RichMediaView> m_view;
 };
 

@@ -2,11 +2,8 @@
 // expansion in one and two parts, the page's events, the tap a page needs to open a link, hostile pages,
 // the close button, timers and the presenting animations.
 #include "Nimbrel/source/ads/platform/WebViewController.h"
+#include "Nimbrel/source/ads/tests/AdsScreenTest.h"
 #include "Vortel/modules/lang/Log.h"
-#include "platform/appkit/Backend.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/appkit/Presenter.h"
-#include "platform/appkit/UIKit.h"
 
 #include <gtest/gtest.h>
 
@@ -58,37 +55,13 @@ const char* const kMraidPage = "<html><head><script>"
                                "mraid.addEventListener('viewableChange', function (v) { seen.push('viewable ' + v); });"
                                "</script></head><body>ad</body></html>";
 
-class AdsWebViewTest : public ::testing::Test
+class AdsWebViewTest : public adstest::AdsScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        ak::Screen screen;
-        screen.boundsSize = {480, 320};
-        screen.scale = 2.0;
-        ak::Screen::SetScreens({screen});
-        m_root->SetView(std::make_shared<ak::View>(ak::Rect{{0, 0}, {480, 320}}));
-        m_game->SetRootViewController(m_root);
-        ak::Presenter::Shared().AddWindow(m_game);
-        m_game->MakeKeyAndVisible();
-    }
     void TearDown() override
     {
         m_controller.reset();
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
-    }
-    void settle(double seconds = 0)
-    {
-        m_backend->AdvanceTime(seconds);
-        for (int i = 0; i < 3; ++i)
-            m_backend->Turn();
+        AdsScreenTest::TearDown();
     }
     // A 320 x 50 point banner at (10, 20) with the MRAID page loaded and on screen.
     CRVWebViewController& banner(const char* page = kMraidPage)
@@ -106,10 +79,7 @@ protected:
     std::string seen() { return m_controller->webView().EvaluateJavaScript("seen.join(',')"); }
     void call(const std::string& command) { m_controller->mraidProcessCommand(command); }
 
-    ak::HeadlessBackend* m_backend = nullptr;
     Reports m_reports;
-    std::shared_ptr<ak::Window> m_game = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
-    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
     std::shared_ptr<CRVWebViewController> m_controller;
 };
 
