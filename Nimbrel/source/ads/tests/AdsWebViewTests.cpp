@@ -362,4 +362,49 @@ TEST_F(AdsWebViewTest, AnEndCardLeavesUnanimated)
     EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "hidden"}));
 }
 
+TEST_F(AdsWebViewTest, VideosFromThePage)
+{
+    std::vector<std::string> players;
+    CRVWebViewController::setVideoPlayerFactory([&](CRVWebViewController&, const std::string& url,
+                                                    const std::string& properties)
+                                                { players.push_back(url + " " + properties); });
+    CRVWebViewController& v = banner();
+    // An MRAID video has no id: a second one may start before the first ends, and it ends with an empty id.
+    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fa.mp4");
+    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fb.mp4");
+    call("playVideo?url=");
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0], R"(https://cdn.test/a.mp4 {"userClosable": true, "linkDisabled": true, "rewardable": true})");
+    v.onPlayerTrackEvent("start");
+    v.onPlayerTrackEvent("midpoint");
+    v.onPlayerVideoEnded(true, 100);
+    // A legacy video carries an id and a link: a second one waits until it ends; its link is followed.
+    v.setRichMediaStandard("tazel");
+    EXPECT_FALSE(v.ShouldStartLoad(v.webView(), "js-call:playVideo?url=u1&id=v%201&link=https%3A%2F%2Fx.test&linkId=L",
+                                   wv::kNavigationOther));
+    EXPECT_FALSE(v.ShouldStartLoad(v.webView(), "js-call:playVideo?url=u2&id=v2", wv::kNavigationOther));
+    ASSERT_EQ(players.size(), 3u);
+    EXPECT_EQ(players[2], R"(u1 {"userClosable": true, "linkDisabled": false, "rewardable": true})");
+    v.onPlayerCustomControlClicked(40);
+    v.onPlayerVideoEnded(false, 40.5f);
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started", "video ended  100", "link https://x.test",
+                                                       "track click L", "video ended v 1 40"}));
+    CRVWebViewController::setVideoPlayerFactory(nullptr);
+}
+
+TEST_F(AdsWebViewTest, ALegacyPageHearsItsVisibility)
+{
+    m_controller = CRVWebViewController::initWithDelegate(&m_reports, false);
+    m_controller->setX(0, 0, 640, 100);
+    m_controller->setRichMediaStandard("tazel");
+    m_controller->setUIProperties(R"({"animation":"none"})");
+    m_controller->loadHTML("<script>window.seen = [];"
+                           "Tazel.Platform.WebView.onVisibilityChanged = function (v) { seen.push(v); };</script>",
+                           "");
+    settle();
+    m_controller->present();
+    m_controller->dismissAnimated(true);
+    EXPECT_EQ(m_controller->webView().EvaluateJavaScript("typeof mraid + ' ' + seen.join(',')"), "undefined true,false");
+}
+
 } // namespace
