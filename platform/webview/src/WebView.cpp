@@ -308,6 +308,8 @@ void WebView::AnimateFrame(ak::Rect to, double seconds, const std::string& name)
 
 bool WebView::Ask(const std::string& url, int navigationType)
 {
+    // The delegate may let the view go while it answers.
+    const std::shared_ptr<ak::View> keep = weak_from_this().lock();
     const bool allowed = !m_Delegate || m_Delegate->ShouldStartLoad(*this, url, navigationType);
     m_Requests.push_back(Request{url, navigationType, allowed});
     return allowed;
@@ -315,6 +317,7 @@ bool WebView::Ask(const std::string& url, int navigationType)
 
 void WebView::Navigate(const std::string& url, int navigationType)
 {
+    const std::shared_ptr<ak::View> keep = weak_from_this().lock();
     if (!Ask(url, navigationType))
         return;
     StartLoad(url);

@@ -349,6 +349,7 @@ void CRVWebViewController::setViewAlpha(double from, double to, double seconds)
 
 void CRVWebViewController::DidFinishLoad(wv::WebView&)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (m_rms == kRichMediaMraid && m_mraid.state == kMraidLoading)
     {
         mraidFireStateChange(m_mraid.secondPart ? kMraidExpanded : kMraidDefault);
@@ -364,6 +365,7 @@ void CRVWebViewController::DidFinishLoad(wv::WebView&)
 
 void CRVWebViewController::DidFailLoad(wv::WebView&, const std::string& domain, int code)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (domain == wv::kURLErrorDomain && code == wv::kURLErrorCancelled)
         return;
     const std::string error = domain + " " + std::to_string(code);
@@ -378,6 +380,8 @@ void CRVWebViewController::DidFailLoad(wv::WebView&, const std::string& domain, 
 
 bool CRVWebViewController::ShouldStartLoad(wv::WebView&, const std::string& url, int navigationType)
 {
+    // The owner may let the controller go while a report it sends is handled.
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     constexpr const char* kCall = "js-call:";
     if (m_rms != kRichMediaHtml && url.rfind(kCall, 0) == 0)
     {
@@ -480,6 +484,7 @@ void CRVWebViewController::mraidHandleClose()
 
 void CRVWebViewController::onCloseClicked()
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (m_rms == kRichMediaMraid && m_mraid.state == kMraidExpanded)
     {
         mraidHandleClose();
@@ -616,6 +621,7 @@ void CRVWebViewController::mraidHandlePlayVideo(const std::string& encodedUrl, c
 
 void CRVWebViewController::onPlayerVideoEnded(bool, float percentCompleted)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     const std::string id = m_videoId;
     m_videoId.clear();
     m_videoLink.clear();
@@ -626,6 +632,7 @@ void CRVWebViewController::onPlayerVideoEnded(bool, float percentCompleted)
 
 void CRVWebViewController::onPlayerCustomControlClicked(float)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (m_videoLink.empty() || !m_delegate)
         return;
     m_delegate->onWebViewLinkClicked(m_videoLink);
@@ -723,6 +730,7 @@ void CRVWebViewController::present(ak::ViewController* presenter, std::function<
 
 void CRVWebViewController::dismissAnimated(bool animated)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (!visible())
     {
         if (m_fullScreen && PresentedViewController() != nullptr)
@@ -832,6 +840,7 @@ void CRVWebViewController::ViewWillDisappear(bool)
 
 void CRVWebViewController::ViewDidDisappear(bool)
 {
+    const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (!m_visibilityChangeExpected)
         return;
     m_visibilityChangeExpected = false;

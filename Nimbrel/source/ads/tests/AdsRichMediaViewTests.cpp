@@ -255,4 +255,19 @@ TEST_F(AdsRichMediaViewTest, TheViewFactoryBuildsItOnceInstalled)
     hxn::ads::ViewFactory::registerBuilder(hxn::ads::ViewKind::RichMedia, nullptr);
 }
 
+TEST_F(AdsRichMediaViewTest, ThePageClosesTheLastShowItIsAllowed)
+{
+    // The close unloads the view from inside the page's own command: the web view and its controller go
+    // while the command is still being answered.
+    RichMediaView& v = loaded(R"({"type":"ad","adType":"banner","contentType":"inline-rich-media",)"
+                              R"("richMediaStandard":"mraid","adDisplayTimes":"1","uiProperties":"{\"animation\":\"none\"}",)"
+                              R"("content":"<div>ad</div>"})");
+    ASSERT_TRUE(v.show("slot"));
+    m_calls.take();
+    controller().webView().EvaluateJavaScript("mraid.close()");
+    EXPECT_EQ(v.webView(), nullptr);
+    EXPECT_FALSE(v.isReady());
+    EXPECT_EQ(m_calls.take(), Log({"size 0x0 slot", "state 0 slot"}));
+}
+
 } // namespace
