@@ -172,8 +172,6 @@ private:
     void setScrollable(bool scrollable) { m_scrollable = scrollable; }
     // Open and expand with a page need a recent tap in this view.
     bool userActivated(const char* command) const;
-    void bannerAppeared(bool animated, double seconds);
-    void bannerDisappeared(double seconds, std::function<void()> done);
     void startCloseButtonTimer();
     void startHideTimer();
     void cancelTimer(uint64_t& timer) { timer = 0; }
@@ -216,7 +214,6 @@ private:
     } m_mraid;
     std::shared_ptr<CRVWebViewController> m_secondPart; // in a first part
     CRVWebViewController* m_firstPart = nullptr;         // in a second part
-    bool m_videoRunning = false;
     std::string m_videoId, m_videoLink, m_videoLinkId;
 };
 

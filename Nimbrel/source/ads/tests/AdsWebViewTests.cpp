@@ -347,6 +347,21 @@ TEST_F(AdsWebViewTest, UiPropertiesTimersAndAnimations)
     EXPECT_EQ(m_controller->hideTimeoutSeconds(), 0);
     m_controller->setUIProperties("{not json");
     EXPECT_EQ(m_controller->animation(), hxn::ads::kAnimationSlide);
+    EXPECT_FALSE(m_controller->scrollable());
+    m_controller->setUIProperties(R"({"scrollable":true,"userClosable":false})");
+    EXPECT_TRUE(m_controller->scrollable());
+    EXPECT_FALSE(m_controller->closable());
+
+    // A full-screen ad its user may not close gets no close button.
+    m_reports.log.clear();
+    m_controller = CRVWebViewController::initWithDelegate(&m_reports, false);
+    m_controller->setUIProperties(R"({"userClosable":false})");
+    m_controller->loadHTML("<html></html>", "");
+    settle();
+    m_controller->present();
+    settle(0.5);
+    EXPECT_FALSE(m_controller->closeButton());
+    EXPECT_FALSE(m_controller->closeButtonTimerPending());
 }
 
 TEST_F(AdsWebViewTest, AnEndCardLeavesUnanimated)
