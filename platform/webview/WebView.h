@@ -123,6 +123,12 @@ public:
         m_HeapCap = heapCapBytes;
     }
 
+    // Test hook: every later main-frame load of the URL ends as scripted, on the next turn: the page
+    // (code 0, with its HTML), or a failure with the code (kURLErrorCancelled for a cancelled load).
+    // ClearScriptedLoads forgets them all.
+    static void ScriptLoad(const std::string& url, int code, const std::string& html = std::string());
+    static void ClearScriptedLoads();
+
     // Test hook: the user taps the page; the handler script (the page's own tap handler, may be empty) then
     // runs. Navigations the handler starts are not link clicks; the tap is the view's last user activation.
     void Tap(const std::string& handlerScript);
@@ -154,7 +160,8 @@ private:
     bool Ask(const std::string& url, int navigationType);
     void Navigate(const std::string& url, int navigationType);
     void StartLoad(const std::string& url, size_t historyIndex = SIZE_MAX);
-    void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html);
+    // A failure reports the code (-1100, file not found, unless scripted).
+    void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html, int code = -1100);
     // False when the page's scripts were ended.
     bool ShowPage(const std::string& url, const std::string& html);
     bool RunScript(std::string_view script, std::string* result);

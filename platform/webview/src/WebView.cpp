@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -435,6 +436,41 @@ private:
 
 } // namespace
 
+namespace
+{
+
+struct ScriptedResult
+{
+    int code;
+    std::string html;
+};
+
+std::mutex& ScriptedLoadsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, ScriptedResult>& ScriptedLoads()
+{
+    static std::map<std::string, ScriptedResult> loads;
+    return loads;
+}
+
+} // namespace
+
+void WebView::ScriptLoad(const std::string& url, int code, const std::string& html)
+{
+    std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+    ScriptedLoads()[url] = ScriptedResult{code, html};
+}
+
+void WebView::ClearScriptedLoads()
+{
+    std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+    ScriptedLoads().clear();
+}
+
 void WebView::StartLoad(const std::string& url, size_t historyIndex)
 {
     CancelRunningLoad();
@@ -449,6 +485,22 @@ void WebView::StartLoad(const std::string& url, size_t historyIndex)
         if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
             v->FinishLoad(token, ok, url, body);
     };
+    {
+        std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+        auto scripted = ScriptedLoads().find(url);
+        if (scripted != ScriptedLoads().end())
+        {
+            const ScriptedResult result = scripted->second;
+            ak::RunLoop::Main().PerformAfter(0,
+                                             [weak, token, url, result]
+                                             {
+                                                 if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
+                                                     v->FinishLoad(token, result.code == 0, url, result.html,
+                                                                   result.code);
+                                             });
+            return;
+        }
+    }
     if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
     {
         net::UrlRequest request;
@@ -508,7 +560,7 @@ void WebView::LoadHTMLString(const std::string& html, const std::string& baseURL
                                      });
 }
 
-void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html)
+void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html, int code)
 {
     if (token != m_LoadToken)
         return;
@@ -517,7 +569,7 @@ void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const 
     if (!ok)
     {
         if (m_Delegate)
-            m_Delegate->DidFailLoad(*this, kURLErrorDomain, -1100);
+            m_Delegate->DidFailLoad(*this, kURLErrorDomain, code);
         return;
     }
     // The history: back and forward move in it, a reload of the current page leaves it, a new page

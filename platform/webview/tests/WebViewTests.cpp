@@ -281,4 +281,30 @@ TEST_F(WebViewTest, BackAndForwardFollowTheHistory)
         std::remove((dir + "/wv_hist_" + name + ".html").c_str());
 }
 
+TEST_F(WebViewTest, ScriptedLoadResults)
+{
+    struct Case
+    {
+        const char* url;
+        int code;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"https://scripted.example/ok", 0, "finish ok"},
+        {"https://scripted.example/refused", -1004, "fail NSURLErrorDomain -1004"},
+        {"https://scripted.example/cancelled", wv::kURLErrorCancelled, "fail NSURLErrorDomain -999"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        wv::WebView::ScriptLoad(c.url, c.code, "<title>ok</title>");
+        m_recorder.events.clear();
+        m_view->LoadRequest(c.url);
+        EXPECT_TRUE(m_view->IsLoading());
+        turns();
+        EXPECT_EQ(m_recorder.events, (std::vector<std::string>{std::string("ask ") + c.url + " 5", c.event}));
+    }
+    wv::WebView::ClearScriptedLoads();
+}
+
 } // namespace

@@ -293,6 +293,27 @@ TEST_F(AdsWebViewTest, LoadResults)
     m_reports.log.clear();
     m_controller->load("http://example.test/a b");
     EXPECT_EQ(m_reports.log, std::vector<std::string>({"failed"}));
+
+    // Loads the web view ends as scripted: a cancelled one is ignored, a page is reported once.
+    struct Case
+    {
+        int code;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {{wv::kURLErrorCancelled, {}}, {-1004, {"failed"}}, {0, {"loaded"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        wv::WebView::ScriptLoad("https://ads.example.test/page.html", c.code, "<html></html>");
+        m_reports.log.clear();
+        m_controller->load("https://ads.example.test/page.html");
+        settle();
+        EXPECT_EQ(m_reports.log, c.reports);
+    }
+    m_controller->reload();
+    settle();
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded"}));
+    wv::WebView::ClearScriptedLoads();
 }
 
 TEST_F(AdsWebViewTest, UiPropertiesTimersAndAnimations)
