@@ -8,9 +8,11 @@
 // the view's own records.
 #include "platform/appkit/UIKit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wv
@@ -31,8 +33,17 @@ extern const char* const kURLErrorDomain; // "NSURLErrorDomain"
 // What a page reads as navigator.userAgent.
 extern const char* const kUserAgent;
 constexpr int kURLErrorCancelled = -999;
+// A page whose scripts overran their execution budget fails with this code.
+constexpr int kURLErrorTimedOut = -1001;
+// The default limits of one page's scripts: processor time per run of script, and heap bytes.
+constexpr double kDefaultExecBudgetSeconds = 1.0;
+constexpr size_t kDefaultHeapCapBytes = size_t(64) << 20;
 
 class WebView;
+
+// Whether a script that overruns its budget can be ended on this machine: the timer signal must reach
+// the script engine's own code, which the thread sanitizer's deferred signals never do.
+bool ScriptBudgetEnforced();
 
 class WebViewDelegate
 {
@@ -40,6 +51,8 @@ public:
     virtual ~WebViewDelegate() = default;
     // Every request (main frame or frame): false refuses it.
     virtual bool ShouldStartLoad(WebView& view, const std::string& url, int navigationType) = 0;
+    // A main-frame load has started (after the delegate allowed it).
+    virtual void DidStartLoad(WebView& view) { (void)view; }
     virtual void DidFinishLoad(WebView& view) = 0;
     virtual void DidFailLoad(WebView& view, const std::string& domain, int code) = 0;
 };
@@ -89,7 +102,38 @@ public:
     void LoadHTMLString(const std::string& html, const std::string& baseURL);
     void Reload();
     void StopLoading();
+    // The pages this view showed, in order: back and forward load their neighbours again
+    // (kNavigationBackForward); a new page drops those after the current one.
+    bool CanGoBack() const { return m_HistoryIndex > 0; }
+    bool CanGoForward() const { return m_HistoryIndex + 1 < m_History.size(); }
+    void GoBack();
+    void GoForward();
     bool IsLoading() const { return m_LoadToken != 0; }
+
+    // A script run in every new page after the page model and before the page's own scripts (the bridge a
+    // native side injects before each load). The text is used where it is, not copied: it must outlive the
+    // view (a program constant). Empty: none.
+    void SetScriptBeforeLoad(std::string_view script) { m_ScriptBeforeLoad = script; }
+
+    // What each page's scripts may use: a run that overruns the time ends the page (a load then fails with
+    // kURLErrorTimedOut); an allocation beyond the heap cap fails in the script.
+    void SetScriptLimits(double execBudgetSeconds, size_t heapCapBytes)
+    {
+        m_ExecBudget = execBudgetSeconds;
+        m_HeapCap = heapCapBytes;
+    }
+
+    // Test hook: every later main-frame load of the URL ends as scripted, on the next turn: the page
+    // (code 0, with its HTML), or a failure with the code (kURLErrorCancelled for a cancelled load).
+    // ClearScriptedLoads forgets them all.
+    static void ScriptLoad(const std::string& url, int code, const std::string& html = std::string());
+    static void ClearScriptedLoads();
+
+    // Test hook: the user taps the page; the handler script (the page's own tap handler, may be empty) then
+    // runs. Navigations the handler starts are not link clicks; the tap is the view's last user activation.
+    void Tap(const std::string& handlerScript);
+    // Seconds on the platform clock since the last tap or link click; infinity without one.
+    double SecondsSinceUserActivation() const;
 
     // Evaluates a script in the page; the result as text ("" for undefined, null or an error). A view that
     // has shown no page yet evaluates in an empty one ("about:blank"), as a fresh platform view does.
@@ -115,9 +159,12 @@ private:
     // Asks the delegate; answers whether the request may load.
     bool Ask(const std::string& url, int navigationType);
     void Navigate(const std::string& url, int navigationType);
-    void StartLoad(const std::string& url);
-    void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html);
-    void ShowPage(const std::string& url, const std::string& html);
+    void StartLoad(const std::string& url, size_t historyIndex = SIZE_MAX);
+    // A failure reports the code (-1100, file not found, unless scripted).
+    void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html, int code = -1100);
+    // False when the page's scripts were ended.
+    bool ShowPage(const std::string& url, const std::string& html);
+    bool RunScript(std::string_view script, std::string* result);
     void CancelRunningLoad();
 
     friend struct PageBindings;
@@ -134,6 +181,14 @@ private:
     uint64_t m_NextToken = 1;
     std::shared_ptr<void> m_Connection;
     std::vector<Request> m_Requests;
+    std::string_view m_ScriptBeforeLoad;
+    std::vector<std::string> m_History;
+    size_t m_HistoryIndex = 0;
+    // The history entry the running load goes to, or none (npos) for a new page.
+    size_t m_LoadingHistoryIndex = SIZE_MAX;
+    double m_LastActivation = -1.0;
+    double m_ExecBudget = kDefaultExecBudgetSeconds;
+    size_t m_HeapCap = kDefaultHeapCapBytes;
 };
 
 } // namespace wv

@@ -15,12 +15,18 @@
 //                  video (a VAST wrapper, its inline ad and the MP4) played on the headless player, with
 //                  its tracking calls and its reward; then one placement served by another firm's network
 //                  (AdMob's rewarded video through the ad-network view), watched to the end and its reward
-//                  confirmed
+//                  confirmed; then one MRAID banner in the headless web view: its page's resize, expand,
+//                  open and close commands
 //   flow           two players meet in lobby "L", join the flow the match names on the fake flow router
 //                  and exchange a few messages
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
 //                  voucher wallet online: its vouchers, one consumed, a reward code verified and redeemed
 #include "Nimbrel/source/ads/Ads.h"
+#include "Nimbrel/source/ads/AdsImpl.h"
+#include "Nimbrel/source/ads/EmbeddedBrowser.h"
+#include "Nimbrel/source/ads/RichMediaView.h"
+#include "Nimbrel/source/ads/platform/BrowserController.h"
+#include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/catalog/Product.h"
 #include "Nimbrel/source/assets/Assets.h"
@@ -43,6 +49,7 @@
 #include "Vortel/modules/util/Json.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Presenter.h"
+#include "platform/appkit/UIKit.h"
 #include "tools/testserver/FlowRouter.h"
 #include "tools/testserver/TestServer.h"
 
@@ -490,6 +497,84 @@ void rewardedVideo(testserver::TestServer& server, hxn::Ads& service)
     ak::RemoveBackend();
 }
 
+// One MRAID banner shown by the ads service in the headless web view, over a 540 by 960 point screen: the
+// commands its page sends and what the service reports.
+void mraidBanner(testserver::TestServer& server, hxn::Ads& service)
+{
+    using Route = testserver::TestServer::CloudRoute;
+    auto* backend = new ak::HeadlessBackend();
+    ak::InstallBackend(std::unique_ptr<ak::Backend>(backend));
+    ak::Screen screen;
+    screen.boundsSize = {540, 960};
+    screen.scale = 2.0;
+    ak::Screen::SetScreens({screen});
+    auto window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {540, 960}});
+    auto root = std::make_shared<ak::ViewController>();
+    root->SetView(std::make_shared<ak::View>(ak::Rect{{0, 0}, {540, 960}}));
+    window->SetRootViewController(root);
+    ak::Presenter::Shared().AddWindow(window);
+    window->MakeKeyAndVisible();
+    const auto uiWait = [&](const std::function<bool()>& done)
+    {
+        return wait([&] {
+            backend->Turn();
+            return done();
+        });
+    };
+    const std::string ad =
+        R"({"type":"ad","adType":"banner","contentType":"inline-rich-media","richMediaStandard":"mraid",)"
+        R"("adId":"mraid-1","linkEmbeddable":"true","uiProperties":"{\"animation\":\"none\"}",)"
+        R"("content":"<script src=\"mraid.js\"></script><div>MRAID banner</div>"})";
+    server.scriptCloudAnswers(Route::AdsAd, {{200, ad}});
+    service.setPlacementRect("mraid", 0, 0, 640, 100);
+    step(uiWait([&] { return service.getState("mraid") == hxn::Ads::Ready; }), "MRAID banner ready: its page loaded");
+    auto* record = service.getImpl()->findPlacement("mraid");
+    auto view = record ? std::dynamic_pointer_cast<hxn::ads::RichMediaView>(record->view) : nullptr;
+    if (!view || !view->webView())
+    {
+        step(false, "the MRAID banner has a rich-media view");
+        ak::RemoveBackend();
+        return;
+    }
+    hxn::ads::CRVWebViewController& banner = view->webView()->controller();
+    const auto page = [&](const std::string& script) { return banner.webView().EvaluateJavaScript(script); };
+    const auto frame = [&]
+    {
+        const ak::Rect f = banner.GetView()->Frame();
+        return std::to_string(int(f.size.width)) + "x" + std::to_string(int(f.size.height)) + " points at (" +
+               std::to_string(int(f.origin.x)) + ", " + std::to_string(int(f.origin.y)) + ")";
+    };
+    step(service.show("mraid") && page("mraid.isViewable()") == "true",
+         "shown: the page reads state " + page("mraid.getState()") + ", viewable " + page("mraid.isViewable()") +
+             ", " + frame());
+    page("mraid.setResizeProperties({width: 300, height: 250, offsetX: -50, offsetY: -20, allowOffscreen: false});"
+         "mraid.resize()");
+    step(page("mraid.getState()") == "resized" && banner.GetView()->Frame().origin.x == 0,
+         "mraid.resize() to 300x250 at offset (-50, -20): state " + page("mraid.getState()") + ", kept on screen at " +
+             frame());
+    page("mraid.expand()");
+    step(page("mraid.getState()") == "expanded", "mraid.expand(): state " + page("mraid.getState()") + ", " + frame());
+    page("mraid.open('https://example.org/offer')");
+    step(service.getImpl()->getBrowser() == nullptr, "mraid.open() without a tap: refused, nothing opened");
+    banner.tap("mraid.open('https://example.org/offer')");
+    const auto* browser = service.getImpl()->getBrowser();
+    step(browser && browser->getUrl() == "https://example.org/offer",
+         "mraid.open() after a tap: the in-app browser loads " + (browser ? browser->getUrl() : std::string("nothing")));
+    if (browser)
+        service.getImpl()->getBrowser()->controller().closeTapped();
+    for (int i = 0; i < 4; ++i)
+    {
+        backend->AdvanceTime(0.2);
+        backend->Turn();
+    }
+    page("mraid.close()");
+    step(uiWait([&] { return service.getState("mraid") == hxn::Ads::Closed; }),
+         "mraid.close() collapses the expanded banner and it leaves the screen");
+    ak::Presenter::Shared().ResetForTests();
+    ak::Application::Shared().SetKeyWindow(nullptr);
+    ak::RemoveBackend();
+}
+
 void ads(testserver::TestServer& server)
 {
     using Route = testserver::TestServer::CloudRoute;
@@ -527,6 +612,7 @@ void ads(testserver::TestServer& server)
          "refreshed: " + std::to_string(count(Route::AdsAd)) + " \"ad\" requests, the new ad drawn");
     rewardedVideo(server, service);
     networkPlacementScenario(service, server, &step);
+    mraidBanner(server, service);
 }
 
 // Two players matched in a lobby exchange messages through the flow router.

@@ -3,6 +3,7 @@
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/AdsSdkView.h"
 #include "Nimbrel/source/ads/VideoView.h"
+#include "Nimbrel/source/ads/RichMediaView.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/pf/Launcher.h"
@@ -158,6 +159,7 @@ Ads::Impl::Impl(std::shared_ptr<IdentitySessionBase> session)
     // The view kinds that come with this library serve every ads service.
     ads::AdsSdkView::registerWithViewFactory();
     ads::VideoView::registerWithFactory();
+    ads::RichMediaView::registerWithViewFactory();
     trackConversion();
 }
 

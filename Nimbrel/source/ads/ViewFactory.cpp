@@ -91,6 +91,13 @@ void ViewFactory::registerBuilder(ViewKind kind, Builder builder)
         builders().erase(kind);
 }
 
+void ViewFactory::registerDefaultBuilder(ViewKind kind, Builder builder)
+{
+    std::lock_guard<std::mutex> lock(buildersLock());
+    if (builder && builders().count(kind) == 0)
+        builders()[kind] = std::move(builder);
+}
+
 std::shared_ptr<View> ViewFactory::createView(core::AsyncServiceBase* service, const std::string& placement,
                                               ViewListener* listener, const Ad& record,
                                               std::shared_ptr<Config> config, ContentCache* cache)

@@ -60,6 +60,8 @@ public:
 
     // Installs (or, with an empty builder, removes) the builder of a kind other than the renderer's.
     static void registerBuilder(ViewKind kind, Builder builder);
+    // Installs the builder a kind ships with, unless another is installed (a test's stays).
+    static void registerDefaultBuilder(ViewKind kind, Builder builder);
 
     // The view for the record's ad; empty, after the log line "Failed to create view for %s", when no kind
     // accepts it, a rich-media banner has no size, or its kind has no builder.

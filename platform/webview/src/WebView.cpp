@@ -1,13 +1,17 @@
 #include "platform/webview/WebView.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/net/UrlConnection.h"
+#include "platform/webview/src/ScriptBudget.h"
 
 #include <duktape.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -16,6 +20,9 @@ namespace wv
 
 namespace
 {
+
+// Frame requests one run of script may leave for the delegate; more are dropped.
+constexpr size_t kMaxQueuedFrames = 100000;
 
 // The page model the bridge and the pages' scripts see, built in every new page before its own scripts.
 const char* const kPageModel = R"JS(
@@ -85,19 +92,29 @@ var window = this;
 
 } // namespace
 
-// One page's script heap; the view it belongs to is kept in the heap's global stash.
+// One page's script heap in an arena of its own; the view it belongs to is kept in the heap's global
+// stash. A page whose run overran its budget is ended: its heap is given up whole and it runs nothing more.
 struct WebView::Page
 {
-    explicit Page(WebView* view, uint64_t generation);
-    ~Page() { duk_destroy_heap(ctx); }
+    Page(WebView* view, uint64_t generation, size_t heapCap);
+    ~Page()
+    {
+        if (ctx)
+            duk_destroy_heap(ctx);
+    }
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Runs a script; false (and the error discarded) when it throws. The result is left on the stack.
-    bool Run(const std::string& script);
+    // Runs a script within the budget; false when it throws or is ended. The result as text into result
+    // (when given), "" for undefined and null.
+    bool Run(std::string_view script, double budgetSeconds, std::string* result);
+    bool Ended() const { return ctx == nullptr; }
 
-    duk_context* ctx;
+    detail::ScriptArena arena;
+    duk_context* ctx = nullptr;
     uint64_t generation;
+    // Frame requests of the script under way, asked of the delegate once it has returned.
+    std::vector<std::pair<std::string, int>> frames;
 };
 
 struct PageBindings
@@ -114,6 +131,7 @@ struct PageBindings
     // __wv_request(url, navigationType, mainFrame)
     static duk_ret_t Request(duk_context* ctx)
     {
+        detail::InNative native;
         WebView* view = ViewOf(ctx);
         const std::string url = ResolveURL(view->m_URL, duk_safe_to_string(ctx, 0));
         const int type = duk_to_int(ctx, 1);
@@ -130,14 +148,15 @@ struct PageBindings
                                                      v->Navigate(request, type);
                                              });
         }
-        else
-            view->Ask(request, type);
+        else if (view->m_Script && view->m_Script->frames.size() < kMaxQueuedFrames)
+            view->m_Script->frames.emplace_back(request, type);
         return 0;
     }
 
     // __wv_setTimeout(id, ms)
     static duk_ret_t SetTimeout(duk_context* ctx)
     {
+        detail::InNative native;
         WebView* view = ViewOf(ctx);
         const int id = duk_to_int(ctx, 0);
         double ms = duk_to_number(ctx, 1);
@@ -159,13 +178,18 @@ struct PageBindings
 
     static duk_ret_t Url(duk_context* ctx)
     {
+        detail::InNative native;
         duk_push_string(ctx, ViewOf(ctx)->m_URL.c_str());
         return 1;
     }
 };
 
-WebView::Page::Page(WebView* view, uint64_t gen) : ctx(duk_create_heap_default()), generation(gen)
+WebView::Page::Page(WebView* view, uint64_t gen, size_t heapCap) : arena(heapCap), generation(gen)
 {
+    ctx = duk_create_heap(&detail::ScriptArena::Alloc, &detail::ScriptArena::Realloc, &detail::ScriptArena::Free,
+                          &arena, &detail::ScriptArena::Fatal);
+    if (!ctx)
+        return;
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, view);
     duk_put_prop_string(ctx, -2, "view");
@@ -178,13 +202,45 @@ WebView::Page::Page(WebView* view, uint64_t gen) : ctx(duk_create_heap_default()
     duk_put_global_string(ctx, "__wv_url");
     duk_push_string(ctx, kUserAgent);
     duk_put_global_string(ctx, "__wv_userAgent");
-    Run(kPageModel);
+    duk_peval_lstring(ctx, kPageModel, std::strlen(kPageModel));
     duk_pop(ctx);
 }
 
-bool WebView::Page::Run(const std::string& script)
+bool WebView::Page::Run(std::string_view script, double budgetSeconds, std::string* result)
 {
-    return duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+    if (!ctx)
+        return false;
+    detail::ScriptRun*& current = detail::CurrentRun();
+    if (current != nullptr)
+    {
+        // Inside a run (a native function evaluating): the outer run's budget covers it.
+        const bool ok = duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+        if (result && ok && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
+            *result = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        return ok;
+    }
+    detail::ScriptRun run;
+    current = &run;
+    if (sigsetjmp(run.jump, 1) != 0)
+    {
+        // Ended inside the engine: nothing of the heap is touched again. The run is cleared before the
+        // timer so that a late signal finds none to end.
+        detail::CurrentRun() = nullptr;
+        detail::DisarmBudget();
+        ctx = nullptr;
+        arena.FreeAll();
+        frames.clear();
+        return false;
+    }
+    detail::ArmBudget(budgetSeconds);
+    const bool ok = duk_peval_lstring(ctx, script.data(), script.size()) == 0;
+    current = nullptr;
+    detail::DisarmBudget();
+    if (result && ok && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
+        *result = duk_safe_to_string(ctx, -1);
+    duk_pop(ctx);
+    return ok;
 }
 
 std::shared_ptr<WebView> WebView::Create(ak::Rect frame)
@@ -253,6 +309,8 @@ void WebView::AnimateFrame(ak::Rect to, double seconds, const std::string& name)
 
 bool WebView::Ask(const std::string& url, int navigationType)
 {
+    // The delegate may let the view go while it answers.
+    const std::shared_ptr<ak::View> keep = weak_from_this().lock();
     const bool allowed = !m_Delegate || m_Delegate->ShouldStartLoad(*this, url, navigationType);
     m_Requests.push_back(Request{url, navigationType, allowed});
     return allowed;
@@ -260,6 +318,7 @@ bool WebView::Ask(const std::string& url, int navigationType)
 
 void WebView::Navigate(const std::string& url, int navigationType)
 {
+    const std::shared_ptr<ak::View> keep = weak_from_this().lock();
     if (!Ask(url, navigationType))
         return;
     StartLoad(url);
@@ -270,6 +329,24 @@ void WebView::LoadRequest(const std::string& url)
     Navigate(EncodeRequestURL(url), kNavigationOther);
 }
 
+void WebView::GoBack()
+{
+    if (!CanGoBack())
+        return;
+    const size_t target = m_HistoryIndex - 1;
+    if (Ask(m_History[target], kNavigationBackForward))
+        StartLoad(m_History[target], target);
+}
+
+void WebView::GoForward()
+{
+    if (!CanGoForward())
+        return;
+    const size_t target = m_HistoryIndex + 1;
+    if (Ask(m_History[target], kNavigationBackForward))
+        StartLoad(m_History[target], target);
+}
+
 void WebView::Reload()
 {
     if (!m_URL.empty())
@@ -278,7 +355,22 @@ void WebView::Reload()
 
 void WebView::ClickLink(const std::string& href)
 {
+    m_LastActivation = ak::CurrentMediaTime();
     Navigate(EncodeRequestURL(ResolveURL(m_URL, href)), kNavigationLinkClicked);
+}
+
+void WebView::Tap(const std::string& handlerScript)
+{
+    m_LastActivation = ak::CurrentMediaTime();
+    if (!handlerScript.empty())
+        EvaluateJavaScript(handlerScript);
+}
+
+double WebView::SecondsSinceUserActivation() const
+{
+    if (m_LastActivation < 0)
+        return std::numeric_limits<double>::infinity();
+    return ak::CurrentMediaTime() - m_LastActivation;
 }
 
 void WebView::CancelRunningLoad()
@@ -344,17 +436,71 @@ private:
 
 } // namespace
 
-void WebView::StartLoad(const std::string& url)
+namespace
+{
+
+struct ScriptedResult
+{
+    int code;
+    std::string html;
+};
+
+std::mutex& ScriptedLoadsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, ScriptedResult>& ScriptedLoads()
+{
+    static std::map<std::string, ScriptedResult> loads;
+    return loads;
+}
+
+} // namespace
+
+void WebView::ScriptLoad(const std::string& url, int code, const std::string& html)
+{
+    std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+    ScriptedLoads()[url] = ScriptedResult{code, html};
+}
+
+void WebView::ClearScriptedLoads()
+{
+    std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+    ScriptedLoads().clear();
+}
+
+void WebView::StartLoad(const std::string& url, size_t historyIndex)
 {
     CancelRunningLoad();
     const uint64_t token = m_NextToken++;
     m_LoadToken = token;
+    m_LoadingHistoryIndex = historyIndex;
+    if (m_Delegate)
+        m_Delegate->DidStartLoad(*this);
     std::weak_ptr<ak::View> weak = shared_from_this();
     auto finish = [weak, token, url](bool ok, std::string body)
     {
         if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
             v->FinishLoad(token, ok, url, body);
     };
+    {
+        std::lock_guard<std::mutex> lock(ScriptedLoadsLock());
+        auto scripted = ScriptedLoads().find(url);
+        if (scripted != ScriptedLoads().end())
+        {
+            const ScriptedResult result = scripted->second;
+            ak::RunLoop::Main().PerformAfter(0,
+                                             [weak, token, url, result]
+                                             {
+                                                 if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
+                                                     v->FinishLoad(token, result.code == 0, url, result.html,
+                                                                   result.code);
+                                             });
+            return;
+        }
+    }
     if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
     {
         net::UrlRequest request;
@@ -401,6 +547,9 @@ void WebView::LoadHTMLString(const std::string& html, const std::string& baseURL
     CancelRunningLoad();
     const uint64_t token = m_NextToken++;
     m_LoadToken = token;
+    m_LoadingHistoryIndex = SIZE_MAX;
+    if (m_Delegate)
+        m_Delegate->DidStartLoad(*this);
     std::weak_ptr<ak::View> weak = shared_from_this();
     const std::string url = baseURL.empty() ? std::string("about:blank") : EncodeRequestURL(baseURL);
     ak::RunLoop::Main().PerformAfter(0,
@@ -411,7 +560,7 @@ void WebView::LoadHTMLString(const std::string& html, const std::string& baseURL
                                      });
 }
 
-void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html)
+void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html, int code)
 {
     if (token != m_LoadToken)
         return;
@@ -420,45 +569,84 @@ void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const 
     if (!ok)
     {
         if (m_Delegate)
-            m_Delegate->DidFailLoad(*this, kURLErrorDomain, -1100);
+            m_Delegate->DidFailLoad(*this, kURLErrorDomain, code);
         return;
     }
-    ShowPage(url, html);
+    // The history: back and forward move in it, a reload of the current page leaves it, a new page
+    // replaces what was after the current one.
+    if (m_LoadingHistoryIndex < m_History.size())
+        m_HistoryIndex = m_LoadingHistoryIndex;
+    else if (m_History.empty() || m_History[m_HistoryIndex] != url)
+    {
+        if (!m_History.empty())
+            m_History.resize(m_HistoryIndex + 1);
+        m_History.push_back(url);
+        m_HistoryIndex = m_History.size() - 1;
+    }
+    if (!ShowPage(url, html))
+    {
+        // The page's scripts overran their budget or its heap could not be made.
+        if (m_Delegate)
+            m_Delegate->DidFailLoad(*this, kURLErrorDomain, kURLErrorTimedOut);
+        return;
+    }
     if (m_Delegate)
         m_Delegate->DidFinishLoad(*this);
 }
 
-void WebView::ShowPage(const std::string& url, const std::string& html)
+bool WebView::RunScript(std::string_view script, std::string* result)
+{
+    if (!m_Script)
+        return false;
+    // The delegate may let the view go while it answers a frame request.
+    const std::shared_ptr<ak::View> keep = shared_from_this();
+    Page* page = m_Script.get();
+    const bool ok = page->Run(script, m_ExecBudget, result);
+    // Frame requests are asked once the script has returned, in order; those the answers' scripts make
+    // follow.
+    while (m_Script.get() == page && !page->frames.empty())
+    {
+        std::vector<std::pair<std::string, int>> frames;
+        frames.swap(page->frames);
+        for (const auto& [url, type] : frames)
+            if (m_Script.get() == page)
+                Ask(url, type);
+    }
+    return ok;
+}
+
+bool WebView::ShowPage(const std::string& url, const std::string& html)
 {
     m_URL = url;
     m_Page = ParsePage(html);
     m_Script.reset();
-    m_Script.reset(new Page(this, m_NextToken++));
-    duk_context* ctx = m_Script->ctx;
+    m_Script.reset(new Page(this, m_NextToken++, m_HeapCap));
+    if (m_Script->Ended())
+        return false;
+    Page* page = m_Script.get();
+    duk_context* ctx = page->ctx;
     duk_get_global_string(ctx, "document");
     duk_push_lstring(ctx, m_Page.title.data(), m_Page.title.size());
     duk_put_prop_string(ctx, -2, "title");
     duk_pop(ctx);
-    // The page's scripts in order; one that throws stops only itself.
-    const uint64_t generation = m_Script->generation;
+    if (!m_ScriptBeforeLoad.empty())
+        RunScript(m_ScriptBeforeLoad, nullptr);
+    // The page's scripts in order; one that throws stops only itself, one that overruns ends the page.
     for (const std::string& script : m_Page.scripts)
     {
-        if (!m_Script || m_Script->generation != generation)
-            return;
-        m_Script->Run(script);
-        duk_pop(ctx);
+        if (m_Script.get() != page || page->Ended())
+            break;
+        RunScript(script, nullptr);
     }
+    return m_Script.get() != page || !page->Ended();
 }
 
 std::string WebView::EvaluateJavaScript(const std::string& script)
 {
     if (!m_Script)
         ShowPage("about:blank", std::string());
-    duk_context* ctx = m_Script->ctx;
     std::string result;
-    if (m_Script->Run(script) && !duk_is_undefined(ctx, -1) && !duk_is_null(ctx, -1))
-        result = duk_safe_to_string(ctx, -1);
-    duk_pop(ctx);
+    RunScript(script, &result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -165,6 +166,145 @@ TEST_F(WebViewTest, AlphaAnimatesOnTheVirtualClock)
     EXPECT_DOUBLE_EQ(m_view->Alpha(), 1);
     m_view->SetAlpha(0);
     EXPECT_DOUBLE_EQ(m_view->Alpha(), 0);
+}
+
+TEST_F(WebViewTest, TheScriptBeforeLoadRunsInEveryNewPageBeforeItsOwn)
+{
+    static const char* const kBridge = "window.bridged = (window.bridged || 0) + 1; var before = 'yes';";
+    m_view->SetScriptBeforeLoad(kBridge);
+    m_view->LoadHTMLString("<script>var seenBefore = typeof before;</script>", "https://a.example/1");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("seenBefore + ' ' + bridged"), "string 1");
+    m_view->LoadHTMLString("<script>var again = before;</script>", "https://a.example/2");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("again + ' ' + bridged"), "yes 1");
+    m_view->SetScriptBeforeLoad({});
+    m_view->LoadHTMLString("", "https://a.example/3");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("typeof before"), "undefined");
+}
+
+TEST_F(WebViewTest, TapsAreUserActivationsAndFramesAreAskedAfterTheScript)
+{
+    m_view->LoadHTMLString("<a href='https://b.example/'>b</a>", "https://a.example/");
+    turns();
+    EXPECT_TRUE(std::isinf(m_view->SecondsSinceUserActivation()));
+    m_recorder.events.clear();
+    m_view->Tap("var f = document.createElement('iframe'); f.setAttribute('src', 'js-call:tapped');"
+                "window.afterFrame = 'set';");
+    EXPECT_EQ(m_view->SecondsSinceUserActivation(), 0);
+    m_backend->AdvanceTime(0.5);
+    EXPECT_NEAR(m_view->SecondsSinceUserActivation(), 0.5, 1e-9);
+    // The frame's request is asked once the handler has returned, as a frame (not a link click).
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"ask js-call:tapped 5"});
+    m_view->ClickLink("https://b.example/");
+    EXPECT_EQ(m_view->SecondsSinceUserActivation(), 0);
+    EXPECT_EQ(m_recorder.events.back(), "ask https://b.example/ 0");
+}
+
+TEST_F(WebViewTest, AnEndlessScriptEndsItsPage)
+{
+    if (!wv::ScriptBudgetEnforced())
+        GTEST_SKIP() << "not on this machine: a timer signal that reaches the script engine's own code";
+    m_view->SetScriptLimits(0.2, wv::kDefaultHeapCapBytes);
+    // In a loading page: the load fails.
+    m_view->LoadHTMLString("<title>loop</title><script>var a = 1;</script><script>while (1) {}</script>"
+                           "<script>var never = 1;</script>",
+                           "https://a.example/");
+    turns();
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"fail NSURLErrorDomain -1001"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("1 + 1"), "");
+    // In a page that loaded: the page runs nothing more; the next load is a fresh page.
+    m_recorder.events.clear();
+    m_view->LoadHTMLString("<title>ok</title>", "https://a.example/2");
+    turns();
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"finish ok"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("for (;;) { try { var x = [1, 2, 3].join(); } catch (e) {} }"), "");
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "");
+    m_view->LoadHTMLString("<title>again</title>", "https://a.example/3");
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "again");
+    // A timer's endless callback likewise.
+    m_view->EvaluateJavaScript("setTimeout(function () { while (true) {} }, 0)");
+    turns(1);
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "");
+}
+
+TEST_F(WebViewTest, AHeapCapFailsTheAllocationsBeyondIt)
+{
+    m_view->SetScriptLimits(5.0, size_t(4) << 20);
+    m_view->LoadHTMLString("<title>big</title>", "https://a.example/");
+    turns();
+    // A 1 MiB text fits; growing past 4 MiB throws in the script, and the page goes on.
+    EXPECT_EQ(m_view->EvaluateJavaScript("var s = new Array(1 << 20).join('x'); s.length"), "1048575");
+    EXPECT_EQ(m_view->EvaluateJavaScript("try { var parts = []; for (var i = 0; i < 8; ++i) "
+                                         "parts.push(new Array(1 << 20).join(String(i % 10))); 'kept' }"
+                                         "catch (e) { e.name }"),
+              "Error");
+    EXPECT_EQ(m_view->EvaluateJavaScript("parts = null; document.title"), "big");
+}
+
+TEST_F(WebViewTest, BackAndForwardFollowTheHistory)
+{
+    const std::string dir = ::testing::TempDir();
+    for (const char* name : {"one", "two", "three"})
+        std::ofstream(dir + "/wv_hist_" + name + ".html") << "<title>" << name << "</title>";
+    const std::string base = "file://" + dir + "/wv_hist_";
+    EXPECT_FALSE(m_view->CanGoBack());
+    m_view->LoadRequest(base + "one.html");
+    turns();
+    m_view->LoadRequest(base + "two.html");
+    turns();
+    m_view->Reload();
+    turns();
+    EXPECT_TRUE(m_view->CanGoBack());
+    EXPECT_FALSE(m_view->CanGoForward());
+    m_view->GoBack();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "one");
+    EXPECT_EQ(m_view->Requests().back().navigationType, wv::kNavigationBackForward);
+    EXPECT_FALSE(m_view->CanGoBack());
+    EXPECT_TRUE(m_view->CanGoForward());
+    m_view->GoForward();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "two");
+    m_view->GoBack();
+    turns();
+    // A new page drops what was ahead.
+    m_view->LoadRequest(base + "three.html");
+    turns();
+    EXPECT_FALSE(m_view->CanGoForward());
+    m_view->GoBack();
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.title"), "one");
+    for (const char* name : {"one", "two", "three"})
+        std::remove((dir + "/wv_hist_" + name + ".html").c_str());
+}
+
+TEST_F(WebViewTest, ScriptedLoadResults)
+{
+    struct Case
+    {
+        const char* url;
+        int code;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"https://scripted.example/ok", 0, "finish ok"},
+        {"https://scripted.example/refused", -1004, "fail NSURLErrorDomain -1004"},
+        {"https://scripted.example/cancelled", wv::kURLErrorCancelled, "fail NSURLErrorDomain -999"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        wv::WebView::ScriptLoad(c.url, c.code, "<title>ok</title>");
+        m_recorder.events.clear();
+        m_view->LoadRequest(c.url);
+        EXPECT_TRUE(m_view->IsLoading());
+        turns();
+        EXPECT_EQ(m_recorder.events, (std::vector<std::string>{std::string("ask ") + c.url + " 5", c.event}));
+    }
+    wv::WebView::ClearScriptedLoads();
 }
 
 } // namespace

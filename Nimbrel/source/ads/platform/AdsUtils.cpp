@@ -147,7 +147,7 @@ std::optional<std::string> AdsUtils::stringToURL(const std::string& text)
     return text;
 }
 
-std::optional<UrlArgs> AdsUtils::parseArgsFromURL(const std::string& text)
+std::optional<UrlArgs> AdsUtils::parseArgsFromURL(std::string_view text)
 {
     const size_t question = text.find('?');
     if (question == std::string::npos || question + 1 == text.size())
@@ -161,7 +161,8 @@ std::optional<UrlArgs> AdsUtils::parseArgsFromURL(const std::string& text)
             end = text.size();
         const size_t equals = text.find('=', start);
         if (equals != std::string::npos && equals < end)
-            args.insert_or_assign(text.substr(start, equals - start), text.substr(equals + 1, end - equals - 1));
+            args.insert_or_assign(std::string(text.substr(start, equals - start)),
+                                  std::string(text.substr(equals + 1, end - equals - 1)));
         start = end + 1;
     }
     return args;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ak
 {
@@ -42,7 +43,7 @@ public:
     // The text begins with "http://" or "https://", in any case: what an ad may play, load or send to.
     static bool isWebAddress(const std::string& text);
     // The arguments after the first "?": none without one or with nothing after it.
-    static std::optional<UrlArgs> parseArgsFromURL(const std::string& text);
+    static std::optional<UrlArgs> parseArgsFromURL(std::string_view text);
 
     // Forgets the idiom read (tests), and how often the device was asked.
     static void forgetIdiomForTests();

@@ -105,9 +105,17 @@ void CRVBrowserController::refreshTapped()
     m_webView->Reload();
 }
 
-// The headless web view keeps no history: back and forward stay disabled and do nothing.
-void CRVBrowserController::backTapped() {}
-void CRVBrowserController::fwdTapped() {}
+void CRVBrowserController::backTapped()
+{
+    m_webView->GoBack();
+    updateToolbar();
+}
+
+void CRVBrowserController::fwdTapped()
+{
+    m_webView->GoForward();
+    updateToolbar();
+}
 
 void CRVBrowserController::actionTapped()
 {
@@ -158,8 +166,8 @@ void CRVBrowserController::doLayout()
 
 void CRVBrowserController::updateToolbar()
 {
-    m_backEnabled = false;
-    m_forwardEnabled = false;
+    m_backEnabled = m_webView->CanGoBack();
+    m_forwardEnabled = m_webView->CanGoForward();
     m_spinnerRunning = m_pendingLoads != 0;
 }
 
@@ -206,7 +214,7 @@ bool CRVBrowserController::ShouldStartLoad(wv::WebView&, const std::string& url,
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https")
     {
-        loadStarted();
+        updateToolbar();
         return true;
     }
     // Another scheme never loads here: an application that opens it gets it (recorded by the platform,
@@ -218,6 +226,11 @@ bool CRVBrowserController::ShouldStartLoad(wv::WebView&, const std::string& url,
     }
     updateToolbar();
     return false;
+}
+
+void CRVBrowserController::DidStartLoad(wv::WebView&)
+{
+    loadStarted();
 }
 
 void CRVBrowserController::DidFinishLoad(wv::WebView&)

@@ -64,6 +64,7 @@ public:
     void ViewDidLayoutSubviews() override { doLayout(); }
 
     bool ShouldStartLoad(wv::WebView& view, const std::string& url, int navigationType) override;
+    void DidStartLoad(wv::WebView& view) override;
     void DidFinishLoad(wv::WebView& view) override;
     void DidFailLoad(wv::WebView& view, const std::string& domain, int code) override;
 

@@ -6,7 +6,7 @@
 namespace hxn::ads
 {
 
-std::optional<MraidCommand> readMraidCommand(const std::string& command)
+std::optional<MraidCommand> readMraidCommand(std::string_view command)
 {
     if (command.size() > kMaxCommandBytes)
         return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<MraidCommand> readMraidCommand(const std::string& command)
     };
     MraidCommand out;
     for (const Entry& e : kEntries)
-        if (command.rfind(e.prefix, 0) == 0)
+        if (command.starts_with(e.prefix))
         {
             out.kind = e.kind;
             break;

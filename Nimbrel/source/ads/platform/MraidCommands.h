@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace hxn::ads
 {
@@ -33,7 +34,7 @@ struct MraidCommand
 
 // The command after "js-call:", matched by its beginning in the order close, expand, resize, open,
 // playVideo, useCustomClose; none for a command above the size cap.
-std::optional<MraidCommand> readMraidCommand(const std::string& command);
+std::optional<MraidCommand> readMraidCommand(std::string_view command);
 // An argument read as a whole number; none when absent, malformed, not finite or beyond the bounds.
 std::optional<long> readCommandNumber(const UrlArgs& args, const std::string& key);
 // Percent-decodes a text; an escape that is not two hex digits stays as it is.

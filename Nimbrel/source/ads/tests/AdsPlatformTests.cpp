@@ -4,6 +4,7 @@
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Nimbrel/source/ads/platform/BrowserController.h"
 #include "Nimbrel/source/ads/platform/MraidGeometry.h"
+#include "Nimbrel/source/ads/tests/AdsScreenTest.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -197,43 +198,31 @@ private:
     std::vector<std::string>& m_log;
 };
 
-class AdsPresentingTest : public ::testing::Test
+class AdsPresentingTest : public adstest::AdsScreenTest
 {
 protected:
+    // The game's window has a recording root; an alert window lies above it.
     void SetUp() override
     {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        m_game->SetRootViewController(m_gameRoot);
+        m_root = m_gameRoot;
+        AdsScreenTest::SetUp();
         m_alert->SetRootViewController(m_alertRoot);
-        ak::Presenter::Shared().AddWindow(m_game);
         ak::Presenter::Shared().AddWindow(m_alert, ak::kWindowLevelAlert);
         m_game->MakeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
     }
     void turns(int n = 3)
     {
         for (int i = 0; i < n; ++i)
             m_backend->Turn();
     }
-    // Lets the animation time pass and the run loop deliver what is due.
+    // Lets the animation time pass and the run loop deliver what is due, in one turn.
     void settle(double seconds)
     {
         m_backend->AdvanceTime(seconds);
         m_backend->Turn();
     }
 
-    ak::HeadlessBackend* m_backend = nullptr;
     std::vector<std::string> m_log;
-    std::shared_ptr<ak::Window> m_game = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
     std::shared_ptr<ak::Window> m_alert = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {480, 320}});
     std::shared_ptr<Recording> m_gameRoot = std::make_shared<Recording>("game", m_log);
     std::shared_ptr<Recording> m_alertRoot = std::make_shared<Recording>("alert", m_log);
