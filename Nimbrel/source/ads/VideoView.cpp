@@ -22,7 +22,7 @@ namespace hxn::ads
 namespace
 {
 
-constexpr const char* kTag = "Ads/VideoView";
+constexpr const char* kVideoViewTag = "Ads/VideoView";
 
 std::atomic<int> s_vastFetchTimeoutMs{0};
 
@@ -154,7 +154,7 @@ void VideoView::load(const AdDescription& description)
         }
         catch (const std::exception& e)
         {
-            LANG_LOG(kTag, lang::log::ERROR, "Error parsing tracking links: %s", e.what());
+            LANG_LOG(kVideoViewTag, lang::log::ERROR, "Error parsing tracking links: %s", e.what());
         }
     }
     loadVideo(description, std::string());
@@ -186,7 +186,7 @@ void VideoView::processVast(const AdDescription& description, const std::string&
 
 void VideoView::postVastFailure(const AdDescription& description, const std::string& reason)
 {
-    LANG_LOG(kTag, lang::log::ERROR, "Failed to get video URI: %s", reason.c_str());
+    LANG_LOG(kVideoViewTag, lang::log::ERROR, "Failed to get video URI: %s", reason.c_str());
     lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, vastReadyEvent, description, VastTable(),
                                                       std::string(), std::string(), -1);
 }
@@ -297,7 +297,7 @@ void VideoView::loadVideo(const AdDescription& description, const std::string& e
         }
         catch (const std::exception& e)
         {
-            LANG_LOG(kTag, lang::log::ERROR, "Error parsing uiProperties: %s", e.what());
+            LANG_LOG(kVideoViewTag, lang::log::ERROR, "Error parsing uiProperties: %s", e.what());
         }
     }
     player->setMode(2, properties);

@@ -19,7 +19,7 @@ namespace hxn::ads
 namespace
 {
 
-constexpr const char* kTag = "Ads/VideoPlayer";
+constexpr const char* kPlayerTag = "Ads/VideoPlayer";
 
 // A file of the ads content cache's folder (a path or a file URL), as a file URL with its absolute path.
 std::optional<std::string> cachedFileUrl(const std::string& path)
@@ -193,7 +193,7 @@ bool CRVVideoPlayerController::load(const std::string& path)
         url = cachedFileUrl(path);
     if (!url)
     {
-        LANG_LOG(kTag, lang::log::ERROR, "Failed to create an NSURL for the given resource");
+        LANG_LOG(kPlayerTag, lang::log::ERROR, "Failed to create an NSURL for the given resource");
         return false;
     }
     startLoading(*url);
@@ -220,7 +220,7 @@ void CRVVideoPlayerController::assetLoaded(const std::shared_ptr<ak::AVURLAsset>
 {
     if (asset->StatusOfValue("tracks") != ak::kAVKeyValueStatusLoaded)
     {
-        LANG_LOG(kTag, lang::log::ERROR, "status = %ld, error = %s", long(asset->StatusOfValue("tracks")),
+        LANG_LOG(kPlayerTag, lang::log::ERROR, "status = %ld, error = %s", long(asset->StatusOfValue("tracks")),
                  asset->Error().c_str());
         failLoad();
         return;
@@ -240,7 +240,7 @@ void CRVVideoPlayerController::assetLoaded(const std::shared_ptr<ak::AVURLAsset>
                                                 [this](const ak::Notification& n)
                                                 {
                                                     const ak::Value* error = n.userInfo.Find("error");
-                                                    LANG_LOG(kTag, lang::log::ERROR, "video failed to play to end: %s",
+                                                    LANG_LOG(kPlayerTag, lang::log::ERROR, "video failed to play to end: %s",
                                                              error ? error->AsString().c_str() : "");
                                                     playEnded(true);
                                                 }));
@@ -288,7 +288,7 @@ void CRVVideoPlayerController::itemStatusChanged()
         return;
     if (_playerItem->Status() != ak::kAVPlayerItemStatusReadyToPlay)
     {
-        LANG_LOG(kTag, lang::log::ERROR, "AVPlayerItem failed: %s", _playerItem->Error().c_str());
+        LANG_LOG(kPlayerTag, lang::log::ERROR, "AVPlayerItem failed: %s", _playerItem->Error().c_str());
         failLoad();
         return;
     }
@@ -322,7 +322,7 @@ void CRVVideoPlayerController::present()
         return;
     if (_loadState != 1 && _loadState != 2)
     {
-        LANG_LOG(kTag, lang::log::ERROR, "Show without load");
+        LANG_LOG(kPlayerTag, lang::log::ERROR, "Show without load");
         return;
     }
     _playerView->hidden = false;

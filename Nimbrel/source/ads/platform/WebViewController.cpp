@@ -17,7 +17,7 @@ namespace hxn::ads
 namespace
 {
 
-constexpr const char* kTag = "Ads/WebView";
+constexpr const char* kWebViewTag = "Ads/WebView";
 
 std::function<void(CRVWebViewController&, const std::string&, const std::string&)>& videoPlayerFactory()
 {
@@ -369,7 +369,7 @@ void CRVWebViewController::DidFailLoad(wv::WebView&, const std::string& domain, 
     if (domain == wv::kURLErrorDomain && code == wv::kURLErrorCancelled)
         return;
     const std::string error = domain + " " + std::to_string(code);
-    LANG_LOG(kTag, lang::log::WARNING, "webView didFailLoadOrNavigation: %s", error.c_str());
+    LANG_LOG(kWebViewTag, lang::log::WARNING, "webView didFailLoadOrNavigation: %s", error.c_str());
     if (!m_loaded && m_delegate)
     {
         // Reported once: a later failure of the same load is logged only.
@@ -417,7 +417,7 @@ void CRVWebViewController::mraidProcessCommand(std::string_view command)
     const std::optional<MraidCommand> read = readMraidCommand(command);
     if (!read)
     {
-        LANG_LOG(kTag, lang::log::WARNING, "A command above %zu bytes is refused", kMaxCommandBytes);
+        LANG_LOG(kWebViewTag, lang::log::WARNING, "A command above %zu bytes is refused", kMaxCommandBytes);
         return;
     }
     const UrlArgs& args = read->args;
@@ -440,7 +440,7 @@ bool CRVWebViewController::userActivated(const char* command) const
 {
     if (m_webView->SecondsSinceUserActivation() <= kUserActivationSeconds)
         return true;
-    LANG_LOG(kTag, lang::log::WARNING, "%s refused: no tap in the ad within the last second", command);
+    LANG_LOG(kWebViewTag, lang::log::WARNING, "%s refused: no tap in the ad within the last second", command);
     return false;
 }
 
@@ -516,7 +516,7 @@ void CRVWebViewController::mraidHandleExpand(const UrlArgs& args)
         // The expansion page loads in a web view of its own: only a web address.
         if (!isWebAddress(url))
         {
-            LANG_LOG(kTag, lang::log::WARNING, "expand refused: not a web address");
+            LANG_LOG(kWebViewTag, lang::log::WARNING, "expand refused: not a web address");
             return;
         }
     }
@@ -565,7 +565,7 @@ void CRVWebViewController::mraidHandleResize(const UrlArgs& args)
     const std::optional<long> offsetY = readCommandNumber(args, "offsetY");
     if (!width || !height || !offsetX || !offsetY)
     {
-        LANG_LOG(kTag, lang::log::WARNING, "resize refused: a size or offset is not a number within bounds");
+        LANG_LOG(kWebViewTag, lang::log::WARNING, "resize refused: a size or offset is not a number within bounds");
         return;
     }
     if (m_mraid.state != kMraidResized)
@@ -616,7 +616,7 @@ void CRVWebViewController::mraidHandlePlayVideo(const std::string& encodedUrl, c
     if (videoPlayerFactory())
         videoPlayerFactory()(*this, url, properties);
     else
-        LANG_LOG(kTag, lang::log::WARNING, "playVideo: no video player in this build");
+        LANG_LOG(kWebViewTag, lang::log::WARNING, "playVideo: no video player in this build");
 }
 
 void CRVWebViewController::onPlayerVideoEnded(bool, float percentCompleted)
