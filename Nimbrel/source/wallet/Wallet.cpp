@@ -230,7 +230,10 @@ public:
             [onError](Impl& self, const std::string& message) { self.postError(onError, kNoAnswer, message); });
     }
 
-    void consumeVoucher(const std::string& voucherId, ConsumeCallback onSuccess, ErrorCallback onError)
+    // `resend`: this is the timed resend of the id, which holds the id's place in `resending` until its
+    // answer arrives, so a late failure answer of an earlier send schedules no second resend beside it.
+    void consumeVoucher(const std::string& voucherId, ConsumeCallback onSuccess, ErrorCallback onError,
+                        bool resend = false)
     {
         JSON body(JSON::object_type{});
         body["id"] = voucherId;
@@ -239,8 +242,10 @@ public:
         request.setBody(JsonBody(body));
         send(
             true, request,
-            [voucherId, onSuccess, onError](Impl& self, int status, const std::string& answer)
+            [voucherId, onSuccess, onError, resend](Impl& self, int status, const std::string& answer)
             {
+                if (resend)
+                    self.resending.erase(voucherId);
                 if (status == 200)
                 {
                     self.applyAnswer(answer, onError,
@@ -258,11 +263,16 @@ public:
                 }
                 self.scheduleResend(voucherId, onSuccess, onError);
             },
-            [voucherId, onError](Impl& self, const std::string&) { self.postError(onError, -1, voucherId); });
+            [voucherId, onError, resend](Impl& self, const std::string&)
+            {
+                if (resend)
+                    self.resending.erase(voucherId);
+                self.postError(onError, -1, voucherId);
+            });
     }
 
     // The service has not settled the consume: it is sent again later, for as long as the wallet and its
-    // service live, one resend of an id at a time.
+    // service live, one resend of an id at a time (from its scheduling until its answer).
     void scheduleResend(const std::string& voucherId, ConsumeCallback onSuccess, ErrorCallback onError)
     {
         if (!resending.insert(voucherId).second)
@@ -274,8 +284,7 @@ public:
                 const std::shared_ptr<Impl> self = weak.lock();
                 if (!self)
                     return;
-                self->resending.erase(voucherId);
-                self->consumeVoucher(voucherId, onSuccess, onError);
+                self->consumeVoucher(voucherId, onSuccess, onError, true);
             },
             kResendSeconds);
     }

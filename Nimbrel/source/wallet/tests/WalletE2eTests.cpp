@@ -386,6 +386,30 @@ TEST_F(WalletE2eTest, UnsettledConsumeIsSentAgainEveryThirtySecondsOnceAtATime)
     EXPECT_EQ(server().walletConsumed(), std::vector<std::string>{"v1"});
 }
 
+// A failure answer of an earlier send that comes back while the timed resend is on its way schedules no
+// second resend: the id keeps its one resend from its scheduling until that resend's answer.
+TEST_F(WalletE2eTest, ALateFailureWhileTheResendIsOnItsWaySchedulesNoOtherResend)
+{
+    server().setWalletVouchers("Simulator", kTwoVouchers);
+    server().scriptCloudAnswers(Route::WalletConsume,
+                                {{503, "busy"}, {500, "down", 600}, {200, R"([{"id":"v2","productId":"sword"}])", 1500}});
+    Outcome o;
+    startConsume(o, "v1");
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 1; }));
+    Outcome second;
+    startConsume(second, "v1");
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 2; }));
+    // The first answer (503) schedules the resend; the second (500) is still held by the server.
+    pumpUntil([] { return false; }, 100);
+    passSeconds(31.0f);
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::WalletConsume).size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return o.done() || second.done(); }));
+    passSeconds(31.0f);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(server().cloudRequests(Route::WalletConsume).size(), 3u);
+    EXPECT_EQ(o.calls + second.calls, 1);
+}
+
 TEST_F(WalletE2eTest, ResendStopsWithTheWallet)
 {
     server().setWalletVouchers("Simulator", kTwoVouchers);
