@@ -116,6 +116,7 @@
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
@@ -165,6 +166,7 @@ void RegisterGameClasses(rt::Image* image)
     MethodReference::RegisterClass(image);
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
+    RegisterRopeClasses(image);
     RegisterPropellerClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);

@@ -7,6 +7,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -86,6 +87,16 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         vehicle::physics::AddBoxCollider(go, Vector3{1.0f, 1.0f, 1.0f});
     auto* part = rt::As<BasePart>(go->AddComponent(rt::ClassGetTypeObject(PartClassOf(type))));
     Configure(part, type);
+    if (auto* rope = rt::As<Rope>(part))
+    {
+        // The rope's node: a small ball with a body of its own, under the inactive template (so it
+        // stays out of the world while its copies, made at the top of the scene, are active).
+        auto* node = rt::NewObject<GameObject>(RT_STR("RopeNode"));
+        node->get_transform()->set_parent(go->get_transform());
+        vehicle::physics::AddSphereCollider(node, kRopeNodeRadius);
+        node->AddComponent<Rigidbody>()->set_mass(kRopeNodeMass);
+        rope->m_nodePrefab = node;
+    }
     if (auto* propeller = rt::As<PropellerPart>(part))
     {
         // The blade the propeller turns: a child at the hub.

@@ -13,6 +13,9 @@ struct PartFactory
     // The thrust parts' force and top speed at power factor 1.
     static constexpr float kPropellerForce = 6.0f;
     static constexpr float kPropellerMaxSpeed = 4.0f;
+    // The rope template's nodes.
+    static constexpr float kRopeNodeRadius = 0.1f;
+    static constexpr float kRopeNodeMass = 0.1f;
 
     // Whether the type's template is round (sphere collider) rather than a box.
     static bool IsRound(int32_t type);

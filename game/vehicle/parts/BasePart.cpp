@@ -239,7 +239,7 @@ Vector3 BasePart::get_Position()
     return get_transform()->get_position();
 }
 
-void BasePart::InitializeComponent()
+void BasePart::InitializeComponentBody()
 {
     m_cachedComponent = get_CachedCollider();
     m_initialized = true;
@@ -247,7 +247,7 @@ void BasePart::InitializeComponent()
     s_secondLayer = vehicle::physics::NameToLayer(kSecondLayer);
 }
 
-bool BasePart::IsWithinReach(Vector3 point)
+bool BasePart::IsWithinReachBody(Vector3 point)
 {
     const Vector3 p = get_transform()->get_position();
     const Vector3 d = Vector3{p.x, p.y, 0.0f} - point;
@@ -734,8 +734,8 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::HandlePressBody>("HandlePress", V)
         .method<&B::PressFromButton>("PressFromButton")
         .method<&B::PressAt>("PressAt")
-        .method<&B::InitializeComponent>("InitializeComponent")
-        .method<&B::IsWithinReach>("IsWithinReach")
+        .method<&B::InitializeComponentBody>("InitializeComponent", V)
+        .method<&B::IsWithinReachBody>("IsWithinReach", V)
         .method<&B::get_Contraption>("get_Contraption")
         .method<&B::set_Contraption>("set_Contraption")
         .method<&B::get_AssignedIndex>("get_AssignedIndex")

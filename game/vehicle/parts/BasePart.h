@@ -253,9 +253,11 @@ struct BasePart : GameBehaviour
     void RotateClockwise();
     TorvoEngine::Vector3 get_Position();
     // Caches the part's collider, marks the part initialised and resolves the two contact layers.
-    void InitializeComponent();
+    void InitializeComponent() { rt::Virtual<&BasePart::InitializeComponentBody>(this); }
+    void InitializeComponentBody();
     // Distance from (world x, world y, 0) to the point within the interaction radius.
-    bool IsWithinReach(TorvoEngine::Vector3 point);
+    bool IsWithinReach(TorvoEngine::Vector3 point) { return rt::Virtual<&BasePart::IsWithinReachBody>(this, point); }
+    bool IsWithinReachBody(TorvoEngine::Vector3 point);
     // The part leaves the vehicle: the vehicle's clean-up runs one frame later, once the engine has
     // destroyed the broken joint. `Break` is `Detach` with effects.
     void Detach(bool withEffects);

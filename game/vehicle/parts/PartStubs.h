@@ -1,35 +1,11 @@
 // Part kinds and the glue effect that the vehicle already calls, with only the members it uses:
-// the rope's two ends and its cut, the elastic link's loose-end body and the tethered lift's
-// stabiliser strength; the glue effect's sides on the frame parts.
+// the elastic link's loose-end body and the tethered lift's stabiliser strength; the glue effect's
+// sides on the frame parts.
 #pragma once
 
 #include "game/services/TypeNineBehaviour.h"
 
 #include "game/vehicle/parts/BasePart.h"
-
-// A rope (part type 30) between two parts of the vehicle.
-struct Rope : BasePart
-{
-    BasePart* m_startPart;
-    BasePart* m_endPart;
-    bool m_isCut;
-    // The collider of the piece still hanging on the start part once cut.
-    TorvoEngine::Component* m_startSideCollider;
-
-    void Ctor();
-    BasePart* get_StartPart() { return m_startPart; }
-    BasePart* get_EndPart() { return m_endPart; }
-    bool get_IsCut() { return m_isCut; }
-    // Records the two ends.
-    void SetEnds(BasePart* start, BasePart* end);
-    // Made at assembly between the two ends (either may be missing).
-    void Create(BasePart* start, BasePart* end) { SetEnds(start, end); }
-    // Cuts the rope; the vehicle recomputes which components stay attached to the driver.
-    void Cut();
-    bool IsOnStartSide(TorvoEngine::Component* collider);
-
-    static void RegisterClass(rt::Image* image);
-};
 
 // An elastic link (part type 28); its loose end gets a body of its own when the partner is missing.
 struct ElasticLinkPart : BasePart

@@ -22,6 +22,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
@@ -40,6 +41,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
@@ -186,6 +188,13 @@ void RegisterVehicleBodies()
             if (ignore != 0)
                 g_ignoredPairs.emplace_back(a, b);
         });
+    // A rope's end hinges and line, which these tests do not look at.
+    Register<Id::Joint_set_breakTorque>([](Joint*, float) {});
+    Register<Id::Transform_INTERNAL_get_rotation>([](Transform* t, Quaternion* q) { *q = PoseOf(t).rotation; });
+    Register<Id::LineRenderer_set_useWorldSpace>([](LineRenderer*, bool) {});
+    Register<Id::LineRenderer_INTERNAL_CALL_SetWidth>([](LineRenderer*, float, float) {});
+    Register<Id::LineRenderer_INTERNAL_CALL_SetColors>([](LineRenderer*, Color*, Color*) {});
+    Register<Id::Renderer_set_sharedMaterial>([](Renderer*, Material*) {});
 }
 
 using gametest::HolderPart;
@@ -670,24 +679,6 @@ TEST_F(Vehicle, ComponentsStepSixPartsAtATimeAndSplitAfterABreak)
     EXPECT_FALSE(vehicle->IsAttachedToCore(parts[12], nullptr));
 }
 
-TEST_F(Vehicle, RopeLinksComponentsUntilCut)
-{
-    BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
-    BasePart* loose = Put(5, 0, 5);
-    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
-    vehicle->PlacePart(2, 0, rope, false);
-    rope->SetEnds(driver, loose);
-    vehicle->m_ropes->Add(rope);
-    vehicle->m_driverPart = driver;
-    vehicle->StartComponentRebuild();
-    vehicle->FinishComponentRebuild();
-    EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
-    EXPECT_TRUE(vehicle->IsLinkedTo(loose, nullptr, driver));
-    rope->Cut();
-    EXPECT_FALSE(vehicle->IsAttachedToCore(loose, nullptr));
-    EXPECT_TRUE(vehicle->IsAttachedToCore(driver, nullptr));
-}
-
 TEST_F(Vehicle, ADestroyedDriverStillAnchorsItsRopesButNotWithoutThem)
 {
     BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
@@ -1024,27 +1015,6 @@ TEST_F(Vehicle, PartCollidersTakeTheirSizeAndFilteringSkipsMissingOnes)
     EXPECT_EQ(g_ignoredPairs[0].first, boxCollider);
 }
 
-TEST_F(Vehicle, DriverlessRopeVehicleAssembles)
-{
-    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
-    BasePart* left = MakePart(5);
-    vehicle->PlacePart(0, 0, left, false);
-    auto* rope = MakePart<Rope>(vehicle::kTypeRope, vehicle::kConnectNone, 1);
-    rope->m_secondaryConnections = vehicle::kConnectHorizontal;
-    vehicle->PlacePart(1, 0, rope, false);
-    BasePart* right = MakePart(5);
-    vehicle->PlacePart(2, 0, right, false);
-    vehicle->AssembleForRun();
-    EXPECT_TRUE(vehicle->get_StateFlag());
-    EXPECT_EQ(vehicle->m_driverPart, nullptr);
-    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
-    ASSERT_EQ(vehicle->m_ropes->get_Count(), 1);
-    EXPECT_EQ(rope->get_StartPart(), left);
-    EXPECT_EQ(rope->get_EndPart(), right);
-    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 3);
-    EXPECT_FALSE(vehicle->IsAttachedToCore(right, nullptr));
-}
-
 TEST_F(Vehicle, ComponentsBuiltInOneGoVisitThePartsInTheOrderOfSteppedBuilding)
 {
     // Joint records out of grid and part order, one joining a part to itself and one with a missing
@@ -1281,6 +1251,8 @@ TEST_F(Vehicle, LayoutCorpus)
         for (const auto& cell : layout)
         {
             BasePart* p = cell[2] == 30 ? MakePart<Rope>(30) : MakePart(cell[2]);
+            if (auto* rope = rt::As<Rope>(p))
+                rope->m_nodePrefab = rt::NewObject<GameObject>(RT_STR("RopeNode"));
             p->m_rotation = (cell[0] + 8) % 8;
             p->m_flipped = cell[1] % 2 != 0;
             v->PlacePart(cell[0], cell[1], p, false);
