@@ -116,6 +116,7 @@
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
@@ -167,6 +168,7 @@ void RegisterGameClasses(rt::Image* image)
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
     RegisterRopeClasses(image);
+    RegisterElasticLinkClasses(image);
     RegisterPropellerClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);

@@ -6,6 +6,7 @@
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/PropellerPart.h"
@@ -96,6 +97,19 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         vehicle::physics::AddSphereCollider(node, kRopeNodeRadius);
         node->AddComponent<Rigidbody>()->set_mass(kRopeNodeMass);
         rope->m_nodePrefab = node;
+    }
+    if (auto* link = rt::As<ElasticLinkPart>(part))
+    {
+        // The loose end a link without a partner hangs on (a small ball with a body, under the
+        // inactive template like the rope's node) and the band drawn between the anchors.
+        auto* end = rt::NewObject<GameObject>(RT_STR("ElasticLinkEnd"));
+        end->get_transform()->set_parent(go->get_transform());
+        vehicle::physics::AddSphereCollider(end, kRopeNodeRadius);
+        end->AddComponent<Rigidbody>()->set_mass(kRopeNodeMass);
+        link->m_endPrefab = end;
+        auto* band = rt::NewObject<GameObject>(rt::StringNew(ElasticLinkPart::kBandName));
+        band->get_transform()->set_parent(go->get_transform());
+        link->m_band = band;
     }
     if (auto* propeller = rt::As<PropellerPart>(part))
     {

@@ -13,7 +13,7 @@ struct PartFactory
     // The thrust parts' force and top speed at power factor 1.
     static constexpr float kPropellerForce = 6.0f;
     static constexpr float kPropellerMaxSpeed = 4.0f;
-    // The rope template's nodes.
+    // The rope template's nodes and the elastic link template's loose end.
     static constexpr float kRopeNodeRadius = 0.1f;
     static constexpr float kRopeNodeMass = 0.1f;
 

@@ -8,19 +8,6 @@
 
 using namespace TorvoEngine;
 
-void ElasticLinkPart::Ctor()
-{
-    BasePart::Ctor();
-    m_partType = vehicle::kTypeElasticLink;
-}
-
-GameObject* ElasticLinkPart::SpawnEndBody()
-{
-    if (!IsLive(m_endBody))
-        m_endBody = rt::NewObject<GameObject>(RT_STR("ElasticLinkEnd"));
-    return m_endBody;
-}
-
 void TetheredLiftPart::Ctor()
 {
     BasePart::Ctor();
@@ -95,10 +82,6 @@ void RegisterPartStubClasses(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
-    rt::ClassBuilder<ElasticLinkPart, BasePart>(image, ns, "ElasticLinkPart", T)
-        .field("m_endBody", &ElasticLinkPart::m_endBody, P)
-        .constructor<&ElasticLinkPart::Ctor>()
-        .method<&ElasticLinkPart::SpawnEndBody>("SpawnEndBody");
     rt::ClassBuilder<TetheredLiftPart, BasePart>(image, ns, "TetheredLiftPart", T)
         .field("m_stabilizerStrength", &TetheredLiftPart::m_stabilizerStrength, P)
         .constructor<&TetheredLiftPart::Ctor>()

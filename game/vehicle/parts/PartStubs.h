@@ -1,23 +1,11 @@
 // Part kinds and the glue effect that the vehicle already calls, with only the members it uses:
-// the elastic link's loose-end body and the tethered lift's stabiliser strength; the glue effect's
+// the tethered lift's stabiliser strength; the glue effect's
 // sides on the frame parts.
 #pragma once
 
 #include "game/services/TypeNineBehaviour.h"
 
 #include "game/vehicle/parts/BasePart.h"
-
-// An elastic link (part type 28); its loose end gets a body of its own when the partner is missing.
-struct ElasticLinkPart : BasePart
-{
-    TorvoEngine::GameObject* m_endBody;
-
-    void Ctor();
-    // Makes the loose end's game object once and answers it.
-    TorvoEngine::GameObject* SpawnEndBody();
-
-    static void RegisterClass(rt::Image* image);
-};
 
 // A lift hanging from the part below; assembly sets its stabiliser strength.
 struct TetheredLiftPart : BasePart

@@ -21,6 +21,7 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/vehicle/tests/PartTestBodies.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -33,129 +34,7 @@ using TorvoEngine::icall::Id;
 using gametest::NativeObject;
 using gametest::NativeOf;
 using gametest::ReplaceBody;
-
-struct JointRecord
-{
-    Rigidbody* connected = nullptr;
-    Vector3 axis{}, anchor{};
-    float breakForce = 0, breakTorque = 0;
-    bool preprocessing = true;
-};
-struct LineRecord
-{
-    int32_t vertexCount = -1;
-    std::map<int32_t, Vector3> positions;
-    float width = 0;
-    Color color{};
-    bool worldSpace = false;
-    Material* material = nullptr;  // the renderer's own copy
-    Material* shared = nullptr;
-};
-
-std::map<NativeObject*, std::vector<Vector3>> g_forces; // rigid bodies, forces and forces at a point
-std::map<NativeObject*, float> g_drags;
-std::map<NativeObject*, bool> g_kinematic;
-std::map<NativeObject*, JointRecord> g_joints;
-std::map<NativeObject*, LineRecord> g_lines;
-std::map<Material*, Vector2> g_textureScales;
-int g_instantiated = 0;
-
-NativeObject* OwnerOf(Component* c)
-{
-    return NativeOf(c->get_gameObject());
-}
-
-void RegisterRopeBodies()
-{
-    gametest::RegisterTestBodies();
-    ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        [](Object* original, Vector3* position, Quaternion* rotation) -> Object*
-        {
-            if (rt::As<GameObject>(original) == nullptr)
-                return original; // not a game object: the caller's cast fails
-            ++g_instantiated;
-            auto* node = rt::NewObject<GameObject>(RT_STR("Node"));
-            NativeOf(node)->position = *position;
-            NativeOf(node)->rotation = *rotation;
-            node->AddComponent<Rigidbody>();
-            return node;
-        });
-    // What the vehicle's placement and assembly reach: local positions are world positions (the
-    // vehicle's root stays at the origin), no layers, tags and the other body settings ignored.
-    ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](Transform* t, Vector3* v)
-                                                          { NativeOf(t->get_gameObject())->position = *v; });
-    ReplaceBody<Id::Transform_INTERNAL_get_localPosition>([](Transform* t, Vector3* v)
-                                                          { *v = NativeOf(t->get_gameObject())->position; });
-    ReplaceBody<Id::Transform_INTERNAL_set_localRotation>([](Transform* t, Quaternion* q)
-                                                          { NativeOf(t->get_gameObject())->rotation = *q; });
-    ReplaceBody<Id::Transform_INTERNAL_CALL_InverseTransformPoint>(
-        [](Transform* t, Vector3* p, Vector3* out) { *out = *p - NativeOf(t->get_gameObject())->position; });
-    ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return -1; });
-    ReplaceBody<Id::GameObject_get_layer>([](GameObject*) -> int32_t { return 0; });
-    ReplaceBody<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
-    ReplaceBody<Id::GameObject_set_tag>([](GameObject*, rt::String*) {});
-    ReplaceBody<Id::Rigidbody_set_angularDrag>([](Rigidbody*, float) {});
-    ReplaceBody<Id::Rigidbody_set_mass>([](Rigidbody*, float) {});
-    ReplaceBody<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
-    ReplaceBody<Id::Rigidbody_set_constraints>([](Rigidbody*, RigidbodyConstraints) {});
-    ReplaceBody<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
-    ReplaceBody<Id::Joint_get_breakForce>([](Joint* j) -> float { return g_joints[NativeOf(j)].breakForce; });
-    ReplaceBody<Id::Joint_set_autoConfigureConnectedAnchor>([](Joint*, int32_t) {});
-    ReplaceBody<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint*, Vector3*) {});
-    ReplaceBody<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint*, JointLimits* v) { *v = JointLimits{}; });
-    ReplaceBody<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint*, JointLimits*) {});
-    ReplaceBody<Id::HingeJoint_set_useLimits>([](HingeJoint*, int32_t) {});
-    ReplaceBody<Id::Physics_IgnoreCollision>([](Collider*, Collider*, int32_t) {});
-    ReplaceBody<Id::Transform_INTERNAL_get_rotation>([](Transform* t, Quaternion* q)
-                                                     { *q = NativeOf(t->get_gameObject())->rotation; });
-    ReplaceBody<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
-        [](float angle, Vector3* axis, Quaternion* out)
-        {
-            const float half = angle * 3.14159265358979f / 360.0f;
-            *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
-                              std::cos(half)};
-        });
-    ReplaceBody<Id::Rigidbody_INTERNAL_get_position>([](Rigidbody* r, Vector3* v) { *v = OwnerOf(r)->position; });
-    ReplaceBody<Id::Rigidbody_INTERNAL_set_position>([](Rigidbody* r, Vector3* v) { OwnerOf(r)->position = *v; });
-    ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForce>([](Rigidbody* r, Vector3* f, ForceMode)
-                                                      { g_forces[NativeOf(r)].push_back(*f); });
-    ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
-        [](Rigidbody* r, Vector3* f, Vector3*, ForceMode) { g_forces[NativeOf(r)].push_back(*f); });
-    ReplaceBody<Id::Rigidbody_set_drag>([](Rigidbody* r, float d) { g_drags[NativeOf(r)] = d; });
-    ReplaceBody<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on) { g_kinematic[NativeOf(r)] = on != 0; });
-    ReplaceBody<Id::Joint_set_connectedBody>([](Joint* j, Rigidbody* b) { g_joints[NativeOf(j)].connected = b; });
-    ReplaceBody<Id::Joint_INTERNAL_set_axis>([](Joint* j, Vector3* v) { g_joints[NativeOf(j)].axis = *v; });
-    ReplaceBody<Id::Joint_INTERNAL_set_anchor>([](Joint* j, Vector3* v) { g_joints[NativeOf(j)].anchor = *v; });
-    ReplaceBody<Id::Joint_set_breakForce>([](Joint* j, float f) { g_joints[NativeOf(j)].breakForce = f; });
-    ReplaceBody<Id::Joint_set_breakTorque>([](Joint* j, float f) { g_joints[NativeOf(j)].breakTorque = f; });
-    ReplaceBody<Id::Joint_set_enablePreprocessing>([](Joint* j, int32_t on)
-                                                   { g_joints[NativeOf(j)].preprocessing = on != 0; });
-    ReplaceBody<Id::LineRenderer_INTERNAL_CALL_SetWidth>([](LineRenderer* l, float a, float)
-                                                         { g_lines[NativeOf(l)].width = a; });
-    ReplaceBody<Id::LineRenderer_INTERNAL_CALL_SetColors>([](LineRenderer* l, Color* a, Color*)
-                                                          { g_lines[NativeOf(l)].color = *a; });
-    ReplaceBody<Id::LineRenderer_INTERNAL_CALL_SetVertexCount>(
-        [](LineRenderer* l, int32_t n)
-        {
-            g_lines[NativeOf(l)].vertexCount = n;
-            g_lines[NativeOf(l)].positions.clear();
-        });
-    ReplaceBody<Id::LineRenderer_INTERNAL_CALL_SetPosition>([](LineRenderer* l, int32_t i, Vector3* p)
-                                                            { g_lines[NativeOf(l)].positions[i] = *p; });
-    ReplaceBody<Id::LineRenderer_set_useWorldSpace>([](LineRenderer* l, bool on)
-                                                    { g_lines[NativeOf(l)].worldSpace = on; });
-    ReplaceBody<Id::Renderer_set_sharedMaterial>([](Renderer* r, Material* m) { g_lines[NativeOf(r)].shared = m; });
-    ReplaceBody<Id::Renderer_get_material>(
-        [](Renderer* r) -> Material*
-        {
-            LineRecord& line = g_lines[NativeOf(r)];
-            if (line.material == nullptr)
-                line.material = rt::New<Material>();
-            return line.material;
-        });
-    ReplaceBody<Id::Material_INTERNAL_CALL_SetTextureScale>([](Material* m, rt::String*, Vector2* s)
-                                                            { g_textureScales[m] = *s; });
-}
+using namespace part_test;
 
 Vector3 Turned(float degrees, Vector3 v)
 {
@@ -243,18 +122,12 @@ TEST(RopeLaws, TheCurvePassesThroughItsEndPointsAndItsControlPoints)
 class RopePart : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { RegisterRopeBodies(); }
+    static void SetUpTestSuite() { RegisterPartBodies(); }
     static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
         gametest::ResetEngine();
-        g_forces.clear();
-        g_drags.clear();
-        g_kinematic.clear();
-        g_joints.clear();
-        g_lines.clear();
-        g_textureScales.clear();
-        g_instantiated = 0;
+        ClearRecords();
         GameBehaviour::s_levelController = nullptr;
         vehicle = gametest::Create<Contraption>();
         vehicle->Awake();
@@ -303,7 +176,7 @@ protected:
         for (size_t j = 0; j < links.size(); ++j)
             MoveNode(rope, int32_t(j) + 1, Vector3{x += links[j], 0, 0});
     }
-    std::vector<Vector3>& ForcesOn(Rope* rope, int32_t i) { return g_forces[NativeOf(rope->NodeBody(i))]; }
+    std::vector<Vector3>& ForcesOn(Rope* rope, int32_t i) { return g_partForces[NativeOf(rope->NodeBody(i))]; }
     int32_t Hinges(GameObject* on)
     {
         rt::Array<Component*>* all = on->GetComponents<Component>();
@@ -321,7 +194,7 @@ TEST_F(RopePart, WithoutEndsTheNodesLieOnTheZigZagFromTheStartPointWithNoJoints)
 {
     for (int32_t rotation : {0, 1})
     {
-        g_joints.clear();
+        g_jointRecords.clear();
         Rope* rope = PutRope(rotation * 10, 0, rotation);
         rope->Create(nullptr, nullptr);
         ASSERT_EQ(rope->m_nodes->get_Count(), Rope::kNodeCount);
@@ -338,9 +211,9 @@ TEST_F(RopePart, WithoutEndsTheNodesLieOnTheZigZagFromTheStartPointWithNoJoints)
             EXPECT_EQ(rope->m_nodes->get_Item(j)->joint, nullptr);
             p = p + Turned(angle, Vector3{Rope::kNodeSpacing, 0, 0});
         }
-        EXPECT_TRUE(g_joints.empty()) << rotation;
+        EXPECT_TRUE(g_jointRecords.empty()) << rotation;
     }
-    EXPECT_EQ(g_instantiated, 2 * Rope::kNodeCount);
+    EXPECT_EQ(g_partInstantiated, 2 * Rope::kNodeCount);
 }
 
 TEST_F(RopePart, TheEndNodesAreHingedToTheirPartsAndTheLastNodeSitsAtTheEndPoint)
@@ -355,8 +228,8 @@ TEST_F(RopePart, TheEndNodesAreHingedToTheirPartsAndTheLastNodeSitsAtTheEndPoint
     ASSERT_EQ(Hinges(frame->get_gameObject()), 1);
     auto* start = driver->GetComponent<HingeJoint>();
     auto* end = frame->GetComponent<HingeJoint>();
-    const JointRecord& s = g_joints[NativeOf(start)];
-    const JointRecord& e = g_joints[NativeOf(end)];
+    const JointRecord& s = g_jointRecords[NativeOf(start)];
+    const JointRecord& e = g_jointRecords[NativeOf(end)];
     EXPECT_EQ(s.connected, rope->NodeBody(0));
     EXPECT_EQ(e.connected, rope->NodeBody(7));
     // Anchors: the body's position less the joint's own, in world terms.
@@ -370,7 +243,7 @@ TEST_F(RopePart, TheEndNodesAreHingedToTheirPartsAndTheLastNodeSitsAtTheEndPoint
         EXPECT_FALSE(j->preprocessing);
     }
     // Set up for the run: the line in world space, the rope counted once.
-    const LineRecord& line = g_lines[NativeOf(rope->m_line)];
+    const LineRecord& line = g_partLines[NativeOf(rope->m_line)];
     EXPECT_TRUE(line.worldSpace);
     EXPECT_FLOAT_EQ(line.width, 0.2f);
     EXPECT_FLOAT_EQ(line.color.r, 255.0f);
@@ -398,13 +271,13 @@ TEST_F(RopePart, TwoRopesInARowShareOneJointFromTheFirstRopesLastNode)
         r->OnAssembled();
     }
     ASSERT_EQ(Hinges(first->get_LastNode()), 1);
-    EXPECT_EQ(g_joints[NativeOf(first->get_LastNode()->GetComponent<HingeJoint>())].connected, second->NodeBody(0));
+    EXPECT_EQ(g_jointRecords[NativeOf(first->get_LastNode()->GetComponent<HingeJoint>())].connected, second->NodeBody(0));
     ExpectNear(NodeAt(first, 7), NodeAt(second, 0), "chained", 7);
     EXPECT_EQ(Hinges(second->get_gameObject()), 0);
     // The second rope's first curve point is the first rope's last node.
     MoveNode(first, 7, Vector3{2.5f, 0.25f, 0.0f});
     second->UpdateLines();
-    const LineRecord& line = g_lines[NativeOf(second->m_line)];
+    const LineRecord& line = g_partLines[NativeOf(second->m_line)];
     ASSERT_EQ(line.vertexCount, Rope::kCurveVertices);
     ExpectNear(line.positions.at(0), Vector3{2.5f, 0.25f, -1.0f}, "curve", 0);
     // A gap beyond 0.1 moves the following rope's first node back onto this rope's last node.
@@ -431,7 +304,7 @@ TEST_F(RopePart, LinkForcesPullAndPushTheTwoNodesAndDampTheMovingOnes)
     ASSERT_EQ(ForcesOn(rope, 7).size(), 1u);
     // The moving end node: r = v - 0.4 v(prev) - 0.4 v(self) = 0.6, so the damping is 0.02 x 0.36 back.
     ExpectNear(ForcesOn(rope, 7)[0], Vector3{-0.02f * 0.36f, 0, 0}, "damping", 7);
-    EXPECT_FLOAT_EQ(g_drags[NativeOf(rope->NodeBody(3))], Rope::NodeDrag(1.0f));
+    EXPECT_FLOAT_EQ(g_partDrags[NativeOf(rope->NodeBody(3))], Rope::NodeDrag(1.0f));
     EXPECT_FALSE(rope->get_IsCut());
 }
 
@@ -474,13 +347,13 @@ TEST_F(RopePart, BothEndsArePulledTowardTheMiddleOnlyPastTheRestLength)
     EXPECT_NEAR(ForcesOn(rope, 7).back().x, -f, 1e-3f) << "end pull";
     // Shorter next step: the tension falls and pulls with 0.7 of itself.
     Lay(rope, std::vector<float>(7, 0.75f));
-    g_forces.clear();
+    g_partForces.clear();
     rope->FixedUpdate();
     const float t2 = Rope::Tension(5.25f, 4.72f);
     EXPECT_NEAR(ForcesOn(rope, 0).back().x, 0.7f * t2 * 750.0f, 1e-3f) << "falling";
     // Slack: the tension is still kept, no end pull.
     Lay(rope, std::vector<float>(7, 0.45f));
-    g_forces.clear();
+    g_partForces.clear();
     rope->FixedUpdate();
     EXPECT_FLOAT_EQ(rope->m_lastTension, 0.0f);
     EXPECT_EQ(ForcesOn(rope, 0).size(), 1u) << "damping only";
@@ -507,8 +380,8 @@ TEST_F(RopePart, APressCutsAtTheNearestNodeOffTheEndLinksOrAtNodeFour)
         ASSERT_TRUE(rope->get_IsCut());
         EXPECT_EQ(rope->get_CutIndex(), c.cut) << c.atPoint << " " << c.nearNode;
         const auto scales = Rope::CutTextureScales(c.cut, Rope::kNodeCount);
-        EXPECT_FLOAT_EQ(g_textureScales[rope->m_line->get_material()].x, scales.first);
-        EXPECT_FLOAT_EQ(g_textureScales[rope->m_secondLine->get_material()].x, scales.second);
+        EXPECT_FLOAT_EQ(g_partTextureScales[rope->m_line->get_material()].x, scales.first);
+        EXPECT_FLOAT_EQ(g_partTextureScales[rope->m_secondLine->get_material()].x, scales.second);
         // A second press changes nothing.
         rope->HandlePress(true, NodeAt(rope, 2));
         EXPECT_EQ(rope->get_CutIndex(), c.cut);
@@ -527,7 +400,7 @@ TEST_F(RopePart, ACutLeavesTheFarSideOffTheDriverAndEachHalfDrawsItsOwnLine)
     EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
     EXPECT_TRUE(vehicle->IsLinkedTo(loose, nullptr, driver));
     rope->UpdateLines();
-    EXPECT_EQ(g_lines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
 
     rope->PressFromButton();
     ASSERT_TRUE(rope->get_IsCut());
@@ -539,16 +412,16 @@ TEST_F(RopePart, ACutLeavesTheFarSideOffTheDriverAndEachHalfDrawsItsOwnLine)
     EXPECT_EQ((*counts)[rope->GetFacingDirection()], 0) << "counted at the run's start, uncounted by the cut";
     ASSERT_NE(rope->m_secondLine, nullptr);
     EXPECT_EQ(rope->m_secondLine->get_transform()->get_parent(), rope->get_transform());
-    EXPECT_EQ(g_lines[NativeOf(rope->m_secondLine)].shared, rope->m_ropeMaterial);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_secondLine)].shared, rope->m_ropeMaterial);
     // The colliders of nodes before the cut are on the start side; the others are not.
     EXPECT_TRUE(rope->IsOnStartSide(rope->NodeBody(3)));
     EXPECT_FALSE(rope->IsOnStartSide(rope->NodeBody(4)));
     rope->UpdateLines();
-    EXPECT_EQ(g_lines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
-    EXPECT_EQ(g_lines[NativeOf(rope->m_secondLine)].vertexCount, Rope::kCurveVertices);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_secondLine)].vertexCount, Rope::kCurveVertices);
     // The cut link gets no force any more, and no stretch runs: pulled far apart, nothing tears again.
     Lay(rope, {0.45f, 0.45f, 0.75f, 5.0f, 0.45f, 0.45f, 0.45f});
-    g_forces.clear();
+    g_partForces.clear();
     rope->FixedUpdate();
     EXPECT_EQ(ForcesOn(rope, 3).size(), 2u) << "damping and the pull of the link to node 2 only";
     EXPECT_EQ(ForcesOn(rope, 4).size(), 1u) << "damping only";
@@ -563,8 +436,8 @@ TEST_F(RopePart, AHalfOfOneNodeDrawsNothing)
     rope->m_interactionRadius = 0.5f;
     rope->Cut(7);
     rope->UpdateLines();
-    EXPECT_EQ(g_lines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
-    EXPECT_EQ(g_lines[NativeOf(rope->m_secondLine)].vertexCount, 0);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_line)].vertexCount, Rope::kCurveVertices);
+    EXPECT_EQ(g_partLines[NativeOf(rope->m_secondLine)].vertexCount, 0);
 }
 
 TEST_F(RopePart, ADriverlessRopeVehicleAssemblesWithTheRopesEnds)
