@@ -118,6 +118,7 @@
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
@@ -169,6 +170,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPartStubClasses(image);
     RegisterRopeClasses(image);
     RegisterElasticLinkClasses(image);
+    RegisterTetheredLiftClasses(image);
     RegisterPropellerClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);

@@ -111,6 +111,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The tethered lift's pop: its random list, its one clip and its effect.
+    rt::List<TorvoEngine::GameObject*>* m_popSounds;
+    TorvoEngine::GameObject* m_popSound;
+    TorvoEngine::GameObject* m_popEffect;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

@@ -9,6 +9,7 @@
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
 

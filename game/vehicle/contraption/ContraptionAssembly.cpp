@@ -14,6 +14,7 @@
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/TetheredLiftPart.h"
 
 using namespace TorvoEngine;
 

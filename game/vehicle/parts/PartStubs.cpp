@@ -8,11 +8,6 @@
 
 using namespace TorvoEngine;
 
-void TetheredLiftPart::Ctor()
-{
-    BasePart::Ctor();
-}
-
 void GlueEffect::Apply(Contraption* vehicle, int32_t kind)
 {
     if (kind < 2)
@@ -82,10 +77,6 @@ void RegisterPartStubClasses(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
-    rt::ClassBuilder<TetheredLiftPart, BasePart>(image, ns, "TetheredLiftPart", T)
-        .field("m_stabilizerStrength", &TetheredLiftPart::m_stabilizerStrength, P)
-        .constructor<&TetheredLiftPart::Ctor>()
-        .method<&TetheredLiftPart::SetStabilizerStrength>("SetStabilizerStrength");
     rt::ClassBuilder<GlueVisual, MonoBehaviour>(image, ns, "GlueVisual", T)
         .field("m_sides", &GlueVisual::m_sides, P);
     rt::ClassBuilder<GlueEffect, MonoBehaviour>(image, ns, "GlueEffect", T)

@@ -1,22 +1,10 @@
-// Part kinds and the glue effect that the vehicle already calls, with only the members it uses:
-// the tethered lift's stabiliser strength; the glue effect's
-// sides on the frame parts.
+// The glue effect that the vehicle already calls, with only the members it uses (its sides on the
+// frame parts), and the level feature, the core power-up and the face renderer switch.
 #pragma once
 
 #include "game/services/TypeNineBehaviour.h"
 
 #include "game/vehicle/parts/BasePart.h"
-
-// A lift hanging from the part below; assembly sets its stabiliser strength.
-struct TetheredLiftPart : BasePart
-{
-    float m_stabilizerStrength;
-
-    void Ctor();
-    void SetStabilizerStrength(float strength) { m_stabilizerStrength = strength; }
-
-    static void RegisterClass(rt::Image* image);
-};
 
 // The glue visual of one frame part: which of its sides (left 1, right 2, up 4, down 8) touch a part.
 struct GlueVisual : TorvoEngine::MonoBehaviour

@@ -38,6 +38,12 @@ struct JointRecord
     bool worldSpace = false;
     SoftJointLimitSpring limitSpring{};
     SoftJointLimit limit{0.0f, 0.0f, 0.25f}; // a contact distance of its own, to be kept
+    SoftJointLimit lowAngularX{};
+    SoftJointLimitSpring angularXSpring{};
+    bool autoConfigure = true;
+    Vector3 connectedAnchor{};
+    // Spring joints.
+    float spring = 0, damper = 0, minDistance = -1, maxDistance = -1;
 };
 struct LineRecord
 {
@@ -59,6 +65,12 @@ inline std::map<Material*, Vector2> g_partTextureScales;
 inline int g_partInstantiated = 0;
 inline std::map<NativeObject*, Vector3> g_partScales; // game objects' local scales (1, 1, 1 unset)
 inline std::map<NativeObject*, int32_t> g_partCollisionModes;
+inline std::map<NativeObject*, float> g_partRadii; // sphere colliders
+inline std::map<NativeObject*, Vector3> g_partVelocities; // rigid bodies set by the parts
+// The values Random::Range answers, in order; the middle of the range once they run out.
+inline std::vector<float> g_partRandom;
+// Called on a copy made from a game object, with the original: the suites copy their part's fields.
+inline void (*g_partCopyFields)(GameObject* original, GameObject* copy) = nullptr;
 
 inline NativeObject* OwnerOf(Component* c)
 {
@@ -78,6 +90,8 @@ inline void RegisterPartBodies()
             NativeOf(node)->position = *position;
             NativeOf(node)->rotation = *rotation;
             node->AddComponent<Rigidbody>();
+            if (g_partCopyFields != nullptr)
+                g_partCopyFields(static_cast<GameObject*>(original), node);
             return node;
         });
     // What the vehicle's placement and assembly reach: local positions are world positions (the
@@ -100,8 +114,6 @@ inline void RegisterPartBodies()
     ReplaceBody<Id::Rigidbody_set_constraints>([](Rigidbody*, RigidbodyConstraints) {});
     ReplaceBody<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
     ReplaceBody<Id::Joint_get_breakForce>([](Joint* j) -> float { return g_jointRecords[NativeOf(j)].breakForce; });
-    ReplaceBody<Id::Joint_set_autoConfigureConnectedAnchor>([](Joint*, int32_t) {});
-    ReplaceBody<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint*, Vector3*) {});
     ReplaceBody<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint*, JointLimits* v) { *v = JointLimits{}; });
     ReplaceBody<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint*, JointLimits*) {});
     ReplaceBody<Id::HingeJoint_set_useLimits>([](HingeJoint*, int32_t) {});
@@ -125,6 +137,35 @@ inline void RegisterPartBodies()
         });
     ReplaceBody<Id::Rigidbody_set_collisionDetectionMode>([](Rigidbody* r, CollisionDetectionMode m)
                                                           { g_partCollisionModes[NativeOf(r)] = static_cast<int32_t>(m); });
+    ReplaceBody<Id::Random_Range>(
+        [](float lo, float hi) -> float
+        {
+            if (g_partRandom.empty())
+                return 0.5f * (lo + hi);
+            const float v = g_partRandom.front();
+            g_partRandom.erase(g_partRandom.begin());
+            return v;
+        });
+    ReplaceBody<Id::SphereCollider_set_radius>([](SphereCollider* c, float r) { g_partRadii[NativeOf(c)] = r; });
+    ReplaceBody<Id::SpringJoint_set_spring>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].spring = v; });
+    ReplaceBody<Id::SpringJoint_set_damper>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].damper = v; });
+    ReplaceBody<Id::SpringJoint_set_minDistance>([](SpringJoint* j, float v)
+                                                 { g_jointRecords[NativeOf(j)].minDistance = v; });
+    ReplaceBody<Id::SpringJoint_set_maxDistance>([](SpringJoint* j, float v)
+                                                 { g_jointRecords[NativeOf(j)].maxDistance = v; });
+    ReplaceBody<Id::Joint_get_connectedBody>([](Joint* j) -> Rigidbody* { return g_jointRecords[NativeOf(j)].connected; });
+    ReplaceBody<Id::Joint_set_autoConfigureConnectedAnchor>([](Joint* j, int32_t on)
+                                                            { g_jointRecords[NativeOf(j)].autoConfigure = on != 0; });
+    ReplaceBody<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint* j, Vector3* v)
+                                                        { g_jointRecords[NativeOf(j)].connectedAnchor = *v; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_lowAngularXLimit>(
+        [](ConfigurableJoint* j, SoftJointLimit* v) { *v = g_jointRecords[NativeOf(j)].lowAngularX; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_lowAngularXLimit>(
+        [](ConfigurableJoint* j, SoftJointLimit* v) { g_jointRecords[NativeOf(j)].lowAngularX = *v; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_angularXLimitSpring>(
+        [](ConfigurableJoint* j, SoftJointLimitSpring* v) { *v = g_jointRecords[NativeOf(j)].angularXSpring; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_angularXLimitSpring>(
+        [](ConfigurableJoint* j, SoftJointLimitSpring* v) { g_jointRecords[NativeOf(j)].angularXSpring = *v; });
     ReplaceBody<Id::ConfigurableJoint_set_xMotion>([](ConfigurableJoint* j, ConfigurableJointMotion m)
                                                    { g_jointRecords[NativeOf(j)].motions[0] = static_cast<int32_t>(m); });
     ReplaceBody<Id::ConfigurableJoint_set_yMotion>([](ConfigurableJoint* j, ConfigurableJointMotion m)
@@ -210,5 +251,8 @@ inline void ClearRecords()
     g_partInstantiated = 0;
     g_partScales.clear();
     g_partCollisionModes.clear();
+    g_partRadii.clear();
+    g_partVelocities.clear();
+    g_partRandom.clear();
 }
 } // namespace part_test
