@@ -118,6 +118,7 @@
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
@@ -172,6 +173,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterElasticLinkClasses(image);
     RegisterTetheredLiftClasses(image);
     RegisterPropellerClasses(image);
+    RegisterSpringClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

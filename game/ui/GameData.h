@@ -115,6 +115,10 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_popSounds;
     TorvoEngine::GameObject* m_popSound;
     TorvoEngine::GameObject* m_popEffect;
+    // The spring's sounds: two random lists (for springs with their features) and the plain sound.
+    rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
+    TorvoEngine::GameObject* m_springSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

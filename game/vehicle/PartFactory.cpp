@@ -9,6 +9,7 @@
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -30,6 +31,8 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<ElasticLinkPart>();
     case 43:
         return rt::ClassOf<TetheredLiftPart>();
+    case 8:
+        return rt::ClassOf<SpringPart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:

@@ -19,8 +19,8 @@ struct PartFactory
 
     // Whether the type's template is round (sphere collider) rather than a box.
     static bool IsRound(int32_t type);
-    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart, EnginePart,
-    // PropellerPart or BasePart.
+    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart, SpringPart,
+    // EnginePart, PropellerPart or BasePart.
     static rt::Class* PartClassOf(int32_t type);
     // The type's defaults on a part: type, connections, rule, joint strength, mass.
     static void Configure(BasePart* part, int32_t type);

@@ -10,6 +10,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Colliders.h"
@@ -69,6 +70,7 @@ inline std::map<NativeObject*, float> g_partRadii; // sphere colliders
 inline std::map<NativeObject*, Vector3> g_partVelocities; // rigid bodies set by the parts
 // The values Random::Range answers, in order; the middle of the range once they run out.
 inline std::vector<float> g_partRandom;
+inline std::map<NativeObject*, int32_t> g_partEmitted; // particle systems: particles emitted
 // Called on a copy made from a game object, with the original: the suites copy their part's fields.
 inline void (*g_partCopyFields)(GameObject* original, GameObject* copy) = nullptr;
 
@@ -146,6 +148,10 @@ inline void RegisterPartBodies()
             g_partRandom.erase(g_partRandom.begin());
             return v;
         });
+    ReplaceBody<Id::Random_RandomRangeInt>([](int32_t lo, int32_t) -> int32_t { return lo; });
+    ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n) { g_partEmitted[NativeOf(p)] += n; });
+    ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
+        [](Transform* t, Vector3* d, Vector3* out) { *out = NativeOf(t->get_gameObject())->rotation * *d; });
     ReplaceBody<Id::SphereCollider_set_radius>([](SphereCollider* c, float r) { g_partRadii[NativeOf(c)] = r; });
     ReplaceBody<Id::SpringJoint_set_spring>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].spring = v; });
     ReplaceBody<Id::SpringJoint_set_damper>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].damper = v; });
@@ -254,5 +260,6 @@ inline void ClearRecords()
     g_partRadii.clear();
     g_partVelocities.clear();
     g_partRandom.clear();
+    g_partEmitted.clear();
 }
 } // namespace part_test
