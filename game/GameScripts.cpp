@@ -117,6 +117,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
+#include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
@@ -174,6 +175,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterTetheredLiftClasses(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
+    RegisterPistonClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

@@ -119,6 +119,10 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
     TorvoEngine::GameObject* m_springSound;
+    // The piston's extend sound, its alternative and its retract sound.
+    TorvoEngine::GameObject* m_pistonExtendSound;
+    TorvoEngine::GameObject* m_pistonExtendSoundAlt;
+    TorvoEngine::GameObject* m_pistonRetractSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

@@ -8,6 +8,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
@@ -33,6 +34,8 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<TetheredLiftPart>();
     case 8:
         return rt::ClassOf<SpringPart>();
+    case 38:
+        return rt::ClassOf<PistonPart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:
@@ -114,6 +117,20 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         auto* band = rt::NewObject<GameObject>(rt::StringNew(ElasticLinkPart::kBandName));
         band->get_transform()->set_parent(go->get_transform());
         link->m_band = band;
+    }
+    if (auto* piston = rt::As<PistonPart>(part))
+    {
+        // The band and the base visual, and the head: a box with a body and its own visual, under the
+        // inactive template like the rope's node.
+        for (const char* name : {PistonPart::kBandName, PistonPart::kVisualName})
+            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(go->get_transform());
+        auto* head = rt::NewObject<GameObject>(RT_STR("PistonHead"));
+        head->get_transform()->set_parent(go->get_transform());
+        vehicle::physics::AddBoxCollider(head, Vector3{0.8f, 0.3f, 0.8f});
+        head->AddComponent<Rigidbody>();
+        rt::NewObject<GameObject>(rt::StringNew(PistonPart::kVisualName))->get_transform()->set_parent(head->get_transform());
+        piston->m_headPrefab = head;
+        piston->InitializeComponent();
     }
     if (auto* propeller = rt::As<PropellerPart>(part))
     {

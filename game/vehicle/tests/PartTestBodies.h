@@ -45,6 +45,11 @@ struct JointRecord
     Vector3 connectedAnchor{};
     // Spring joints.
     float spring = 0, damper = 0, minDistance = -1, maxDistance = -1;
+    // Configurable joints' drives, target and projection.
+    JointDrive xDrive{}, yDrive{};
+    Vector3 target{};
+    int32_t projectionMode = -1;
+    float projectionDistance = -1, projectionAngle = -1;
 };
 struct LineRecord
 {
@@ -71,6 +76,9 @@ inline std::map<NativeObject*, Vector3> g_partVelocities; // rigid bodies set by
 // The values Random::Range answers, in order; the middle of the range once they run out.
 inline std::vector<float> g_partRandom;
 inline std::map<NativeObject*, int32_t> g_partEmitted; // particle systems: particles emitted
+inline std::map<NativeObject*, int32_t> g_partSolverIterations; // rigid bodies (6 unset)
+inline std::map<NativeObject*, bool> g_partColliderOff;     // colliders switched off
+inline std::map<NativeObject*, float> g_partMasses;
 // Called on a copy made from a game object, with the original: the suites copy their part's fields.
 inline void (*g_partCopyFields)(GameObject* original, GameObject* copy) = nullptr;
 
@@ -111,7 +119,7 @@ inline void RegisterPartBodies()
     ReplaceBody<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
     ReplaceBody<Id::GameObject_set_tag>([](GameObject*, rt::String*) {});
     ReplaceBody<Id::Rigidbody_set_angularDrag>([](Rigidbody*, float) {});
-    ReplaceBody<Id::Rigidbody_set_mass>([](Rigidbody*, float) {});
+    ReplaceBody<Id::Rigidbody_set_mass>([](Rigidbody* r, float m) { g_partMasses[NativeOf(r)] = m; });
     ReplaceBody<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
     ReplaceBody<Id::Rigidbody_set_constraints>([](Rigidbody*, RigidbodyConstraints) {});
     ReplaceBody<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
@@ -148,6 +156,33 @@ inline void RegisterPartBodies()
             g_partRandom.erase(g_partRandom.begin());
             return v;
         });
+    ReplaceBody<Id::Rigidbody_get_solverIterations>(
+        [](Rigidbody* r) -> int32_t
+        {
+            auto found = g_partSolverIterations.find(NativeOf(r));
+            return found != g_partSolverIterations.end() ? found->second : 6;
+        });
+    ReplaceBody<Id::Rigidbody_set_solverIterations>([](Rigidbody* r, int32_t n) { g_partSolverIterations[NativeOf(r)] = n; });
+    ReplaceBody<Id::Collider_set_enabled>([](Collider* c, int32_t on) { g_partColliderOff[NativeOf(c)] = on == 0; });
+    ReplaceBody<Id::Collider_get_enabled>([](Collider* c) -> int32_t { return g_partColliderOff[NativeOf(c)] ? 0 : 1; });
+    ReplaceBody<Id::Quaternion_INTERNAL_CALL_LookRotation>([](Vector3*, Vector3*, Quaternion* out)
+                                                          { *out = Quaternion{0, 0, 0, 1}; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_xDrive>([](ConfigurableJoint* j, JointDrive* d)
+                                                           { *d = g_jointRecords[NativeOf(j)].xDrive; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_xDrive>([](ConfigurableJoint* j, JointDrive* d)
+                                                           { g_jointRecords[NativeOf(j)].xDrive = *d; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_yDrive>([](ConfigurableJoint* j, JointDrive* d)
+                                                           { *d = g_jointRecords[NativeOf(j)].yDrive; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_yDrive>([](ConfigurableJoint* j, JointDrive* d)
+                                                           { g_jointRecords[NativeOf(j)].yDrive = *d; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_targetPosition>([](ConfigurableJoint* j, Vector3* v)
+                                                                   { g_jointRecords[NativeOf(j)].target = *v; });
+    ReplaceBody<Id::ConfigurableJoint_set_projectionMode>(
+        [](ConfigurableJoint* j, JointProjectionMode m) { g_jointRecords[NativeOf(j)].projectionMode = static_cast<int32_t>(m); });
+    ReplaceBody<Id::ConfigurableJoint_set_projectionDistance>([](ConfigurableJoint* j, float v)
+                                                              { g_jointRecords[NativeOf(j)].projectionDistance = v; });
+    ReplaceBody<Id::ConfigurableJoint_set_projectionAngle>([](ConfigurableJoint* j, float v)
+                                                           { g_jointRecords[NativeOf(j)].projectionAngle = v; });
     ReplaceBody<Id::Random_RandomRangeInt>([](int32_t lo, int32_t) -> int32_t { return lo; });
     ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n) { g_partEmitted[NativeOf(p)] += n; });
     ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
@@ -261,5 +296,8 @@ inline void ClearRecords()
     g_partVelocities.clear();
     g_partRandom.clear();
     g_partEmitted.clear();
+    g_partSolverIterations.clear();
+    g_partColliderOff.clear();
+    g_partMasses.clear();
 }
 } // namespace part_test
