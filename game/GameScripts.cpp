@@ -121,6 +121,7 @@
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
@@ -176,6 +177,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);
+    RegisterToggleConnectorClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

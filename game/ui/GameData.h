@@ -123,6 +123,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_pistonExtendSound;
     TorvoEngine::GameObject* m_pistonExtendSoundAlt;
     TorvoEngine::GameObject* m_pistonRetractSound;
+    // The toggle connector's switch sound.
+    TorvoEngine::GameObject* m_toggleSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/level/PropController.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -11,6 +12,7 @@
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
+#include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -36,6 +38,8 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<SpringPart>();
     case 38:
         return rt::ClassOf<PistonPart>();
+    case 46:
+        return rt::ClassOf<ToggleConnectorPart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:
@@ -131,6 +135,20 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         rt::NewObject<GameObject>(rt::StringNew(PistonPart::kVisualName))->get_transform()->set_parent(head->get_transform());
         piston->m_headPrefab = head;
         piston->InitializeComponent();
+    }
+    if (auto* toggle = rt::As<ToggleConnectorPart>(part))
+    {
+        // The eight arms, the prop controller the state goes to and the extension.
+        for (const char* name : ToggleConnectorPart::kArmNames)
+            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(go->get_transform());
+        auto* props = rt::NewObject<GameObject>(RT_STR("Props"));
+        props->get_transform()->set_parent(go->get_transform());
+        props->AddComponent<PropController>();
+        auto* extension = rt::NewObject<GameObject>(RT_STR("Extension"));
+        extension->get_transform()->set_parent(go->get_transform());
+        toggle->m_extension = extension;
+        toggle->m_extensionTarget = ToggleConnectorPart::kRetractedScale;
+        toggle->InitializeComponent();
     }
     if (auto* propeller = rt::As<PropellerPart>(part))
     {

@@ -183,6 +183,12 @@ inline void RegisterPartBodies()
                                                               { g_jointRecords[NativeOf(j)].projectionDistance = v; });
     ReplaceBody<Id::ConfigurableJoint_set_projectionAngle>([](ConfigurableJoint* j, float v)
                                                            { g_jointRecords[NativeOf(j)].projectionAngle = v; });
+    ReplaceBody<Id::GameObject_GetComponentInChildren>(
+        [](GameObject* g, rt::Object* type, bool includeInactive) -> Component*
+        {
+            rt::Array<Component*>* found = g->GetComponentsInChildren(type, includeInactive);
+            return found != nullptr && found->Length() > 0 ? (*found)[0] : nullptr;
+        });
     ReplaceBody<Id::Random_RandomRangeInt>([](int32_t lo, int32_t) -> int32_t { return lo; });
     ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n) { g_partEmitted[NativeOf(p)] += n; });
     ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
