@@ -117,6 +117,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
+#include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
@@ -178,6 +179,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);
     RegisterToggleConnectorClasses(image);
+    RegisterGrappleClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

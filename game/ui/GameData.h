@@ -125,6 +125,13 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_pistonRetractSound;
     // The toggle connector's switch sound.
     TorvoEngine::GameObject* m_toggleSound;
+    // The grapple's launch, attach, snap, release, reel loop and ready sounds.
+    TorvoEngine::GameObject* m_grappleLaunchSound;
+    TorvoEngine::GameObject* m_grappleAttachSound;
+    TorvoEngine::GameObject* m_grappleSnapSound;
+    TorvoEngine::GameObject* m_grappleReleaseSound;
+    TorvoEngine::GameObject* m_grappleReelSound;
+    TorvoEngine::GameObject* m_grappleReadySound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

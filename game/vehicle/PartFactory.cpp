@@ -9,6 +9,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
@@ -40,6 +41,8 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<PistonPart>();
     case 46:
         return rt::ClassOf<ToggleConnectorPart>();
+    case 40:
+        return rt::ClassOf<GrapplePart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:
@@ -149,6 +152,26 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         toggle->m_extension = extension;
         toggle->m_extensionTarget = ToggleConnectorPart::kRetractedScale;
         toggle->InitializeComponent();
+    }
+    if (auto* grapple = rt::As<GrapplePart>(part))
+    {
+        // The connector pieces, the arm and the ready visual, and the head: a small ball with a body
+        // and its grip, under the inactive template like the rope's node.
+        for (const char* name : GrapplePart::kConnectorNames)
+            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(go->get_transform());
+        for (const char* name : {GrapplePart::kArmName, GrapplePart::kReadyName})
+            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(go->get_transform());
+        auto* head = rt::NewObject<GameObject>(RT_STR("GrappleHead"));
+        head->get_transform()->set_parent(go->get_transform());
+        vehicle::physics::AddSphereCollider(head, 0.25f);
+        head->AddComponent<Rigidbody>();
+        head->AddComponent<GrappleHead>();
+        grapple->m_headPrefab = head;
+        grapple->m_minLength = kGrappleMinLength;
+        grapple->m_maxLength = kGrappleMaxLength;
+        grapple->m_reelSpeed = kGrappleReelSpeed;
+        grapple->m_spring = kGrappleSpring;
+        grapple->InitializeComponent();
     }
     if (auto* propeller = rt::As<PropellerPart>(part))
     {

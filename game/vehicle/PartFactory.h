@@ -16,6 +16,11 @@ struct PartFactory
     // The rope template's nodes and the elastic link template's loose end.
     static constexpr float kRopeNodeRadius = 0.1f;
     static constexpr float kRopeNodeMass = 0.1f;
+    // The grapple template's rope: shortest and longest length, reel speed and spring.
+    static constexpr float kGrappleMinLength = 2.0f;
+    static constexpr float kGrappleMaxLength = 8.0f;
+    static constexpr float kGrappleReelSpeed = 3.0f;
+    static constexpr float kGrappleSpring = 50.0f;
 
     // Whether the type's template is round (sphere collider) rather than a box.
     static bool IsRound(int32_t type);

@@ -234,6 +234,12 @@ bool BasePart::HasFeature(rt::String* feature)
     return m_features != nullptr && m_features->Contains(feature);
 }
 
+GameObject* BasePart::FindChildObject(const char* name, Transform* parent)
+{
+    Transform* child = (parent != nullptr ? parent : get_transform())->FindChild(rt::StringNew(name));
+    return child != nullptr ? child->get_gameObject() : nullptr;
+}
+
 Vector3 BasePart::get_Position()
 {
     return get_transform()->get_position();

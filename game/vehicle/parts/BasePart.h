@@ -236,6 +236,9 @@ struct BasePart : GameBehaviour
     void set_EnvironmentVelocity(TorvoEngine::Vector3 value) { m_environmentVelocity = value; }
     // The name of the part's game object.
     rt::String* GetName() { return get_gameObject()->get_name(); }
+    // The game object of the named child of the transform (the part's own when none is given); null
+    // without one.
+    TorvoEngine::GameObject* FindChildObject(const char* name, TorvoEngine::Transform* parent = nullptr);
     bool get_Initialized() { return m_initialized; }
     void set_Initialized(bool value) { m_initialized = value; }
     bool ProvidesPower() { return m_enginePower > 0.0f; }

@@ -22,8 +22,7 @@ void ElasticLinkPart::Ctor()
 void ElasticLinkPart::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
-    Transform* band = get_transform()->FindChild(rt::StringNew(kBandName));
-    m_band = band != nullptr ? band->get_gameObject() : nullptr;
+    m_band = FindChildObject(kBandName);
     m_detached = false;
 }
 

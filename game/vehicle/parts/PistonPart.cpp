@@ -23,12 +23,6 @@ using namespace TorvoEngine;
 
 namespace
 {
-GameObject* ChildNamed(Transform* parent, const char* name)
-{
-    Transform* child = parent->FindChild(rt::StringNew(name));
-    return child != nullptr ? child->get_gameObject() : nullptr;
-}
-
 void PlayAt(GameObject* sound, Vector3 at)
 {
     AudioManager* audio = AudioManager::get_Instance();
@@ -53,10 +47,10 @@ void PistonPart::Ctor()
 void PistonPart::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
-    m_band = ChildNamed(get_transform(), kBandName);
+    m_band = FindChildObject(kBandName);
     Deref(m_band)->SetActive(false);
     m_bandLocalZ = m_band->get_transform()->get_localPosition().z;
-    m_baseVisual = ChildNamed(get_transform(), kVisualName);
+    m_baseVisual = FindChildObject(kVisualName);
     m_firing = false;
 }
 
@@ -136,7 +130,7 @@ void PistonPart::AttachHead()
     m_head = rt::Cast<GameObject>(Object::Instantiate(m_headPrefab, own->get_position(), own->get_rotation()));
     m_headBody = Deref(m_head)->GetComponent<Rigidbody>();
     m_head->get_transform()->set_parent(own);
-    m_headVisual = ChildNamed(m_head->get_transform(), kVisualName);
+    m_headVisual = FindChildObject(kVisualName, m_head->get_transform());
     UpdateMirroring();
     m_head->SetActive(true);
     ResetHead();

@@ -21,8 +21,7 @@ void ToggleConnectorPart::InitializeComponentBody()
                             &m_diagonalArmLeft, &m_diagonalArmDown, &m_diagonalArmUp, &m_diagonalArmRight};
     for (int32_t i = 0; i < 8; ++i)
     {
-        Transform* arm = get_transform()->FindChild(rt::StringNew(kArmNames[i]));
-        *arms[i] = arm != nullptr ? arm->get_gameObject() : nullptr;
+        *arms[i] = FindChildObject(kArmNames[i]);
         Deref(*arms[i])->SetActive(false);
     }
     m_propController = GetComponentInChildren<PropController>();

@@ -189,6 +189,9 @@ inline void RegisterPartBodies()
             rt::Array<Component*>* found = g->GetComponentsInChildren(type, includeInactive);
             return found != nullptr && found->Length() > 0 ? (*found)[0] : nullptr;
         });
+    ReplaceBody<Id::Time_get_fixedDeltaTime>([]() -> float { return 0.02f; });
+    ReplaceBody<Id::Rigidbody_INTERNAL_set_velocity>([](Rigidbody* r, Vector3* v) { NativeOf(r)->velocity = *v; });
+    ReplaceBody<Id::Object_GetOffsetOfInstanceIDInCPlusPlusObject>([]() -> int32_t { return 0; });
     ReplaceBody<Id::Random_RandomRangeInt>([](int32_t lo, int32_t) -> int32_t { return lo; });
     ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n) { g_partEmitted[NativeOf(p)] += n; });
     ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
