@@ -44,6 +44,7 @@
 #include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
+#include "game/level/KeyedDataTable.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
 #include "game/level/SnapshotCamera.h"
@@ -121,6 +122,7 @@
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
+#include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
@@ -180,6 +182,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPistonClasses(image);
     RegisterToggleConnectorClasses(image);
     RegisterGrappleClasses(image);
+    RegisterSwitchClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
@@ -262,6 +265,7 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
     VanishOnPartHit::RegisterClass(image);

@@ -132,6 +132,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_grappleReleaseSound;
     TorvoEngine::GameObject* m_grappleReelSound;
     TorvoEngine::GameObject* m_grappleReadySound;
+    // The switch's and the decoupler's sounds and the rolling-sound part's loop.
+    TorvoEngine::GameObject* m_switchSound;
+    TorvoEngine::GameObject* m_decouplerSound;
+    TorvoEngine::GameObject* m_rollingPartSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

@@ -13,6 +13,7 @@
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SpringPart.h"
+#include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
@@ -43,6 +44,10 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<ToggleConnectorPart>();
     case 40:
         return rt::ClassOf<GrapplePart>();
+    case 44:
+        return rt::ClassOf<DecouplerPart>();
+    case 49:
+        return rt::ClassOf<RollingSoundPart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:
