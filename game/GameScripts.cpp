@@ -118,6 +118,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
@@ -183,6 +184,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterToggleConnectorClasses(image);
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
+    RegisterExplosiveClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

@@ -136,6 +136,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_switchSound;
     TorvoEngine::GameObject* m_decouplerSound;
     TorvoEngine::GameObject* m_rollingPartSound;
+    // The explosive's blast.
+    TorvoEngine::GameObject* m_explosionSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

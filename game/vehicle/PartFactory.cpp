@@ -9,6 +9,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
@@ -48,6 +49,8 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<DecouplerPart>();
     case 49:
         return rt::ClassOf<RollingSoundPart>();
+    case 47:
+        return rt::ClassOf<ExplosivePart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:
@@ -157,6 +160,13 @@ BasePart* PartFactory::CreatePartTemplate(int32_t type)
         toggle->m_extension = extension;
         toggle->m_extensionTarget = ToggleConnectorPart::kRetractedScale;
         toggle->InitializeComponent();
+    }
+    if (auto* explosive = rt::As<ExplosivePart>(part))
+    {
+        rt::NewObject<GameObject>(rt::StringNew(ExplosivePart::kVisualName))->get_transform()->set_parent(go->get_transform());
+        explosive->m_explosionForce = kExplosionForce;
+        explosive->m_explosionRadius = kExplosionRadius;
+        explosive->InitializeComponent();
     }
     if (auto* grapple = rt::As<GrapplePart>(part))
     {

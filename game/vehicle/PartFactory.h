@@ -21,11 +21,14 @@ struct PartFactory
     static constexpr float kGrappleMaxLength = 8.0f;
     static constexpr float kGrappleReelSpeed = 3.0f;
     static constexpr float kGrappleSpring = 50.0f;
+    // The explosive template's blast.
+    static constexpr float kExplosionForce = 30.0f;
+    static constexpr float kExplosionRadius = 3.0f;
 
     // Whether the type's template is round (sphere collider) rather than a box.
     static bool IsRound(int32_t type);
-    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart, SpringPart,
-    // EnginePart, PropellerPart or BasePart.
+    // The part component class of a type: the part kinds of game/vehicle/parts, EnginePart or
+    // BasePart.
     static rt::Class* PartClassOf(int32_t type);
     // The type's defaults on a part: type, connections, rule, joint strength, mass.
     static void Configure(BasePart* part, int32_t type);

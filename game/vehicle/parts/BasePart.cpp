@@ -240,6 +240,13 @@ GameObject* BasePart::FindChildObject(const char* name, Transform* parent)
     return child != nullptr ? child->get_gameObject() : nullptr;
 }
 
+void BasePart::SetScaleSigns(Transform* t, bool negateX, bool negateY)
+{
+    const Vector3 s = t->get_localScale();
+    t->set_localScale(
+        Vector3{negateX ? -std::fabs(s.x) : std::fabs(s.x), negateY ? -std::fabs(s.y) : std::fabs(s.y), s.z});
+}
+
 Vector3 BasePart::get_Position()
 {
     return get_transform()->get_position();

@@ -239,6 +239,9 @@ struct BasePart : GameBehaviour
     // The game object of the named child of the transform (the part's own when none is given); null
     // without one.
     TorvoEngine::GameObject* FindChildObject(const char* name, TorvoEngine::Transform* parent = nullptr);
+    // The local scale's x and y made negative (by their flag) or positive; z kept (the mirrored
+    // visuals of the part kinds).
+    static void SetScaleSigns(TorvoEngine::Transform* t, bool negateX, bool negateY);
     bool get_Initialized() { return m_initialized; }
     void set_Initialized(bool value) { m_initialized = value; }
     bool ProvidesPower() { return m_enginePower > 0.0f; }

@@ -293,12 +293,6 @@ void PistonPart::IgnoreHeadCollisions()
         Physics::IgnoreCollision(rt::Cast<Collider>(holder->get_CachedCollider()), headCollider);
 }
 
-void PistonPart::SetScaleSigns(Transform* t, bool negateX, bool negateY)
-{
-    const Vector3 s = t->get_localScale();
-    t->set_localScale(Vector3{negateX ? -std::fabs(s.x) : std::fabs(s.x), negateY ? -std::fabs(s.y) : std::fabs(s.y), s.z});
-}
-
 void PistonPart::SetPositionSigns(Transform* t, bool negateX, bool negateY)
 {
     const Vector3 p = t->get_localPosition();

@@ -84,7 +84,6 @@ struct PistonPart : BasePart
     void Update() { UpdateHead(); }
     void IgnoreHeadCollisions();
     void UpdateMirroring();
-    static void SetScaleSigns(TorvoEngine::Transform* t, bool negateX, bool negateY);
     static void SetPositionSigns(TorvoEngine::Transform* t, bool negateX, bool negateY);
     TorvoEngine::ConfigurableJoint* HeadJoint();
 
