@@ -1242,6 +1242,11 @@ TEST_F(Vehicle, LayoutCorpus)
         {{0, 0, 10}, {1, 0, 5}, {0, -1, 6}, {1, -1, 6}},
         {{-3, 2, 18}, {-2, 2, 30}, {-1, 2, 18}, {-2, 1, 10}},
         {{0, 0, 10}, {0, 1, 14}, {0, 2, 20}, {1, 0, 43}},
+        // The powered and special part kinds: spring, piston, toggle connector and grapple; decoupler,
+        // rolling drum and explosive beside a driver with a tethered lift above it.
+        {{0, 0, 8}, {1, 0, 38}, {2, 0, 46}, {3, 0, 40}},
+        {{0, 0, 10}, {0, 1, 43}, {1, 0, 44}, {2, 0, 47}},
+        {{-1, 0, 49}, {0, 0, 10}, {0, 1, 43}, {0, 2, 43}},
     };
     int index = 0;
     for (const auto& layout : layouts)
