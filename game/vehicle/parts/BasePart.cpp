@@ -288,17 +288,35 @@ void ThresholdReporter::RegisterClass(rt::Image* image)
 
 void BasePart::CountBreakage()
 {
+    CountTowardAchievements(kBreakageCounterKey, kBreakageAchievements);
+}
+
+void BasePart::CountTowardAchievements(const char* counterKey, const char* const (&achievements)[3])
+{
     if (!GameSession::IsInstantiated() || !GameSession::get_Instance()->get_IsMode4())
         return;
-    rt::String* key = rt::StringNew(kBreakageCounterKey);
+    rt::String* key = rt::StringNew(counterKey);
     const int32_t count = GameProgress::GetInt(key, 0, 1, nullptr) + 1;
     GameProgress::SetInt(key, count, 1);
     auto* reporter = rt::NewObject<ThresholdReporter>();
     reporter->m_count = count;
     auto* keys = rt::NewObject<rt::List<rt::String*>>();
-    for (const char* achievement : kBreakageAchievements)
+    for (const char* achievement : achievements)
         keys->Add(rt::StringNew(achievement));
     reporter->Report(keys);
+}
+
+void BasePart::IgnoreCollisionsWith(GameObject* other)
+{
+    Component* own = get_CachedCollider();
+    if (!IsLive(own) || !IsLive(other) || !other->get_activeInHierarchy())
+        return;
+    auto* otherCollider = other->GetComponent<Collider>();
+    if (!IsLive(otherCollider))
+        return;
+    vehicle::physics::IgnoreCollision(own, otherCollider);
+    if (IsLive(m_linkedBy) && IsLive(m_linkedBy->get_CachedCollider()))
+        vehicle::physics::IgnoreCollision(m_linkedBy->get_CachedCollider(), otherCollider);
 }
 
 void BasePart::Detach(bool withEffects)

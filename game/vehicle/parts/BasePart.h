@@ -323,6 +323,12 @@ struct BasePart : GameBehaviour
     // A detached part counts one breakage in a level played in the level mode; the count reports the
     // three breakage achievements as it reaches each of their thresholds.
     static void CountBreakage();
+    // In a level played in the level mode: one more on the progress counter under the key, and the
+    // achievements reported as the count reaches each of their thresholds.
+    static void CountTowardAchievements(const char* counterKey, const char* const (&achievements)[3]);
+    // Stops the other object's collider (when it is active and has one) from touching this part and the
+    // part that holds it in its cell (the heads of the piston and the grapple).
+    void IgnoreCollisionsWith(TorvoEngine::GameObject* other);
     static constexpr const char* kBreakageCounterKey = "parts_broken";
     static constexpr const char* kBreakageAchievements[3] = {"achievement_break_1", "achievement_break_2",
                                                              "achievement_break_3"};

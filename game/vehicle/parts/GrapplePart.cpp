@@ -179,15 +179,7 @@ void GrapplePart::BuildJoint()
 
 void GrapplePart::IgnoreHeadCollisions()
 {
-    Component* own = get_CachedCollider();
-    if (!IsLive(own) || !IsLive(m_head) || !m_head->get_activeInHierarchy())
-        return;
-    auto* headCollider = m_head->GetComponent<Collider>();
-    if (!IsLive(headCollider))
-        return;
-    Physics::IgnoreCollision(rt::Cast<Collider>(own), headCollider);
-    if (IsLive(m_linkedBy) && IsLive(m_linkedBy->get_CachedCollider()))
-        Physics::IgnoreCollision(rt::Cast<Collider>(m_linkedBy->get_CachedCollider()), headCollider);
+    IgnoreCollisionsWith(m_head);
 }
 
 float GrapplePart::GetHeadDistance()

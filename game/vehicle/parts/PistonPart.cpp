@@ -281,16 +281,7 @@ void PistonPart::UpdateHead()
 
 void PistonPart::IgnoreHeadCollisions()
 {
-    Component* own = get_CachedCollider();
-    if (!IsLive(own) || !IsLive(m_head) || !m_head->get_activeInHierarchy())
-        return;
-    auto* headCollider = m_head->GetComponent<Collider>();
-    if (!IsLive(headCollider))
-        return;
-    Physics::IgnoreCollision(rt::Cast<Collider>(own), headCollider);
-    BasePart* holder = get_LinkedBy();
-    if (IsLive(holder) && IsLive(holder->get_CachedCollider()))
-        Physics::IgnoreCollision(rt::Cast<Collider>(holder->get_CachedCollider()), headCollider);
+    IgnoreCollisionsWith(m_head);
 }
 
 void PistonPart::SetPositionSigns(Transform* t, bool negateX, bool negateY)

@@ -252,17 +252,7 @@ void TetheredLiftPart::Pop()
 
 void TetheredLiftPart::CountPops()
 {
-    if (!GameSession::IsInstantiated() || !GameSession::get_Instance()->get_IsMode4())
-        return;
-    rt::String* key = rt::StringNew(kPopCounterKey);
-    const int32_t count = GameProgress::GetInt(key, 0, 1, nullptr) + 1;
-    GameProgress::SetInt(key, count, 1);
-    auto* reporter = rt::NewObject<ThresholdReporter>();
-    reporter->m_count = count;
-    auto* keys = rt::NewObject<rt::List<rt::String*>>();
-    for (const char* achievement : kPopAchievements)
-        keys->Add(rt::StringNew(achievement));
-    reporter->Report(keys);
+    CountTowardAchievements(kPopCounterKey, kPopAchievements);
 }
 
 // --- the stabiliser ---

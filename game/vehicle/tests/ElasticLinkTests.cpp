@@ -17,18 +17,12 @@ namespace elastic_link_tests
 {
 using namespace part_test;
 
-class ElasticLink : public ::testing::Test
+class ElasticLink : public PartSuite
 {
 protected:
-    static void SetUpTestSuite() { RegisterPartBodies(); }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
+        PartSuite::SetUp();
         link = gametest::Create<ElasticLinkPart>();
         link->m_contraption = vehicle;
         link->m_endPrefab = rt::NewObject<GameObject>(RT_STR("End"));
@@ -62,7 +56,6 @@ protected:
         EXPECT_FLOAT_EQ(j.limit.contactDistance, 0.25f) << "kept";
     }
 
-    Contraption* vehicle = nullptr;
     ElasticLinkPart* link = nullptr;
 };
 

@@ -34,12 +34,12 @@ TEST(ExplosiveLaws, TheBlastFallsOffWithDistanceAndSparesLightBodies)
             << c.share << " " << c.distance << " " << c.mass;
 }
 
-class Explosive : public ::testing::Test
+class Explosive : public PartSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterPartBodies();
+        PartSuite::SetUpTestSuite();
         ReplaceBody<Id::Physics_INTERNAL_CALL_OverlapSphere>(
             [](Vector3*, float, int32_t, QueryTriggerInteraction) -> rt::Array<Collider*>*
             {
@@ -55,15 +55,10 @@ protected:
                 return found != g_partMasses.end() ? found->second : 1.0f;
             });
     }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
+        PartSuite::SetUp();
         g_inBlast.clear();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
         bomb = gametest::Create<ExplosivePart>();
         bomb->m_partType = 47;
         bomb->m_explosionForce = 100.0f;
@@ -80,6 +75,7 @@ protected:
     {
         if (BasePart::IsLive(bomb))
             bomb->OnDestroy();
+        PartSuite::TearDown();
     }
     // A body at the place with colliders on itself and on children.
     Rigidbody* Body(Vector3 at, int32_t childColliders, std::vector<Collider*>* colliders)
@@ -102,7 +98,6 @@ protected:
         return vehicle->m_activeCounts->TryGetValue(47, &counts) ? (*counts)[0] : 0;
     }
 
-    Contraption* vehicle = nullptr;
     ExplosivePart* bomb = nullptr;
 };
 

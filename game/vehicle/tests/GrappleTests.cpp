@@ -20,26 +20,22 @@ void MakeHead(GameObject*, GameObject* copy)
     copy->AddComponent<BoxCollider>();
 }
 
-class Grapple : public ::testing::Test
+class Grapple : public PartSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterPartBodies();
+        PartSuite::SetUpTestSuite();
         g_partCopyFields = &MakeHead;
     }
     static void TearDownTestSuite()
     {
         g_partCopyFields = nullptr;
-        gametest::PutBackBodies();
+        PartSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
+        PartSuite::SetUp();
         grapple = gametest::Create<GrapplePart>();
         grapple->m_partType = 40;
         grapple->m_contraption = vehicle;
@@ -58,13 +54,11 @@ protected:
         grapple->OnAssembled();
         At(1.0f);
     }
-    void TearDown() override { GameBehaviour::s_levelController = nullptr; }
     void At(float t) { gametest::Engine().time = t; }
     // The head at an offset from the part.
     void HeadAt(Vector3 p) { NativeOf(grapple->m_head)->position = NativeOf(grapple->get_gameObject())->position + p; }
     JointRecord& Rope() { return g_jointRecords[NativeOf(grapple->m_joint)]; }
 
-    Contraption* vehicle = nullptr;
     GrapplePart* grapple = nullptr;
 };
 

@@ -19,6 +19,9 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/vehicle/contraption/Contraption.h"
+
+#include <gtest/gtest.h>
 
 namespace part_test
 {
@@ -309,4 +312,23 @@ inline void ClearRecords()
     g_partColliderOff.clear();
     g_partMasses.clear();
 }
+// The part kinds' suites: the recording bodies for the suite, and for each test a fresh engine, no
+// level and an awake vehicle.
+class PartSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterPartBodies(); }
+    static void TearDownTestSuite() { gametest::PutBackBodies(); }
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        ClearRecords();
+        GameBehaviour::s_levelController = nullptr;
+        vehicle = gametest::Create<Contraption>();
+        vehicle->Awake();
+    }
+    void TearDown() override { GameBehaviour::s_levelController = nullptr; }
+
+    Contraption* vehicle = nullptr;
+};
 } // namespace part_test

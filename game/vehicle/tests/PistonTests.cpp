@@ -27,28 +27,23 @@ void MakeHead(GameObject*, GameObject* copy)
     copy->AddComponent<BoxCollider>();
 }
 
-class Piston : public ::testing::Test
+class Piston : public PartSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterPartBodies();
+        PartSuite::SetUpTestSuite();
         g_partCopyFields = &MakeHead;
     }
     static void TearDownTestSuite()
     {
         g_partCopyFields = nullptr;
-        gametest::PutBackBodies();
+        PartSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
+        PartSuite::SetUp();
     }
-    void TearDown() override { GameBehaviour::s_levelController = nullptr; }
     PistonPart* Make(int32_t x = 0, int32_t y = 0, int32_t rotation = 0)
     {
         auto* piston = gametest::Create<PistonPart>();
@@ -87,7 +82,6 @@ protected:
     }
     JointRecord& HeadJoint(PistonPart* p) { return g_jointRecords[NativeOf(p->m_head->GetComponent<ConfigurableJoint>())]; }
 
-    Contraption* vehicle = nullptr;
 };
 
 TEST_F(Piston, TheHeadIsMadeAndPutAtRestByItsJoint)

@@ -119,21 +119,14 @@ TEST(RopeLaws, TheCurvePassesThroughItsEndPointsAndItsControlPoints)
 
 // Parts on a running vehicle's grid; the rope in the middle cell between a driver on the left and a
 // frame on the right unless a test says otherwise.
-class RopePart : public ::testing::Test
+class RopePart : public PartSuite
 {
 protected:
-    static void SetUpTestSuite() { RegisterPartBodies(); }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
+        PartSuite::SetUp();
         prefab = rt::NewObject<GameObject>(RT_STR("RopeNode"));
     }
-    void TearDown() override { GameBehaviour::s_levelController = nullptr; }
     BasePart* Put(int32_t x, int32_t y, int32_t type)
     {
         BasePart* part = gametest::Create<BasePart>();
@@ -186,7 +179,6 @@ protected:
         return n;
     }
 
-    Contraption* vehicle = nullptr;
     GameObject* prefab = nullptr;
 };
 

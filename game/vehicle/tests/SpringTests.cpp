@@ -34,26 +34,21 @@ TEST(SpringLaws, TheSquashCompressesHoldsAndReturnsOverTheCycle)
         EXPECT_NEAR(SpringPart::PushMagnitude(p[0], 10.0f), p[1], 1e-5f) << p[0];
 }
 
-class Spring : public ::testing::Test
+class Spring : public PartSuite
 {
 protected:
-    static void SetUpTestSuite() { RegisterPartBodies(); }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
+        PartSuite::SetUp();
         audio = gametest::Create<AudioManager>();
         GameBehaviour::s_gameData = gametest::Create<GameData>();
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
     }
     void TearDown() override
     {
         AudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
         SpringPart::s_quickCycleCount = 0;
+        PartSuite::TearDown();
     }
     // A spring in a component of `parts` parts, started at game time 0.
     SpringPart* Make(bool quick, int32_t parts = 2)
@@ -77,7 +72,6 @@ protected:
     void At(float time) { gametest::Engine().time = time; }
 
     AudioManager* audio = nullptr;
-    Contraption* vehicle = nullptr;
     Rigidbody* body = nullptr;
     ParticleSystem* burst = nullptr;
 };

@@ -25,34 +25,29 @@ using namespace part_test;
 std::map<NativeObject*, float> g_volumes;
 std::map<NativeObject*, bool> g_rendererOn;
 
-class SmallParts : public ::testing::Test
+class SmallParts : public PartSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterPartBodies();
+        PartSuite::SetUpTestSuite();
         ReplaceBody<Id::AudioSource_get_volume>([](AudioSource* s) -> float { return g_volumes[NativeOf(s)]; });
         ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v) { g_volumes[NativeOf(s)] = v; });
         ReplaceBody<Id::Renderer_set_enabled>([](Renderer* r, bool on) { g_rendererOn[NativeOf(r)] = on; });
     }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
+        PartSuite::SetUp();
         g_volumes.clear();
         g_rendererOn.clear();
-        GameBehaviour::s_levelController = nullptr;
         achievements = gametest::Create<AchievementManager>();
         Singleton<AchievementManager>::s_instance = achievements;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
     }
     void TearDown() override
     {
         Singleton<AchievementManager>::s_instance = nullptr;
         Singleton<KeyedDataTable>::s_instance = nullptr;
-        GameBehaviour::s_levelController = nullptr;
+        PartSuite::TearDown();
     }
     SwitchPart* MakeSwitch()
     {
@@ -65,7 +60,6 @@ protected:
     float Reported() { return achievements->GetProgress(rt::StringNew(SwitchPart::kAchievementKey)); }
 
     AchievementManager* achievements = nullptr;
-    Contraption* vehicle = nullptr;
 };
 
 TEST_F(SmallParts, TheSwitchFlipsItsVisualsAndReportsItsAchievementOnce)

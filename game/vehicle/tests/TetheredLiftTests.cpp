@@ -53,27 +53,23 @@ void CopyLift(GameObject* original, GameObject* copy)
     NativeOf(copy)->position = NativeOf(original)->position;
 }
 
-class TetheredLift : public ::testing::Test
+class TetheredLift : public PartSuite
 {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterPartBodies();
+        PartSuite::SetUpTestSuite();
         RegisterLiftTestClasses();
         g_partCopyFields = &CopyLift;
     }
     static void TearDownTestSuite()
     {
         g_partCopyFields = nullptr;
-        gametest::PutBackBodies();
+        PartSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
+        PartSuite::SetUp();
         gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
     }
     template <class T = BasePart> T* Put(int32_t x, int32_t y, int32_t type)
@@ -100,7 +96,6 @@ protected:
     }
     JointRecord& JointOf(Component* joint) { return g_jointRecords[NativeOf(joint)]; }
 
-    Contraption* vehicle = nullptr;
 };
 
 TEST_F(TetheredLift, AStackOfThreeBecomesThreeLiftsOnTheDriverWithOneSharedStabilizer)

@@ -15,25 +15,20 @@ namespace toggle_connector_tests
 {
 using namespace part_test;
 
-class ToggleConnector : public ::testing::Test
+class ToggleConnector : public PartSuite
 {
 protected:
-    static void SetUpTestSuite() { RegisterPartBodies(); }
-    static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
-        gametest::ResetEngine();
-        ClearRecords();
-        GameBehaviour::s_levelController = nullptr;
+        PartSuite::SetUp();
         audio = gametest::Create<AudioManager>();
         GameBehaviour::s_gameData = gametest::Create<GameData>();
-        vehicle = gametest::Create<Contraption>();
-        vehicle->Awake();
     }
     void TearDown() override
     {
         AudioManager::s_instance = nullptr;
         GameBehaviour::s_gameData = nullptr;
+        PartSuite::TearDown();
     }
     ToggleConnectorPart* Make(int32_t rotation)
     {
@@ -72,7 +67,6 @@ protected:
     }
 
     AudioManager* audio = nullptr;
-    Contraption* vehicle = nullptr;
     PropController* props = nullptr;
     GameObject* extension = nullptr;
 };
