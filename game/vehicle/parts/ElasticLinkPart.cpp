@@ -9,6 +9,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
@@ -82,7 +83,8 @@ Component* ElasticLinkPart::ConnectTo(BasePart* partner)
 GameObject* ElasticLinkPart::SpawnEndBody()
 {
     Transform* own = get_transform();
-    GameObject* end = rt::Cast<GameObject>(Object::Instantiate(m_endPrefab, own->get_position(), own->get_rotation()));
+    GameObject* end =
+        rt::Cast<GameObject>(Object::Instantiate(m_endPrefab, own->get_position(), own->get_rotation()));
     auto* body = Deref(end)->GetComponent<Rigidbody>();
     AddSoftJoint(body);
     end->get_transform()->set_parent(own);
@@ -173,7 +175,7 @@ bool ElasticLinkRespawnRoutine::MoveNext()
 
 void ElasticLinkRespawnRoutine::Reset()
 {
-    rt::RaiseNotSupportedException("Specified method is not supported.");
+    part_routine::RefuseReset();
 }
 
 void ElasticLinkPart::RegisterClass(rt::Image* image)
@@ -201,19 +203,13 @@ void ElasticLinkPart::RegisterClass(rt::Image* image)
         .method<&E::Update>("Update")
         .method<&E::UpdateBand>("UpdateBand")
         .method<&E::CheckStretch>("CheckStretch");
-    using R = ElasticLinkRespawnRoutine;
-    constexpr uint32_t F = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
-    rt::ClassBuilder<R>(image, ns, "ElasticLinkRespawnRoutine", rt::TypeAttr::Public)
-        .implements<rt::IEnumerator>()
-        .implements<rt::IDisposable>()
-        .field("m_link", &R::m_link, rt::FieldAttr::Private)
-        .field("m_delay", &R::m_delay, rt::FieldAttr::Private)
-        .field("m_state", &R::m_state, rt::FieldAttr::Private)
-        .field("m_current", &R::m_current, rt::FieldAttr::Private)
-        .method<&R::MoveNext>("MoveNext", F)
-        .method<&R::get_Current>("get_Current", F)
-        .method<&R::Reset>("Reset", F)
-        .method<&R::Dispose>("Dispose", F);
+    part_routine::RegisterClass<ElasticLinkRespawnRoutine>(
+        image, "ElasticLinkRespawnRoutine",
+        [](auto& b)
+        {
+            b.field("m_link", &ElasticLinkRespawnRoutine::m_link, rt::FieldAttr::Private)
+                .field("m_delay", &ElasticLinkRespawnRoutine::m_delay, rt::FieldAttr::Private);
+        });
 }
 
 void RegisterElasticLinkClasses(rt::Image* image)

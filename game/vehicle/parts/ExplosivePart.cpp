@@ -20,6 +20,7 @@
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
@@ -70,7 +71,8 @@ float ExplosivePart::BlastForce(float force, float share, float distance, float 
 
 GameObject* ExplosivePart::FindBodyOwner(GameObject* object)
 {
-    for (Transform* t = object != nullptr ? object->get_transform() : nullptr; t != nullptr; t = t->get_parent())
+    for (Transform* t = object != nullptr ? object->get_transform() : nullptr; t != nullptr;
+         t = t->get_parent())
         if (IsLive(t->GetComponent<Rigidbody>()))
             return t->get_gameObject();
     return nullptr;
@@ -225,7 +227,7 @@ bool ExplosionRoutine::MoveNext()
 
 void ExplosionRoutine::Reset()
 {
-    rt::RaiseNotSupportedException("Specified method is not supported.");
+    part_routine::RefuseReset();
 }
 
 void BlastReactivePart::ReactToBlast(Vector3 position, float)
@@ -274,19 +276,13 @@ void ExplosivePart::RegisterClass(rt::Image* image)
         .method<&E::SetScaleSigns>("SetScaleSigns", S)
         .method<&E::CreateExplosionRoutine>("CreateExplosionRoutine")
         .method<&E::OnDestroy>("OnDestroy");
-    using R = ExplosionRoutine;
-    constexpr uint32_t Fi = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
-    rt::ClassBuilder<R>(image, ns, "ExplosionRoutine", rt::TypeAttr::Public)
-        .implements<rt::IEnumerator>()
-        .implements<rt::IDisposable>()
-        .field("m_part", &R::m_part, rt::FieldAttr::Private)
-        .field("m_animation", &R::m_animation, rt::FieldAttr::Private)
-        .field("m_state", &R::m_state, rt::FieldAttr::Private)
-        .field("m_current", &R::m_current, rt::FieldAttr::Private)
-        .method<&R::MoveNext>("MoveNext", Fi)
-        .method<&R::get_Current>("get_Current", Fi)
-        .method<&R::Reset>("Reset", Fi)
-        .method<&R::Dispose>("Dispose", Fi);
+    part_routine::RegisterClass<ExplosionRoutine>(
+        image, "ExplosionRoutine",
+        [](auto& b)
+        {
+            b.field("m_part", &ExplosionRoutine::m_part, rt::FieldAttr::Private)
+                .field("m_animation", &ExplosionRoutine::m_animation, rt::FieldAttr::Private);
+        });
     rt::ClassBuilder<ExplosionReactor, GameBehaviour>(image, ns, "ExplosionReactor", T)
         .field("m_explosions", &ExplosionReactor::m_explosions, F)
         .method<&ExplosionReactor::OnExplosion>("OnExplosion");

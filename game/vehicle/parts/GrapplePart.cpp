@@ -96,9 +96,11 @@ void GrapplePart::CreateRigidbodyBody()
 {
     if (IsLive(m_readyVisual))
         m_readyVisual->get_transform()->set_localRotation(Quaternion::get_identity());
-    get_transform()->set_localRotation(Quaternion::AngleAxis(RotationAngle(m_rotation), Vector3::get_forward()));
+    get_transform()->set_localRotation(
+        Quaternion::AngleAxis(RotationAngle(m_rotation), Vector3::get_forward()));
     BasePart::CreateRigidbodyBody();
-    Deref(rt::As<Rigidbody>(GetCachedComponent()))->set_collisionDetectionMode(static_cast<CollisionDetectionMode>(1));
+    Deref(rt::As<Rigidbody>(GetCachedComponent()))
+        ->set_collisionDetectionMode(static_cast<CollisionDetectionMode>(1));
 }
 
 void GrapplePart::OnConnectionChangedBody()
@@ -127,7 +129,8 @@ void GrapplePart::OnConnectionChangedBody()
 void GrapplePart::OnAssembledBody()
 {
     Transform* own = get_transform();
-    m_head = rt::Cast<GameObject>(Object::Instantiate(m_headPrefab, own->get_position(), own->get_rotation()));
+    m_head =
+        rt::Cast<GameObject>(Object::Instantiate(m_headPrefab, own->get_position(), own->get_rotation()));
     m_headBody = Deref(m_head)->GetComponent<Rigidbody>();
     m_head->get_transform()->set_parent(own);
     m_headGrip = m_head->GetComponent<GrappleHead>();
@@ -171,7 +174,8 @@ void GrapplePart::BuildJoint()
     head->set_position(get_transform()->get_position());
     head->set_rotation(get_transform()->get_rotation());
     if (m_headSolverIterations < 0)
-        m_headSolverIterations = static_cast<int32_t>(static_cast<float>(Deref(m_headBody)->get_solverIterations()) * kSolverFactor);
+        m_headSolverIterations = static_cast<int32_t>(
+            static_cast<float>(Deref(m_headBody)->get_solverIterations()) * kSolverFactor);
     Deref(m_headBody)->set_solverIterations(m_headSolverIterations);
     m_state = Ready;
     m_head->SetActive(false);
@@ -295,7 +299,8 @@ void GrapplePart::FixedUpdate()
             AudioManager* audio = AudioManager::get_Instance();
             if (data != nullptr && IsLive(audio))
             {
-                audio->SpawnAudioSourceAt(data->m_grappleAttachSound, m_head->get_transform()->get_position());
+                audio->SpawnAudioSourceAt(data->m_grappleAttachSound,
+                                          m_head->get_transform()->get_position());
                 m_reelSound = audio->GetOrCreateSourceObject(data->m_grappleReelSound, get_transform());
             }
             SetRopeLimit(m_attachLength);
@@ -337,7 +342,8 @@ void GrapplePart::FixedUpdate()
                 LimitRope();
                 if (d > m_minLength)
                 {
-                    float limit = m_joint->get_linearLimit().get_limit() - m_reelSpeed * Time::get_fixedDeltaTime();
+                    float limit =
+                        m_joint->get_linearLimit().get_limit() - m_reelSpeed * Time::get_fixedDeltaTime();
                     if (limit < m_minLength)
                     {
                         limit = m_minLength;

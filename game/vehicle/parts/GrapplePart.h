@@ -82,8 +82,9 @@ struct GrapplePart : BasePart
     // achievement wants on the vehicle.
     static constexpr int32_t kPushableWhenGlued = 24;
     static constexpr int32_t kSecondAchievementType = 32;
-    static constexpr const char* kConnectorNames[8] = {"Connector0", "Connector1", "Connector2", "Connector3",
-                                                       "Connector4", "Connector5", "Connector6", "Connector7"};
+    static constexpr const char* kConnectorNames[8] = {"Connector0", "Connector1", "Connector2",
+                                                       "Connector3", "Connector4", "Connector5",
+                                                       "Connector6", "Connector7"};
     static constexpr const char* kArmName = "Arm";
     static constexpr const char* kReadyName = "Ready";
     static constexpr const char* kFirstAchievement = "achievement_grapple_1";

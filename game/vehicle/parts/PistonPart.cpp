@@ -17,6 +17,7 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
@@ -57,17 +58,20 @@ void PistonPart::InitializeComponentBody()
 void PistonPart::SetRotationBody(int32_t rotation)
 {
     m_rotation = rotation;
-    Deref(m_baseVisual)->get_transform()->set_localRotation(
-        Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
+    Deref(m_baseVisual)
+        ->get_transform()
+        ->set_localRotation(Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
     UpdateMirroring();
 }
 
 void PistonPart::CreateRigidbodyBody()
 {
     Deref(m_baseVisual)->get_transform()->set_localRotation(Quaternion::get_identity());
-    get_transform()->set_localRotation(Quaternion::AngleAxis(RotationAngle(m_rotation), Vector3::get_forward()));
+    get_transform()->set_localRotation(
+        Quaternion::AngleAxis(RotationAngle(m_rotation), Vector3::get_forward()));
     BasePart::CreateRigidbodyBody();
-    Deref(rt::As<Rigidbody>(GetCachedComponent()))->set_collisionDetectionMode(CollisionDetectionMode::Discrete);
+    Deref(rt::As<Rigidbody>(GetCachedComponent()))
+        ->set_collisionDetectionMode(CollisionDetectionMode::Discrete);
 }
 
 void PistonPart::OnConnectionChangedBody()
@@ -112,7 +116,8 @@ void PistonPart::ResetHead()
     head->set_localPosition(Vector3{0, 0, 0});
     head->set_localRotation(Quaternion::get_identity());
     if (m_solverIterations < 0)
-        m_solverIterations = static_cast<int32_t>(static_cast<float>(Deref(m_headBody)->get_solverIterations()) * kSolverFactor);
+        m_solverIterations = static_cast<int32_t>(
+            static_cast<float>(Deref(m_headBody)->get_solverIterations()) * kSolverFactor);
     Deref(m_headBody)->set_solverIterations(m_solverIterations);
     auto* collider = m_head->GetComponent<Collider>();
     if (IsLive(collider))
@@ -127,7 +132,8 @@ void PistonPart::ResetHead()
 void PistonPart::AttachHead()
 {
     Transform* own = get_transform();
-    m_head = rt::Cast<GameObject>(Object::Instantiate(m_headPrefab, own->get_position(), own->get_rotation()));
+    m_head =
+        rt::Cast<GameObject>(Object::Instantiate(m_headPrefab, own->get_position(), own->get_rotation()));
     m_headBody = Deref(m_head)->GetComponent<Rigidbody>();
     m_head->get_transform()->set_parent(own);
     m_headVisual = FindChildObject(kVisualName, m_head->get_transform());
@@ -187,7 +193,7 @@ bool PistonFireRoutine::MoveNext()
 
 void PistonFireRoutine::Reset()
 {
-    rt::RaiseNotSupportedException("Specified method is not supported.");
+    part_routine::RefuseReset();
 }
 
 void PistonPart::BeginFiring()
@@ -219,7 +225,8 @@ void PistonPart::BeginFiring()
     m_extendStartTime = Time::get_time();
     auto* data = rt::As<GameData>(get_GameData());
     if (data != nullptr)
-        PlayAt(HasFeature(rt::StringNew(kAltSoundFeature)) ? data->m_pistonExtendSoundAlt : data->m_pistonExtendSound,
+        PlayAt(HasFeature(rt::StringNew(kAltSoundFeature)) ? data->m_pistonExtendSoundAlt
+                                                           : data->m_pistonExtendSound,
                get_transform()->get_position());
     ConfigurableJoint* joint = HeadJoint();
     const float side = Random::get_value() < 0.5f ? -1.0f : 1.0f;
@@ -238,7 +245,8 @@ void PistonPart::UpdateHead()
     if (m_state == kRetracting)
     {
         const Vector3 local = Deref(m_head)->get_transform()->get_localPosition();
-        if (now - m_retractStartTime > m_retractTimeout || local.get_magnitude() < kRestDistance || local.y > 0.0f)
+        if (now - m_retractStartTime > m_retractTimeout || local.get_magnitude() < kRestDistance ||
+            local.y > 0.0f)
         {
             m_state = kIdle;
             m_firing = false;
@@ -361,19 +369,13 @@ void PistonPart::RegisterClass(rt::Image* image)
         .method<&P::UpdateMirroring>("UpdateMirroring")
         .method<&P::SetScaleSigns>("SetScaleSigns", S)
         .method<&P::SetPositionSigns>("SetPositionSigns", S);
-    using R = PistonFireRoutine;
-    constexpr uint32_t Fi = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
-    rt::ClassBuilder<R>(image, ns, "PistonFireRoutine", rt::TypeAttr::Public)
-        .implements<rt::IEnumerator>()
-        .implements<rt::IDisposable>()
-        .field("m_piston", &R::m_piston, rt::FieldAttr::Private)
-        .field("m_delay", &R::m_delay, rt::FieldAttr::Private)
-        .field("m_state", &R::m_state, rt::FieldAttr::Private)
-        .field("m_current", &R::m_current, rt::FieldAttr::Private)
-        .method<&R::MoveNext>("MoveNext", Fi)
-        .method<&R::get_Current>("get_Current", Fi)
-        .method<&R::Reset>("Reset", Fi)
-        .method<&R::Dispose>("Dispose", Fi);
+    part_routine::RegisterClass<PistonFireRoutine>(
+        image, "PistonFireRoutine",
+        [](auto& b)
+        {
+            b.field("m_piston", &PistonFireRoutine::m_piston, rt::FieldAttr::Private)
+                .field("m_delay", &PistonFireRoutine::m_delay, rt::FieldAttr::Private);
+        });
 }
 
 void RegisterPistonClasses(rt::Image* image)

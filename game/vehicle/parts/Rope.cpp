@@ -46,8 +46,8 @@ Vector3 Rope::EvaluateCurve(rt::List<Vector3>* points, float t)
     const Vector3 p3 = points->get_Item(std::clamp(i + 2, 0, n));
     const float u = static_cast<float>(n) * t - static_cast<float>(i);
     const float u2 = u * u, u3 = u2 * u;
-    return (p0 * (-u3 + 2.0f * u2 - u) + p1 * (3.0f * u3 - 5.0f * u2 + 2.0f) + p2 * (-3.0f * u3 + 4.0f * u2 + u) +
-            p3 * (u3 - u2)) *
+    return (p0 * (-u3 + 2.0f * u2 - u) + p1 * (3.0f * u3 - 5.0f * u2 + 2.0f) +
+            p2 * (-3.0f * u3 + 4.0f * u2 + u) + p3 * (u3 - u2)) *
            0.5f;
 }
 
@@ -99,7 +99,8 @@ float Rope::NodeDrag(float topSpeed)
 std::pair<float, float> Rope::CutTextureScales(int32_t k, int32_t count)
 {
     const float links = static_cast<float>(count - 1);
-    return {static_cast<float>(k - 1) * kTextureTiles / links, static_cast<float>(count - k - 1) * kTextureTiles / links};
+    return {static_cast<float>(k - 1) * kTextureTiles / links,
+            static_cast<float>(count - k - 1) * kTextureTiles / links};
 }
 
 // --- building ---
@@ -256,8 +257,8 @@ void Rope::FixedUpdate()
     const int32_t count = m_nodes->get_Count();
     if (count == 0)
         return;
-    const float topSpeed =
-        std::max(NodeBody(0)->get_velocity().get_magnitude(), NodeBody(count - 1)->get_velocity().get_magnitude());
+    const float topSpeed = std::max(NodeBody(0)->get_velocity().get_magnitude(),
+                                    NodeBody(count - 1)->get_velocity().get_magnitude());
     if (Rope* next = FollowingRope())
     {
         Rigidbody* last = NodeBody(count - 1);
@@ -328,8 +329,8 @@ void Rope::ApplyStretch()
     if (IsLive(m_endPart))
     {
         const Vector3 pl = NodeBody(count - 1)->get_position();
-        NodeBody(count - 1)->AddForceAtPosition((NodeBody(count - 2)->get_position() - pl).get_normalized() * f,
-                                                pl, ForceMode::Force);
+        NodeBody(count - 1)->AddForceAtPosition(
+            (NodeBody(count - 2)->get_position() - pl).get_normalized() * f, pl, ForceMode::Force);
     }
 }
 
@@ -434,7 +435,8 @@ void Rope::RedrawSegment(LineRenderer* line, int32_t from, int32_t to)
     Rope* previous = from == 0 ? PrecedingRope() : nullptr;
     for (int32_t i = from; i < to; ++i)
     {
-        GameObject* node = i == 0 && previous != nullptr ? previous->get_LastNode() : m_nodes->get_Item(i)->gameObject;
+        GameObject* node =
+            i == 0 && previous != nullptr ? previous->get_LastNode() : m_nodes->get_Item(i)->gameObject;
         const Vector3 p = node->get_transform()->get_position();
         m_curvePoints->Add(Vector3{p.x, p.y, -1.0f});
     }

@@ -75,7 +75,8 @@ void RollingSoundPart::StartRollingSound()
     if (m_rollSource == nullptr)
     {
         auto* data = Deref(rt::As<GameData>(get_GameData()));
-        GameObject* loop = Deref(AudioManager::get_Instance())->GetOrCreateSourceObject(data->m_rollingPartSound, get_transform());
+        GameObject* loop = Deref(AudioManager::get_Instance())
+                               ->GetOrCreateSourceObject(data->m_rollingPartSound, get_transform());
         m_rollSource = Deref(loop)->GetComponent<AudioSource>();
     }
     Deref(m_rollSource)->set_volume(0.0f);
@@ -87,8 +88,10 @@ void RollingSoundPart::UpdateRollingSoundBody()
     if (!IsLive(m_rollSource))
         return;
     auto* body = rt::As<Rigidbody>(GetCachedComponent());
-    m_targetVolume = m_touchingGround && IsLive(body) ? Mathf::Clamp01(body->get_velocity().get_magnitude()) : 0.0f;
-    m_rollSource->set_volume(Mathf::Lerp(m_rollSource->get_volume(), m_targetVolume, Time::get_deltaTime() * kVolumeRate));
+    m_targetVolume =
+        m_touchingGround && IsLive(body) ? Mathf::Clamp01(body->get_velocity().get_magnitude()) : 0.0f;
+    m_rollSource->set_volume(
+        Mathf::Lerp(m_rollSource->get_volume(), m_targetVolume, Time::get_deltaTime() * kVolumeRate));
 }
 
 // --- the decoupler ---

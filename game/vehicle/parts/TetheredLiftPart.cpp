@@ -68,8 +68,8 @@ BasePart* TetheredLiftPart::FindTetherTarget()
     for (int32_t i = 0; i < kSearchDepth; ++i)
     {
         BasePart* below = m_contraption->FindPartAt(m_coordX, m_coordY - 1 - i);
-        if (IsLive(below) && (below->GetNeighbourSupport() != 0 || below->m_partType == vehicle::kTypeDriver ||
-                              below->m_partType == kBuiltType))
+        if (IsLive(below) && (below->GetNeighbourSupport() != 0 ||
+                              below->m_partType == vehicle::kTypeDriver || below->m_partType == kBuiltType))
             return below;
     }
     return nullptr;
@@ -93,7 +93,8 @@ void TetheredLiftPart::AttachTether()
     {
         // The copy joins the part list behind this one; the assembly's pass over the list, by index
         // with the count read again, reaches it and it attaches in turn.
-        auto* copy = rt::Cast<GameObject>(Object::Instantiate(get_gameObject(), own->get_position(), own->get_rotation()));
+        auto* copy = rt::Cast<GameObject>(
+            Object::Instantiate(get_gameObject(), own->get_position(), own->get_rotation()));
         auto* part = Deref(Deref(copy)->GetComponent<TetheredLiftPart>());
         part->m_stackCount = m_stackCount - 1;
         m_contraption->AddPart(part);

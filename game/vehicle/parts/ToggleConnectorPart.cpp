@@ -32,7 +32,8 @@ void ToggleConnectorPart::InitializeComponentBody()
 void ToggleConnectorPart::UpdateArms()
 {
     Contraption* vehicle = Deref(m_contraption);
-    auto connects = [&](int32_t k) { return vehicle->CanConnectToNeighbour(this, AddRotationSteps(m_rotation, k)); };
+    auto connects = [&](int32_t k)
+    { return vehicle->CanConnectToNeighbour(this, AddRotationSteps(m_rotation, k)); };
     const bool c1 = connects(1), c3 = connects(3), c2 = connects(2), c0 = connects(0);
     const bool c5 = connects(5), c6 = connects(6), c4 = connects(4), c7 = connects(7);
     const bool diagonal = m_rotation >= 4 && m_rotation <= 7;
@@ -60,7 +61,8 @@ void ToggleConnectorPart::UpdateExtension()
 void ToggleConnectorPart::Toggle()
 {
     auto* data = Deref(rt::As<GameData>(get_GameData()));
-    Deref(AudioManager::get_Instance())->SpawnAudioSourceAt(data->m_toggleSound, get_transform()->get_position());
+    Deref(AudioManager::get_Instance())
+        ->SpawnAudioSourceAt(data->m_toggleSound, get_transform()->get_position());
     SetPowered(!m_on);
 }
 

@@ -29,9 +29,9 @@ struct ToggleConnectorPart : BasePart
     // The extension closes this share of its gap per second (times the frame's delta, at most all).
     static constexpr float kExtensionRate = 30.0f;
     // The arms' child names, in the order of the fields.
-    static constexpr const char* kArmNames[8] = {"ArmLeft",        "ArmRight",        "ArmUp",
-                                                 "ArmDown",        "DiagonalArmLeft", "DiagonalArmDown",
-                                                 "DiagonalArmUp",  "DiagonalArmRight"};
+    static constexpr const char* kArmNames[8] = {"ArmLeft",       "ArmRight",        "ArmUp",
+                                                 "ArmDown",       "DiagonalArmLeft", "DiagonalArmDown",
+                                                 "DiagonalArmUp", "DiagonalArmRight"};
 
     void Ctor() { BasePart::Ctor(); }
 

@@ -9,8 +9,8 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
-#include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
 namespace explosive_tests
@@ -25,9 +25,9 @@ TEST(ExplosiveLaws, TheBlastFallsOffWithDistanceAndSparesLightBodies)
     {
         float share, distance, mass, force;
     } cases[] = {
-        {1.0f, 0.0f, 1.0f, 100.0f},  {1.0f, 0.5f, 1.0f, 100.0f}, {1.0f, 4.0f, 1.0f, 100.0f / 8.0f},
-        {0.5f, 1.0f, 1.0f, 50.0f},   {1.0f, 1.0f, 0.05f, 5.0f},  {1.0f, 1.0f, 0.2f, 50.0f},
-        {1.0f, 1.0f, 0.4f, 100.0f},  {1.0f, 1.0f, 0.1f, 25.0f},
+        {1.0f, 0.0f, 1.0f, 100.0f}, {1.0f, 0.5f, 1.0f, 100.0f}, {1.0f, 4.0f, 1.0f, 100.0f / 8.0f},
+        {0.5f, 1.0f, 1.0f, 50.0f},  {1.0f, 1.0f, 0.05f, 5.0f},  {1.0f, 1.0f, 0.2f, 50.0f},
+        {1.0f, 1.0f, 0.4f, 100.0f}, {1.0f, 1.0f, 0.1f, 25.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ExplosivePart::BlastForce(100.0f, c.share, c.distance, c.mass), c.force, 1e-3f)
@@ -164,8 +164,8 @@ TEST_F(Explosive, ABlastReactivePartNearbyIsKnockedOffAndPushedHarder)
         EXPECT_EQ(BasePart::IsLive(marker), !near) << distance;
         EXPECT_EQ(g_partCollisionModes.count(NativeOf(body)), near ? 1u : 0u) << distance;
         ASSERT_EQ(g_partForces[NativeOf(body)].size(), 1u);
-        EXPECT_NEAR(g_partForces[NativeOf(body)][0].x, ExplosivePart::BlastForce(100.0f, 1.0f, distance, 1.0f) * 1.15f,
-                    1e-3f);
+        EXPECT_NEAR(g_partForces[NativeOf(body)][0].x,
+                    ExplosivePart::BlastForce(100.0f, 1.0f, distance, 1.0f) * 1.15f, 1e-3f);
         bomb->OnDestroy();
     }
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/core/tests/GameTestNative.h"
-#include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
 namespace grapple_tests
@@ -42,9 +42,13 @@ protected:
         EXPECT_EQ(vehicle->PlacePart(0, 0, grapple, false), nullptr);
         gametest::AddSibling(grapple, rt::ClassOf<Rigidbody>());
         for (const char* name : GrapplePart::kConnectorNames)
-            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(grapple->get_transform());
+            rt::NewObject<GameObject>(rt::StringNew(name))
+                ->get_transform()
+                ->set_parent(grapple->get_transform());
         for (const char* name : {GrapplePart::kArmName, GrapplePart::kReadyName})
-            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(grapple->get_transform());
+            rt::NewObject<GameObject>(rt::StringNew(name))
+                ->get_transform()
+                ->set_parent(grapple->get_transform());
         grapple->m_headPrefab = rt::NewObject<GameObject>(RT_STR("Head"));
         grapple->m_minLength = 2.0f;
         grapple->m_maxLength = 8.0f;
@@ -56,7 +60,10 @@ protected:
     }
     void At(float t) { gametest::Engine().time = t; }
     // The head at an offset from the part.
-    void HeadAt(Vector3 p) { NativeOf(grapple->m_head)->position = NativeOf(grapple->get_gameObject())->position + p; }
+    void HeadAt(Vector3 p)
+    {
+        NativeOf(grapple->m_head)->position = NativeOf(grapple->get_gameObject())->position + p;
+    }
     JointRecord& Rope() { return g_jointRecords[NativeOf(grapple->m_joint)]; }
 
     GrapplePart* grapple = nullptr;
@@ -77,7 +84,8 @@ TEST_F(Grapple, ItLaunchesItsHeadAlongItsTurnedDirectionOnceTheCooldownIsOver)
     EXPECT_FLOAT_EQ(rope.limitSpring.damper, 1.5f);
     EXPECT_EQ(rope.connected, grapple->GetCachedComponent());
     // A quarter turn about forward: the launch along local +x goes along +y.
-    NativeOf(grapple->get_gameObject())->rotation = Quaternion{0, 0, std::sin(0.785398f), std::cos(0.785398f)};
+    NativeOf(grapple->get_gameObject())->rotation =
+        Quaternion{0, 0, std::sin(0.785398f), std::cos(0.785398f)};
     grapple->OnPress();
     EXPECT_EQ(grapple->m_state, GrapplePart::Flying);
     EXPECT_TRUE(grapple->IsActive());
@@ -162,7 +170,8 @@ TEST_F(Grapple, ThePullBackEndsNearThePartAndTheResetWaitsItsCooldown)
     EXPECT_EQ(grapple->m_state, GrapplePart::PullingBack);
     NativeOf(grapple->m_headBody)->velocity = Vector3{0, 3, 0};
     grapple->FixedUpdate();
-    EXPECT_NEAR(NativeOf(grapple->m_headBody)->velocity.x, -3.0f, 1e-4f) << "straight for the part, same speed";
+    EXPECT_NEAR(NativeOf(grapple->m_headBody)->velocity.x, -3.0f, 1e-4f)
+        << "straight for the part, same speed";
     EXPECT_NEAR(g_partForces[NativeOf(grapple->m_headBody)].back().x, -40.0f, 1e-4f);
     HeadAt(Vector3{0.5f, 0, 0});
     grapple->FixedUpdate();

@@ -26,10 +26,10 @@
 namespace part_test
 {
 using namespace TorvoEngine;
-using TorvoEngine::icall::Id;
 using gametest::NativeObject;
 using gametest::NativeOf;
 using gametest::ReplaceBody;
+using TorvoEngine::icall::Id;
 
 struct JointRecord
 {
@@ -61,11 +61,12 @@ struct LineRecord
     float width = 0;
     Color color{};
     bool worldSpace = false;
-    Material* material = nullptr;  // the renderer's own copy
+    Material* material = nullptr; // the renderer's own copy
     Material* shared = nullptr;
 };
 
-inline std::map<NativeObject*, std::vector<Vector3>> g_partForces; // rigid bodies, forces and forces at a point
+inline std::map<NativeObject*, std::vector<Vector3>>
+    g_partForces; // rigid bodies, forces and forces at a point
 inline std::map<NativeObject*, float> g_partDrags;
 inline std::map<NativeObject*, bool> g_partKinematic;
 inline std::map<NativeObject*, JointRecord> g_jointRecords;
@@ -74,13 +75,13 @@ inline std::map<Material*, Vector2> g_partTextureScales;
 inline int g_partInstantiated = 0;
 inline std::map<NativeObject*, Vector3> g_partScales; // game objects' local scales (1, 1, 1 unset)
 inline std::map<NativeObject*, int32_t> g_partCollisionModes;
-inline std::map<NativeObject*, float> g_partRadii; // sphere colliders
+inline std::map<NativeObject*, float> g_partRadii;        // sphere colliders
 inline std::map<NativeObject*, Vector3> g_partVelocities; // rigid bodies set by the parts
 // The values Random::Range answers, in order; the middle of the range once they run out.
 inline std::vector<float> g_partRandom;
-inline std::map<NativeObject*, int32_t> g_partEmitted; // particle systems: particles emitted
+inline std::map<NativeObject*, int32_t> g_partEmitted;          // particle systems: particles emitted
 inline std::map<NativeObject*, int32_t> g_partSolverIterations; // rigid bodies (6 unset)
-inline std::map<NativeObject*, bool> g_partColliderOff;     // colliders switched off
+inline std::map<NativeObject*, bool> g_partColliderOff;         // colliders switched off
 inline std::map<NativeObject*, float> g_partMasses;
 // Called on a copy made from a game object, with the original: the suites copy their part's fields.
 inline void (*g_partCopyFields)(GameObject* original, GameObject* copy) = nullptr;
@@ -126,7 +127,8 @@ inline void RegisterPartBodies()
     ReplaceBody<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
     ReplaceBody<Id::Rigidbody_set_constraints>([](Rigidbody*, RigidbodyConstraints) {});
     ReplaceBody<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
-    ReplaceBody<Id::Joint_get_breakForce>([](Joint* j) -> float { return g_jointRecords[NativeOf(j)].breakForce; });
+    ReplaceBody<Id::Joint_get_breakForce>([](Joint* j) -> float
+                                          { return g_jointRecords[NativeOf(j)].breakForce; });
     ReplaceBody<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint*, JointLimits* v) { *v = JointLimits{}; });
     ReplaceBody<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint*, JointLimits*) {});
     ReplaceBody<Id::HingeJoint_set_useLimits>([](HingeJoint*, int32_t) {});
@@ -148,8 +150,9 @@ inline void RegisterPartBodies()
             const float half = euler->z * 0.5f;
             *out = Quaternion{0.0f, 0.0f, std::sin(half), std::cos(half)};
         });
-    ReplaceBody<Id::Rigidbody_set_collisionDetectionMode>([](Rigidbody* r, CollisionDetectionMode m)
-                                                          { g_partCollisionModes[NativeOf(r)] = static_cast<int32_t>(m); });
+    ReplaceBody<Id::Rigidbody_set_collisionDetectionMode>(
+        [](Rigidbody* r, CollisionDetectionMode m)
+        { g_partCollisionModes[NativeOf(r)] = static_cast<int32_t>(m); });
     ReplaceBody<Id::Random_Range>(
         [](float lo, float hi) -> float
         {
@@ -165,11 +168,16 @@ inline void RegisterPartBodies()
             auto found = g_partSolverIterations.find(NativeOf(r));
             return found != g_partSolverIterations.end() ? found->second : 6;
         });
-    ReplaceBody<Id::Rigidbody_set_solverIterations>([](Rigidbody* r, int32_t n) { g_partSolverIterations[NativeOf(r)] = n; });
-    ReplaceBody<Id::Collider_set_enabled>([](Collider* c, int32_t on) { g_partColliderOff[NativeOf(c)] = on == 0; });
-    ReplaceBody<Id::Collider_get_enabled>([](Collider* c) -> int32_t { return g_partColliderOff[NativeOf(c)] ? 0 : 1; });
-    ReplaceBody<Id::Quaternion_INTERNAL_CALL_LookRotation>([](Vector3*, Vector3*, Quaternion* out)
-                                                          { *out = Quaternion{0, 0, 0, 1}; });
+    ReplaceBody<Id::Rigidbody_set_solverIterations>([](Rigidbody* r, int32_t n)
+                                                    { g_partSolverIterations[NativeOf(r)] = n; });
+    ReplaceBody<Id::Collider_set_enabled>([](Collider* c, int32_t on)
+                                          { g_partColliderOff[NativeOf(c)] = on == 0; });
+    ReplaceBody<Id::Collider_get_enabled>([](Collider* c) -> int32_t
+                                          { return g_partColliderOff[NativeOf(c)] ? 0 : 1; });
+    ReplaceBody<Id::Quaternion_INTERNAL_CALL_LookRotation>(
+        [](Vector3*, Vector3*, Quaternion* out) {
+            *out = Quaternion{0, 0, 0, 1};
+        });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_xDrive>([](ConfigurableJoint* j, JointDrive* d)
                                                            { *d = g_jointRecords[NativeOf(j)].xDrive; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_xDrive>([](ConfigurableJoint* j, JointDrive* d)
@@ -178,14 +186,15 @@ inline void RegisterPartBodies()
                                                            { *d = g_jointRecords[NativeOf(j)].yDrive; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_yDrive>([](ConfigurableJoint* j, JointDrive* d)
                                                            { g_jointRecords[NativeOf(j)].yDrive = *d; });
-    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_targetPosition>([](ConfigurableJoint* j, Vector3* v)
-                                                                   { g_jointRecords[NativeOf(j)].target = *v; });
+    ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_targetPosition>(
+        [](ConfigurableJoint* j, Vector3* v) { g_jointRecords[NativeOf(j)].target = *v; });
     ReplaceBody<Id::ConfigurableJoint_set_projectionMode>(
-        [](ConfigurableJoint* j, JointProjectionMode m) { g_jointRecords[NativeOf(j)].projectionMode = static_cast<int32_t>(m); });
-    ReplaceBody<Id::ConfigurableJoint_set_projectionDistance>([](ConfigurableJoint* j, float v)
-                                                              { g_jointRecords[NativeOf(j)].projectionDistance = v; });
-    ReplaceBody<Id::ConfigurableJoint_set_projectionAngle>([](ConfigurableJoint* j, float v)
-                                                           { g_jointRecords[NativeOf(j)].projectionAngle = v; });
+        [](ConfigurableJoint* j, JointProjectionMode m)
+        { g_jointRecords[NativeOf(j)].projectionMode = static_cast<int32_t>(m); });
+    ReplaceBody<Id::ConfigurableJoint_set_projectionDistance>(
+        [](ConfigurableJoint* j, float v) { g_jointRecords[NativeOf(j)].projectionDistance = v; });
+    ReplaceBody<Id::ConfigurableJoint_set_projectionAngle>(
+        [](ConfigurableJoint* j, float v) { g_jointRecords[NativeOf(j)].projectionAngle = v; });
     ReplaceBody<Id::GameObject_GetComponentInChildren>(
         [](GameObject* g, rt::Object* type, bool includeInactive) -> Component*
         {
@@ -193,46 +202,60 @@ inline void RegisterPartBodies()
             return found != nullptr && found->Length() > 0 ? (*found)[0] : nullptr;
         });
     ReplaceBody<Id::Time_get_fixedDeltaTime>([]() -> float { return 0.02f; });
-    ReplaceBody<Id::Rigidbody_INTERNAL_set_velocity>([](Rigidbody* r, Vector3* v) { NativeOf(r)->velocity = *v; });
+    ReplaceBody<Id::Rigidbody_INTERNAL_set_velocity>([](Rigidbody* r, Vector3* v)
+                                                     { NativeOf(r)->velocity = *v; });
     ReplaceBody<Id::Object_GetOffsetOfInstanceIDInCPlusPlusObject>([]() -> int32_t { return 0; });
     ReplaceBody<Id::Random_RandomRangeInt>([](int32_t lo, int32_t) -> int32_t { return lo; });
-    ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n) { g_partEmitted[NativeOf(p)] += n; });
+    ReplaceBody<Id::ParticleSystem_INTERNAL_CALL_Emit>([](ParticleSystem* p, int32_t n)
+                                                       { g_partEmitted[NativeOf(p)] += n; });
     ReplaceBody<Id::Transform_INTERNAL_CALL_TransformDirection>(
         [](Transform* t, Vector3* d, Vector3* out) { *out = NativeOf(t->get_gameObject())->rotation * *d; });
-    ReplaceBody<Id::SphereCollider_set_radius>([](SphereCollider* c, float r) { g_partRadii[NativeOf(c)] = r; });
-    ReplaceBody<Id::SpringJoint_set_spring>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].spring = v; });
-    ReplaceBody<Id::SpringJoint_set_damper>([](SpringJoint* j, float v) { g_jointRecords[NativeOf(j)].damper = v; });
+    ReplaceBody<Id::SphereCollider_set_radius>([](SphereCollider* c, float r)
+                                               { g_partRadii[NativeOf(c)] = r; });
+    ReplaceBody<Id::SpringJoint_set_spring>([](SpringJoint* j, float v)
+                                            { g_jointRecords[NativeOf(j)].spring = v; });
+    ReplaceBody<Id::SpringJoint_set_damper>([](SpringJoint* j, float v)
+                                            { g_jointRecords[NativeOf(j)].damper = v; });
     ReplaceBody<Id::SpringJoint_set_minDistance>([](SpringJoint* j, float v)
                                                  { g_jointRecords[NativeOf(j)].minDistance = v; });
     ReplaceBody<Id::SpringJoint_set_maxDistance>([](SpringJoint* j, float v)
                                                  { g_jointRecords[NativeOf(j)].maxDistance = v; });
-    ReplaceBody<Id::Joint_get_connectedBody>([](Joint* j) -> Rigidbody* { return g_jointRecords[NativeOf(j)].connected; });
-    ReplaceBody<Id::Joint_set_autoConfigureConnectedAnchor>([](Joint* j, int32_t on)
-                                                            { g_jointRecords[NativeOf(j)].autoConfigure = on != 0; });
-    ReplaceBody<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint* j, Vector3* v)
-                                                        { g_jointRecords[NativeOf(j)].connectedAnchor = *v; });
+    ReplaceBody<Id::Joint_get_connectedBody>([](Joint* j) -> Rigidbody*
+                                             { return g_jointRecords[NativeOf(j)].connected; });
+    ReplaceBody<Id::Joint_set_autoConfigureConnectedAnchor>(
+        [](Joint* j, int32_t on) { g_jointRecords[NativeOf(j)].autoConfigure = on != 0; });
+    ReplaceBody<Id::Joint_INTERNAL_set_connectedAnchor>(
+        [](Joint* j, Vector3* v) { g_jointRecords[NativeOf(j)].connectedAnchor = *v; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_lowAngularXLimit>(
         [](ConfigurableJoint* j, SoftJointLimit* v) { *v = g_jointRecords[NativeOf(j)].lowAngularX; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_lowAngularXLimit>(
         [](ConfigurableJoint* j, SoftJointLimit* v) { g_jointRecords[NativeOf(j)].lowAngularX = *v; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_angularXLimitSpring>(
-        [](ConfigurableJoint* j, SoftJointLimitSpring* v) { *v = g_jointRecords[NativeOf(j)].angularXSpring; });
+        [](ConfigurableJoint* j, SoftJointLimitSpring* v)
+        { *v = g_jointRecords[NativeOf(j)].angularXSpring; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_angularXLimitSpring>(
-        [](ConfigurableJoint* j, SoftJointLimitSpring* v) { g_jointRecords[NativeOf(j)].angularXSpring = *v; });
-    ReplaceBody<Id::ConfigurableJoint_set_xMotion>([](ConfigurableJoint* j, ConfigurableJointMotion m)
-                                                   { g_jointRecords[NativeOf(j)].motions[0] = static_cast<int32_t>(m); });
-    ReplaceBody<Id::ConfigurableJoint_set_yMotion>([](ConfigurableJoint* j, ConfigurableJointMotion m)
-                                                   { g_jointRecords[NativeOf(j)].motions[1] = static_cast<int32_t>(m); });
-    ReplaceBody<Id::ConfigurableJoint_set_zMotion>([](ConfigurableJoint* j, ConfigurableJointMotion m)
-                                                   { g_jointRecords[NativeOf(j)].motions[2] = static_cast<int32_t>(m); });
+        [](ConfigurableJoint* j, SoftJointLimitSpring* v)
+        { g_jointRecords[NativeOf(j)].angularXSpring = *v; });
+    ReplaceBody<Id::ConfigurableJoint_set_xMotion>(
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[0] = static_cast<int32_t>(m); });
+    ReplaceBody<Id::ConfigurableJoint_set_yMotion>(
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[1] = static_cast<int32_t>(m); });
+    ReplaceBody<Id::ConfigurableJoint_set_zMotion>(
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[2] = static_cast<int32_t>(m); });
     ReplaceBody<Id::ConfigurableJoint_set_angularXMotion>(
-        [](ConfigurableJoint* j, ConfigurableJointMotion m) { g_jointRecords[NativeOf(j)].motions[3] = static_cast<int32_t>(m); });
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[3] = static_cast<int32_t>(m); });
     ReplaceBody<Id::ConfigurableJoint_set_angularYMotion>(
-        [](ConfigurableJoint* j, ConfigurableJointMotion m) { g_jointRecords[NativeOf(j)].motions[4] = static_cast<int32_t>(m); });
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[4] = static_cast<int32_t>(m); });
     ReplaceBody<Id::ConfigurableJoint_set_angularZMotion>(
-        [](ConfigurableJoint* j, ConfigurableJointMotion m) { g_jointRecords[NativeOf(j)].motions[5] = static_cast<int32_t>(m); });
-    ReplaceBody<Id::ConfigurableJoint_set_configuredInWorldSpace>([](ConfigurableJoint* j, int32_t on)
-                                                                  { g_jointRecords[NativeOf(j)].worldSpace = on != 0; });
+        [](ConfigurableJoint* j, ConfigurableJointMotion m)
+        { g_jointRecords[NativeOf(j)].motions[5] = static_cast<int32_t>(m); });
+    ReplaceBody<Id::ConfigurableJoint_set_configuredInWorldSpace>(
+        [](ConfigurableJoint* j, int32_t on) { g_jointRecords[NativeOf(j)].worldSpace = on != 0; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_get_linearLimitSpring>(
         [](ConfigurableJoint* j, SoftJointLimitSpring* v) { *v = g_jointRecords[NativeOf(j)].limitSpring; });
     ReplaceBody<Id::ConfigurableJoint_INTERNAL_set_linearLimitSpring>(
@@ -250,19 +273,27 @@ inline void RegisterPartBodies()
             *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
                               std::cos(half)};
         });
-    ReplaceBody<Id::Rigidbody_INTERNAL_get_position>([](Rigidbody* r, Vector3* v) { *v = OwnerOf(r)->position; });
-    ReplaceBody<Id::Rigidbody_INTERNAL_set_position>([](Rigidbody* r, Vector3* v) { OwnerOf(r)->position = *v; });
+    ReplaceBody<Id::Rigidbody_INTERNAL_get_position>([](Rigidbody* r, Vector3* v)
+                                                     { *v = OwnerOf(r)->position; });
+    ReplaceBody<Id::Rigidbody_INTERNAL_set_position>([](Rigidbody* r, Vector3* v)
+                                                     { OwnerOf(r)->position = *v; });
     ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForce>([](Rigidbody* r, Vector3* f, ForceMode)
                                                       { g_partForces[NativeOf(r)].push_back(*f); });
     ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition>(
         [](Rigidbody* r, Vector3* f, Vector3*, ForceMode) { g_partForces[NativeOf(r)].push_back(*f); });
     ReplaceBody<Id::Rigidbody_set_drag>([](Rigidbody* r, float d) { g_partDrags[NativeOf(r)] = d; });
-    ReplaceBody<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on) { g_partKinematic[NativeOf(r)] = on != 0; });
-    ReplaceBody<Id::Joint_set_connectedBody>([](Joint* j, Rigidbody* b) { g_jointRecords[NativeOf(j)].connected = b; });
-    ReplaceBody<Id::Joint_INTERNAL_set_axis>([](Joint* j, Vector3* v) { g_jointRecords[NativeOf(j)].axis = *v; });
-    ReplaceBody<Id::Joint_INTERNAL_set_anchor>([](Joint* j, Vector3* v) { g_jointRecords[NativeOf(j)].anchor = *v; });
-    ReplaceBody<Id::Joint_set_breakForce>([](Joint* j, float f) { g_jointRecords[NativeOf(j)].breakForce = f; });
-    ReplaceBody<Id::Joint_set_breakTorque>([](Joint* j, float f) { g_jointRecords[NativeOf(j)].breakTorque = f; });
+    ReplaceBody<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on)
+                                               { g_partKinematic[NativeOf(r)] = on != 0; });
+    ReplaceBody<Id::Joint_set_connectedBody>([](Joint* j, Rigidbody* b)
+                                             { g_jointRecords[NativeOf(j)].connected = b; });
+    ReplaceBody<Id::Joint_INTERNAL_set_axis>([](Joint* j, Vector3* v)
+                                             { g_jointRecords[NativeOf(j)].axis = *v; });
+    ReplaceBody<Id::Joint_INTERNAL_set_anchor>([](Joint* j, Vector3* v)
+                                               { g_jointRecords[NativeOf(j)].anchor = *v; });
+    ReplaceBody<Id::Joint_set_breakForce>([](Joint* j, float f)
+                                          { g_jointRecords[NativeOf(j)].breakForce = f; });
+    ReplaceBody<Id::Joint_set_breakTorque>([](Joint* j, float f)
+                                           { g_jointRecords[NativeOf(j)].breakTorque = f; });
     ReplaceBody<Id::Joint_set_enablePreprocessing>([](Joint* j, int32_t on)
                                                    { g_jointRecords[NativeOf(j)].preprocessing = on != 0; });
     ReplaceBody<Id::LineRenderer_INTERNAL_CALL_SetWidth>([](LineRenderer* l, float a, float)
@@ -279,7 +310,8 @@ inline void RegisterPartBodies()
                                                             { g_partLines[NativeOf(l)].positions[i] = *p; });
     ReplaceBody<Id::LineRenderer_set_useWorldSpace>([](LineRenderer* l, bool on)
                                                     { g_partLines[NativeOf(l)].worldSpace = on; });
-    ReplaceBody<Id::Renderer_set_sharedMaterial>([](Renderer* r, Material* m) { g_partLines[NativeOf(r)].shared = m; });
+    ReplaceBody<Id::Renderer_set_sharedMaterial>([](Renderer* r, Material* m)
+                                                 { g_partLines[NativeOf(r)].shared = m; });
     ReplaceBody<Id::Renderer_get_material>(
         [](Renderer* r) -> Material*
         {

@@ -40,10 +40,7 @@ protected:
         g_partCopyFields = nullptr;
         PartSuite::TearDownTestSuite();
     }
-    void SetUp() override
-    {
-        PartSuite::SetUp();
-    }
+    void SetUp() override { PartSuite::SetUp(); }
     PistonPart* Make(int32_t x = 0, int32_t y = 0, int32_t rotation = 0)
     {
         auto* piston = gametest::Create<PistonPart>();
@@ -80,8 +77,10 @@ protected:
         *joint = part->get_gameObject()->AddComponent<FixedJoint>();
         return part;
     }
-    JointRecord& HeadJoint(PistonPart* p) { return g_jointRecords[NativeOf(p->m_head->GetComponent<ConfigurableJoint>())]; }
-
+    JointRecord& HeadJoint(PistonPart* p)
+    {
+        return g_jointRecords[NativeOf(p->m_head->GetComponent<ConfigurableJoint>())];
+    }
 };
 
 TEST_F(Piston, TheHeadIsMadeAndPutAtRestByItsJoint)
@@ -195,7 +194,8 @@ TEST_F(Piston, AfterTheHoldTheHeadRetractsSoftlyAndResetsNearRestOrAfterItsTimeo
         EXPECT_TRUE(g_partColliderOff[NativeOf(p->m_head->GetComponent<Collider>())]);
         EXPECT_FLOAT_EQ(g_partMasses[NativeOf(p->m_headBody)], 0.01f);
         const Vector3 from = NativeOf(p->get_gameObject())->position, to = NativeOf(p->m_head)->position;
-        EXPECT_FLOAT_EQ(g_partScales[NativeOf(p->m_band)].y, Vector3::Distance(from, to)) << "the band spans part to head";
+        EXPECT_FLOAT_EQ(g_partScales[NativeOf(p->m_band)].y, Vector3::Distance(from, to))
+            << "the band spans part to head";
         EXPECT_FLOAT_EQ(NativeOf(p->m_band)->position.y, -0.5f);
         if (!stalls)
             NativeOf(p->m_head)->position = Vector3{0, -0.05f, 0};

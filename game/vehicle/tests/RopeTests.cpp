@@ -21,19 +21,19 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "game/core/tests/GameTestNative.h"
-#include "game/vehicle/tests/PartTestBodies.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/tests/PartTestBodies.h"
 
 namespace rope_tests
 {
 using namespace TorvoEngine;
-using TorvoEngine::icall::Id;
 using gametest::NativeObject;
 using gametest::NativeOf;
 using gametest::ReplaceBody;
+using TorvoEngine::icall::Id;
 using namespace part_test;
 
 Vector3 Turned(float degrees, Vector3 v)
@@ -55,9 +55,9 @@ TEST(RopeLaws, LinksPullAboveHalfAUnitPushBelowFourTenthsAndTearAtTheirLimits)
     {
         float length, force;
     } forces[] = {
-        {0.45f, 0.0f}, {0.5f, 0.0f}, {0.4f, 0.0f}, {0.3f, 50.0f * -0.1f}, {0.0f, 50.0f * -0.4f},
-        {0.75f, 70.0f * std::pow(0.25f, 0.75f)}, {1.5f, 70.0f * 1.0f}, {1.8f, 70.0f * 1.69f},
-        {3.0f, 70.0f * 2.0f}, // x^2 above 1, capped at 2
+        {0.45f, 0.0f},         {0.5f, 0.0f},          {0.4f, 0.0f},
+        {0.3f, 50.0f * -0.1f}, {0.0f, 50.0f * -0.4f}, {0.75f, 70.0f * std::pow(0.25f, 0.75f)},
+        {1.5f, 70.0f * 1.0f},  {1.8f, 70.0f * 1.69f}, {3.0f, 70.0f * 2.0f}, // x^2 above 1, capped at 2
     };
     for (const Case& c : forces)
         EXPECT_NEAR(Rope::LinkForce(c.length), c.force, 1e-4f) << c.length;
@@ -74,8 +74,8 @@ TEST(RopeLaws, TensionGrowsPastTheRestLengthAndFallingTensionPullsLess)
     struct Case
     {
         float sum, tension, tolerance;
-    } cases[] = {{0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {rest, 0.0f, 1e-4f}, {1.2f * rest, 0.2f, 2e-3f},
-                 {1.4f * rest, 0.4f, 1e-3f}, {3.0f * rest, 0.4f, 0.0f}};
+    } cases[] = {{0.0f, 0.0f, 0.0f},         {4.0f, 0.0f, 0.0f},         {rest, 0.0f, 1e-4f},
+                 {1.2f * rest, 0.2f, 2e-3f}, {1.4f * rest, 0.4f, 1e-3f}, {3.0f * rest, 0.4f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(Rope::Tension(c.sum, rest), c.tension, c.tolerance) << c.sum;
     // Rising or steady tension pulls with 750 times itself up to 300; a falling one with 0.7 of itself.
@@ -97,7 +97,8 @@ TEST(RopeLaws, EachHalfKeepsTheTextureDensityAfterACut)
     {
         int32_t k;
         float first, second;
-    } cases[] = {{4, 60.0f / 7.0f, 60.0f / 7.0f}, {2, 20.0f / 7.0f, 100.0f / 7.0f}, {6, 100.0f / 7.0f, 20.0f / 7.0f}};
+    } cases[] = {
+        {4, 60.0f / 7.0f, 60.0f / 7.0f}, {2, 20.0f / 7.0f, 100.0f / 7.0f}, {6, 100.0f / 7.0f, 20.0f / 7.0f}};
     for (const Case& c : cases)
     {
         const auto scales = Rope::CutTextureScales(c.k, Rope::kNodeCount);
@@ -159,8 +160,14 @@ protected:
         vehicle->m_ropes->Add(rope);
         rope->OnAssembled();
     }
-    Vector3 NodeAt(Rope* rope, int32_t i) { return NativeOf(rope->m_nodes->get_Item(i)->gameObject)->position; }
-    void MoveNode(Rope* rope, int32_t i, Vector3 p) { NativeOf(rope->m_nodes->get_Item(i)->gameObject)->position = p; }
+    Vector3 NodeAt(Rope* rope, int32_t i)
+    {
+        return NativeOf(rope->m_nodes->get_Item(i)->gameObject)->position;
+    }
+    void MoveNode(Rope* rope, int32_t i, Vector3 p)
+    {
+        NativeOf(rope->m_nodes->get_Item(i)->gameObject)->position = p;
+    }
     // Lays the nodes on a straight line along x with the given link lengths.
     void Lay(Rope* rope, const std::vector<float>& links)
     {
@@ -169,7 +176,10 @@ protected:
         for (size_t j = 0; j < links.size(); ++j)
             MoveNode(rope, int32_t(j) + 1, Vector3{x += links[j], 0, 0});
     }
-    std::vector<Vector3>& ForcesOn(Rope* rope, int32_t i) { return g_partForces[NativeOf(rope->NodeBody(i))]; }
+    std::vector<Vector3>& ForcesOn(Rope* rope, int32_t i)
+    {
+        return g_partForces[NativeOf(rope->NodeBody(i))];
+    }
     int32_t Hinges(GameObject* on)
     {
         rt::Array<Component*>* all = on->GetComponents<Component>();
@@ -263,7 +273,8 @@ TEST_F(RopePart, TwoRopesInARowShareOneJointFromTheFirstRopesLastNode)
         r->OnAssembled();
     }
     ASSERT_EQ(Hinges(first->get_LastNode()), 1);
-    EXPECT_EQ(g_jointRecords[NativeOf(first->get_LastNode()->GetComponent<HingeJoint>())].connected, second->NodeBody(0));
+    EXPECT_EQ(g_jointRecords[NativeOf(first->get_LastNode()->GetComponent<HingeJoint>())].connected,
+              second->NodeBody(0));
     ExpectNear(NodeAt(first, 7), NodeAt(second, 0), "chained", 7);
     EXPECT_EQ(Hinges(second->get_gameObject()), 0);
     // The second rope's first curve point is the first rope's last node.
@@ -366,7 +377,8 @@ TEST_F(RopePart, APressCutsAtTheNearestNodeOffTheEndLinksOrAtNodeFour)
         rope->Create(nullptr, nullptr);
         rope->SetupLine();
         Lay(rope, std::vector<float>(7, 0.45f));
-        const Vector3 point = c.nearNode < 0 ? Vector3{100, 100, 0} : NodeAt(rope, c.nearNode) + Vector3{0, 0.1f, 0};
+        const Vector3 point =
+            c.nearNode < 0 ? Vector3{100, 100, 0} : NodeAt(rope, c.nearNode) + Vector3{0, 0.1f, 0};
         EXPECT_EQ(rope->IsWithinReach(point), c.nearNode >= 0) << c.nearNode;
         rope->HandlePress(c.atPoint, point);
         ASSERT_TRUE(rope->get_IsCut());

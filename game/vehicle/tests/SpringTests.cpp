@@ -23,8 +23,15 @@ TEST(SpringLaws, TheSquashCompressesHoldsAndReturnsOverTheCycle)
     struct Case
     {
         float elapsed, scale;
-    } cases[] = {{0.0f, 1.0f},  {0.25f, 0.65f}, {0.5f, 0.3f}, {0.79f, 0.3f}, {0.8f, 0.3f},
-                 {0.95f, 1.0f - 0.7f * 0.5f}, {1.0f, 1.0f - 0.7f * (1.0f - 0.2f / 0.3f)}, {1.1f, 1.0f}, {-1.0f, 1.0f},
+    } cases[] = {{0.0f, 1.0f},
+                 {0.25f, 0.65f},
+                 {0.5f, 0.3f},
+                 {0.79f, 0.3f},
+                 {0.8f, 0.3f},
+                 {0.95f, 1.0f - 0.7f * 0.5f},
+                 {1.0f, 1.0f - 0.7f * (1.0f - 0.2f / 0.3f)},
+                 {1.1f, 1.0f},
+                 {-1.0f, 1.0f},
                  {5.0f, 1.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(SpringPart::SquashScale(c.elapsed), c.scale, 1e-5f) << c.elapsed;
@@ -83,7 +90,11 @@ TEST_F(Spring, ACycleMustEndBeforeTheNextTriggerAndExactlyItsLengthIsEnough)
         bool quick;
         float second;
         bool accepted;
-    } cases[] = {{false, 1.0f, false}, {true, 1.0f, true}, {false, 1.1f, true}, {true, 0.95f, true}, {true, 0.9f, false}};
+    } cases[] = {{false, 1.0f, false},
+                 {true, 1.0f, true},
+                 {false, 1.1f, true},
+                 {true, 0.95f, true},
+                 {true, 0.9f, false}};
     for (const Case& c : cases)
     {
         SpringPart* spring = Make(c.quick);
@@ -104,7 +115,8 @@ TEST_F(Spring, ItPushesAlongItsTurnedDirectionInThePushWindowAndSquashesUntilThe
 {
     SpringPart* spring = Make(false);
     // Turned a quarter about forward: the local up push points along -x.
-    NativeOf(spring->get_gameObject())->rotation = Quaternion{0, 0, std::sin(-0.785398f), std::cos(-0.785398f)};
+    NativeOf(spring->get_gameObject())->rotation =
+        Quaternion{0, 0, std::sin(-0.785398f), std::cos(-0.785398f)};
     NativeOf(spring->get_gameObject())->position = Vector3{1, 1, 0};
     At(1.0f);
     spring->OnPress();
@@ -113,8 +125,11 @@ TEST_F(Spring, ItPushesAlongItsTurnedDirectionInThePushWindowAndSquashesUntilThe
         float elapsed;
         bool pushes;
         float force;
-    } cases[] = {{0.0f, true, 0.0f}, {0.25f, true, 10.0f}, {0.49f, true, SpringPart::PushMagnitude(0.49f, 10.0f)},
-                 {0.5f, false, 0.0f}, {1.0f, false, 0.0f}};
+    } cases[] = {{0.0f, true, 0.0f},
+                 {0.25f, true, 10.0f},
+                 {0.49f, true, SpringPart::PushMagnitude(0.49f, 10.0f)},
+                 {0.5f, false, 0.0f},
+                 {1.0f, false, 0.0f}};
     for (const Case& c : cases)
     {
         g_partForces.clear();
@@ -127,7 +142,8 @@ TEST_F(Spring, ItPushesAlongItsTurnedDirectionInThePushWindowAndSquashesUntilThe
             EXPECT_NEAR(g_partForces[NativeOf(body)][0].x, c.force, 1e-4f) << c.elapsed;
             EXPECT_NEAR(g_partForces[NativeOf(body)][0].y, 0.0f, 1e-4f) << c.elapsed;
         }
-        EXPECT_NEAR(g_partScales[NativeOf(spring->get_gameObject())].y, SpringPart::SquashScale(c.elapsed), 1e-5f);
+        EXPECT_NEAR(g_partScales[NativeOf(spring->get_gameObject())].y, SpringPart::SquashScale(c.elapsed),
+                    1e-5f);
     }
     // Past the cycle: no longer pushing, the scale left as it was.
     g_partScales[NativeOf(spring->get_gameObject())] = Vector3{1, 0.5f, 1};

@@ -14,8 +14,8 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/AchievementManager.h"
-#include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
 namespace switch_parts_tests
@@ -31,7 +31,8 @@ protected:
     static void SetUpTestSuite()
     {
         PartSuite::SetUpTestSuite();
-        ReplaceBody<Id::AudioSource_get_volume>([](AudioSource* s) -> float { return g_volumes[NativeOf(s)]; });
+        ReplaceBody<Id::AudioSource_get_volume>([](AudioSource* s) -> float
+                                                { return g_volumes[NativeOf(s)]; });
         ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v) { g_volumes[NativeOf(s)] = v; });
         ReplaceBody<Id::Renderer_set_enabled>([](Renderer* r, bool on) { g_rendererOn[NativeOf(r)] = on; });
     }
@@ -122,7 +123,8 @@ TEST_F(SmallParts, TheDecouplerShowsItsRotationsVisualAndCutsItsJointsOnce)
     {
         auto* visual = rt::NewObject<GameObject>(rt::StringNew(DecouplerPart::kVisualNames[i]));
         visual->get_transform()->set_parent(d->get_transform());
-        renderers[i] = rt::As<Renderer>(visual->AddComponent(rt::ClassGetTypeObject(rt::ClassOf<Renderer>())));
+        renderers[i] =
+            rt::As<Renderer>(visual->AddComponent(rt::ClassGetTypeObject(rt::ClassOf<Renderer>())));
     }
     d->InitializeComponent();
     NativeOf(d->get_gameObject())->rotation = Quaternion{0, 0, 0, 1};

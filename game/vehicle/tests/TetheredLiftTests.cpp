@@ -30,7 +30,8 @@ void RegisterLiftTestClasses()
     if (done)
         return;
     done = true;
-    rt::ClassBuilder<SupportPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LiftSupportPart")
+    rt::ClassBuilder<SupportPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                            "LiftSupportPart")
         .field("m_support", &SupportPart::m_support)
         .method<&SupportPart::GetNeighbourSupportOverride>("GetNeighbourSupport",
                                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
@@ -95,7 +96,6 @@ protected:
         return vehicle->m_activeCounts->TryGetValue(1, &counts) ? (*counts)[0] : 0;
     }
     JointRecord& JointOf(Component* joint) { return g_jointRecords[NativeOf(joint)]; }
-
 };
 
 TEST_F(TetheredLift, AStackOfThreeBecomesThreeLiftsOnTheDriverWithOneSharedStabilizer)

@@ -7,8 +7,8 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/PropController.h"
 #include "game/ui/GameData.h"
-#include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
 namespace toggle_connector_tests
@@ -40,7 +40,9 @@ protected:
         part->m_contraption = vehicle;
         EXPECT_EQ(vehicle->PlacePart(10, 10, part, false), nullptr);
         for (const char* name : ToggleConnectorPart::kArmNames)
-            rt::NewObject<GameObject>(rt::StringNew(name))->get_transform()->set_parent(part->get_transform());
+            rt::NewObject<GameObject>(rt::StringNew(name))
+                ->get_transform()
+                ->set_parent(part->get_transform());
         props = gametest::Create<PropController>();
         gametest::Place(props, "Props", part);
         extension = rt::NewObject<GameObject>(RT_STR("Extension"));
@@ -58,8 +60,9 @@ protected:
     // The shown arms as a mask in the order of the fields.
     int32_t Shown(ToggleConnectorPart* p)
     {
-        GameObject* arms[8] = {p->m_armLeft,         p->m_armRight,        p->m_armUp,         p->m_armDown,
-                               p->m_diagonalArmLeft, p->m_diagonalArmDown, p->m_diagonalArmUp, p->m_diagonalArmRight};
+        GameObject* arms[8] = {p->m_armLeft,       p->m_armRight,        p->m_armUp,
+                               p->m_armDown,       p->m_diagonalArmLeft, p->m_diagonalArmDown,
+                               p->m_diagonalArmUp, p->m_diagonalArmRight};
         int32_t mask = 0;
         for (int32_t i = 0; i < 8; ++i)
             mask |= arms[i]->get_activeSelf() ? 1 << i : 0;
@@ -82,15 +85,15 @@ TEST_F(ToggleConnector, ItShowsAnArmTowardEachConnectedSide)
         std::vector<std::pair<int32_t, int32_t>> neighbours;
         int32_t arms;
     } cases[] = {
-        {0, {}, kDown},                            // nothing connected: the down arm alone
-        {0, {{0, -1}}, kDown},                     // only below
+        {0, {}, kDown},        // nothing connected: the down arm alone
+        {0, {{0, -1}}, kDown}, // only below
         {0, {{1, 0}, {0, 1}}, kRight | kUp},
         {0, {{-1, 0}, {0, -1}}, kLeft | kDown},
-        {1, {{0, 1}}, kRight},                     // turned a quarter: +y is its relative direction 0
-        {4, {}, kDown},                            // diagonal and nothing connected: the straight down arm
+        {1, {{0, 1}}, kRight}, // turned a quarter: +y is its relative direction 0
+        {4, {}, kDown},        // diagonal and nothing connected: the straight down arm
         {4, {{1, 0}}, kDiagRight},
-        {5, {{-1, 0}}, kDiagUp},                   // relative 1 (and 5) toward -x
-        {5, {{1, 0}}, kDiagDown},                  // relative 3 (and 7) toward +x: no straight down arm
+        {5, {{-1, 0}}, kDiagUp},  // relative 1 (and 5) toward -x
+        {5, {{1, 0}}, kDiagDown}, // relative 3 (and 7) toward +x: no straight down arm
     };
     for (const Case& c : cases)
     {
@@ -100,7 +103,8 @@ TEST_F(ToggleConnector, ItShowsAnArmTowardEachConnectedSide)
         for (auto [dx, dy] : c.neighbours)
             Neighbour(dx, dy);
         p->OnConnectionChanged();
-        EXPECT_EQ(Shown(p), c.arms) << "rotation " << c.rotation << ", " << c.neighbours.size() << " neighbours";
+        EXPECT_EQ(Shown(p), c.arms) << "rotation " << c.rotation << ", " << c.neighbours.size()
+                                    << " neighbours";
     }
 }
 
