@@ -378,8 +378,11 @@ void Rope::Cut(int32_t k)
     m_cutIndex = k;
     CreateSecondLine();
     const auto scales = CutTextureScales(k, m_nodes->get_Count());
-    Deref(Deref(m_line)->get_material())->set_mainTextureScale(Vector2{scales.first, 1.0f});
-    Deref(Deref(m_secondLine)->get_material())->set_mainTextureScale(Vector2{scales.second, 1.0f});
+    // A rope drawn without a material has no texture to tile.
+    if (Material* first = Deref(m_line)->get_material(); first != nullptr)
+        first->set_mainTextureScale(Vector2{scales.first, 1.0f});
+    if (Material* second = Deref(m_secondLine)->get_material(); second != nullptr)
+        second->set_mainTextureScale(Vector2{scales.second, 1.0f});
     if (IsLive(m_contraption))
         m_contraption->UpdateCoreComponents();
 }

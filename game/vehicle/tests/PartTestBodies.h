@@ -86,6 +86,15 @@ inline std::map<NativeObject*, float> g_partMasses;
 // Called on a copy made from a game object, with the original: the suites copy their part's fields.
 inline void (*g_partCopyFields)(GameObject* original, GameObject* copy) = nullptr;
 
+// A line renderer's own material, made on first use.
+inline Material* LineMaterial(Renderer* r)
+{
+    LineRecord& line = g_partLines[NativeOf(r)];
+    if (line.material == nullptr)
+        line.material = rt::New<Material>();
+    return line.material;
+}
+
 inline NativeObject* OwnerOf(Component* c)
 {
     return NativeOf(c->get_gameObject());
@@ -312,14 +321,7 @@ inline void RegisterPartBodies()
                                                     { g_partLines[NativeOf(l)].worldSpace = on; });
     ReplaceBody<Id::Renderer_set_sharedMaterial>([](Renderer* r, Material* m)
                                                  { g_partLines[NativeOf(r)].shared = m; });
-    ReplaceBody<Id::Renderer_get_material>(
-        [](Renderer* r) -> Material*
-        {
-            LineRecord& line = g_partLines[NativeOf(r)];
-            if (line.material == nullptr)
-                line.material = rt::New<Material>();
-            return line.material;
-        });
+    ReplaceBody<Id::Renderer_get_material>(&LineMaterial);
     ReplaceBody<Id::Material_INTERNAL_CALL_SetTextureScale>([](Material* m, rt::String*, Vector2* s)
                                                             { g_partTextureScales[m] = *s; });
 }

@@ -432,6 +432,19 @@ TEST_F(RopePart, ACutLeavesTheFarSideOffTheDriverAndEachHalfDrawsItsOwnLine)
     EXPECT_TRUE(rope->get_IsCut());
 }
 
+TEST_F(RopePart, ARopeWithoutAMaterialStillCuts)
+{
+    Rope* rope = PutRope(0, 0);
+    rope->Create(nullptr, nullptr);
+    rope->SetupLine();
+    // The renderers answer no material.
+    gametest::ReplaceBody<Id::Renderer_get_material>([](Renderer*) -> Material* { return nullptr; });
+    rope->PressFromButton();
+    gametest::ReplaceBody<Id::Renderer_get_material>(&LineMaterial);
+    EXPECT_TRUE(rope->get_IsCut());
+    EXPECT_TRUE(g_partTextureScales.empty());
+}
+
 TEST_F(RopePart, AHalfOfOneNodeDrawsNothing)
 {
     Rope* rope = PutRope(0, 0);
