@@ -44,6 +44,7 @@
 #include "game/level/LevelGridFrame.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
+#include "game/level/KeyedDataTable.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
 #include "game/level/SnapshotCamera.h"
@@ -116,6 +117,15 @@
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/ElasticLinkPart.h"
+#include "game/vehicle/parts/ExplosivePart.h"
+#include "game/vehicle/parts/GrapplePart.h"
+#include "game/vehicle/parts/PistonPart.h"
+#include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/SpringPart.h"
+#include "game/vehicle/parts/SwitchPart.h"
+#include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
@@ -165,7 +175,16 @@ void RegisterGameClasses(rt::Image* image)
     MethodReference::RegisterClass(image);
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
+    RegisterRopeClasses(image);
+    RegisterElasticLinkClasses(image);
+    RegisterTetheredLiftClasses(image);
     RegisterPropellerClasses(image);
+    RegisterSpringClasses(image);
+    RegisterPistonClasses(image);
+    RegisterToggleConnectorClasses(image);
+    RegisterGrappleClasses(image);
+    RegisterSwitchClasses(image);
+    RegisterExplosiveClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
@@ -248,6 +267,7 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
     VanishOnPartHit::RegisterClass(image);

@@ -111,6 +111,33 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The tethered lift's pop: its random list, its one clip and its effect.
+    rt::List<TorvoEngine::GameObject*>* m_popSounds;
+    TorvoEngine::GameObject* m_popSound;
+    TorvoEngine::GameObject* m_popEffect;
+    // The spring's sounds: two random lists (for springs with their features) and the plain sound.
+    rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
+    TorvoEngine::GameObject* m_springSound;
+    // The piston's extend sound, its alternative and its retract sound.
+    TorvoEngine::GameObject* m_pistonExtendSound;
+    TorvoEngine::GameObject* m_pistonExtendSoundAlt;
+    TorvoEngine::GameObject* m_pistonRetractSound;
+    // The toggle connector's switch sound.
+    TorvoEngine::GameObject* m_toggleSound;
+    // The grapple's launch, attach, snap, release, reel loop and ready sounds.
+    TorvoEngine::GameObject* m_grappleLaunchSound;
+    TorvoEngine::GameObject* m_grappleAttachSound;
+    TorvoEngine::GameObject* m_grappleSnapSound;
+    TorvoEngine::GameObject* m_grappleReleaseSound;
+    TorvoEngine::GameObject* m_grappleReelSound;
+    TorvoEngine::GameObject* m_grappleReadySound;
+    // The switch's and the decoupler's sounds and the rolling-sound part's loop.
+    TorvoEngine::GameObject* m_switchSound;
+    TorvoEngine::GameObject* m_decouplerSound;
+    TorvoEngine::GameObject* m_rollingPartSound;
+    // The explosive's blast.
+    TorvoEngine::GameObject* m_explosionSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

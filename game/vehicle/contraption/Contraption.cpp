@@ -26,6 +26,7 @@
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Encoding.h"

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/math/Color.h"
 #include "game/core/GameBehaviour.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/parts/BasePart.h"
 
 struct BasePart;
 struct GameData;

@@ -11,7 +11,10 @@
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/TetheredLiftPart.h"
 
 using namespace TorvoEngine;
 

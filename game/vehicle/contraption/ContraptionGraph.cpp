@@ -6,6 +6,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "platform/runtime/ClassBuilder.h"
 
 #include <algorithm>

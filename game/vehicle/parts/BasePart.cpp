@@ -234,12 +234,25 @@ bool BasePart::HasFeature(rt::String* feature)
     return m_features != nullptr && m_features->Contains(feature);
 }
 
+GameObject* BasePart::FindChildObject(const char* name, Transform* parent)
+{
+    Transform* child = (parent != nullptr ? parent : get_transform())->FindChild(rt::StringNew(name));
+    return child != nullptr ? child->get_gameObject() : nullptr;
+}
+
+void BasePart::SetScaleSigns(Transform* t, bool negateX, bool negateY)
+{
+    const Vector3 s = t->get_localScale();
+    t->set_localScale(
+        Vector3{negateX ? -std::fabs(s.x) : std::fabs(s.x), negateY ? -std::fabs(s.y) : std::fabs(s.y), s.z});
+}
+
 Vector3 BasePart::get_Position()
 {
     return get_transform()->get_position();
 }
 
-void BasePart::InitializeComponent()
+void BasePart::InitializeComponentBody()
 {
     m_cachedComponent = get_CachedCollider();
     m_initialized = true;
@@ -247,7 +260,7 @@ void BasePart::InitializeComponent()
     s_secondLayer = vehicle::physics::NameToLayer(kSecondLayer);
 }
 
-bool BasePart::IsWithinReach(Vector3 point)
+bool BasePart::IsWithinReachBody(Vector3 point)
 {
     const Vector3 p = get_transform()->get_position();
     const Vector3 d = Vector3{p.x, p.y, 0.0f} - point;
@@ -275,17 +288,35 @@ void ThresholdReporter::RegisterClass(rt::Image* image)
 
 void BasePart::CountBreakage()
 {
+    CountTowardAchievements(kBreakageCounterKey, kBreakageAchievements);
+}
+
+void BasePart::CountTowardAchievements(const char* counterKey, const char* const (&achievements)[3])
+{
     if (!GameSession::IsInstantiated() || !GameSession::get_Instance()->get_IsMode4())
         return;
-    rt::String* key = rt::StringNew(kBreakageCounterKey);
+    rt::String* key = rt::StringNew(counterKey);
     const int32_t count = GameProgress::GetInt(key, 0, 1, nullptr) + 1;
     GameProgress::SetInt(key, count, 1);
     auto* reporter = rt::NewObject<ThresholdReporter>();
     reporter->m_count = count;
     auto* keys = rt::NewObject<rt::List<rt::String*>>();
-    for (const char* achievement : kBreakageAchievements)
+    for (const char* achievement : achievements)
         keys->Add(rt::StringNew(achievement));
     reporter->Report(keys);
+}
+
+void BasePart::IgnoreCollisionsWith(GameObject* other)
+{
+    Component* own = get_CachedCollider();
+    if (!IsLive(own) || !IsLive(other) || !other->get_activeInHierarchy())
+        return;
+    auto* otherCollider = other->GetComponent<Collider>();
+    if (!IsLive(otherCollider))
+        return;
+    vehicle::physics::IgnoreCollision(own, otherCollider);
+    if (IsLive(m_linkedBy) && IsLive(m_linkedBy->get_CachedCollider()))
+        vehicle::physics::IgnoreCollision(m_linkedBy->get_CachedCollider(), otherCollider);
 }
 
 void BasePart::Detach(bool withEffects)
@@ -734,8 +765,8 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::HandlePressBody>("HandlePress", V)
         .method<&B::PressFromButton>("PressFromButton")
         .method<&B::PressAt>("PressAt")
-        .method<&B::InitializeComponent>("InitializeComponent")
-        .method<&B::IsWithinReach>("IsWithinReach")
+        .method<&B::InitializeComponentBody>("InitializeComponent", V)
+        .method<&B::IsWithinReachBody>("IsWithinReach", V)
         .method<&B::get_Contraption>("get_Contraption")
         .method<&B::set_Contraption>("set_Contraption")
         .method<&B::get_AssignedIndex>("get_AssignedIndex")

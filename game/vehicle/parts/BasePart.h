@@ -236,6 +236,12 @@ struct BasePart : GameBehaviour
     void set_EnvironmentVelocity(TorvoEngine::Vector3 value) { m_environmentVelocity = value; }
     // The name of the part's game object.
     rt::String* GetName() { return get_gameObject()->get_name(); }
+    // The game object of the named child of the transform (the part's own when none is given); null
+    // without one.
+    TorvoEngine::GameObject* FindChildObject(const char* name, TorvoEngine::Transform* parent = nullptr);
+    // The local scale's x and y made negative (by their flag) or positive; z kept (the mirrored
+    // visuals of the part kinds).
+    static void SetScaleSigns(TorvoEngine::Transform* t, bool negateX, bool negateY);
     bool get_Initialized() { return m_initialized; }
     void set_Initialized(bool value) { m_initialized = value; }
     bool ProvidesPower() { return m_enginePower > 0.0f; }
@@ -253,9 +259,11 @@ struct BasePart : GameBehaviour
     void RotateClockwise();
     TorvoEngine::Vector3 get_Position();
     // Caches the part's collider, marks the part initialised and resolves the two contact layers.
-    void InitializeComponent();
+    void InitializeComponent() { rt::Virtual<&BasePart::InitializeComponentBody>(this); }
+    void InitializeComponentBody();
     // Distance from (world x, world y, 0) to the point within the interaction radius.
-    bool IsWithinReach(TorvoEngine::Vector3 point);
+    bool IsWithinReach(TorvoEngine::Vector3 point) { return rt::Virtual<&BasePart::IsWithinReachBody>(this, point); }
+    bool IsWithinReachBody(TorvoEngine::Vector3 point);
     // The part leaves the vehicle: the vehicle's clean-up runs one frame later, once the engine has
     // destroyed the broken joint. `Break` is `Detach` with effects.
     void Detach(bool withEffects);
@@ -315,6 +323,12 @@ struct BasePart : GameBehaviour
     // A detached part counts one breakage in a level played in the level mode; the count reports the
     // three breakage achievements as it reaches each of their thresholds.
     static void CountBreakage();
+    // In a level played in the level mode: one more on the progress counter under the key, and the
+    // achievements reported as the count reaches each of their thresholds.
+    static void CountTowardAchievements(const char* counterKey, const char* const (&achievements)[3]);
+    // Stops the other object's collider (when it is active and has one) from touching this part and the
+    // part that holds it in its cell (the heads of the piston and the grapple).
+    void IgnoreCollisionsWith(TorvoEngine::GameObject* other);
     static constexpr const char* kBreakageCounterKey = "parts_broken";
     static constexpr const char* kBreakageAchievements[3] = {"achievement_break_1", "achievement_break_2",
                                                              "achievement_break_3"};

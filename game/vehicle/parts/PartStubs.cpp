@@ -8,50 +8,6 @@
 
 using namespace TorvoEngine;
 
-void Rope::Ctor()
-{
-    BasePart::Ctor();
-    m_partType = vehicle::kTypeRope;
-}
-
-void Rope::SetEnds(BasePart* start, BasePart* end)
-{
-    m_startPart = start;
-    m_endPart = end;
-}
-
-void Rope::Cut()
-{
-    if (m_isCut)
-        return;
-    m_isCut = true;
-    if (IsLive(m_contraption))
-        m_contraption->UpdateCoreComponents();
-}
-
-bool Rope::IsOnStartSide(Component* collider)
-{
-    return collider != nullptr && collider == m_startSideCollider;
-}
-
-void ElasticLinkPart::Ctor()
-{
-    BasePart::Ctor();
-    m_partType = vehicle::kTypeElasticLink;
-}
-
-GameObject* ElasticLinkPart::SpawnEndBody()
-{
-    if (!IsLive(m_endBody))
-        m_endBody = rt::NewObject<GameObject>(RT_STR("ElasticLinkEnd"));
-    return m_endBody;
-}
-
-void TetheredLiftPart::Ctor()
-{
-    BasePart::Ctor();
-}
-
 void GlueEffect::Apply(Contraption* vehicle, int32_t kind)
 {
     if (kind < 2)
@@ -121,25 +77,6 @@ void RegisterPartStubClasses(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
-    rt::ClassBuilder<Rope, BasePart>(image, ns, "Rope", T)
-        .field("m_startPart", &Rope::m_startPart, P)
-        .field("m_endPart", &Rope::m_endPart, P)
-        .field("m_isCut", &Rope::m_isCut, P)
-        .field("m_startSideCollider", &Rope::m_startSideCollider, P)
-        .constructor<&Rope::Ctor>()
-        .method<&Rope::get_StartPart>("get_StartPart")
-        .method<&Rope::get_EndPart>("get_EndPart")
-        .method<&Rope::get_IsCut>("get_IsCut")
-        .method<&Rope::Cut>("Cut")
-        .method<&Rope::IsOnStartSide>("IsOnStartSide");
-    rt::ClassBuilder<ElasticLinkPart, BasePart>(image, ns, "ElasticLinkPart", T)
-        .field("m_endBody", &ElasticLinkPart::m_endBody, P)
-        .constructor<&ElasticLinkPart::Ctor>()
-        .method<&ElasticLinkPart::SpawnEndBody>("SpawnEndBody");
-    rt::ClassBuilder<TetheredLiftPart, BasePart>(image, ns, "TetheredLiftPart", T)
-        .field("m_stabilizerStrength", &TetheredLiftPart::m_stabilizerStrength, P)
-        .constructor<&TetheredLiftPart::Ctor>()
-        .method<&TetheredLiftPart::SetStabilizerStrength>("SetStabilizerStrength");
     rt::ClassBuilder<GlueVisual, MonoBehaviour>(image, ns, "GlueVisual", T)
         .field("m_sides", &GlueVisual::m_sides, P);
     rt::ClassBuilder<GlueEffect, MonoBehaviour>(image, ns, "GlueEffect", T)

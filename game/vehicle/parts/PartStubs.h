@@ -1,58 +1,10 @@
-// Part kinds and the glue effect that the vehicle already calls, with only the members it uses:
-// the rope's two ends and its cut, the elastic link's loose-end body and the tethered lift's
-// stabiliser strength; the glue effect's sides on the frame parts.
+// The glue effect that the vehicle already calls, with only the members it uses (its sides on the
+// frame parts), and the level feature, the core power-up and the face renderer switch.
 #pragma once
 
 #include "game/services/TypeNineBehaviour.h"
 
 #include "game/vehicle/parts/BasePart.h"
-
-// A rope (part type 30) between two parts of the vehicle.
-struct Rope : BasePart
-{
-    BasePart* m_startPart;
-    BasePart* m_endPart;
-    bool m_isCut;
-    // The collider of the piece still hanging on the start part once cut.
-    TorvoEngine::Component* m_startSideCollider;
-
-    void Ctor();
-    BasePart* get_StartPart() { return m_startPart; }
-    BasePart* get_EndPart() { return m_endPart; }
-    bool get_IsCut() { return m_isCut; }
-    // Records the two ends.
-    void SetEnds(BasePart* start, BasePart* end);
-    // Made at assembly between the two ends (either may be missing).
-    void Create(BasePart* start, BasePart* end) { SetEnds(start, end); }
-    // Cuts the rope; the vehicle recomputes which components stay attached to the driver.
-    void Cut();
-    bool IsOnStartSide(TorvoEngine::Component* collider);
-
-    static void RegisterClass(rt::Image* image);
-};
-
-// An elastic link (part type 28); its loose end gets a body of its own when the partner is missing.
-struct ElasticLinkPart : BasePart
-{
-    TorvoEngine::GameObject* m_endBody;
-
-    void Ctor();
-    // Makes the loose end's game object once and answers it.
-    TorvoEngine::GameObject* SpawnEndBody();
-
-    static void RegisterClass(rt::Image* image);
-};
-
-// A lift hanging from the part below; assembly sets its stabiliser strength.
-struct TetheredLiftPart : BasePart
-{
-    float m_stabilizerStrength;
-
-    void Ctor();
-    void SetStabilizerStrength(float strength) { m_stabilizerStrength = strength; }
-
-    static void RegisterClass(rt::Image* image);
-};
 
 // The glue visual of one frame part: which of its sides (left 1, right 2, up 4, down 8) touch a part.
 struct GlueVisual : TorvoEngine::MonoBehaviour

@@ -27,9 +27,9 @@ Vector3 PropellerPart::WorldThrustDirection()
     return get_transform()->TransformDirection(DirectionVector(m_directionIndex));
 }
 
-void PropellerPart::InitializeComponent()
+void PropellerPart::InitializeComponentBody()
 {
-    BasePart::InitializeComponent();
+    BasePart::InitializeComponentBody();
     m_isOn = false;
 }
 
@@ -242,7 +242,7 @@ void PropellerPart::RegisterClass(rt::Image* image)
         .method<&P::OnVehicleBuiltBody>("OnVehicleBuilt", V)
         .method<&P::OnPressBody>("OnPress", V)
         .method<&P::ApplyPowerFactor>("ApplyPowerFactor")
-        .method<&P::InitializeComponent>("InitializeComponent")
+        .method<&P::InitializeComponentBody>("InitializeComponent", V)
         .method<&P::FixedUpdate>("FixedUpdate")
         .method<&P::Update>("Update")
         .method<&P::LimitForceBySpeed>("LimitForceBySpeed")

@@ -77,7 +77,7 @@ struct PropellerPart : NeighbourSupportedPart
     // Force, top speed and spin for a power factor p (0 without power); a factor above 1 counts as
     // p^0.75. No power stops the blade and switches a running propeller off.
     void ApplyPowerFactor(float p);
-    void InitializeComponent();
+    void InitializeComponentBody();
     void FixedUpdate();
     // Turns the blade to the current angle.
     void Update();

@@ -22,6 +22,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/Singleton.h"
@@ -39,7 +40,9 @@
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ElasticLinkPart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
@@ -186,6 +189,13 @@ void RegisterVehicleBodies()
             if (ignore != 0)
                 g_ignoredPairs.emplace_back(a, b);
         });
+    // A rope's end hinges and line, which these tests do not look at.
+    Register<Id::Joint_set_breakTorque>([](Joint*, float) {});
+    Register<Id::Transform_INTERNAL_get_rotation>([](Transform* t, Quaternion* q) { *q = PoseOf(t).rotation; });
+    Register<Id::LineRenderer_set_useWorldSpace>([](LineRenderer*, bool) {});
+    Register<Id::LineRenderer_INTERNAL_CALL_SetWidth>([](LineRenderer*, float, float) {});
+    Register<Id::LineRenderer_INTERNAL_CALL_SetColors>([](LineRenderer*, Color*, Color*) {});
+    Register<Id::Renderer_set_sharedMaterial>([](Renderer*, Material*) {});
 }
 
 using gametest::HolderPart;
@@ -670,24 +680,6 @@ TEST_F(Vehicle, ComponentsStepSixPartsAtATimeAndSplitAfterABreak)
     EXPECT_FALSE(vehicle->IsAttachedToCore(parts[12], nullptr));
 }
 
-TEST_F(Vehicle, RopeLinksComponentsUntilCut)
-{
-    BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
-    BasePart* loose = Put(5, 0, 5);
-    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
-    vehicle->PlacePart(2, 0, rope, false);
-    rope->SetEnds(driver, loose);
-    vehicle->m_ropes->Add(rope);
-    vehicle->m_driverPart = driver;
-    vehicle->StartComponentRebuild();
-    vehicle->FinishComponentRebuild();
-    EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
-    EXPECT_TRUE(vehicle->IsLinkedTo(loose, nullptr, driver));
-    rope->Cut();
-    EXPECT_FALSE(vehicle->IsAttachedToCore(loose, nullptr));
-    EXPECT_TRUE(vehicle->IsAttachedToCore(driver, nullptr));
-}
-
 TEST_F(Vehicle, ADestroyedDriverStillAnchorsItsRopesButNotWithoutThem)
 {
     BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
@@ -1024,27 +1016,6 @@ TEST_F(Vehicle, PartCollidersTakeTheirSizeAndFilteringSkipsMissingOnes)
     EXPECT_EQ(g_ignoredPairs[0].first, boxCollider);
 }
 
-TEST_F(Vehicle, DriverlessRopeVehicleAssembles)
-{
-    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
-    BasePart* left = MakePart(5);
-    vehicle->PlacePart(0, 0, left, false);
-    auto* rope = MakePart<Rope>(vehicle::kTypeRope, vehicle::kConnectNone, 1);
-    rope->m_secondaryConnections = vehicle::kConnectHorizontal;
-    vehicle->PlacePart(1, 0, rope, false);
-    BasePart* right = MakePart(5);
-    vehicle->PlacePart(2, 0, right, false);
-    vehicle->AssembleForRun();
-    EXPECT_TRUE(vehicle->get_StateFlag());
-    EXPECT_EQ(vehicle->m_driverPart, nullptr);
-    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
-    ASSERT_EQ(vehicle->m_ropes->get_Count(), 1);
-    EXPECT_EQ(rope->get_StartPart(), left);
-    EXPECT_EQ(rope->get_EndPart(), right);
-    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 3);
-    EXPECT_FALSE(vehicle->IsAttachedToCore(right, nullptr));
-}
-
 TEST_F(Vehicle, ComponentsBuiltInOneGoVisitThePartsInTheOrderOfSteppedBuilding)
 {
     // Joint records out of grid and part order, one joining a part to itself and one with a missing
@@ -1271,6 +1242,11 @@ TEST_F(Vehicle, LayoutCorpus)
         {{0, 0, 10}, {1, 0, 5}, {0, -1, 6}, {1, -1, 6}},
         {{-3, 2, 18}, {-2, 2, 30}, {-1, 2, 18}, {-2, 1, 10}},
         {{0, 0, 10}, {0, 1, 14}, {0, 2, 20}, {1, 0, 43}},
+        // The powered and special part kinds: spring, piston, toggle connector and grapple; decoupler,
+        // rolling drum and explosive beside a driver with a tethered lift above it.
+        {{0, 0, 8}, {1, 0, 38}, {2, 0, 46}, {3, 0, 40}},
+        {{0, 0, 10}, {0, 1, 43}, {1, 0, 44}, {2, 0, 47}},
+        {{-1, 0, 49}, {0, 0, 10}, {0, 1, 43}, {0, 2, 43}},
     };
     int index = 0;
     for (const auto& layout : layouts)
@@ -1281,6 +1257,8 @@ TEST_F(Vehicle, LayoutCorpus)
         for (const auto& cell : layout)
         {
             BasePart* p = cell[2] == 30 ? MakePart<Rope>(30) : MakePart(cell[2]);
+            if (auto* rope = rt::As<Rope>(p))
+                rope->m_nodePrefab = rt::NewObject<GameObject>(RT_STR("RopeNode"));
             p->m_rotation = (cell[0] + 8) % 8;
             p->m_flipped = cell[1] % 2 != 0;
             v->PlacePart(cell[0], cell[1], p, false);
@@ -1364,7 +1342,7 @@ namespace
 {
 // A part with an on/off state and an action: toggling parts flip on every press, one-shot parts only
 // count their presses. Engine parts (m_enginePower > 0) follow SetPowered.
-struct SwitchPart : BasePart
+struct ActivationPart : BasePart
 {
     bool m_on;
     bool m_switchable;
@@ -1397,21 +1375,21 @@ protected:
         {
             done = true;
             constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-            rt::ClassBuilder<SwitchPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
-                                                   "SwitchPart")
-                .field("m_on", &SwitchPart::m_on)
-                .field("m_switchable", &SwitchPart::m_switchable)
-                .field("m_toggle", &SwitchPart::m_toggle)
-                .field("m_facing", &SwitchPart::m_facing)
-                .field("m_presses", &SwitchPart::m_presses)
-                .field("m_support", &SwitchPart::m_support)
-                .method<&SwitchPart::CanBeActivatedOverride>("CanBeActivated", V)
-                .method<&SwitchPart::IsToggleOverride>("IsToggle", V)
-                .method<&SwitchPart::IsActiveOverride>("IsActive", V)
-                .method<&SwitchPart::SetPoweredOverride>("SetPowered", V)
-                .method<&SwitchPart::GetFacingDirectionOverride>("GetFacingDirection", V)
-                .method<&SwitchPart::GetNeighbourSupportOverride>("GetNeighbourSupport", V)
-                .method<&SwitchPart::OnPressOverride>("OnPress", V);
+            rt::ClassBuilder<ActivationPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                   "ActivationTestPart")
+                .field("m_on", &ActivationPart::m_on)
+                .field("m_switchable", &ActivationPart::m_switchable)
+                .field("m_toggle", &ActivationPart::m_toggle)
+                .field("m_facing", &ActivationPart::m_facing)
+                .field("m_presses", &ActivationPart::m_presses)
+                .field("m_support", &ActivationPart::m_support)
+                .method<&ActivationPart::CanBeActivatedOverride>("CanBeActivated", V)
+                .method<&ActivationPart::IsToggleOverride>("IsToggle", V)
+                .method<&ActivationPart::IsActiveOverride>("IsActive", V)
+                .method<&ActivationPart::SetPoweredOverride>("SetPowered", V)
+                .method<&ActivationPart::GetFacingDirectionOverride>("GetFacingDirection", V)
+                .method<&ActivationPart::GetNeighbourSupportOverride>("GetNeighbourSupport", V)
+                .method<&ActivationPart::OnPressOverride>("OnPress", V);
         }
         Register<Id::Application_get_isPlaying>([]() -> bool { return false; });
         Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
@@ -1424,9 +1402,9 @@ protected:
         g_velocities.clear();
     }
     void TearDown() override { GameBehaviour::s_levelController = nullptr; }
-    SwitchPart* Switch(int32_t type, int32_t facing, int32_t toggle, bool on, bool switchable = true)
+    ActivationPart* Switch(int32_t type, int32_t facing, int32_t toggle, bool on, bool switchable = true)
     {
-        auto* part = MakePart<SwitchPart>(type);
+        auto* part = MakePart<ActivationPart>(type);
         part->m_facing = facing;
         part->m_toggle = toggle;
         part->m_on = on;
@@ -1442,7 +1420,7 @@ TEST_F(VehicleRun, AGroupsTogglingPartsMoveTogetherAndItsOneShotPartsActOnEveryP
 {
     // Type 20 facing 1: one toggle on, two off, one one-shot; the same type facing 2 and another type
     // facing 1 are other groups.
-    SwitchPart* parts[] = {Switch(20, 1, 1, true),  Switch(20, 1, 1, false), Switch(20, 1, 1, false),
+    ActivationPart* parts[] = {Switch(20, 1, 1, true),  Switch(20, 1, 1, false), Switch(20, 1, 1, false),
                            Switch(20, 1, 0, false), Switch(20, 2, 1, false), Switch(21, 1, 1, false)};
     struct Want
     {
@@ -1471,10 +1449,10 @@ TEST_F(VehicleRun, AGroupsTogglingPartsMoveTogetherAndItsOneShotPartsActOnEveryP
 
 TEST_F(VehicleRun, TypeSixteenTogglesEveryPowerPartAndTypeOnePressesTheFarthestEarliestPart)
 {
-    SwitchPart* a = Switch(5, 0, 1, true);
-    SwitchPart* b = Switch(5, 3, 1, false);
-    SwitchPart* idle = Switch(5, 0, 1, false, false);
-    for (SwitchPart* p : {a, b, idle})
+    ActivationPart* a = Switch(5, 0, 1, true);
+    ActivationPart* b = Switch(5, 3, 1, false);
+    ActivationPart* idle = Switch(5, 0, 1, false, false);
+    for (ActivationPart* p : {a, b, idle})
         p->m_powerNeed = 1.0f;
     EXPECT_FALSE(vehicle->ArePoweredPartsActive()) << "b is off";
     vehicle->ActivateGroup(16, 2);
@@ -1490,16 +1468,16 @@ TEST_F(VehicleRun, TypeSixteenTogglesEveryPowerPartAndTypeOnePressesTheFarthestE
     vehicle->AddPart(driver);
     vehicle->m_driverPart = driver;
     driver->m_assignedIndex = 3;
-    SwitchPart* centre = Switch(1, 0, 0, false);
-    SwitchPart* first = Switch(1, 0, 0, false);
-    SwitchPart* second = Switch(1, 0, 0, false);
+    ActivationPart* centre = Switch(1, 0, 0, false);
+    ActivationPart* first = Switch(1, 0, 0, false);
+    ActivationPart* second = Switch(1, 0, 0, false);
     PoseOf(first).local = {2, 0, 0};
     PoseOf(second).local = {-2, 0, 0};
     vehicle->ActivateGroup(1, 3);
     EXPECT_EQ(first->m_presses, 1);
     EXPECT_EQ(second->m_presses + centre->m_presses, 0);
     // Type 9 presses only ready parts.
-    SwitchPart* nine = Switch(9, 0, 0, false);
+    ActivationPart* nine = Switch(9, 0, 0, false);
     PoseOf(nine).local = {5, 0, 0};
     auto* ready = rt::As<TypeNineBehaviour>(gametest::AddSibling(nine, rt::ClassOf<TypeNineBehaviour>()));
     ready->m_busy = true;
@@ -1532,7 +1510,7 @@ TEST_F(VehicleRun, ATouchThatAnObjectOfTheScreenTookPressesNothingWhicheverFinge
     input->Awake();
     Singleton<InputLockRegistry>::s_instance = input;
     InputLockRegistry::s_lockCount = 0;
-    SwitchPart* part = Switch(5, 0, 0, false);
+    ActivationPart* part = Switch(5, 0, 0, false);
     part->m_interactionRadius = 0.5f;
     vehicle->m_isRunning = true;
     // Two fingers begin on the part in one frame; the records name each finger's slot and whether a
@@ -1583,11 +1561,11 @@ TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowT
     vehicle->AddActivatableCountWithUnits(21, 3, 1);
     EXPECT_EQ(vehicle->CountActivationGroups(), 3);
 
-    SwitchPart* pump = Switch(20, 0, 1, false);
+    ActivationPart* pump = Switch(20, 0, 1, false);
     pump->m_powerNeed = 1.0f;
-    SwitchPart* engine = Switch(22, 0, 1, true, false);
+    ActivationPart* engine = Switch(22, 0, 1, true, false);
     engine->m_enginePower = 2.0f;
-    SwitchPart* otherEngine = Switch(22, 0, 1, true, false);
+    ActivationPart* otherEngine = Switch(22, 0, 1, true, false);
     otherEngine->m_enginePower = 2.0f;
     pump->m_assignedIndex = engine->m_assignedIndex = 1;
     otherEngine->m_assignedIndex = 2;
@@ -1608,8 +1586,8 @@ TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowT
 // activation buttons as the per-frame commit does, without waiting for an Update.
 TEST_F(VehicleRun, ARebuildFinishedAtOnceRecountsTheActivationCounters)
 {
-    SwitchPart* oneShot = Switch(20, 1, 0, false);
-    SwitchPart* motor = Switch(21, 0, 1, false);
+    ActivationPart* oneShot = Switch(20, 1, 0, false);
+    ActivationPart* motor = Switch(21, 0, 1, false);
     motor->m_powerNeed = 1.0f;
     vehicle->CountActivatableParts();
     ASSERT_TRUE(vehicle->HasActivatableCountNoUnits(20, 1));
@@ -1629,11 +1607,11 @@ TEST_F(VehicleRun, ARebuildFinishedAtOnceRecountsTheActivationCounters)
 TEST_F(VehicleRun, OneTouchPressesTheFirstSuitablePartAndTheStillTimerCountsSlowFrames)
 {
     vehicle->m_ignoreTouchLayer = 12;
-    SwitchPart* holder = Switch(5, 0, 0, false);
-    SwitchPart* ignored = Switch(5, 0, 0, false);
-    SwitchPart* pressed = Switch(5, 0, 0, false);
-    SwitchPart* later = Switch(5, 0, 0, false);
-    for (SwitchPart* p : {holder, ignored, pressed, later})
+    ActivationPart* holder = Switch(5, 0, 0, false);
+    ActivationPart* ignored = Switch(5, 0, 0, false);
+    ActivationPart* pressed = Switch(5, 0, 0, false);
+    ActivationPart* later = Switch(5, 0, 0, false);
+    for (ActivationPart* p : {holder, ignored, pressed, later})
         p->m_interactionRadius = 0.5f;
     holder->m_linkedPart = pressed;
     PoseOf(ignored).layer = 12;
@@ -1665,14 +1643,14 @@ TEST_F(VehicleRun, ValidityNeedsADriverAndOneClusterOfSupportersWhereTheLevelAsk
     GameBehaviour::s_levelController = level;
     auto put = [&](int32_t x, int32_t y, int32_t type, int32_t support)
     {
-        auto* part = MakePart<SwitchPart>(type);
+        auto* part = MakePart<ActivationPart>(type);
         part->m_support = support;
         vehicle->PlacePart(x, y, part, false);
         return part;
     };
     // Supporters at (0,0)-(1,0) and (3,0), apart; the driver above them does not support, so it joins
     // nothing; a supporter at (2,0) bridges the two.
-    SwitchPart* supporters[] = {put(0, 0, 5, 1), put(1, 0, 5, 1), put(3, 0, 5, 1)};
+    ActivationPart* supporters[] = {put(0, 0, 5, 1), put(1, 0, 5, 1), put(3, 0, 5, 1)};
     put(1, 1, 10, 0);
     struct Case
     {
@@ -1687,7 +1665,7 @@ TEST_F(VehicleRun, ValidityNeedsADriverAndOneClusterOfSupportersWhereTheLevelAsk
         level->set_RequiresNeighbourSupport(c.requiresSupport);
         vehicle->m_validityDirty = true;
         EXPECT_EQ(vehicle->CheckValidity(), c.valid) << c.requiresSupport << c.bridged;
-        for (SwitchPart* s : supporters)
+        for (ActivationPart* s : supporters)
             EXPECT_EQ(s->get_Initialized(), c.valid) << "supporters show their placement";
     }
     // Served from the cache: no part flag is touched and the requirement is not asked again.

@@ -1,0 +1,68 @@
+#include "game/vehicle/common/AnchorLine.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void AnchorLine::Awake()
+{
+    m_lineRenderer = get_gameObject()->AddComponent<LineRenderer>();
+}
+
+void AnchorLine::Start()
+{
+    LineRenderer* line = Deref(m_lineRenderer);
+    line->set_material(m_lineMaterial);
+    line->SetVertexCount(2);
+    line->SetWidth(kWidth, kWidth);
+    const Color black{0.0f, 0.0f, 0.0f, 1.0f};
+    line->SetColors(black, black);
+}
+
+void AnchorLine::Show()
+{
+    if (Object::op_Implicit(m_lineRenderer))
+        m_lineRenderer->set_enabled(true);
+}
+
+void AnchorLine::Hide()
+{
+    if (Object::op_Implicit(m_lineRenderer))
+        m_lineRenderer->set_enabled(false);
+}
+
+void AnchorLine::Remove()
+{
+    Object::Destroy(m_lineRenderer);
+}
+
+void AnchorLine::Update()
+{
+    if (!Object::op_Implicit(m_lineRenderer) || !Object::op_Implicit(m_otherTransform))
+        return;
+    m_lineRenderer->SetPosition(0, get_transform()->TransformPoint(m_localPointA));
+    m_lineRenderer->SetPosition(1, m_otherTransform->TransformPoint(m_localPointB));
+}
+
+void AnchorLine::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<AnchorLine, MonoBehaviour>(image, game::kGameNamespace, "AnchorLine",
+                                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_lineMaterial", &AnchorLine::m_lineMaterial, P)
+        .field("m_localPointA", &AnchorLine::m_localPointA, P)
+        .field("m_localPointB", &AnchorLine::m_localPointB, P)
+        .field("m_otherTransform", &AnchorLine::m_otherTransform, P)
+        .field("m_lineRenderer", &AnchorLine::m_lineRenderer, P)
+        .method<&AnchorLine::Awake>("Awake")
+        .method<&AnchorLine::Start>("Start")
+        .method<&AnchorLine::Show>("Show")
+        .method<&AnchorLine::Hide>("Hide")
+        .method<&AnchorLine::Remove>("Remove")
+        .method<&AnchorLine::Update>("Update");
+}

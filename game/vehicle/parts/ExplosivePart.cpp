@@ -1,0 +1,298 @@
+#include "game/vehicle/parts/ExplosivePart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/EffectManager.h"
+#include "game/level/LevelManager.h"
+#include "game/level/camera/CameraLevelLink.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/PartRoutine.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void ExplosivePart::InitializeComponentBody()
+{
+    BasePart::InitializeComponentBody();
+    m_visual = FindChildObject(kVisualName);
+}
+
+void ExplosivePart::OnAssembledBody()
+{
+    Deref(m_contraption)->AddActiveCount(m_partType, GetFacingDirection(), 1);
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &ExplosivePart::OnGameStateChanged>(this));
+    UpdateVisualMirror();
+}
+
+void ExplosivePart::StopListening()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &ExplosivePart::OnGameStateChanged>(this));
+}
+
+void ExplosivePart::OnGameStateChanged(GameStateChangedEvent event)
+{
+    if (event.state != kExplodeState)
+        return;
+    StopListening();
+    Explode();
+}
+
+void ExplosivePart::OnDestroy()
+{
+    StopListening();
+}
+
+float ExplosivePart::BlastForce(float force, float share, float distance, float mass)
+{
+    const float d = std::max(distance, kMinDistance);
+    float f = force * share / std::pow(d, 1.5f);
+    if (mass < kLightMass)
+        f *= mass;
+    else if (mass < kMediumMass)
+        f *= mass / kMediumMass;
+    return f;
+}
+
+GameObject* ExplosivePart::FindBodyOwner(GameObject* object)
+{
+    for (Transform* t = object != nullptr ? object->get_transform() : nullptr; t != nullptr;
+         t = t->get_parent())
+        if (IsLive(t->GetComponent<Rigidbody>()))
+            return t->get_gameObject();
+    return nullptr;
+}
+
+int32_t ExplosivePart::CountColliders(GameObject* object, int32_t count)
+{
+    if (IsLive(object->GetComponent<Collider>()))
+        ++count;
+    Transform* t = object->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        count = CountColliders(t->GetChild(i)->get_gameObject(), count);
+    return count;
+}
+
+void ExplosivePart::ApplyBlast(GameObject* owner, float share)
+{
+    const Vector3 v = owner->get_transform()->get_position() - get_transform()->get_position();
+    auto* body = Deref(owner->GetComponent<Rigidbody>());
+    float f = BlastForce(m_explosionForce, share, v.get_magnitude(), body->get_mass());
+    auto* reactive = owner->GetComponent<BlastReactivePart>();
+    if (IsLive(reactive))
+    {
+        reactive->ReactToBlast(get_transform()->get_position(), f);
+        f *= kReactiveBoost;
+    }
+    body->AddForce(v.get_normalized() * f, ForceMode::Impulse);
+}
+
+void ExplosivePart::Explode()
+{
+    if (m_exploded)
+        return;
+    m_exploded = true;
+    Contraption* vehicle = Deref(m_contraption);
+    vehicle->AddActiveCount(m_partType, GetFacingDirection(), -1);
+    const Vector3 at = get_transform()->get_position();
+    rt::Array<Collider*>* colliders = Physics::OverlapSphere(at, m_explosionRadius);
+    for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+    {
+        Collider* collider = (*colliders)[i];
+        if (!IsLive(collider))
+            continue;
+        GameObject* owner = FindBodyOwner(collider->get_gameObject());
+        if (owner != nullptr)
+            ApplyBlast(owner, 1.0f / static_cast<float>(CountColliders(owner, 0)));
+        auto* reactor = collider->get_gameObject()->GetComponent<ExplosionReactor>();
+        if (IsLive(reactor))
+            reactor->OnExplosion();
+    }
+    auto* data = rt::As<GameData>(get_GameData());
+    AudioManager* audio = AudioManager::get_Instance();
+    if (data != nullptr && IsLive(audio))
+        audio->SpawnAudioSourceAt(data->m_explosionSound, at);
+    auto* effects = rt::As<EffectManager>(get_EffectManager());
+    if (IsLive(effects) && IsLive(rt::As<GameObject>(m_explosionEffect)))
+    {
+        const Vector3 shown = at - Vector3::get_forward() * kEffectDepth;
+        effects->SpawnObject(rt::As<GameObject>(m_explosionEffect), true, shown.x, shown.y, shown.z);
+    }
+    vehicle->RemovePart(this);
+    rt::List<Component*>* joints = vehicle->GetAttachedJoints(this);
+    if (joints->get_Count() > 0)
+    {
+        Component* ownBody = GetCachedComponent();
+        for (int32_t i = 0; i < joints->get_Count(); ++i)
+        {
+            auto* joint = rt::As<Joint>(joints->get_Item(i));
+            if (!IsLive(joint))
+                continue;
+            const bool holdsThis = joint->get_gameObject() == get_gameObject() ||
+                                   (IsLive(ownBody) && joint->get_connectedBody() == ownBody);
+            if (holdsThis || std::isfinite(joint->get_breakForce()))
+                Object::Destroy(joint);
+        }
+        Detach(true);
+    }
+    StartCoroutine(CreateExplosionRoutine());
+    StopListening();
+    EventManager::Send<PartExplodedEvent>(rt::NewObject<PartExplodedEvent>());
+}
+
+void ExplosivePart::Update()
+{
+    BasePart::Update();
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (!IsLive(level))
+        return;
+    auto* limits = rt::As<LevelCameraLimits>(level->get_CameraLimits());
+    if (limits == nullptr)
+        return;
+    const float x = get_transform()->get_position().x;
+    if (x > limits->left + 1.1f * limits->width || x < limits->left - 0.1f * limits->width)
+        EventManager::Send<ExplosiveLeftLevelEvent>(rt::NewObject<ExplosiveLeftLevelEvent>());
+}
+
+void ExplosivePart::SetRotationBody(int32_t rotation)
+{
+    m_rotation = rotation;
+    Deref(m_visual)->get_transform()->set_localRotation(
+        Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
+    UpdateVisualMirror();
+}
+
+void ExplosivePart::UpdateVisualMirror()
+{
+    if (m_mirrorVisual)
+        SetScaleSigns(Deref(m_visual)->get_transform(), m_rotation == 1, false);
+}
+
+rt::IEnumerator* ExplosivePart::CreateExplosionRoutine()
+{
+    auto* routine = rt::New<ExplosionRoutine>();
+    routine->m_part = this;
+    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
+}
+
+bool ExplosionRoutine::MoveNext()
+{
+    if (m_state == 0)
+    {
+        auto* animation = m_part->GetComponentInChildren<Animation>();
+        if (!BasePart::IsLive(animation))
+        {
+            m_state = -1;
+            TorvoEngine::Object::Destroy(m_part->get_gameObject());
+            return false;
+        }
+        m_animation = animation;
+        Component* renderer = m_part->get_CachedRenderer();
+        if (BasePart::IsLive(renderer))
+            rt::Cast<Renderer>(renderer)->set_enabled(false);
+        animation->Play();
+        AnimationClip* clip = animation->get_clip();
+        m_current = rt::NewObject<WaitForSeconds>(BasePart::IsLive(clip) ? clip->get_length() : 0.0f);
+        m_state = 1;
+        return true;
+    }
+    if (m_state == 1)
+    {
+        m_state = -1;
+        m_current = nullptr;
+        if (BasePart::IsLive(m_animation))
+        {
+            auto* animation = rt::Cast<Animation>(m_animation);
+            animation->Stop();
+            animation->set_enabled(false);
+        }
+    }
+    return false;
+}
+
+void ExplosionRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+void BlastReactivePart::ReactToBlast(Vector3 position, float)
+{
+    if (Vector3::Distance(get_transform()->get_position(), position) > kReach)
+        return;
+    auto* marker = GetComponent<BlastMarker>();
+    if (IsLive(marker))
+    {
+        Object::Destroy(marker);
+        Detach(true);
+    }
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    if (IsLive(body))
+        body->set_collisionDetectionMode(static_cast<CollisionDetectionMode>(1));
+}
+
+void ExplosivePart::RegisterClass(rt::Image* image)
+{
+    using E = ExplosivePart;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
+    const char* ns = game::kGameNamespace;
+    rt::ClassBuilder<E, BasePart>(image, ns, "ExplosivePart", T)
+        .field("m_explosionForce", &E::m_explosionForce, F)
+        .field("m_explosionRadius", &E::m_explosionRadius, F)
+        .field("m_explosionEffect", &E::m_explosionEffect, F)
+        .field("m_visual", &E::m_visual, F)
+        .field("m_mirrorVisual", &E::m_mirrorVisual, F)
+        .field("m_exploded", &E::m_exploded, F)
+        .constructor<&E::Ctor>()
+        .method<&E::InitializeComponentBody>("InitializeComponent", V)
+        .method<&E::OnAssembledBody>("OnAssembled", V)
+        .method<&E::SetRotationBody>("SetRotation", V)
+        .method<&E::BreakBody>("Break", V)
+        .method<&E::OnImpactBody>("OnImpact", V)
+        .method<&E::OnGameStateChanged>("OnGameStateChanged")
+        .method<&E::Explode>("Explode")
+        .method<&E::FindBodyOwner>("FindBodyOwner", S)
+        .method<&E::CountColliders>("CountColliders", S)
+        .method<&E::ApplyBlast>("ApplyBlast")
+        .method<&E::Update>("Update")
+        .method<&E::UpdateVisualMirror>("UpdateVisualMirror")
+        .method<&E::SetScaleSigns>("SetScaleSigns", S)
+        .method<&E::CreateExplosionRoutine>("CreateExplosionRoutine")
+        .method<&E::OnDestroy>("OnDestroy");
+    part_routine::RegisterClass<ExplosionRoutine>(
+        image, "ExplosionRoutine",
+        [](auto& b)
+        {
+            b.field("m_part", &ExplosionRoutine::m_part, rt::FieldAttr::Private)
+                .field("m_animation", &ExplosionRoutine::m_animation, rt::FieldAttr::Private);
+        });
+    rt::ClassBuilder<ExplosionReactor, GameBehaviour>(image, ns, "ExplosionReactor", T)
+        .field("m_explosions", &ExplosionReactor::m_explosions, F)
+        .method<&ExplosionReactor::OnExplosion>("OnExplosion");
+    rt::ClassBuilder<BlastReactivePart, BasePart>(image, ns, "BlastReactivePart", T)
+        .constructor<&BlastReactivePart::Ctor>()
+        .method<&BlastReactivePart::ReactToBlast>("ReactToBlast");
+    rt::ClassBuilder<BlastMarker, MonoBehaviour>(image, ns, "BlastMarker", T);
+}
+
+void RegisterExplosiveClasses(rt::Image* image)
+{
+    ExplosivePart::RegisterClass(image);
+}

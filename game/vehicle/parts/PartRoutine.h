@@ -1,0 +1,32 @@
+// The coroutine classes of the part kinds (a delayed fire, a respawn, the explosion): each keeps its
+// step in m_state (0 not started, -1 done) and what it yields in m_current, and registers as an
+// enumerator that cannot be reset.
+#pragma once
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace part_routine
+{
+// A routine cannot start again.
+[[noreturn]] inline void RefuseReset()
+{
+    rt::RaiseNotSupportedException("Specified method is not supported.");
+}
+
+// Registers the routine class R with its own fields (added by `fields` on the builder), then its step,
+// its yield and the enumerator members.
+template <class R, class Fields> void RegisterClass(rt::Image* image, const char* name, Fields fields)
+{
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    rt::ClassBuilder<R> builder(image, game::kGameNamespace, name, rt::TypeAttr::Public);
+    builder.template implements<rt::IEnumerator>().template implements<rt::IDisposable>();
+    fields(builder);
+    builder.field("m_state", &R::m_state, rt::FieldAttr::Private)
+        .field("m_current", &R::m_current, rt::FieldAttr::Private)
+        .template method<&R::MoveNext>("MoveNext", V)
+        .template method<&R::get_Current>("get_Current", V)
+        .template method<&R::Reset>("Reset", V)
+        .template method<&R::Dispose>("Dispose", V);
+}
+} // namespace part_routine
