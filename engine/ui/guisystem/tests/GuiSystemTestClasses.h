@@ -42,3 +42,7 @@ namespace guisystem_control_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_scroll_tests
+{
+void RegisterTestClasses();
+}
