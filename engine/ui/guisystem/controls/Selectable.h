@@ -19,6 +19,7 @@
 namespace guisystem
 {
 struct Graphic;
+struct Image;
 
 enum class VisualState : int32_t
 {
@@ -99,9 +100,9 @@ struct Selectable : UIComponent
     bool get_selected() { return selected; }
     void set_selected(bool value) { selected = value; }
     VisualState get_currentState() { return currentState; }
-    // The state graphic when it is an image, else null; the setter assigns without a refresh.
-    Graphic* get_image();
-    void set_image(Graphic* value) { stateGraphic = value; }
+    // The state graphic when it is a sprite image, else null; the setter assigns without a refresh.
+    Image* get_image();
+    void set_image(Image* value);
     TorvoEngine::Animator* get_animator();
 
     // Virtual: each calls the override of the object's class.

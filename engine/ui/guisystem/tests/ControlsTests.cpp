@@ -29,6 +29,7 @@
 #include "engine/ui/guisystem/controls/Button.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
+#include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
@@ -738,5 +739,27 @@ TEST_F(Controls, OlderStoredNamesReadIntoTheCurrentFields)
     for (const char* control : {"Selectable", "Button", "Toggle", "Slider"})
         for (const char* stored : {"m_HighlightGraphic", "highlightGraphic"})
             EXPECT_TRUE(IsFormerFieldName(control, "stateGraphic", stored)) << control << "." << stored;
+}
+} // namespace guisystem_control_tests
+
+namespace guisystem_control_tests
+{
+TEST_F(Controls, ASliderShowsItsValueInTheFillOfAFilledImage)
+{
+    Slider* slider = MakeSlider(false);
+    ::GameObject* fill = Native(slider->fillRectTransform);
+    AddComponent(*fill, UI::CanvasRenderer::kClassID);
+    auto* image = Script(fill)->AddComponent<guisystem::Image>();
+    image->set_Mode(ImageMode::Fill);
+    slider->set_fillRectTransform(nullptr);
+    slider->set_fillRectTransform(static_cast<TE::RectTransform*>(Script(fill)->get_transform()));
+    EXPECT_EQ(slider->fillImage, image);
+    slider->set_value(0.25f);
+    EXPECT_FLOAT_EQ(image->get_FillFraction(), 0.25f);
+    EXPECT_FLOAT_EQ(slider->fillRectTransform->get_anchorMax().x, 1.0f) << "the fill keeps its whole rect";
+
+    // The image as a control's look is its sprite image; a raw image is none.
+    slider->set_stateGraphic(image);
+    EXPECT_EQ(slider->get_image(), image);
 }
 } // namespace guisystem_control_tests
