@@ -73,6 +73,7 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_graphic_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_control_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_scroll_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_image_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -46,3 +46,7 @@ namespace guisystem_scroll_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_image_tests
+{
+void RegisterTestClasses();
+}
