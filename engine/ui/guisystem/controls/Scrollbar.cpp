@@ -265,30 +265,22 @@ void Scrollbar::HandleMoveOverride(MoveEventRecord* record)
 
 Selectable* Scrollbar::NeighbourOnLeftOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && get_Axis() == 0)
-        return nullptr;
-    return NeighbourOnLeftBody();
+    return NeighbourAcrossAxis(get_Axis(), 0, &Selectable::NeighbourOnLeftBody);
 }
 
 Selectable* Scrollbar::NeighbourOnRightOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && get_Axis() == 0)
-        return nullptr;
-    return NeighbourOnRightBody();
+    return NeighbourAcrossAxis(get_Axis(), 0, &Selectable::NeighbourOnRightBody);
 }
 
 Selectable* Scrollbar::NeighbourAboveOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && get_Axis() == 1)
-        return nullptr;
-    return NeighbourAboveBody();
+    return NeighbourAcrossAxis(get_Axis(), 1, &Selectable::NeighbourAboveBody);
 }
 
 Selectable* Scrollbar::NeighbourBelowOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && get_Axis() == 1)
-        return nullptr;
-    return NeighbourBelowBody();
+    return NeighbourAcrossAxis(get_Axis(), 1, &Selectable::NeighbourBelowBody);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------------------

@@ -89,6 +89,13 @@ void Selectable::set_interactable(bool value)
     RefreshState();
 }
 
+Selectable* Selectable::NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxis, Selectable* (Selectable::*body)())
+{
+    if (navigation.m_Mode == NavigationMode::Automatic && controlAxis == moveAxis)
+        return nullptr;
+    return (this->*body)();
+}
+
 Image* Selectable::get_image()
 {
     return rt::As<Image>(stateGraphic);

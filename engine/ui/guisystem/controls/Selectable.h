@@ -130,6 +130,9 @@ struct Selectable : UIComponent
     void ShowEffectiveState(bool instant);
     void RefreshState() { ShowEffectiveState(false); }
     Selectable* FindNeighbour(TorvoEngine::Vector3 direction);
+    // For a control that moves along `controlAxis` (sliders, scrollbars): with automatic navigation a
+    // move along that axis (`moveAxis`) finds no neighbour (the control consumes it); otherwise `body`.
+    Selectable* NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxis, Selectable* (Selectable::*body)());
     static TorvoEngine::Vector3 EdgePointToward(TorvoEngine::RectTransform* rect, TorvoEngine::Vector2 dir);
     void MoveSelectionTo(UIEventRecord* record, Selectable* target);
 

@@ -291,30 +291,22 @@ void Slider::HandleMoveOverride(MoveEventRecord* record)
 
 Selectable* Slider::NeighbourOnLeftOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return NeighbourOnLeftBody();
+    return NeighbourAcrossAxis(Axis(), 0, &Selectable::NeighbourOnLeftBody);
 }
 
 Selectable* Slider::NeighbourOnRightOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return NeighbourOnRightBody();
+    return NeighbourAcrossAxis(Axis(), 0, &Selectable::NeighbourOnRightBody);
 }
 
 Selectable* Slider::NeighbourAboveOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return NeighbourAboveBody();
+    return NeighbourAcrossAxis(Axis(), 1, &Selectable::NeighbourAboveBody);
 }
 
 Selectable* Slider::NeighbourBelowOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return NeighbourBelowBody();
+    return NeighbourAcrossAxis(Axis(), 1, &Selectable::NeighbourBelowBody);
 }
 
 void Slider::ChangeDirection(SliderDirection value, bool flipLayout)

@@ -143,15 +143,6 @@ protected:
         toggle->graphicTransition = ToggleTransitionKind::Instant;
         return toggle;
     }
-    static TE::RectTransform* Stretched(::GameObject* go)
-    {
-        auto* rect = static_cast<TE::RectTransform*>(Script(go)->get_transform());
-        rect->set_anchorMin(TE::Vector2{0, 0});
-        rect->set_anchorMax(TE::Vector2{1, 1});
-        rect->set_anchoredPosition(TE::Vector2{0, 0});
-        rect->set_sizeDelta(TE::Vector2{0, 0});
-        return rect;
-    }
     // A horizontal slider over (100, 300)-(300, 320) with a fill and a handle in areas as large as it.
     Slider* MakeSlider(bool withHandle = true)
     {

@@ -153,20 +153,11 @@ protected:
         Place(go, 100, 300, 200, 20);
         auto* bar = Script(go)->AddComponent<Scrollbar>();
         ::GameObject* area = MakeObject("Sliding Area", go);
-        Stretch(area);
-        TE::RectTransform* handle = Stretch(MakeObject("Handle", area));
+        Stretched(area);
+        TE::RectTransform* handle = Stretched(MakeObject("Handle", area));
         bar->set_direction(direction);
         bar->set_handle(handle);
         return bar;
-    }
-    static TE::RectTransform* Stretch(::GameObject* go)
-    {
-        auto* rect = static_cast<TE::RectTransform*>(Script(go)->get_transform());
-        rect->set_anchorMin(TE::Vector2{0, 0});
-        rect->set_anchorMax(TE::Vector2{1, 1});
-        rect->set_anchoredPosition(TE::Vector2{0, 0});
-        rect->set_sizeDelta(TE::Vector2{0, 0});
-        return rect;
     }
 
     guisystem_tests::FrameClock m_clock;
