@@ -126,13 +126,8 @@ void Scrollbar::ChangeDirection(ScrollbarDirection value, bool flipLayout)
     const int32_t oldAxis = get_Axis();
     const bool oldReversed = get_IsReversed();
     set_direction(value);
-    if (!flipLayout)
-        return;
-    auto* rect = rt::As<TE::RectTransform>(get_transform());
-    if (get_Axis() != oldAxis)
-        TE::RectTransformUtility::SwapLayoutAxes(rect, true, true);
-    if (get_IsReversed() != oldReversed)
-        TE::RectTransformUtility::MirrorLayoutOnAxis(rect, get_Axis(), true, true);
+    if (flipLayout)
+        FlipLayoutForDirection(oldAxis, oldReversed, get_Axis(), get_IsReversed());
 }
 
 // --- the pointer -------------------------------------------------------------------------------------------

@@ -96,6 +96,15 @@ Selectable* Selectable::NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxi
     return (this->*body)();
 }
 
+void Selectable::FlipLayoutForDirection(int32_t oldAxis, bool oldReversed, int32_t newAxis, bool newReversed)
+{
+    auto* rect = rt::As<TE::RectTransform>(get_transform());
+    if (newAxis != oldAxis)
+        TE::RectTransformUtility::SwapLayoutAxes(rect, true, true);
+    if (newReversed != oldReversed)
+        TE::RectTransformUtility::MirrorLayoutOnAxis(rect, newAxis, true, true);
+}
+
 Image* Selectable::get_image()
 {
     return rt::As<Image>(stateGraphic);

@@ -133,6 +133,9 @@ struct Selectable : UIComponent
     // For a control that moves along `controlAxis` (sliders, scrollbars): with automatic navigation a
     // move along that axis (`moveAxis`) finds no neighbour (the control consumes it); otherwise `body`.
     Selectable* NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxis, Selectable* (Selectable::*body)());
+    // After a direction change of such a control: its own rect's layout axes swap when the axis changed,
+    // and it is mirrored along the new axis when the reversal changed (positions kept, recursively).
+    void FlipLayoutForDirection(int32_t oldAxis, bool oldReversed, int32_t newAxis, bool newReversed);
     static TorvoEngine::Vector3 EdgePointToward(TorvoEngine::RectTransform* rect, TorvoEngine::Vector2 dir);
     void MoveSelectionTo(UIEventRecord* record, Selectable* target);
 

@@ -314,13 +314,8 @@ void Slider::ChangeDirection(SliderDirection value, bool flipLayout)
     const int32_t oldAxis = Axis();
     const bool oldReversed = Reversed();
     set_direction(value);
-    if (!flipLayout)
-        return;
-    auto* rect = rt::As<TE::RectTransform>(get_transform());
-    if (Axis() != oldAxis)
-        TE::RectTransformUtility::SwapLayoutAxes(rect, true, true);
-    if (Reversed() != oldReversed)
-        TE::RectTransformUtility::MirrorLayoutOnAxis(rect, Axis(), true, true);
+    if (flipLayout)
+        FlipLayoutForDirection(oldAxis, oldReversed, Axis(), Reversed());
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------------------------

@@ -306,6 +306,12 @@ TEST_F(Scrolling, ArrowsAlongTheScrollbarsAxisChangeTheValueAndNeverNavigate)
         EXPECT_NEAR(bar->get_value(), c.expected, 1e-5f) << static_cast<int>(c.key);
     }
     EXPECT_EQ(bar->NeighbourOnLeft(), nullptr);
+
+    // Turned upright with its layout: the rect's axes swap.
+    bar->ChangeDirection(ScrollbarDirection::BottomToTop, true);
+    const TE::Vector2 size = static_cast<TE::RectTransform*>(bar->get_transform())->get_sizeDelta();
+    EXPECT_EQ(size.x, 20.0f);
+    EXPECT_EQ(size.y, 200.0f);
 }
 
 // --- the scroll view ---------------------------------------------------------------------------------------
