@@ -1,6 +1,9 @@
 // Rebuilding a vertical group of 50 horizontal groups of 20 fixed-size elements (1,000 rects) through
 // the layout rebuild task, against a hand-written two-pass computation of the same rects in plain C++
 // (sizes bottom-up, positions top-down). Goal: 3x or less.
+// One frame of a scroll view of 200 rows under a rect mask on an overlay canvas, dragged every frame: the
+// drag, the view's late update and the canvases' update (clipping, culling and the moved rows), as a share
+// of a 60 Hz frame ("frame_pct"). Goal: under 2 %.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +19,17 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/shaders/Material.h"
+#include "engine/textures/TextureClasses.h"
+#include "engine/ui/UIClasses.h"
+#include "engine/ui/canvas/Canvas.h"
+#include "engine/ui/canvas/CanvasRenderer.h"
+#include "engine/ui/guisystem/controls/ScrollRect.h"
+#include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
+#include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/layout/LayoutGroup.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -62,10 +76,20 @@ void RegisterBenchClasses()
     rt::ImageSetupAll(image);
 }
 
+// The canvas classes the scroll view's rows draw through.
+void RegisterCanvasClasses()
+{
+    RegisterNamedObjectClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterUIClassCallbacks();
+}
+
 // The engine's core and its script runtime with the UI library and this program's classes.
 struct Setup
 {
-    Setup() { uibench::StartEngine("UILayoutBench", &RegisterBenchClasses); }
+    Setup() { uibench::StartEngine("UILayoutBench", &RegisterBenchClasses, &RegisterCanvasClasses); }
 };
 
 TE::RectTransform* MakeRect(TE::RectTransform* parent)
@@ -154,8 +178,76 @@ void BM_HandWrittenTwoPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
 
+constexpr int kScrollRows = 200;
+constexpr float kRowHeight = 30.0f;
+
+// A script object of a new rect-transform game object under `parent`, placed by its bottom-left corner.
+TE::GameObject* MakePlaced(::GameObject* parent, float x, float y, float w, float h, bool renderer)
+{
+    static const char* const kComponents[] = {"RectTransform", nullptr};
+    ::GameObject* native = CreateGameObject("Scroll Part", kComponents);
+    if (parent != nullptr)
+        native->GetTransform()->SetParent(parent->GetTransform(), kKeepLocalPose);
+    if (renderer)
+        AddComponent(*native, UI::CanvasRenderer::kClassID);
+    auto* go = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(native));
+    auto* rect = rt::As<TE::RectTransform>(go->get_transform());
+    rect->set_anchorMin(TE::Vector2{0, 0});
+    rect->set_anchorMax(TE::Vector2{0, 0});
+    rect->set_pivot(TE::Vector2{0, 0});
+    rect->set_anchoredPosition(TE::Vector2{x, y});
+    rect->set_sizeDelta(TE::Vector2{w, h});
+    return go;
+}
+
+void BM_ScrollViewFrame(benchmark::State& state)
+{
+    ::GameObject* canvas = nullptr;
+    {
+        rt::Frame frame;
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        canvas = CreateGameObject("Canvas", kComponents);
+        AddComponent(*canvas, UI::Canvas::kClassID);
+        TE::GameObject* view = MakePlaced(canvas, 100, 100, 300, 400, false);
+        view->AddComponent<guisystem::RectMask2D>();
+        auto* scroll = view->AddComponent<guisystem::ScrollRect>();
+        auto* viewNative = static_cast<::GameObject*>(view->GetNativePointer());
+        TE::GameObject* content = MakePlaced(viewNative, 0, 400 - kScrollRows * kRowHeight, 300,
+                                             kScrollRows * kRowHeight, false);
+        auto* contentNative = static_cast<::GameObject*>(content->GetNativePointer());
+        for (int i = 0; i < kScrollRows; ++i)
+            MakePlaced(contentNative, 0, i * kRowHeight, 300, kRowHeight - 2, true)
+                ->AddComponent<guisystem::RawImage>();
+        scroll->set_content(rt::As<TE::RectTransform>(content->get_transform()));
+        scroll->set_movement(guisystem::ScrollMovement::Unrestricted);
+        TE::Canvas::SendWillRenderCanvases();
+
+        auto* record = rt::NewObject<guisystem::PointerEventRecord>(nullptr);
+        record->pointerPosition = TE::Vector2{250, 300};
+        scroll->HandleDragStart(record);
+        int step = 0;
+        for (auto _ : state)
+        {
+            // Up and down over 100 pixels, a pixel a frame.
+            const int phase = step++ % 200;
+            record->pointerPosition.y = 300.0f + static_cast<float>(phase < 100 ? phase : 200 - phase);
+            scroll->HandleDrag(record);
+            scroll->LateUpdate();
+            TE::Canvas::SendWillRenderCanvases();
+        }
+        scroll->HandleDragEnd(record);
+    }
+    DestroyObject(canvas);
+    rt::GCWaitForPendingFinalizers();
+    // Seconds a frame over a 60 Hz frame's 1/60 s, in percent.
+    state.counters["frame_pct"] = benchmark::Counter(1.0 / 60.0 / 100.0,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_RebuildNestedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenTwoPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollViewFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

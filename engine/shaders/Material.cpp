@@ -183,7 +183,7 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other)
 
 const Tintwork::ChannelAssignment* SharedMaterialData::ApplyPass(int32_t passIndex, int32_t subShader,
                                                                  GlobalShaderState& state,
-                                                                 bool addKeywords) const
+                                                                 bool addKeywords, bool applyStencil) const
 {
     if (shader == nullptr || !IsGfxDevice())
         return nullptr;
@@ -201,6 +201,7 @@ const Tintwork::ChannelAssignment* SharedMaterialData::ApplyPass(int32_t passInd
         context.keywords.bits[1] |= keywords.bits[1];
     }
     context.globals = &state.properties;
+    context.applyStencil = applyStencil;
     Tintwork::SubProgram* chosen[Tintwork::kStageCount] = {};
     return Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), stateKey, &properties, context,
                                      shader->GetInstanceID(), nullptr, chosen, GetGfxDevice());
@@ -664,7 +665,7 @@ int32_t Material::GetRenderQueue() const
 }
 
 const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalShaderState& state,
-                                                     int32_t subShader)
+                                                     int32_t subShader, bool applyStencil)
 {
     Shader* shader = GetShader();
     Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
@@ -686,7 +687,7 @@ const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalSh
     if ((m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
         ComputeHashes();
     // The record answers for the shader it was built from, which is the material's current one.
-    const Tintwork::ChannelAssignment* result = m_Shared->ApplyPass(passIndex, subShader, state, true);
+    const Tintwork::ChannelAssignment* result = m_Shared->ApplyPass(passIndex, subShader, state, true, applyStencil);
     return result;
 }
 

@@ -93,10 +93,12 @@ public:
     ~SharedMaterialData() override = default;
 
     // Applies pass `passIndex` of `subShader` of the record's shader with the record's sheet and state
-    // key; with `addKeywords` the record's keywords join the global ones for the draw. Null when the pass
-    // does not exist.
+    // key; with `addKeywords` the record's keywords join the global ones for the draw; with
+    // `applyStencil` the pass's stencil state is set on the device (otherwise only its reference bits).
+    // Null when the pass does not exist.
     const Tintwork::ChannelAssignment* ApplyPass(int32_t passIndex, int32_t subShader,
-                                                 GlobalShaderState& state, bool addKeywords) const;
+                                                 GlobalShaderState& state, bool addKeywords,
+                                                 bool applyStencil = false) const;
 
     Shader* shader = nullptr;
     ShaderPropertySheet properties;
@@ -160,9 +162,10 @@ public:
     void SetTextureScale(FastPropertyName name, const float scale[2]);
 
     // Applies pass `passIndex` of sub-shader `subShader`; null (with an error) for a pass or sub-shader
-    // out of range.
+    // out of range. With `applyStencil` the pass's stencil state goes to the device too (the canvas's
+    // draws, whose masks write and test the stencil through their materials).
     const Tintwork::ChannelAssignment* SetPass(int32_t passIndex, GlobalShaderState& state,
-                                               int32_t subShader = 0);
+                                               int32_t subShader = 0, bool applyStencil = false);
     int32_t GetPassCount() const;
     // False for a pass of sub-shader 0 flagged as needing a quality switch that the current quality level
     // has off (soft vegetation); true otherwise, also for a pass out of range (the caller checks those).

@@ -1,5 +1,6 @@
 #include "tools/player/ControlProbe.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/ScrollRect.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Graphic.h"
@@ -142,6 +144,45 @@ struct SoundSettings : TE::MonoBehaviour
         std::printf("SoundSettings: volume %.2f\n", value);
     }
 };
+
+// On a scroll view: reports its vertical position (two decimals) each time the view comes to rest at
+// another one than before (the first rest, where it starts, is not reported), so a run shows where drags
+// and flings left the list.
+struct ScrollProbe : TE::MonoBehaviour
+{
+    guisystem::ScrollRect* view;
+    int32_t shownHundredths;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        shownHundredths = -1;
+    }
+
+    void Start()
+    {
+        view = GetComponent<guisystem::ScrollRect>();
+        if (view == nullptr)
+            std::printf("ScrollProbe: %s has no scroll view\n", rt::StringToUtf8(get_name()).c_str());
+    }
+
+    void LateUpdate()
+    {
+        if (view == nullptr || view->get_content() == nullptr || view->m_Dragging)
+            return;
+        const TE::Vector2 v = view->get_velocity();
+        if (v.x != 0.0f || v.y != 0.0f)
+            return;
+        const int32_t hundredths = static_cast<int32_t>(std::lround(view->get_verticalPosition() * 100.0f));
+        if (hundredths == shownHundredths)
+            return;
+        // The first rest is where the list starts: nothing moved it yet.
+        const bool first = shownHundredths < 0;
+        shownHundredths = hundredths;
+        if (!first)
+            std::printf("ScrollProbe: %s at %.2f\n", rt::StringToUtf8(get_name()).c_str(), hundredths / 100.0);
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
@@ -162,6 +203,13 @@ void RegisterControlProbe(rt::Image* image)
         .method<&S::Awake>("Awake")
         .method<&S::OnSound>("OnSound")
         .method<&S::OnVolume>("OnVolume");
+    using Q = ScrollProbe;
+    rt::ClassBuilder<Q, TE::MonoBehaviour>(image, "Demo", "ScrollProbe", rt::TypeAttr::Serializable)
+        .field("view", &Q::view, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("shownHundredths", &Q::shownHundredths, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&Q::Ctor>()
+        .method<&Q::Start>("Start")
+        .method<&Q::LateUpdate>("LateUpdate");
     using P = ControlProbe;
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "ControlProbe", rt::TypeAttr::Serializable)
         .field("button", &P::button, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)

@@ -812,9 +812,10 @@ void Canvas::DrawBatch(const UIBatch& batch)
     GfxDevice& device = GetGfxDevice();
     VertexStreamSource stream;
     stream.stride = sizeof(TorvoEngine::UIVertex);
+    // The pass's stencil state is applied: a mask's material writes its bit and the graphics below test it.
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
     {
-        const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState());
+        const Tintwork::ChannelAssignment* channels = material->SetPass(pass, GetGlobalShaderState(), 0, true);
         if (channels == nullptr)
             continue;
         ShaderChannelsRecord record;

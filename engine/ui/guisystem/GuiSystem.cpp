@@ -8,6 +8,8 @@
 #include "engine/ui/guisystem/controls/Button.h"
 #include "engine/ui/guisystem/controls/Navigation.h"
 #include "engine/ui/guisystem/controls/Selectable.h"
+#include "engine/ui/guisystem/controls/ScrollRect.h"
+#include "engine/ui/guisystem/controls/Scrollbar.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/StateColors.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
@@ -84,6 +86,7 @@ void RegisterAll()
     RegisterButtonClasses(image);
     RegisterToggleClasses(image);
     RegisterSliderClasses(image);
+    RegisterScrollbarClasses(image);
     RegisterLayoutInterfaceClasses(image);
     RegisterLayoutRebuildTaskClasses(image);
     RegisterLayoutGroupClasses(image);
@@ -91,6 +94,7 @@ void RegisterAll()
     RegisterGridLayoutGroupClasses(image);
     RegisterSizeFitterClasses(image);
     RegisterCanvasScalerClasses(image);
+    RegisterScrollRectClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();

@@ -8,7 +8,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/events/ObjectText.h"
-#include "engine/ui/guisystem/controls/ImageAccess.h"
+#include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
@@ -89,9 +89,30 @@ void Selectable::set_interactable(bool value)
     RefreshState();
 }
 
-Graphic* Selectable::get_image()
+Selectable* Selectable::NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxis, Selectable* (Selectable::*body)())
 {
-    return ImageAccess::AsImage(stateGraphic);
+    if (navigation.m_Mode == NavigationMode::Automatic && controlAxis == moveAxis)
+        return nullptr;
+    return (this->*body)();
+}
+
+void Selectable::FlipLayoutForDirection(int32_t oldAxis, bool oldReversed, int32_t newAxis, bool newReversed)
+{
+    auto* rect = rt::As<TE::RectTransform>(get_transform());
+    if (newAxis != oldAxis)
+        TE::RectTransformUtility::SwapLayoutAxes(rect, true, true);
+    if (newReversed != oldReversed)
+        TE::RectTransformUtility::MirrorLayoutOnAxis(rect, newAxis, true, true);
+}
+
+Image* Selectable::get_image()
+{
+    return rt::As<Image>(stateGraphic);
+}
+
+void Selectable::set_image(Image* value)
+{
+    stateGraphic = value;
 }
 
 TE::Animator* Selectable::get_animator()
@@ -226,8 +247,8 @@ void Selectable::FadeTint(TE::Color color, bool instant)
 
 void Selectable::SwapSprite(TE::Sprite* sprite)
 {
-    if (Graphic* image = get_image())
-        ImageAccess::SetSwapSprite(image, sprite);
+    if (Image* image = get_image())
+        image->set_SwapSprite(sprite);
 }
 
 void Selectable::FireTrigger(rt::String* name)

@@ -19,6 +19,7 @@
 namespace guisystem
 {
 struct Graphic;
+struct Image;
 
 enum class VisualState : int32_t
 {
@@ -99,9 +100,9 @@ struct Selectable : UIComponent
     bool get_selected() { return selected; }
     void set_selected(bool value) { selected = value; }
     VisualState get_currentState() { return currentState; }
-    // The state graphic when it is an image, else null; the setter assigns without a refresh.
-    Graphic* get_image();
-    void set_image(Graphic* value) { stateGraphic = value; }
+    // The state graphic when it is a sprite image, else null; the setter assigns without a refresh.
+    Image* get_image();
+    void set_image(Image* value);
     TorvoEngine::Animator* get_animator();
 
     // Virtual: each calls the override of the object's class.
@@ -129,6 +130,12 @@ struct Selectable : UIComponent
     void ShowEffectiveState(bool instant);
     void RefreshState() { ShowEffectiveState(false); }
     Selectable* FindNeighbour(TorvoEngine::Vector3 direction);
+    // For a control that moves along `controlAxis` (sliders, scrollbars): with automatic navigation a
+    // move along that axis (`moveAxis`) finds no neighbour (the control consumes it); otherwise `body`.
+    Selectable* NeighbourAcrossAxis(int32_t controlAxis, int32_t moveAxis, Selectable* (Selectable::*body)());
+    // After a direction change of such a control: its own rect's layout axes swap when the axis changed,
+    // and it is mirrored along the new axis when the reversal changed (positions kept, recursively).
+    void FlipLayoutForDirection(int32_t oldAxis, bool oldReversed, int32_t newAxis, bool newReversed);
     static TorvoEngine::Vector3 EdgePointToward(TorvoEngine::RectTransform* rect, TorvoEngine::Vector2 dir);
     void MoveSelectionTo(UIEventRecord* record, Selectable* target);
 

@@ -6,7 +6,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/ui/guisystem/GuiSystem.h"
-#include "engine/ui/guisystem/controls/ImageAccess.h"
+#include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/Graphic.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/events/ObjectText.h"
@@ -148,7 +148,7 @@ void Slider::CacheParts()
     if (Exists(fillRectTransform))
     {
         fillTransform = fillRectTransform;
-        fillImage = ImageAccess::AsImage(fillRectTransform->get_gameObject()->GetComponent<Graphic>());
+        fillImage = rt::As<Image>(fillRectTransform->get_gameObject()->GetComponent<Graphic>());
         if (TE::RectTransform* parent = ParentRect(fillTransform); parent != nullptr)
             fillContainer = parent;
     }
@@ -175,8 +175,8 @@ void Slider::ApplyVisuals()
     {
         TE::Vector2 anchorMin{0, 0};
         TE::Vector2 anchorMax{1, 1};
-        if (Exists(fillImage) && ImageAccess::IsFilled(fillImage))
-            ImageAccess::SetFillFraction(fillImage, get_fraction());
+        if (Exists(fillImage) && fillImage->get_Mode() == ImageMode::Fill)
+            fillImage->set_FillFraction(get_fraction());
         else if (reversed)
             AxisOf(anchorMin, axis) = 1.0f - get_fraction();
         else
@@ -291,30 +291,22 @@ void Slider::HandleMoveOverride(MoveEventRecord* record)
 
 Selectable* Slider::NeighbourOnLeftOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return NeighbourOnLeftBody();
+    return NeighbourAcrossAxis(Axis(), 0, &Selectable::NeighbourOnLeftBody);
 }
 
 Selectable* Slider::NeighbourOnRightOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 0)
-        return nullptr;
-    return NeighbourOnRightBody();
+    return NeighbourAcrossAxis(Axis(), 0, &Selectable::NeighbourOnRightBody);
 }
 
 Selectable* Slider::NeighbourAboveOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return NeighbourAboveBody();
+    return NeighbourAcrossAxis(Axis(), 1, &Selectable::NeighbourAboveBody);
 }
 
 Selectable* Slider::NeighbourBelowOverride()
 {
-    if (navigation.m_Mode == NavigationMode::Automatic && Axis() == 1)
-        return nullptr;
-    return NeighbourBelowBody();
+    return NeighbourAcrossAxis(Axis(), 1, &Selectable::NeighbourBelowBody);
 }
 
 void Slider::ChangeDirection(SliderDirection value, bool flipLayout)
@@ -322,13 +314,8 @@ void Slider::ChangeDirection(SliderDirection value, bool flipLayout)
     const int32_t oldAxis = Axis();
     const bool oldReversed = Reversed();
     set_direction(value);
-    if (!flipLayout)
-        return;
-    auto* rect = rt::As<TE::RectTransform>(get_transform());
-    if (Axis() != oldAxis)
-        TE::RectTransformUtility::SwapLayoutAxes(rect, true, true);
-    if (Reversed() != oldReversed)
-        TE::RectTransformUtility::MirrorLayoutOnAxis(rect, Axis(), true, true);
+    if (flipLayout)
+        FlipLayoutForDirection(oldAxis, oldReversed, Axis(), Reversed());
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------------------------
@@ -356,8 +343,8 @@ void Slider::OnDidApplyAnimationPropertiesOverride()
     const bool reversed = Reversed();
     if (Exists(fillContainer))
     {
-        if (Exists(fillImage) && ImageAccess::IsFilled(fillImage))
-            old = ImageAccess::FillFraction(fillImage);
+        if (Exists(fillImage) && fillImage->get_Mode() == ImageMode::Fill)
+            old = fillImage->get_FillFraction();
         else
         {
             TE::Vector2 anchorMin = fillRectTransform->get_anchorMin();

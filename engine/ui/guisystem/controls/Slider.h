@@ -32,7 +32,7 @@ struct Slider : Selectable
     bool integersOnly;
     float storedValue;
     SliderValueEvent* onValueChanged;
-    Graphic* fillImage;
+    Image* fillImage;
     TorvoEngine::Transform* fillTransform;
     TorvoEngine::RectTransform* fillContainer;
     TorvoEngine::Transform* handleTransform;

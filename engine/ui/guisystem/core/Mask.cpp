@@ -138,6 +138,10 @@ void RegisterMaskClasses(rt::Image* image)
     constexpr uint32_t Hidden = FieldAttr::Private | FieldAttr::NotSerialized;
     using M = Mask;
     ClassBuilder<M, UIComponent>(image, kNamespace, "Mask", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(M::kComponentMenu), M::kComponentMenuOrder);
+            }))
         .implements<IMaterialAdjuster>()
         .implements<TE::IHitFilter>()
         .field("m_RectTransform", &M::m_RectTransform, Hidden)

@@ -15,6 +15,8 @@ struct Mask : UIComponent
     TorvoEngine::Material* m_MaskMaterial;
     TorvoEngine::Material* m_UnmaskMaterial;
 
+    static constexpr const char* kComponentMenu = "UI/Mask";
+    static constexpr int32_t kComponentMenuOrder = 13;
     static constexpr int32_t kMaxDepth = 8;
     static constexpr const char* kTooDeepMessage =
         "A stencil mask is nested 8 or more masks deep; its graphic draws without masking";

@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/core/RectMask2D.h"
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -128,6 +129,10 @@ void RegisterRectMask2DClasses(rt::Image* image)
         .method<&C::CanvasRectOf>("CanvasRectOf");
     using R = RectMask2D;
     ClassBuilder<R, UIComponent>(image, kNamespace, "RectMask2D", TypeAttr::Public)
+        .attribute(Attr<TE::ComponentMenuAttribute>(
+            []() -> Object* {
+                return NewObject<TE::ComponentMenuAttribute>(StringNew(R::kComponentMenu), R::kComponentMenuOrder);
+            }))
         .implements<IRectClipper>()
         .implements<TE::IHitFilter>()
         .field("m_CanvasRectMapper", &R::m_CanvasRectMapper, Hidden)

@@ -32,6 +32,9 @@ struct RectMask2D : UIComponent
     bool m_LastClipValid;
     bool m_ForceClip;
 
+    static constexpr const char* kComponentMenu = "UI/Rect Mask 2D";
+    static constexpr int32_t kComponentMenuOrder = 13;
+
     void Ctor();
 
     // The mask's rectangle in the space of the outermost canvas above it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/rendering/Drawing.h"
@@ -188,16 +189,16 @@ void RegisterCanvasScalerClasses(rt::Image* image)
         .value("Pica", PhysicalUnit::Pica);
     using C = CanvasScaler;
     ClassBuilder<C, UIComponent>(image, kNamespace, "CanvasScaler", TypeAttr::Public)
-        .field("scaleMode", &C::m_ScaleMode, FieldAttr::Family)
-        .field("referencePixelsPerUnit", &C::m_ReferencePixelsPerUnit, FieldAttr::Family)
-        .field("scaleFactor", &C::m_ScaleFactor, FieldAttr::Family)
-        .field("referenceResolution", &C::m_ReferenceResolution, FieldAttr::Family)
-        .field("screenFitMode", &C::m_ScreenFitMode, FieldAttr::Family)
-        .field("widthHeightBlend", &C::m_WidthHeightBlend, FieldAttr::Family)
-        .field("physicalUnit", &C::m_PhysicalUnit, FieldAttr::Family)
-        .field("fallbackScreenDpi", &C::m_FallbackScreenDpi, FieldAttr::Family)
-        .field("defaultSpriteDpi", &C::m_DefaultSpriteDpi, FieldAttr::Family)
-        .field("dynamicPixelsPerUnit", &C::m_DynamicPixelsPerUnit, FieldAttr::Family)
+        .field("scaleMode", &C::m_ScaleMode, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("referencePixelsPerUnit", &C::m_ReferencePixelsPerUnit, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("scaleFactor", &C::m_ScaleFactor, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("referenceResolution", &C::m_ReferenceResolution, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("screenFitMode", &C::m_ScreenFitMode, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("widthHeightBlend", &C::m_WidthHeightBlend, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("physicalUnit", &C::m_PhysicalUnit, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("fallbackScreenDpi", &C::m_FallbackScreenDpi, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("defaultSpriteDpi", &C::m_DefaultSpriteDpi, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("dynamicPixelsPerUnit", &C::m_DynamicPixelsPerUnit, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("canvas", &C::m_Canvas, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("lastScaleFactor", &C::m_LastScaleFactor, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("lastReferencePixelsPerUnit", &C::m_LastReferencePixelsPerUnit,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 
@@ -213,12 +214,12 @@ void RegisterGridLayoutGroupClasses(rt::Image* image)
         .value("FixedRows", GridCountRule::FixedRows);
     using G = GridLayoutGroup;
     ClassBuilder<G, LayoutGroupBase>(image, kNamespace, "GridLayoutGroup", TypeAttr::Public)
-        .field("m_OriginCorner", &G::m_OriginCorner, FieldAttr::Family)
-        .field("m_PrimaryAxis", &G::m_PrimaryAxis, FieldAttr::Family)
-        .field("m_CellSize", &G::m_CellSize, FieldAttr::Family)
-        .field("m_CellSpacing", &G::m_CellSpacing, FieldAttr::Family)
-        .field("m_CountRule", &G::m_CountRule, FieldAttr::Family)
-        .field("m_FixedCount", &G::m_FixedCount, FieldAttr::Family)
+        .field("m_OriginCorner", &G::m_OriginCorner, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("m_PrimaryAxis", &G::m_PrimaryAxis, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("m_CellSize", &G::m_CellSize, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("m_CellSpacing", &G::m_CellSpacing, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("m_CountRule", &G::m_CountRule, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("m_FixedCount", &G::m_FixedCount, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .constructor<&G::Ctor>(MethodAttr::Family)
         .method<&G::get_OriginCorner>("get_OriginCorner")
         .method<&G::set_OriginCorner>("set_OriginCorner")

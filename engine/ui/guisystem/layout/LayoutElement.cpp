@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/layout/LayoutElement.h"
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -46,13 +47,13 @@ void RegisterLayoutElementClasses(rt::Image* image)
     ClassBuilder<E, UIComponent>(image, kNamespace, "LayoutElement", TypeAttr::Public)
         .implements<ILayoutSizeProvider>()
         .implements<ILayoutExcludable>()
-        .field("ignoreLayout", &E::m_IgnoreLayout, FieldAttr::Private)
-        .field("minWidth", &E::m_MinWidth, FieldAttr::Private)
-        .field("minHeight", &E::m_MinHeight, FieldAttr::Private)
-        .field("preferredWidth", &E::m_PreferredWidth, FieldAttr::Private)
-        .field("preferredHeight", &E::m_PreferredHeight, FieldAttr::Private)
-        .field("flexibleWidth", &E::m_FlexibleWidth, FieldAttr::Private)
-        .field("flexibleHeight", &E::m_FlexibleHeight, FieldAttr::Private)
+        .field("ignoreLayout", &E::m_IgnoreLayout, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("minWidth", &E::m_MinWidth, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("minHeight", &E::m_MinHeight, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("preferredWidth", &E::m_PreferredWidth, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("preferredHeight", &E::m_PreferredHeight, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("flexibleWidth", &E::m_FlexibleWidth, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("flexibleHeight", &E::m_FlexibleHeight, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&E::Ctor>(MethodAttr::Family)
         .method<&E::get_ignoreLayout>("get_ignoreLayout", V)
         .method<&E::set_ignoreLayout>("set_ignoreLayout", V)

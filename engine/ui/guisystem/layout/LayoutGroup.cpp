@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
@@ -333,8 +334,8 @@ void RegisterLayoutGroupClasses(rt::Image* image)
         .implements<ILayoutSizeProvider>()
         .implements<ILayoutDriver>()
         .implements<ILayoutContainer>()
-        .field("padding", &G::m_Padding, FieldAttr::Family)
-        .field("childAlignment", &G::m_ChildAlignment, FieldAttr::Family)
+        .field("padding", &G::m_Padding, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("childAlignment", &G::m_ChildAlignment, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("m_Rect", &G::m_Rect, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("totalMinSize", &G::m_TotalMinSize, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("totalPreferredSize", &G::m_TotalPreferredSize, FieldAttr::Private | FieldAttr::NotSerialized)
@@ -374,9 +375,9 @@ void RegisterLayoutGroupClasses(rt::Image* image)
 
     using L = LinearLayoutGroup;
     ClassBuilder<L, G>(image, kNamespace, "LinearLayoutGroup", TypeAttr::Public | TypeAttr::Abstract)
-        .field("spacing", &L::m_Spacing, FieldAttr::Family)
-        .field("childForceExpandWidth", &L::m_ChildForceExpandWidth, FieldAttr::Family)
-        .field("childForceExpandHeight", &L::m_ChildForceExpandHeight, FieldAttr::Family)
+        .field("spacing", &L::m_Spacing, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("childForceExpandWidth", &L::m_ChildForceExpandWidth, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("childForceExpandHeight", &L::m_ChildForceExpandHeight, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .constructor<&L::Ctor>(MethodAttr::Family)
         .method<&L::get_spacing>("get_spacing")
         .method<&L::set_spacing>("set_spacing")

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/scripting/api/core/Attributes.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
 #include "engine/ui/guisystem/layout/LayoutRebuildTask.h"
@@ -201,8 +202,8 @@ void RegisterSizeFitterClasses(rt::Image* image)
     ClassBuilder<A, UIComponent>(image, kNamespace, "AspectRatioFitter", TypeAttr::Public)
         .implements<ILayoutDriver>()
         .implements<ILayoutSelfDriver>()
-        .field("aspectMode", &A::m_AspectMode, FieldAttr::Private)
-        .field("aspectRatio", &A::m_AspectRatio, FieldAttr::Private)
+        .field("aspectMode", &A::m_AspectMode, FieldAttr::Private, {Attr<TE::SerializeField>()})
+        .field("aspectRatio", &A::m_AspectRatio, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .field("rect", &A::m_Rect, FieldAttr::Private | FieldAttr::NotSerialized)
         .constructor<&A::Ctor>(MethodAttr::Family)
         .method<&A::get_aspectMode>("get_aspectMode")
@@ -224,8 +225,8 @@ void RegisterSizeFitterClasses(rt::Image* image)
     ClassBuilder<C, UIComponent>(image, kNamespace, "ContentSizeFitter", TypeAttr::Public)
         .implements<ILayoutDriver>()
         .implements<ILayoutSelfDriver>()
-        .field("horizontalFit", &C::m_HorizontalFit, FieldAttr::Family)
-        .field("verticalFit", &C::m_VerticalFit, FieldAttr::Family)
+        .field("horizontalFit", &C::m_HorizontalFit, FieldAttr::Family, {Attr<TE::SerializeField>()})
+        .field("verticalFit", &C::m_VerticalFit, FieldAttr::Family, {Attr<TE::SerializeField>()})
         .field("rect", &C::m_Rect, FieldAttr::Private | FieldAttr::NotSerialized)
         .constructor<&C::Ctor>(MethodAttr::Family)
         .method<&C::get_horizontalFit>("get_horizontalFit")

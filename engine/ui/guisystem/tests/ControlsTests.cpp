@@ -29,6 +29,7 @@
 #include "engine/ui/guisystem/controls/Button.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
+#include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
@@ -141,15 +142,6 @@ protected:
         toggle->checkGraphic = MakeImage("Check", 0, 0, 20, 20, Native(toggle));
         toggle->graphicTransition = ToggleTransitionKind::Instant;
         return toggle;
-    }
-    static TE::RectTransform* Stretched(::GameObject* go)
-    {
-        auto* rect = static_cast<TE::RectTransform*>(Script(go)->get_transform());
-        rect->set_anchorMin(TE::Vector2{0, 0});
-        rect->set_anchorMax(TE::Vector2{1, 1});
-        rect->set_anchoredPosition(TE::Vector2{0, 0});
-        rect->set_sizeDelta(TE::Vector2{0, 0});
-        return rect;
     }
     // A horizontal slider over (100, 300)-(300, 320) with a fill and a handle in areas as large as it.
     Slider* MakeSlider(bool withHandle = true)
@@ -738,5 +730,27 @@ TEST_F(Controls, OlderStoredNamesReadIntoTheCurrentFields)
     for (const char* control : {"Selectable", "Button", "Toggle", "Slider"})
         for (const char* stored : {"m_HighlightGraphic", "highlightGraphic"})
             EXPECT_TRUE(IsFormerFieldName(control, "stateGraphic", stored)) << control << "." << stored;
+}
+} // namespace guisystem_control_tests
+
+namespace guisystem_control_tests
+{
+TEST_F(Controls, ASliderShowsItsValueInTheFillOfAFilledImage)
+{
+    Slider* slider = MakeSlider(false);
+    ::GameObject* fill = Native(slider->fillRectTransform);
+    AddComponent(*fill, UI::CanvasRenderer::kClassID);
+    auto* image = Script(fill)->AddComponent<guisystem::Image>();
+    image->set_Mode(ImageMode::Fill);
+    slider->set_fillRectTransform(nullptr);
+    slider->set_fillRectTransform(static_cast<TE::RectTransform*>(Script(fill)->get_transform()));
+    EXPECT_EQ(slider->fillImage, image);
+    slider->set_value(0.25f);
+    EXPECT_FLOAT_EQ(image->get_FillFraction(), 0.25f);
+    EXPECT_FLOAT_EQ(slider->fillRectTransform->get_anchorMax().x, 1.0f) << "the fill keeps its whole rect";
+
+    // The image as a control's look is its sprite image; a raw image is none.
+    slider->set_stateGraphic(image);
+    EXPECT_EQ(slider->get_image(), image);
 }
 } // namespace guisystem_control_tests

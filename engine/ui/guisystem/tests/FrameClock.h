@@ -30,6 +30,12 @@ public:
         m_time.clock.Advance(kStep);
         m_time.time->Update();
     }
+    // A frame in which no real time passes (an unscaled frame time of 0).
+    void Hold()
+    {
+        m_time.clock.Advance(0.0);
+        m_time.time->Update();
+    }
     TimeManager* Manager() { return m_time.time; }
 
 private:

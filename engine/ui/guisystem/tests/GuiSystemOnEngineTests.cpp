@@ -72,6 +72,8 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_tween_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_graphic_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_control_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_scroll_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_image_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -42,3 +42,11 @@ namespace guisystem_control_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_scroll_tests
+{
+void RegisterTestClasses();
+}
+namespace guisystem_image_tests
+{
+void RegisterTestClasses();
+}

@@ -25,9 +25,11 @@
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "engine/ui/guisystem/tests/RectObjects.h"
 #include "engine/ui/guisystem/tests/StencilShaderSupport.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace guisystem_image_tests
 {
@@ -39,6 +41,36 @@ using guisystem::Mask;
 using guisystem::MaskHierarchy;
 using guisystem::RectMask2D;
 using guisystem::VertexHelper;
+
+std::vector<int32_t> g_visits;
+
+// A clip target that writes its id into g_visits for each rectangle it is handed (negative when culled).
+struct VisitedTarget : rt::Object
+{
+    int32_t id;
+    TE::GameObject* get_gameObject() { return nullptr; }
+    void RefreshClipParent() {}
+    TE::RectTransform* get_rectTransform() { return nullptr; }
+    void ApplyClipRect(TE::Rect, bool) { g_visits.push_back(id); }
+    void CullByClipRect(TE::Rect, bool) { g_visits.push_back(-id); }
+    guisystem::IClipTarget* AsClipTarget() { return reinterpret_cast<guisystem::IClipTarget*>(this); }
+};
+
+void RegisterTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemImageTests.dll");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    using T = VisitedTarget;
+    rt::ClassBuilder<T>(image, "GuiSystemTests", "VisitedTarget")
+        .implements<guisystem::IClipTarget>()
+        .field("id", &T::id)
+        .method<&T::get_gameObject>("get_gameObject", V)
+        .method<&T::RefreshClipParent>("RefreshClipParent", V)
+        .method<&T::get_rectTransform>("get_rectTransform", V)
+        .method<&T::ApplyClipRect>("ApplyClipRect", V)
+        .method<&T::CullByClipRect>("CullByClipRect", V);
+    rt::ImageSetupAll(image);
+}
 
 struct Vertex
 {
@@ -573,6 +605,38 @@ TEST_F(Images, GraphicsFindTheirRectMaskAndAreClippedToTheIntersection)
     ::GameObject* deep = MakeObject("Deep", Native(clipped));
     Image* belowSorting = MakeGraphic("BelowSorting", deep, 10, 10);
     EXPECT_EQ(belowSorting->m_ClipParent, nullptr);
+}
+
+TEST_F(Images, ARectMaskVisitsItsTargetsInTheOrderTheyCame)
+{
+    ::GameObject* canvas = MakeCanvas();
+    auto* mask = Script(MakeObject("Mask", canvas))->AddComponent<RectMask2D>();
+    std::vector<rt::Ref<VisitedTarget>> targets;
+    for (int32_t id = 1; id <= 24; ++id)
+    {
+        targets.emplace_back(rt::NewObject<VisitedTarget>());
+        targets.back()->id = id;
+        mask->AddClipTarget(targets.back()->AsClipTarget());
+    }
+    // Removals and a return: a removed target comes back last, the others keep their order.
+    mask->RemoveClipTarget(targets[2]->AsClipTarget());
+    mask->RemoveClipTarget(targets[10]->AsClipTarget());
+    mask->AddClipTarget(targets[2]->AsClipTarget());
+    mask->AddClipTarget(targets[0]->AsClipTarget()); // already there: stays first
+    std::vector<int32_t> expected;
+    for (int32_t id = 1; id <= 24; ++id)
+        if (id != 3 && id != 11)
+            expected.push_back(id);
+    expected.push_back(3);
+    for (int run = 0; run < 2; ++run)
+    {
+        g_visits.clear();
+        mask->ApplyClip();
+        std::vector<int32_t> pushes(g_visits.begin(), g_visits.begin() + static_cast<long>(expected.size()));
+        EXPECT_EQ(pushes, expected) << "run " << run;
+        ASSERT_EQ(g_visits.size(), expected.size() * 2);
+        EXPECT_EQ(g_visits[expected.size()], -1) << "the culling pass in the same order";
+    }
 }
 
 TEST_F(Images, CombinedClipRectsIntersectAndRejectEmptyResults)

@@ -82,6 +82,16 @@ protected:
         rect->set_sizeDelta(TorvoEngine::Vector2{w, h});
         return image;
     }
+    // The object's rect filling its parent.
+    static TorvoEngine::RectTransform* Stretched(::GameObject* go)
+    {
+        auto* rect = static_cast<TorvoEngine::RectTransform*>(Script(go)->get_transform());
+        rect->set_anchorMin(TorvoEngine::Vector2{0, 0});
+        rect->set_anchorMax(TorvoEngine::Vector2{1, 1});
+        rect->set_anchoredPosition(TorvoEngine::Vector2{0, 0});
+        rect->set_sizeDelta(TorvoEngine::Vector2{0, 0});
+        return rect;
+    }
     // The canvases laid out and their renderers given their draw order, as before a frame's events.
     static void Prepare()
     {
