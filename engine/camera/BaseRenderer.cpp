@@ -1,5 +1,6 @@
 #include "engine/camera/BaseRenderer.h"
 
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -117,8 +118,7 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
 
 void BaseRenderer::FillProbeData(RenderNode& node)
 {
-    // Waits for the reflection probes, the light-probe proxy volumes and the light-probe data: until they
-    // exist the node keeps the "none" values. Usage 2 without a proxy volume falls back to blend probes.
+    // Usage 2 asks for a proxy volume; without one serving the renderer it blends probes.
     uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     if (usage == 2)
     {
@@ -130,13 +130,14 @@ void BaseRenderer::FillProbeData(RenderNode& node)
         return;
     if ((m_Data.m_RendererFlags & kRendererExplicitLightProbeBit) != 0)
     {
-        node.lightProbeWeights = LightProbeWeights();
-        node.lightProbeWeights.tetIndex = GetLastLightProbeTetIndex();
+        ExplicitProbeWeights(GetLastLightProbeTetIndex(), node.lightProbeWeights);
         return;
     }
-    // Without light-probe data the search finds no tetrahedron.
-    node.lightProbeWeights.tetIndex = -1;
-    SetLastLightProbeTetIndex(-1);
+    // The walk starts at last frame's cell; it runs on the fill jobs, each on its own renderer.
+    int32_t hint = GetLastLightProbeTetIndex();
+    GetLightProbeWeights(GetFrameLightProbeContext(), m_Data.m_WorldAABB.GetCenter(), hint,
+                         node.lightProbeWeights);
+    SetLastLightProbeTetIndex(node.lightProbeWeights.tetIndex >= 0 ? hint : -1);
 }
 
 bool BaseRenderer::FillMaterials(RenderNode& node, RenderNodePageBlock& pageBlock)

@@ -2,6 +2,7 @@
 
 #include "engine/camera/Light.h"
 #include "engine/camera/LightProbes.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
 
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
@@ -12,6 +13,7 @@ void RegisterCameraClassCallbacks()
     RegisterRenderSettingsClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterLightProbesClassCallbacks();
+    RegisterLightmapSettingsClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

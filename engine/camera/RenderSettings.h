@@ -129,6 +129,8 @@ RenderSettings* GetRenderSettingsPtr();
 using BuiltinTextureLookup = int32_t (*)(const char* name);
 void SetRenderSettingsEngineTextures(BuiltinTextureLookup engineTextures);
 void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
+// The installed engine-texture lookup's answer (0 without one).
+int32_t LookUpEngineTexture(const char* name);
 
 // The engine-wide lists the render settings' class owns: the light list (Light.h); reflection probes
 // and proxy volumes have no components yet, so their managers keep only their defaults.
