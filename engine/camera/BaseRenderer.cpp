@@ -1,5 +1,6 @@
 #include "engine/camera/BaseRenderer.h"
 
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
@@ -122,6 +123,13 @@ void BaseRenderer::FillProbeData(RenderNode& node)
     uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     if (usage == 2)
     {
+        const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+        const int32_t volume = volumes != nullptr ? volumes->FindVolumeForRenderer(*this) : -1;
+        if (volume >= 0)
+        {
+            node.lightProbeProxyVolumeIndex = static_cast<uint16_t>(volume);
+            return;
+        }
         node.rendererData.m_RendererFlags &= ~(3u << kRendererLightProbeUsageShift);
         node.rendererData.m_RendererFlags |= 1u << kRendererLightProbeUsageShift;
         usage = 1;

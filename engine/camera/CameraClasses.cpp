@@ -1,6 +1,7 @@
 #include "engine/camera/CameraClasses.h"
 
 #include "engine/camera/Light.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
@@ -14,6 +15,7 @@ void RegisterCameraClassCallbacks()
     RegisterLightClassCallbacks();
     RegisterLightProbesClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
+    RegisterLightProbeProxyVolumeClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

@@ -58,11 +58,6 @@ template <class Visit> void ForEachLoadedObject(AwakeFromLoadQueue& objects, Vis
                 visit(*item.object);
 }
 
-BaseRenderer* AsRenderer(Object& object)
-{
-    return s_RendererLookup != nullptr ? s_RendererLookup(object) : nullptr;
-}
-
 LightmapSettings* SceneLightmapSettings(Scene* scene)
 {
     if (scene == nullptr)
@@ -234,6 +229,11 @@ void SetLightmapRealtimeGIHooks(const LightmapRealtimeGIHooks& hooks)
 void SetLightmapRendererLookup(LightmapRendererLookup lookup)
 {
     s_RendererLookup = lookup;
+}
+
+BaseRenderer* LookUpLightmapRenderer(Object& object)
+{
+    return s_RendererLookup != nullptr ? s_RendererLookup(object) : nullptr;
 }
 
 uint32_t GetTextureIDOrBlack(int32_t textureInstanceID)
@@ -455,7 +455,7 @@ void LightmapSettings::MergeAdditiveScene(int32_t sceneHandle, AwakeFromLoadQueu
             ForEachLoadedObject(loadedObjects,
                                 [&](Object& object)
                                 {
-                                    BaseRenderer* renderer = AsRenderer(object);
+                                    BaseRenderer* renderer = LookUpLightmapRenderer(object);
                                     if (renderer == nullptr)
                                         return;
                                     if (fits)
@@ -522,7 +522,7 @@ void LightmapSettings::OnSceneUnloaded(Scene* scene)
     {
         if (object == nullptr || object->IsPersistent())
             continue;
-        BaseRenderer* renderer = AsRenderer(*object);
+        BaseRenderer* renderer = LookUpLightmapRenderer(*object);
         if (renderer == nullptr)
             continue;
         ShiftDown(renderer->m_LightmapIndexDynamic, dynamicShift);

@@ -68,6 +68,8 @@ void SetLightmapRealtimeGIHooks(const LightmapRealtimeGIHooks& hooks);
 // this module and install the lookup when they are registered.
 using LightmapRendererLookup = BaseRenderer* (*)(Object& object);
 void SetLightmapRendererLookup(LightmapRendererLookup lookup);
+// The installed lookup's answer (null without one).
+BaseRenderer* LookUpLightmapRenderer(Object& object);
 
 class LightmapSettings : public LevelGameManager
 {

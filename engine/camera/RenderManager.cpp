@@ -1,4 +1,6 @@
 #include "engine/camera/RenderManager.h"
+
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/IntermediateRenderer.h"
 
 #include <algorithm>
@@ -235,6 +237,9 @@ void RenderManager::PrepareForRender()
     if (IParticleSystem* particles = GetParticlesModule())
         particles->SyncJobs();
     FlushPendingRendererSceneUpdates(true);
+    // The proxy volumes resample before the renderers' nodes read them.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr())
+        volumes->Update();
 }
 
 void RenderManager::UpdateForBatchMode()

@@ -1,6 +1,8 @@
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/StoredFields.h"
 
+#include "engine/camera/LightProbeProxyVolume.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +26,6 @@ namespace
 constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
 ReflectionProbes* s_ReflectionProbes = nullptr;
-LightProbeProxyVolumeManager* s_ProxyVolumes = nullptr;
 
 struct MaterialTag
 {
@@ -427,23 +428,6 @@ void ReflectionProbes::Destroy()
 ReflectionProbes* GetReflectionProbesPtr()
 {
     return s_ReflectionProbes;
-}
-
-void LightProbeProxyVolumeManager::Create()
-{
-    if (s_ProxyVolumes == nullptr)
-        s_ProxyVolumes = new LightProbeProxyVolumeManager();
-}
-
-void LightProbeProxyVolumeManager::Destroy()
-{
-    delete s_ProxyVolumes;
-    s_ProxyVolumes = nullptr;
-}
-
-LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr()
-{
-    return s_ProxyVolumes;
 }
 
 void RegisterRenderSettingsClassCallbacks()

@@ -132,8 +132,9 @@ void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
 // The installed engine-texture lookup's answer (0 without one).
 int32_t LookUpEngineTexture(const char* name);
 
-// The engine-wide lists the render settings' class owns: the light list (Light.h); reflection probes
-// and proxy volumes have no components yet, so their managers keep only their defaults.
+// The engine-wide lists the render settings' class owns: the light list (Light.h), the proxy volumes
+// (LightProbeProxyVolume.h); reflection probes have no components yet, so their manager keeps only its
+// defaults.
 class LightManager;
 LightManager* GetLightManagerPtr();
 void CreateLightManager();
@@ -159,14 +160,6 @@ private:
 };
 ReflectionProbes* GetReflectionProbesPtr();
 
-class LightProbeProxyVolumeManager
-{
-public:
-    static void Create();
-    static void Destroy();
-    int32_t GetVolumeCount() const { return 0; }
-};
-LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr();
 
 // Registers the class with its start-up (the three managers, the older field names, the
 // active-scene-changed apply) and clean-up.
