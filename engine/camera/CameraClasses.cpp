@@ -4,6 +4,7 @@
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderSettings.h"
 
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
@@ -16,6 +17,7 @@ void RegisterCameraClassCallbacks()
     RegisterLightProbesClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterLightProbeProxyVolumeClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

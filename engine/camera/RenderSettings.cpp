@@ -2,6 +2,7 @@
 #include "engine/camera/StoredFields.h"
 
 #include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/ReflectionProbes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,6 @@ namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
-ReflectionProbes* s_ReflectionProbes = nullptr;
 
 struct MaterialTag
 {
@@ -411,23 +411,6 @@ int32_t RenderSettings::GetFogModeInUse()
 RenderSettings* GetRenderSettingsPtr()
 {
     return dynamic_instanceID_cast<RenderSettings>(GetManagerFromContext(kRenderSettings));
-}
-
-void ReflectionProbes::Create()
-{
-    if (s_ReflectionProbes == nullptr)
-        s_ReflectionProbes = new ReflectionProbes();
-}
-
-void ReflectionProbes::Destroy()
-{
-    delete s_ReflectionProbes;
-    s_ReflectionProbes = nullptr;
-}
-
-ReflectionProbes* GetReflectionProbesPtr()
-{
-    return s_ReflectionProbes;
 }
 
 void RegisterRenderSettingsClassCallbacks()

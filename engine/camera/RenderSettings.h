@@ -133,32 +133,12 @@ void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
 int32_t LookUpEngineTexture(const char* name);
 
 // The engine-wide lists the render settings' class owns: the light list (Light.h), the proxy volumes
-// (LightProbeProxyVolume.h); reflection probes have no components yet, so their manager keeps only its
-// defaults.
+// (LightProbeProxyVolume.h) and the reflection probes (ReflectionProbes.h).
 class LightManager;
 LightManager* GetLightManagerPtr();
 void CreateLightManager();
 void DestroyLightManager();
 
-class ReflectionProbes
-{
-public:
-    static void Create();
-    static void Destroy();
-    // The default reflection cubemap (instance ID, 0 for the built-in one) and its intensity.
-    void SetDefaultReflection(int32_t cubemapID, float intensity)
-    {
-        m_DefaultReflectionID = cubemapID;
-        m_DefaultReflectionIntensity = intensity;
-    }
-    int32_t GetDefaultReflectionID() const { return m_DefaultReflectionID; }
-    float GetDefaultReflectionIntensity() const { return m_DefaultReflectionIntensity; }
-
-private:
-    int32_t m_DefaultReflectionID = 0;
-    float m_DefaultReflectionIntensity = 1.0f;
-};
-ReflectionProbes* GetReflectionProbesPtr();
 
 
 // Registers the class with its start-up (the three managers, the older field names, the

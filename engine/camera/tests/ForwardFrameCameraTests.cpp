@@ -21,6 +21,7 @@
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
