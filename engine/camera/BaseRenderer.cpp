@@ -2,9 +2,11 @@
 
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/transform/Transform.h"
 
 BaseRenderer::BaseRenderer(uint32_t rendererType)
     : m_LightmapTilingOffset(m_Data.m_LightmapTilingOffset),
@@ -119,6 +121,15 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
 
 void BaseRenderer::FillProbeData(RenderNode& node)
 {
+    if (GetReflectionProbeUsage() != 0)
+    {
+        const Transform* anchor =
+            m_ProbeAnchor != 0 ? dynamic_instanceID_cast<Transform>(Object::IDToPointer(m_ProbeAnchor)) : nullptr;
+        int32_t index = -1, importance = -1;
+        FindAnchorReflectionProbe(anchor, m_Data.m_WorldAABB, node.reflectionBounds, index, importance);
+        node.reflectionProbeIndex = static_cast<uint16_t>(index);
+        node.reflectionProbeImportance = static_cast<uint16_t>(importance);
+    }
     // Usage 2 asks for a proxy volume; without one serving the renderer it blends probes.
     uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     if (usage == 2)

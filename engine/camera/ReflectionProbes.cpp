@@ -434,6 +434,25 @@ ReflectionProbeBlend BlendReflectionProbes(const ReflectionProbeCullingData& dat
     return out;
 }
 
+void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds, int32_t& probeIndex,
+                               int32_t& importance)
+{
+    bounds = worldBounds;
+    probeIndex = -1;
+    importance = -1;
+    if (anchor == nullptr)
+        return;
+    const ReflectionProbe* probe = anchor->GetGameObject().QueryComponent<ReflectionProbe>();
+    if (probe != nullptr && probe->m_Type == 0 && probe->m_CullingIndex != -1)
+    {
+        probeIndex = probe->m_CullingIndex;
+        importance = probe->m_Importance;
+        return;
+    }
+    // No terrain service exists in this engine, so an anchor with a terrain moves the bounds as any other.
+    bounds = AABB(anchor->GetPosition(), worldBounds.GetExtent());
+}
+
 void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const RenderNode& node,
                              const ReflectionProbeBlend& defaultBlend, ReflectionProbeBlend& out)
 {

@@ -131,6 +131,11 @@ ReflectionProbeBlend BlendReflectionProbes(const ReflectionProbeCullingData& dat
 // A node's probes by its reflection-probe usage (0: the default blend handed in).
 void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const RenderNode& node,
                              const ReflectionProbeBlend& defaultBlend, ReflectionProbeBlend& out);
+// A renderer's reflection bounds and explicit probe from its anchor (null: none): the anchor's own cube
+// probe when it is in this frame's data, else the renderer's bounds moved to the anchor (index -1).
+class Transform;
+void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds, int32_t& probeIndex,
+                               int32_t& importance);
 // The resolution a probe texture is made with (16..2048), warning when the probe's is outside.
 int32_t ClampProbeResolution(const ReflectionProbe& probe);
 

@@ -201,3 +201,32 @@ TEST(ReflectionProbes, ResolutionsOutsideTheLimitsAreClampedWithAWarning)
     }
     DestroyObject(&probe->GetGameObject());
 }
+
+// A renderer's anchor picks its reflection probe: the anchor's own cube probe by its culling index and
+// importance, else the renderer's bounds moved to the anchor; without an anchor, the bounds and no probe.
+TEST(ReflectionProbes, AnAnchorNamesItsProbeOrMovesTheBounds)
+{
+    const AABB world(Vector3f(5, 0, 0), Vector3f(1, 2, 3));
+    AABB bounds;
+    int32_t index = 0, importance = 0;
+    FindAnchorReflectionProbe(nullptr, world, bounds, index, importance);
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(Vector3f(5, 0, 0), bounds.GetCenter());
+
+    ReflectionProbe* probe = MakeProbe("Anchor Probe");
+    probe->m_Importance = 7;
+    GetReflectionProbesPtr()->RebuildCullingData();
+    Transform* anchor = probe->GetGameObject().GetTransform();
+    anchor->SetPosition(Vector3f(0, 10, 0));
+    FindAnchorReflectionProbe(anchor, world, bounds, index, importance);
+    EXPECT_EQ(probe->m_CullingIndex, index);
+    EXPECT_EQ(7, importance);
+    EXPECT_EQ(Vector3f(5, 0, 0), bounds.GetCenter());
+
+    probe->m_Type = 1; // a card is no anchor probe
+    FindAnchorReflectionProbe(anchor, world, bounds, index, importance);
+    EXPECT_EQ(-1, index);
+    EXPECT_EQ(Vector3f(0, 10, 0), bounds.GetCenter());
+    EXPECT_EQ(Vector3f(1, 2, 3), bounds.GetExtent());
+    DestroyObject(&probe->GetGameObject());
+}
