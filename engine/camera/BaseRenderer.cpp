@@ -121,10 +121,10 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
 
 void BaseRenderer::FillProbeData(RenderNode& node)
 {
+    const Transform* anchor =
+        m_ProbeAnchor != 0 ? dynamic_instanceID_cast<Transform>(Object::IDToPointer(m_ProbeAnchor)) : nullptr;
     if (GetReflectionProbeUsage() != 0)
     {
-        const Transform* anchor =
-            m_ProbeAnchor != 0 ? dynamic_instanceID_cast<Transform>(Object::IDToPointer(m_ProbeAnchor)) : nullptr;
         int32_t index = -1, importance = -1;
         FindAnchorReflectionProbe(anchor, m_Data.m_WorldAABB, node.reflectionBounds, index, importance);
         node.reflectionProbeIndex = static_cast<uint16_t>(index);
@@ -152,10 +152,11 @@ void BaseRenderer::FillProbeData(RenderNode& node)
         ExplicitProbeWeights(GetLastLightProbeTetIndex(), node.lightProbeWeights);
         return;
     }
-    // The walk starts at last frame's cell; it runs on the fill jobs, each on its own renderer.
+    // The walk from last frame's cell to the anchor's position (else the bounds centre); it runs on the
+    // fill jobs, each on its own renderer.
     int32_t hint = GetLastLightProbeTetIndex();
-    GetLightProbeWeights(GetFrameLightProbeContext(), m_Data.m_WorldAABB.GetCenter(), hint,
-                         node.lightProbeWeights);
+    const Vector3f at = anchor != nullptr ? anchor->GetPosition() : m_Data.m_WorldAABB.GetCenter();
+    GetLightProbeWeights(GetFrameLightProbeContext(), at, hint, node.lightProbeWeights);
     SetLastLightProbeTetIndex(node.lightProbeWeights.tetIndex >= 0 ? hint : -1);
 }
 

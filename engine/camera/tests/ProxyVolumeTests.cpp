@@ -10,6 +10,7 @@
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
+#include "engine/camera/RenderNode.h"
 #include "engine/camera/tests/LightProbeCells.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -220,4 +221,36 @@ TEST(ProxyVolume, TheFrameUpdateSamplesTheProbesIntoTheGrid)
     DestroyObject(child);
     DestroyObject(root);
     EXPECT_EQ(0, manager.GetVolumeCount());
+}
+
+// A renderer that blends probes looks them up at its probe anchor when it has one, else at the centre of
+// its bounds; its last cell is kept for the next walk.
+TEST(ProxyVolume, BlendedProbesAreLookedUpAtTheAnchor)
+{
+    ProbeScene scene;
+    UpdateFrameLightProbeContext();
+    GameObject* gameObject = MakeVolumeObject("Lit", false, true);
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    renderer->SetLightProbeUsage(1);
+    gameObject->GetTransform()->SetPosition(Vector3f(0.25f, 0.25f, 0.25f));
+    GameObject* anchor = MakeVolumeObject("Anchor", false, false);
+    anchor->GetTransform()->SetPosition(Vector3f(0.7f, 0.1f, 0.1f));
+    auto fill = [&]
+    {
+        renderer->GetWorldAABB();
+        RenderNode node;
+        node.rendererData = renderer->GetRendererData();
+        renderer->FillProbeData(node);
+        return node.lightProbeWeights;
+    };
+    const LightProbeWeights centre = fill();
+    EXPECT_EQ(0, centre.tetIndex);
+    EXPECT_NEAR(0.25f, centre.weights[0], 1e-5f) << "the inner cell's corner weights at the centre";
+    renderer->m_ProbeAnchor = anchor->GetTransform()->GetInstanceID();
+    const LightProbeWeights anchored = fill();
+    EXPECT_EQ(0, anchored.tetIndex);
+    EXPECT_NEAR(0.7f, anchored.weights[0], 1e-5f) << "the weights at the anchor";
+    EXPECT_EQ(0, renderer->GetLastLightProbeTetIndex());
+    DestroyObject(anchor);
+    DestroyObject(gameObject);
 }
