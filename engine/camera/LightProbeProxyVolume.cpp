@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/camera/ComponentQueries.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
@@ -40,11 +41,11 @@ bool IsUnset(const Vector3f& size)
 // Visits the renderers with light-probe usage 2 of active game objects from `transform` down.
 template <class Visit> void ForEachProxyRenderer(const Transform& transform, Visit visit)
 {
-    GameObject& gameObject = transform.GetGameObject();
-    if (gameObject.IsActive())
-        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActive())
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
         {
-            BaseRenderer* renderer = LookUpLightmapRenderer(gameObject.GetComponentAtIndex(c));
+            BaseRenderer* renderer = LookUpLightmapRenderer(gameObject->GetComponentAtIndex(c));
             if (renderer != nullptr && renderer->GetLightProbeUsage() == 2)
                 visit(*renderer);
         }
@@ -178,7 +179,7 @@ void LightProbeProxyVolume::CleanupBeforeDestroy()
 MinMaxAABB LightProbeProxyVolume::EncapsulateRendererBounds(bool local) const
 {
     MinMaxAABB box;
-    const Transform* transform = GetGameObject().GetTransform();
+    const Transform* transform = TransformOf(*this);
     if (transform == nullptr)
         return box;
     const Matrix4x4f worldToLocal = transform->GetWorldToLocalMatrix();
@@ -246,7 +247,7 @@ void LightProbeProxyVolume::UpdateBounds()
 
 Matrix4x4f LightProbeProxyVolume::GetVolumeToWorldMatrix() const
 {
-    const Transform* transform = GetGameObject().GetTransform();
+    const Transform* transform = TransformOf(*this);
     if (m_BoundingBoxMode == 1 || transform == nullptr)
         return Matrix4x4f(Matrix4x4f::kIdentity);
     Matrix4x4f m = transform->GetLocalToWorldMatrix();
@@ -257,7 +258,7 @@ Matrix4x4f LightProbeProxyVolume::GetVolumeToWorldMatrix() const
 
 Matrix4x4f LightProbeProxyVolume::GetWorldToVolumeMatrix() const
 {
-    const Transform* transform = GetGameObject().GetTransform();
+    const Transform* transform = TransformOf(*this);
     Matrix4x4f m =
         transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f(Matrix4x4f::kIdentity);
     if (m_BoundingBoxMode == 2)
@@ -285,7 +286,7 @@ uint32_t LightProbeProxyVolume::ClosestPowerOfTwo(uint32_t v)
 void LightProbeProxyVolume::UpdateResolution()
 {
     Vector3f size = m_BoxHalfSize * 2.0f;
-    const Transform* transform = GetGameObject().GetTransform();
+    const Transform* transform = TransformOf(*this);
     if (m_BoundingBoxMode != 1 && transform != nullptr)
     {
         const Vector3f scale = transform->GetLocalScale();
@@ -347,7 +348,7 @@ void LightProbeProxyVolume::UpdateTextures()
 int32_t LightProbeProxyVolume::FindStartTetrahedron() const
 {
     int32_t start = -1;
-    if (const Transform* transform = GetGameObject().GetTransform())
+    if (const Transform* transform = TransformOf(*this))
         ForEachProxyRenderer(*transform,
                              [&](BaseRenderer& renderer)
                              {
@@ -511,7 +512,7 @@ int32_t LightProbeProxyVolumeManager::FindVolumeForRenderer(const BaseRenderer& 
                 ? static_cast<const Torvo::Component*>(object)
                 : nullptr;
         if (component != nullptr)
-            if (const int32_t index = volumeOf(&component->GetGameObject()); index >= 0)
+            if (const int32_t index = volumeOf(component->GetGameObjectPtr()); index >= 0)
                 return index;
     }
     if (renderer.m_LightProbeVolumeOverride != 0)

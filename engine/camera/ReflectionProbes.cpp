@@ -7,6 +7,7 @@
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/ComponentQueries.h"
 #include "engine/camera/CubemapGPU.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderNode.h"
@@ -104,7 +105,7 @@ RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
     const int32_t resolution = ClampProbeResolution(probe);
     RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
     texture->SetHideFlags(kProbeHideFlags);
-    texture->SetName(probe.GetGameObject().GetName());
+    texture->SetName(NameOf(probe));
     texture->SetWidth(resolution);
     texture->SetHeight(resolution);
     texture->SetDepthFormat(0);
@@ -136,7 +137,7 @@ void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
         if (target == nullptr)
             return;
     }
-    if (Transform* transform = camera->GetGameObject().GetTransform())
+    if (Transform* transform = TransformOf(*camera))
     {
         transform->SetRotation(Quaternionf(0, 0, 0, 1));
         transform->SetPosition(probe.GetWorldPosition());
@@ -306,7 +307,7 @@ int32_t ReflectionProbe::GetTexture() const
 
 Vector3f ReflectionProbe::GetWorldPosition() const
 {
-    const Transform* transform = GetGameObject().GetTransform();
+    const Transform* transform = TransformOf(*this);
     return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
 }
 
@@ -318,7 +319,7 @@ AABB ReflectionProbe::GetWorldBounds() const
 
 int32_t ClampProbeResolution(const ReflectionProbe& probe)
 {
-    const char* name = probe.GetGameObject().GetName();
+    const char* name = NameOf(probe);
     if (probe.m_Resolution < ReflectionProbe::kMinResolution)
     {
         ReportLogEntry("The minimum cubemap resolution is " +
@@ -434,15 +435,17 @@ ReflectionProbeBlend BlendReflectionProbes(const ReflectionProbeCullingData& dat
     return out;
 }
 
-void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds, int32_t& probeIndex,
-                               int32_t& importance)
+void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds,
+                               int32_t& probeIndex, int32_t& importance)
 {
     bounds = worldBounds;
     probeIndex = -1;
     importance = -1;
     if (anchor == nullptr)
         return;
-    const ReflectionProbe* probe = anchor->GetGameObject().QueryComponent<ReflectionProbe>();
+    const GameObject* anchorObject = anchor->GetGameObjectPtr();
+    const ReflectionProbe* probe =
+        anchorObject != nullptr ? anchorObject->QueryComponent<ReflectionProbe>() : nullptr;
     if (probe != nullptr && probe->m_Type == 0 && probe->m_CullingIndex != -1)
     {
         probeIndex = probe->m_CullingIndex;
@@ -528,7 +531,7 @@ void ReflectionProbes::SetProbeCullingEntry(ReflectionProbe& probe)
     }
     else if (probe.m_Type == 1 && index >= 0 && (size_t)index < m_CullingData.cards.size())
     {
-        const Transform* transform = probe.GetGameObject().GetTransform();
+        const Transform* transform = TransformOf(probe);
         ReflectionProbeCardEntry& entry = m_CullingData.cards[(size_t)index];
         if (transform != nullptr)
         {

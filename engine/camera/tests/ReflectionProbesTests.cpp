@@ -2,6 +2,7 @@
 // update requests with their time slicing, and the probe resolution limits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -11,8 +12,13 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/tests/support/StoredBytes.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 
 namespace
 {
@@ -229,4 +235,55 @@ TEST(ReflectionProbes, AnAnchorNamesItsProbeOrMovesTheBounds)
     EXPECT_EQ(Vector3f(0, 10, 0), bounds.GetCenter());
     EXPECT_EQ(Vector3f(1, 2, 3), bounds.GetExtent());
     DestroyObject(&probe->GetGameObject());
+}
+
+// The probe's stored record reads back as written; the record, byte-swapped and through the type tree, is
+// part of the starting corpus of fuzz_lightmap_settings (bit 2 of the first byte; written to
+// TORVO_LIGHTMAP_SETTINGS_CORPUS when it names a folder).
+TEST(ReflectionProbes, TheRecordReadsBackAndSeedsTheFuzzCorpus)
+{
+    ReflectionProbe* stored = MakeProbe("Stored Probe");
+    stored->m_Type = 0;
+    stored->m_Mode = 2;
+    stored->m_TimeSlicingMode = 1;
+    stored->m_Resolution = 64;
+    stored->m_Importance = 3;
+    stored->m_BoxSize = Vector3f(4, 5, 6);
+    stored->m_BoxOffset = Vector3f(0, 1, 0);
+    stored->m_BackgroundColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    stored->m_Intensity = 0.5f;
+    stored->m_BoxProjection = true;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*stored, bytes, kNoTransferFlags));
+    ReflectionProbe* read = MakeProbe("Read Probe");
+    // The record names the stored probe's game object; both objects go by their own.
+    GameObject* readObject = &read->GetGameObject();
+    GameObject* storedObject = &stored->GetGameObject();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, kNoTransferFlags));
+    EXPECT_EQ(2, read->m_Mode);
+    EXPECT_EQ(1, read->m_TimeSlicingMode);
+    EXPECT_EQ(64, read->m_Resolution);
+    EXPECT_EQ(3, read->m_Importance);
+    EXPECT_EQ(Vector3f(4, 5, 6), read->m_BoxSize);
+    EXPECT_EQ(0.75f, read->m_BackgroundColor.b);
+    EXPECT_EQ(0.5f, read->m_Intensity);
+    EXPECT_TRUE(read->m_BoxProjection);
+
+    TypeTree tree;
+    TypeTreeWriter treeWriter(tree, kNoTransferInstructionFlags);
+    stored->TransferTypeTree(treeWriter);
+    dynamic_array<uint8_t> swapped = bytes;
+    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
+    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, "lightmap_settings");
+    const char* const names[4] = {"probe_stream", "probe_swapped", "probe_typetree",
+                                  "probe_typetree_swapped"};
+    for (uint8_t mode = 0; mode < 4; ++mode)
+    {
+        const dynamic_array<uint8_t>& record = (mode & 1) != 0 ? swapped : bytes;
+        std::vector<uint8_t> entry{(uint8_t)(mode | 4)};
+        entry.insert(entry.end(), record.begin(), record.end());
+        KeepCorpusEntry("TORVO_LIGHTMAP_SETTINGS_CORPUS", kept, names[mode], entry);
+    }
+    DestroyObject(readObject);
+    DestroyObject(storedObject);
 }
