@@ -10,6 +10,7 @@
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/tests/LightProbeCells.h"
+#include "engine/camera/tests/RecordCorpus.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
 #include "engine/objects/DestroyObject.h"
@@ -126,21 +127,8 @@ TEST(LightmapSettings, TheRecordReadsBackAndSeedsTheFuzzCorpus)
     EXPECT_EQ(1u, read->GetGISettings().m_EnvironmentLightingMode);
     EXPECT_FALSE(read->GetGISettings().m_EnableRealtimeLightmaps);
 
-    TypeTree tree;
-    TypeTreeWriter treeWriter(tree, kNoTransferInstructionFlags);
-    stored->TransferTypeTree(treeWriter);
-    dynamic_array<uint8_t> swapped = bytes;
-    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
-    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, "lightmap_settings");
-    const char* const names[4] = {"settings_stream", "settings_swapped", "settings_typetree",
-                                  "settings_typetree_swapped"};
-    for (uint8_t mode = 0; mode < 4; ++mode)
-    {
-        const dynamic_array<uint8_t>& record = (mode & 1) != 0 ? swapped : bytes;
-        std::vector<uint8_t> entry{mode};
-        entry.insert(entry.end(), record.begin(), record.end());
-        KeepCorpusEntry("TORVO_LIGHTMAP_SETTINGS_CORPUS", kept, names[mode], entry);
-    }
+    KeepRecordCorpus(*stored, bytes, 0, "TORVO_LIGHTMAP_SETTINGS_CORPUS",
+                     KeptCorpusFolder(__FILE__, 3, "lightmap_settings"), "settings");
     DestroyObject(read);
     DestroyObject(stored);
 }

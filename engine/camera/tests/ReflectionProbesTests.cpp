@@ -9,6 +9,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderNode.h"
+#include "engine/camera/tests/RecordCorpus.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -242,7 +243,9 @@ TEST(ReflectionProbes, AnAnchorNamesItsProbeOrMovesTheBounds)
 // TORVO_LIGHTMAP_SETTINGS_CORPUS when it names a folder).
 TEST(ReflectionProbes, TheRecordReadsBackAndSeedsTheFuzzCorpus)
 {
-    ReflectionProbe* stored = MakeProbe("Stored Probe");
+    // Standalone components, so that the record names no game object (the corpus stays the same whatever
+    // objects other tests made).
+    ReflectionProbe* stored = CreateObjectOfClass<ReflectionProbe>();
     stored->m_Type = 0;
     stored->m_Mode = 2;
     stored->m_TimeSlicingMode = 1;
@@ -255,10 +258,7 @@ TEST(ReflectionProbes, TheRecordReadsBackAndSeedsTheFuzzCorpus)
     stored->m_BoxProjection = true;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(SerializeObjectToBytes(*stored, bytes, kNoTransferFlags));
-    ReflectionProbe* read = MakeProbe("Read Probe");
-    // The record names the stored probe's game object; both objects go by their own.
-    GameObject* readObject = &read->GetGameObject();
-    GameObject* storedObject = &stored->GetGameObject();
+    ReflectionProbe* read = CreateObjectOfClass<ReflectionProbe>();
     ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, kNoTransferFlags));
     EXPECT_EQ(2, read->m_Mode);
     EXPECT_EQ(1, read->m_TimeSlicingMode);
@@ -269,21 +269,8 @@ TEST(ReflectionProbes, TheRecordReadsBackAndSeedsTheFuzzCorpus)
     EXPECT_EQ(0.5f, read->m_Intensity);
     EXPECT_TRUE(read->m_BoxProjection);
 
-    TypeTree tree;
-    TypeTreeWriter treeWriter(tree, kNoTransferInstructionFlags);
-    stored->TransferTypeTree(treeWriter);
-    dynamic_array<uint8_t> swapped = bytes;
-    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
-    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, "lightmap_settings");
-    const char* const names[4] = {"probe_stream", "probe_swapped", "probe_typetree",
-                                  "probe_typetree_swapped"};
-    for (uint8_t mode = 0; mode < 4; ++mode)
-    {
-        const dynamic_array<uint8_t>& record = (mode & 1) != 0 ? swapped : bytes;
-        std::vector<uint8_t> entry{(uint8_t)(mode | 4)};
-        entry.insert(entry.end(), record.begin(), record.end());
-        KeepCorpusEntry("TORVO_LIGHTMAP_SETTINGS_CORPUS", kept, names[mode], entry);
-    }
-    DestroyObject(readObject);
-    DestroyObject(storedObject);
+    KeepRecordCorpus(*stored, bytes, 4, "TORVO_LIGHTMAP_SETTINGS_CORPUS",
+                     KeptCorpusFolder(__FILE__, 3, "lightmap_settings"), "probe");
+    DestroyObject(read);
+    DestroyObject(stored);
 }
