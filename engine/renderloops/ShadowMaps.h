@@ -192,5 +192,22 @@ void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderText
 // then sample the mask ("SHADOWS_SCREEN"). The light's cascade values must be on the device. Without
 // the shader it warns once and answers null. The shadow map goes back to the pool, unless the camera
 // renders stereo (the other eye needs it too); the caller gives the mask back after the light.
-RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap, int32_t shadowType,
-                                           int32_t shadowProjection, GlobalShaderState& passState);
+// The light's (instance ID, 0 for none) command buffers of light events 2 and 3 run before and after the
+// collection, with the mask active.
+RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap,
+                                           int32_t shadowType, int32_t shadowProjection,
+                                           GlobalShaderState& passState, int32_t lightInstanceID = 0);
+
+// ---- the lights' command buffers ----
+
+// Light events (kLightEventCount of RenderingCommandBuffer.h): 0 before the shadow map, 1 after it, 2
+// before the screen-space mask, 3 after it.
+class RenderingCommandBuffer;
+// The buffers a light runs at its events, by the light's instance ID; each list keeps a reference of its
+// own, dropped when the light is destroyed or its list is removed.
+void AddLightCommandBuffer(int32_t lightInstanceID, int32_t lightEvent, RenderingCommandBuffer* buffer);
+// One event's buffers (-1: every event's).
+void RemoveLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent);
+int32_t GetLightCommandBufferCount(int32_t lightInstanceID, int32_t lightEvent);
+// Prepares and runs the light's buffers of the event (with an empty node queue).
+void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState);

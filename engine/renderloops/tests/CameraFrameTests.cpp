@@ -2229,3 +2229,57 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.afterStop = [] { RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
 }
+
+namespace
+{
+int32_t s_BeforeMaskEvents = 0;
+void CountBeforeMask(int32_t)
+{
+    ++s_BeforeMaskEvents;
+}
+} // namespace
+
+// The sun's command buffers run around its screen-space mask: event 2 before the collection (once per
+// frame), event 3 after it with the mask active, so a buffer that clears the mask to white there takes
+// the cube's shadow off the floor. Destroying a light drops its buffers.
+TEST(ShadowCascaded, TheLightsCommandBuffersRunBeforeAndAfterTheMask)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    const CascadedShadowScope cascaded;
+    QualityShadowScope quality(1, 40.0f, 2, 1);
+    LitScene scene(false);
+    Light* sun = AddCubeUnderTheSun(scene);
+    const Vector3f under(1.0f, 0, 0), beside(-1.5f, 0, 0);
+    const LitScene::Frame shadowed = scene.Render();
+    const float open = scene.LuminanceAt(shadowed.image, beside);
+    ASSERT_LT(scene.LuminanceAt(shadowed.image, under), 0.6f * open);
+
+    auto* before = new RenderingCommandBuffer("before mask");
+    CommandBufferWriter(*before).IssuePluginEvent(&CountBeforeMask, 2);
+    auto* after = new RenderingCommandBuffer("after mask");
+    const float white[4] = {1, 1, 1, 1};
+    CommandBufferWriter(*after).ClearRenderTarget(kGfxClearColor, white, 1.0f, 0);
+    AddLightCommandBuffer(sun->GetInstanceID(), 2, before);
+    AddLightCommandBuffer(sun->GetInstanceID(), 3, after);
+    after->Release();
+    EXPECT_EQ(1, GetLightCommandBufferCount(sun->GetInstanceID(), 3));
+    s_BeforeMaskEvents = 0;
+    const LitScene::Frame cleared = scene.Render();
+    EXPECT_GT(scene.LuminanceAt(cleared.image, under), 0.9f * open) << "the mask cleared after the collection";
+    EXPECT_EQ(1, s_BeforeMaskEvents);
+
+    RemoveLightCommandBuffers(sun->GetInstanceID(), 3);
+    EXPECT_LT(scene.LuminanceAt(scene.Render().image, under), 0.6f * open) << "without it the shadow is back";
+    RemoveLightCommandBuffers(sun->GetInstanceID(), -1);
+
+    const char* const names[] = {"Transform", "Light", nullptr};
+    GameObject* lamp = CreateGameObject("Lamp", names);
+    ASSERT_NE(nullptr, lamp);
+    const int32_t id = lamp->QueryComponent<Light>()->GetInstanceID();
+    AddLightCommandBuffer(id, 0, before);
+    before->Release();
+    EXPECT_EQ(1, GetLightCommandBufferCount(id, 0));
+    DestroyObject(lamp);
+    EXPECT_EQ(0, GetLightCommandBufferCount(id, 0)) << "the destroyed light's buffers went with it";
+}
