@@ -662,6 +662,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
         RenderTexture::SetActive(map, 0, -1, 0, 12);
         ClearShadowTarget(device);
     }
+    const int32_t lightID = header.m_Light != nullptr ? header.m_Light->m_InstanceID : 0;
+    ExecuteLightCommandBuffers(lightID, 0, passState);
 
     // The pass state is never in multi-threaded mode: the device runs the chunks inline, in order.
     const int32_t threads = 1;
@@ -696,6 +698,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
     }
     JobFence none;
     device.ExecuteAsync(chunkCount, &RecordShadowMapChunk, chunks.data(), &header, none);
+    ExecuteLightCommandBuffers(lightID, 1, passState, map);
     for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
         static_cast<ShadowMapJobHeaderScratch*>(chunk)->Release();
     return map;
@@ -963,13 +966,16 @@ int32_t GetLightCommandBufferCount(int32_t lightInstanceID, int32_t lightEvent)
     return (int32_t)found->second->GetList(lightEvent).size();
 }
 
-void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState)
+void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState,
+                                RenderTexture* target)
 {
     auto& all = LightCommandBuffers();
     const auto found = all.find(lightInstanceID);
     if (found == all.end() || lightEvent < 0 || lightEvent >= kLightEventCount ||
         found->second->GetList(lightEvent).empty())
         return;
+    if (target != nullptr)
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
     RenderNodeQueue queue;
     found->second->Prepare(lightEvent, passState, queue);
     found->second->Execute(lightEvent, passState, queue);

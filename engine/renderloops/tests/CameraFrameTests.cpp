@@ -2232,10 +2232,10 @@ TORVO_ENGINE_TEST_STARTUP()
 
 namespace
 {
-int32_t s_BeforeMaskEvents = 0;
-void CountBeforeMask(int32_t)
+int32_t s_LightEvents = 0;
+void CountLightEvent(int32_t)
 {
-    ++s_BeforeMaskEvents;
+    ++s_LightEvents;
 }
 } // namespace
 
@@ -2256,7 +2256,7 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunBeforeAndAfterTheMask)
     ASSERT_LT(scene.LuminanceAt(shadowed.image, under), 0.6f * open);
 
     auto* before = new RenderingCommandBuffer("before mask");
-    CommandBufferWriter(*before).IssuePluginEvent(&CountBeforeMask, 2);
+    CommandBufferWriter(*before).IssuePluginEvent(&CountLightEvent, 2);
     auto* after = new RenderingCommandBuffer("after mask");
     const float white[4] = {1, 1, 1, 1};
     CommandBufferWriter(*after).ClearRenderTarget(kGfxClearColor, white, 1.0f, 0);
@@ -2264,10 +2264,10 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunBeforeAndAfterTheMask)
     AddLightCommandBuffer(sun->GetInstanceID(), 3, after);
     after->Release();
     EXPECT_EQ(1, GetLightCommandBufferCount(sun->GetInstanceID(), 3));
-    s_BeforeMaskEvents = 0;
+    s_LightEvents = 0;
     const LitScene::Frame cleared = scene.Render();
     EXPECT_GT(scene.LuminanceAt(cleared.image, under), 0.9f * open) << "the mask cleared after the collection";
-    EXPECT_EQ(1, s_BeforeMaskEvents);
+    EXPECT_EQ(1, s_LightEvents);
 
     RemoveLightCommandBuffers(sun->GetInstanceID(), 3);
     EXPECT_LT(scene.LuminanceAt(scene.Render().image, under), 0.6f * open) << "without it the shadow is back";
@@ -2282,4 +2282,36 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunBeforeAndAfterTheMask)
     EXPECT_EQ(1, GetLightCommandBufferCount(id, 0));
     DestroyObject(lamp);
     EXPECT_EQ(0, GetLightCommandBufferCount(id, 0)) << "the destroyed light's buffers went with it";
+}
+
+// A light's buffers of events 0 and 1 run around its shadow map: event 0 after the map's clear (once per
+// frame), event 1 after the casters with the map active, so clearing the map there leaves nothing in
+// shadow.
+TEST(ShadowHard, TheLightsCommandBuffersRunBeforeAndAfterTheShadowMap)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    LitScene scene(false);
+    Light* sun = AddCubeUnderTheSun(scene);
+    const Vector3f under(1.0f, 0, 0), beside(-1.5f, 0, 0);
+    const LitScene::Frame shadowed = scene.Render();
+    const float open = scene.LuminanceAt(shadowed.image, beside);
+    ASSERT_LT(scene.LuminanceAt(shadowed.image, under), 0.6f * open);
+
+    auto* before = new RenderingCommandBuffer("before map");
+    CommandBufferWriter(*before).IssuePluginEvent(&CountLightEvent, 0);
+    auto* after = new RenderingCommandBuffer("after map");
+    const float white[4] = {1, 1, 1, 1};
+    CommandBufferWriter(*after).ClearRenderTarget(kGfxClearAll, white, 1.0f, 0);
+    AddLightCommandBuffer(sun->GetInstanceID(), 0, before);
+    AddLightCommandBuffer(sun->GetInstanceID(), 1, after);
+    before->Release();
+    after->Release();
+    s_LightEvents = 0;
+    const LitScene::Frame cleared = scene.Render();
+    EXPECT_GT(scene.LuminanceAt(cleared.image, under), 0.9f * open) << "the map cleared after the casters";
+    EXPECT_EQ(1, s_LightEvents);
+    RemoveLightCommandBuffers(sun->GetInstanceID(), -1);
+    EXPECT_LT(scene.LuminanceAt(scene.Render().image, under), 0.6f * open);
 }
