@@ -1,8 +1,12 @@
 #include "engine/camera/BaseRenderer.h"
 
+#include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/LightProbes.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/transform/Transform.h"
 
 BaseRenderer::BaseRenderer(uint32_t rendererType)
     : m_LightmapTilingOffset(m_Data.m_LightmapTilingOffset),
@@ -117,11 +121,26 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
 
 void BaseRenderer::FillProbeData(RenderNode& node)
 {
-    // Waits for the reflection probes, the light-probe proxy volumes and the light-probe data: until they
-    // exist the node keeps the "none" values. Usage 2 without a proxy volume falls back to blend probes.
+    const Transform* anchor =
+        m_ProbeAnchor != 0 ? dynamic_instanceID_cast<Transform>(Object::IDToPointer(m_ProbeAnchor)) : nullptr;
+    if (GetReflectionProbeUsage() != 0)
+    {
+        int32_t index = -1, importance = -1;
+        FindAnchorReflectionProbe(anchor, m_Data.m_WorldAABB, node.reflectionBounds, index, importance);
+        node.reflectionProbeIndex = static_cast<uint16_t>(index);
+        node.reflectionProbeImportance = static_cast<uint16_t>(importance);
+    }
+    // Usage 2 asks for a proxy volume; without one serving the renderer it blends probes.
     uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
     if (usage == 2)
     {
+        const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+        const int32_t volume = volumes != nullptr ? volumes->FindVolumeForRenderer(*this) : -1;
+        if (volume >= 0)
+        {
+            node.lightProbeProxyVolumeIndex = static_cast<uint16_t>(volume);
+            return;
+        }
         node.rendererData.m_RendererFlags &= ~(3u << kRendererLightProbeUsageShift);
         node.rendererData.m_RendererFlags |= 1u << kRendererLightProbeUsageShift;
         usage = 1;
@@ -130,13 +149,15 @@ void BaseRenderer::FillProbeData(RenderNode& node)
         return;
     if ((m_Data.m_RendererFlags & kRendererExplicitLightProbeBit) != 0)
     {
-        node.lightProbeWeights = LightProbeWeights();
-        node.lightProbeWeights.tetIndex = GetLastLightProbeTetIndex();
+        ExplicitProbeWeights(GetLastLightProbeTetIndex(), node.lightProbeWeights);
         return;
     }
-    // Without light-probe data the search finds no tetrahedron.
-    node.lightProbeWeights.tetIndex = -1;
-    SetLastLightProbeTetIndex(-1);
+    // The walk from last frame's cell to the anchor's position (else the bounds centre); it runs on the
+    // fill jobs, each on its own renderer.
+    int32_t hint = GetLastLightProbeTetIndex();
+    const Vector3f at = anchor != nullptr ? anchor->GetPosition() : m_Data.m_WorldAABB.GetCenter();
+    GetLightProbeWeights(GetFrameLightProbeContext(), at, hint, node.lightProbeWeights);
+    SetLastLightProbeTetIndex(node.lightProbeWeights.tetIndex >= 0 ? hint : -1);
 }
 
 bool BaseRenderer::FillMaterials(RenderNode& node, RenderNodePageBlock& pageBlock)

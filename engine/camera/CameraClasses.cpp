@@ -1,7 +1,10 @@
 #include "engine/camera/CameraClasses.h"
 
 #include "engine/camera/Light.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
+#include "engine/camera/LightmapSettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderSettings.h"
 
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
@@ -12,6 +15,9 @@ void RegisterCameraClassCallbacks()
     RegisterRenderSettingsClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterLightProbesClassCallbacks();
+    RegisterLightmapSettingsClassCallbacks();
+    RegisterLightProbeProxyVolumeClassCallbacks();
+    RegisterReflectionProbeClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

@@ -105,6 +105,16 @@ Light::~Light()
         m_Shared->Release();
 }
 
+namespace
+{
+LightDestroyedHook s_LightDestroyed = nullptr;
+} // namespace
+
+void SetLightDestroyedHook(LightDestroyedHook hook)
+{
+    s_LightDestroyed = hook;
+}
+
 void Light::CleanupBeforeDestroy()
 {
     // On the main thread, before the memory goes: a light that dies while linked leaves at once (also
@@ -112,6 +122,8 @@ void Light::CleanupBeforeDestroy()
     Behaviour::CleanupBeforeDestroy();
     if (s_LightManager != nullptr)
         s_LightManager->ForgetLight(*this);
+    if (s_LightDestroyed != nullptr)
+        s_LightDestroyed(GetInstanceID());
 }
 
 void Light::Reset()

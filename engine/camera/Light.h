@@ -92,6 +92,11 @@ private:
 // The bounding sphere of a spot light's cone around its apex, relative to its range.
 float SpotSphereScaleForCotangent(float spotCotangent);
 
+// Called with a light's instance ID when the light is destroyed (the render loops drop the command
+// buffers they keep for it); null by default.
+using LightDestroyedHook = void (*)(int32_t lightInstanceID);
+void SetLightDestroyedHook(LightDestroyedHook hook);
+
 class Light : public Behaviour
 {
     TORVO_DECLARE_CLASS(Light, Behaviour, 108)

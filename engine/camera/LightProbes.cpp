@@ -99,8 +99,8 @@ Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3
 }
 
 void CalculateOuterCellWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c,
-                               const std::vector<Vector3f>& hullRays, const Vector3f& p, const Tetrahedron& tet,
-                               float weights[4], float& hullValue)
+                               const std::vector<Vector3f>& hullRays, const Vector3f& p,
+                               const Tetrahedron& tet, float weights[4], float& hullValue)
 {
     const float side = Dot(p - a, Cross(c - a, b - a));
     hullValue = side;
@@ -129,7 +129,8 @@ void CalculateOuterCellWeights(const Vector3f& a, const Vector3f& b, const Vecto
     weights[3] = 0.0f;
 }
 
-void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, int32_t& hint, LightProbeWeights& out)
+void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, int32_t& hint,
+                               LightProbeWeights& out)
 {
     const int32_t count = (int32_t)data.tetrahedra.size();
     ClearWeights(out);
@@ -258,6 +259,11 @@ float InterpolateLightProbeOcclusion(const LightProbeContext& context, const Lig
     return sum;
 }
 
+#include "engine/camera/LightingSerializeTraits.h"
+#include "engine/camera/LightmapSettings.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/serialize/MathSerializeTraits.h"
@@ -265,24 +271,6 @@ float InterpolateLightProbeOcclusion(const LightProbeContext& context, const Lig
 TORVO_IMPLEMENT_CLASS(LightProbes, "LightProbes")
 
 // The stored forms of the asset's element types.
-template <> struct SerializeTraits<ProbeHash>
-{
-    typedef ProbeHash value_type;
-    static const char* GetTypeString() { return "Hash128"; }
-    static constexpr bool IsBasicType() { return false; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTypeMismatch() { return false; }
-    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(data.bytes[i], kNames[i]);
-    }
-};
-
 template <> struct SerializeTraits<ProbeSetIndex>
 {
     typedef ProbeSetIndex value_type;
@@ -308,7 +296,8 @@ template <> struct SerializeTraits<Tetrahedron>
     template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
     {
         static const char* const kIndices[4] = {"indices[0]", "indices[1]", "indices[2]", "indices[3]"};
-        static const char* const kNeighbors[4] = {"neighbors[0]", "neighbors[1]", "neighbors[2]", "neighbors[3]"};
+        static const char* const kNeighbors[4] = {"neighbors[0]", "neighbors[1]", "neighbors[2]",
+                                                  "neighbors[3]"};
         for (int i = 0; i < 4; ++i)
             transfer.Transfer(data.indices[i], kIndices[i]);
         for (int i = 0; i < 4; ++i)
@@ -414,6 +403,8 @@ template <class TransferFunction> void LightProbes::Transfer(TransferFunction& t
         transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
         transfer.Transfer(m_BakedLightOcclusion, "m_BakedLightOcclusion");
     }
+    // Whoever keeps state derived from the probes (the proxy volumes) refreshes it.
+    GetGlobalCallbacks().lightProbesUpdated.Invoke();
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(LightProbes)
@@ -457,8 +448,9 @@ void LightProbes::RebuildProbeSetMap()
 int32_t LightProbes::FindProbeSetOffset(const ProbeHash& hash) const
 {
     const auto key = HashWords(hash);
-    const auto at = std::lower_bound(m_ProbeSetMap.begin(), m_ProbeSetMap.end(), key,
-                                     [](const auto& entry, const auto& k) { return HashWords(entry.first) < k; });
+    const auto at =
+        std::lower_bound(m_ProbeSetMap.begin(), m_ProbeSetMap.end(), key,
+                         [](const auto& entry, const auto& k) { return HashWords(entry.first) < k; });
     return at != m_ProbeSetMap.end() && HashWords(at->first) == key ? at->second.offset : -1;
 }
 
@@ -467,7 +459,53 @@ void LightProbes::SetRealtimeCoefficients(const std::vector<SphericalHarmonicsL2
     const size_t probes = (size_t)m_Data.GetProbeCount();
     if (coefficients != nullptr ? coefficients->size() != probes : probes != 0)
         return;
+    // Render jobs read the set through their contexts: they finish before it is swapped.
+    if (IsGfxDevice())
+        GetGfxDevice().SyncAsyncJobs();
     m_Realtime = coefficients;
+    GetGlobalCallbacks().lightProbesUpdated.Invoke();
+}
+
+void LightProbeContext::Init(const LightmapSettings* lightmapSettings, const RenderSettings* renderSettings)
+{
+    if (renderSettings != nullptr)
+        ambient = renderSettings->GetAmbientProbeInUse();
+    else
+        ambient.SetZero();
+    realtimeWeight =
+        lightmapSettings != nullptr ? lightmapSettings->GetGISettings().m_IndirectOutputScale : 1.0f;
+    const LightProbes* probes = lightmapSettings != nullptr ? lightmapSettings->GetLightProbes() : nullptr;
+    if (probes != nullptr)
+        probes->FillContext(*this);
+    else
+    {
+        data = nullptr;
+        bakedCoefficients = nullptr;
+        bakedOcclusion = nullptr;
+        realtimeCoefficients = nullptr;
+        flags = 0;
+    }
+}
+
+LightProbes* GetLightProbes()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? settings->GetLightProbes() : nullptr;
+}
+
+namespace
+{
+LightProbeContext s_FrameContext;
+} // namespace
+
+void UpdateFrameLightProbeContext()
+{
+    s_FrameContext.Init(GetLightmapSettingsPtr(), GetRenderSettingsPtr());
+}
+
+const LightProbeContext& GetFrameLightProbeContext()
+{
+    return s_FrameContext;
 }
 
 void RegisterLightProbesClassCallbacks()

@@ -41,9 +41,16 @@ struct LightProbeData
     int32_t GetProbeCount() const { return (int32_t)positions.size(); }
 };
 
+class LightmapSettings;
+class RenderSettings;
+
 // What one frame's probe lookups read; the references are null without probes.
 struct LightProbeContext
 {
+    // From the lightmap settings' probe asset and realtime weight and the render settings' ambient
+    // harmonics in use; either may be null (no probes, zero ambient).
+    void Init(const LightmapSettings* lightmapSettings, const RenderSettings* renderSettings);
+
     SphericalHarmonicsL2 ambient{};
     // The weight of the realtime coefficients.
     float realtimeWeight = 1.0f;
@@ -65,14 +72,15 @@ Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3
 // Weights of `p` in the outer cell `tet` whose hull corners are a, b, c; `hullValue` gets the side of
 // the hull face first, then the distance t along the hull rays.
 void CalculateOuterCellWeights(const Vector3f& a, const Vector3f& b, const Vector3f& c,
-                               const std::vector<Vector3f>& hullRays, const Vector3f& p, const Tetrahedron& tet,
-                               float weights[4], float& hullValue);
+                               const std::vector<Vector3f>& hullRays, const Vector3f& p,
+                               const Tetrahedron& tet, float weights[4], float& hullValue);
 
 // The walk to the cell holding `p`, from `hint` (out of range: 0). `out` gets the weights and the cell
 // they were computed for; `hint` ends as the next walk's start: that cell when the walk found `p` (or
 // stopped between two cells), else the neighbour it would have gone on to. A cell whose corners or
 // next neighbour lie outside the data ends the walk with cell -1, zero weights and hint 0.
-void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, int32_t& hint, LightProbeWeights& out);
+void FindTetrahedronAndWeights(const LightProbeData& data, const Vector3f& p, int32_t& hint,
+                               LightProbeWeights& out);
 
 // False (cell -1) without data or tetrahedra; else the walk from `hint`, which it updates.
 bool GetLightProbeWeights(const LightProbeContext& context, const Vector3f& p, int32_t& hint,
@@ -92,13 +100,11 @@ float InterpolateLightProbeOcclusion(const LightProbeContext& context, const Lig
                                      const int32_t* bakedLightIndex);
 
 // The baked light-probe asset of a scene.
+#include "engine/camera/EnlightenSceneMapping.h"
 #include "engine/objects/NamedObject.h"
 
 // A group of probes the realtime global illumination finds by its hash.
-struct ProbeHash
-{
-    uint8_t bytes[16] = {};
-};
+using ProbeHash = SceneHash128;
 struct ProbeSetIndex
 {
     ProbeHash hash;
@@ -124,7 +130,10 @@ public:
     const std::vector<LightProbeOcclusion>& GetBakedLightOcclusion() const { return m_BakedLightOcclusion; }
     std::vector<ProbeSetIndex>& GetProbeSets() { return m_ProbeSets; }
     // Probe sets left out of the tessellation: (hash, index) in the stored order.
-    std::vector<std::pair<ProbeHash, int32_t>>& GetNonTetrahedralizedProbeSets() { return m_NonTetrahedralized; }
+    std::vector<std::pair<ProbeHash, int32_t>>& GetNonTetrahedralizedProbeSets()
+    {
+        return m_NonTetrahedralized;
+    }
 
     // A context over this asset's arrays (none when it holds no probes).
     void FillContext(LightProbeContext& context) const;
@@ -148,5 +157,13 @@ private:
     std::vector<std::pair<ProbeHash, ProbeSetIndex>> m_ProbeSetMap;
     const std::vector<SphericalHarmonicsL2>* m_Realtime = nullptr;
 };
+
+// The asset the lightmap settings name, or null without the settings or the asset.
+LightProbes* GetLightProbes();
+
+// The context of the frame's render-node fills: refreshed on the main thread before the fill jobs of each
+// render-node queue start, read by them.
+void UpdateFrameLightProbeContext();
+const LightProbeContext& GetFrameLightProbeContext();
 
 void RegisterLightProbesClassCallbacks();

@@ -1,4 +1,7 @@
 #include "engine/camera/RenderManager.h"
+
+#include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/IntermediateRenderer.h"
 
 #include <algorithm>
@@ -209,6 +212,9 @@ void RenderManager::RenderOffscreenCameras()
     ApplyPendingChanges();
     // Renderers removed during the pass leave the scene now, also when no on-screen camera follows.
     ApplySceneRemovals();
+    // The reflection probes' culling data and due updates, after the off-screen cameras.
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        probes->Update();
 }
 
 void RenderManager::RenderCameras(int32_t display)
@@ -235,6 +241,9 @@ void RenderManager::PrepareForRender()
     if (IParticleSystem* particles = GetParticlesModule())
         particles->SyncJobs();
     FlushPendingRendererSceneUpdates(true);
+    // The proxy volumes resample before the renderers' nodes read them.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr())
+        volumes->Update();
 }
 
 void RenderManager::UpdateForBatchMode()

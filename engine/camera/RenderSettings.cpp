@@ -1,6 +1,9 @@
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/StoredFields.h"
 
+#include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/ReflectionProbes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,24 +26,10 @@ namespace
 {
 constexpr uint32_t kEditorFlag = 2048;
 int32_t s_FogModeInUse = 0;
-ReflectionProbes* s_ReflectionProbes = nullptr;
-LightProbeProxyVolumeManager* s_ProxyVolumes = nullptr;
 
-// A reference stored under the type name of the class it points to (the classes are above this layer).
-template <class Tag> struct StoredRef
-{
-    PPtr<Object>& ref;
-    static const char* GetTypeString() { return Tag::kName; }
-    static constexpr bool MightContainPPtr() { return true; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { ref.Transfer(transfer); }
-};
 struct MaterialTag
 {
     static constexpr const char* kName = "PPtr<Material>";
-};
-struct Texture2DTag
-{
-    static constexpr const char* kName = "PPtr<Texture2D>";
 };
 struct CubemapTag
 {
@@ -210,8 +199,8 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
         {
             // The intensity was applied to the colours on use; it is now part of them.
             for (ColorRGBAf* c : {&m_AmbientSkyColor, &m_AmbientEquatorColor, &m_AmbientGroundColor})
-                *c = ColorRGBAf(c->r * m_AmbientIntensity, c->g * m_AmbientIntensity, c->b * m_AmbientIntensity,
-                                c->a * m_AmbientIntensity);
+                *c = ColorRGBAf(c->r * m_AmbientIntensity, c->g * m_AmbientIntensity,
+                                c->b * m_AmbientIntensity, c->a * m_AmbientIntensity);
         }
     }
 }
@@ -246,6 +235,11 @@ void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources)
     s_ResourceTextures = resources;
 }
 
+int32_t LookUpEngineTexture(const char* name)
+{
+    return LookUp(s_EngineTextures, name);
+}
+
 void RenderSettings::Apply()
 {
     ShaderPropertySheet& globals = GetGlobalShaderState().properties;
@@ -268,15 +262,17 @@ void RenderSettings::Apply()
     UpdateHaloTexture();
     // Lights have no components yet: there are no halos and flares to register again here.
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
-        probes->SetDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
-                                                                  : m_CustomReflection.GetInstanceID(),
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 0
+                                         ? m_GeneratedSkyboxReflection.GetInstanceID()
+                                         : m_CustomReflection.GetInstanceID(),
                                      m_ReflectionIntensity);
     UpdateIndirectSpecularColor();
 }
 
 Object* RenderSettings::GetSpotCookie() const
 {
-    Object* cookie = m_SpotCookie.GetInstanceID() != 0 ? DereferencePPtr(m_SpotCookie.GetInstanceID()) : nullptr;
+    Object* cookie =
+        m_SpotCookie.GetInstanceID() != 0 ? DereferencePPtr(m_SpotCookie.GetInstanceID()) : nullptr;
     return cookie != nullptr && cookie->IsDerivedFromClass(kTexture2DClassID) ? cookie : nullptr;
 }
 
@@ -304,10 +300,10 @@ void RenderSettings::UpdateAmbientProbe()
     const ColorRGBAf lower = gradient ? ground : sky;
     m_AmbientProbeInUse.SetZero();
     m_AmbientProbeInUse.AddAmbient(base);
-    m_AmbientProbeInUse.AddDirectionalLight(Vector3f(0, 1, 0), ColorRGBAf(upper.r - base.r, upper.g - base.g,
-                                                                           upper.b - base.b, 0.0f));
-    m_AmbientProbeInUse.AddDirectionalLight(Vector3f(0, -1, 0), ColorRGBAf(lower.r - base.r, lower.g - base.g,
-                                                                            lower.b - base.b, 0.0f));
+    m_AmbientProbeInUse.AddDirectionalLight(
+        Vector3f(0, 1, 0), ColorRGBAf(upper.r - base.r, upper.g - base.g, upper.b - base.b, 0.0f));
+    m_AmbientProbeInUse.AddDirectionalLight(
+        Vector3f(0, -1, 0), ColorRGBAf(lower.r - base.r, lower.g - base.g, lower.b - base.b, 0.0f));
 }
 
 void RenderSettings::UpdateFog()
@@ -339,7 +335,8 @@ void RenderSettings::UpdateFog()
         WriteColor(device, "torvo_FogColor", InActiveColorSpace(m_FogColor));
     }
     ShaderKeywordSet& keywords = GetGlobalShaderState().keywords;
-    const int32_t fogKeywords[3] = {ShaderKeywords::GetKeywordIndex("FOG_LINEAR"), ShaderKeywords::GetKeywordIndex("FOG_EXP"),
+    const int32_t fogKeywords[3] = {ShaderKeywords::GetKeywordIndex("FOG_LINEAR"),
+                                    ShaderKeywords::GetKeywordIndex("FOG_EXP"),
                                     ShaderKeywords::GetKeywordIndex("FOG_EXP2")};
     for (int32_t keyword : fogKeywords)
         if (keyword >= 0)
@@ -414,40 +411,6 @@ int32_t RenderSettings::GetFogModeInUse()
 RenderSettings* GetRenderSettingsPtr()
 {
     return dynamic_instanceID_cast<RenderSettings>(GetManagerFromContext(kRenderSettings));
-}
-
-void ReflectionProbes::Create()
-{
-    if (s_ReflectionProbes == nullptr)
-        s_ReflectionProbes = new ReflectionProbes();
-}
-
-void ReflectionProbes::Destroy()
-{
-    delete s_ReflectionProbes;
-    s_ReflectionProbes = nullptr;
-}
-
-ReflectionProbes* GetReflectionProbesPtr()
-{
-    return s_ReflectionProbes;
-}
-
-void LightProbeProxyVolumeManager::Create()
-{
-    if (s_ProxyVolumes == nullptr)
-        s_ProxyVolumes = new LightProbeProxyVolumeManager();
-}
-
-void LightProbeProxyVolumeManager::Destroy()
-{
-    delete s_ProxyVolumes;
-    s_ProxyVolumes = nullptr;
-}
-
-LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr()
-{
-    return s_ProxyVolumes;
 }
 
 void RegisterRenderSettingsClassCallbacks()

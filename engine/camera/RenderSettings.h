@@ -129,42 +129,17 @@ RenderSettings* GetRenderSettingsPtr();
 using BuiltinTextureLookup = int32_t (*)(const char* name);
 void SetRenderSettingsEngineTextures(BuiltinTextureLookup engineTextures);
 void SetRenderSettingsResourceTextures(BuiltinTextureLookup resources);
+// The installed engine-texture lookup's answer (0 without one).
+int32_t LookUpEngineTexture(const char* name);
 
-// The engine-wide lists the render settings' class owns: the light list (Light.h); reflection probes
-// and proxy volumes have no components yet, so their managers keep only their defaults.
+// The engine-wide lists the render settings' class owns: the light list (Light.h), the proxy volumes
+// (LightProbeProxyVolume.h) and the reflection probes (ReflectionProbes.h).
 class LightManager;
 LightManager* GetLightManagerPtr();
 void CreateLightManager();
 void DestroyLightManager();
 
-class ReflectionProbes
-{
-public:
-    static void Create();
-    static void Destroy();
-    // The default reflection cubemap (instance ID, 0 for the built-in one) and its intensity.
-    void SetDefaultReflection(int32_t cubemapID, float intensity)
-    {
-        m_DefaultReflectionID = cubemapID;
-        m_DefaultReflectionIntensity = intensity;
-    }
-    int32_t GetDefaultReflectionID() const { return m_DefaultReflectionID; }
-    float GetDefaultReflectionIntensity() const { return m_DefaultReflectionIntensity; }
 
-private:
-    int32_t m_DefaultReflectionID = 0;
-    float m_DefaultReflectionIntensity = 1.0f;
-};
-ReflectionProbes* GetReflectionProbesPtr();
-
-class LightProbeProxyVolumeManager
-{
-public:
-    static void Create();
-    static void Destroy();
-    int32_t GetVolumeCount() const { return 0; }
-};
-LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManagerPtr();
 
 // Registers the class with its start-up (the three managers, the older field names, the
 // active-scene-changed apply) and clean-up.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobRanges.h"
@@ -148,6 +149,8 @@ bool BuildRenderNodeQueue(CameraCullingData& cullingData, uint32_t flags, Render
 bool BuildRenderNodeQueue(CameraCullingData& cullingData, const VisibleIndexList* visible,
                           const RendererCullList* cullLists, uint32_t flags, RenderNodeQueue& queue)
 {
+    // The fills read the probes through the frame's context (main thread, before the jobs).
+    UpdateFrameLightProbeContext();
     BuildRecord* record = new BuildRecord();
     record->cullingData = &cullingData;
     record->visible = visible;

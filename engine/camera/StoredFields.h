@@ -1,9 +1,11 @@
 #pragma once
 // Stored forms shared by the camera module's records and the GUI elements: a colour as "ColorRGBA" with
-// its four float nodes, a rectangle as "Rectf" and a layer mask as "BitField".
+// its four float nodes, a rectangle as "Rectf", a layer mask as "BitField" and a reference under the type
+// name of the class it points to.
 #include <cstdint>
 
 #include "engine/core/math/Color.h"
+#include "engine/objects/PPtr.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/serialize/TransferFlags.h"
 
@@ -44,4 +46,17 @@ struct StoredBitField
     {
         transfer.Transfer(bits, "m_Bits", static_cast<TransferMetaFlags>(0x400001));
     }
+};
+
+// A reference stored under the type name of the class it points to (the classes are above this layer).
+template <class Tag> struct StoredRef
+{
+    PPtr<Object>& ref;
+    static const char* GetTypeString() { return Tag::kName; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { ref.Transfer(transfer); }
+};
+struct Texture2DTag
+{
+    static constexpr const char* kName = "PPtr<Texture2D>";
 };

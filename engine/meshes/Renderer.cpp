@@ -1,5 +1,6 @@
 #include "engine/meshes/Renderer.h"
 
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/MessageRegistry.h"
@@ -68,11 +69,13 @@ void Renderer::CheckConsistency()
     FixSubsetIndices();
     // A stored sorting layer the tag manager does not know is refused as the setter refuses it.
     if (m_SortingLayerID != 0)
-        if (TagManager* tags = GetTagManagerPtr(); tags != nullptr && !tags->IsSortingLayerUniqueIDValid((uint32_t)m_SortingLayerID))
+        if (TagManager* tags = GetTagManagerPtr();
+            tags != nullptr && !tags->IsSortingLayerUniqueIDValid((uint32_t)m_SortingLayerID))
         {
-            ReportLogEntry("Invalid layer id. Please use the unique id of the layer (which is not the same as its "
-                           "index in the list).",
-                           __LINE__, kLogModeError, GetInstanceID());
+            ReportLogEntry(
+                "Invalid layer id. Please use the unique id of the layer (which is not the same as its "
+                "index in the list).",
+                __LINE__, kLogModeError, GetInstanceID());
             m_SortingLayerID = 0;
             m_SortingLayerValue = 0;
             RecomputeSortingKey();
@@ -469,6 +472,13 @@ void RegisterRendererClass()
             RegisterMessageCallback(Renderer::kClassID, kOnLayersChanged,
                                     &MemberMessageHandler<Renderer, &Renderer::OnLayersChanged>, 0);
             SetFlushRendererSceneUpdatesFunc(&Renderer::FlushPendingSceneUpdates);
+            SetLightmapRendererLookup([](Object& object) -> BaseRenderer*
+                                      { return dynamic_instanceID_cast<Renderer>(&object); });
         },
-        nullptr, [] { SetFlushRendererSceneUpdatesFunc(nullptr); });
+        nullptr,
+        []
+        {
+            SetFlushRendererSceneUpdatesFunc(nullptr);
+            SetLightmapRendererLookup(nullptr);
+        });
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/gfx/BuiltinShaderParams.h"
@@ -39,6 +40,22 @@ float FadeAt(const LightListEntry* list, int32_t k)
     return std::clamp((list[k].importance - list[k + 1].importance) / (gap + 0.001f), 0.0f, 1.0f);
 }
 } // namespace
+
+bool GetNodeProbeLighting(const RenderNode& node, const LightProbeContext& probes, float out[27])
+{
+    ForwardObjectFlags flags;
+    flags.hasLightProbeTetrahedra = probes.HasTetrahedra();
+    flags.hasLightProbes = probes.HasProbes();
+    if (!TakesProbeLighting(node, flags))
+        return false;
+    SphericalHarmonicsL2 sh;
+    if ((node.rendererData.m_RendererFlags & kRendererExplicitLightProbeBit) != 0)
+        GetProbeCoefficients(probes, node.lightProbeWeights.tetIndex, sh);
+    else
+        InterpolateLightProbeCoefficients(probes, node.lightProbeWeights, sh);
+    std::memcpy(out, sh.sh, sizeof(sh.sh));
+    return true;
+}
 
 void AddLightToSH(const AABB& objectBounds, const ActiveLight& light, ObjectLightBlock& block, float weight)
 {
@@ -106,6 +123,8 @@ void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_arra
     }
     if (!probeLit && flags.ambientSH != nullptr)
         std::memcpy(block.sh, flags.ambientSH, sizeof(block.sh));
+    else if (probeLit && flags.probes != nullptr)
+        GetNodeProbeLighting(node, *flags.probes, block.sh);
 
     const bool lightmapped = node.rendererData.m_LightmapIndex < 0xFFFE;
     const AABB& bounds = node.rendererData.m_WorldAABB;

@@ -22,6 +22,8 @@ struct ObjectLightBlock
     uint32_t firstLight = 0;
 };
 
+struct LightProbeContext;
+
 struct ForwardObjectFlags
 {
     bool vertexLit = false;
@@ -34,7 +36,13 @@ struct ForwardObjectFlags
     const float* ambientSH = nullptr;
     bool hasLightProbeTetrahedra = false;
     bool hasLightProbes = false;
+    // The probes a probe-lit object starts from (null: it starts from zero).
+    const LightProbeContext* probes = nullptr;
 };
+
+// The probe lighting of a node that takes its ambient light from probes: the blend of its cell's probes
+// (or its one explicit probe). False, leaving `out` alone, for other nodes.
+bool GetNodeProbeLighting(const RenderNode& node, const LightProbeContext& probes, float out[27]);
 
 // Appends one block to blocks and its light references to lights.
 void BuildObjectLightBlock(dynamic_array<ObjectLightBlock>& blocks, dynamic_array<const ActiveLight*>& lights,

@@ -6,6 +6,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/LightProbes.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
@@ -286,8 +287,8 @@ void ApplyForwardLightShadow(GlobalShaderState& passState, const ActiveLight* li
                              const ShadowedLightMap* maps, int32_t mapCount, float farClip)
 {
     const int32_t index = light != nullptr ? light->m_ShadowedLightIndex : -1;
-    const ShadowedLightMap* entry = receives && maps != nullptr && index >= 0 && index < mapCount ? &maps[index]
-                                                                                                 : nullptr;
+    const ShadowedLightMap* entry =
+        receives && maps != nullptr && index >= 0 && index < mapCount ? &maps[index] : nullptr;
     if (entry == nullptr || entry->map == nullptr || entry->header == nullptr)
     {
         ClearShadowKeywords(passState);
@@ -336,6 +337,8 @@ public:
     dynamic_array<RenderPassEntry> m_PassEntries{kMemTempJobAlloc};
     Tintwork::PreparedGrabMap m_Grabs;
     float m_AmbientSH[27] = {};
+    // The probes the frame's render nodes found their cells in (copied on the main thread).
+    LightProbeContext m_Probes;
     uint8_t m_Flags = 0;
     bool m_Opaque = true;
     bool m_DistanceBuckets = false;
@@ -463,6 +466,11 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         // The base pass takes the object's block harmonics; every other pass the ambient ones.
         const float* harmonicsValues =
             lit && lightMode == Tintwork::kLightModeForwardBase ? block->sh : loop.m_AmbientSH;
+        // Without lights there are no blocks; a probe-lit object's base pass still takes its probes.
+        float probeSH[27];
+        if (!lit && lightMode == Tintwork::kLightModeForwardBase &&
+            GetNodeProbeLighting(node, loop.m_Probes, probeSH))
+            harmonicsValues = probeSH;
         SetSphericalHarmonics(harmonics, batcher, harmonicsValues);
 
         const bool multiPass = (entry.passKey & kPassKeyMultiPass) != 0;
@@ -498,7 +506,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             if (lit && lightMode == Tintwork::kLightModeForwardBase)
             {
                 SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
-                ApplyForwardLightShadow(chunk.m_PassState, block->mainLight, receives, loop.m_ShadowMaps.data(),
+                ApplyForwardLightShadow(chunk.m_PassState, block->mainLight, receives,
+                                        loop.m_ShadowMaps.data(),
                                         static_cast<int32_t>(loop.m_ShadowMaps.size()), loop.m_FarClip);
             }
             else if (lit &&
@@ -566,6 +575,9 @@ bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool v
         flags.vertexLit = vertexLit;
         flags.pixelLightCount = loop.m_PixelLightCount;
         flags.ambientSH = loop.m_AmbientSH;
+        flags.probes = &loop.m_Probes;
+        flags.hasLightProbeTetrahedra = loop.m_Probes.HasTetrahedra();
+        flags.hasLightProbes = loop.m_Probes.HasProbes();
         flags.hasAddPass = false;
         for (int32_t p = 0; p < sub.GetPassCount(); ++p)
             flags.hasAddPass |= sub.GetPass(p)->state.lightMode == Tintwork::kLightModeForwardAdd;
@@ -631,7 +643,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.m_Camera;
 
-        const QualitySettings* quality = GetQualitySettingsPtr();
+    const QualitySettings* quality = GetQualitySettingsPtr();
     const bool softVegetation = quality == nullptr || quality->GetCurrent().softVegetation;
     const bool rgbm = false;
 
@@ -644,6 +656,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     // Without lights every object's harmonics are the ambient ones: the render settings' probe in use.
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         std::memcpy(loop->m_AmbientSH, settings->GetAmbientProbeInUse().sh, sizeof(loop->m_AmbientSH));
+    loop->m_Probes = GetFrameLightProbeContext();
 
     // The camera's lights, with the per-renderer lists of its shared scene once their jobs are done.
     SharedRendererScene* scene = cullingOutput.sharedScene;

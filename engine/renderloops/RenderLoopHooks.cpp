@@ -4,6 +4,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/PlayerSettings.h"
@@ -15,6 +16,7 @@
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -332,6 +334,8 @@ void FinishCubemap(Object* target)
 
 void InstallRenderLoopHooks()
 {
+    // A destroyed light's command buffers go with it.
+    SetLightDestroyedHook([](int32_t light) { RemoveLightCommandBuffers(light, -1); });
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
     hooks.createRenderLoop = &CreateRenderLoop;
     hooks.destroyRenderLoop = &DestroyRenderLoop;

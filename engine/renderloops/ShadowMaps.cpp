@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
@@ -28,10 +30,11 @@
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderTexturePool.h"
-#include "engine/textures/TextureClasses.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderTags.h"
+#include "engine/textures/TextureClasses.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(SharedLightData& light, const MinMaxAABB& receiverBounds,
                                        const ShadowCullData& view)
@@ -659,6 +662,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
         RenderTexture::SetActive(map, 0, -1, 0, 12);
         ClearShadowTarget(device);
     }
+    const int32_t lightID = header.m_Light != nullptr ? header.m_Light->m_InstanceID : 0;
+    ExecuteLightCommandBuffers(lightID, 0, passState);
 
     // The pass state is never in multi-threaded mode: the device runs the chunks inline, in order.
     const int32_t threads = 1;
@@ -693,6 +698,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& pa
     }
     JobFence none;
     device.ExecuteAsync(chunkCount, &RecordShadowMapChunk, chunks.data(), &header, none);
+    ExecuteLightCommandBuffers(lightID, 1, passState, map);
     for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
         static_cast<ShadowMapJobHeaderScratch*>(chunk)->Release();
     return map;
@@ -832,7 +838,8 @@ void ResolveCascadedShadowMasks(Camera& camera, bool stereo, dynamic_array<Shado
         WriteBuiltinMatrix(GetGfxDevice(), "torvo_WorldToShadow0", header.m_WorldToShadow[0]);
         RenderTexture* shadowMap = entry.map;
         entry.map = RenderScreenSpaceShadowMask(camera, stereo, shadowMap, header.m_ShadowType,
-                                                header.m_ShadowProjection, state);
+                                                header.m_ShadowProjection, state,
+                                                header.m_Light != nullptr ? header.m_Light->m_InstanceID : 0);
         entry.screenSpace = entry.map != nullptr;
         entry.keptShadowMap = stereo ? shadowMap : nullptr;
     }
@@ -914,8 +921,69 @@ Material* GetScreenSpaceShadowCollector()
 }
 } // namespace
 
-RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap, int32_t shadowType,
-                                           int32_t shadowProjection, GlobalShaderState& passState)
+namespace
+{
+std::map<int32_t, std::unique_ptr<CommandBufferLists>>& LightCommandBuffers()
+{
+    static std::map<int32_t, std::unique_ptr<CommandBufferLists>> s_Lists;
+    return s_Lists;
+}
+} // namespace
+
+void AddLightCommandBuffer(int32_t lightInstanceID, int32_t lightEvent, RenderingCommandBuffer* buffer)
+{
+    if (buffer == nullptr || lightEvent < 0 || lightEvent >= kLightEventCount)
+        return;
+    std::unique_ptr<CommandBufferLists>& lists = LightCommandBuffers()[lightInstanceID];
+    if (lists == nullptr)
+    {
+        lists = std::make_unique<CommandBufferLists>();
+        lists->Create(kLightEventCount);
+    }
+    lists->Add(lightEvent, buffer);
+}
+
+void RemoveLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent)
+{
+    auto& all = LightCommandBuffers();
+    const auto found = all.find(lightInstanceID);
+    if (found == all.end())
+        return;
+    if (lightEvent < 0)
+    {
+        all.erase(found);
+        return;
+    }
+    found->second->Clear(lightEvent);
+}
+
+int32_t GetLightCommandBufferCount(int32_t lightInstanceID, int32_t lightEvent)
+{
+    const auto& all = LightCommandBuffers();
+    const auto found = all.find(lightInstanceID);
+    if (found == all.end() || lightEvent < 0 || lightEvent >= kLightEventCount)
+        return 0;
+    return (int32_t)found->second->GetList(lightEvent).size();
+}
+
+void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState,
+                                RenderTexture* target)
+{
+    auto& all = LightCommandBuffers();
+    const auto found = all.find(lightInstanceID);
+    if (found == all.end() || lightEvent < 0 || lightEvent >= kLightEventCount ||
+        found->second->GetList(lightEvent).empty())
+        return;
+    if (target != nullptr)
+        RenderTexture::SetActive(target, 0, -1, 0, 0);
+    RenderNodeQueue queue;
+    found->second->Prepare(lightEvent, passState, queue);
+    found->second->Execute(lightEvent, passState, queue);
+}
+
+RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap,
+                                           int32_t shadowType, int32_t shadowProjection,
+                                           GlobalShaderState& passState, int32_t lightInstanceID)
 {
     RenderTexturePool* pool = GetRenderTexturePool();
     Material* collector = GetScreenSpaceShadowCollector();
@@ -962,6 +1030,7 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
     // changes: the pass's own sheet carries it to the collector.
     if (shadowMap != nullptr)
         shadowMap->SetAsSheetTexture(kShadowMapTexture, passState.properties);
+    ExecuteLightCommandBuffers(lightInstanceID, 2, passState);
 
     // The soft filter's sub-shader ("ShadowmapFilter" = "PCF_5x5") where soft shadows can be filtered.
     int32_t subShader = 0;
@@ -1008,5 +1077,6 @@ RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTe
     keywords.Disable(kKeywordShadowsDepth);
     keywords.Disable(kKeywordShadowsCube);
     keywords.Enable(kKeywordShadowsScreen);
+    ExecuteLightCommandBuffers(lightInstanceID, 3, passState);
     return mask;
 }

@@ -131,8 +131,9 @@ int32_t CalculateShadowMapChunkCount(LightType type, int32_t threads, int32_t ca
 uint64_t MakeShadowCasterSortKey(float depth, int32_t subMeshIndex, int32_t meshValue, bool staticBatch,
                                  uint32_t materialKey, bool twoSided);
 
-// Draws the job's casters into a temporary "Shadowmap" texture, or null when it cannot be created. The
-// caller gives the texture back to the pool when the light is drawn.
+// Draws the job's casters into a temporary "Shadowmap" texture, or null when it cannot be created, with
+// the light's command buffers of event 0 after the map's clear and of event 1 after the casters (the map
+// active). The caller gives the texture back to the pool when the light is drawn.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, GlobalShaderState& passState);
 // The per-chunk callback the device runs.
 void RecordShadowMapChunk(GfxDeviceAsyncCommand::Arg* scratch, void* header);
@@ -192,5 +193,24 @@ void SetForwardShadowReceiverParams(const ShadowMapJobHeader& header, RenderText
 // then sample the mask ("SHADOWS_SCREEN"). The light's cascade values must be on the device. Without
 // the shader it warns once and answers null. The shadow map goes back to the pool, unless the camera
 // renders stereo (the other eye needs it too); the caller gives the mask back after the light.
-RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap, int32_t shadowType,
-                                           int32_t shadowProjection, GlobalShaderState& passState);
+// The light's (instance ID, 0 for none) command buffers of light events 2 and 3 run before and after the
+// collection, with the mask active. (RenderShadowMap runs events 0 and 1 around the casters.)
+RenderTexture* RenderScreenSpaceShadowMask(Camera& camera, bool stereo, RenderTexture* shadowMap,
+                                           int32_t shadowType, int32_t shadowProjection,
+                                           GlobalShaderState& passState, int32_t lightInstanceID = 0);
+
+// ---- the lights' command buffers ----
+
+// Light events (kLightEventCount of RenderingCommandBuffer.h): 0 before the shadow map, 1 after it, 2
+// before the screen-space mask, 3 after it.
+class RenderingCommandBuffer;
+// The buffers a light runs at its events, by the light's instance ID; each list keeps a reference of its
+// own, dropped when the light is destroyed or its list is removed.
+void AddLightCommandBuffer(int32_t lightInstanceID, int32_t lightEvent, RenderingCommandBuffer* buffer);
+// One event's buffers (-1: every event's).
+void RemoveLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent);
+int32_t GetLightCommandBufferCount(int32_t lightInstanceID, int32_t lightEvent);
+// Prepares and runs the light's buffers of the event (with an empty node queue), with `target` made
+// active first when one is given and there are buffers to run.
+void ExecuteLightCommandBuffers(int32_t lightInstanceID, int32_t lightEvent, GlobalShaderState& passState,
+                                RenderTexture* target = nullptr);

@@ -3,6 +3,7 @@
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/math/Vector2.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/core/math/Vector4.h"
 #include "engine/serialize/SerializeTraits.h"
 
 template <> struct SerializeTraits<Vector2f>
@@ -31,6 +32,22 @@ template <> struct SerializeTraits<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+    }
+};
+
+template <> struct SerializeTraits<Vector4f>
+{
+    typedef Vector4f value_type;
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTypeMismatch() { return false; }
+    template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
     }
 };
 

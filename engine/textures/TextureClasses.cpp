@@ -1,14 +1,17 @@
 #include "engine/textures/TextureClasses.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -487,10 +490,63 @@ bool DeviceTextureOfInstance(int32_t instanceID, ShaderTextureInfo& info)
                              {hdr.x, hdr.y, hdr.z, hdr.w}};
     return true;
 }
+// The proxy volumes' grids: four-float Texture3Ds without mipmaps, made, filled and freed here.
+int32_t CreateProxyVolumeTexture(int32_t width, int32_t height, int32_t depth)
+{
+    Texture3D* texture = CreateObjectOfClass<Texture3D>();
+    if (!texture->Create(width, height, depth, kTexFormatARGBFloat, false))
+    {
+        DestroyObject(texture);
+        return 0;
+    }
+    texture->SetName("LPPV_SHCoefficients");
+    texture->SetHideFlags(61);
+    texture->SetFilterMode(1);
+    texture->SetAnisoLevel(0);
+    texture->SetWrapMode(1);
+    return texture->GetInstanceID();
+}
+
+void UploadProxyVolumeTexture(int32_t instanceID, const float* texels)
+{
+    Texture3D* texture = dynamic_instanceID_cast<Texture3D>(Object::IDToPointer(instanceID));
+    if (texture == nullptr || texture->GetImageData() == nullptr)
+        return;
+    const size_t bytes = (size_t)texture->GetDataWidth() * texture->GetDataHeight() * texture->GetDepth() * 16;
+    std::memcpy(texture->GetImageData(), texels, std::min<size_t>(bytes, texture->GetImageDataSize()));
+    texture->Apply(false);
+}
+
+void DestroyProxyVolumeTexture(int32_t instanceID)
+{
+    if (Object* texture = Object::IDToPointer(instanceID))
+        DestroyObject(texture);
+}
+
+bool DescribeProxyVolumeTexture(int32_t instanceID, int32_t& textureID, float& texelSizeX)
+{
+    const Texture3D* texture = dynamic_instanceID_cast<Texture3D>(Object::IDToPointer(instanceID));
+    if (texture == nullptr)
+        return false;
+    textureID = (int32_t)texture->GetTextureID().m_ID;
+    texelSizeX = texture->GetTexelSizeX();
+    return true;
+}
 } // namespace
 
 void RegisterTextureClassCallbacks()
 {
+    ProxyVolumeTextureHooks volumes;
+    volumes.create = &CreateProxyVolumeTexture;
+    volumes.upload = &UploadProxyVolumeTexture;
+    volumes.destroy = &DestroyProxyVolumeTexture;
+    volumes.describe = &DescribeProxyVolumeTexture;
+    volumes.defaultTextureID = []
+    {
+        const Texture* texture = FindBuiltinTexture("TorvoDefault3D");
+        return texture != nullptr ? (int32_t)texture->GetTextureID().m_ID : 0;
+    };
+    SetProxyVolumeTextureHooks(volumes);
     // Materials name textures by instance ID; their sheets hold the device texture.
     SetMaterialTextureResolver(&DeviceTextureOfInstance);
     // The render settings bind the built-in light, shadow and halo textures by name.

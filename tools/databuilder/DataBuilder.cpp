@@ -22,6 +22,7 @@
 // is not a sample (unknown key, a line without '=', not a regular file) exits with 2, a failed write with
 // 1 and "Writing failed: <path>: <reason>".
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,10 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/LightProbes.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/MathUtility.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -161,10 +165,12 @@ const SampleKey kSampleKeys[] = {
     // the root after its script component (empty: none).
     {"camera.filter", ""},
     {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
-    {"sorting.layers", ""},   // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},    // a one-pass skybox material of this colour (empty: none)
-    {"layers", ""},           // user layers, "number:Name,..." (numbers 8 to 31)
-    {"tags", ""},             // user tags, "Name,Name,..."
+    {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
+    {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
+    {"lightprobes.colours", ""}, // "r0 g0 b0 r1 g1 b1": their ambient colours, first corner to last
+    {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
+    {"tags", ""},                // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
     // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
     {"object.1", ""},
@@ -978,6 +984,7 @@ struct SampleObject
     std::string sortingLayer;
     int32_t sortingOrder = 0;
     std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
+    bool probes = false; // lit by the scene's light probes
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
@@ -985,14 +992,21 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    if (f.size() == 10 && f[9].compare(0, 8, "texture ") == 0 && !Trim(f[9].substr(8)).empty())
+    // Options after the nine fields: "texture name" and "probes".
+    while (f.size() > 9)
     {
-        out.texture = Trim(f[9].substr(8));
+        if (f.back().compare(0, 8, "texture ") == 0 && !Trim(f.back().substr(8)).empty() &&
+            out.texture.empty())
+            out.texture = Trim(f.back().substr(8));
+        else if (f.back() == "probes" && !out.probes)
+            out.probes = true;
+        else
+            break;
         f.pop_back();
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\" if wanted";
+               "and \"texture name\" and \"probes\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -1004,6 +1018,122 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
         *end != 0)
         return "a field is empty or not a number";
     return std::string();
+}
+
+// The sample's light-probe grid: n x n x n probes from one corner to the other, each lit by an ambient
+// colour (the harmonics' constant term) that changes evenly along the grid's diagonal.
+struct LightProbeGrid
+{
+    float first[3] = {0, 0, 0};
+    float last[3] = {1, 1, 1};
+    int32_t n = 2;
+    float firstColour[3] = {1, 1, 1};
+    float lastColour[3] = {1, 1, 1};
+};
+
+// Reads "x0 y0 z0 x1 y1 z1 n" and "r0 g0 b0 r1 g1 b1"; the error text, empty when read.
+std::string ParseLightProbeGrid(const std::string& grid, const std::string& colours, LightProbeGrid& out)
+{
+    float g[7];
+    float c[6];
+    if (!ParseFloats(grid, g, 7) || !ParseFloats(colours, c, 6))
+        return "expected \"x0 y0 z0 x1 y1 z1 n\" and lightprobes.colours \"r0 g0 b0 r1 g1 b1\"";
+    if (g[6] != (float)(int32_t)g[6] || g[6] < 2 || g[6] > 8)
+        return "the probes per side are a whole number from 2 to 8";
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!(g[3 + i] > g[i]))
+            return "the last corner lies beyond the first on every axis";
+        out.first[i] = g[i];
+        out.last[i] = g[3 + i];
+        out.firstColour[i] = c[i];
+        out.lastColour[i] = c[3 + i];
+    }
+    out.n = (int32_t)g[6];
+    return std::string();
+}
+
+// The probes of the grid with their harmonics, and the cells: each grid cube in six tetrahedra around its
+// diagonal (the same six in every cube, so faces match), each with the inverse of its corner offsets and
+// its neighbours across shared faces. Outside the grid no cell holds a point (no outer shell).
+void BuildLightProbeGrid(const LightProbeGrid& g, LightProbes& probes)
+{
+    LightProbeData& data = probes.GetData();
+    const int32_t n = g.n;
+    auto index = [n](int32_t x, int32_t y, int32_t z) { return (z * n + y) * n + x; };
+    for (int32_t z = 0; z < n; ++z)
+        for (int32_t y = 0; y < n; ++y)
+            for (int32_t x = 0; x < n; ++x)
+            {
+                const int32_t cell[3] = {x, y, z};
+                float p[3];
+                for (int i = 0; i < 3; ++i)
+                    p[i] = g.first[i] + (g.last[i] - g.first[i]) * (float)cell[i] / (float)(n - 1);
+                data.positions.push_back(Vector3f(p[0], p[1], p[2]));
+                data.hullRays.push_back(Vector3f(0, 0, 0));
+                const float along = (float)(x + y + z) / (float)(3 * (n - 1));
+                SphericalHarmonicsL2 sh;
+                sh.SetZero();
+                for (int channel = 0; channel < 3; ++channel)
+                    sh.sh[channel * 9] =
+                        g.firstColour[channel] + (g.lastColour[channel] - g.firstColour[channel]) * along;
+                probes.GetBakedCoefficients().push_back(sh);
+                probes.GetBakedLightOcclusion().push_back(LightProbeOcclusion());
+            }
+    const int32_t orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::map<std::array<int32_t, 3>, std::pair<int32_t, int32_t>> faces; // sorted corners: (cell, corner)
+    for (int32_t z = 0; z + 1 < n; ++z)
+        for (int32_t y = 0; y + 1 < n; ++y)
+            for (int32_t x = 0; x + 1 < n; ++x)
+                for (const auto& order : orders)
+                {
+                    // A path along the three axes from the cube's first corner to its last.
+                    int32_t at[3] = {x, y, z};
+                    int32_t corners[4];
+                    corners[0] = index(at[0], at[1], at[2]);
+                    for (int step = 0; step < 3; ++step)
+                    {
+                        ++at[order[step]];
+                        corners[step + 1] = index(at[0], at[1], at[2]);
+                    }
+                    Tetrahedron tet;
+                    for (int i = 0; i < 4; ++i)
+                        tet.indices[i] = corners[i];
+                    // Columns: corner i minus corner 3; its inverse turns an offset from corner 3 into the
+                    // weights of corners 0..2.
+                    const Vector3f p3 = data.positions[(size_t)corners[3]];
+                    Matrix3x3f m;
+                    for (int column = 0; column < 3; ++column)
+                    {
+                        const Vector3f d = data.positions[(size_t)corners[column]] - p3;
+                        m.Get(0, column) = d.x;
+                        m.Get(1, column) = d.y;
+                        m.Get(2, column) = d.z;
+                    }
+                    m.Invert();
+                    for (int row = 0; row < 3; ++row)
+                        for (int column = 0; column < 3; ++column)
+                            tet.matrix[column * 3 + row] = m.Get(row, column);
+                    const int32_t self = (int32_t)data.tetrahedra.size();
+                    for (int opposite = 0; opposite < 4; ++opposite)
+                    {
+                        std::array<int32_t, 3> face;
+                        for (int i = 0, k = 0; i < 4; ++i)
+                            if (i != opposite)
+                                face[(size_t)k++] = corners[i];
+                        std::sort(face.begin(), face.end());
+                        const auto found = faces.find(face);
+                        if (found == faces.end())
+                            faces[face] = {self, opposite};
+                        else
+                        {
+                            tet.neighbors[opposite] = found->second.first;
+                            data.tetrahedra[(size_t)found->second.first].neighbors[found->second.second] =
+                                self;
+                        }
+                    }
+                    data.tetrahedra.push_back(tet);
+                }
 }
 
 // One text mesh of the first scene.
@@ -1989,6 +2119,8 @@ int main(int argc, char** argv)
         renderer->SetMaterial(material->GetInstanceID(), 0);
         renderer->SetSortingLayerID((int32_t)layerID);
         renderer->SetSortingOrder(o.sortingOrder);
+        if (o.probes)
+            renderer->SetLightProbeUsage(1);
         return std::string();
     };
     // A mesh renderer without material and a text mesh on the built-in font "Arial.ttf" (the renderer takes
@@ -2068,6 +2200,29 @@ int main(int argc, char** argv)
         RenderSettings* settings = MakeObjectAt<RenderSettings>(sceneFile, pathID);
         settings->SetSkyboxMaterialID(makeMaterial(shader, colour, "Skybox")->GetInstanceID());
         sceneObjects.push_back({pathID, settings});
+    }
+
+    // The scene's light probes: a grid of probes whose lighting the builder computes (an ambient colour
+    // changing evenly from the grid's first corner to its last), its tetrahedra, and the lightmap settings
+    // that name the asset.
+    if (const std::string grid = Get(sample, "lightprobes.grid"); !grid.empty())
+    {
+        LightProbeGrid g;
+        const std::string problem = ParseLightProbeGrid(grid, Get(sample, "lightprobes.colours"), g);
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: lightprobes.grid: %s\n", problem.c_str());
+            return 2;
+        }
+        const int64_t probesPathID = (int64_t)sceneObjects.size() + 1;
+        LightProbes* probes = MakeObjectAt<LightProbes>(sceneFile, probesPathID);
+        probes->SetName("LightProbes");
+        BuildLightProbeGrid(g, *probes);
+        sceneObjects.push_back({probesPathID, probes});
+        const int64_t settingsPathID = (int64_t)sceneObjects.size() + 1;
+        LightmapSettings* lightmaps = MakeObjectAt<LightmapSettings>(sceneFile, settingsPathID);
+        lightmaps->SetLightProbesID(probes->GetInstanceID());
+        sceneObjects.push_back({settingsPathID, lightmaps});
     }
 
     // The second scene: a root game object with a transform and, when the sample names one, a script

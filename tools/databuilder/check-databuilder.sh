@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator probes; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -86,6 +86,14 @@ expect "orthographic size of 0" 2 "argument 3: camera.orthographic: expected the
   "$samples/sample.txt" "$work/out" "camera.orthographic=0"
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
+expect "light probes without colours" 2 "lightprobes.grid: expected" -- \
+  "$samples/probes.txt" "$work/out" "lightprobes.colours="
+expect "light probes of one per side" 2 "lightprobes.grid: the probes per side are a whole number from 2 to 8" -- \
+  "$samples/probes.txt" "$work/out" "lightprobes.grid=-1 -1 -1 1 1 1 1"
+expect "light probes of a flat grid" 2 "lightprobes.grid: the last corner lies beyond the first on every axis" -- \
+  "$samples/probes.txt" "$work/out" "lightprobes.grid=-1 -1 -1 1 -1 1 3"
+expect "an object option twice" 2 "object.1:" -- \
+  "$samples/probes.txt" "$work/out" "object.1=Ball | Sphere.fbx | Lit-Diffuse | 1 1 1 1 | 0 1 0 | 0 | 1 1 1 | Default | 0 | probes | probes"
 expect "text with too few fields" 2 'text.2: expected "name | text | x y z |' -- \
   "$samples/sample.txt" "$work/out" "text.2=Label | Hello"
 expect "text with a bad anchor" 2 "text.3: the anchor is a whole number from 0 to 8" -- \

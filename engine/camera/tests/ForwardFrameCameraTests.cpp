@@ -20,6 +20,8 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"

@@ -9,6 +9,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LightProbes.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -38,6 +39,7 @@ void RegisterClasses()
     RegisterGraphicsSettingsClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightProbesClassCallbacks();
+    RegisterLightmapSettingsClassCallbacks();
 }
 } // namespace
 

@@ -160,13 +160,14 @@ struct GlobalCallbacks
     CallbackArray<> reserved21;
     CallbackArray<> reserved22;
     CallbackArray<bool> pauseStateChanged; // 23: (paused)
-    CallbackArray<> exitPlayMode; // 24: play mode ended (audio: clips changed at run time are restored)
-    CallbackArray<> playerQuitting; // 25: after the quit notification
-    CallbackArray<> reserved26;
+    CallbackArray<> exitPlayMode;       // 24: play mode ended (audio: clips changed at run time are restored)
+    CallbackArray<> playerQuitting;     // 25: after the quit notification
+    CallbackArray<> lightProbesUpdated; // 26: a light-probe asset was read, written or remapped, or its
+                                        // realtime set changed
     CallbackArray<> reserved27;
     CallbackArray<> reserved28;
-    CallbackArray<> endOfFrameRendererScene; // 29
-    CallbackArray<> beforeFirstSceneLoad;    // 30
+    CallbackArray<> endOfFrameRendererScene;       // 29
+    CallbackArray<> beforeFirstSceneLoad;          // 30
     CallbackArray<Camera*> beforeCameraRender;     // 31: (camera) before a camera renders
     CallbackArray<Camera*> beforeStandaloneRender; // 32: (camera) before a standalone render
     // 33: after each camera's culling, with its five visible lists and five cull lists.
@@ -176,8 +177,8 @@ struct GlobalCallbacks
     CallbackArray<BaseRenderer* const*, int32_t, Camera*, const Matrix4x4f&> rendererVisible[10];
     LogCallbackArray logMessage;                      // 44: every log entry
     CallbackArray<Scene*, Scene*> activeSceneChanged; // 45: (previous scene, new scene)
-    CallbackArray<> audioConfigurationChanged; // 46: the audio kit was restarted or its device changed
-    CallbackArray<int32_t> gfxDeviceEvent; // 47: 0 device created, 1 device shut down
+    CallbackArray<> audioConfigurationChanged;        // 46: the audio kit was restarted or its device changed
+    CallbackArray<int32_t> gfxDeviceEvent;            // 47: 0 device created, 1 device shut down
 };
 
 // The process-wide record; statically allocated, empty at start.

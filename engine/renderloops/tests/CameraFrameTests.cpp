@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -2228,4 +2229,74 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.afterStart = [] { return !s_Scratch.empty(); };
     startup.afterStop = [] { RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
+}
+
+namespace
+{
+int32_t s_LightEvents = 0;
+void CountLightEvent(int32_t)
+{
+    ++s_LightEvents;
+}
+} // namespace
+
+// A light's command buffers run at its four events, as a table: 0 after the shadow map's clear and 1 after
+// its casters (hard shadows), 2 before the screen-space mask's collection and 3 after it (two cascades).
+// The first event of each pair runs once per frame; a buffer at the second that clears its target (the
+// map, then the mask) takes the cube's shadow off the floor, and the shadow is back once it is removed.
+// Destroying a light drops its buffers.
+TEST(ShadowCascaded, TheLightsCommandBuffersRunAtTheirEvents)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    const struct
+    {
+        int32_t cascades;
+        int32_t counted, clearing;
+        uint32_t clearFlags;
+        const char* target;
+    } cases[] = {{1, 0, 1, kGfxClearAll, "the shadow map"}, {2, 2, 3, kGfxClearColor, "the mask"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        std::optional<CascadedShadowScope> cascaded;
+        if (c.cascades > 1)
+            cascaded.emplace();
+        QualityShadowScope quality(1, 40.0f, c.cascades, 1);
+        LitScene scene(false);
+        Light* sun = AddCubeUnderTheSun(scene);
+        const Vector3f under(1.0f, 0, 0), beside(-1.5f, 0, 0);
+        const LitScene::Frame shadowed = scene.Render();
+        const float open = scene.LuminanceAt(shadowed.image, beside);
+        ASSERT_LT(scene.LuminanceAt(shadowed.image, under), 0.6f * open);
+
+        auto* counting = new RenderingCommandBuffer("counting");
+        CommandBufferWriter(*counting).IssuePluginEvent(&CountLightEvent, c.counted);
+        auto* clearing = new RenderingCommandBuffer("clearing");
+        const float white[4] = {1, 1, 1, 1};
+        CommandBufferWriter(*clearing).ClearRenderTarget(c.clearFlags, white, 1.0f, 0);
+        AddLightCommandBuffer(sun->GetInstanceID(), c.counted, counting);
+        AddLightCommandBuffer(sun->GetInstanceID(), c.clearing, clearing);
+        counting->Release();
+        clearing->Release();
+        EXPECT_EQ(1, GetLightCommandBufferCount(sun->GetInstanceID(), c.clearing));
+        s_LightEvents = 0;
+        const LitScene::Frame cleared = scene.Render();
+        EXPECT_GT(scene.LuminanceAt(cleared.image, under), 0.9f * open) << "the target cleared after the draw";
+        EXPECT_EQ(1, s_LightEvents);
+        RemoveLightCommandBuffers(sun->GetInstanceID(), c.clearing);
+        EXPECT_LT(scene.LuminanceAt(scene.Render().image, under), 0.6f * open) << "without it the shadow is back";
+        RemoveLightCommandBuffers(sun->GetInstanceID(), -1);
+    }
+
+    const char* const names[] = {"Transform", "Light", nullptr};
+    GameObject* lamp = CreateGameObject("Lamp", names);
+    ASSERT_NE(nullptr, lamp);
+    const int32_t id = lamp->QueryComponent<Light>()->GetInstanceID();
+    auto* buffer = new RenderingCommandBuffer("lamp");
+    AddLightCommandBuffer(id, 0, buffer);
+    buffer->Release();
+    EXPECT_EQ(1, GetLightCommandBufferCount(id, 0));
+    DestroyObject(lamp);
+    EXPECT_EQ(0, GetLightCommandBufferCount(id, 0)) << "the destroyed light's buffers went with it";
 }

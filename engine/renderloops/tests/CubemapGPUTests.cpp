@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "engine/camera/CubemapGPU.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/core/math/Color.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -233,3 +237,61 @@ TEST_F(CubemapGPU, ANoFaceMaskOrOneCubeAsBothBuffersReportsAnIncompleteChain)
     ExpectColour(ReadFace(a, 3, 0)[0], ColourA(3), 1, "mip 0 of the one cube");
 }
 } // namespace
+
+namespace
+{
+// Makes the current quality level's realtime probes setting on for the test's time.
+struct RealtimeProbesOn
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    bool previous = quality->GetCurrent().realtimeReflectionProbes;
+    RealtimeProbesOn() { Set(true); }
+    ~RealtimeProbesOn() { Set(previous); }
+    void Set(bool on) { quality->GetLevels()[(size_t)quality->GetCurrentIndex()].realtimeReflectionProbes = on; }
+};
+} // namespace
+
+// A realtime probe captures what its hidden camera sees (here only the probe's solid background, with no
+// layer drawn) into its cube: at once in immediate mode, in three frames with all faces in one step, and in
+// eight with one face per frame; each result reaches every face of the probe's texture.
+TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
+{
+    RealtimeProbesOn on;
+    const char* const names[] = {"Transform", "ReflectionProbe", nullptr};
+    GameObject* gameObject = CreateGameObject("Capture Probe", names);
+    ASSERT_NE(nullptr, gameObject);
+    ReflectionProbe* probe = gameObject->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = 1;
+    probe->m_Resolution = kCubeSize;
+    probe->m_ClearFlags = 2;
+    probe->m_CullingMask = 0;
+    ReflectionProbes& probes = *GetReflectionProbesPtr();
+    const struct
+    {
+        int32_t timeSlicing;
+        int32_t frames;
+        ColorRGBAf background;
+    } cases[] = {{2, 1, ColorRGBAf(0.8f, 0.2f, 0.4f, 1)},
+                 {0, 3, ColorRGBAf(0.1f, 0.7f, 0.3f, 1)},
+                 {1, 8, ColorRGBAf(0.5f, 0.5f, 0.9f, 1)}};
+    for (const auto& c : cases)
+    {
+        probe->m_BackgroundColor = c.background;
+        probes.RenderProbe(*probe, c.timeSlicing, 0, false);
+        int32_t frames = 0;
+        while (probe->m_UpdatePending && frames < 9)
+        {
+            probes.Update();
+            ++frames;
+        }
+        EXPECT_EQ(c.frames, frames) << "time slicing " << c.timeSlicing;
+        ASSERT_TRUE(probe->m_RealtimeTextureHoldsResult);
+        RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(probe->GetTexture()));
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(Texture::kTextureDimensionCube, texture->GetDimension());
+        for (int32_t face = 0; face < 6; ++face)
+            ExpectColour(ReadFace(texture, face, 0)[(size_t)(kCubeSize * kCubeSize / 2 + kCubeSize / 2)], c.background,
+                         2, "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face));
+    }
+    DestroyObject(gameObject);
+}

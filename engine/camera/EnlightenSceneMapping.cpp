@@ -1,7 +1,17 @@
-#include "engine/textures/EnlightenSceneMapping.h"
+#include "engine/camera/EnlightenSceneMapping.h"
 
 #include <algorithm>
 #include <climits>
+
+namespace
+{
+// Index fix-ups of stored records: a record from a bundle may hold any value, so the fix-up wraps instead
+// of overflowing; a record left pointing outside its lists is skipped by the checks on use.
+void Shift(int32_t& index, int64_t by)
+{
+    index = static_cast<int32_t>(static_cast<uint32_t>(index) + static_cast<uint32_t>(by));
+}
+} // namespace
 
 int32_t FindGroup(const dynamic_array<EnlightenSceneMappingGroup>& groups, int32_t groupId)
 {
@@ -210,23 +220,23 @@ void EnlightenSceneMapping::AppendMapping(int32_t groupId, const EnlightenSceneM
     AddGroup(groupId, systems, static_cast<int32_t>(other.m_Systems.size()), m_SceneGroups);
     for (EnlightenRendererInformation r : other.m_Renderers)
     {
-        r.systemId += systems;
+        Shift(r.systemId, systems);
         m_Renderers.push_back(r);
     }
     for (EnlightenSystemInformation s : other.m_Systems)
     {
-        s.rendererIndex += renderers;
-        s.atlasIndex += atlases;
+        Shift(s.rendererIndex, renderers);
+        Shift(s.atlasIndex, atlases);
         m_Systems.push_back(s);
     }
     for (EnlightenSystemAtlasInformation a : other.m_SystemAtlases)
     {
-        a.firstSystemId += systems;
+        Shift(a.firstSystemId, systems);
         m_SystemAtlases.push_back(a);
     }
     for (EnlightenTerrainChunksInformation t : other.m_TerrainChunks)
     {
-        t.firstSystemId += systems;
+        Shift(t.firstSystemId, systems);
         m_TerrainChunks.push_back(t);
     }
     RebuildRendererLookup();
@@ -264,7 +274,7 @@ int64_t EnlightenSceneMapping::RemoveGroup(int32_t groupIndex)
         a1 = std::max(a1, m_Systems[i].atlasIndex);
     }
     a0 = std::clamp(a0, 0, atlasCount);
-    a1 = std::clamp(a1 + 1, a0, atlasCount);
+    a1 = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a1) + 1, a0, atlasCount));
 
     m_Renderers.erase(m_Renderers.begin() + r0, m_Renderers.begin() + r1);
     m_Systems.erase(m_Systems.begin() + s, m_Systems.begin() + s + n);
@@ -272,16 +282,16 @@ int64_t EnlightenSceneMapping::RemoveGroup(int32_t groupIndex)
     m_SystemAtlases.erase(m_SystemAtlases.begin() + a0, m_SystemAtlases.begin() + a1);
 
     for (size_t i = static_cast<size_t>(r0); i < m_Renderers.size(); ++i)
-        m_Renderers[i].systemId -= n;
+        Shift(m_Renderers[i].systemId, -n);
     for (size_t i = static_cast<size_t>(s); i < m_Systems.size(); ++i)
     {
-        m_Systems[i].rendererIndex -= (r1 - r0);
-        m_Systems[i].atlasIndex -= (a1 - a0);
+        Shift(m_Systems[i].rendererIndex, -(r1 - r0));
+        Shift(m_Systems[i].atlasIndex, -(a1 - a0));
     }
     for (size_t i = static_cast<size_t>(groupIndex); i < m_SceneGroups.size(); ++i)
-        m_SceneGroups[i].firstSystem -= n;
+        Shift(m_SceneGroups[i].firstSystem, -n);
     for (size_t i = static_cast<size_t>(a0); i < m_SystemAtlases.size(); ++i)
-        m_SystemAtlases[i].firstSystemId -= n;
+        Shift(m_SystemAtlases[i].firstSystemId, -n);
     for (size_t i = 0; i < m_TerrainChunks.size();)
     {
         EnlightenTerrainChunksInformation& t = m_TerrainChunks[i];
@@ -291,7 +301,7 @@ int64_t EnlightenSceneMapping::RemoveGroup(int32_t groupIndex)
             continue;
         }
         if (t.firstSystemId >= s + n)
-            t.firstSystemId -= n;
+            Shift(t.firstSystemId, -n);
         ++i;
     }
     RebuildRendererLookup();

@@ -3,7 +3,9 @@
 // lists.
 #include <gtest/gtest.h>
 
-#include "engine/textures/EnlightenSceneMapping.h"
+#include <cstdint>
+
+#include "engine/camera/EnlightenSceneMapping.h"
 
 namespace
 {
@@ -193,4 +195,30 @@ TEST(EnlightenSceneMapping, AGroupWithoutSystemsRemovesOnlyItself)
     EXPECT_EQ(m.m_Systems.size(), 2u);
     EXPECT_EQ(m.RemoveGroup(9), PackRemoveGroupResult(-1, 0));
     EXPECT_EQ(m.m_SceneGroups.size(), 1u);
+}
+
+// Stored records may hold any index (a bundle's mapping is read as it stands): appending and removing
+// groups fix such indices up without overflowing, and the records stay skipped as outside their lists.
+TEST(EnlightenSceneMapping, ExtremeStoredIndicesAreFixedUpWithoutOverflow)
+{
+    EnlightenSceneMapping m;
+    m.AppendMapping(1, MappingScene(1, 10, 1));
+    EnlightenSceneMapping stored = MappingScene(2, 50, 40);
+    stored.m_Renderers[0].systemId = INT32_MAX;
+    stored.m_Systems[1].atlasIndex = INT32_MAX;
+    stored.m_SystemAtlases[0].firstSystemId = INT32_MAX;
+    m.AppendMapping(2, stored);
+    EXPECT_EQ(INT32_MIN, m.m_Renderers[2].systemId) << "wrapped, not overflowed";
+    m.m_Renderers[3].systemId = INT32_MIN;
+    m.m_Systems[2].rendererIndex = INT32_MIN;
+    m.RemoveGroup(0);
+    EXPECT_EQ(INT32_MAX - 1, m.m_Systems[1].rendererIndex);
+    EXPECT_EQ(INT32_MAX, m.m_Systems[1].atlasIndex);
+    EXPECT_EQ(INT32_MAX, m.m_Renderers[1].systemId);
+    EXPECT_EQ(nullptr, m.GetSystemAtlas(&m.m_Systems[1])) << "an atlas index past the atlases names none";
+    // The removed group's own systems with the largest atlas index.
+    m.m_Systems[0].atlasIndex = INT32_MAX;
+    m.m_Systems[1].atlasIndex = INT32_MAX;
+    m.RemoveGroup(0);
+    EXPECT_TRUE(m.m_Systems.empty());
 }
