@@ -213,13 +213,21 @@ struct TestServer::Impl
     CertificateFiles certificates;
     std::atomic<bool> running{false};
 
-    // Waits the given time or until the stalls are released or the server stops.
-    void stall(int ms)
+    // The release count a request sees when it arrives: a release after that ends the request's stalls,
+    // also those it has not begun yet (a test that saw the request arrive may release before the stall).
+    uint64_t currentStallGeneration()
+    {
+        std::lock_guard<std::mutex> lock(stallMutex);
+        return stallGeneration;
+    }
+
+    // Waits the given time or until the stalls of requests that arrived at `generation` are released or
+    // the server stops.
+    void stall(int ms, uint64_t generation)
     {
         if (ms <= 0)
             return;
         std::unique_lock<std::mutex> lock(stallMutex);
-        const uint64_t generation = stallGeneration;
         stallWake.wait_for(lock, std::chrono::milliseconds(ms),
                            [&] { return stopping || stallGeneration != generation; });
     }
@@ -288,6 +296,7 @@ struct TestServer::Impl
             req.appEnv.clear();
         req.secure = secure;
         req.remotePort = in.remote_port;
+        const uint64_t generation = currentStallGeneration();
         {
             std::lock_guard<std::mutex> lock(logMutex);
             log.push_back(req);
@@ -317,12 +326,12 @@ struct TestServer::Impl
             std::lock_guard<std::mutex> lock(logMutex);
             answerLog.push_back({req.method, req.path, res.status, res.body});
         }
-        send(res, out);
+        send(res, out, generation);
     }
 
-    void send(const Response& res, httplib::Response& out)
+    void send(const Response& res, httplib::Response& out, uint64_t generation)
     {
-        stall(res.stallBeforeHeadersMs);
+        stall(res.stallBeforeHeadersMs, generation);
         out.status = res.status;
         for (const Header& h : res.headers)
             out.set_header(h.name, h.value);
@@ -349,11 +358,12 @@ struct TestServer::Impl
             size_t stallAfter;
             int stallMs;
             size_t closeAfter;
+            uint64_t generation;
             bool stalled = false;
         };
         auto delivery =
-            std::make_shared<Delivery>(Delivery{res.body, std::max<size_t>(res.chunkSize, 1),
-                                                res.stallAfterBytes, res.stallMs, res.closeAfterBytes});
+            std::make_shared<Delivery>(Delivery{res.body, std::max<size_t>(res.chunkSize, 1), res.stallAfterBytes,
+                                                res.stallMs, res.closeAfterBytes, generation});
         // Writes the body from offset up to the next stall or close point, pausing or dropping there.
         auto writeFrom = [this, delivery](size_t offset, size_t limit, httplib::DataSink& sink)
         {
@@ -363,7 +373,7 @@ struct TestServer::Impl
             if (!d.stalled && offset >= d.stallAfter)
             {
                 d.stalled = true;
-                stall(d.stallMs);
+                stall(d.stallMs, d.generation);
             }
             size_t end = std::min(limit, d.body.size());
             if (d.closeAfter > offset)

@@ -147,7 +147,8 @@ public:
     std::vector<Answer> answers(std::string_view pathPrefix) const;
     void clearRequests();
 
-    // Ends every stall in progress at once; the rest of those responses is sent.
+    // Ends at once the stalls of every request received so far (also those not begun yet); the rest of
+    // those responses is sent. Requests that arrive later stall as scripted.
     void releaseStalls();
 
     // The deterministic body of the "/large" routes: byte i is (i * 131 + i / 256) mod 256.
