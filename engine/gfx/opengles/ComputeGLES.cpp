@@ -121,28 +121,87 @@ ComputeUniformParamGLES ParamOfType(GLenum type, int32_t location, int32_t array
     p.arraySize = std::max(arraySize, 1);
     switch (type)
     {
-    case GL_FLOAT: p.columns = 1; break;
-    case GL_FLOAT_VEC2: p.columns = 2; break;
-    case GL_FLOAT_VEC3: p.columns = 3; break;
-    case GL_FLOAT_VEC4: p.columns = 4; break;
-    case GL_INT: p.type = 1; break;
-    case GL_INT_VEC2: p.type = 1; p.columns = 2; break;
-    case GL_INT_VEC3: p.type = 1; p.columns = 3; break;
-    case GL_INT_VEC4: p.type = 1; p.columns = 4; break;
-    case GL_UNSIGNED_INT: p.type = 2; break;
-    case GL_UNSIGNED_INT_VEC2: p.type = 2; p.columns = 2; break;
-    case GL_UNSIGNED_INT_VEC3: p.type = 2; p.columns = 3; break;
-    case GL_UNSIGNED_INT_VEC4: p.type = 2; p.columns = 4; break;
-    case GL_FLOAT_MAT2: p.rows = 2; p.columns = 2; break;
-    case GL_FLOAT_MAT2x3: p.rows = 2; p.columns = 3; break;
-    case GL_FLOAT_MAT2x4: p.rows = 2; p.columns = 4; break;
-    case GL_FLOAT_MAT3x2: p.rows = 3; p.columns = 2; break;
-    case GL_FLOAT_MAT3: p.rows = 3; p.columns = 3; break;
-    case GL_FLOAT_MAT3x4: p.rows = 3; p.columns = 4; break;
-    case GL_FLOAT_MAT4x2: p.rows = 4; p.columns = 2; break;
-    case GL_FLOAT_MAT4x3: p.rows = 4; p.columns = 3; break;
-    case GL_FLOAT_MAT4: p.rows = 4; p.columns = 4; break;
-    default: p.type = 1; break; // samplers and images: a unit number
+    case GL_FLOAT:
+        p.columns = 1;
+        break;
+    case GL_FLOAT_VEC2:
+        p.columns = 2;
+        break;
+    case GL_FLOAT_VEC3:
+        p.columns = 3;
+        break;
+    case GL_FLOAT_VEC4:
+        p.columns = 4;
+        break;
+    case GL_INT:
+        p.type = 1;
+        break;
+    case GL_INT_VEC2:
+        p.type = 1;
+        p.columns = 2;
+        break;
+    case GL_INT_VEC3:
+        p.type = 1;
+        p.columns = 3;
+        break;
+    case GL_INT_VEC4:
+        p.type = 1;
+        p.columns = 4;
+        break;
+    case GL_UNSIGNED_INT:
+        p.type = 2;
+        break;
+    case GL_UNSIGNED_INT_VEC2:
+        p.type = 2;
+        p.columns = 2;
+        break;
+    case GL_UNSIGNED_INT_VEC3:
+        p.type = 2;
+        p.columns = 3;
+        break;
+    case GL_UNSIGNED_INT_VEC4:
+        p.type = 2;
+        p.columns = 4;
+        break;
+    case GL_FLOAT_MAT2:
+        p.rows = 2;
+        p.columns = 2;
+        break;
+    case GL_FLOAT_MAT2x3:
+        p.rows = 2;
+        p.columns = 3;
+        break;
+    case GL_FLOAT_MAT2x4:
+        p.rows = 2;
+        p.columns = 4;
+        break;
+    case GL_FLOAT_MAT3x2:
+        p.rows = 3;
+        p.columns = 2;
+        break;
+    case GL_FLOAT_MAT3:
+        p.rows = 3;
+        p.columns = 3;
+        break;
+    case GL_FLOAT_MAT3x4:
+        p.rows = 3;
+        p.columns = 4;
+        break;
+    case GL_FLOAT_MAT4x2:
+        p.rows = 4;
+        p.columns = 2;
+        break;
+    case GL_FLOAT_MAT4x3:
+        p.rows = 4;
+        p.columns = 3;
+        break;
+    case GL_FLOAT_MAT4:
+        p.rows = 4;
+        p.columns = 4;
+        break;
+    default:
+        p.type = 1;
+        break; // samplers and images: a unit number
     }
     return p;
 }
@@ -151,9 +210,17 @@ bool IsImageType(GLenum type)
 {
     switch (type)
     {
-    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
-    case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
-    case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
     case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
         return true;
     default:
@@ -175,7 +242,8 @@ std::string ResourceName(FunctionTableGLES& api, GLuint program, GLenum iface, G
 }
 
 // Appends, or with `update` refreshes the entry of the same name; a negative binding is stored as none.
-void PutResource(std::vector<ComputeResourceGLES>& list, const std::string& name, int32_t binding, bool update)
+void PutResource(std::vector<ComputeResourceGLES>& list, const std::string& name, int32_t binding,
+                 bool update)
 {
     const int32_t stored = binding < 0 ? -1 : binding;
     if (update)
@@ -245,15 +313,17 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle& program
         {
             const GLenum memberProps[] = {GL_TYPE, GL_OFFSET, GL_ARRAY_SIZE};
             GLint m[3] = {0, 0, 0};
-            m_Api.glGetProgramResourceiv(glProgram, GL_UNIFORM, (GLuint)member, 3, memberProps, 3, nullptr, m);
-            layout->members.push_back(ComputeConstantMemberGLES{
-                ResourceName(m_Api, glProgram, GL_UNIFORM, (GLuint)member), ParamOfType((GLenum)m[0], m[1], m[2])});
+            m_Api.glGetProgramResourceiv(glProgram, GL_UNIFORM, (GLuint)member, 3, memberProps, 3, nullptr,
+                                         m);
+            layout->members.push_back(
+                ComputeConstantMemberGLES{ResourceName(m_Api, glProgram, GL_UNIFORM, (GLuint)member),
+                                          ParamOfType((GLenum)m[0], m[1], m[2])});
         }
     }
     if (update)
-        std::erase_if(desc->constantBuffers, [&](const ComputeResourceGLES& entry) {
-            return std::find(blockNames.begin(), blockNames.end(), entry.name) == blockNames.end();
-        });
+        std::erase_if(
+            desc->constantBuffers, [&](const ComputeResourceGLES& entry)
+            { return std::find(blockNames.begin(), blockNames.end(), entry.name) == blockNames.end(); });
 
     // Plain uniforms (outside blocks) and images.
     GLint uniformCount = 0;
@@ -320,10 +390,11 @@ void GfxDeviceGLES::SetComputeUniformData(ComputeProgramHandle program, const Co
                        __LINE__, kLogModeWarning);
     else if (given < expected)
     {
-        ReportLogEntry(Format("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
-                              "Could not set uniform.",
-                              (int)given, (int)expected),
-                       __LINE__, kLogModeError);
+        ReportLogEntry(
+            Format("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                   "Could not set uniform.",
+                   (int)given, (int)expected),
+            __LINE__, kLogModeError);
         return;
     }
     const GLuint p = *name;
@@ -336,11 +407,20 @@ void GfxDeviceGLES::SetComputeUniformData(ComputeProgramHandle program, const Co
     {
         switch (param.columns)
         {
-        case 1: m_Api.glProgramUniform1fv(p, at, n, f); break;
-        case 2: m_Api.glProgramUniform2fv(p, at, n, f); break;
-        case 3: m_Api.glProgramUniform3fv(p, at, n, f); break;
-        case 4: m_Api.glProgramUniform4fv(p, at, n, f); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1fv(p, at, n, f);
+            break;
+        case 2:
+            m_Api.glProgramUniform2fv(p, at, n, f);
+            break;
+        case 3:
+            m_Api.glProgramUniform3fv(p, at, n, f);
+            break;
+        case 4:
+            m_Api.glProgramUniform4fv(p, at, n, f);
+            break;
+        default:
+            break;
         }
     }
     else if (param.type == 0)
@@ -348,38 +428,75 @@ void GfxDeviceGLES::SetComputeUniformData(ComputeProgramHandle program, const Co
         // Rows first, then columns.
         switch (param.rows * 10 + param.columns)
         {
-        case 22: m_Api.glProgramUniformMatrix2fv(p, at, n, GL_FALSE, f); break;
-        case 23: m_Api.glProgramUniformMatrix2x3fv(p, at, n, GL_FALSE, f); break;
-        case 24: m_Api.glProgramUniformMatrix2x4fv(p, at, n, GL_FALSE, f); break;
-        case 32: m_Api.glProgramUniformMatrix3x2fv(p, at, n, GL_FALSE, f); break;
-        case 33: m_Api.glProgramUniformMatrix3fv(p, at, n, GL_FALSE, f); break;
-        case 34: m_Api.glProgramUniformMatrix3x4fv(p, at, n, GL_FALSE, f); break;
-        case 42: m_Api.glProgramUniformMatrix4x2fv(p, at, n, GL_FALSE, f); break;
-        case 43: m_Api.glProgramUniformMatrix4x3fv(p, at, n, GL_FALSE, f); break;
-        case 44: m_Api.glProgramUniformMatrix4fv(p, at, n, GL_FALSE, f); break;
-        default: break;
+        case 22:
+            m_Api.glProgramUniformMatrix2fv(p, at, n, GL_FALSE, f);
+            break;
+        case 23:
+            m_Api.glProgramUniformMatrix2x3fv(p, at, n, GL_FALSE, f);
+            break;
+        case 24:
+            m_Api.glProgramUniformMatrix2x4fv(p, at, n, GL_FALSE, f);
+            break;
+        case 32:
+            m_Api.glProgramUniformMatrix3x2fv(p, at, n, GL_FALSE, f);
+            break;
+        case 33:
+            m_Api.glProgramUniformMatrix3fv(p, at, n, GL_FALSE, f);
+            break;
+        case 34:
+            m_Api.glProgramUniformMatrix3x4fv(p, at, n, GL_FALSE, f);
+            break;
+        case 42:
+            m_Api.glProgramUniformMatrix4x2fv(p, at, n, GL_FALSE, f);
+            break;
+        case 43:
+            m_Api.glProgramUniformMatrix4x3fv(p, at, n, GL_FALSE, f);
+            break;
+        case 44:
+            m_Api.glProgramUniformMatrix4fv(p, at, n, GL_FALSE, f);
+            break;
+        default:
+            break;
         }
     }
     else if (param.type == 1)
     {
         switch (param.columns)
         {
-        case 1: m_Api.glProgramUniform1iv(p, at, n, i); break;
-        case 2: m_Api.glProgramUniform2iv(p, at, n, i); break;
-        case 3: m_Api.glProgramUniform3iv(p, at, n, i); break;
-        case 4: m_Api.glProgramUniform4iv(p, at, n, i); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1iv(p, at, n, i);
+            break;
+        case 2:
+            m_Api.glProgramUniform2iv(p, at, n, i);
+            break;
+        case 3:
+            m_Api.glProgramUniform3iv(p, at, n, i);
+            break;
+        case 4:
+            m_Api.glProgramUniform4iv(p, at, n, i);
+            break;
+        default:
+            break;
         }
     }
     else
     {
         switch (param.columns)
         {
-        case 1: m_Api.glProgramUniform1uiv(p, at, n, u); break;
-        case 2: m_Api.glProgramUniform2uiv(p, at, n, u); break;
-        case 3: m_Api.glProgramUniform3uiv(p, at, n, u); break;
-        case 4: m_Api.glProgramUniform4uiv(p, at, n, u); break;
-        default: break;
+        case 1:
+            m_Api.glProgramUniform1uiv(p, at, n, u);
+            break;
+        case 2:
+            m_Api.glProgramUniform2uiv(p, at, n, u);
+            break;
+        case 3:
+            m_Api.glProgramUniform3uiv(p, at, n, u);
+            break;
+        case 4:
+            m_Api.glProgramUniform4uiv(p, at, n, u);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -419,8 +536,8 @@ void GfxDeviceGLES::DestroyComputeConstantBuffers(int32_t count, void** buffers)
 }
 
 void GfxDeviceGLES::UpdateComputeConstantBuffers(int32_t count, void* const* buffers, uint32_t dirtyMask,
-                                                 const void* data, const uint32_t* sizes, const uint32_t* offsets,
-                                                 const int32_t* bindings)
+                                                 const void* data, const uint32_t* sizes,
+                                                 const uint32_t* offsets, const int32_t* bindings)
 {
     if (buffers == nullptr || bindings == nullptr)
         return;
@@ -432,7 +549,8 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(int32_t count, void* const* buf
         if (it == m_ComputeConstantBuffers.end())
             continue;
         DataBufferGLES*& buffer = it->second;
-        if (i < 32 && (dirtyMask & (1u << i)) != 0 && data != nullptr && sizes != nullptr && offsets != nullptr)
+        if (i < 32 && (dirtyMask & (1u << i)) != 0 && data != nullptr && sizes != nullptr &&
+            offsets != nullptr)
         {
             const int32_t size = std::min((int32_t)sizes[i], buffer->GetSize());
             // A buffer the GPU may still read is swapped for a new one of the same size instead of waited on.
@@ -511,7 +629,8 @@ void GfxDeviceGLES::BindComputeBuffer(uint32_t id, uint32_t storageBinding, uint
     else
         DeferBarrier(kBarrierAtomicCounter, record.counterWrite);
     record.counterWrite = m_BarrierCounter;
-    if (record.counterSlot >= 0 && record.counterSlot != slot && m_CounterSlotOwners[record.counterSlot] == id)
+    if (record.counterSlot >= 0 && record.counterSlot != slot &&
+        m_CounterSlotOwners[record.counterSlot] == id)
         m_CounterSlotOwners[record.counterSlot] = 0;
     m_CounterSlotOwners[slot] = id;
     record.counterSlot = slot;
@@ -659,7 +778,8 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     it->second.storage->MarkUsedThisFrame();
 }
 
-void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset)
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments,
+                                             uint32_t offset)
 {
     auto it = m_ComputeBuffers.find(arguments.m_ID);
     if (m_Program == nullptr || it == m_ComputeBuffers.end() || !GetDeviceCapsGLES().hasDrawIndirect)

@@ -134,6 +134,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     m_Textures.clear();
     ReleaseComputeResources();
+    ReleaseSkinPrograms(false);
     ReleaseBackBuffer();
     m_VertexDeclarationCache.ClearVertexDeclarations();
     m_Contexts.ReleaseAllContexts();
@@ -817,8 +818,9 @@ void GfxDeviceGLES::ReloadResources()
     // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
     m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
+    ReleaseSkinPrograms(true);
     // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
-    // give it, and deleting skinning programs for the transform-feedback skinning programs. The dynamic
+    // give it. The dynamic
     // vertex buffer and the contexts' framebuffer objects stay: releasing them deletes their GL names, which
     // in a new context may name objects made since, until buffers and framebuffers can be forgotten too.
     InvalidateState();

@@ -118,6 +118,26 @@ const GfxDeviceGLESOptions& GetGfxDeviceGLESOptions();
 void InstallGfxDeviceGLES();
 
 #include "engine/gfx/opengles/ComputeGLES.h"
+#include "engine/gfx/opengles/SkinningGLES.h"
+
+// A generated skinning program: its program and vertex shader names and where its bones bind.
+struct SkinProgramGLES
+{
+    uint32_t program = 0;
+    uint32_t vertexShader = 0;
+    int32_t boneLocation = -1;
+};
+// A queued skin job.
+struct SkinJobGLES
+{
+    SkinProgramGLES program;
+    VertexStreamSource source;
+    VertexBuffer* destination = nullptr;
+    TransformFeedbackSkinPoseBuffer* poses = nullptr;
+    int32_t vertexCount = 0;
+    int32_t bonesPerVertex = 0;
+    uint32_t flags = 0;
+};
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -216,6 +236,19 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         uint32_t offset) override;
+    // Pose buffers exist on contexts with transform feedback (null elsewhere: callers skin on the CPU).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount) override;
+    // Queues a skin job: the source stream holds per vertex the position, the normal and the tangent (as the
+    // channel flags say), then the skin's weights (2 or 4 floats; none for one bone) and bone indices (1, 2
+    // or 4 32-bit integers). The destination receives the captured channels interleaved. With `runNow`
+    // every queued job runs, in order, in one rasterizer-discard section.
+    using GfxDevice::SkinOnGPU;
+    void SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
+                   int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags, bool runNow);
+    size_t QueuedSkinJobCount() const { return m_SkinJobs.size(); }
+    size_t SkinProgramCount() const { return m_SkinPrograms.size(); }
     // What the barrier scheme holds: for tests and the skinning jobs.
     uint64_t BarrierCounter() const { return m_BarrierCounter; }
     uint32_t PendingBarrierBits() const { return m_PendingBarrierBits; }
@@ -383,6 +416,10 @@ private:
     void BindImageTexture(TextureID texture, uint32_t unit);
     void BindRandomWriteTargets();
     void ReleaseComputeResources();
+    const SkinProgramGLES* SkinProgram(int32_t bonesPerVertex, uint32_t flags, int32_t capacity, int32_t kind);
+    void RunSkinJobs();
+    // Deletes the skinning programs; with `contextLost` their names are only forgotten.
+    void ReleaseSkinPrograms(bool contextLost);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;
     gles::EAGLContext* m_MasterContext = nullptr;
@@ -435,6 +472,9 @@ private:
     uint32_t m_RandomWriteTextures[kRandomWriteTargetsGLES] = {};
     uint32_t m_RandomWriteBuffers[kRandomWriteTargetsGLES] = {};
     int32_t m_MaxRandomWriteIndex = -1;
+    std::map<uint64_t, SkinProgramGLES> m_SkinPrograms;
+    uint32_t m_SkinFragmentShader = 0;
+    std::vector<SkinJobGLES> m_SkinJobs;
 
     uint32_t m_BackBufferFramebuffer = 0;
     uint32_t m_BackBufferColor = 0;

@@ -239,7 +239,8 @@ TEST_F(GlesCompute, GlesComputeDraw)
     std::vector<uint32_t> stored((size_t)kSize * kSize);
     m_Device.GetComputeBufferData(pixels, stored.data(), stored.size() * 4);
     EXPECT_EQ(stored[0], 0xFF000000u);
-    EXPECT_EQ(stored[(size_t)5 * kSize + 3], (3u * 4) | ((5u * 4) << 8) | (((3u ^ 5u) * 4) << 16) | 0xFF000000u);
+    EXPECT_EQ(stored[(size_t)5 * kSize + 3],
+              (3u * 4) | ((5u * 4) << 8) | (((3u ^ 5u) * 4) << 16) | 0xFF000000u);
     gles_test::CompareWithGolden(Read(), "GlesComputeDraw.png", 2, 0.1);
 }
 
@@ -248,9 +249,9 @@ TEST_F(GlesCompute, EachConsumerIssuesOneBarrierWithTheBitsItNeeds)
     const struct
     {
         const char* what;
-        uint32_t flags;          // of the buffer the first dispatch writes
-        const char* consumer;    // the call the barrier must precede
-        const char* barrier;     // the one barrier before it
+        uint32_t flags;       // of the buffer the first dispatch writes
+        const char* consumer; // the call the barrier must precede
+        const char* barrier;  // the one barrier before it
     } cases[] = {
         {"a second dispatch that writes the same buffer", 0, "glDispatchCompute", "glMemoryBarrier(8192)"},
         {"an indirect dispatch whose arguments a dispatch wrote", kComputeBufferIndirectArgsGLES,
@@ -327,7 +328,8 @@ TEST_F(GlesCompute, CountersShareOneBufferAndGoHomeWhenTheirSlotChangesOwner)
     const ComputeBufferID b = Buffer(1, 4, 2);
     const ComputeBufferID out = Buffer(2, 4, 0);
     const ComputeProgramHandle count = Program(kCountUp);
-    auto bindCounter = [&](ComputeBufferID id) {
+    auto bindCounter = [&](ComputeBufferID id)
+    {
         ComputeBufferBindingGLES binding;
         binding.buffer = id;
         binding.counterBinding = MakeCounterBindingGLES(0, 0);
@@ -381,12 +383,18 @@ TEST_F(GlesCompute, UniformsOfTheWrongSizeWarnOrAreRefused)
         float expected[4];
     } cases[] = {
         {"four floats", {1, 2, 3, 4, 0}, 16, nullptr, {1, 2, 3, 4}},
-        {"five floats: the excess is dropped", {5, 6, 7, 8, 9}, 20,
-         "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. The excess data is "
+        {"five floats: the excess is dropped",
+         {5, 6, 7, 8, 9},
+         20,
+         "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. The excess data "
+         "is "
          "being discarded.",
          {5, 6, 7, 8}},
-        {"three floats: nothing is set", {10, 11, 12, 0, 0}, 12,
-         "ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. Could not set uniform.",
+        {"three floats: nothing is set",
+         {10, 11, 12, 0, 0},
+         12,
+         "ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. Could not set "
+         "uniform.",
          {5, 6, 7, 8}},
     };
     for (const auto& c : cases)
@@ -439,7 +447,8 @@ TEST_F(GlesCompute, ProgramsThatDoNotLinkAreNone)
     ComputeProgramHandle p = m_Device.CreateComputeProgram(bytes.data(), bytes.size());
     EXPECT_FALSE(p.IsValid());
     EXPECT_EQ(log.Count("ERROR: Unable to link compute shader!"), 1u);
-    const std::vector<uint8_t> broken = Bytes("#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { x; }\n");
+    const std::vector<uint8_t> broken =
+        Bytes("#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { x; }\n");
     p = m_Device.CreateComputeProgram(broken.data(), broken.size());
     EXPECT_FALSE(p.IsValid());
     EXPECT_EQ(log.Count("ERROR: Unable to link compute shader!"), 1u);
