@@ -475,6 +475,88 @@ TEST_F(GlesCompute, ConstantBuffersUploadTheirDirtyBytesAndBind)
     EXPECT_EQ(ids[1], nullptr);
 }
 
+// Writes a 16 x 16 gradient into the image at unit 0.
+const char* const kFillImage = R"(#version 310 es
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D img;
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(img, p, vec4(float(p.x) / 15.0, float(p.y) / 15.0, 0.0, 1.0));
+}
+)";
+
+TEST_F(GlesCompute, ADispatchWritesATextureThroughAnImageAndItsReadersWaitForIt)
+{
+    const TextureID texture = m_Device.CreateTextureID();
+    std::vector<uint8_t> zeros(16 * 16 * 4, 0);
+    m_Device.UploadTexture2D(texture, 2, zeros.data(), zeros.size(), 16, 16, 4, 1, 0, 0, 0);
+    const ComputeProgramHandle fill = Program(kFillImage);
+    ComputeRandomWriteGLES image;
+    image.value = (int32_t)0x80000000u; // an image at unit 0
+    image.texture = texture;
+    ComputeResourcesGLES writes;
+    writes.randomWrites = &image;
+    writes.randomWriteCount = 1;
+    m_Device.UpdateComputeResources(writes);
+    m_Device.DispatchComputeProgram(fill, 2, 2, 1);
+    EXPECT_EQ(m_Device.Api().glGetError(), (GLenum)GL_NO_ERROR);
+
+    // A later read of the texture waits for the image writes: the texture-fetch bit before the next dispatch.
+    RecordingShim shim(m_Device.Api());
+    ComputeTextureBindingGLES read;
+    read.texture = texture;
+    read.unit = 1;
+    ComputeResourcesGLES reads;
+    reads.textures = &read;
+    reads.textureCount = 1;
+    m_Device.UpdateComputeResources(reads);
+    m_Device.DispatchComputeProgram(fill, 1, 1, 1);
+    const std::vector<std::string> barriers = BarriersBefore(shim, "glDispatchCompute");
+    ASSERT_EQ(barriers.size(), 1u);
+    EXPECT_EQ(barriers[0], "glMemoryBarrier(8)");
+
+    // The texels as the dispatch wrote them.
+    FunctionTableGLES& t = m_Device.Api();
+    t.glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+    GLuint framebuffer = 0;
+    t.glGenFramebuffers(1, &framebuffer);
+    t.BindFramebuffer(1, framebuffer);
+    t.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             m_Device.FindTextureRecord(texture)->glName, 0);
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    t.glReadPixels(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    t.BindFramebuffer(1, 0);
+    t.glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_EQ(texels[(5 * 16 + 15) * 4 + 0], 255);
+    EXPECT_EQ(texels[(5 * 16 + 15) * 4 + 1], 85);
+    EXPECT_EQ(texels[(5 * 16 + 15) * 4 + 3], 255);
+    m_Device.DeleteTexture(texture);
+}
+
+TEST_F(GlesCompute, DataForABufferTheGpuMayStillReadGoesIntoANewOne)
+{
+    const ComputeBufferID id = Buffer(4, 4, 0);
+    const uint32_t first[4] = {1, 2, 3, 4};
+    m_Device.SetComputeBufferData(id, first, sizeof(first));
+    const DataBufferGLES* before = m_Device.FindComputeBuffer(id)->storage;
+    // Bound for this frame's work: the GPU may read it until the frame completes.
+    ComputeBufferBindingGLES binding;
+    binding.buffer = id;
+    binding.binding = 0;
+    ComputeResourcesGLES resources;
+    resources.buffers = &binding;
+    resources.bufferCount = 1;
+    m_Device.UpdateComputeResources(resources);
+    ASSERT_TRUE(before->IsInFlight());
+    const uint32_t second[4] = {5, 6, 7, 8};
+    m_Device.SetComputeBufferData(id, second, sizeof(second));
+    EXPECT_NE(m_Device.FindComputeBuffer(id)->storage, before);
+    uint32_t stored[4] = {};
+    m_Device.GetComputeBufferData(id, stored, sizeof(stored));
+    EXPECT_EQ(std::memcmp(stored, second, sizeof(stored)), 0);
+}
+
 TEST(GlesComputeWithout, ContextsWithoutComputeShadersMakeNothing)
 {
     gles_test::UseSoftwareRasterizer();
