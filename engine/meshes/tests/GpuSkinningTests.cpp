@@ -101,6 +101,21 @@ void Normalize3(float* v)
         v[k] /= length;
 }
 
+// Positions and one bone index per vertex: vertex i follows bone i mod `bones`.
+std::vector<uint8_t> OneBoneStream(const std::vector<Vertex>& vertices, int32_t bones)
+{
+    std::vector<uint8_t> stream;
+    for (int32_t i = 0; i < (int32_t)vertices.size(); ++i)
+    {
+        const auto* v = reinterpret_cast<const uint8_t*>(&vertices[(size_t)i]);
+        stream.insert(stream.end(), v, v + 12);
+        const int32_t index = i % bones;
+        const auto* b = reinterpret_cast<const uint8_t*>(&index);
+        stream.insert(stream.end(), b, b + 4);
+    }
+    return stream;
+}
+
 class GlesTransformFeedbackSkinning : public ::testing::Test
 {
 protected:
@@ -132,11 +147,12 @@ protected:
         m_Buffers.push_back(b);
         return b;
     }
-    std::vector<Vertex> ReadBack(VertexBuffer* buffer, int32_t count)
+    // The first `count` values of type T the buffer holds.
+    template <class T> std::vector<T> ReadBack(VertexBuffer* buffer, size_t count)
     {
         auto* gl = AsBufferGLES<VertexBufferGLES>(buffer);
-        std::vector<Vertex> out((size_t)count);
-        const size_t bytes = out.size() * sizeof(Vertex);
+        std::vector<T> out(count);
+        const size_t bytes = out.size() * sizeof(T);
         const void* mapped = m_Device->Api().MapBufferRange(gl->GLName(), 1, (int64_t)gl->GLOffset(),
                                                             (int64_t)bytes, GL_MAP_READ_BIT);
         EXPECT_NE(mapped, nullptr);
@@ -181,7 +197,7 @@ protected:
         VertexBuffer* destination = Buffer(nullptr, sizeof(Vertex) * kVertices);
         m_Device->SkinOnGPU(source, pose, destination, kVertices, n,
                             kSkinChannelPositions | kSkinChannelNormals | kSkinChannelTangents, true);
-        const std::vector<Vertex> gpu = ReadBack(destination, kVertices);
+        const std::vector<Vertex> gpu = ReadBack<Vertex>(destination, kVertices);
 
         std::vector<Vertex> cpu(kVertices);
         SkinningTask task;
@@ -303,15 +319,7 @@ TEST_F(GlesTransformFeedbackSkinning, PosesOfTheSameCapacityKeepTheirMethodAndPr
 {
     const std::vector<Vertex> vertices = Vertices();
     const std::vector<Matrix4x4f> bones = Bones(16);
-    std::vector<uint8_t> stream;
-    for (int32_t i = 0; i < kVertices; ++i)
-    {
-        const uint8_t* v = reinterpret_cast<const uint8_t*>(&vertices[(size_t)i]);
-        stream.insert(stream.end(), v, v + 12);
-        const int32_t index = i % 13;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&index);
-        stream.insert(stream.end(), b, b + 4);
-    }
+    const std::vector<uint8_t> stream = OneBoneStream(vertices, 13);
     VertexStreamSource source;
     source.buffer = Buffer(stream.data(), stream.size());
     source.stride = 16;
@@ -338,15 +346,7 @@ TEST_F(GlesTransformFeedbackSkinning, TheTextureMethodRotatesAndFitsItsTextureTo
     GetDeviceCapsGLES().hasUniformBuffers = false;
     // One bone per vertex: vertex i follows bone i mod 4.
     const std::vector<Vertex> vertices = Vertices();
-    std::vector<uint8_t> stream;
-    for (int32_t i = 0; i < kVertices; ++i)
-    {
-        const uint8_t* v = reinterpret_cast<const uint8_t*>(&vertices[(size_t)i]);
-        stream.insert(stream.end(), v, v + 12);
-        const int32_t index = i % 4;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&index);
-        stream.insert(stream.end(), b, b + 4);
-    }
+    const std::vector<uint8_t> stream = OneBoneStream(vertices, 4);
     VertexStreamSource source;
     source.buffer = Buffer(stream.data(), stream.size());
     source.stride = 16;
@@ -367,13 +367,7 @@ TEST_F(GlesTransformFeedbackSkinning, TheTextureMethodRotatesAndFitsItsTextureTo
         EXPECT_EQ(method->Height(method->Current()), (uint32_t)counts[draw]);
         m_Device->SkinOnGPU(source, pose, destination, kVertices, 1, kSkinChannelPositions, true);
         // The captured positions are packed 12 bytes apart.
-        auto* gl = AsBufferGLES<VertexBufferGLES>(destination);
-        std::vector<float> out((size_t)kVertices * 3);
-        const void* mapped = m_Device->Api().MapBufferRange(gl->GLName(), 1, (int64_t)gl->GLOffset(),
-                                                            (int64_t)(out.size() * 4), GL_MAP_READ_BIT);
-        ASSERT_NE(mapped, nullptr);
-        std::memcpy(out.data(), mapped, out.size() * 4);
-        m_Device->Api().UnmapBuffer(gl->GLName(), 1);
+        const std::vector<float> out = ReadBack<float>(destination, (size_t)kVertices * 3);
         for (int32_t i = 0; i < kVertices; ++i)
         {
             const Matrix4x4f& m = bones[(size_t)(i % 4)];
@@ -408,13 +402,7 @@ TEST_F(GlesTransformFeedbackSkinning, AJobWhoseProgramDoesNotBuildIsSkipped)
     m_Device->SkinOnGPU(source, pose, destination, kVertices, 1, kSkinChannelPositions, true);
     EXPECT_EQ(m_Device->QueuedSkinJobCount(), 0u);
     EXPECT_EQ(m_Device->SkinProgramCount(), 0u);
-    auto* gl = AsBufferGLES<VertexBufferGLES>(destination);
-    std::vector<float> after(before.size());
-    const void* mapped = m_Device->Api().MapBufferRange(gl->GLName(), 1, (int64_t)gl->GLOffset(),
-                                                        (int64_t)(after.size() * 4), GL_MAP_READ_BIT);
-    ASSERT_NE(mapped, nullptr);
-    std::memcpy(after.data(), mapped, after.size() * 4);
-    m_Device->Api().UnmapBuffer(gl->GLName(), 1);
+    const std::vector<float> after = ReadBack<float>(destination, before.size());
     EXPECT_EQ(after, before);
     m_Device->DeleteGPUSkinPoseBuffer(pose);
 }

@@ -5,6 +5,7 @@
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/opengles/tests/GlesSceneSupport.h"
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/shaders/GpuProgramParameters.h"
 
@@ -178,6 +179,18 @@ protected:
         resources.randomWriteCount = 1;
         m_Device.UpdateComputeResources(resources);
     }
+    // Binds the buffer as one the next dispatch reads, with its counter at binding 0 of slot 0 when asked.
+    void ReadTarget(ComputeBufferID id, uint32_t storageBinding, uint64_t counterBinding)
+    {
+        ComputeBufferBindingGLES binding;
+        binding.buffer = id;
+        binding.binding = storageBinding;
+        binding.counterBinding = counterBinding;
+        ComputeResourcesGLES resources;
+        resources.buffers = &binding;
+        resources.bufferCount = 1;
+        m_Device.UpdateComputeResources(resources);
+    }
     void UseDrawProgram()
     {
         m_DrawProgram = m_Device.CreateGpuProgram(4, kShowPattern, m_DrawParams);
@@ -302,13 +315,7 @@ TEST_F(GlesCompute, TheIndirectDispatchWaitsForArgumentsADispatchWrote)
     const ComputeProgramHandle count = Program(kCountUp);
     WriteTarget(args);
     m_Device.DispatchComputeProgram(write, 1, 1, 1);
-    ComputeBufferBindingGLES binding;
-    binding.buffer = counted;
-    binding.counterBinding = MakeCounterBindingGLES(0, 0);
-    ComputeResourcesGLES resources;
-    resources.buffers = &binding;
-    resources.bufferCount = 1;
-    m_Device.UpdateComputeResources(resources);
+    ReadTarget(counted, kNoStorageBindingGLES, MakeCounterBindingGLES(0, 0));
     RecordingShim shim(m_Device.Api());
     m_Device.DispatchComputeProgramIndirect(count, args, 0);
     const std::vector<std::string> barriers = BarriersBefore(shim, "glDispatchComputeIndirect");
@@ -329,15 +336,7 @@ TEST_F(GlesCompute, CountersShareOneBufferAndGoHomeWhenTheirSlotChangesOwner)
     const ComputeBufferID out = Buffer(2, 4, 0);
     const ComputeProgramHandle count = Program(kCountUp);
     auto bindCounter = [&](ComputeBufferID id)
-    {
-        ComputeBufferBindingGLES binding;
-        binding.buffer = id;
-        binding.counterBinding = MakeCounterBindingGLES(0, 0);
-        ComputeResourcesGLES resources;
-        resources.buffers = &binding;
-        resources.bufferCount = 1;
-        m_Device.UpdateComputeResources(resources);
-    };
+    { ReadTarget(id, kNoStorageBindingGLES, MakeCounterBindingGLES(0, 0)); };
     m_Device.SetComputeBufferCounterValue(a, 5);
     bindCounter(a);
     EXPECT_EQ(m_Device.CounterSlotOwner(0), a.m_ID);
@@ -541,13 +540,7 @@ TEST_F(GlesCompute, DataForABufferTheGpuMayStillReadGoesIntoANewOne)
     m_Device.SetComputeBufferData(id, first, sizeof(first));
     const DataBufferGLES* before = m_Device.FindComputeBuffer(id)->storage;
     // Bound for this frame's work: the GPU may read it until the frame completes.
-    ComputeBufferBindingGLES binding;
-    binding.buffer = id;
-    binding.binding = 0;
-    ComputeResourcesGLES resources;
-    resources.buffers = &binding;
-    resources.bufferCount = 1;
-    m_Device.UpdateComputeResources(resources);
+    ReadTarget(id, 0, kNoCounterBindingGLES);
     ASSERT_TRUE(before->IsInFlight());
     const uint32_t second[4] = {5, 6, 7, 8};
     m_Device.SetComputeBufferData(id, second, sizeof(second));
