@@ -337,6 +337,10 @@ TEST_F(GlesTransformFeedbackSkinning, PosesOfTheSameCapacityKeepTheirMethodAndPr
     m_Device->SkinOnGPU(source, pose, destination, kVertices, 1, kSkinChannelPositions, true);
     EXPECT_EQ(m_Device->QueuedSkinJobCount(), 0u);
     EXPECT_EQ(m_Device->SkinProgramCount(), 1u);
+    // A smaller capacity keeps the uniform method, whose values shrink to it.
+    m_Device->UpdateSkinPoseBuffer(pose, bones.data(), 5);
+    ASSERT_EQ(tf->Method(), method);
+    EXPECT_EQ(static_cast<const UniformTFMethod*>(method)->ValueCount(), (size_t)8 * 12);
     m_Device->DeleteGPUSkinPoseBuffer(pose);
 }
 
@@ -365,6 +369,8 @@ TEST_F(GlesTransformFeedbackSkinning, TheTextureMethodRotatesAndFitsItsTextureTo
         ASSERT_EQ(method->Kind(), kSkinMethodTexture);
         EXPECT_EQ(method->Current(), textures[draw]);
         EXPECT_EQ(method->Height(method->Current()), (uint32_t)counts[draw]);
+        // The rows array never shrinks.
+        EXPECT_EQ(method->ValueCount(), (size_t)32 * 12);
         m_Device->SkinOnGPU(source, pose, destination, kVertices, 1, kSkinChannelPositions, true);
         // The captured positions are packed 12 bytes apart.
         const std::vector<float> out = ReadBack<float>(destination, (size_t)kVertices * 3);
