@@ -133,9 +133,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_Surfaces.EraseTexture(id);
     }
     m_Textures.clear();
-    for (auto& [id, record] : m_ComputeBuffers)
-        ReleaseComputeBuffer(record);
-    m_ComputeBuffers.clear();
+    ReleaseComputeResources();
+    ReleaseSkinPrograms(false);
     ReleaseBackBuffer();
     m_VertexDeclarationCache.ClearVertexDeclarations();
     m_Contexts.ReleaseAllContexts();
@@ -819,8 +818,9 @@ void GfxDeviceGLES::ReloadResources()
     // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
     m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
+    ReleaseSkinPrograms(true);
     // Reloading textures, shaders and render textures waits for a reload hook the layers above the device
-    // give it, and deleting skinning programs for the transform-feedback skinning programs. The dynamic
+    // give it. The dynamic
     // vertex buffer and the contexts' framebuffer objects stay: releasing them deletes their GL names, which
     // in a new context may name objects made since, until buffers and framebuffers can be forgotten too.
     InvalidateState();
@@ -1068,6 +1068,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         m_Api.UseProgram(m_Program->Program(), m_Program->HasStage(4) || m_Program->HasStage(5));
     UploadBuiltinMatrices();
     m_ConstantBuffers.UpdateAndBind();
+    BindRandomWriteTargets();
+    FlushBarriers();
 }
 
 IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
@@ -1245,111 +1247,6 @@ void GfxDeviceGLES::DisableVertexAttributes()
     const int32_t attributes = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
     for (int32_t slot = 0; slot < attributes; ++slot)
         m_Api.DisableVertexAttribute((uint32_t)slot);
-}
-
-void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset)
-{
-    auto it = m_ComputeBuffers.find(arguments.m_ID);
-    if (m_Program == nullptr || it == m_ComputeBuffers.end() || !GetDeviceCapsGLES().hasDrawIndirect)
-        return;
-    // The GPU reads four 32-bit values at a 4-byte aligned offset; a range outside the buffer draws nothing.
-    DataBufferGLES* storage = it->second.storage;
-    constexpr uint64_t kArgumentBytes = 16;
-    if (offset % 4 != 0 || (uint64_t)offset + kArgumentBytes > (uint64_t)storage->GetSize())
-        return;
-    // Compute programs are not built on this device yet: no shader writes a compute buffer, so no memory
-    // barrier is pending before the GPU reads the arguments.
-    DisableVertexAttributes();
-    BeforeDrawCall();
-    m_Api.BindBufferTarget(kBufferTargetDrawIndirectGLES, storage->GetName());
-    m_Api.DrawArraysIndirect(primitiveType, offset);
-    // The counts are the GPU's: the draw counts as one call without vertices.
-    GetFrameStats().AddDrawCall(0, 0);
-    GetFrameStats().AddBatch();
-    storage->MarkUsedThisFrame();
-    m_ConstantBuffers.MarkUsedThisFrame();
-}
-
-// ---- compute buffers ----
-
-void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, int32_t count, int32_t stride, uint32_t flags)
-{
-    if (!GetDeviceCapsGLES().supportsComputeShaders || !id.IsValid())
-        return;
-    const int64_t size = (int64_t)count * (int64_t)stride;
-    if (count <= 0 || stride <= 0 || size > INT32_MAX)
-        return;
-    DestroyComputeBuffer(id);
-    BufferManagerGLES& pool = BufferManagerGLES::Get();
-    ComputeBufferGLES record;
-    record.flags = flags;
-    record.storage = pool.AcquireBuffer((int32_t)size, 1, false);
-    record.storage->EnsureSize((int32_t)size);
-    // Append and counter buffers (flag bits 1 and 2) keep their count in a buffer of their own.
-    if ((flags & 6u) != 0)
-    {
-        const uint32_t zero = 0;
-        record.counter = pool.AcquireBuffer(4, 1, false);
-        record.counter->EnsureSize(4);
-        record.counter->Update(0, 4, &zero);
-    }
-    m_ComputeBuffers[id.m_ID] = record;
-}
-
-void GfxDeviceGLES::ReleaseComputeBuffer(ComputeBufferGLES& record)
-{
-    BufferManagerGLES& pool = BufferManagerGLES::Get();
-    pool.ReleaseBuffer(record.storage);
-    pool.ReleaseBuffer(record.counter);
-    record = ComputeBufferGLES();
-}
-
-void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
-{
-    auto it = m_ComputeBuffers.find(id.m_ID);
-    if (it == m_ComputeBuffers.end())
-        return;
-    ReleaseComputeBuffer(it->second);
-    m_ComputeBuffers.erase(it);
-}
-
-void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id.m_ID);
-    if (it == m_ComputeBuffers.end() || data == nullptr || size == 0 || size > (size_t)INT32_MAX)
-        return;
-    DataBufferGLES*& storage = it->second.storage;
-    // A buffer the GPU may still read, or one too small, is swapped for a new one of the data's size.
-    if (storage->IsInFlight() || (size_t)storage->GetSize() < size)
-    {
-        BufferManagerGLES& pool = BufferManagerGLES::Get();
-        pool.ReleaseBuffer(storage);
-        storage = pool.AcquireBuffer((int32_t)size, 0, false);
-        storage->EnsureSize((int32_t)size);
-    }
-    storage->Update(0, (int32_t)size, data);
-}
-
-void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id.m_ID);
-    if (it == m_ComputeBuffers.end() || destination == nullptr || size == 0)
-        return;
-    DataBufferGLES& storage = *it->second.storage;
-    const int32_t bytes = (int32_t)std::min(size, (size_t)storage.GetSize());
-    const void* mapped = storage.Map(0, bytes, GL_MAP_READ_BIT);
-    if (mapped == nullptr)
-        return;
-    std::memcpy(destination, mapped, (size_t)bytes);
-    storage.Unmap();
-}
-
-void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
-{
-    auto it = m_ComputeBuffers.find(id.m_ID);
-    if (it == m_ComputeBuffers.end() || it->second.counter == nullptr)
-        return;
-    it->second.counter->Update(0, 4, &value);
 }
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
@@ -2200,8 +2097,9 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding*
         if (binding.unit < 0 || binding.unit >= kMaxTextureUnitsGLES)
             continue;
         const TextureRecordGLES* record = FindTextureRecord(TextureID(binding.textureID));
-        // A texture that compute last wrote needs the texture-fetch barrier first: that waits for the
-        // compute side of this device (random-write times and pending barrier bits), not built yet.
+        // A texture a shader wrote through an image needs the texture-fetch barrier before the draw reads it.
+        if (record != nullptr)
+            DeferBarrier(kBarrierTextureFetch, record->lastWrite);
         if (record != nullptr)
             m_Api.BindTextureForUnit(m_LayerState, record->glName, record->dimension, (uint32_t)binding.unit,
                                      4);

@@ -13,8 +13,9 @@
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
 #include <map>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gles
@@ -40,6 +41,8 @@ struct TextureRecordGLES
     int32_t height = 0;
     int32_t depth = 1;
     int32_t mipCount = 1;
+    // The barrier counter value of the last shader write through an image binding.
+    uint64_t lastWrite = 0;
 };
 
 // What the device keeps per compute buffer ID: its storage and, for append and counter buffers, a 4-byte
@@ -48,7 +51,17 @@ struct ComputeBufferGLES
 {
     DataBufferGLES* storage = nullptr;
     DataBufferGLES* counter = nullptr;
+    uint64_t count = 0;
+    uint64_t stride = 0;
     uint32_t flags = 0;
+    // Barrier counter value of the last shader or upload write.
+    uint64_t lastWrite = 0;
+    // The counter's atomic-counter binding and byte offset in the shared counter buffer at its last use,
+    // the slot of the shared buffer it lives in now (-1 none) and when it was last used.
+    int32_t counterBinding = -1;
+    int32_t counterOffset = 0;
+    int32_t counterSlot = -1;
+    uint64_t counterWrite = 0;
 };
 
 struct BlendStateObjGLES : DeviceBlendState
@@ -103,6 +116,28 @@ const GfxDeviceGLESOptions& GetGfxDeviceGLESOptions();
 // Plugs the OpenGL ES device into the real-device factory for renderer codes 8, 11 and 17 and installs its
 // program maker and capability detection.
 void InstallGfxDeviceGLES();
+
+#include "engine/gfx/opengles/ComputeGLES.h"
+#include "engine/gfx/opengles/SkinningGLES.h"
+
+// A generated skinning program: its program and vertex shader names and where its bones bind.
+struct SkinProgramGLES
+{
+    uint32_t program = 0;
+    uint32_t vertexShader = 0;
+    int32_t boneLocation = -1;
+};
+// A queued skin job.
+struct SkinJobGLES
+{
+    SkinProgramGLES program;
+    VertexStreamSource source;
+    VertexBuffer* destination = nullptr;
+    TransformFeedbackSkinPoseBuffer* poses = nullptr;
+    int32_t vertexCount = 0;
+    int32_t bonesPerVertex = 0;
+    uint32_t flags = 0;
+};
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -172,6 +207,65 @@ public:
     void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override;
     void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                uint32_t destinationOffset) override;
+    // Random-write targets 0 to 7 that draws write (bound by BeforeDrawCall).
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override;
+    // Compute programs from GLSL source (the bytes of the text); none without compute shaders or when the
+    // source does not compile or link.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // `description` is a ComputeProgramDescGLES, `constantBuffers` a ComputeConstantLayoutsGLES.
+    void ResolveComputeProgramResources(ComputeProgramHandle& program, const void* description,
+                                        void* constantBuffers, void* parameters, bool update) override;
+    // Each entry of `outBuffers` receives a compute-buffer ID (as a pointer-sized integer), 0 without
+    // compute shaders.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, void** outBuffers) override;
+    void DestroyComputeConstantBuffers(int32_t count, void** buffers) override;
+    using GfxDevice::SetComputeUniformData;
+    using GfxDevice::UpdateComputeConstantBuffers;
+    using GfxDevice::UpdateComputeResources;
+    void SetComputeUniformData(ComputeProgramHandle program, const ComputeUniformParamGLES& param, size_t bytes,
+                               const void* data);
+    void UpdateComputeConstantBuffers(int32_t count, void* const* buffers, uint32_t dirtyMask, const void* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindings);
+    void UpdateComputeResources(const ComputeResourcesGLES& resources);
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t offset) override;
+    // Pose buffers exist on contexts with transform feedback (null elsewhere: callers skin on the CPU).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount) override;
+    // Queues a skin job: the source stream holds per vertex the position, the normal and the tangent (as the
+    // channel flags say), then the skin's weights (2 or 4 floats; none for one bone) and bone indices (1, 2
+    // or 4 32-bit integers). The destination receives the captured channels interleaved. With `runNow`
+    // every queued job runs, in order, in one rasterizer-discard section.
+    using GfxDevice::SkinOnGPU;
+    void SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
+                   int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags, bool runNow);
+    size_t QueuedSkinJobCount() const { return m_SkinJobs.size(); }
+    size_t SkinProgramCount() const { return m_SkinPrograms.size(); }
+    // What the barrier scheme holds: for tests and the skinning jobs.
+    uint64_t BarrierCounter() const { return m_BarrierCounter; }
+    uint32_t PendingBarrierBits() const { return m_PendingBarrierBits; }
+    int32_t MaxRandomWriteIndex() const { return m_MaxRandomWriteIndex; }
+    // The texture and buffer IDs at a random-write index (0 where none).
+    std::pair<uint32_t, uint32_t> RandomWriteTarget(int32_t index) const
+    {
+        if (index < 0 || index >= kRandomWriteTargetsGLES)
+            return {0u, 0u};
+        return {m_RandomWriteTextures[index], m_RandomWriteBuffers[index]};
+    }
+    const ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
+    // The shared counter buffer's owner of a slot (0 none).
+    uint32_t CounterSlotOwner(int32_t slot) const
+    {
+        return slot >= 0 && slot < kCounterSlotsGLES ? m_CounterSlotOwners[slot] : 0;
+    }
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelsRecord& channels) override;
@@ -313,6 +407,19 @@ private:
     bool CheckCopyPair(const TextureRecordGLES* source, const TextureRecordGLES* destination);
     void DisableVertexAttributes();
     void ReleaseComputeBuffer(ComputeBufferGLES& record);
+    // The barrier scheme of compute writes (see ComputeGLES.cpp).
+    void DeferBarrier(int32_t kind, uint64_t lastWrite);
+    void FlushBarriers();
+    void ImmediateBarrier(int32_t kind, uint64_t lastWrite);
+    void BindComputeBuffer(uint32_t id, uint32_t storageBinding, uint64_t counterBinding, bool markUsed,
+                           bool written);
+    void BindImageTexture(TextureID texture, uint32_t unit);
+    void BindRandomWriteTargets();
+    void ReleaseComputeResources();
+    const SkinProgramGLES* SkinProgram(int32_t bonesPerVertex, uint32_t flags, int32_t capacity, int32_t kind);
+    void RunSkinJobs();
+    // Deletes the skinning programs; with `contextLost` their names are only forgotten.
+    void ReleaseSkinPrograms(bool contextLost);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;
     gles::EAGLContext* m_MasterContext = nullptr;
@@ -355,6 +462,19 @@ private:
     // Only the thread that owns the context touches it.
     std::unordered_map<uint64_t, int32_t> m_SurfaceAliases;
     std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
+    std::map<uint32_t, DataBufferGLES*> m_ComputeConstantBuffers;
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    uint32_t m_CounterSlotOwners[kCounterSlotsGLES] = {};
+    uint64_t m_BarrierTimes[kBarrierKindCountGLES] = {};
+    uint64_t m_BarrierCounter = 1;
+    uint32_t m_PendingBarrierBits = 0;
+    uint32_t m_AllowedBarrierBits = kDrawBarrierMaskGLES;
+    uint32_t m_RandomWriteTextures[kRandomWriteTargetsGLES] = {};
+    uint32_t m_RandomWriteBuffers[kRandomWriteTargetsGLES] = {};
+    int32_t m_MaxRandomWriteIndex = -1;
+    std::map<uint64_t, SkinProgramGLES> m_SkinPrograms;
+    uint32_t m_SkinFragmentShader = 0;
+    std::vector<SkinJobGLES> m_SkinJobs;
 
     uint32_t m_BackBufferFramebuffer = 0;
     uint32_t m_BackBufferColor = 0;
