@@ -4,6 +4,7 @@
 // seen again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -103,6 +104,52 @@ TEST(ParticleSample, ParticleLoopBurstsGiveTheirBurstsOncePerLoop)
         EXPECT_GE(count, 40u);
         EXPECT_LE(count, 49u);
     }
+}
+
+// The fireworks: both launchers name the one spark system as their death sub-emitter; their rockets climb
+// high enough to pass the ceiling plane but bounce off it, and the sparks appear only once rockets die
+// (the spark system plays by no means of its own).
+TEST(ParticleSample, ParticleFireworks)
+{
+    ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
+    ParticleSystem* launchers[2] = {System("Rockets"), System("Rockets 2")};
+    ParticleSystem* sparks = System("Sparks");
+    ASSERT_NE(launchers[0], nullptr);
+    ASSERT_NE(launchers[1], nullptr);
+    ASSERT_NE(sparks, nullptr);
+    for (ParticleSystem* launcher : launchers)
+    {
+        EXPECT_TRUE(launcher->GetModules().subModule.enabled);
+        EXPECT_EQ(launcher->GetModules().subModule.subEmitterDeath.Dereference(), sparks);
+        EXPECT_TRUE(launcher->GetModules().collisionModule.enabled);
+    }
+    EXPECT_TRUE(sparks->GetModules().triggerModule.enabled);
+    EXPECT_FALSE(sparks->GetModules().settings.playOnAwake);
+
+    Frames frames;
+    float highest = -1e9f;
+    size_t mostSparks = 0;
+    for (int frame = 0; frame < 300; ++frame) // 5 s: two and a half loops of each launcher
+    {
+        frames.Run(1.0 / 60.0);
+        for (ParticleSystem* launcher : launchers)
+        {
+            const ParticleStore& store = launcher->GetStore();
+            const Matrix4x4f& toWorld = launcher->GetRunState().localToWorld;
+            for (size_t i = 0; i < store.array_size(); ++i)
+            {
+                const Vector3f p = toWorld.MultiplyPoint3(
+                    Vector3f(store.positionX[i], store.positionY[i], store.positionZ[i]));
+                highest = std::max(highest, p.y);
+            }
+        }
+        mostSparks = std::max(mostSparks, sparks->GetParticleCount());
+    }
+    // The ceiling is at 1.5; without it the fastest rockets would climb past 2.
+    EXPECT_GT(highest, 1.3f);
+    EXPECT_LE(highest, 1.5f + 1e-3f);
+    EXPECT_TRUE(sparks->GetRunState().isSubEmitter);
+    EXPECT_GE(mostSparks, 5u);
 }
 
 // The scene's camera.
