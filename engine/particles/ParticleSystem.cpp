@@ -14,6 +14,7 @@
 #include "engine/objects/transform/TransformTree.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
@@ -266,9 +267,89 @@ void ParticleSystem::UpdateEmitterMatrix()
 
 bool ParticleSystem::MayCull() const
 {
-    // The renderer's stretched mode (whose tails follow the velocity) comes with the renderer's settings;
-    // until then every renderer counts as a billboard renderer.
-    return m_RunState.canUseProcedural && !m_RunState.proceduralInvalid;
+    return !m_RunState.rendererStretched && m_RunState.canUseProcedural && !m_RunState.proceduralInvalid;
+}
+
+void ParticleSystem::RefreshRendererMode()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    const ParticleSystemRenderer* renderer =
+        gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    m_RunState.rendererStretched =
+        renderer != nullptr && renderer->GetSettings().renderMode == kParticleRenderStretch;
+}
+
+void ParticleSystem::SuspendWhileCulled()
+{
+    m_RunState.isCulled = true;
+    m_RunState.cullTime = ParticleSystemManager::GetFrameTime().gameTime;
+    LeaveManager();
+}
+
+void ParticleSystem::OnRendererBecameInvisible()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    const ParticleSystemRenderer* renderer =
+        gameObject != nullptr ? gameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr || !renderer->IsInScene() || m_RunState.isCulled)
+        return;
+    RefreshRendererMode();
+    if (!MayCull() || !IsWorldPlayingForScripts())
+        return;
+    // The frame's jobs may still step this system, and the finish walks the manager's list.
+    SyncJobs(true);
+    SuspendWhileCulled();
+}
+
+void ParticleSystem::OnRendererBecameVisible()
+{
+    ParticleSystemRunState& rs = m_RunState;
+    if (!rs.isCulled)
+        return;
+    rs.isCulled = false;
+    if (!rs.isPlaying || !IsWorldPlayingForScripts())
+        return;
+    SyncJobs(true);
+    const ParticleSystemSettings& settings = m_Modules.settings;
+    const bool looping = settings.looping;
+    const float duration = settings.lengthInSec;
+    const double now = ParticleSystemManager::GetFrameTime().gameTime;
+    double elapsed = now - rs.cullTime;
+    const float lifetime = m_Modules.initialModule.startLifetime.scalar;
+    // A system that would have ended while nobody saw it is over.
+    if ((!looping && elapsed + double(rs.time) > double(duration) + double(lifetime)) ||
+        (rs.isStopping && now - rs.stopTime > double(lifetime)))
+    {
+        Stop();
+        Clear(true);
+        return;
+    }
+    const bool stoppingAtEntry = rs.isStopping;
+    const double stopTimeAtEntry = rs.stopTime;
+    const auto wrap = [&](double t) { return looping && duration > 0.0f ? std::fmod(t, double(duration)) : t; };
+    const auto runFor = [&](double t)
+    {
+        rs.isPlaying = true;
+        UpdateImmediate(true, false, float(t));
+        rs.isPlaying = false;
+        rs.needsRestart = false;
+        LeaveManager();
+    };
+    if (rs.cullTime < rs.stopTime)
+    {
+        // The stop came while culled: emission runs up to the stop, the rest plays out stopping.
+        rs.isStopping = false;
+        const double beforeStop = wrap(rs.stopTime - rs.cullTime);
+        runFor(beforeStop);
+        rs.isStopping = true;
+        elapsed = wrap(elapsed - beforeStop);
+    }
+    else
+        elapsed = wrap(elapsed);
+    runFor(elapsed);
+    Play(true);
+    rs.isStopping = stoppingAtEntry;
+    rs.stopTime = stopTimeAtEntry;
 }
 
 void ParticleSystem::ResetSeedsWithSubEmitters()
@@ -320,6 +401,19 @@ void ParticleSystem::Play(bool autoPrewarm)
         rs.emissionAccumulator = EmissionAccumulator{0.0f, 0.0f};
         ResetSeedsWithSubEmitters();
     }
+    RefreshRendererMode();
+    // A culled system stays suspended until its renderer is seen: its bounds follow the emitter meanwhile.
+    if (rs.isCulled && MayCull())
+        if (ParticleSystemRenderer* renderer = gameObject->QueryComponent<ParticleSystemRenderer>())
+        {
+            UpdateEmitterMatrix();
+            UpdateBounds();
+            float center[3], extents[3];
+            GetWorldBounds(center, extents);
+            renderer->SetWorldBounds(center, extents);
+            SuspendWhileCulled();
+            return;
+        }
     JoinManager();
 }
 

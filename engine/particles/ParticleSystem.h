@@ -47,6 +47,9 @@ struct ParticleSystemRunState
     // The scaling mode changed on load; the transform is told at the next finish.
     bool scalingModeChanged = false;
     bool isCulled = false;
+    // The renderer draws stretched particles (their tails follow the velocity): never culled. Taken on the
+    // main thread, so the job's bounds read no component.
+    bool rendererStretched = false;
     bool firstUpdate = true;
     double cullTime = 0.0;
     double stopTime = 0.0;
@@ -197,9 +200,20 @@ public:
     void ComputeEmitterMatrix(Matrix4x4f& localToWorld, float emitterScale[3],
                               float simulationScale[3]) const;
     void UpdateEmitterMatrix();
-    // Whether the system may stop updating while invisible: closed-form simulation is allowed and no
-    // change since the restart forbids it.
+    // Whether the system may stop updating while invisible: its renderer does not stretch the particles,
+    // closed-form simulation is allowed and no change since the restart forbids it.
     bool MayCull() const;
+    // Takes the renderer's render mode for the may-cull test (main thread).
+    void RefreshRendererMode();
+    // The renderer left every camera: a system in the scene that may cull stops updating (leaves the
+    // manager's list) while the world plays, noting the game time.
+    void OnRendererBecameInvisible();
+    // The renderer is seen again: a culled system that is playing catches up on the time it was culled
+    // (a looping one by that time modulo its duration; one that ended meanwhile is stopped and emptied)
+    // and plays on.
+    void OnRendererBecameVisible();
+    // Suspends the updates: culled at the current game time, out of the manager's list.
+    void SuspendWhileCulled();
 
     // The start values scripts set: the setters store the scalar of the curve, rebuild its fast forms and
     // (speed and lifetime) bar the closed form until the next restart.

@@ -250,6 +250,7 @@ void ParticleSystem::EndUpdateAll()
 void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
 {
     ParticleSystemRunState& rs = m_RunState;
+    RefreshRendererMode();
     const Vector3f previous = rs.localToWorld.GetPosition();
     rs.previousEmitterPosition[0] = previous.x;
     rs.previousEmitterPosition[1] = previous.y;

@@ -3132,7 +3132,11 @@ int main(int argc, char** argv)
                     // (up to four), "lifetime A [B]", "speed A [B]", "size A [B]" (a constant, or a
                     // random pick between A and B), "colour r g b a" (0 to 1), "shape sphere|hemisphere
                     // R", "shape cone ANGLE R", "gravity G" (the gravity modifier), "seed S" (a fixed
-                    // seed instead of a new one at every start).
+                    // seed instead of a new one at every start), "idle" (not playing on awake: a
+                    // sub-emitter), "plane @Name" (a collision plane), "bounce B" and "loss L" (of the
+                    // plane collisions), "messages" (collision messages), "birth|collision|death @Name" (a
+                    // sub-emitter, a particle system made before), "trigger @Name" (a collider the
+                    // trigger module tests) and "trigger inside|outside|enter|exit ignore|kill|callback".
                     if (kind == "particles" && !f.empty() && Trim(f[0]) == "legacy")
                     {
                         if (gameObject.QueryComponent<ParticleEmitter>() != nullptr)
@@ -3150,6 +3154,7 @@ int main(int argc, char** argv)
                         ParticleSystem* system = AddSampleComponent<ParticleSystem>(gameObject, to);
                         system->SetLooping(false);
                         ParticleSystemModules& m = system->GetModules();
+                        Transform* otherTransform = nullptr;
                         for (size_t k = 1; k < f.size(); ++k)
                         {
                             const std::string field = Trim(f[k]);
@@ -3213,6 +3218,70 @@ int main(int argc, char** argv)
                             }
                             else if (name == "gravity" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
                                 m.initialModule.gravityModifier = v[0];
+                            else if (name == "idle" && rest.empty())
+                                m.settings.playOnAwake = false;
+                            else if (name == "plane" && namedObject(rest, &otherTransform) != nullptr &&
+                                     std::find(std::begin(m.collisionModule.planes),
+                                               std::end(m.collisionModule.planes),
+                                               PPtr<Transform>()) != std::end(m.collisionModule.planes))
+                            {
+                                m.collisionModule.enabled = true;
+                                m.collisionModule.type = kCollisionPlanes;
+                                *std::find(std::begin(m.collisionModule.planes), std::end(m.collisionModule.planes),
+                                           PPtr<Transform>()) = otherTransform;
+                            }
+                            else if ((name == "bounce" || name == "loss") && ParseFloats(rest, v, 1) &&
+                                     v[0] >= 0 && v[0] <= (name == "bounce" ? 2.0f : 1.0f))
+                            {
+                                MinMaxCurve& curve = name == "bounce" ? m.collisionModule.m_Bounce
+                                                                      : m.collisionModule.m_EnergyLossOnCollision;
+                                SetMinMaxConstants(curve, v[0], v[0]);
+                            }
+                            else if (name == "messages" && rest.empty())
+                                m.collisionModule.collisionMessages = true;
+                            else if ((name == "birth" || name == "collision" || name == "death") &&
+                                     namedObject(rest, &otherTransform) != nullptr &&
+                                     otherTransform->GetGameObject().QueryComponent<ParticleSystem>() != nullptr &&
+                                     &otherTransform->GetGameObject() != &gameObject)
+                            {
+                                SubModule& sub = m.subModule;
+                                PPtr<ParticleSystem>* slots[2] = {&sub.subEmitterBirth, &sub.subEmitterBirth1};
+                                if (name == "collision")
+                                    slots[0] = &sub.subEmitterCollision, slots[1] = &sub.subEmitterCollision1;
+                                else if (name == "death")
+                                    slots[0] = &sub.subEmitterDeath, slots[1] = &sub.subEmitterDeath1;
+                                PPtr<ParticleSystem>* slot = slots[0]->GetInstanceID() == 0 ? slots[0] : slots[1];
+                                if (slot->GetInstanceID() != 0)
+                                    return "\"" + field + "\": both " + name + " sub-emitters are taken";
+                                sub.enabled = true;
+                                *slot = otherTransform->GetGameObject().QueryComponent<ParticleSystem>();
+                            }
+                            else if (name == "trigger" && !rest.empty() && rest[0] == '@' &&
+                                     namedObject(rest, &otherTransform) != nullptr &&
+                                     otherTransform->GetGameObject().QueryComponent<Collider>() != nullptr)
+                            {
+                                TriggerModule& trigger = m.triggerModule;
+                                auto free = std::find(std::begin(trigger.collisionShapes),
+                                                      std::end(trigger.collisionShapes), PPtr<Torvo::Component>());
+                                if (free == std::end(trigger.collisionShapes))
+                                    return "\"" + field + "\": six trigger colliders are taken";
+                                trigger.enabled = true;
+                                *free = otherTransform->GetGameObject().QueryComponent<Collider>();
+                            }
+                            else if (name == "trigger" && (shape.first == "inside" || shape.first == "outside" ||
+                                                           shape.first == "enter" || shape.first == "exit") &&
+                                     (shape.second == "ignore" || shape.second == "kill" ||
+                                      shape.second == "callback"))
+                            {
+                                TriggerModule& trigger = m.triggerModule;
+                                int32_t& action = shape.first == "inside"    ? trigger.inside
+                                                  : shape.first == "outside" ? trigger.outside
+                                                  : shape.first == "enter"   ? trigger.enter
+                                                                             : trigger.exit;
+                                action = shape.second == "ignore" ? kTriggerIgnore
+                                         : shape.second == "kill" ? kTriggerKill
+                                                                  : kTriggerCallback;
+                            }
                             else if (name == "seed" && ParseFloats(rest, v, 1) && v[0] >= 0 &&
                                      v[0] < 4294967296.0f && v[0] == std::floor(v[0]))
                             {
@@ -3225,7 +3294,11 @@ int main(int argc, char** argv)
                                        "\"burst T MIN MAX\" (up to four), \"lifetime A [B]\", \"speed A "
                                        "[B]\", "
                                        "\"size A [B]\", \"colour r g b a\", \"shape sphere|hemisphere R\", "
-                                       "\"shape cone ANGLE R\", \"gravity G\", \"seed S\"";
+                                       "\"shape cone ANGLE R\", \"gravity G\", \"seed S\", \"idle\", "
+                                       "\"plane @Name\" (up to six), \"bounce B\" (0 to 2), \"loss L\" (0 to "
+                                       "1), \"messages\", \"birth|collision|death @Name\" (a particle system "
+                                       "made before, two of each), \"trigger @Name\" (a collider, up to six), "
+                                       "\"trigger inside|outside|enter|exit ignore|kill|callback\"";
                         }
                         m.settings.Validate();
                         m.ValidateModules();

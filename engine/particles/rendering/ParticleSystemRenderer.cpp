@@ -238,6 +238,22 @@ void ParticleSystemRenderer::CheckConsistency()
         s.normalDirection = 0.0f;
 }
 
+void ParticleSystemRenderer::BecameVisible()
+{
+    Renderer::BecameVisible();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->OnRendererBecameVisible();
+}
+
+void ParticleSystemRenderer::BecameInvisible()
+{
+    Renderer::BecameInvisible();
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (ParticleSystem* system = gameObject->QueryComponent<ParticleSystem>())
+            system->OnRendererBecameInvisible();
+}
+
 void ParticleSystemRenderer::Reset()
 {
     Renderer::Reset();

@@ -93,6 +93,10 @@ public:
     // Renderable exactly while the game object has a ParticleSystem.
     void UpdateSceneRegistration() override;
     int32_t AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments) override;
+    // The visibility calls also tell the game object's ParticleSystem, which suspends its updates while
+    // unseen and catches up when seen again.
+    void BecameVisible() override;
+    void BecameInvisible() override;
 
     // The particle system's bounds after its update, centre and extents in world space.
     void SetWorldBounds(const float center[3], const float extents[3]);

@@ -19,6 +19,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/rendering/ParticleSystemRenderer.h"
 #include "engine/particles/tests/ParticleMessageLog.h"
 #include "engine/physics/IRaycast.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -30,10 +31,12 @@ using objects_test::LogCapture;
 namespace particle_update_tests
 {
 float g_dt = 0.1f;
+double g_gameTime = 0.0;
 
 ParticleFrameTime TestFrame()
 {
     ParticleFrameTime frame;
+    frame.gameTime = g_gameTime;
     frame.deltaTime = g_dt;
     frame.fixedDeltaTime = 0.02f;
     return frame;
@@ -80,6 +83,7 @@ protected:
     void SetUp() override
     {
         g_dt = 0.1f;
+        g_gameTime = 0.0;
         ParticleSystemManager::SetFrameTimeSource(&TestFrame);
     }
     void TearDown() override
@@ -1664,4 +1668,112 @@ TEST_F(ParticleUpdate, CollisionsAndTriggersSendTheirMessagesInTheFinish)
     EXPECT_EQ(ParticleMessageLog()[0].receiver, own);
 }
 
+} // namespace particle_update_tests
+
+namespace particle_update_tests
+{
+// Culling: a system whose renderer leaves every camera stops updating and, seen again, catches up on the
+// time it was unseen. A looping 2 s system unseen for 10.3 s runs 0.3 s; a non-looping one that ended
+// meanwhile is empty and stopped; a stretched renderer, a renderer outside the scene or settings without a
+// closed form never cull.
+TEST_F(ParticleUpdate, ACulledSystemStopsUpdatingAndCatchesUpWhenSeenAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool looping;
+        uint16_t renderMode;
+        bool inScene;
+        bool closedForm;
+        bool culled;
+        bool playsOn;
+    };
+    const Case cases[] = {
+        {"looping", true, kParticleRenderBillboard, true, true, true, true},
+        {"ended meanwhile", false, kParticleRenderBillboard, true, true, true, false},
+        {"stretched", true, kParticleRenderStretch, true, true, false, true},
+        {"outside the scene", true, kParticleRenderBillboard, false, true, false, true},
+        {"no closed form", true, kParticleRenderBillboard, true, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_gameTime = 0.0;
+        ParticleSystem& system = Make(c.name);
+        ParticleSystemModules& m = system.GetModules();
+        m.settings.lengthInSec = 2.0f;
+        m.settings.looping = c.looping;
+        SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
+        m.clampVelocityModule.enabled = !c.closedForm;
+        ParticleSystemRenderer& renderer = *system.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+        renderer.SetRenderMode(c.renderMode);
+        renderer.SetEnabled(c.inScene);
+        Renderer::FlushPendingSceneUpdates(true);
+        ASSERT_EQ(renderer.IsInScene(), c.inScene);
+        system.Play();
+        for (int frame = 0; frame < 5; ++frame, g_gameTime += g_dt)
+            Frame();
+        const float timeAtCull = system.GetTime();
+        const size_t countAtCull = system.GetParticleCount();
+        renderer.BecameInvisible();
+        EXPECT_EQ(system.GetRunState().isCulled, c.culled);
+        EXPECT_EQ(Listed(system), !c.culled);
+        if (!c.culled)
+            continue;
+        EXPECT_EQ(system.GetRunState().cullTime, g_gameTime);
+        // Unseen, the frames leave it alone.
+        for (int frame = 0; frame < 3; ++frame)
+            Frame();
+        EXPECT_EQ(system.GetTime(), timeAtCull);
+        EXPECT_EQ(system.GetParticleCount(), countAtCull);
+
+        g_gameTime += 10.3;
+        renderer.BecameVisible();
+        EXPECT_FALSE(system.GetRunState().isCulled);
+        EXPECT_EQ(system.IsPlaying(), c.playsOn);
+        EXPECT_EQ(Listed(system), c.playsOn);
+        if (c.playsOn)
+        {
+            const ParticleSystemRunState& rs = system.GetRunState();
+            EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, timeAtCull + 0.3f, 1e-3f);
+            EXPECT_FALSE(rs.isStopping);
+            // Three more at ten a second, none old enough to have died.
+            EXPECT_NEAR(double(system.GetParticleCount()), double(countAtCull) + 3.0, 1.0);
+        }
+        else
+            EXPECT_EQ(system.GetParticleCount(), 0u);
+    }
+}
+
+// A system stopped while culled emits up to its stop, then plays out stopping: culled and played again
+// (its loop restarts, it stays culled), stopped 0.3 s later and seen 0.4 s after that, it has run 0.7 s,
+// holds the particles born before the stop and is still stopping.
+TEST_F(ParticleUpdate, AStopWhileCulledEndsTheEmissionAtTheStop)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    SetMinMaxConstants(m.initialModule.startLifetime, 1.0f, 1.0f);
+    ParticleSystemRenderer& renderer = *system.GetGameObject().QueryComponent<ParticleSystemRenderer>();
+    Renderer::FlushPendingSceneUpdates(true);
+    system.Play();
+    Frame();
+    g_gameTime = 1.0;
+    renderer.BecameInvisible();
+    ASSERT_TRUE(system.GetRunState().isCulled);
+    // Play restarts the loop and keeps the system suspended.
+    system.Play();
+    EXPECT_TRUE(system.GetRunState().isCulled);
+    EXPECT_FALSE(Listed(system));
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    g_gameTime = 1.3;
+    system.Stop();
+    g_gameTime = 1.7;
+    renderer.BecameVisible();
+    const ParticleSystemRunState& rs = system.GetRunState();
+    EXPECT_TRUE(rs.isStopping);
+    EXPECT_EQ(rs.stopTime, 1.3);
+    EXPECT_NEAR(system.GetTime() + rs.accumulatedTime, 0.7f, 1e-3f);
+    EXPECT_NEAR(double(system.GetParticleCount()), 4.0, 1.0);
+    EXPECT_TRUE(Listed(system));
+}
 } // namespace particle_update_tests

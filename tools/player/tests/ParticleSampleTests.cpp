@@ -1,14 +1,20 @@
 // The particle sample, samples/particles.txt, through the player's start-up stages and its own frame loop
-// in this process: the cone fountain under gravity settles near rate × lifetime live particles, and the
-// loop of bursts gives its bursts once per loop.
+// in this process: the cone fountain under gravity settles near rate × lifetime live particles, the loop
+// of bursts gives its bursts once per loop, and a system the camera stops seeing stops updating until it is
+// seen again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/camera/Camera.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/particles/ParticleSystemManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
@@ -98,6 +104,106 @@ TEST(ParticleSample, ParticleLoopBurstsGiveTheirBurstsOncePerLoop)
         EXPECT_GE(count, 40u);
         EXPECT_LE(count, 49u);
     }
+}
+
+// The fireworks: both launchers name the one spark system as their death sub-emitter; their rockets climb
+// high enough to pass the ceiling plane but bounce off it, and the sparks appear only once rockets die
+// (the spark system plays by no means of its own).
+TEST(ParticleSample, ParticleFireworks)
+{
+    ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
+    ParticleSystem* launchers[2] = {System("Rockets"), System("Rockets 2")};
+    ParticleSystem* sparks = System("Sparks");
+    ASSERT_NE(launchers[0], nullptr);
+    ASSERT_NE(launchers[1], nullptr);
+    ASSERT_NE(sparks, nullptr);
+    for (ParticleSystem* launcher : launchers)
+    {
+        EXPECT_TRUE(launcher->GetModules().subModule.enabled);
+        EXPECT_EQ(launcher->GetModules().subModule.subEmitterDeath.Dereference(), sparks);
+        EXPECT_TRUE(launcher->GetModules().collisionModule.enabled);
+    }
+    EXPECT_TRUE(sparks->GetModules().triggerModule.enabled);
+    EXPECT_FALSE(sparks->GetModules().settings.playOnAwake);
+
+    Frames frames;
+    float highest = -1e9f;
+    size_t mostSparks = 0;
+    for (int frame = 0; frame < 300; ++frame) // 5 s: two and a half loops of each launcher
+    {
+        frames.Run(1.0 / 60.0);
+        for (ParticleSystem* launcher : launchers)
+        {
+            const ParticleStore& store = launcher->GetStore();
+            const Matrix4x4f& toWorld = launcher->GetRunState().localToWorld;
+            for (size_t i = 0; i < store.array_size(); ++i)
+            {
+                const Vector3f p = toWorld.MultiplyPoint3(
+                    Vector3f(store.positionX[i], store.positionY[i], store.positionZ[i]));
+                highest = std::max(highest, p.y);
+            }
+        }
+        mostSparks = std::max(mostSparks, sparks->GetParticleCount());
+    }
+    // The ceiling is at 1.5; without it the fastest rockets would climb past 2.
+    EXPECT_GT(highest, 1.3f);
+    EXPECT_LE(highest, 1.5f + 1e-3f);
+    EXPECT_TRUE(sparks->GetRunState().isSubEmitter);
+    EXPECT_GE(mostSparks, 5u);
+}
+
+// The scene's camera.
+Camera* SceneCamera()
+{
+    dynamic_array<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Camera::kClassID, objects, true);
+    for (Object* object : objects)
+        if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && !camera->IsPersistent())
+            return camera;
+    return nullptr;
+}
+
+// The camera turned away from both systems for 10.3 s: each stops updating at the frame it is no longer
+// seen, and the loop of bursts (a 2 s loop) seen again runs 0.3 s before it plays on, so its loop time is
+// where an uninterrupted run would have put it.
+TEST(ParticleSample, ParticleCullingCatchUp)
+{
+    ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
+    ParticleSystem* bursts = System("Loop Bursts");
+    Camera* camera = SceneCamera();
+    ASSERT_NE(bursts, nullptr);
+    ASSERT_NE(camera, nullptr);
+    Transform& eye = *camera->GetGameObject().QueryComponent<Transform>();
+    const Vector3f seeing = eye.GetPosition();
+    Frames frames;
+    for (int frame = 0; frame < 5; ++frame)
+        frames.Run(0.1);
+    ASSERT_FALSE(bursts->GetRunState().isCulled);
+
+    // Far behind the camera's old place, still looking the same way: nothing is in view.
+    eye.SetPosition(seeing + Vector3f(0.0f, 0.0f, 1000.0f));
+    // The scene reports a renderer unseen at the end of the first frame no camera saw it in.
+    for (int frame = 0; frame < 3 && !bursts->GetRunState().isCulled; ++frame)
+        frames.Run(0.1);
+    ASSERT_TRUE(bursts->GetRunState().isCulled);
+    const float timeAtCull = bursts->GetTime();
+    const double cullTime = bursts->GetRunState().cullTime;
+    for (int frame = 0; frame < 103; ++frame)
+    {
+        frames.Run(0.1);
+        ASSERT_EQ(bursts->GetTime(), timeAtCull) << frame;
+    }
+
+    eye.SetPosition(seeing);
+    frames.Run(0.1);
+    EXPECT_FALSE(bursts->GetRunState().isCulled);
+    EXPECT_TRUE(bursts->IsPlaying());
+    const double unseen = ParticleSystemManager::GetFrameTime().gameTime - cullTime;
+    // The catch-up covers the loop's share of the time unseen; the frame that saw it again may step it once
+    // more.
+    const double expected = std::fmod(double(timeAtCull) + unseen, 2.0);
+    const double got = double(bursts->GetTime() + bursts->GetRunState().accumulatedTime);
+    EXPECT_NEAR(std::remainder(got - expected, 2.0), 0.0, 0.11) << "unseen " << unseen;
 }
 
 constexpr char kScratchTemplate[] = "/tmp/torvo-particle-sample-XXXXXX";
