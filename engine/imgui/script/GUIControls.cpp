@@ -47,10 +47,6 @@ int32_t CurrentType()
     return current != nullptr ? current->get_type() : (int32_t)EventType::Used;
 }
 
-bool Contains(Rect r, Vector2 p)
-{
-    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
-}
 
 GUISkin* Skin()
 {
@@ -128,7 +124,7 @@ bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int3
     switch ((EventType)current->GetTypeForControl(id))
     {
     case EventType::MouseDown:
-        if (Contains(position, current->get_mousePosition()))
+        if (GUIRectContains(position, current->get_mousePosition()))
         {
             GUIUtility::set_hotControl(id);
             current->Use();
@@ -139,12 +135,12 @@ bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int3
             return false;
         GUIUtility::set_hotControl(0);
         current->Use();
-        return Contains(position, current->get_mousePosition());
+        return GUIRectContains(position, current->get_mousePosition());
     case EventType::Repaint:
         if (style == nullptr)
             rt::RaiseNullReferenceException();
         style->DrawForControl(position, content, id);
-        return GUIUtility::get_hotControl() == id && Contains(position, current->get_mousePosition());
+        return GUIUtility::get_hotControl() == id && GUIRectContains(position, current->get_mousePosition());
     default:
         return false;
     }

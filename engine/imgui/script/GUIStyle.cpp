@@ -305,7 +305,7 @@ void GUIStyle::ResetNone()
 void GUIStyle::Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
 {
     rt::ClassRunStaticConstructor(rt::ClassOf<GUIContent>());
-    Internal_Draw(m_Ptr, GUIContent::none, position, isHover, isActive, on, hasKeyboardFocus);
+    Internal_Draw(m_Ptr, GUIContent::get_none(), position, isHover, isActive, on, hasKeyboardFocus);
 }
 
 void GUIStyle::DrawText(Rect position, rt::String* text, bool isHover, bool isActive, bool on,

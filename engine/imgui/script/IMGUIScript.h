@@ -279,6 +279,8 @@ struct GUIContent : rt::Object
     // The shared temporaries: valid until the next call of the same kind or the end of the pass.
     static GUIContent* TempContentText(rt::String* text);
     static GUIContent* TempContentImage(Texture* image);
+    // The empty content; the class is set up first, so native callers never read it before it exists.
+    static GUIContent* get_none();
     static void ClearTemporaries();
     // A content never crosses by value: both by-value conversions raise.
     static void MarshalToNative(GUIContent* content);
@@ -315,10 +317,54 @@ struct GUIUtility : rt::Object
     static void set_systemCopyBuffer(rt::String* text);
     static void set_textFieldInput(bool value);
     static float get_pixelsPerPoint();
+    // The state object of the type kept for the control, made on first use (or when the kept one is of
+    // another type).
+    static rt::Object* GetControlState(rt::Object* type, int32_t controlID);
+    template <class T> static T* GetControlStateOf(int32_t controlID)
+    {
+        return static_cast<T*>(GetControlState(rt::ClassGetTypeObject(rt::ClassOf<T>()), controlID));
+    }
     // The skin of the pass's skin mode; null when the built-in skin is missing or is not a skin.
     static GUISkin* get_DefaultSkin();
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();
+};
+
+// One object per control ID, kept for the process: the editor of a text field, the drag of a slider, the
+// scroll of a scroll area.
+struct ControlStateStore : rt::Object
+{
+    static inline rt::Dictionary<int32_t, rt::Object*>* s_States = nullptr;
+
+    // The object under the ID when its class is exactly the type; otherwise a new default-constructed one,
+    // stored in its place.
+    static rt::Object* GetOrCreate(rt::Object* type, int32_t controlID);
+
+private:
+    static void StaticCtor();
+    friend void RegisterIMGUIScriptClasses(rt::Image* image);
+};
+
+// The scroll of one scroll area, kept per control ID.
+struct ScrollAreaState : rt::Object
+{
+    Rect position;
+    Rect visibleRect;
+    Rect viewRect;
+    Vector2 scrollPosition;
+    bool apply;
+
+    void Ctor() {}
+};
+
+// The drag of one slider, kept per control ID.
+struct SliderState : rt::Object
+{
+    float dragStartPos;
+    float dragStartValue;
+    bool isDragging;
+
+    void Ctor() {}
 };
 
 struct GUIClip : rt::Object
@@ -430,7 +476,15 @@ struct GUI : rt::Object
     static inline int32_t sliderHint = 0;
     static inline int32_t scrollAreaHint = 0;
     static inline int32_t troughRepeatSide = 0;
+    // The time (milliseconds of the monotonic clock) at which a held trough or step button repeats next.
+    static inline int64_t nextRepeatTime = 0;
     static inline GUISkin* currentSkin = nullptr;
+    static inline rt::Stack<ScrollAreaState*>* scrollAreaStack = nullptr;
+    // The clock of the repeats: milliseconds of the monotonic clock, so that a change of the wall clock
+    // neither stalls nor floods them. Replaceable, for the checks that step it.
+    using RepeatClock = int64_t (*)();
+    static inline RepeatClock s_RepeatClock = nullptr;
+    static int64_t RepeatNow();
 
     static void Label(Rect position, rt::String* text);
     static void LabelWithStyle(Rect position, GUIContent* content, GUIStyle* style);
@@ -458,6 +512,28 @@ struct GUI : rt::Object
     // skin, then puts the skin in force back.
     static void CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
                                    float height, GUIStyle* style);
+    static Rect ModalWindow(int32_t id, Rect clientRect, rt::Object* function, rt::String* text, GUIStyle* style);
+    static Rect DoModalWindow(int32_t id, Rect clientRect, rt::Object* function, GUIContent* content,
+                              GUIStyle* style, GUISkin* skin);
+
+    // Scroll areas: the begin call pushes the clip of the view and answers the scroll position to use, the
+    // end call pops it and scrolls by the wheel.
+    static Vector2 BeginScrollArea(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, GUIStyle* horizontalScrollbar,
+                                   GUIStyle* verticalScrollbar, GUIStyle* background);
+    static void EndScrollArea(bool handleScrollWheel);
+
+    // Sliders and scroll bars.
+    static float Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider,
+                        GUIStyle* thumb, bool horiz, int32_t id);
+    static float ScrollBar(Rect position, float value, float size, float leftValue, float rightValue,
+                           GUIStyle* slider, GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton,
+                           bool horiz);
+    static bool ScrollBarStepButton(int32_t scrollBarID, Rect position, GUIStyle* style);
+    static float HorizontalScrollBar(Rect position, float value, float size, float leftValue, float rightValue,
+                                     GUIStyle* style);
+    static float VerticalScrollBar(Rect position, float value, float size, float topValue, float bottomValue,
+                                   GUIStyle* style);
 };
 
 // The name of an event type as the event's text form gives it.
@@ -487,6 +563,12 @@ struct Internal_DrawWithTextSelectionArguments
     int32_t hasKeyboardFocus;
     int32_t drawSelectionAsComposition;
 };
+
+// Whether the point lies in the rectangle: left and top edges inside, right and bottom edges outside.
+inline bool GUIRectContains(Rect r, Vector2 p)
+{
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
 
 // The fixed message of a GUI call made outside OnGUI.
 inline constexpr const char* kGUIOutsideOnGUIMessage = "You can only call GUI functions from inside OnGUI.";
