@@ -245,6 +245,15 @@ struct GUIStyle : rt::Object
     static void Internal_DrawPrefixLabel(void* target, Rect position, GUIContent* content, int32_t controlID,
                                          bool on);
 
+    // The caret at the character, in the caret colour of the blinking rule; only on Repaint.
+    void DrawCursor(Rect position, GUIContent* content, int32_t controlID, int32_t character);
+    // The content with the selection from first to last (or a composition, drawn as such) and the caret.
+    void DrawWithTextSelection(Rect position, GUIContent* content, int32_t controlID, int32_t first, int32_t last,
+                               bool drawSelectionAsComposition);
+    // The caret colour: the cursor colour of the skin in force for the first half of each flash period
+    // counted from the last press, release or key, else transparent.
+    static Color CaretColour();
+
     Vector2 CalcSize(GUIContent* content);
     Vector2 CalcSizeWithConstraints(GUIContent* content, Vector2 constraints);
     float CalcHeight(GUIContent* content, float width);

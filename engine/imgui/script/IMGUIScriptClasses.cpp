@@ -2,6 +2,7 @@
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"
+#include "engine/imgui/script/TextEditState.h"
 
 #include <mutex>
 #include <string>
@@ -266,6 +267,8 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&Sy::DrawForControlOn>("Draw")
         .method<&Sy::Internal_Draw>("Internal_Draw", SI)
         .method<&Sy::Internal_DrawPrefixLabel>("Internal_DrawPrefixLabel", SI)
+        .method<&Sy::DrawCursor>("DrawCursor")
+        .method<&Sy::DrawWithTextSelection>("DrawWithTextSelection")
         .method<&Sy::CalcSize>("CalcSize")
         .method<&Sy::CalcSizeWithConstraints>("CalcSizeWithConstraints")
         .method<&Sy::CalcHeight>("CalcHeight")
@@ -339,6 +342,7 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
     RegisterGUISkinClass(image);
     RegisterGUILayoutClasses(image);
     RegisterGUIAutoLayoutClass(image);
+    RegisterTextEditClasses(image);
     ClassBuilder<GUI>(image, ns, "GUI", TypeAttr::Public)
         .staticField("currentSkin", &GUI::currentSkin, FieldAttr::Private)
         .staticField("stepButtonAmount", &GUI::stepButtonAmount, FieldAttr::Private)
