@@ -158,6 +158,38 @@ rt::String* FromU16(const std::u16string& s)
     return rt::StringNewUtf16(s.data(), (int32_t)s.size());
 }
 
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Whether the index falls between the two halves of a surrogate pair.
+bool SplitsPair(const std::u16string& text, int32_t at)
+{
+    return at > 0 && at < (int32_t)text.size() && IsHighSurrogate(text[(size_t)at - 1]) &&
+           IsLowSurrogate(text[(size_t)at]);
+}
+
+// Typed, pasted and composed text comes from outside: a half of a surrogate pair without its other half
+// becomes the replacement character, so the edited text stays valid UTF-16.
+std::u16string ValidUtf16(const char16_t* chars, int32_t length)
+{
+    std::u16string text(chars, (size_t)length);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
+            text[i] = 0xFFFD;
+    }
+    return text;
+}
+
 // Single-line paste: a CR LF pair becomes one space, then every remaining line feed and carriage return.
 std::u16string LineBreaksToSpaces(std::u16string text)
 {
@@ -372,13 +404,19 @@ void TextEditState::UpdateCaretPixels()
 
 // --- editing --------------------------------------------------------------------------------------------------
 
-void TextEditState::Remove(int32_t from, int32_t to)
+int32_t TextEditState::Remove(int32_t from, int32_t to)
 {
     std::u16string text = ToU16(get_text());
     from = std::clamp(from, 0, (int32_t)text.size());
     to = std::clamp(to, from, (int32_t)text.size());
+    // A surrogate pair goes whole or stays whole.
+    if (SplitsPair(text, from))
+        --from;
+    if (SplitsPair(text, to))
+        ++to;
     text.erase((size_t)from, (size_t)(to - from));
     content->set_text(FromU16(text));
+    return from;
 }
 
 bool TextEditState::DeleteSelection()
@@ -386,16 +424,9 @@ bool TextEditState::DeleteSelection()
     if (!get_hasSelection())
         return false;
     const int32_t c = m_CaretIndex, s = m_AnchorIndex;
-    if (c < s)
-    {
-        Remove(c, s);
-        m_AnchorIndex = c;
-    }
-    else
-    {
-        Remove(s, c);
-        m_CaretIndex = s;
-    }
+    const int32_t from = Remove(std::min(c, s), std::max(c, s));
+    m_CaretIndex = from;
+    m_AnchorIndex = from;
     return true;
 }
 
@@ -405,10 +436,13 @@ void TextEditState::ReplaceSelection(rt::String* replace)
         rt::RaiseArgumentNullException("replace");
     DeleteSelection();
     std::u16string text = ToU16(get_text());
-    const int32_t at = std::clamp(m_CaretIndex, 0, (int32_t)text.size());
-    text.insert((size_t)at, Chars(replace), (size_t)rt::StringLength(replace));
+    const std::u16string inserted = ValidUtf16(Chars(replace), rt::StringLength(replace));
+    int32_t at = std::clamp(m_CaretIndex, 0, (int32_t)text.size());
+    if (SplitsPair(text, at))
+        ++at;
+    text.insert((size_t)at, inserted);
     content->set_text(FromU16(text));
-    Both(at + rt::StringLength(replace));
+    Both(at + (int32_t)inserted.size());
 }
 
 void TextEditState::InsertChar(char16_t c)
@@ -743,7 +777,7 @@ bool TextEditState::PerformOperation(int32_t operation)
             return DeleteSelection();
         if (c < len)
         {
-            Remove(c, c + 1);
+            Both(Remove(c, c + 1));
             return true;
         }
         return false;
@@ -752,8 +786,7 @@ bool TextEditState::PerformOperation(int32_t operation)
             return DeleteSelection();
         if (c > 0)
         {
-            Remove(c - 1, c);
-            Both(c - 1);
+            Both(Remove(c - 1, c));
             return true;
         }
         return false;
@@ -765,8 +798,7 @@ bool TextEditState::PerformOperation(int32_t operation)
         const int32_t p = (Op)operation == Op::DeleteWordBack ? PreviousWordStart(c) : LineStartBefore(c);
         if (p == c)
             return false;
-        Remove(p, c);
-        Both(p);
+        Both(Remove(p, c));
         return true;
     }
     case Op::DeleteWordForward:
@@ -775,7 +807,7 @@ bool TextEditState::PerformOperation(int32_t operation)
         if (c < len)
         {
             const int32_t end = NextWordStart(c);
-            Remove(c, end);
+            Both(Remove(c, end));
             return end != c;
         }
         return false;

@@ -148,7 +148,8 @@ struct TextEditState : rt::Object
 private:
     void Both(int32_t index);
     void UpdateCaretPixels();
-    void Remove(int32_t from, int32_t to);
+    // Removes [from, to), widened to whole surrogate pairs; answers where the removed part began.
+    int32_t Remove(int32_t from, int32_t to);
     // The index after the last line feed before p (0 when there is none).
     int32_t LineStartBefore(int32_t p);
     // The index of the last line feed at or before p, or -1.

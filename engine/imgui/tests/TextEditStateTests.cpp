@@ -77,6 +77,10 @@ TEST(TextEditState, OperationsMoveSelectAndEditAsTheTableSays)
         {"abc def", 0, 0, O::DeleteWordForward, "def", 0, 0, true},
         {"ab\ncd", 5, 5, O::DeleteLineBack, "ab\n", 3, 3, true},
         {"ab\n", 3, 3, O::DeleteLineBack, "ab\n", 3, 3, false},
+        // A surrogate pair (the emoji takes indices 1 and 2) goes whole.
+        {"a\xF0\x9F\x98\x80" "b", 3, 3, O::Backspace, "ab", 1, 1, true},
+        {"a\xF0\x9F\x98\x80" "b", 2, 2, O::Delete, "ab", 1, 1, true},
+        {"a\xF0\x9F\x98\x80" "b", 2, 3, O::Delete, "ab", 1, 1, true},
     };
     for (const OperationCase& c : cases)
     {
@@ -87,6 +91,18 @@ TEST(TextEditState, OperationsMoveSelectAndEditAsTheTableSays)
         EXPECT_EQ(editor->get_caretIndex(), c.cAfter);
         EXPECT_EQ(editor->get_anchorIndex(), c.sAfter);
     }
+}
+
+TEST(TextEditState, TypedHalvesOfSurrogatePairsBecomeTheReplacementCharacter)
+{
+    TextEditState* editor = Editor("ab", 1, 1);
+    editor->InsertChar(0xD83D);
+    EXPECT_EQ(TextOf(editor), "a\xEF\xBF\xBD" "b");
+    // Typed between the halves of a pair, a character goes after the pair.
+    editor = Editor("\xF0\x9F\x98\x80", 1, 1);
+    editor->InsertChar(u'x');
+    EXPECT_EQ(TextOf(editor), "\xF0\x9F\x98\x80" "x");
+    EXPECT_EQ(editor->get_caretIndex(), 3);
 }
 
 TEST(TextEditState, ScansFindWordsRunsAndLineEnds)
