@@ -3,6 +3,10 @@
 // of TorvoEngine.GUI over it; rows, columns and scroll areas open and close stacks of the layout tree.
 #include "engine/imgui/script/GUIAutoLayout.h"
 
+#include <string>
+
+#include "engine/scripting/api/input/Input.h"
+
 namespace TorvoEngine
 {
 namespace
@@ -62,6 +66,34 @@ bool GUIAutoLayout::ButtonWithStyle(GUIContent* content, GUIStyle* style, rt::Ar
 {
     const Rect rect = GUILayoutUtility::ReserveRectWithHints(content, style, hints);
     return GUI::ButtonWithStyle(rect, content, style);
+}
+
+rt::String* GUIAutoLayout::TextField(rt::String* text, GUIStyle* style, rt::Array<GUILayoutHint*>* hints)
+{
+    return TextFieldLimited(text, -1, false, style, hints);
+}
+
+rt::String* GUIAutoLayout::TextFieldLimited(rt::String* text, int32_t maxLength, bool multiline, GUIStyle* style,
+                                            rt::Array<GUILayoutHint*>* hints)
+{
+    const int32_t id = GUIUtility::GetControlIDFocus((int32_t)FocusType::Keyboard);
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    GUIContent* content = GUIContent::TempContentText(text);
+    if (focused)
+    {
+        rt::String* composition = Input::get_compositionString();
+        std::u16string shown;
+        if (rt::StringLength(text) > 0)
+            shown.assign(rt::StringChars(text), (size_t)rt::StringLength(text));
+        if (rt::StringLength(composition) > 0)
+            shown.append(rt::StringChars(composition), (size_t)rt::StringLength(composition));
+        content = GUIContent::TempContentText(rt::StringNewUtf16(shown.data(), (int32_t)shown.size()));
+    }
+    const Rect rect = GUILayoutUtility::ReserveRectWithHints(content, style, hints);
+    if (focused)
+        content = GUIContent::TempContentText(text);
+    GUI::TextField(rect, id, content, multiline, maxLength, style);
+    return content->get_text();
 }
 
 void GUIAutoLayout::Gap(float pixels)
@@ -193,6 +225,8 @@ void RegisterGUIAutoLayoutClass(rt::Image* image)
         .method<&L::LabelWithStyle>("Label", S)
         .method<&L::Button>("Button", S)
         .method<&L::ButtonWithStyle>("Button", S)
+        .method<&L::TextField>("TextField", S)
+        .method<&L::TextFieldLimited>("TextField", S)
         .method<&L::Gap>("Gap", S)
         .method<&L::Filler>("Filler", S)
         .method<&L::BeginRow>("BeginRow", S)

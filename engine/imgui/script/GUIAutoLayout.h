@@ -13,6 +13,11 @@ struct GUIAutoLayout : rt::Object
     static void LabelWithStyle(GUIContent* content, GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
     static bool Button(rt::String* text, rt::Array<GUILayoutHint*>* hints);
     static bool ButtonWithStyle(GUIContent* content, GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
+    // A text field placed by the layout; answers the edited text. While it has keyboard control its space
+    // leaves room for the text still being composed.
+    static rt::String* TextField(rt::String* text, GUIStyle* style, rt::Array<GUILayoutHint*>* hints);
+    static rt::String* TextFieldLimited(rt::String* text, int32_t maxLength, bool multiline, GUIStyle* style,
+                                        rt::Array<GUILayoutHint*>* hints);
     // Fixed empty space along the current stack, and flexible empty space that takes what the others leave.
     static void Gap(float pixels);
     static void Filler();

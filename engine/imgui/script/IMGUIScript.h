@@ -532,6 +532,19 @@ struct GUI : rt::Object
                                    GUIStyle* verticalScrollbar, GUIStyle* background);
     static void EndScrollArea(bool handleScrollWheel);
 
+    // The text field: edits the content's text in place through the control's text editor. On a device with
+    // an on-screen keyboard the keyboard edits it; elsewhere the field takes the mouse and the keys. A
+    // non-null secret text makes it a password field, shown as mask characters.
+    static void TextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                          GUIStyle* style);
+    static void TextFieldSecret(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                int32_t maxLength, GUIStyle* style, rt::String* secureText);
+    static void TextFieldMasked(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                int32_t maxLength, GUIStyle* style, rt::String* secureText, char16_t maskChar);
+    // The text shown for a password: the mask character once per character on Repaint and MouseDown, the
+    // password itself on other events.
+    static rt::String* MaskedText(rt::String* password, char16_t maskChar);
+
     // Sliders and scroll bars.
     static float Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider,
                         GUIStyle* thumb, bool horiz, int32_t id);

@@ -10,6 +10,9 @@
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/imgui/script/IMGUIScript.h"
+#include "engine/imgui/script/TextEditState.h"
+#include "engine/player/PlatformInfo.h"
+#include "engine/scripting/api/input/TouchScreenKeyboard.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
@@ -66,6 +69,22 @@ protected:
         TE::GUILayoutUtility::ResetStatics();
     }
     NativeEvent& Record() { return *static_cast<NativeEvent*>(m_Event->m_Ptr); }
+
+    // One pass of the body for the key of a key string.
+    void KeyPass(const char* key, const std::function<void()>& body)
+    {
+        TE::Event* parsed = TE::Event::ParseKeyEvent(rt::StringNew(key));
+        NativeEvent& record = Record();
+        record = *static_cast<NativeEvent*>(parsed->m_Ptr);
+        record.displayIndex = 0;
+        DisplayGUIState& state = GetDisplayGUIState(0);
+        state.clip.Begin(record);
+        state.BeginOnGUI(m_Ids);
+        GUI::currentSkin = m_Skin;
+        body();
+        state.EndOnGUI();
+        state.clip.Reset();
+    }
 
     // One pass of the body for an event of the type with the pointer at (x, y).
     void Pass(EventType type, float x, float y, const std::function<void()>& body, Vector2 delta = {0, 0})
@@ -434,5 +453,87 @@ TEST_F(GUIPassTest, GapsAndFillersShareARowAndAColumn)
     EXPECT_EQ(child(1, 0).height, 0);
     EXPECT_EQ(child(2, 0).width, 0); // along a column
     EXPECT_EQ(child(2, 0).height, 10);
+}
+
+// A platform without an on-screen keyboard: the field takes the mouse and the keys itself.
+TEST_F(GUIPassTest, OnTheKeyPathAFieldEditsByKeysSelectsWithShiftAndPastes)
+{
+    SetRuntimePlatformOverride(2);
+    struct Restore
+    {
+        ~Restore() { SetRuntimePlatformOverride(-1); }
+    } restore;
+    ASSERT_FALSE(TE::TouchScreenKeyboard::get_isSupported());
+    const int32_t id = 7601;
+    TE::GUIStyle* style = PlainStyle();
+    auto* content = rt::New<TE::GUIContent>();
+    content->Ctor();
+    content->set_text(rt::StringNew("hello"));
+    int32_t maxLength = -1;
+    auto field = [&] { GUI::TextField({0, 0, 100, 20}, id, content, false, maxLength, style); };
+    auto text = [&] { return rt::StringToUtf8(content->get_text()); };
+    Pass(EventType::MouseDown, 5, 5, field);
+    EXPECT_EQ(GUIUtility::get_keyboardControl(), id);
+    EXPECT_EQ(m_Event->get_type(), (int32_t)EventType::Used);
+    Pass(EventType::MouseUp, 5, 5, field);
+    KeyPass("^a", field);
+    KeyPass("backspace", field);
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(m_Event->get_type(), (int32_t)EventType::Used);
+    GUIUtility::set_systemCopyBuffer(rt::StringNew("Hi\nthere"));
+    KeyPass("^v", field);
+    EXPECT_EQ(text(), "Hi there"); // a single-line field turns the line break into a space
+    KeyPass("#left", field);
+    KeyPass("#left", field);
+    KeyPass("^c", field);
+    EXPECT_EQ(rt::StringToUtf8(GUIUtility::get_systemCopyBuffer()), "re");
+    // Tab is left to the caller (the next field), unused; a line feed is dropped from a single line.
+    KeyPass("tab", field);
+    EXPECT_EQ(m_Event->get_type(), (int32_t)EventType::KeyDown);
+    KeyPass("return", field);
+    EXPECT_EQ(text(), "Hi there");
+    maxLength = 3;
+    Pass(EventType::Repaint, 500, 500, field);
+    EXPECT_EQ(text(), "Hi ");
+    maxLength = 0;
+    Pass(EventType::Layout, 500, 500, field);
+    EXPECT_EQ(text(), "");
+    GUIUtility::set_keyboardControl(0);
+    GUIUtility::set_hotControl(0);
+}
+
+TEST_F(GUIPassTest, APasswordIsMaskedOnlyWhereItIsShown)
+{
+    rt::String* masked = nullptr;
+    Pass(EventType::Repaint, 0, 0, [&] { masked = GUI::MaskedText(rt::StringNew("secret"), u'*'); });
+    EXPECT_EQ(rt::StringToUtf8(masked), "******");
+    Pass(EventType::Layout, 0, 0, [&] { masked = GUI::MaskedText(rt::StringNew("secret"), u'*'); });
+    EXPECT_EQ(rt::StringToUtf8(masked), "secret");
+}
+
+TEST_F(GUIPassTest, AnAutoLayoutTextFieldGetsThePlaceholderThenItsArrangedRect)
+{
+    TE::GUIStyle* style = PlainStyle();
+    style->set_fixedWidth(60);
+    style->set_fixedHeight(20);
+    style->set_stretchWidth(false);
+    rt::String* edited = nullptr;
+    auto window = [&]
+    {
+        TE::GUILayoutUtility::SelectTree(7602, true);
+        const bool layout = TE::Event::get_current()->get_type() == (int32_t)EventType::Layout;
+        if (layout)
+            TE::GUILayoutUtility::BeginWindowLayout(7602, TE::GUIStyle::get_none(), nullptr);
+        edited = TE::GUIAutoLayout::TextField(rt::StringNew("name"), style, nullptr);
+        if (layout)
+            TE::GUILayoutUtility::RunLayout();
+    };
+    Pass(EventType::Layout, 0, 0, window);
+    EXPECT_EQ(rt::StringToUtf8(edited), "name");
+    Pass(EventType::Repaint, 0, 0, window);
+    TE::GUILayoutStack* root = TE::GUILayoutUtility::SelectTree(7602, true)->m_CurrentStack;
+    ASSERT_EQ(root->m_Items->get_Count(), 1);
+    EXPECT_EQ((*root->m_Items)[0]->m_LayoutRect.width, 60);
+    EXPECT_EQ(rt::StringToUtf8(edited), "name");
 }
 } // namespace
