@@ -253,7 +253,8 @@ void GUI::CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, in
             hints->Data()[0] = GUILayoutHint::Make(GUILayoutHintKind::WidthFixed, width);
             hints->Data()[1] = GUILayoutHint::Make(GUILayoutHintKind::HeightFixed, height);
         }
-        GUILayoutUtility::BeginWindowLayout(id, style, hints);
+        // A window declared without a style lays its contents out as with the empty one.
+        GUILayoutUtility::BeginWindowLayout(id, style != nullptr ? style : GUIStyle::get_none(), hints);
     }
     set_skin(skin);
     struct Restore

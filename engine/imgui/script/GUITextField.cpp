@@ -36,6 +36,15 @@ bool FontHasCharacter(GUIStyle* style, char16_t c)
     return font != nullptr && font->HasCharacter(c);
 }
 
+// The field opened the keyboard and is its only holder: dropping it closes it at once instead of leaving
+// its native record to the collector.
+void DropKeyboard(TextEditState* editor)
+{
+    if (TouchScreenKeyboard* keyboard = editor->m_TouchKeyboard)
+        keyboard->Destroy();
+    editor->m_TouchKeyboard = nullptr;
+}
+
 // Draws the content with the text replaced, for the drawing only, by the password's mask.
 void DrawShown(Rect position, int32_t id, GUIContent* content, GUIStyle* style, rt::String* secureText,
                char16_t maskChar)
@@ -57,7 +66,7 @@ void TouchInput(Rect position, int32_t id, GUIContent* content, bool multiline, 
             return;
         GUIUtility::set_hotControl(id);
         if (GUI::hotTextFieldId != -1 && GUI::hotTextFieldId != id)
-            EditorOf(GUI::hotTextFieldId)->m_TouchKeyboard = nullptr;
+            DropKeyboard(EditorOf(GUI::hotTextFieldId));
         GUI::hotTextFieldId = id;
         if (GUIUtility::get_keyboardControl() != id)
             GUIUtility::set_keyboardControl(id);
@@ -72,7 +81,7 @@ void TouchInput(Rect position, int32_t id, GUIContent* content, bool multiline, 
             content->set_text(Cut(keyboard->get_text(), maxLength));
             if (keyboard->get_done())
             {
-                editor->m_TouchKeyboard = nullptr;
+                DropKeyboard(editor);
                 GUI::set_changed(true);
             }
         }

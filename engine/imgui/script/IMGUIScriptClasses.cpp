@@ -12,6 +12,7 @@
 #include "engine/scripting/serialization/FieldTransferPlan.h"
 
 #include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/input/TouchScreenKeyboard.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -458,6 +459,18 @@ void ReleaseSkinStyles(GUISkin* skin)
 
 void ReleaseIMGUIScriptStatics()
 {
+    // The on-screen keyboards that text fields still hold.
+    if (ControlStateStore::s_States != nullptr)
+    {
+        rt::List<rt::Object*>* states = ControlStateStore::s_States->ValuesToList();
+        for (int32_t i = 0; i < states->get_Count(); ++i)
+            if (auto* editor = rt::As<TextEditState>((*states)[i]))
+                if (editor->m_TouchKeyboard != nullptr)
+                {
+                    editor->m_TouchKeyboard->Destroy();
+                    editor->m_TouchKeyboard = nullptr;
+                }
+    }
     GUILayoutUtility::ResetStatics();
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)

@@ -403,6 +403,9 @@ TEST_F(GUIPassTest, AWindowFunctionRunsInItsSkinAndLaysOutItsOwnTree)
     EXPECT_EQ(s_Rects[1].y, 20);
     EXPECT_EQ(s_Rects[1].width, 30);
     EXPECT_EQ(GUI::currentSkin, m_Skin); // the skin in force is back
+    // A window declared without a style lays out as with the empty one.
+    Pass(EventType::Layout, 0, 0, [&] { GUI::CallWindowDelegate(function, 7302, nullptr, 0, 0, 0, nullptr); });
+    EXPECT_EQ(TE::GUILayoutUtility::SelectTree(7302, true)->m_CurrentStack->m_Style, TE::GUIStyle::get_none());
 }
 
 TEST_F(GUIPassTest, GapsAndFillersShareARowAndAColumn)
