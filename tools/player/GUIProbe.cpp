@@ -45,16 +45,13 @@ struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
 {
 };
 
-// Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
-// display 1 (mask 2); every other class has no attribute (-1).
-struct GUITargetAttributeStandIn : rt::Object
+// The attribute on GUIDisplay1Probe's OnGUI: display 1 only (mask 2).
+rt::Object* Display1Target()
 {
-    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String*)
-    {
-        rt::Class* klass = rt::ClassFromTypeObject(type);
-        return klass != nullptr && std::strcmp(rt::ClassGetName(klass), "GUIDisplay1Probe") == 0 ? 2 : -1;
-    }
-};
+    auto* attribute = rt::New<TorvoEngine::GUITargetAttribute>();
+    attribute->Ctor(2);
+    return attribute;
+}
 
 int32_t CurrentEventType()
 {
@@ -322,13 +319,10 @@ void SetGUIProbeSource(const GUIProbeSource& source)
 void RegisterGUIProbe()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
-    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
-                                                rt::TypeAttr::Public)
-        .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
     rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
                                                                    rt::TypeAttr::Serializable)
-        .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
+        .method<&GUIDisplay1Probe::OnGUI>("OnGUI", rt::MethodAttr::Public,
+                                          {rt::Attr<TorvoEngine::GUITargetAttribute>(&Display1Target)})
         .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",

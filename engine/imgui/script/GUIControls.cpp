@@ -2,6 +2,9 @@
 // runs only inside an OnGUI pass; labels and buttons are handled natively.
 #include "engine/imgui/script/IMGUIScript.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -200,5 +203,33 @@ bool GUI::get_usePageScrollbars()
 void GUI::InternalRepaintEditorWindow()
 {
     Call<Id::GUI_InternalRepaintEditorWindow>();
+}
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(rt::Object* type, rt::String* methodName)
+{
+    rt::Class* klass = rt::ClassFromTypeObject(type);
+    if (klass == nullptr || methodName == nullptr)
+        return -1;
+    const std::string name = rt::StringToUtf8(methodName);
+    rt::Method* method = nullptr;
+    for (rt::Class* k = klass; k != nullptr && method == nullptr; k = rt::ClassGetParent(k))
+    {
+        std::vector<rt::Method*> declared;
+        rt::ClassGetMethods(k, declared);
+        for (rt::Method* candidate : declared)
+            if (rt::MethodIsInstance(candidate) && name == rt::MethodGetName(candidate))
+            {
+                method = candidate;
+                break;
+            }
+    }
+    if (method == nullptr)
+        return -1;
+    std::vector<rt::Object*> attributes;
+    rt::MethodGetAttributes(method, nullptr, attributes, true);
+    for (rt::Object* attribute : attributes)
+        if (attribute != nullptr && rt::ObjectGetClass(attribute) == rt::ClassOf<GUITargetAttribute>())
+            return static_cast<GUITargetAttribute*>(attribute)->displayMask;
+    return -1;
 }
 } // namespace TorvoEngine

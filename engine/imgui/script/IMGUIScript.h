@@ -558,6 +558,18 @@ struct GUI : rt::Object
                                    GUIStyle* style);
 };
 
+// Restricts a behaviour's OnGUI to some displays: one bit per display index (bit 0 for display 0).
+struct GUITargetAttribute : rt::Attribute
+{
+    int32_t displayMask;
+
+    void Ctor(int32_t mask) { displayMask = mask; }
+    // Called by name from the native dispatch with a behaviour's class and "OnGUI": the display mask of
+    // the first attribute of exactly this class on the named instance method (its inherited attributes
+    // included), or -1 when there is no such method or attribute.
+    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String* methodName);
+};
+
 // The name of an event type as the event's text form gives it.
 const char* GetEventTypeName(int32_t type);
 

@@ -396,6 +396,10 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         function.nestedIn<GUI>().delegateClass().method<&GUI::WindowFunction::Invoke>("Invoke", V);
         function.Commit();
     }
+    ClassBuilder<GUITargetAttribute, rt::Attribute>(image, ns, "GUITargetAttribute", TypeAttr::Public)
+        .field("displayMask", &GUITargetAttribute::displayMask, FieldAttr::Private)
+        .constructor<&GUITargetAttribute::Ctor>()
+        .method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue", SI);
     ClassBuilder<ControlStateStore>(image, ns, "ControlStateStore", TypeAttr::Sealed)
         .staticField("s_States", &ControlStateStore::s_States, FieldAttr::Private)
         .staticConstructor(&ControlStateStore::StaticCtor)

@@ -14,6 +14,7 @@
 #include "engine/player/PlatformInfo.h"
 #include "engine/scripting/api/input/TouchScreenKeyboard.h"
 #include "engine/scripting/api/rendering/Drawing.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 
@@ -538,5 +539,80 @@ TEST_F(GUIPassTest, AnAutoLayoutTextFieldGetsThePlaceholderThenItsArrangedRect)
     ASSERT_EQ(root->m_Items->get_Count(), 1);
     EXPECT_EQ((*root->m_Items)[0]->m_LayoutRect.width, 60);
     EXPECT_EQ(rt::StringToUtf8(edited), "name");
+}
+
+// Behaviour classes of the attribute checks: OnGUI with the attribute for display 1, with a subclass of
+// it before an exact one for display 2, without it, an override that inherits its parent's, and a class
+// without OnGUI.
+struct TargetedBase : rt::Object
+{
+    void OnGUI() {}
+};
+struct TargetedOverride : TargetedBase
+{
+    void OnGUIOverride() {}
+};
+struct TargetedMixed : rt::Object
+{
+    void OnGUI() {}
+};
+struct Untargeted : rt::Object
+{
+    void OnGUI() {}
+};
+struct WithoutOnGUI : rt::Object
+{
+    void Update() {}
+};
+struct DerivedTarget : TE::GUITargetAttribute
+{
+};
+
+template <int32_t Mask> rt::Object* Target()
+{
+    auto* attribute = rt::New<TE::GUITargetAttribute>();
+    attribute->Ctor(Mask);
+    return attribute;
+}
+
+rt::Object* DerivedTargetFor4()
+{
+    auto* attribute = rt::New<DerivedTarget>();
+    attribute->Ctor(4);
+    return attribute;
+}
+
+void RegisterTargetClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    using namespace rt;
+    Image* image = ImageGetOrCreate("GUITargetChecks.dll");
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    ClassBuilder<DerivedTarget, TE::GUITargetAttribute>(image, "Checks", "DerivedTarget");
+    ClassBuilder<TargetedBase>(image, "Checks", "TargetedBase").method<&TargetedBase::OnGUI>("OnGUI", V, {Attr<TE::GUITargetAttribute>(&Target<2>)});
+    ClassBuilder<TargetedOverride, TargetedBase>(image, "Checks", "TargetedOverride")
+        .method<&TargetedOverride::OnGUIOverride>("OnGUI", V);
+    ClassBuilder<TargetedMixed>(image, "Checks", "TargetedMixed")
+        .method<&TargetedMixed::OnGUI>("OnGUI", MethodAttr::Private,
+                                       {Attr<DerivedTarget>(&DerivedTargetFor4), Attr<TE::GUITargetAttribute>(&Target<8>)});
+    ClassBuilder<Untargeted>(image, "Checks", "Untargeted").method<&Untargeted::OnGUI>("OnGUI");
+    ClassBuilder<WithoutOnGUI>(image, "Checks", "WithoutOnGUI").method<&WithoutOnGUI::Update>("Update");
+    ImageSetupAll(image);
+}
+
+TEST(GUITargetAttribute, TheMaskOfTheFirstExactAttributeOnOnGUIOrMinusOne)
+{
+    RegisterTargetClasses();
+    auto mask = [](rt::Class* klass)
+    { return TE::GUITargetAttribute::GetGUITargetAttrValue(rt::ClassGetTypeObject(klass), rt::StringNew("OnGUI")); };
+    EXPECT_EQ(mask(rt::ClassOf<TargetedBase>()), 2);
+    EXPECT_EQ(mask(rt::ClassOf<TargetedOverride>()), 2); // inherited from the overridden method
+    EXPECT_EQ(mask(rt::ClassOf<TargetedMixed>()), 8);    // the subclass before it is passed over
+    EXPECT_EQ(mask(rt::ClassOf<Untargeted>()), -1);
+    EXPECT_EQ(mask(rt::ClassOf<WithoutOnGUI>()), -1);
+    EXPECT_EQ(TE::GUITargetAttribute::GetGUITargetAttrValue(nullptr, rt::StringNew("OnGUI")), -1);
 }
 } // namespace

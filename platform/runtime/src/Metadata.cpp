@@ -1026,6 +1026,29 @@ bool MethodHasAttribute(Method* method, Class* attributeClass)
     return method && attributeClass && HasAttr(method->attributes, attributeClass);
 }
 
+void MethodGetAttributes(Method* method, Class* attributeClass, std::vector<Object*>& out, bool inherit)
+{
+    if (!method)
+        return;
+    GetAttrs(method->attributes, attributeClass, out);
+    if (!inherit || !MethodIsVirtual(method))
+        return;
+    const char* name = MethodGetName(method);
+    const int paramCount = MethodGetParameterCount(method);
+    for (Class* parent = ClassGetParent(MethodGetClass(method)); parent; parent = ClassGetParent(parent))
+    {
+        std::vector<Method*> declared;
+        ClassGetMethods(parent, declared);
+        for (Method* candidate : declared)
+            if (MethodIsVirtual(candidate) && MethodIsInstance(candidate) &&
+                std::strcmp(MethodGetName(candidate), name) == 0 && MethodGetParameterCount(candidate) == paramCount)
+            {
+                GetAttrs(candidate->attributes, attributeClass, out);
+                break;
+            }
+    }
+}
+
 bool FieldHasAttribute(Field* field, Class* attributeClass)
 {
     return field && attributeClass && HasAttr(field->attributes, attributeClass);

@@ -104,6 +104,31 @@ TEST(RuntimeReflection, MethodLookupByEachFlag)
     }
 }
 
+// An override's own attributes come first; with inherit, those of the method it overrides follow.
+TEST(RuntimeReflection, MethodAttributesWithAndWithoutTheOverriddenOnes)
+{
+    rt::Method* derived = rt::ClassGetMethodFromName(K("Derived"), "GetBody", 0);
+    ASSERT_NE(derived, nullptr);
+    ASSERT_EQ(rt::MethodGetClass(derived), K("Derived"));
+    std::vector<rt::Object*> own, inherited, menus;
+    rt::MethodGetAttributes(derived, nullptr, own, false);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(rt::ObjectGetClass(own[0]), K("SerializeField"));
+    rt::MethodGetAttributes(derived, nullptr, inherited, true);
+    ASSERT_EQ(inherited.size(), 2u);
+    EXPECT_EQ(rt::ObjectGetClass(inherited[0]), K("SerializeField"));
+    EXPECT_EQ(rt::ObjectGetClass(inherited[1]), K("MenuAttribute"));
+    rt::MethodGetAttributes(derived, K("MenuAttribute"), menus, true);
+    EXPECT_EQ(menus.size(), 1u);
+    // A method that overrides nothing has only its own.
+    std::vector<rt::Object*> base;
+    rt::MethodGetAttributes(rt::ClassGetMethodFromName(K("Base"), "GetBody", 0), nullptr, base, true);
+    EXPECT_EQ(base.size(), 1u);
+    std::vector<rt::Object*> none;
+    rt::MethodGetAttributes(nullptr, nullptr, none, true);
+    EXPECT_TRUE(none.empty());
+}
+
 TEST(RuntimeReflection, MethodRecords)
 {
     const rt::Type* intParam[] = {rt::ClassGetType(rt::ClassOf<int32_t>())};
