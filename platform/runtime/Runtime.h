@@ -387,10 +387,6 @@ bool MethodIsInstance(Method* method); // static flag (0x10) clear
 bool MethodIsVirtual(Method* method);
 bool MethodIsGenericDefinition(Method* method);
 bool MethodHasAttribute(Method* method, Class* attributeClass);
-// Custom attribute objects of the method whose class derives from attributeClass (null: all), in
-// declaration order; with inherit, then those of the methods it overrides up the parent chain (the same
-// name and parameter count on a parent, virtual there), nearest parent first.
-void MethodGetAttributes(Method* method, Class* attributeClass, std::vector<Object*>& out, bool inherit);
 std::string MethodGetFullName(Method* method); // "Namespace.Class:Name (System.Int32)"
 
 const char* FieldGetName(Field* field);

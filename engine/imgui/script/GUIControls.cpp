@@ -8,6 +8,7 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "platform/runtime/MethodAttributes.h"
 
 namespace TorvoEngine
 {

@@ -1,5 +1,6 @@
 // Classes, images and their set-up: registration, layout checks, dispatch tables, lookup.
 #include "Internal.h"
+#include "platform/runtime/MethodAttributes.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Method lookup, virtual and interface dispatch, invocation with and without conversion,
 // constructors and static constructors.
 #include "TestClasses.h"
+#include "platform/runtime/MethodAttributes.h"
 
 #include <gtest/gtest.h>
 
