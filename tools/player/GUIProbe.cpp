@@ -250,6 +250,34 @@ struct GUITextFieldProbe : TorvoEngine::MonoBehaviour
         }
     }
 };
+// A scroll area of 100 labels placed by the automatic layout in the top left 300 x 300 points: each
+// notch of the wheel over it scrolls 20 points, which the area's caller sees on the next pass.
+struct GUIScrollProbe : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::Vector2 s_Scroll{0, 0};
+    static inline float s_Reported = 0;
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        TE::GUISkin* skin = TE::GUI::get_skin();
+        s_Scroll = TE::GUI::BeginScrollArea({0, 0, 300, 300}, s_Scroll, {0, 0, 280, 2000}, false, false,
+                                            skin->get_horizontalScrollBarStyle(), skin->get_verticalScrollBarStyle(),
+                                            skin->get_scrollAreaStyle());
+        for (int i = 0; i < 100; ++i)
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), "Label %d", i);
+            TE::GUI::Label({0, (float)i * 20, 280, 20}, rt::StringNew(text));
+        }
+        TE::GUI::EndScrollArea(true);
+        if (s_Scroll.y != s_Reported)
+        {
+            s_Reported = s_Scroll.y;
+            std::printf("GUIScrollProbe: scrolled to %g\n", s_Scroll.y);
+        }
+    }
+};
 // The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
 // right corner halves the time scale, a label shows the frame time. On its first repaint it also asks the
 // skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
@@ -336,6 +364,9 @@ void RegisterGUIProbe()
     rt::ClassBuilder<GUITextFieldProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUITextFieldProbe",
                                                                     rt::TypeAttr::Serializable)
         .method<&GUITextFieldProbe::OnGUI>("OnGUI");
+    rt::ClassBuilder<GUIScrollProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIScrollProbe",
+                                                                 rt::TypeAttr::Serializable)
+        .method<&GUIScrollProbe::OnGUI>("OnGUI");
     rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
                                                                   rt::TypeAttr::Serializable)
         .method<&GUIOverlayProbe::OnGUI>("OnGUI");
