@@ -71,22 +71,6 @@ protected:
     }
     NativeEvent& Record() { return *static_cast<NativeEvent*>(m_Event->m_Ptr); }
 
-    // One pass of the body for the key of a key string.
-    void KeyPass(const char* key, const std::function<void()>& body)
-    {
-        TE::Event* parsed = TE::Event::ParseKeyEvent(rt::StringNew(key));
-        NativeEvent& record = Record();
-        record = *static_cast<NativeEvent*>(parsed->m_Ptr);
-        record.displayIndex = 0;
-        DisplayGUIState& state = GetDisplayGUIState(0);
-        state.clip.Begin(record);
-        state.BeginOnGUI(m_Ids);
-        GUI::currentSkin = m_Skin;
-        body();
-        state.EndOnGUI();
-        state.clip.Reset();
-    }
-
     // One pass of the body for an event of the type with the pointer at (x, y).
     void Pass(EventType type, float x, float y, const std::function<void()>& body, Vector2 delta = {0, 0})
     {
@@ -96,6 +80,22 @@ protected:
         record.mousePosition[1] = y;
         record.mouseDelta[0] = delta.x;
         record.mouseDelta[1] = delta.y;
+        Bracket(body);
+    }
+
+    // One pass of the body for the key of a key string.
+    void KeyPass(const char* key, const std::function<void()>& body)
+    {
+        TE::Event* parsed = TE::Event::ParseKeyEvent(rt::StringNew(key));
+        Record() = *static_cast<NativeEvent*>(parsed->m_Ptr);
+        Record().displayIndex = 0;
+        Bracket(body);
+    }
+
+    // The body inside the bracket of the native dispatch, with the checks' skin in force.
+    void Bracket(const std::function<void()>& body)
+    {
+        NativeEvent& record = Record();
         DisplayGUIState& state = GetDisplayGUIState(0);
         state.clip.Begin(record);
         state.BeginOnGUI(m_Ids);
