@@ -39,12 +39,6 @@ struct Hints
     }
 };
 
-void EnsureHints()
-{
-    static const Hints s_Hints;
-    (void)s_Hints;
-}
-
 int32_t CurrentType()
 {
     Event* current = Event::get_current();
@@ -59,6 +53,12 @@ GUISkin* Skin()
     return GUI::currentSkin;
 }
 } // namespace
+
+void GUI::EnsureHints()
+{
+    static const Hints s_Hints;
+    (void)s_Hints;
+}
 
 void GUI::Label(Rect position, rt::String* text)
 {

@@ -98,6 +98,7 @@ Vector2 GUI::BeginScrollArea(Rect position, Vector2 scrollPosition, Rect viewRec
                              GUIStyle* background)
 {
     GUIUtility::RequireGUIPass();
+    EnsureHints();
     const int32_t id = GUIUtility::GetControlID(scrollAreaHint, kNeverFocused);
     ScrollAreaState* state = GUIUtility::GetControlStateOf<ScrollAreaState>(id);
     if (state->apply)

@@ -291,6 +291,7 @@ float GUI::ScrollBar(Rect position, float value, float size, float leftValue, fl
                      GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton, bool horiz)
 {
     GUIUtility::RequireGUIPass();
+    EnsureHints();
     if (leftButton == nullptr || rightButton == nullptr)
         rt::RaiseNullReferenceException();
     const int32_t id = GUIUtility::GetControlIDInRect(sliderHint, (int32_t)FocusType::NeverFocused, position);

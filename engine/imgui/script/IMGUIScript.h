@@ -489,6 +489,9 @@ struct GUI : rt::Object
     static inline int64_t nextRepeatTime = 0;
     static inline GUISkin* currentSkin = nullptr;
     static inline rt::Stack<ScrollAreaState*>* scrollAreaStack = nullptr;
+    // Sets the control-kind hints above once; every control that takes an ID by hint calls it first, so
+    // that its ID is the same on the first event as on the later ones.
+    static void EnsureHints();
     // The clock of the repeats: milliseconds of the monotonic clock, so that a change of the wall clock
     // neither stalls nor floods them. Replaceable, for the checks that step it.
     using RepeatClock = int64_t (*)();
