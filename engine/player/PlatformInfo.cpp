@@ -19,12 +19,19 @@ struct LanguageAlias
     int32_t language;
 };
 const LanguageAlias kLanguageAliases[] = {{"nb", 26}, {"nn", 26}, {"iw", 17}, {"in", 20}};
+
+int32_t s_PlatformOverride = -1;
 } // namespace
 
 // The engine's code for this player platform, as scripts know it.
 int32_t GetRuntimePlatform()
 {
-    return 8;
+    return s_PlatformOverride >= 0 ? s_PlatformOverride : 8;
+}
+
+void SetRuntimePlatformOverride(int32_t platform)
+{
+    s_PlatformOverride = platform;
 }
 
 // The shell's sensors always offer the accelerometer and the location service.

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 int32_t GetRuntimePlatform();
+// Makes GetRuntimePlatform answer another platform's code (a negative value restores the player's), so
+// that checks can run the code paths of a platform without an on-screen keyboard.
+void SetRuntimePlatformOverride(int32_t platform);
 bool SupportsAccelerometer();
 bool SupportsLocationService();
 

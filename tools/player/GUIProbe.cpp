@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/imgui/GUIState.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -9,6 +10,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Color.h"
+#include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -43,16 +45,13 @@ struct GUIWindowFunction : rt::TypedDelegate<void(int32_t)>
 {
 };
 
-// Until the script side's attribute lands: the display mask of a class's OnGUI. GUIDisplay1Probe draws on
-// display 1 (mask 2); every other class has no attribute (-1).
-struct GUITargetAttributeStandIn : rt::Object
+// The attribute on GUIDisplay1Probe's OnGUI: display 1 only (mask 2).
+rt::Object* Display1Target()
 {
-    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String*)
-    {
-        rt::Class* klass = rt::ClassFromTypeObject(type);
-        return klass != nullptr && std::strcmp(rt::ClassGetName(klass), "GUIDisplay1Probe") == 0 ? 2 : -1;
-    }
-};
+    auto* attribute = rt::New<TorvoEngine::GUITargetAttribute>();
+    attribute->Ctor(2);
+    return attribute;
+}
 
 int32_t CurrentEventType()
 {
@@ -172,6 +171,113 @@ struct GUIDisplay1Probe : TorvoEngine::MonoBehaviour
         std::printf("GUIDisplay1Probe: %d presses and releases reached it\n", s_Events);
     }
 };
+// A modal window of two buttons placed by the automatic layout, over a button outside it: the window's
+// function lays A and B out in the window's own tree, a press and release on B clicks it once (on the
+// release), and a press on "Out" reaches that button as Ignore only.
+struct GUIWindowLayoutProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_BClicks = 0;
+    static inline int s_OutClicks = 0;
+    static inline bool s_ReportedRects = false;
+    static inline bool s_ReportedHeld = false;
+
+    static void WindowContents(int32_t)
+    {
+        namespace TE = TorvoEngine;
+        const int32_t type = CurrentEventType();
+        TE::GUIAutoLayout::Button(rt::StringNew("A"), nullptr);
+        if (TE::GUIAutoLayout::Button(rt::StringNew("B"), nullptr))
+        {
+            ++s_BClicks;
+            std::printf("GUIWindowLayoutProbe: B answered true on event %d\n", type);
+        }
+        if (type != (int32_t)TE::EventType::Repaint)
+            return;
+        TE::GUILayoutStack* root = TE::GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+        if (!s_ReportedRects && root->m_Items->get_Count() == 2)
+        {
+            s_ReportedRects = true;
+            const TE::Rect a = (*root->m_Items)[0]->m_LayoutRect;
+            const TE::Rect b = (*root->m_Items)[1]->m_LayoutRect;
+            std::printf("GUIWindowLayoutProbe: A at (%g, %g, %g, %g), B at (%g, %g, %g, %g)\n", a.x, a.y, a.width,
+                        a.height, b.x, b.y, b.width, b.height);
+        }
+        if (!s_ReportedHeld && TE::GUIUtility::get_hotControl() != 0)
+        {
+            s_ReportedHeld = true;
+            std::printf("GUIWindowLayoutProbe: B is drawn active while held\n");
+        }
+    }
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        auto* function = rt::NewDelegate<GUIWindowFunction, &GUIWindowLayoutProbe::WindowContents>();
+        TE::GUI::ModalWindow(1, {100, 100, 200, 120}, function, rt::StringNew("Window"),
+                             TE::GUI::get_skin()->GetSlot(6));
+        const int32_t type = CurrentEventType();
+        if (TE::GUI::Button({10, 10, 80, 30}, rt::StringNew("Out")))
+            ++s_OutClicks;
+        if (type == 0 || type == 1 || type == 11)
+            std::printf("GUIWindowLayoutProbe: Out sees event %d\n", type);
+    }
+    void OnApplicationQuit()
+    {
+        std::printf("GUIWindowLayoutProbe: B clicked %d times, Out %d times\n", s_BClicks, s_OutClicks);
+    }
+};
+// A text field on this player's platform: a tap opens the on-screen keyboard with the field's text, and
+// the field takes the keyboard's text back on every repaint until it is done.
+struct GUITextFieldProbe : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::GUIContent* s_Content = nullptr;
+    static inline std::string s_Shown;
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        if (s_Content == nullptr)
+        {
+            s_Content = rt::New<TE::GUIContent>();
+            s_Content->CtorWithText(rt::StringNew(""));
+        }
+        const int32_t id = TE::GUIUtility::GetControlIDFocus((int32_t)TE::FocusType::Keyboard);
+        TE::GUI::TextField({10, 200, 300, 40}, id, s_Content, false, -1, TE::GUI::get_skin()->GetSlot(4));
+        const std::string text = rt::StringToUtf8(s_Content->get_text());
+        if (text != s_Shown)
+        {
+            s_Shown = text;
+            std::printf("GUITextFieldProbe: the field holds \"%s\"\n", text.c_str());
+        }
+    }
+};
+// A scroll area of 100 labels placed by the automatic layout in the top left 300 x 300 points: each
+// notch of the wheel over it scrolls 20 points, which the area's caller sees on the next pass.
+struct GUIScrollProbe : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::Vector2 s_Scroll{0, 0};
+    static inline float s_Reported = 0;
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        TE::GUISkin* skin = TE::GUI::get_skin();
+        s_Scroll = TE::GUI::BeginScrollArea({0, 0, 300, 300}, s_Scroll, {0, 0, 280, 2000}, false, false,
+                                            skin->get_horizontalScrollBarStyle(), skin->get_verticalScrollBarStyle(),
+                                            skin->get_scrollAreaStyle());
+        for (int i = 0; i < 100; ++i)
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), "Label %d", i);
+            TE::GUI::Label({0, (float)i * 20, 280, 20}, rt::StringNew(text));
+        }
+        TE::GUI::EndScrollArea(true);
+        if (s_Scroll.y != s_Reported)
+        {
+            s_Reported = s_Scroll.y;
+            std::printf("GUIScrollProbe: scrolled to %g\n", s_Scroll.y);
+        }
+    }
+};
 // The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
 // right corner halves the time scale, a label shows the frame time. On its first repaint it also asks the
 // skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
@@ -241,19 +347,26 @@ void SetGUIProbeSource(const GUIProbeSource& source)
 void RegisterGUIProbe()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
-    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<GUITargetAttributeStandIn>(image, "TorvoEngine", "GUITargetAttribute",
-                                                rt::TypeAttr::Public)
-        .method<&GUITargetAttributeStandIn::GetGUITargetAttrValue>("GetGUITargetAttrValue", S);
     rt::ClassBuilder<GUIDisplay1Probe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIDisplay1Probe",
                                                                    rt::TypeAttr::Serializable)
-        .method<&GUIDisplay1Probe::OnGUI>("OnGUI")
+        .method<&GUIDisplay1Probe::OnGUI>("OnGUI", rt::MethodAttr::Public,
+                                          {rt::Attr<TorvoEngine::GUITargetAttribute>(&Display1Target)})
         .method<&GUIDisplay1Probe::OnApplicationQuit>("OnApplicationQuit");
     rt::RegisterDelegate<GUIWindowFunction>(image, "Demo", "GUIWindowFunction");
     rt::ClassBuilder<GUIModalProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIModalProbe",
                                                                 rt::TypeAttr::Serializable)
         .method<&GUIModalProbe::OnGUI>("OnGUI")
         .method<&GUIModalProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<GUIWindowLayoutProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIWindowLayoutProbe",
+                                                                       rt::TypeAttr::Serializable)
+        .method<&GUIWindowLayoutProbe::OnGUI>("OnGUI")
+        .method<&GUIWindowLayoutProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<GUITextFieldProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUITextFieldProbe",
+                                                                    rt::TypeAttr::Serializable)
+        .method<&GUITextFieldProbe::OnGUI>("OnGUI");
+    rt::ClassBuilder<GUIScrollProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIScrollProbe",
+                                                                 rt::TypeAttr::Serializable)
+        .method<&GUIScrollProbe::OnGUI>("OnGUI");
     rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
                                                                   rt::TypeAttr::Serializable)
         .method<&GUIOverlayProbe::OnGUI>("OnGUI");

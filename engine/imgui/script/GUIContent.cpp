@@ -62,6 +62,12 @@ void GUIContent::set_text(rt::String* text)
     m_Text = text;
 }
 
+GUIContent* GUIContent::get_none()
+{
+    rt::ClassRunStaticConstructor(rt::ClassOf<GUIContent>());
+    return none;
+}
+
 GUIContent* GUIContent::TempContentText(rt::String* text)
 {
     rt::ClassRunStaticConstructor(rt::ClassOf<GUIContent>());

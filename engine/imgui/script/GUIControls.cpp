@@ -2,9 +2,13 @@
 // runs only inside an OnGUI pass; labels and buttons are handled natively.
 #include "engine/imgui/script/IMGUIScript.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "platform/runtime/MethodAttributes.h"
 
 namespace TorvoEngine
 {
@@ -35,22 +39,12 @@ struct Hints
     }
 };
 
-void EnsureHints()
-{
-    static const Hints s_Hints;
-    (void)s_Hints;
-}
-
 int32_t CurrentType()
 {
     Event* current = Event::get_current();
     return current != nullptr ? current->get_type() : (int32_t)EventType::Used;
 }
 
-bool Contains(Rect r, Vector2 p)
-{
-    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
-}
 
 GUISkin* Skin()
 {
@@ -59,6 +53,12 @@ GUISkin* Skin()
     return GUI::currentSkin;
 }
 } // namespace
+
+void GUI::EnsureHints()
+{
+    static const Hints s_Hints;
+    (void)s_Hints;
+}
 
 void GUI::Label(Rect position, rt::String* text)
 {
@@ -128,7 +128,7 @@ bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int3
     switch ((EventType)current->GetTypeForControl(id))
     {
     case EventType::MouseDown:
-        if (Contains(position, current->get_mousePosition()))
+        if (GUIRectContains(position, current->get_mousePosition()))
         {
             GUIUtility::set_hotControl(id);
             current->Use();
@@ -139,12 +139,12 @@ bool GUI::RepeatButton(Rect position, GUIContent* content, GUIStyle* style, int3
             return false;
         GUIUtility::set_hotControl(0);
         current->Use();
-        return Contains(position, current->get_mousePosition());
+        return GUIRectContains(position, current->get_mousePosition());
     case EventType::Repaint:
         if (style == nullptr)
             rt::RaiseNullReferenceException();
         style->DrawForControl(position, content, id);
-        return GUIUtility::get_hotControl() == id && Contains(position, current->get_mousePosition());
+        return GUIUtility::get_hotControl() == id && GUIRectContains(position, current->get_mousePosition());
     default:
         return false;
     }
@@ -204,5 +204,33 @@ bool GUI::get_usePageScrollbars()
 void GUI::InternalRepaintEditorWindow()
 {
     Call<Id::GUI_InternalRepaintEditorWindow>();
+}
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(rt::Object* type, rt::String* methodName)
+{
+    rt::Class* klass = rt::ClassFromTypeObject(type);
+    if (klass == nullptr || methodName == nullptr)
+        return -1;
+    const std::string name = rt::StringToUtf8(methodName);
+    rt::Method* method = nullptr;
+    for (rt::Class* k = klass; k != nullptr && method == nullptr; k = rt::ClassGetParent(k))
+    {
+        std::vector<rt::Method*> declared;
+        rt::ClassGetMethods(k, declared);
+        for (rt::Method* candidate : declared)
+            if (rt::MethodIsInstance(candidate) && name == rt::MethodGetName(candidate))
+            {
+                method = candidate;
+                break;
+            }
+    }
+    if (method == nullptr)
+        return -1;
+    std::vector<rt::Object*> attributes;
+    rt::MethodGetAttributes(method, nullptr, attributes, true);
+    for (rt::Object* attribute : attributes)
+        if (attribute != nullptr && rt::ObjectGetClass(attribute) == rt::ClassOf<GUITargetAttribute>())
+            return static_cast<GUITargetAttribute*>(attribute)->displayMask;
+    return -1;
 }
 } // namespace TorvoEngine

@@ -1,5 +1,6 @@
 // TorvoEngine.GUISkin (the styles of every control, by slot and by name), TorvoEngine.GUISettings and the
 // skin in force of TorvoEngine.GUI.
+#include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/imgui/script/IMGUIScript.h"
 
 #include <string>
@@ -236,9 +237,25 @@ void GUI::set_skin(GUISkin* skin)
         skin->SetActive();
 }
 
-void GUI::CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t, float, float, GUIStyle*)
+void GUI::CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                             float height, GUIStyle* style)
 {
+    // The window's own layout tree, begun on Layout with the forced size when the window has one.
+    GUILayoutUtility::SelectTree(id, true);
     GUISkin* remembered = currentSkin;
+    Event* current = Event::get_current();
+    if (current != nullptr && current->get_type() == (int32_t)EventType::Layout)
+    {
+        rt::Array<GUILayoutHint*>* hints = nullptr;
+        if (forceRect != 0)
+        {
+            hints = rt::NewArray<GUILayoutHint*>(2);
+            hints->Data()[0] = GUILayoutHint::Make(GUILayoutHintKind::WidthFixed, width);
+            hints->Data()[1] = GUILayoutHint::Make(GUILayoutHintKind::HeightFixed, height);
+        }
+        // A window declared without a style lays its contents out as with the empty one.
+        GUILayoutUtility::BeginWindowLayout(id, style != nullptr ? style : GUIStyle::get_none(), hints);
+    }
     set_skin(skin);
     struct Restore
     {
@@ -247,6 +264,9 @@ void GUI::CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, in
     } restore{remembered};
     if (function != nullptr)
         static_cast<WindowFunction*>(function)->Invoke(id);
+    current = Event::get_current();
+    if (current != nullptr && current->get_type() == (int32_t)EventType::Layout)
+        GUILayoutUtility::RunLayout();
     if (remembered != nullptr)
         remembered->SetActive();
 }

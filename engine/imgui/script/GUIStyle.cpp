@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
@@ -305,7 +306,7 @@ void GUIStyle::ResetNone()
 void GUIStyle::Draw(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
 {
     rt::ClassRunStaticConstructor(rt::ClassOf<GUIContent>());
-    Internal_Draw(m_Ptr, GUIContent::none, position, isHover, isActive, on, hasKeyboardFocus);
+    Internal_Draw(m_Ptr, GUIContent::get_none(), position, isHover, isActive, on, hasKeyboardFocus);
 }
 
 void GUIStyle::DrawText(Rect position, rt::String* text, bool isHover, bool isActive, bool on,
@@ -417,6 +418,49 @@ int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(rt::String* text, float wid
 void GUIStyle::SetDefaultFont(Font* font)
 {
     Call<Id::GUIStyle_SetDefaultFont>(font);
+}
+
+Color GUIStyle::CaretColour()
+{
+    GUISkin* skin = GUI::currentSkin;
+    GUISettings* settings = skin != nullptr ? skin->get_settings() : nullptr;
+    if (settings == nullptr)
+        return Color{0, 0, 0, 0};
+    const float speed = settings->get_cursorFlashSpeed();
+    const float t = Time::get_realtimeSinceStartup() - Internal_GetCursorFlashOffset();
+    if (speed == 0 || std::fmod(t, speed) / speed < 0.5f)
+        return settings->get_cursorColor();
+    return Color{0, 0, 0, 0};
+}
+
+void GUIStyle::DrawCursor(Rect position, GUIContent* content, int32_t, int32_t character)
+{
+    Event* current = Event::get_current();
+    if (current == nullptr || current->get_type() != (int32_t)EventType::Repaint)
+        return;
+    Color colour = CaretColour();
+    Call<Id::GUIStyle_INTERNAL_CALL_Internal_DrawCursor>(m_Ptr, &position, content, character, &colour);
+}
+
+void GUIStyle::DrawWithTextSelection(Rect position, GUIContent* content, int32_t controlID, int32_t first,
+                                     int32_t last, bool drawSelectionAsComposition)
+{
+    Event* current = Event::get_current();
+    GUISkin* skin = GUI::currentSkin;
+    GUISettings* settings = skin != nullptr ? skin->get_settings() : nullptr;
+    Internal_DrawWithTextSelectionArguments arguments{};
+    arguments.target = m_Ptr;
+    arguments.position = position;
+    arguments.firstPos = first;
+    arguments.lastPos = last;
+    arguments.cursorColor = CaretColour();
+    arguments.selectionColor = settings != nullptr ? settings->get_selectionColor() : Color{0.5f, 0.5f, 1, 1};
+    arguments.isHover = current != nullptr && GUIRectContains(position, current->get_mousePosition()) ? 1 : 0;
+    arguments.isActive = controlID == GUIUtility::get_hotControl() ? 1 : 0;
+    arguments.on = 0;
+    arguments.hasKeyboardFocus = controlID == GUIUtility::get_keyboardControl() && drawKeyboardFocus ? 1 : 0;
+    arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
+    Call<Id::GUIStyle_Internal_DrawWithTextSelection>(content, &arguments);
 }
 
 float GUIStyle::Internal_GetCursorFlashOffset()

@@ -245,6 +245,15 @@ struct GUIStyle : rt::Object
     static void Internal_DrawPrefixLabel(void* target, Rect position, GUIContent* content, int32_t controlID,
                                          bool on);
 
+    // The caret at the character, in the caret colour of the blinking rule; only on Repaint.
+    void DrawCursor(Rect position, GUIContent* content, int32_t controlID, int32_t character);
+    // The content with the selection from first to last (or a composition, drawn as such) and the caret.
+    void DrawWithTextSelection(Rect position, GUIContent* content, int32_t controlID, int32_t first, int32_t last,
+                               bool drawSelectionAsComposition);
+    // The caret colour: the cursor colour of the skin in force for the first half of each flash period
+    // counted from the last press, release or key, else transparent.
+    static Color CaretColour();
+
     Vector2 CalcSize(GUIContent* content);
     Vector2 CalcSizeWithConstraints(GUIContent* content, Vector2 constraints);
     float CalcHeight(GUIContent* content, float width);
@@ -279,6 +288,8 @@ struct GUIContent : rt::Object
     // The shared temporaries: valid until the next call of the same kind or the end of the pass.
     static GUIContent* TempContentText(rt::String* text);
     static GUIContent* TempContentImage(Texture* image);
+    // The empty content; the class is set up first, so native callers never read it before it exists.
+    static GUIContent* get_none();
     static void ClearTemporaries();
     // A content never crosses by value: both by-value conversions raise.
     static void MarshalToNative(GUIContent* content);
@@ -315,10 +326,54 @@ struct GUIUtility : rt::Object
     static void set_systemCopyBuffer(rt::String* text);
     static void set_textFieldInput(bool value);
     static float get_pixelsPerPoint();
+    // The state object of the type kept for the control, made on first use (or when the kept one is of
+    // another type).
+    static rt::Object* GetControlState(rt::Object* type, int32_t controlID);
+    template <class T> static T* GetControlStateOf(int32_t controlID)
+    {
+        return static_cast<T*>(GetControlState(rt::ClassGetTypeObject(rt::ClassOf<T>()), controlID));
+    }
     // The skin of the pass's skin mode; null when the built-in skin is missing or is not a skin.
     static GUISkin* get_DefaultSkin();
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();
+};
+
+// One object per control ID, kept for the process: the editor of a text field, the drag of a slider, the
+// scroll of a scroll area.
+struct ControlStateStore : rt::Object
+{
+    static inline rt::Dictionary<int32_t, rt::Object*>* s_States = nullptr;
+
+    // The object under the ID when its class is exactly the type; otherwise a new default-constructed one,
+    // stored in its place.
+    static rt::Object* GetOrCreate(rt::Object* type, int32_t controlID);
+
+private:
+    static void StaticCtor();
+    friend void RegisterIMGUIScriptClasses(rt::Image* image);
+};
+
+// The scroll of one scroll area, kept per control ID.
+struct ScrollAreaState : rt::Object
+{
+    Rect position;
+    Rect visibleRect;
+    Rect viewRect;
+    Vector2 scrollPosition;
+    bool apply;
+
+    void Ctor() {}
+};
+
+// The drag of one slider, kept per control ID.
+struct SliderState : rt::Object
+{
+    float dragStartPos;
+    float dragStartValue;
+    bool isDragging;
+
+    void Ctor() {}
 };
 
 struct GUIClip : rt::Object
@@ -430,7 +485,18 @@ struct GUI : rt::Object
     static inline int32_t sliderHint = 0;
     static inline int32_t scrollAreaHint = 0;
     static inline int32_t troughRepeatSide = 0;
+    // The time (milliseconds of the monotonic clock) at which a held trough or step button repeats next.
+    static inline int64_t nextRepeatTime = 0;
     static inline GUISkin* currentSkin = nullptr;
+    static inline rt::Stack<ScrollAreaState*>* scrollAreaStack = nullptr;
+    // Sets the control-kind hints above once; every control that takes an ID by hint calls it first, so
+    // that its ID is the same on the first event as on the later ones.
+    static void EnsureHints();
+    // The clock of the repeats: milliseconds of the monotonic clock, so that a change of the wall clock
+    // neither stalls nor floods them. Replaceable, for the checks that step it.
+    using RepeatClock = int64_t (*)();
+    static inline RepeatClock s_RepeatClock = nullptr;
+    static int64_t RepeatNow();
 
     static void Label(Rect position, rt::String* text);
     static void LabelWithStyle(Rect position, GUIContent* content, GUIStyle* style);
@@ -458,6 +524,53 @@ struct GUI : rt::Object
     // skin, then puts the skin in force back.
     static void CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
                                    float height, GUIStyle* style);
+    static Rect ModalWindow(int32_t id, Rect clientRect, rt::Object* function, rt::String* text, GUIStyle* style);
+    static Rect DoModalWindow(int32_t id, Rect clientRect, rt::Object* function, GUIContent* content,
+                              GUIStyle* style, GUISkin* skin);
+
+    // Scroll areas: the begin call pushes the clip of the view and answers the scroll position to use, the
+    // end call pops it and scrolls by the wheel.
+    static Vector2 BeginScrollArea(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, GUIStyle* horizontalScrollbar,
+                                   GUIStyle* verticalScrollbar, GUIStyle* background);
+    static void EndScrollArea(bool handleScrollWheel);
+
+    // The text field: edits the content's text in place through the control's text editor. On a device with
+    // an on-screen keyboard the keyboard edits it; elsewhere the field takes the mouse and the keys. A
+    // non-null secret text makes it a password field, shown as mask characters.
+    static void TextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                          GUIStyle* style);
+    static void TextFieldSecret(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                int32_t maxLength, GUIStyle* style, rt::String* secureText);
+    static void TextFieldMasked(Rect position, int32_t id, GUIContent* content, bool multiline,
+                                int32_t maxLength, GUIStyle* style, rt::String* secureText, char16_t maskChar);
+    // The text shown for a password: the mask character once per character on Repaint and MouseDown, the
+    // password itself on other events.
+    static rt::String* MaskedText(rt::String* password, char16_t maskChar);
+
+    // Sliders and scroll bars.
+    static float Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider,
+                        GUIStyle* thumb, bool horiz, int32_t id);
+    static float ScrollBar(Rect position, float value, float size, float leftValue, float rightValue,
+                           GUIStyle* slider, GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton,
+                           bool horiz);
+    static bool ScrollBarStepButton(int32_t scrollBarID, Rect position, GUIStyle* style);
+    static float HorizontalScrollBar(Rect position, float value, float size, float leftValue, float rightValue,
+                                     GUIStyle* style);
+    static float VerticalScrollBar(Rect position, float value, float size, float topValue, float bottomValue,
+                                   GUIStyle* style);
+};
+
+// Restricts a behaviour's OnGUI to some displays: one bit per display index (bit 0 for display 0).
+struct GUITargetAttribute : rt::Attribute
+{
+    int32_t displayMask;
+
+    void Ctor(int32_t mask) { displayMask = mask; }
+    // Called by name from the native dispatch with a behaviour's class and "OnGUI": the display mask of
+    // the first attribute of exactly this class on the named instance method (its inherited attributes
+    // included), or -1 when there is no such method or attribute.
+    static int32_t GetGUITargetAttrValue(rt::Object* type, rt::String* methodName);
 };
 
 // The name of an event type as the event's text form gives it.
@@ -487,6 +600,12 @@ struct Internal_DrawWithTextSelectionArguments
     int32_t hasKeyboardFocus;
     int32_t drawSelectionAsComposition;
 };
+
+// Whether the point lies in the rectangle: left and top edges inside, right and bottom edges outside.
+inline bool GUIRectContains(Rect r, Vector2 p)
+{
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
 
 // The fixed message of a GUI call made outside OnGUI.
 inline constexpr const char* kGUIOutsideOnGUIMessage = "You can only call GUI functions from inside OnGUI.";

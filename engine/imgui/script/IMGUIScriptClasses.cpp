@@ -1,6 +1,8 @@
 // The registration of the GUI's script-side classes into the engine's script image.
 #include "engine/imgui/script/IMGUIScript.h"
+#include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"
+#include "engine/imgui/script/TextEditState.h"
 
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 #include "engine/scripting/serialization/FieldTransferPlan.h"
 
 #include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/input/TouchScreenKeyboard.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/text/Text.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -265,6 +268,8 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&Sy::DrawForControlOn>("Draw")
         .method<&Sy::Internal_Draw>("Internal_Draw", SI)
         .method<&Sy::Internal_DrawPrefixLabel>("Internal_DrawPrefixLabel", SI)
+        .method<&Sy::DrawCursor>("DrawCursor")
+        .method<&Sy::DrawWithTextSelection>("DrawWithTextSelection")
         .method<&Sy::CalcSize>("CalcSize")
         .method<&Sy::CalcSizeWithConstraints>("CalcSizeWithConstraints")
         .method<&Sy::CalcHeight>("CalcHeight")
@@ -316,6 +321,7 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&GUIUtility::set_systemCopyBuffer>("set_systemCopyBuffer", S)
         .method<&GUIUtility::set_textFieldInput>("set_textFieldInput", S)
         .method<&GUIUtility::get_pixelsPerPoint>("get_pixelsPerPoint", S)
+        .method<&GUIUtility::GetControlState>("GetControlState", S)
         .method<&GUIUtility::get_DefaultSkin>("get_DefaultSkin", S)
         .method<&GUIUtility::Internal_GetGUIDepth>("Internal_GetGUIDepth", SI)
         .method<&GUIUtility::Internal_ExitGUI>("Internal_ExitGUI", SI);
@@ -336,6 +342,8 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
     RegisterDelegate<GUISkinChanged>(image, ns, "SkinChangedDelegate");
     RegisterGUISkinClass(image);
     RegisterGUILayoutClasses(image);
+    RegisterGUIAutoLayoutClass(image);
+    RegisterTextEditClasses(image);
     ClassBuilder<GUI>(image, ns, "GUI", TypeAttr::Public)
         .staticField("currentSkin", &GUI::currentSkin, FieldAttr::Private)
         .staticField("stepButtonAmount", &GUI::stepButtonAmount, FieldAttr::Private)
@@ -346,6 +354,8 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .staticField("sliderHint", &GUI::sliderHint, FieldAttr::Private)
         .staticField("scrollAreaHint", &GUI::scrollAreaHint, FieldAttr::Private)
         .staticField("troughRepeatSide", &GUI::troughRepeatSide, FieldAttr::Private)
+        .staticField("nextRepeatTime", &GUI::nextRepeatTime, FieldAttr::Private)
+        .staticField("scrollAreaStack", &GUI::scrollAreaStack, FieldAttr::Private)
         .method<&GUI::Label>("Label", S)
         .method<&GUI::LabelWithStyle>("Label", S)
         .method<&GUI::DoLabel>("DoLabel", SI)
@@ -366,13 +376,46 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&GUI::InternalRepaintEditorWindow>("InternalRepaintEditorWindow", SI)
         .method<&GUI::get_skin>("get_skin", S)
         .method<&GUI::set_skin>("set_skin", S)
-        .method<&GUI::CallWindowDelegate>("CallWindowDelegate", SI);
+        .method<&GUI::CallWindowDelegate>("CallWindowDelegate", SI)
+        .method<&GUI::ModalWindow>("ModalWindow", S)
+        .method<&GUI::DoModalWindow>("DoModalWindow", SI)
+        .method<&GUI::BeginScrollArea>("BeginScrollArea", S)
+        .method<&GUI::EndScrollArea>("EndScrollArea", S)
+        .method<&GUI::TextField>("DoTextField", SI)
+        .method<&GUI::TextFieldSecret>("DoTextField", SI)
+        .method<&GUI::TextFieldMasked>("DoTextField", SI)
+        .method<&GUI::MaskedText>("MaskedText", SI)
+        .method<&GUI::Slider>("Slider", S)
+        .method<&GUI::ScrollBar>("ScrollBar", SI)
+        .method<&GUI::ScrollBarStepButton>("ScrollBarStepButton", SI)
+        .method<&GUI::HorizontalScrollBar>("HorizontalScrollBar", S)
+        .method<&GUI::VerticalScrollBar>("VerticalScrollBar", S);
     {
         ClassBuilder<GUI::WindowFunction, MulticastDelegate> function(image, ns, "WindowFunction",
                                                                       TypeAttr::Public | TypeAttr::Sealed);
         function.nestedIn<GUI>().delegateClass().method<&GUI::WindowFunction::Invoke>("Invoke", V);
         function.Commit();
     }
+    ClassBuilder<GUITargetAttribute, rt::Attribute>(image, ns, "GUITargetAttribute", TypeAttr::Public)
+        .field("displayMask", &GUITargetAttribute::displayMask, FieldAttr::Private)
+        .constructor<&GUITargetAttribute::Ctor>()
+        .method<&GUITargetAttribute::GetGUITargetAttrValue>("GetGUITargetAttrValue", SI);
+    ClassBuilder<ControlStateStore>(image, ns, "ControlStateStore", TypeAttr::Sealed)
+        .staticField("s_States", &ControlStateStore::s_States, FieldAttr::Private)
+        .staticConstructor(&ControlStateStore::StaticCtor)
+        .method<&ControlStateStore::GetOrCreate>("GetOrCreate", S);
+    ClassBuilder<ScrollAreaState>(image, ns, "ScrollAreaState", TypeAttr::Sealed)
+        .field("position", &ScrollAreaState::position)
+        .field("visibleRect", &ScrollAreaState::visibleRect)
+        .field("viewRect", &ScrollAreaState::viewRect)
+        .field("scrollPosition", &ScrollAreaState::scrollPosition)
+        .field("apply", &ScrollAreaState::apply)
+        .constructor<&ScrollAreaState::Ctor>();
+    ClassBuilder<SliderState>(image, ns, "SliderState", TypeAttr::Sealed)
+        .field("dragStartPos", &SliderState::dragStartPos)
+        .field("dragStartValue", &SliderState::dragStartValue)
+        .field("isDragging", &SliderState::isDragging)
+        .constructor<&SliderState::Ctor>();
     ClassBuilder<GUIClip>(image, ns, "GUIClip", TypeAttr::Public | TypeAttr::Sealed)
         .method<&GUIClip::Push>("Push", S)
         .method<&GUIClip::Pop>("Pop", S);
@@ -420,6 +463,18 @@ void ReleaseSkinStyles(GUISkin* skin)
 
 void ReleaseIMGUIScriptStatics()
 {
+    // The on-screen keyboards that text fields still hold.
+    if (ControlStateStore::s_States != nullptr)
+    {
+        rt::List<rt::Object*>* states = ControlStateStore::s_States->ValuesToList();
+        for (int32_t i = 0; i < states->get_Count(); ++i)
+            if (auto* editor = rt::As<TextEditState>((*states)[i]))
+                if (editor->m_TouchKeyboard != nullptr)
+                {
+                    editor->m_TouchKeyboard->Destroy();
+                    editor->m_TouchKeyboard = nullptr;
+                }
+    }
     GUILayoutUtility::ResetStatics();
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)

@@ -1,5 +1,6 @@
 // Classes, images and their set-up: registration, layout checks, dispatch tables, lookup.
 #include "Internal.h"
+#include "platform/runtime/MethodAttributes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -1024,6 +1025,29 @@ void ClassGetAttributes(Class* klass, Class* attributeClass, std::vector<Object*
 bool MethodHasAttribute(Method* method, Class* attributeClass)
 {
     return method && attributeClass && HasAttr(method->attributes, attributeClass);
+}
+
+void MethodGetAttributes(Method* method, Class* attributeClass, std::vector<Object*>& out, bool inherit)
+{
+    if (!method)
+        return;
+    GetAttrs(method->attributes, attributeClass, out);
+    if (!inherit || !MethodIsVirtual(method))
+        return;
+    const char* name = MethodGetName(method);
+    const int paramCount = MethodGetParameterCount(method);
+    for (Class* parent = ClassGetParent(MethodGetClass(method)); parent; parent = ClassGetParent(parent))
+    {
+        std::vector<Method*> declared;
+        ClassGetMethods(parent, declared);
+        for (Method* candidate : declared)
+            if (MethodIsVirtual(candidate) && MethodIsInstance(candidate) &&
+                std::strcmp(MethodGetName(candidate), name) == 0 && MethodGetParameterCount(candidate) == paramCount)
+            {
+                GetAttrs(candidate->attributes, attributeClass, out);
+                break;
+            }
+    }
 }
 
 bool FieldHasAttribute(Field* field, Class* attributeClass)

@@ -1,6 +1,7 @@
 // Method lookup, virtual and interface dispatch, invocation with and without conversion,
 // constructors and static constructors.
 #include "TestClasses.h"
+#include "platform/runtime/MethodAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,31 @@ TEST(RuntimeReflection, MethodLookupByEachFlag)
         EXPECT_EQ(rt::MethodIsInstance(m), !c.isStatic);
         EXPECT_STREQ(rt::MethodGetName(m), c.name);
     }
+}
+
+// An override's own attributes come first; with inherit, those of the method it overrides follow.
+TEST(RuntimeReflection, MethodAttributesWithAndWithoutTheOverriddenOnes)
+{
+    rt::Method* derived = rt::ClassGetMethodFromName(K("Derived"), "GetBody", 0);
+    ASSERT_NE(derived, nullptr);
+    ASSERT_EQ(rt::MethodGetClass(derived), K("Derived"));
+    std::vector<rt::Object*> own, inherited, menus;
+    rt::MethodGetAttributes(derived, nullptr, own, false);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(rt::ObjectGetClass(own[0]), K("SerializeField"));
+    rt::MethodGetAttributes(derived, nullptr, inherited, true);
+    ASSERT_EQ(inherited.size(), 2u);
+    EXPECT_EQ(rt::ObjectGetClass(inherited[0]), K("SerializeField"));
+    EXPECT_EQ(rt::ObjectGetClass(inherited[1]), K("MenuAttribute"));
+    rt::MethodGetAttributes(derived, K("MenuAttribute"), menus, true);
+    EXPECT_EQ(menus.size(), 1u);
+    // A method that overrides nothing has only its own.
+    std::vector<rt::Object*> base;
+    rt::MethodGetAttributes(rt::ClassGetMethodFromName(K("Base"), "GetBody", 0), nullptr, base, true);
+    EXPECT_EQ(base.size(), 1u);
+    std::vector<rt::Object*> none;
+    rt::MethodGetAttributes(nullptr, nullptr, none, true);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(RuntimeReflection, MethodRecords)
