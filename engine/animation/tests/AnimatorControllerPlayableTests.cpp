@@ -1,0 +1,316 @@
+// The controller playable on controllers built in code: the inner tree it builds per layer, the status of
+// every parameter access, the layer, state and clip queries with their warnings, the frame that consumes a
+// trigger, the first-evaluation mark, and a controller that holds no usable constant.
+#include "engine/animation/animator/RuntimeAnimatorController.h"
+#include "engine/animation/bindings/AnimationSetBindings.h"
+#include "engine/animation/playables/AnimationClipPlayable.h"
+#include "engine/animation/playables/AnimationMixerPlayables.h"
+#include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/animation/tests/StateMachineTestGraph.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace controller_playable_test
+{
+using namespace kinemor;
+using namespace kinemor::testing;
+
+// A controller asset of a constant made in code, with an optional animation set for curve-driven values.
+class TestController final : public RuntimeAnimatorController
+{
+public:
+    explicit TestController(const ControllerConstant* constant)
+        : RuntimeAnimatorController(kMemBaseObject, kRegisterLater), m_Constant(constant)
+    {
+        SetName("Walker");
+    }
+
+    const ControllerConstant* GetControllerConstant() override { return m_Constant; }
+    AnimationSetBindings* GetAnimationSetBindings() override { return m_Bindings; }
+    const dynamic_array<PPtr<AnimationClip>>& GetClipList() const override { return m_Clips; }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
+    {
+        return m_Description;
+    }
+    bool IsMultiThreaded() const override { return m_MultiThreaded; }
+
+    const ControllerConstant* m_Constant;
+    AnimationSetBindings* m_Bindings = nullptr;
+    dynamic_array<PPtr<AnimationClip>> m_Clips{kMemDynamicArray};
+    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
+    StateMachineBehaviourVectorDescription m_Description;
+    bool m_MultiThreaded = true;
+};
+
+FrameData Frame(double time, double previous)
+{
+    FrameData frame;
+    frame.time = time;
+    frame.previousTime = previous;
+    return frame;
+}
+
+// The three-state controller; `synced` adds a second layer that plays motion set 1 of the same machine.
+struct Fixture
+{
+    MachineBuilder build;
+    ControllerConstant* constant = nullptr;
+
+    explicit Fixture(bool synced = false)
+    {
+        constant = BuildThreeStateController(build);
+        if (synced)
+        {
+            StateMachineConstant* machine = constant->m_StateMachineArray[0].Get();
+            machine->m_MotionSetCount = 2;
+            LayerConstant* base = constant->m_LayerArray[0].Get();
+            LayerConstant* layer = build.New<LayerConstant>();
+            layer->m_StateMachineMotionSetIndex = 1;
+            layer->m_LayerBlendingMode = 1;
+            build.Place(constant->m_LayerArray, {base, layer});
+        }
+    }
+};
+
+TEST(AnimatorControllerPlayableTest, TheInnerTreeHasOneMixerPerLayerInItsMotionSetSlot)
+{
+    Fixture fixture(true);
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+    ASSERT_TRUE(playable.IsValid());
+    EXPECT_EQ(playable.GetLockFlags(), 3u);
+
+    AnimationLayerMixerPlayable* layers = playable.GetLayerMixer();
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->GetInputCount(), 2);
+    for (uint32_t slot = 0; slot < 2; ++slot)
+    {
+        Playable* layer = playable.GetMotionSetMixer(0, slot);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer, layers->GetInput(int32_t(slot)));
+        EXPECT_EQ(layer->GetLockFlags(), 7u);
+        ASSERT_EQ(layer->GetInputCount(), 3);
+        EXPECT_EQ(GetInputWeight(layer, 0), 1.0f);
+        EXPECT_EQ(GetInputWeight(layer, 1), 0.0f);
+        EXPECT_EQ(GetInputWeight(layer, 2), 0.0f);
+        EXPECT_NE(dynamic_cast<AnimationPosePlayable*>(layer->GetInput(2)), nullptr);
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            // One clip per leaf of the largest tree (one here), then the pose.
+            Playable* state = layer->GetInput(side);
+            ASSERT_EQ(state->GetInputCount(), 2);
+            auto* clip = dynamic_cast<AnimationClipPlayable*>(state->GetInput(0));
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->GetPlayState(), 0);
+            EXPECT_NE(dynamic_cast<AnimationPosePlayable*>(state->GetInput(1)), nullptr);
+        }
+    }
+    EXPECT_EQ(playable.GetMotionSetMixer(0, 2), nullptr);
+
+    // The additive second layer is marked so once the controller has run.
+    playable.UpdateController(0.1f);
+    EXPECT_EQ(layers->GetLayerInfo(0)->m_Additive, 0);
+    EXPECT_EQ(layers->GetLayerInfo(1)->m_Additive, 1);
+    EXPECT_EQ(GetInputWeight(layers, 0), 1.0f);
+
+    // Taking the controller away frees the tree and the memory.
+    playable.SetController(nullptr);
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(playable.GetInputCount() > 0 ? playable.GetInput(0) : nullptr, nullptr);
+}
+
+TEST(AnimatorControllerPlayableTest, ParameterAccessAnswersItsStatus)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    // The second float (kBlendParam, value 4) is driven by float binding 0 of the clip set.
+    AnimationSet set;
+    int32_t driven[5] = {-1, -1, -1, -1, 0};
+    set.m_AdditionalCount = 5;
+    set.m_AdditionalIndexArray = driven;
+    AnimationSetBindings bindings;
+    bindings.animationSet = &set;
+    controller.m_Bindings = &bindings;
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+
+    float f = 7.0f;
+    int32_t i = 7;
+    bool b = true;
+    struct Case
+    {
+        const char* what;
+        uint32_t status;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"set float", playable.SetFloat(kSpeedParam, 0.5f), kParameterDone},
+        {"get float", playable.GetFloat(kSpeedParam, f), kParameterDone},
+        {"set int", playable.SetInteger(kCountParam, 3), kParameterDone},
+        {"get int of a float", playable.GetInteger(kSpeedParam, i), kParameterTypeMismatch},
+        {"set bool", playable.SetBool(kFlagParam, true), kParameterDone},
+        {"bool access to a trigger", playable.SetBool(kTriggerParam, true), kParameterDone},
+        {"reset trigger", playable.ResetTrigger(kTriggerParam), kParameterDone},
+        {"trigger on a float", playable.SetTrigger(kSpeedParam), kParameterTypeMismatch},
+        {"missing", playable.GetBool(0xBAD, b), kParameterMissing},
+        {"curve-driven setter", playable.SetFloat(kBlendParam, 3.0f), kParameterCurveDriven},
+        {"curve-driven getter", playable.GetFloat(kBlendParam, f), kParameterDone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status, c.expected) << c.what;
+    EXPECT_EQ(i, 0);                                    // a failing getter clears its value
+    EXPECT_FALSE(b);
+    EXPECT_EQ(f, 0.0f);                                 // the driven value was not changed
+    const ValueArray& values = *playable.GetControllerMemory()->m_Values;
+    EXPECT_EQ(values.m_FloatValues[0], 0.5f);
+    EXPECT_EQ(values.m_IntValues[0], 3);
+    EXPECT_TRUE(values.m_BoolValues[0]);
+    EXPECT_FALSE(values.m_BoolValues[1]);
+
+    AnimatorControllerPlayable invalid;
+    EXPECT_EQ(invalid.SetFloat(kSpeedParam, 1.0f), kParameterInvalidPlayable);
+    EXPECT_EQ(invalid.GetInteger(kCountParam, i), kParameterInvalidPlayable);
+}
+
+TEST(AnimatorControllerPlayableTest, LayerQueriesWarnOutsideTheLayersAndAnswerAsInvalidWithoutMemory)
+{
+    Fixture fixture(true);
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+    EXPECT_EQ(playable.GetLayerCount(), 2);
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(playable.GetLayerWeight(5), 0.0f);
+        EXPECT_EQ(log.CountExact("Invalid Layer Index '5'"), 1u);
+        AnimatorStateInfo info;
+        EXPECT_FALSE(playable.GetStateInfo(-1, kCurrentState, info));
+        EXPECT_EQ(log.CountExact("Invalid Layer Index '-1'"), 1u);
+    }
+
+    AnimatorControllerPlayable invalid;
+    objects_test::LogCapture log;
+    EXPECT_EQ(invalid.GetLayerCount(), 0);
+    EXPECT_EQ(invalid.GetLayerWeight(0), 1.0f);
+    EXPECT_EQ(invalid.GetLayerWeight(1), 0.0f);
+    std::vector<AnimatorClipInfo> clips;
+    EXPECT_FALSE(invalid.GetClipInfos(0, true, clips));
+    EXPECT_TRUE(log.Entries().empty()); // an invalid playable does not warn about layers
+}
+
+TEST(AnimatorControllerPlayableTest, AControllerWithoutAConstantWarnsOnceAndStaysInvalid)
+{
+    TestController controller(nullptr);
+    controller.SetName("Broken");
+    AnimatorControllerPlayable playable;
+    objects_test::LogCapture log;
+    playable.SetController(&controller);
+    playable.SetController(&controller);
+    EXPECT_EQ(log.CountExact("The Animator Controller (Broken) you have used is not valid. Animations will not play"),
+              1u);
+    EXPECT_FALSE(playable.IsValid());
+    EXPECT_EQ(playable.GetInputCount(), 0);
+    float f = 1.0f;
+    EXPECT_EQ(playable.GetFloat(kSpeedParam, f), kParameterInvalidPlayable);
+    playable.PrepareFrame(Frame(0.1, 0.0));
+}
+
+TEST(AnimatorControllerPlayableTest, StateInfosFollowTheMachineAndAConsumedTriggerReadsFalse)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+    ASSERT_TRUE(playable.IsValid());
+    EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 0);
+
+    playable.PrepareFrame(Frame(0.1, 0.0));
+    EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 1);
+    playable.MarkUpdated();
+    EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 2);
+
+    AnimatorStateInfo info;
+    std::memset(&info, 0xCD, sizeof(info));
+    ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(info.m_NameHash, 10);
+    EXPECT_EQ(info.m_PathHash, 1010);
+    EXPECT_EQ(info.m_FullPathHash, 2010);
+    EXPECT_EQ(info.m_Speed, 1.0f);
+    EXPECT_EQ(info.m_Loop, 0);
+    EXPECT_FALSE(playable.GetStateInfo(0, kNextState, info)); // not in a transition
+    EXPECT_FALSE(playable.GetStateInfo(0, 3, info));
+
+    // The trigger takes Idle to Walk and is consumed by the update that takes the transition.
+    ASSERT_EQ(playable.SetTrigger(kTriggerParam), kParameterDone);
+    playable.PrepareFrame(Frame(0.2, 0.1));
+    bool trigger = true;
+    EXPECT_EQ(playable.GetBool(kTriggerParam, trigger), kParameterDone);
+    EXPECT_FALSE(trigger);
+    ASSERT_TRUE(playable.GetStateInfo(0, kNextState, info));
+    EXPECT_EQ(info.m_NameHash, 11);
+    EXPECT_EQ(info.m_NormalizedTime, playable.GetControllerMemory()->m_StateMachineMemory[0]->m_NextStatePreviousTime);
+
+    // The exit state (neither current nor next) reads as finished.
+    StateMachineMemory& memory = *playable.GetControllerMemory()->m_StateMachineMemory[0];
+    memory.m_ExitStateIndex = 2;
+    memory.m_ExitStateDuration = 0.75f;
+    ASSERT_TRUE(playable.GetStateInfo(0, kExitState, info));
+    EXPECT_EQ(info.m_NameHash, 12);
+    EXPECT_EQ(info.m_NormalizedTime, 1.0f);
+    EXPECT_EQ(info.m_Length, 0.75f);
+    // A transition to itself reads the current state's times.
+    memory.m_NextStateIndex = memory.m_CurrentStateIndex;
+    memory.m_CurrentStatePreviousTime = 0.25f;
+    memory.m_NextStatePreviousTime = 0.5f;
+    ASSERT_TRUE(playable.GetStateInfo(0, kNextState, info));
+    EXPECT_EQ(info.m_NormalizedTime, 0.25f);
+    // An index past the states answers false.
+    memory.m_ExitStateIndex = 9;
+    EXPECT_FALSE(playable.GetStateInfo(0, kExitState, info));
+
+    // The current state's clips are not given during an interrupted transition.
+    memory.m_InInterruptedTransition = true;
+    std::vector<AnimatorClipInfo> clips;
+    EXPECT_FALSE(playable.GetClipInfos(0, true, clips));
+    EXPECT_TRUE(clips.empty());
+    EXPECT_TRUE(playable.GetClipInfos(0, false, clips)); // no clips: nothing appended
+    EXPECT_TRUE(clips.empty());
+}
+
+TEST(AnimatorControllerPlayableTest, APausedPlayableDoesNotAdvance)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+    playable.SetPlayState(0);
+    // Only the playable's own state changes: the inner clips stay paused either way.
+    EXPECT_EQ(playable.GetPlayState(), 0);
+    playable.PrepareFrame(Frame(0.1, 0.0));
+    EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 0);
+    playable.SetPlayState(1);
+    auto* clip = dynamic_cast<AnimationClipPlayable*>(playable.GetMotionSetMixer(0, 0)->GetInput(0)->GetInput(0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetPlayState(), 0);
+}
+
+TEST(AnimatorControllerPlayableTest, AControllerWithBehavioursRunsOnTheMainThread)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    EXPECT_FALSE(playable.HasNoScriptCallbacks());
+    playable.SetController(&controller);
+    EXPECT_TRUE(playable.HasNoScriptCallbacks());
+    controller.m_Behaviours.push_back(PPtr<MonoBehaviour>::FromInstanceID(12345));
+    EXPECT_FALSE(playable.HasNoScriptCallbacks());
+    controller.m_Behaviours.clear();
+    controller.m_MultiThreaded = false;
+    EXPECT_FALSE(playable.HasNoScriptCallbacks());
+}
+} // namespace controller_playable_test
