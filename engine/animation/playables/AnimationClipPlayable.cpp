@@ -223,6 +223,13 @@ void AnimationClipPlayable::BindMemory(const AnimatorEvaluationConstant& constan
     m_MemoryBound = true;
 }
 
+void AnimationClipPlayable::AddControllerDependencies(DependentList& dependencies)
+{
+    if (m_Clip != nullptr)
+        m_Clip->AddDependent(dependencies);
+    AnimationPlayable::AddControllerDependencies(dependencies);
+}
+
 void AnimationClipPlayable::CollectClips(std::vector<AnimationClip*>& clips)
 {
     if (m_Clip != nullptr)

@@ -437,6 +437,47 @@ void AnimatorControllerPlayable::ReleaseMemory()
     AnimationPlayable::ReleaseMemory();
 }
 
+void AnimatorControllerPlayable::AddControllerDependencies(DependentList& dependencies)
+{
+    if (m_Controller != nullptr)
+        DependentList::LinkBothWays(m_Controller->GetUsers(), dependencies);
+    AnimationPlayable::AddControllerDependencies(dependencies);
+}
+
+void BeginAnimatorEvaluation(kinemor::EvaluationOutput& output, bool motionOrHuman)
+{
+    if (output.m_ValuesMask != nullptr)
+        kinemor::ClearValueArrayMask(output.m_ValuesMask);
+    if (!motionOrHuman)
+        return;
+    if (output.m_MotionOutput != nullptr)
+        *output.m_MotionOutput = kinemor::MotionOutput{};
+    for (kinemor::HumanPose* pose : {output.m_HumanPose, output.m_HumanPoseBase})
+        if (pose != nullptr)
+            kinemor::ResetHumanPose(pose);
+}
+
+void EndAnimatorEvaluation(const AnimatorEvaluationConstant& constant, const kinemor::AvatarInput& input,
+                           kinemor::EvaluationOutput& output, bool motionOrHuman)
+{
+    if (output.m_ValuesMask != nullptr)
+    {
+        kinemor::InvertValueArrayMask(output.m_ValuesMask);
+        if (constant.m_DefaultValues != nullptr && output.m_Values != nullptr)
+            kinemor::ValueArrayCopyMasked(constant.m_DefaultValues, output.m_Values, output.m_ValuesMask);
+    }
+    if (!motionOrHuman || output.m_MotionOutput == nullptr)
+        return;
+    kinemor::MotionOutput& motion = *output.m_MotionOutput;
+    const float dt = input.m_DeltaTime;
+    motion.m_DeltaTime = dt;
+    if (input.m_LinearVelocityBlending != 0)
+        return;
+    auto divide = [dt](kinemor::float3& v) { v = dt == 0.0f ? kinemor::float3{} : kinemor::float3{v.x / dt, v.y / dt, v.z / dt}; };
+    divide(motion.m_Velocity);
+    divide(motion.m_AngularVelocity);
+}
+
 void AnimatorControllerPlayable::DeleteSelf(kinemor::memory::Allocator& allocator)
 {
     FreeMotionSetTable();

@@ -7,6 +7,7 @@
 // behaviours.
 #include "engine/animation/playables/AnimationPlayable.h"
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/objects/DependentList.h"
 #include "engine/objects/PPtr.h"
 #include "engine/scripting/api/animation/Animator.h"
 
@@ -43,6 +44,14 @@ constexpr const char* kInvalidLayerIndexWarning = "Invalid Layer Index '%d'";
 constexpr const char* kInvalidControllerWarning =
     "The Animator Controller (%s) you have used is not valid. Animations will not play";
 
+// The frame around an animator's evaluation of its root playable. Before: nothing is written yet, and with
+// root motion or a humanoid avatar the motion and the poses start from rest. After: the values no playable
+// wrote take the defaults, and the motion takes the avatar input's delta time, its velocities divided by
+// it unless the animator blends linear velocity (both 0 when the time is 0).
+void BeginAnimatorEvaluation(kinemor::EvaluationOutput& output, bool motionOrHuman);
+void EndAnimatorEvaluation(const AnimatorEvaluationConstant& constant, const kinemor::AvatarInput& input,
+                           kinemor::EvaluationOutput& output, bool motionOrHuman);
+
 class AnimatorControllerPlayable final : public AnimationPlayable, public kinemor::IStateMachineBehaviourSender
 {
 public:
@@ -62,6 +71,7 @@ public:
     void InitStateMachineBehaviours(Animator* animator) override;
     void ReleaseStateMachineBehaviours() override;
     void ReleaseMemory() override;
+    void AddControllerDependencies(DependentList& dependencies) override;
     // The controller is not a clip: its controller is what it plays.
     AnimationClip* GetClip() const override { return nullptr; }
     void DeleteSelf(kinemor::memory::Allocator& allocator) override;

@@ -313,4 +313,70 @@ TEST(AnimatorControllerPlayableTest, AControllerWithBehavioursRunsOnTheMainThrea
     controller.m_MultiThreaded = false;
     EXPECT_FALSE(playable.HasNoScriptCallbacks());
 }
+TEST(AnimatorControllerPlayableTest, TheControllerAndItsUsersAreLinkedBothWays)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    AnimatorControllerPlayable playable;
+    playable.SetController(&controller);
+    DependentList users(nullptr);
+    playable.AddControllerDependencies(users);
+    EXPECT_EQ(controller.GetUsers().GetCount(), 1);
+    EXPECT_EQ(users.GetCount(), 1);
+    users.Clear();
+    EXPECT_EQ(controller.GetUsers().GetCount(), 0);
+}
+
+// The evaluation frame: values no playable wrote take the defaults; the motion takes the delta time.
+TEST(AnimatorControllerPlayableTest, TheEvaluationFrameFillsUnwrittenValuesAndScalesTheMotion)
+{
+    memory::KinemorAllocator heap{kMemAnimation};
+    ValueArrayConstant* constant = CreateValueArrayConstant(kNoValueType, 2, heap);
+    constant->m_ValueArray[0] = {1, 0, kFloatValue, 0};
+    constant->m_ValueArray[1] = {2, 0, kFloatValue, 1};
+    ValueArray* defaults = CreateValueArray(constant, heap);
+    defaults->m_FloatValues[0] = 5.0f;
+    defaults->m_FloatValues[1] = 6.0f;
+    EvaluationOutput* output = CreateEvaluationOutput(constant, true, false, true, heap);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(output->m_MotionOutput, nullptr);
+    AnimatorEvaluationConstant evaluation;
+    evaluation.m_DefaultValues = defaults;
+
+    struct Case
+    {
+        const char* what;
+        float deltaTime;
+        uint8_t linearBlending;
+        float velocity;
+    };
+    const Case cases[] = {
+        {"divided by the time", 0.5f, 0, 4.0f},
+        {"no time", 0.0f, 0, 0.0f},
+        {"linear velocity blending keeps it", 0.5f, 1, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        output->m_MotionOutput->m_Velocity = {9.0f, 9.0f, 9.0f};
+        BeginAnimatorEvaluation(*output, true);
+        EXPECT_EQ(output->m_MotionOutput->m_Velocity.x, 0.0f) << c.what;
+        EXPECT_EQ(output->m_ValuesMask->m_FloatValues[0], 0) << c.what;
+        // One playable writes value 0 and moves by 2 along x.
+        output->m_Values->m_FloatValues[0] = 1.0f;
+        output->m_Values->m_FloatValues[1] = 7.0f;
+        output->m_ValuesMask->m_FloatValues[0] = 1;
+        output->m_MotionOutput->m_Velocity = {2.0f, 0.0f, 0.0f};
+        AvatarInput input;
+        input.m_DeltaTime = c.deltaTime;
+        input.m_LinearVelocityBlending = c.linearBlending;
+        EndAnimatorEvaluation(evaluation, input, *output, true);
+        EXPECT_EQ(output->m_Values->m_FloatValues[0], 1.0f) << c.what;
+        EXPECT_EQ(output->m_Values->m_FloatValues[1], 6.0f) << c.what;
+        EXPECT_EQ(output->m_MotionOutput->m_DeltaTime, c.deltaTime) << c.what;
+        EXPECT_EQ(output->m_MotionOutput->m_Velocity.x, c.velocity) << c.what;
+    }
+    DestroyEvaluationOutput(output, heap);
+    DestroyValueArray(defaults, heap);
+    DestroyValueArrayConstant(constant, heap);
+}
 } // namespace controller_playable_test
