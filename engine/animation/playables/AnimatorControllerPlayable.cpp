@@ -384,6 +384,10 @@ void AnimatorControllerPlayable::SetEvaluationContext(const AnimatorEvaluationCo
 void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
                                           const PlayableEvaluationInput& input, PlayableEvaluationOutput& output)
 {
+    // The state machines may have given clip playables other clips since they were bound.
+    for (uint32_t m = 0; m_MotionSets != nullptr && m < m_MotionSetCount; ++m)
+        for (uint32_t s = 0; s < m_MotionSets[m].m_SlotCount; ++s)
+            ForEachStateClip(m_MotionSets[m].m_Slots[s], [&](AnimationClipPlayable& clip) { clip.BindMemory(constant); });
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* source = FindAnimationInput(this, i))
             source->Evaluate(constant, input, output);

@@ -380,3 +380,104 @@ TEST(AnimatorControllerPlayableTest, TheEvaluationFrameFillsUnwrittenValuesAndSc
     DestroyValueArrayConstant(constant, heap);
 }
 } // namespace controller_playable_test
+
+#include "engine/animation/bindings/AnimationBinding.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/tests/MuscleBindingSupport.h"
+#include "engine/objects/DestroyObject.h"
+#include "tools/muscleclip/MuscleClipBuilder.h"
+
+namespace controller_playable_test
+{
+// A clip of one script float: constant 0 (Idle), or 2t over one second (Walk).
+AnimationClip* MakeClip(float end)
+{
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    GenericBinding binding;
+    binding.attribute = 0x77;
+    binding.classID = uint16_t(kScriptComponentClassID);
+    MuscleClipBuilder builder;
+    builder.AddStreamedCurve({{0.0f, 0.0f, end, end}, {1.0f, end, end, end}}, binding);
+    builder.SetTiming(0.0f, 1.0f, true);
+    EXPECT_TRUE(builder.BuildInto(*clip));
+    clip->GetBindingConstant().genericBindings.clear();
+    clip->GetBindingConstant().genericBindings.push_back(binding);
+    return clip;
+}
+
+// Idle (clip 0) and Walk (clip 1); the bool takes Idle to Walk at once.
+TEST(AnimatorControllerPlayableTest, TheStateMachineDrivesTheClipsItEvaluates)
+{
+    MachineBuilder b;
+    ControllerConstant* constant = b.New<ControllerConstant>();
+    Parameters shape;
+    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
+    constant->m_Values.Set(values);
+    constant->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
+    TransitionConstant* walk = b.Transition(1, {b.Condition(1, kFlagParam)});
+    walk->m_TransitionDuration = 0.0f;
+    StateMachineConstant* machine = b.Machine({b.State(10, 0, {walk}), b.State(11, 1)});
+    b.Place(constant->m_StateMachineArray, {machine});
+    b.Place(constant->m_LayerArray, {b.New<LayerConstant>()});
+
+    AnimationClip* clips[] = {MakeClip(0.0f), MakeClip(2.0f)};
+    TestController controller(constant);
+    controller.m_Clips.push_back(PPtr<AnimationClip>(clips[0]));
+    controller.m_Clips.push_back(PPtr<AnimationClip>(clips[1]));
+    memory::KinemorAllocator heap{kMemAnimation};
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, 2, 1, nullptr, heap);
+    ASSERT_NE(set, nullptr);
+    const AnimationSet& animationSet = *set->animationSet;
+    ValueArray* defaults = CreateValueArray(animationSet.m_DynamicFullValuesConstant, heap);
+    defaults->m_FloatValues[0] = 9.0f;
+    EvaluationOutput* output = CreateEvaluationOutput(animationSet.m_DynamicFullValuesConstant, false, false, true, heap);
+    AnimatorEvaluationConstant evaluation;
+    evaluation.m_ValueArrayConstant = animationSet.m_DynamicFullValuesConstant;
+    evaluation.m_DefaultValues = defaults;
+    evaluation.m_ClipEntries = animationSet.m_ClipConstant;
+    evaluation.m_ClipEntryCount = animationSet.m_ClipCount;
+    evaluation.m_Temporary = &heap;
+
+    {
+        AnimatorControllerPlayable playable;
+        playable.SetController(&controller);
+        BindTree(&playable, evaluation);
+        playable.SetEvaluationContext(evaluation, nullptr);
+        const float dt = 0.1f;
+        auto frame = [&](int n)
+        {
+            playable.PrepareFrame(Frame(n * dt, (n - 1) * dt));
+            BeginAnimatorEvaluation(*output, false);
+            PlayableEvaluationOutput result;
+            result.m_Output = output;
+            playable.Evaluate(evaluation, PlayableEvaluationInput(), result);
+            EndAnimatorEvaluation(evaluation, AvatarInput(), *output, false);
+            return output->m_Values->m_FloatValues[0];
+        };
+        EXPECT_NEAR(frame(1), 0.0f, 1e-5f);
+        AnimatorStateInfo info;
+        ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
+        EXPECT_EQ(info.m_NameHash, 10);
+        EXPECT_NEAR(frame(2), 0.0f, 1e-5f);
+        ASSERT_EQ(playable.SetBool(kFlagParam, true), kParameterDone);
+        frame(3);
+        ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
+        EXPECT_EQ(info.m_NameHash, 11);
+        const float x = frame(4);
+        ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
+        EXPECT_GT(x, 0.0f);
+        EXPECT_NEAR(x, 2.0f * info.m_NormalizedTime * info.m_Length, 1e-4f);
+        std::vector<AnimatorClipInfo> infos;
+        ASSERT_TRUE(playable.GetClipInfos(0, true, infos));
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_EQ(infos[0].m_ClipInstanceID, clips[1]->GetInstanceID());
+        EXPECT_FLOAT_EQ(infos[0].m_Weight, 1.0f);
+        DestroyTree(&playable);
+    }
+    DestroyEvaluationOutput(output, heap);
+    DestroyValueArray(defaults, heap);
+    DestroyAnimationSetBindings(set, heap);
+    DestroyObject(clips[0]);
+    DestroyObject(clips[1]);
+}
+} // namespace controller_playable_test
