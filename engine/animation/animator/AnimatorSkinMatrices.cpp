@@ -84,7 +84,8 @@ void WriteMatrices(const AnimatorSkinMatricesJobData& job, const AnimatorGlobalP
     for (int32_t i = 0; i < job.m_BoneCount; ++i)
     {
         const uint32_t node = job.m_BoneIndices != nullptr ? job.m_BoneIndices[i] : uint32_t(i);
-        const bool bindPoseMissing = mesh != nullptr && !job.m_WorldMatrices && size_t(i) >= mesh->m_BindPose.size();
+        const bool bindPoseMissing =
+            mesh != nullptr && !job.m_WorldMatrices && size_t(i) >= mesh->m_BindPose.size();
         if (node >= nodes || bindPoseMissing)
         {
             job.m_Output[i] = Matrix4x4f(Matrix4x4f::kIdentity);

@@ -179,12 +179,15 @@ void MakeScriptAnimationEvent(const AnimationEvent& event, TorvoEngine::Animatio
                             ? reinterpret_cast<TorvoEngine::AnimationState*>(event.stateSender->GetScriptWrapper())
                             : nullptr;
     // The animator's state and clip records of the firing clip; zero for legacy events.
-    out.m_AnimatorStateInfo = event.animatorStateInfo != nullptr ? *event.animatorStateInfo : TorvoEngine::AnimatorStateInfo{};
-    out.m_AnimatorClipInfo = event.animatorClipInfo != nullptr ? *event.animatorClipInfo : TorvoEngine::AnimatorClipInfo{};
+    out.m_AnimatorStateInfo =
+        event.animatorStateInfo != nullptr ? *event.animatorStateInfo : TorvoEngine::AnimatorStateInfo{};
+    out.m_AnimatorClipInfo =
+        event.animatorClipInfo != nullptr ? *event.animatorClipInfo : TorvoEngine::AnimatorClipInfo{};
 }
 
 bool FireAnimationEvent(AnimationEvent& event, Torvo::Component* component, AnimationState* sendingState,
-                        const TorvoEngine::AnimatorStateInfo* stateInfo, const TorvoEngine::AnimatorClipInfo* clipInfo)
+                        const TorvoEngine::AnimatorStateInfo* stateInfo,
+                        const TorvoEngine::AnimatorClipInfo* clipInfo)
 {
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
@@ -268,7 +271,8 @@ void SelectEventsInSpan(const std::vector<AnimationEvent>& events, float length,
     }
 }
 
-void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component, const TorvoEngine::AnimatorStateInfo* stateInfo,
+void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component,
+                      const TorvoEngine::AnimatorStateInfo* stateInfo,
                       const TorvoEngine::AnimatorClipInfo* clipInfo, bool reverse, float from, float to)
 {
     const ClipMuscleConstant* muscleClip = clip.GetMuscleClip();

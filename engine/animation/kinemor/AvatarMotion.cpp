@@ -85,15 +85,16 @@ xform MoveRoot(const xform& root, const xform& delta, float scale)
 // How fast the foot goal moves against the foot's previous transform once the root moved by `delta`.
 float FootSpeed(const HumanGoal& goal, const xform& previous, const xform& delta, float dt)
 {
-    const float4 moved = math::Add(Held(delta.t), math::Rotate(delta.q, math::Mul(Held(goal.m_X.t), Held(delta.s))));
+    const float4 moved =
+        math::Add(Held(delta.t), math::Rotate(delta.q, math::Mul(Held(goal.m_X.t), Held(delta.s))));
     return Length(InFrame(previous, math::Sub(moved, Held(previous.t)))) / dt;
 }
 } // namespace
 
 bool IsHumanAvatar(const AvatarConstant* constant)
 {
-    return constant != nullptr && constant->m_Human != nullptr && constant->m_Human->GetSkeleton() != nullptr &&
-           constant->m_Human->GetSkeleton()->m_NodeCount > 0;
+    return constant != nullptr && constant->m_Human != nullptr &&
+           constant->m_Human->GetSkeleton() != nullptr && constant->m_Human->GetSkeleton()->m_NodeCount > 0;
 }
 
 xform RootDelta(const MotionOutput& motion)
@@ -112,7 +113,8 @@ void ApplyRootDelta(const AvatarConstant* constant, const AvatarInput&, const Av
 void ComputeRootWithPivot(const AvatarConstant* constant, const AvatarInput& input, AvatarMemory& memory,
                           AvatarWorkspace& workspace, AvatarOutput& output)
 {
-    if (!IsHumanAvatar(constant) || output.m_MotionOutput == nullptr || output.m_HumanPoseBaseOutput == nullptr)
+    if (!IsHumanAvatar(constant) || output.m_MotionOutput == nullptr ||
+        output.m_HumanPoseBaseOutput == nullptr)
         return;
     MotionOutput& motion = *output.m_MotionOutput;
     const HumanPose& pose = *output.m_HumanPoseBaseOutput;
@@ -129,8 +131,8 @@ void ComputeRootWithPivot(const AvatarConstant* constant, const AvatarInput& inp
     if (!memory.m_FirstEval)
     {
         // The pivot the previous evaluation chose, against where the previous feet put it.
-        float4 error = math::Sub(memory.m_Pivot, Lerp(Held(motion.m_PrevLeftFootX.t), Held(motion.m_PrevRightFootX.t),
-                                                      memory.m_PivotWeight));
+        float4 error = math::Sub(memory.m_Pivot, Lerp(Held(motion.m_PrevLeftFootX.t),
+                                                      Held(motion.m_PrevRightFootX.t), memory.m_PivotWeight));
         const float horizontal = input.m_FeetPivotActive * k;
         error.x *= horizontal;
         error.z *= horizontal;
@@ -145,7 +147,8 @@ void ComputeRootWithPivot(const AvatarConstant* constant, const AvatarInput& inp
         w = w <= 1.0f ? 0.5f + k * (w - 0.5f) : 0.5f + k * 0.5f;
     }
     memory.m_PivotWeight = w;
-    memory.m_Pivot = Lerp(Held(pose.m_GoalArray[kLeftFootGoal].m_X.t), Held(pose.m_GoalArray[kRightFootGoal].m_X.t), w);
+    memory.m_Pivot =
+        Lerp(Held(pose.m_GoalArray[kLeftFootGoal].m_X.t), Held(pose.m_GoalArray[kRightFootGoal].m_X.t), w);
     workspace.m_RootX = MoveRoot(memory.m_AvatarX, delta, constant->m_Human->m_Scale);
 }
 
@@ -180,8 +183,8 @@ void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput&
     }
 }
 
-void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input, AvatarMemory& memory,
-                   AvatarWorkspace& workspace, AvatarOutput& output)
+void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input,
+                   AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output)
 {
     if (!IsHumanAvatar(constant) || output.m_HumanPoseBaseOutput == nullptr)
         return;
@@ -194,16 +197,18 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
     if (input.m_StabilizeFeet != 0 && !memory.m_FirstEval && d > 0.0f)
     {
         const MotionOutput* motion = output.m_MotionOutput;
-        const float linearSpeed =
-            motion == nullptr ? 0.0f : foot == kLeftFootGoal ? motion->m_LeftFootLinearSpeed : motion->m_RightFootLinearSpeed;
-        const float angularSpeed = motion == nullptr    ? 0.0f
+        const float linearSpeed = motion == nullptr       ? 0.0f
+                                  : foot == kLeftFootGoal ? motion->m_LeftFootLinearSpeed
+                                                          : motion->m_RightFootLinearSpeed;
+        const float angularSpeed = motion == nullptr       ? 0.0f
                                    : foot == kLeftFootGoal ? motion->m_LeftFootAngularSpeed
-                                                       : motion->m_RightFootAngularSpeed;
+                                                           : motion->m_RightFootAngularSpeed;
         // How far the root moved and turned this step, in the avatar's frame.
         const xform& avatar = memory.m_AvatarX;
-        const float rootMove =
-            Length(math::Rotate(math::QuatConj(avatar.q), math::Sub(Held(workspace.m_RootX.t), Held(avatar.t))));
-        const float rootTurn = Length(RotationAngles(math::QuatMul(math::QuatConj(avatar.q), workspace.m_RootX.q)));
+        const float rootMove = Length(
+            math::Rotate(math::QuatConj(avatar.q), math::Sub(Held(workspace.m_RootX.t), Held(avatar.t))));
+        const float rootTurn =
+            Length(RotationAngles(math::QuatMul(math::QuatConj(avatar.q), workspace.m_RootX.q)));
 
         float4 move = InFrame(remembered, math::Sub(Held(goal.m_X.t), Held(remembered.t)));
         const float distance = Length(move);
@@ -236,7 +241,8 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
     }
 
     // The foot stands its share of the feet spacing out to the side.
-    const float side = constant->m_Human->m_Scale * constant->m_Human->m_FeetSpacing * (foot == kLeftFootGoal ? -1.0f : 1.0f);
+    const float side = constant->m_Human->m_Scale * constant->m_Human->m_FeetSpacing *
+                       (foot == kLeftFootGoal ? -1.0f : 1.0f);
     float4 offset = math::Rotate(goal.m_X.q, {side, 0.0f, 0.0f, 0.0f});
     offset.y = 0.0f;
     goal.m_X.t = Stored(math::Add(Held(goal.m_X.t), math::Mul(offset, Held(memory.m_AvatarX.s))));

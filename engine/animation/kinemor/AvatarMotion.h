@@ -16,7 +16,7 @@ enum AvatarFoot : int32_t
 };
 
 // Below these the feet are held entirely; above the upper limit they may move twice as fast.
-constexpr float kFootHoldSpeed = 0.1f;           // metres per second
+constexpr float kFootHoldSpeed = 0.1f;               // metres per second
 constexpr float kFootHoldAngularSpeed = 0.17453292f; // 10 degrees per second
 constexpr float kFootFreeAngularSpeed = 1.7453293f;  // 100 degrees per second
 constexpr float kFootFreeSpeed = 1.0f;

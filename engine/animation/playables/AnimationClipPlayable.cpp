@@ -445,8 +445,8 @@ uint32_t DispatchClipEventRequests(std::vector<ClipEventRequest>& requests, Torv
         if (!ResolveClipEventRequest(request))
             continue;
         // The script event carries the state and clip records the request was collected with.
-        FireEventsInSpan(*request.m_Clip, component, &request.m_StateInfo, &request.m_ClipInfo, request.m_Speed < 0.0f, request.m_FromTime,
-                         request.m_ToTime);
+        FireEventsInSpan(*request.m_Clip, component, &request.m_StateInfo, &request.m_ClipInfo,
+                         request.m_Speed < 0.0f, request.m_FromTime, request.m_ToTime);
         ++fired;
     }
     requests.clear();

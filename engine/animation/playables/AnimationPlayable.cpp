@@ -102,7 +102,8 @@ bool AnimationPlayable::HasChangedInputs() const
 
 void AnimationPlayable::AddControllerDependencies(DependentList& dependencies)
 {
-    ForEachInput(this, [&](AnimationPlayable* input, int32_t) { input->AddControllerDependencies(dependencies); });
+    ForEachInput(this,
+                 [&](AnimationPlayable* input, int32_t) { input->AddControllerDependencies(dependencies); });
 }
 
 void AnimationPlayable::DeleteTree(kinemor::memory::Allocator& allocator)

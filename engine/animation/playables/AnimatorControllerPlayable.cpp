@@ -81,7 +81,8 @@ template <class T> T* AnimatorControllerPlayable::NewInner()
 bool AnimatorControllerPlayable::HasNoScriptCallbacks() const
 {
     // A controller with behaviours sends their messages from inside the evaluation: main thread only.
-    return m_Controller != nullptr && m_Controller->IsMultiThreaded() && m_Controller->GetBehaviours().empty();
+    return m_Controller != nullptr && m_Controller->IsMultiThreaded() &&
+           m_Controller->GetBehaviours().empty();
 }
 
 void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* controller)
@@ -203,9 +204,9 @@ void AnimatorControllerPlayable::RebuildInnerTree()
         AnimationMixerPlayable* stateMixers[2] = {NewInner<AnimationMixerPlayable>(),
                                                   NewInner<AnimationMixerPlayable>()};
         auto* interruption = NewInner<AnimationPosePlayable>();
-        for (AnimationPlayable* input : {static_cast<AnimationPlayable*>(stateMixers[0]),
-                                         static_cast<AnimationPlayable*>(stateMixers[1]),
-                                         static_cast<AnimationPlayable*>(interruption)})
+        for (AnimationPlayable* input :
+             {static_cast<AnimationPlayable*>(stateMixers[0]),
+              static_cast<AnimationPlayable*>(stateMixers[1]), static_cast<AnimationPlayable*>(interruption)})
             if (input != nullptr)
                 InnerConnect(input, layerPlayable);
         SetInputWeight(layerPlayable, 0, 1.0f);
@@ -268,7 +269,8 @@ void AnimatorControllerPlayable::UpdateController(float dt)
         kinemor::StateMachineMemory* machineMemory = memory.m_StateMachineMemory[m];
         kinemor::StateMachineOutput* output = workspace.m_StateMachineOutput[m];
         kinemor::StateMachineWorkspace* machineWorkspace = workspace.m_StateMachineWorkspace[m];
-        if (machine == nullptr || machineMemory == nullptr || output == nullptr || machineWorkspace == nullptr)
+        if (machine == nullptr || machineMemory == nullptr || output == nullptr ||
+            machineWorkspace == nullptr)
             continue;
 
         m_MotionSetWeights.resize_initialized(std::max(machine->m_MotionSetCount, 1u), 0.0f);
@@ -277,7 +279,8 @@ void AnimatorControllerPlayable::UpdateController(float dt)
         for (uint32_t l = 0; l < constant.m_LayerArray.count; ++l)
         {
             const kinemor::LayerConstant* layer = constant.m_LayerArray[l].Get();
-            if (layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= m_MotionSetWeights.size())
+            if (layer->m_StateMachineIndex != m ||
+                layer->m_StateMachineMotionSetIndex >= m_MotionSetWeights.size())
                 continue;
             if (layer->m_StateMachineMotionSetIndex == 0)
             {
@@ -296,10 +299,9 @@ void AnimatorControllerPlayable::UpdateController(float dt)
         input.clips = kinemor::ClipTable{m_Clips.data(), uint32_t(m_Clips.size())};
         input.values = memory.m_Values;
         input.motionSetWeights = m_MotionSetWeights.data();
-        input.gotoRequest =
-            driving >= 0 && uint32_t(driving) < controllerInput.m_LayerCount
-                ? &controllerInput.m_LayerInputs[driving].m_GotoState
-                : nullptr;
+        input.gotoRequest = driving >= 0 && uint32_t(driving) < controllerInput.m_LayerCount
+                                ? &controllerInput.m_LayerInputs[driving].m_GotoState
+                                : nullptr;
         input.layerIndex = std::max(driving, 0);
         input.firstEvaluation = memory.m_FirstEval;
         input.sender = this;
@@ -315,11 +317,13 @@ void AnimatorControllerPlayable::UpdateController(float dt)
             return;
         // The clip playables take what the evaluation wrote into their state parameters.
         for (uint32_t s = 0; s < m_MotionSets[m].m_SlotCount; ++s)
-            ForEachStateClip(m_MotionSets[m].m_Slots[s], [](AnimationClipPlayable& clip) { clip.ApplyStateParameters(); });
+            ForEachStateClip(m_MotionSets[m].m_Slots[s],
+                             [](AnimationClipPlayable& clip) { clip.ApplyStateParameters(); });
     }
 
     kinemor::ValueArray* values = memory.m_Values;
-    for (uint32_t b = 0; values != nullptr && b < workspace.m_ValueByteCount && b < values->m_BoolValues.count; ++b)
+    for (uint32_t b = 0;
+         values != nullptr && b < workspace.m_ValueByteCount && b < values->m_BoolValues.count; ++b)
         if (workspace.m_ValueBytes[b] != 0)
             values->m_BoolValues[b] = false;
 
@@ -330,9 +334,11 @@ void AnimatorControllerPlayable::UpdateController(float dt)
         float weight = 1.0f;
         if (l != 0)
         {
-            const kinemor::StateMachineMemory* machineMemory = memory.m_StateMachineMemory[layer->m_StateMachineIndex];
+            const kinemor::StateMachineMemory* machineMemory =
+                memory.m_StateMachineMemory[layer->m_StateMachineIndex];
             const float* autoWeights = machineMemory != nullptr ? machineMemory->AutoWeights() : nullptr;
-            const float autoWeight = autoWeights != nullptr && layer->m_StateMachineMotionSetIndex < machineMemory->m_MotionSetCount
+            const float autoWeight = autoWeights != nullptr && layer->m_StateMachineMotionSetIndex <
+                                                                   machineMemory->m_MotionSetCount
                                          ? autoWeights[layer->m_StateMachineMotionSetIndex]
                                          : 0.0f;
             weight = autoWeight * memory.m_LayerWeights[l];
@@ -382,16 +388,19 @@ void AnimatorControllerPlayable::SetEvaluationContext(const AnimatorEvaluationCo
 }
 
 void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationConstant& constant,
-                                          const PlayableEvaluationInput& input, PlayableEvaluationOutput& output)
+                                          const PlayableEvaluationInput& input,
+                                          PlayableEvaluationOutput& output)
 {
     // The state machines may have given clip playables other clips since they were bound.
     for (uint32_t m = 0; m_MotionSets != nullptr && m < m_MotionSetCount; ++m)
         for (uint32_t s = 0; s < m_MotionSets[m].m_SlotCount; ++s)
-            ForEachStateClip(m_MotionSets[m].m_Slots[s], [&](AnimationClipPlayable& clip) { clip.BindMemory(constant); });
+            ForEachStateClip(m_MotionSets[m].m_Slots[s],
+                             [&](AnimationClipPlayable& clip) { clip.BindMemory(constant); });
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* source = FindAnimationInput(this, i))
             source->Evaluate(constant, input, output);
-    if (!IsValid() || m_Controller == nullptr || output.m_Output == nullptr || output.m_Output->m_Values == nullptr)
+    if (!IsValid() || m_Controller == nullptr || output.m_Output == nullptr ||
+        output.m_Output->m_Values == nullptr)
         return;
     const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
     const AnimationSet* set = bindings != nullptr ? bindings->animationSet : nullptr;
@@ -405,7 +414,8 @@ void AnimatorControllerPlayable::Evaluate(const AnimatorEvaluationConstant& cons
         const int32_t binding = set->m_AdditionalIndexArray[v];
         const kinemor::ValueConstant& parameter = parameters->m_ValueArray[v];
         // The driving curves are float curves: only float parameters take their value.
-        if (binding < 0 || parameter.m_Type != kinemor::kFloatValue || uint32_t(binding) >= evaluated.m_FloatValues.count ||
+        if (binding < 0 || parameter.m_Type != kinemor::kFloatValue ||
+            uint32_t(binding) >= evaluated.m_FloatValues.count ||
             parameter.m_Index >= values->m_FloatValues.count)
             continue;
         values->m_FloatValues[parameter.m_Index] = evaluated.m_FloatValues[uint32_t(binding)];
@@ -477,7 +487,9 @@ void EndAnimatorEvaluation(const AnimatorEvaluationConstant& constant, const kin
     motion.m_DeltaTime = dt;
     if (input.m_LinearVelocityBlending != 0)
         return;
-    auto divide = [dt](kinemor::float3& v) { v = dt == 0.0f ? kinemor::float3{} : kinemor::float3{v.x / dt, v.y / dt, v.z / dt}; };
+    auto divide = [dt](kinemor::float3& v) {
+        v = dt == 0.0f ? kinemor::float3{} : kinemor::float3{v.x / dt, v.y / dt, v.z / dt};
+    };
     divide(motion.m_Velocity);
     divide(motion.m_AngularVelocity);
 }
@@ -508,7 +520,8 @@ void AnimatorControllerPlayable::InitStateMachineBehaviours(Animator* animator)
         for (const PPtr<MonoBehaviour>& reference : behaviours)
         {
             MonoBehaviour* behaviour = reference;
-            if (behaviour == nullptr || behaviour->GetScriptCache() == nullptr || IsSharedBehaviour(*behaviour))
+            if (behaviour == nullptr || behaviour->GetScriptCache() == nullptr ||
+                IsSharedBehaviour(*behaviour))
             {
                 m_Behaviours.push_back(reference.GetInstanceID());
                 continue;
@@ -534,7 +547,8 @@ void AnimatorControllerPlayable::ReleaseStateMachineBehaviours()
     AnimationPlayable::ReleaseStateMachineBehaviours();
 }
 
-uint32_t AnimatorControllerPlayable::FindParameter(uint32_t id, bool setter, const kinemor::ValueConstant*& entry) const
+uint32_t AnimatorControllerPlayable::FindParameter(uint32_t id, bool setter,
+                                                   const kinemor::ValueConstant*& entry) const
 {
     if (!IsValid())
         return kParameterInvalidPlayable;
@@ -546,7 +560,8 @@ uint32_t AnimatorControllerPlayable::FindParameter(uint32_t id, bool setter, con
     {
         const AnimationSetBindings* bindings = m_Controller->GetAnimationSetBindings();
         const AnimationSet* set = bindings != nullptr ? bindings->animationSet : nullptr;
-        if (set != nullptr && uint32_t(index) < set->m_AdditionalCount && set->m_AdditionalIndexArray[index] >= 0)
+        if (set != nullptr && uint32_t(index) < set->m_AdditionalCount &&
+            set->m_AdditionalIndexArray[index] >= 0)
             return kParameterCurveDriven;
     }
     entry = &parameters->m_ValueArray[uint32_t(index)];
@@ -661,8 +676,9 @@ const kinemor::StateMachineMemory* AnimatorControllerPlayable::LayerMachineMemor
     const uint32_t m = m_Memory.m_Constant->m_LayerArray[uint32_t(layer)].Get()->m_StateMachineIndex;
     if (machine != nullptr)
         *machine = m;
-    return m < m_Memory.m_ControllerMemory->m_StateMachineCount ? m_Memory.m_ControllerMemory->m_StateMachineMemory[m]
-                                                                 : nullptr;
+    return m < m_Memory.m_ControllerMemory->m_StateMachineCount
+               ? m_Memory.m_ControllerMemory->m_StateMachineMemory[m]
+               : nullptr;
 }
 
 bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const
@@ -681,7 +697,8 @@ bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, Anim
         index = memory->m_NextStateIndex;
     else if (which == kExitState)
         index = memory->m_ExitStateIndex;
-    if (index < 0 || uint32_t(index) == uint32_t(-1) || uint64_t(index) >= machine->m_StateConstantArray.count)
+    if (index < 0 || uint32_t(index) == uint32_t(-1) ||
+        uint64_t(index) >= machine->m_StateConstantArray.count)
         return false;
     const kinemor::StateConstant& state = *machine->m_StateConstantArray[uint32_t(index)].Get();
     std::memset(&info, 0, sizeof(AnimatorStateInfo));
@@ -713,7 +730,8 @@ bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, Anim
     return true;
 }
 
-bool AnimatorControllerPlayable::GetClipInfos(int32_t layer, bool current, std::vector<AnimatorClipInfo>& infos) const
+bool AnimatorControllerPlayable::GetClipInfos(int32_t layer, bool current,
+                                              std::vector<AnimatorClipInfo>& infos) const
 {
     if (!CheckLayerIndex(layer))
         return false;
@@ -721,7 +739,8 @@ bool AnimatorControllerPlayable::GetClipInfos(int32_t layer, bool current, std::
     const kinemor::StateMachineMemory* memory = LayerMachineMemory(layer, &m);
     if (memory == nullptr || (current && memory->m_InInterruptedTransition))
         return false;
-    const uint32_t slot = m_Memory.m_Constant->m_LayerArray[uint32_t(layer)].Get()->m_StateMachineMotionSetIndex;
+    const uint32_t slot =
+        m_Memory.m_Constant->m_LayerArray[uint32_t(layer)].Get()->m_StateMachineMotionSetIndex;
     Playable* transitionMixer = GetMotionSetMixer(m, slot);
     if (transitionMixer == nullptr)
         return false;

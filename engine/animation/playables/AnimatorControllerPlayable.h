@@ -52,7 +52,8 @@ void BeginAnimatorEvaluation(kinemor::EvaluationOutput& output, bool motionOrHum
 void EndAnimatorEvaluation(const AnimatorEvaluationConstant& constant, const kinemor::AvatarInput& input,
                            kinemor::EvaluationOutput& output, bool motionOrHuman);
 
-class AnimatorControllerPlayable final : public AnimationPlayable, public kinemor::IStateMachineBehaviourSender
+class AnimatorControllerPlayable final : public AnimationPlayable,
+                                         public kinemor::IStateMachineBehaviourSender
 {
 public:
     AnimatorControllerPlayable();

@@ -163,9 +163,9 @@ TEST(AnimatorControllerPlayableTest, ParameterAccessAnswersItsStatus)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.status, c.expected) << c.what;
-    EXPECT_EQ(i, 0);                                    // a failing getter clears its value
+    EXPECT_EQ(i, 0); // a failing getter clears its value
     EXPECT_FALSE(b);
-    EXPECT_EQ(f, 0.0f);                                 // the driven value was not changed
+    EXPECT_EQ(f, 0.0f); // the driven value was not changed
     const ValueArray& values = *playable.GetControllerMemory()->m_Values;
     EXPECT_EQ(values.m_FloatValues[0], 0.5f);
     EXPECT_EQ(values.m_IntValues[0], 3);
@@ -211,7 +211,8 @@ TEST(AnimatorControllerPlayableTest, AControllerWithoutAConstantWarnsOnceAndStay
     objects_test::LogCapture log;
     playable.SetController(&controller);
     playable.SetController(&controller);
-    EXPECT_EQ(log.CountExact("The Animator Controller (Broken) you have used is not valid. Animations will not play"),
+    EXPECT_EQ(log.CountExact(
+                  "The Animator Controller (Broken) you have used is not valid. Animations will not play"),
               1u);
     EXPECT_FALSE(playable.IsValid());
     EXPECT_EQ(playable.GetInputCount(), 0);
@@ -253,7 +254,8 @@ TEST(AnimatorControllerPlayableTest, StateInfosFollowTheMachineAndAConsumedTrigg
     EXPECT_FALSE(trigger);
     ASSERT_TRUE(playable.GetStateInfo(0, kNextState, info));
     EXPECT_EQ(info.m_NameHash, 11);
-    EXPECT_EQ(info.m_NormalizedTime, playable.GetControllerMemory()->m_StateMachineMemory[0]->m_NextStatePreviousTime);
+    EXPECT_EQ(info.m_NormalizedTime,
+              playable.GetControllerMemory()->m_StateMachineMemory[0]->m_NextStatePreviousTime);
 
     // The exit state (neither current nor next) reads as finished.
     StateMachineMemory& memory = *playable.GetControllerMemory()->m_StateMachineMemory[0];
@@ -294,7 +296,8 @@ TEST(AnimatorControllerPlayableTest, APausedPlayableDoesNotAdvance)
     playable.PrepareFrame(Frame(0.1, 0.0));
     EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 0);
     playable.SetPlayState(1);
-    auto* clip = dynamic_cast<AnimationClipPlayable*>(playable.GetMotionSetMixer(0, 0)->GetInput(0)->GetInput(0));
+    auto* clip =
+        dynamic_cast<AnimationClipPlayable*>(playable.GetMotionSetMixer(0, 0)->GetInput(0)->GetInput(0));
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetPlayState(), 0);
 }
@@ -430,7 +433,8 @@ TEST(AnimatorControllerPlayableTest, TheStateMachineDrivesTheClipsItEvaluates)
     const AnimationSet& animationSet = *set->animationSet;
     ValueArray* defaults = CreateValueArray(animationSet.m_DynamicFullValuesConstant, heap);
     defaults->m_FloatValues[0] = 9.0f;
-    EvaluationOutput* output = CreateEvaluationOutput(animationSet.m_DynamicFullValuesConstant, false, false, true, heap);
+    EvaluationOutput* output =
+        CreateEvaluationOutput(animationSet.m_DynamicFullValuesConstant, false, false, true, heap);
     AnimatorEvaluationConstant evaluation;
     evaluation.m_ValueArrayConstant = animationSet.m_DynamicFullValuesConstant;
     evaluation.m_DefaultValues = defaults;

@@ -131,10 +131,12 @@ TEST(AvatarMotionTest, FeetAreHeldBelowTheAllowedSpeeds)
         {"slower than 0.1 m/s is held", false, 0.05f, 0.0f, 0.05f, 0.0f, 0.0f, 0.0f},
         {"0.5 m/s limits the step", false, 0.5f, 0.0f, 0.2f, 0.0f, 0.05f, 0.0f},
         {"above 1 m/s the allowance doubles", false, 1.5f, 0.0f, 0.5f, 0.0f, 0.3f, 0.0f},
-        {"turning below 10 degrees a second is held", false, 0.0f, 9.0f * degree, 0.0f, 5.0f * degree, 0.0f, 0.0f},
-        {"turning at 50 degrees a second", false, 0.0f, 50.0f * degree, 0.0f, 20.0f * degree, 0.0f, 5.0f * degree},
-        {"turning above 100 degrees a second doubles", false, 0.0f, 150.0f * degree, 0.0f, 40.0f * degree, 0.0f,
-         30.0f * degree},
+        {"turning below 10 degrees a second is held", false, 0.0f, 9.0f * degree, 0.0f, 5.0f * degree, 0.0f,
+         0.0f},
+        {"turning at 50 degrees a second", false, 0.0f, 50.0f * degree, 0.0f, 20.0f * degree, 0.0f,
+         5.0f * degree},
+        {"turning above 100 degrees a second doubles", false, 0.0f, 150.0f * degree, 0.0f, 40.0f * degree,
+         0.0f, 30.0f * degree},
     };
     for (const Case& c : cases)
     {
@@ -147,7 +149,8 @@ TEST(AvatarMotionTest, FeetAreHeldBelowTheAllowedSpeeds)
         avatar.motion.m_LeftFootAngularSpeed = c.footTurning;
         avatar.Goal(kLeftFootGoal).m_X.t = {0.0f, 0.0f, c.goalMove};
         avatar.Goal(kLeftFootGoal).m_X.q = YRotation(c.goalTurn);
-        StabilizeFoot(kLeftFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace, avatar.output);
+        StabilizeFoot(kLeftFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace,
+                      avatar.output);
         const HumanGoal& goal = avatar.Goal(kLeftFootGoal);
         EXPECT_EQ(goal.m_WeightT, 1.0f) << c.what;
         EXPECT_EQ(goal.m_WeightR, 1.0f) << c.what;
@@ -163,9 +166,12 @@ TEST(AvatarMotionTest, FeetStandTheirShareOfTheSpacingOutToTheSide)
     avatar.blob.human->m_Scale = 2.0f;
     avatar.memory.m_AvatarX.s = {1.5f, 1.5f, 1.5f};
     // The goal turned a quarter about z: its x axis points up, which the offset drops.
-    avatar.Goal(kRightFootGoal).m_X.q = {0.0f, 0.0f, std::sin(float(M_PI) / 8.0f), std::cos(float(M_PI) / 8.0f)};
-    StabilizeFoot(kLeftFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace, avatar.output);
-    StabilizeFoot(kRightFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace, avatar.output);
+    avatar.Goal(kRightFootGoal).m_X.q = {0.0f, 0.0f, std::sin(float(M_PI) / 8.0f),
+                                         std::cos(float(M_PI) / 8.0f)};
+    StabilizeFoot(kLeftFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace,
+                  avatar.output);
+    StabilizeFoot(kRightFootGoal, &avatar.constant, avatar.input, avatar.memory, avatar.workspace,
+                  avatar.output);
     EXPECT_NEAR(avatar.Goal(kLeftFootGoal).m_X.t.x, -0.3f, kEps);
     const float3 right = avatar.Goal(kRightFootGoal).m_X.t;
     EXPECT_NEAR(right.x, 0.3f * std::cos(float(M_PI) / 4.0f), kEps);
