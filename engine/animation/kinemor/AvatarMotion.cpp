@@ -66,6 +66,21 @@ float4 AnglesRotation(const float4& angles)
     return {angles.x * k, angles.y * k, angles.z * k, std::cos(angle * 0.5f)};
 }
 
+// The step shortened to what the allowed speed covers over d: nothing at or below `hold`, twice the speed
+// above `free`.
+float4 LimitStep(const float4& step, float allowed, float hold, float free, float d)
+{
+    const float length = Length(step);
+    if (length == 0.0f)
+        return step;
+    if (allowed <= hold)
+        allowed = 0.0f;
+    else if (allowed > free)
+        allowed *= 2.0f;
+    const float speed = length / d;
+    return math::Mul(step, std::min(allowed, speed) / speed);
+}
+
 float HumanScale(const AvatarConstant* constant)
 {
     return IsHumanAvatar(constant) ? constant->m_Human->m_Scale : 1.0f;
@@ -210,30 +225,10 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
         const float rootTurn =
             Length(RotationAngles(math::QuatMul(math::QuatConj(avatar.q), workspace.m_RootX.q)));
 
-        float4 move = InFrame(remembered, math::Sub(Held(goal.m_X.t), Held(remembered.t)));
-        const float distance = Length(move);
-        if (distance > 0.0f)
-        {
-            float allowed = rootMove / d + linearSpeed;
-            if (allowed <= kFootHoldSpeed)
-                allowed = 0.0f;
-            else if (allowed > kFootFreeSpeed)
-                allowed *= 2.0f;
-            const float speed = distance / d;
-            move = math::Mul(move, std::min(allowed, speed) / speed);
-        }
-        float4 turn = RotationAngles(math::QuatMul(math::QuatConj(remembered.q), goal.m_X.q));
-        const float angle = Length(turn);
-        if (angle > 0.0f)
-        {
-            float allowed = rootTurn / d + angularSpeed;
-            if (allowed <= kFootHoldAngularSpeed)
-                allowed = 0.0f;
-            else if (allowed > kFootFreeAngularSpeed)
-                allowed *= 2.0f;
-            const float speed = angle / d;
-            turn = math::Mul(turn, std::min(allowed, speed) / speed);
-        }
+        const float4 move = LimitStep(InFrame(remembered, math::Sub(Held(goal.m_X.t), Held(remembered.t))),
+                                      rootMove / d + linearSpeed, kFootHoldSpeed, kFootFreeSpeed, d);
+        const float4 turn = LimitStep(RotationAngles(math::QuatMul(math::QuatConj(remembered.q), goal.m_X.q)),
+                                      rootTurn / d + angularSpeed, kFootHoldAngularSpeed, kFootFreeAngularSpeed, d);
         remembered.t = Stored(
             math::Add(Held(remembered.t), math::Rotate(remembered.q, math::Mul(move, Held(remembered.s)))));
         remembered.q = math::Normalize(math::QuatMul(remembered.q, AnglesRotation(turn)));
