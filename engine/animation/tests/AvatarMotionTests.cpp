@@ -112,6 +112,42 @@ TEST(AvatarMotionTest, ThePivotWeightFollowsTheFasterFoot)
     }
 }
 
+// After the first evaluation the root moves by the error of the pivot the previous evaluation chose.
+TEST(AvatarMotionTest, ThePreviousPivotErrorCorrectsTheRootMotion)
+{
+    struct Case
+    {
+        const char* what;
+        bool firstEvaluation;
+        float pivotActive;
+        float velocity; // x, after the step
+    };
+    const Case cases[] = {
+        {"first evaluation", true, 1.0f, 0.0f},
+        {"corrected", false, 1.0f, 0.5f},
+        {"pivot inactive", false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Avatar avatar;
+        avatar.blob.human->m_Scale = 2.0f;
+        avatar.memory.m_FirstEval = c.firstEvaluation;
+        avatar.memory.m_Pivot = {0.05f, 0.0f, 0.0f, 0.0f};
+        avatar.memory.m_PivotWeight = 0.5f;
+        avatar.input.m_FeetPivotActive = c.pivotActive;
+        avatar.motion.m_DeltaTime = 0.1f;
+        avatar.motion.m_HorizontalMotionFactor = 1.0f;
+        avatar.motion.m_PrevLeftFootX.t = {-0.1f, 0.0f, 0.0f};
+        avatar.motion.m_PrevRightFootX.t = {0.1f, 0.0f, 0.0f};
+        avatar.Goal(kLeftFootGoal).m_X.t = {-0.1f, 0.0f, 0.0f};
+        avatar.Goal(kRightFootGoal).m_X.t = {0.1f, 0.0f, 0.0f};
+        ComputeRootWithPivot(&avatar.constant, avatar.input, avatar.memory, avatar.workspace, avatar.output);
+        EXPECT_NEAR(avatar.motion.m_Velocity.x, c.velocity, kEps) << c.what;
+        // The new root takes the corrected step, scaled by the human scale.
+        EXPECT_NEAR(avatar.workspace.m_RootX.t.x, c.velocity * 0.1f * 2.0f, kEps) << c.what;
+    }
+}
+
 TEST(AvatarMotionTest, FeetAreHeldBelowTheAllowedSpeeds)
 {
     struct Case
