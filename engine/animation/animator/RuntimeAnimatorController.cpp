@@ -4,7 +4,21 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/MessageRegistry.h"
 
+#include <algorithm>
+
 TORVO_IMPLEMENT_ABSTRACT_CLASS(RuntimeAnimatorController, "RuntimeAnimatorController")
+
+BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
+                                       int32_t layerIndex)
+{
+    const auto found = description.m_StateMachineBehaviourRanges.find(StateKey{stateID, layerIndex});
+    if (found == description.m_StateMachineBehaviourRanges.end())
+        return {};
+    const uint64_t size = description.m_StateMachineBehaviourIndices.size();
+    const uint64_t begin = std::min<uint64_t>(found->second.m_StartIndex, size);
+    const uint64_t end = std::min<uint64_t>(begin + found->second.m_Count, size);
+    return {uint32_t(begin), uint32_t(end)};
+}
 
 void RuntimeAnimatorController::CleanupBeforeDestroy()
 {

@@ -42,8 +42,19 @@ struct StateRange
 struct StateMachineBehaviourVectorDescription
 {
     std::map<StateKey, StateRange> m_StateMachineBehaviourRanges;
-    dynamic_array<uint32_t> m_StateMachineBehaviourIndices{kMemDynamicArray};
+    dynamic_array<uint32_t> m_StateMachineBehaviourIndices = dynamic_array<uint32_t>(kMemDynamicArray);
 };
+
+// The positions of the index list that hold the behaviours of a state (or state machine) of a layer:
+// [m_Begin, m_End), empty when the description has no entry for it. A stored range reaching past the
+// index list is cut at its end.
+struct BehaviourIndexSpan
+{
+    uint32_t m_Begin = 0;
+    uint32_t m_End = 0;
+};
+BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
+                                       int32_t layerIndex);
 
 class RuntimeAnimatorController : public NamedObject
 {

@@ -152,12 +152,13 @@ private:
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
-    dynamic_array<int32_t> m_Behaviours{kMemDynamicArray};
+    // Parenthesised: a braced label would be taken as a first element.
+    dynamic_array<int32_t> m_Behaviours = dynamic_array<int32_t>(kMemDynamicArray);
     MessageContext m_MessageContext;
     MotionSetEntry* m_MotionSets = nullptr;
     uint32_t m_MotionSetCount = 0;
     // The controller's clips resolved on the main thread, for the evaluation's clip table.
-    dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
+    dynamic_array<AnimationClip*> m_Clips = dynamic_array<AnimationClip*>(kMemDynamicArray);
     // The timing weight of each motion set of the machine being evaluated.
-    dynamic_array<float> m_MotionSetWeights{kMemDynamicArray};
+    dynamic_array<float> m_MotionSetWeights = dynamic_array<float>(kMemDynamicArray);
 };

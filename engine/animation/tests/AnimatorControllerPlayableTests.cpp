@@ -40,8 +40,8 @@ public:
 
     const ControllerConstant* m_Constant;
     AnimationSetBindings* m_Bindings = nullptr;
-    dynamic_array<PPtr<AnimationClip>> m_Clips{kMemDynamicArray};
-    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours{kMemDynamicArray};
+    dynamic_array<PPtr<AnimationClip>> m_Clips = dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray);
+    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours = dynamic_array<PPtr<MonoBehaviour>>(kMemDynamicArray);
     StateMachineBehaviourVectorDescription m_Description;
     bool m_MultiThreaded = true;
 };
@@ -316,6 +316,51 @@ TEST(AnimatorControllerPlayableTest, AControllerWithBehavioursRunsOnTheMainThrea
     controller.m_MultiThreaded = false;
     EXPECT_FALSE(playable.HasNoScriptCallbacks());
 }
+// Stored ranges are cut at the end of the index list; a state without an entry has no behaviours.
+TEST(AnimatorControllerPlayableTest, BehaviourRangesStayInsideTheIndexList)
+{
+    StateMachineBehaviourVectorDescription description;
+    for (uint32_t index : {0u, 1u, 2u, 3u})
+        description.m_StateMachineBehaviourIndices.push_back(index);
+    description.m_StateMachineBehaviourRanges[StateKey{10, 0}] = StateRange{1, 2};
+    description.m_StateMachineBehaviourRanges[StateKey{10, 1}] = StateRange{3, 0xFFFFFFFFu};
+    description.m_StateMachineBehaviourRanges[StateKey{11, 0}] = StateRange{9, 1};
+    struct Case
+    {
+        uint32_t state;
+        int32_t layer;
+        uint32_t begin, end;
+    };
+    const Case cases[] = {{10, 0, 1, 3}, {10, 1, 3, 4}, {11, 0, 4, 4}, {12, 0, 0, 0}, {10, 2, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const BehaviourIndexSpan span = FindStateBehaviours(description, c.state, c.layer);
+        EXPECT_EQ(span.m_Begin, c.begin) << c.state << "/" << c.layer;
+        EXPECT_EQ(span.m_End, c.end) << c.state << "/" << c.layer;
+    }
+}
+
+// References that do not lead to a live script are listed as they are, and released without destroying.
+TEST(AnimatorControllerPlayableTest, BehaviourReferencesWithoutALiveScriptAreListedAsTheyAre)
+{
+    Fixture fixture;
+    TestController controller(fixture.constant);
+    controller.m_Behaviours.push_back(PPtr<MonoBehaviour>::FromInstanceID(12345));
+    controller.m_Behaviours.push_back(PPtr<MonoBehaviour>());
+    AnimatorControllerPlayable playable;
+    EXPECT_FALSE(playable.HasBehaviours());
+    playable.InitStateMachineBehaviours(nullptr); // not valid yet: nothing
+    EXPECT_FALSE(playable.HasBehaviours());
+    playable.SetController(&controller);
+    playable.InitStateMachineBehaviours(nullptr);
+    ASSERT_EQ(playable.BehaviourList().size(), 2u);
+    EXPECT_EQ(playable.BehaviourList()[0], 12345);
+    EXPECT_EQ(playable.BehaviourList()[1], 0);
+    EXPECT_EQ(playable.GetMessageContext().m_Playable, &playable);
+    playable.ReleaseStateMachineBehaviours();
+    EXPECT_FALSE(playable.HasBehaviours());
+}
+
 TEST(AnimatorControllerPlayableTest, TheControllerAndItsUsersAreLinkedBothWays)
 {
     Fixture fixture;
