@@ -8,8 +8,8 @@
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(RuntimeAnimatorController, "RuntimeAnimatorController")
 
-BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
-                                       int32_t layerIndex)
+BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description,
+                                       uint32_t stateID, int32_t layerIndex)
 {
     const auto found = description.m_StateMachineBehaviourRanges.find(StateKey{stateID, layerIndex});
     if (found == description.m_StateMachineBehaviourRanges.end())

@@ -53,8 +53,8 @@ struct BehaviourIndexSpan
     uint32_t m_Begin = 0;
     uint32_t m_End = 0;
 };
-BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description, uint32_t stateID,
-                                       int32_t layerIndex);
+BehaviourIndexSpan FindStateBehaviours(const StateMachineBehaviourVectorDescription& description,
+                                       uint32_t stateID, int32_t layerIndex);
 
 class RuntimeAnimatorController : public NamedObject
 {

@@ -227,8 +227,9 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
 
         const float4 move = LimitStep(InFrame(remembered, math::Sub(Held(goal.m_X.t), Held(remembered.t))),
                                       rootMove / d + linearSpeed, kFootHoldSpeed, kFootFreeSpeed, d);
-        const float4 turn = LimitStep(RotationAngles(math::QuatMul(math::QuatConj(remembered.q), goal.m_X.q)),
-                                      rootTurn / d + angularSpeed, kFootHoldAngularSpeed, kFootFreeAngularSpeed, d);
+        const float4 turn =
+            LimitStep(RotationAngles(math::QuatMul(math::QuatConj(remembered.q), goal.m_X.q)),
+                      rootTurn / d + angularSpeed, kFootHoldAngularSpeed, kFootFreeAngularSpeed, d);
         remembered.t = Stored(
             math::Add(Held(remembered.t), math::Rotate(remembered.q, math::Mul(move, Held(remembered.s)))));
         remembered.q = math::Normalize(math::QuatMul(remembered.q, AnglesRotation(turn)));

@@ -76,12 +76,23 @@ struct Fixture
     }
 };
 
+// The fixture's controller given to a playable.
+struct Played
+{
+    explicit Played(bool synced = false) : fixture(synced), controller(fixture.constant)
+    {
+        playable.SetController(&controller);
+    }
+
+    Fixture fixture;
+    TestController controller;
+    AnimatorControllerPlayable playable;
+};
+
 TEST(AnimatorControllerPlayableTest, TheInnerTreeHasOneMixerPerLayerInItsMotionSetSlot)
 {
-    Fixture fixture(true);
-    TestController controller(fixture.constant);
-    AnimatorControllerPlayable playable;
-    playable.SetController(&controller);
+    Played run(true);
+    AnimatorControllerPlayable& playable = run.playable;
     ASSERT_TRUE(playable.IsValid());
     EXPECT_EQ(playable.GetLockFlags(), 3u);
 
@@ -179,10 +190,8 @@ TEST(AnimatorControllerPlayableTest, ParameterAccessAnswersItsStatus)
 
 TEST(AnimatorControllerPlayableTest, LayerQueriesWarnOutsideTheLayersAndAnswerAsInvalidWithoutMemory)
 {
-    Fixture fixture(true);
-    TestController controller(fixture.constant);
-    AnimatorControllerPlayable playable;
-    playable.SetController(&controller);
+    Played run(true);
+    AnimatorControllerPlayable& playable = run.playable;
     EXPECT_EQ(playable.GetLayerCount(), 2);
     {
         objects_test::LogCapture log;
@@ -223,10 +232,8 @@ TEST(AnimatorControllerPlayableTest, AControllerWithoutAConstantWarnsOnceAndStay
 
 TEST(AnimatorControllerPlayableTest, StateInfosFollowTheMachineAndAConsumedTriggerReadsFalse)
 {
-    Fixture fixture;
-    TestController controller(fixture.constant);
-    AnimatorControllerPlayable playable;
-    playable.SetController(&controller);
+    Played run;
+    AnimatorControllerPlayable& playable = run.playable;
     ASSERT_TRUE(playable.IsValid());
     EXPECT_EQ(playable.GetControllerMemory()->m_FirstEval, 0);
 
@@ -286,10 +293,8 @@ TEST(AnimatorControllerPlayableTest, StateInfosFollowTheMachineAndAConsumedTrigg
 
 TEST(AnimatorControllerPlayableTest, APausedPlayableDoesNotAdvance)
 {
-    Fixture fixture;
-    TestController controller(fixture.constant);
-    AnimatorControllerPlayable playable;
-    playable.SetController(&controller);
+    Played run;
+    AnimatorControllerPlayable& playable = run.playable;
     playable.SetPlayState(0);
     // Only the playable's own state changes: the inner clips stay paused either way.
     EXPECT_EQ(playable.GetPlayState(), 0);
@@ -363,10 +368,9 @@ TEST(AnimatorControllerPlayableTest, BehaviourReferencesWithoutALiveScriptAreLis
 
 TEST(AnimatorControllerPlayableTest, TheControllerAndItsUsersAreLinkedBothWays)
 {
-    Fixture fixture;
-    TestController controller(fixture.constant);
-    AnimatorControllerPlayable playable;
-    playable.SetController(&controller);
+    Played run;
+    AnimatorControllerPlayable& playable = run.playable;
+    TestController& controller = run.controller;
     DependentList users(nullptr);
     playable.AddControllerDependencies(users);
     EXPECT_EQ(controller.GetUsers().GetCount(), 1);
@@ -457,11 +461,7 @@ AnimationClip* MakeClip(float end)
 TEST(AnimatorControllerPlayableTest, TheStateMachineDrivesTheClipsItEvaluates)
 {
     MachineBuilder b;
-    ControllerConstant* constant = b.New<ControllerConstant>();
-    Parameters shape;
-    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
-    constant->m_Values.Set(values);
-    constant->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
+    ControllerConstant* constant = NewControllerWithParameters(b);
     TransitionConstant* walk = b.Transition(1, {b.Condition(1, kFlagParam)});
     walk->m_TransitionDuration = 0.0f;
     StateMachineConstant* machine = b.Machine({b.State(10, 0, {walk}), b.State(11, 1)});
