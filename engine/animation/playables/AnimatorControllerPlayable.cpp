@@ -576,73 +576,73 @@ bool IsBoolType(uint32_t type)
 }
 } // namespace
 
-uint32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+template <class T, class Accepts, class Slots>
+uint32_t AnimatorControllerPlayable::ReadParameter(uint32_t id, T& value, Accepts accepts,
+                                                   Slots slots) const
 {
-    value = 0.0f;
+    value = T();
     const kinemor::ValueConstant* entry = nullptr;
     if (const uint32_t status = FindParameter(id, false, entry))
         return status;
-    if (entry->m_Type != kinemor::kFloatValue)
+    if (!accepts(entry->m_Type))
         return kParameterTypeMismatch;
-    value = m_Memory.m_ControllerMemory->m_Values->m_FloatValues[entry->m_Index];
+    value = (m_Memory.m_ControllerMemory->m_Values->*slots)[entry->m_Index];
     return kParameterDone;
+}
+
+template <class T, class Accepts, class Slots>
+uint32_t AnimatorControllerPlayable::WriteParameter(uint32_t id, T value, Accepts accepts,
+                                                    Slots slots)
+{
+    const kinemor::ValueConstant* entry = nullptr;
+    if (const uint32_t status = FindParameter(id, true, entry))
+        return status;
+    if (!accepts(entry->m_Type))
+        return kParameterTypeMismatch;
+    (m_Memory.m_ControllerMemory->m_Values->*slots)[entry->m_Index] = value;
+    return kParameterDone;
+}
+
+namespace
+{
+bool IsFloatType(uint32_t type)
+{
+    return type == kinemor::kFloatValue;
+}
+bool IsIntType(uint32_t type)
+{
+    return type == kinemor::kIntValue;
+}
+} // namespace
+
+uint32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    return ReadParameter(id, value, IsFloatType, &kinemor::ValueArray::m_FloatValues);
 }
 
 uint32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
-    const kinemor::ValueConstant* entry = nullptr;
-    if (const uint32_t status = FindParameter(id, true, entry))
-        return status;
-    if (entry->m_Type != kinemor::kFloatValue)
-        return kParameterTypeMismatch;
-    m_Memory.m_ControllerMemory->m_Values->m_FloatValues[entry->m_Index] = value;
-    return kParameterDone;
+    return WriteParameter(id, value, IsFloatType, &kinemor::ValueArray::m_FloatValues);
 }
 
 uint32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    value = 0;
-    const kinemor::ValueConstant* entry = nullptr;
-    if (const uint32_t status = FindParameter(id, false, entry))
-        return status;
-    if (entry->m_Type != kinemor::kIntValue)
-        return kParameterTypeMismatch;
-    value = m_Memory.m_ControllerMemory->m_Values->m_IntValues[entry->m_Index];
-    return kParameterDone;
+    return ReadParameter(id, value, IsIntType, &kinemor::ValueArray::m_IntValues);
 }
 
 uint32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    const kinemor::ValueConstant* entry = nullptr;
-    if (const uint32_t status = FindParameter(id, true, entry))
-        return status;
-    if (entry->m_Type != kinemor::kIntValue)
-        return kParameterTypeMismatch;
-    m_Memory.m_ControllerMemory->m_Values->m_IntValues[entry->m_Index] = value;
-    return kParameterDone;
+    return WriteParameter(id, value, IsIntType, &kinemor::ValueArray::m_IntValues);
 }
 
 uint32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    value = false;
-    const kinemor::ValueConstant* entry = nullptr;
-    if (const uint32_t status = FindParameter(id, false, entry))
-        return status;
-    if (!IsBoolType(entry->m_Type))
-        return kParameterTypeMismatch;
-    value = m_Memory.m_ControllerMemory->m_Values->m_BoolValues[entry->m_Index];
-    return kParameterDone;
+    return ReadParameter(id, value, IsBoolType, &kinemor::ValueArray::m_BoolValues);
 }
 
 uint32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    const kinemor::ValueConstant* entry = nullptr;
-    if (const uint32_t status = FindParameter(id, true, entry))
-        return status;
-    if (!IsBoolType(entry->m_Type))
-        return kParameterTypeMismatch;
-    m_Memory.m_ControllerMemory->m_Values->m_BoolValues[entry->m_Index] = value;
-    return kParameterDone;
+    return WriteParameter(id, value, IsBoolType, &kinemor::ValueArray::m_BoolValues);
 }
 
 bool AnimatorControllerPlayable::CheckLayerIndex(int32_t layer) const

@@ -148,6 +148,11 @@ private:
     template <class T> T* NewInner();
     // The parameter slot of `id` with the status of the look-up: 0 when found.
     uint32_t FindParameter(uint32_t id, bool setter, const kinemor::ValueConstant*& entry) const;
+    template <class T, class Accepts, class Slots>
+    uint32_t ReadParameter(uint32_t id, T& value, Accepts accepts,
+                           Slots slots) const;
+    template <class T, class Accepts, class Slots>
+    uint32_t WriteParameter(uint32_t id, T value, Accepts accepts, Slots slots);
     const kinemor::StateMachineMemory* LayerMachineMemory(int32_t layer, uint32_t* machine) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
