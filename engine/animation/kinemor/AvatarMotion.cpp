@@ -1,7 +1,9 @@
 #include "engine/animation/kinemor/AvatarMotion.h"
 
 #include "engine/animation/kinemor/ClipMotion.h"
+#include "engine/animation/kinemor/HumanIK.h"
 #include "engine/animation/kinemor/HumanRetarget.h"
+#include "engine/animation/kinemor/HumanRig.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
 #include "engine/animation/kinemor/Skeleton.h"
 
@@ -196,6 +198,43 @@ void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput&
         StabilizeFoot(kLeftFootGoal, constant, input, memory, workspace, output);
         StabilizeFoot(kRightFootGoal, constant, input, memory, workspace, output);
     }
+}
+
+void SolveInverseKinematics(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
+                            AvatarWorkspace& workspace, bool fullPass)
+{
+    if (!IsHumanAvatar(constant) || output.m_HumanPoseBaseOutput == nullptr ||
+        workspace.m_BodySkeletonPoseWs == nullptr || workspace.m_BodySkeletonPoseWsA == nullptr ||
+        workspace.m_BodySkeletonPoseWsB == nullptr || workspace.m_BodySkeletonPoseWs->m_X.count == 0)
+        return;
+    HumanPose& pose = *output.m_HumanPoseBaseOutput;
+    bool needed = pose.m_LookAtWeight.x > 0.0f || pose.m_LookAtWeight.y > 0.0f || pose.m_LookAtWeight.z > 0.0f ||
+                  pose.m_LookAtWeight.w > 0.0f;
+    for (const HumanGoal& goal : pose.m_GoalArray)
+        needed = needed || goal.m_WeightT > 0.0f || goal.m_WeightR > 0.0f || goal.m_HintWeightT > 0.0f;
+
+    const HumanConstant* human = constant->m_Human;
+    SkeletonPose* local = workspace.m_BodySkeletonPoseWs;
+    SkeletonPose* global = workspace.m_BodySkeletonPoseWsA;
+    local->m_X[0] = pose.m_RootX;
+    if (needed || fullPass)
+    {
+        ComputeGlobalPose(human->GetSkeleton(), local, global);
+        if (fullPass)
+            for (int32_t g = 0; g < kHumanGoalCount; ++g)
+                pose.m_GoalArray[g].m_HintT = Stored(ComputeGoalHint(human, global, g));
+        if (needed)
+            SolveHumanIK(human, &pose, local, global, workspace.m_BodySkeletonPoseWsB);
+    }
+    memory.m_LeftFootX = pose.m_GoalArray[kLeftFootGoal].m_X;
+    memory.m_RightFootX = pose.m_GoalArray[kRightFootGoal].m_X;
+    for (HumanGoal& goal : pose.m_GoalArray)
+    {
+        goal.m_WeightT = 0.0f;
+        goal.m_WeightR = 0.0f;
+        goal.m_HintWeightT = 0.0f;
+    }
+    pose.m_LookAtWeight = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input,

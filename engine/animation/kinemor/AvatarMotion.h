@@ -35,4 +35,9 @@ void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput&
                               AvatarMemory& memory, AvatarWorkspace& workspace, bool copyPose);
 void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input,
                    AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output);
+// Solves the second pose's goals on the human skeleton when any goal or look-at weight is set (the full pass
+// also takes each goal's hint from the skeleton), remembers the feet goals for the next stabilisation and
+// clears every weight. The local pose is the workspace's first skeleton pose, its global pose the second.
+void SolveInverseKinematics(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
+                            AvatarWorkspace& workspace, bool fullPass);
 } // namespace kinemor

@@ -3,10 +3,12 @@
 // the root and the feet allow.
 #include "engine/animation/kinemor/AvatarMotion.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
+#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/tests/HumanTestBlob.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace avatar_motion_test
 {
@@ -212,5 +214,52 @@ TEST(AvatarMotionTest, FeetStandTheirShareOfTheSpacingOutToTheSide)
     const float3 right = avatar.Goal(kRightFootGoal).m_X.t;
     EXPECT_NEAR(right.x, 0.3f * std::cos(float(M_PI) / 4.0f), kEps);
     EXPECT_NEAR(right.y, 0.0f, kEps);
+}
+// Without weights nothing is solved: the root lands in node 0, the feet goals are remembered and the
+// weights stay clear; with a hand goal the solve moves the arm and every weight is cleared after.
+TEST(AvatarMotionTest, InverseKinematicsRunsOnlyForWeightedGoalsAndClearsThem)
+{
+    Avatar avatar;
+    const Skeleton* skeleton = avatar.blob.human->GetSkeleton();
+    memory::KinemorAllocator heap{kMemAnimation};
+    avatar.workspace.m_BodySkeletonPoseWs = CreateSkeletonPose(skeleton, heap);
+    avatar.workspace.m_BodySkeletonPoseWsA = CreateSkeletonPose(skeleton, heap);
+    avatar.workspace.m_BodySkeletonPoseWsB = CreateSkeletonPose(skeleton, heap);
+    SkeletonPose* local = avatar.workspace.m_BodySkeletonPoseWs;
+    SkeletonPoseCopy(avatar.blob.human->m_SkeletonPose.Get(), local);
+    avatar.second.m_RootX.t = {0.0f, 0.5f, 0.0f};
+    avatar.Goal(kLeftFootGoal).m_X.t = {-0.2f, 0.0f, 0.3f};
+    avatar.Goal(kRightFootGoal).m_X.t = {0.2f, 0.0f, -0.3f};
+    const xform arm = local->m_X[kLeftUpperArm + 1];
+
+    SolveInverseKinematics(&avatar.constant, avatar.output, avatar.memory, avatar.workspace, false);
+    EXPECT_EQ(local->m_X[0].t.y, 0.5f);
+    EXPECT_EQ(avatar.memory.m_LeftFootX.t.z, 0.3f);
+    EXPECT_EQ(avatar.memory.m_RightFootX.t.z, -0.3f);
+    EXPECT_EQ(local->m_X[kLeftUpperArm + 1].q.x, arm.q.x);
+    EXPECT_EQ(local->m_X[kLeftUpperArm + 1].q.z, arm.q.z);
+
+    // The left hand's goal in front of the body, the elbow bent a little: some bone of the arm turns.
+    local->m_X[kLeftLowerArm + 1].q = math::Normalize({0.0f, 0.0f, 0.15f, 1.0f});
+    HumanGoal& hand = avatar.second.m_GoalArray[2];
+    hand.m_X.t = {-0.3f, 1.2f, 0.4f};
+    hand.m_WeightT = 1.0f;
+    std::vector<xform> before(local->m_X.data.Get(), local->m_X.data.Get() + local->m_X.count);
+    SolveInverseKinematics(&avatar.constant, avatar.output, avatar.memory, avatar.workspace, true);
+    int turned = 0;
+    for (HumanBone bone : {kLeftShoulder, kLeftUpperArm, kLeftLowerArm, kLeftHand})
+    {
+        const float4 a = before[bone + 1].q;
+        const float4 b = local->m_X[bone + 1].q;
+        turned += std::fabs(std::fabs(math::Dot(a, b)) - 1.0f) > 1e-6f;
+    }
+    EXPECT_GT(turned, 0);
+    EXPECT_EQ(hand.m_WeightT, 0.0f);
+    for (int g = 0; g < kHumanGoalCount; ++g)
+        EXPECT_FALSE(std::isnan(avatar.second.m_GoalArray[g].m_HintT.x)) << g;
+
+    DestroySkeletonPose(avatar.workspace.m_BodySkeletonPoseWs, heap);
+    DestroySkeletonPose(avatar.workspace.m_BodySkeletonPoseWsA, heap);
+    DestroySkeletonPose(avatar.workspace.m_BodySkeletonPoseWsB, heap);
 }
 } // namespace avatar_motion_test
