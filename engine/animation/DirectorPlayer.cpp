@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/animator/Avatar.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/MuscleNames.h"
@@ -79,6 +80,7 @@ void RegisterAnimationClassCallbacks()
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic,
                            &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
+    RegisterAvatarClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
     kinemor::RegisterStateMachineRenamedFields();
     // Legacy states playing a clip follow its changes.

@@ -9,8 +9,12 @@
 #include <vector>
 
 class AnimationState;
+
+namespace TorvoEngine
+{
 struct AnimatorStateInfo;
 struct AnimatorClipInfo;
+} // namespace TorvoEngine
 
 struct AnimationEvent
 {
@@ -25,8 +29,8 @@ struct AnimationEvent
 
     // Set only while the event is being dispatched, then cleared again; never stored.
     AnimationState* stateSender = nullptr;
-    const AnimatorStateInfo* animatorStateInfo = nullptr;
-    const AnimatorClipInfo* animatorClipInfo = nullptr;
+    const TorvoEngine::AnimatorStateInfo* animatorStateInfo = nullptr;
+    const TorvoEngine::AnimatorClipInfo* animatorClipInfo = nullptr;
 
     DECLARE_SERIALIZE(AnimationEvent)
 };

@@ -178,13 +178,16 @@ void MakeScriptAnimationEvent(const AnimationEvent& event, TorvoEngine::Animatio
     out.m_LegacyState = event.stateSender != nullptr
                             ? reinterpret_cast<TorvoEngine::AnimationState*>(event.stateSender->GetScriptWrapper())
                             : nullptr;
-    // The animator records stay zero: the animator has no native state records yet.
-    out.m_AnimatorStateInfo = {};
-    out.m_AnimatorClipInfo = {};
+    // The animator's state and clip records of the firing clip; zero for legacy events.
+    out.m_AnimatorStateInfo =
+        event.animatorStateInfo != nullptr ? *event.animatorStateInfo : TorvoEngine::AnimatorStateInfo{};
+    out.m_AnimatorClipInfo =
+        event.animatorClipInfo != nullptr ? *event.animatorClipInfo : TorvoEngine::AnimatorClipInfo{};
 }
 
 bool FireAnimationEvent(AnimationEvent& event, Torvo::Component* component, AnimationState* sendingState,
-                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
+                        const TorvoEngine::AnimatorStateInfo* stateInfo,
+                        const TorvoEngine::AnimatorClipInfo* clipInfo)
 {
     GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
@@ -268,8 +271,9 @@ void SelectEventsInSpan(const std::vector<AnimationEvent>& events, float length,
     }
 }
 
-void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component, const AnimatorStateInfo* stateInfo,
-                      const AnimatorClipInfo* clipInfo, bool reverse, float from, float to)
+void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component,
+                      const TorvoEngine::AnimatorStateInfo* stateInfo,
+                      const TorvoEngine::AnimatorClipInfo* clipInfo, bool reverse, float from, float to)
 {
     const ClipMuscleConstant* muscleClip = clip.GetMuscleClip();
     const float length = muscleClip != nullptr ? muscleClip->m_StopTime - muscleClip->m_StartTime : 0.0f;

@@ -19,7 +19,8 @@ struct AnimationEvent;
 
 // False when the game object is not active in the hierarchy (nothing is called), else true.
 bool FireAnimationEvent(AnimationEvent& event, Torvo::Component* component, AnimationState* sendingState,
-                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
+                        const TorvoEngine::AnimatorStateInfo* stateInfo,
+                        const TorvoEngine::AnimatorClipInfo* clipInfo);
 
 // The animator's choice of a clip's events between two clip times: forward (from < to, not reversed) the
 // events with from < time + k·length ≤ to, backward (to < from) those with to ≤ time + k·length < from, for
@@ -30,8 +31,9 @@ void SelectEventsInSpan(const std::vector<AnimationEvent>& events, float length,
                         float from, float to, const std::function<void(const AnimationEvent&)>& fire);
 // The clip's events between the two clip times, each fired to the component's scripts with the animator's
 // state and clip information.
-void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component, const AnimatorStateInfo* stateInfo,
-                      const AnimatorClipInfo* clipInfo, bool reverse, float from, float to);
+void FireEventsInSpan(AnimationClip& clip, Torvo::Component* component,
+                      const TorvoEngine::AnimatorStateInfo* stateInfo,
+                      const TorvoEngine::AnimatorClipInfo* clipInfo, bool reverse, float from, float to);
 
 // Fills the script-side event from a native event and its current context (the sender of a legacy state
 // counts as source 1, animator clip information as source 2).

@@ -156,6 +156,8 @@ public:
     uint32_t GetLockFlags() const { return m_LockFlags; }
     void SetLockFlags(uint32_t flags) { m_LockFlags = flags; }
     uint16_t GetWalkFlags() const { return m_WalkFlags; }
+    // Sets the play state without passing it to the inputs.
+    void StorePlayState(int32_t state) { m_PlayState = state; }
     void SetWalkFlags(uint16_t flags) { m_WalkFlags = flags; }
 
     // Empties an existing output port; false for a port that does not exist.

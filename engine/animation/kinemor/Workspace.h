@@ -7,6 +7,7 @@
 #include "engine/animation/kinemor/ClipMotion.h"
 #include "engine/animation/kinemor/HumanPose.h"
 #include "engine/animation/kinemor/Memory.h"
+#include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/kinemor/ValueArray.h"
 
 #include <cstdint>
@@ -104,11 +105,13 @@ struct EvaluationOutput
     HumanPose* m_HumanPoseBase = nullptr;
 };
 
-// Six words per layer that the controller playable fills before each evaluation.
+// Six words per layer that the controller playable hands to the layer's state machine: its go-to-state
+// request.
 struct ControllerLayerInput
 {
-    uint32_t m_Words[6] = {};
+    GotoStateRequest m_GotoState;
 };
+static_assert(sizeof(ControllerLayerInput) == 24, "six words per layer");
 
 struct ControllerInput
 {

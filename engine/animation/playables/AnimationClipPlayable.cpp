@@ -223,6 +223,13 @@ void AnimationClipPlayable::BindMemory(const AnimatorEvaluationConstant& constan
     m_MemoryBound = true;
 }
 
+void AnimationClipPlayable::AddControllerDependencies(DependentList& dependencies)
+{
+    if (m_Clip != nullptr)
+        m_Clip->AddDependent(dependencies);
+    AnimationPlayable::AddControllerDependencies(dependencies);
+}
+
 void AnimationClipPlayable::CollectClips(std::vector<AnimationClip*>& clips)
 {
     if (m_Clip != nullptr)
@@ -437,10 +444,9 @@ uint32_t DispatchClipEventRequests(std::vector<ClipEventRequest>& requests, Torv
         // The pointer taken while collecting may name an unloaded clip by now.
         if (!ResolveClipEventRequest(request))
             continue;
-        // The dispatch's own state and clip records are not filled by the animator yet; the script event
-        // gets zero records there.
-        FireEventsInSpan(*request.m_Clip, component, nullptr, nullptr, request.m_Speed < 0.0f, request.m_FromTime,
-                         request.m_ToTime);
+        // The script event carries the state and clip records the request was collected with.
+        FireEventsInSpan(*request.m_Clip, component, &request.m_StateInfo, &request.m_ClipInfo,
+                         request.m_Speed < 0.0f, request.m_FromTime, request.m_ToTime);
         ++fired;
     }
     requests.clear();

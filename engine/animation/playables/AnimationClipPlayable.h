@@ -94,6 +94,8 @@ public:
     void Evaluate(const AnimatorEvaluationConstant& constant, const PlayableEvaluationInput& input,
                   PlayableEvaluationOutput& output) override;
     void CollectClips(std::vector<AnimationClip*>& clips) override;
+    // Links the clip's dependents with the list, so the list's owner hears when the clip changes.
+    void AddControllerDependencies(DependentList& dependencies) override;
     void CollectEventRequests(std::vector<ClipEventRequest>& requests, float weight) override;
     void SetEventFlags(int32_t flags) override { m_EventFlags = flags; }
 

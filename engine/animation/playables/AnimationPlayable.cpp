@@ -100,6 +100,12 @@ bool AnimationPlayable::HasChangedInputs() const
     return changed;
 }
 
+void AnimationPlayable::AddControllerDependencies(DependentList& dependencies)
+{
+    ForEachInput(this,
+                 [&](AnimationPlayable* input, int32_t) { input->AddControllerDependencies(dependencies); });
+}
+
 void AnimationPlayable::DeleteTree(kinemor::memory::Allocator& allocator)
 {
     ForEachInput(this, [&](AnimationPlayable* input, int32_t) { input->DeleteTree(allocator); });

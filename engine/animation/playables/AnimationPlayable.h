@@ -12,6 +12,7 @@
 #include <vector>
 
 class Animator;
+class DependentList;
 struct AnimationSetClip;
 struct ClipEventRequest;
 
@@ -81,6 +82,8 @@ public:
     virtual void InitStateMachineBehaviours(Animator* animator);
     virtual void ReleaseStateMachineBehaviours();
     virtual void ReleaseMemory();
+    // Links the assets the tree plays with the dependency list, both ways.
+    virtual void AddControllerDependencies(DependentList& dependencies);
     virtual bool HasChangedInputs() const;
     virtual void SetEventFlags(int32_t) {}
     // Deletes every input reached, then this playable.

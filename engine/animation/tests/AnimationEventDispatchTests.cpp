@@ -17,6 +17,8 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
+#include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
 
 #include "platform/runtime/ClassBuilder.h"
@@ -124,6 +126,32 @@ TEST(AnimationEventDispatchTest, EachParameterGetsItsArgument)
         ASSERT_NE(log.Find(error), nullptr);
         EXPECT_EQ(log.Find(error)->mode, 1u);
     }
+}
+
+// While an animator fires an event, the script event carries the state and clip records of the firing clip.
+TEST(AnimationEventDispatchTest, AnAnimatorEventCarriesItsStateAndClipRecords)
+{
+    TorvoEngine::AnimatorStateInfo state = {};
+    state.m_NameHash = 0x7C161A2B;
+    state.m_Length = 1.5f;
+    const TorvoEngine::AnimatorClipInfo clip = {42, 0.25f};
+    AnimationEvent event = Event("OnNone");
+    event.animatorStateInfo = &state;
+    event.animatorClipInfo = &clip;
+    TorvoEngine::AnimationEvent out = {};
+    MakeScriptAnimationEvent(event, out);
+    EXPECT_EQ(out.m_FiredBy, TorvoEngine::AnimationEvent::kFiredByAnimator);
+    EXPECT_EQ(out.m_AnimatorStateInfo.m_NameHash, 0x7C161A2B);
+    EXPECT_EQ(out.m_AnimatorStateInfo.m_Length, 1.5f);
+    EXPECT_EQ(out.m_AnimatorClipInfo.m_ClipInstanceID, 42);
+    EXPECT_EQ(out.m_AnimatorClipInfo.m_Weight, 0.25f);
+    // A legacy event gets zero records.
+    event.animatorStateInfo = nullptr;
+    event.animatorClipInfo = nullptr;
+    out.m_AnimatorStateInfo.m_NameHash = 5;
+    MakeScriptAnimationEvent(event, out);
+    EXPECT_EQ(out.m_AnimatorStateInfo.m_NameHash, 0);
+    EXPECT_EQ(out.m_AnimatorClipInfo.m_ClipInstanceID, 0);
 }
 
 TEST(AnimationEventDispatchTest, AnInactiveGameObjectGetsNothing)

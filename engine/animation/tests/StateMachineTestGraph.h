@@ -269,6 +269,17 @@ struct MachineRun
     bool& Trigger() { return parameters.values->m_BoolValues[1]; }
 };
 
+// A controller record holding the five parameters of `Parameters` with their defaults.
+inline ControllerConstant* NewControllerWithParameters(MachineBuilder& b)
+{
+    ControllerConstant* controller = b.New<ControllerConstant>();
+    Parameters shape;
+    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
+    controller->m_Values.Set(values);
+    controller->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
+    return controller;
+}
+
 // A controller of one layer and one machine: Idle, Walk and Run, with clips 0, 1 and 2. The trigger takes
 // Idle to Walk (interruption source 1); a count above 5 takes Idle through the entry selector (source 0),
 // which picks Run above 7 and Walk otherwise; Walk goes on to Run at exit time 0.75 (source 4); a speed
@@ -276,11 +287,7 @@ struct MachineRun
 // is set (source 3).
 inline ControllerConstant* BuildThreeStateController(MachineBuilder& b)
 {
-    ControllerConstant* controller = b.New<ControllerConstant>();
-    Parameters shape;
-    ValueArrayConstant* values = CopyValueArrayConstant(shape.constant, 5, b.arena());
-    controller->m_Values.Set(values);
-    controller->m_DefaultValues.Set(CreateValueArray(values, b.arena()));
+    ControllerConstant* controller = NewControllerWithParameters(b);
 
     TransitionConstant* walk = b.Transition(1, {b.Condition(1, kTriggerParam)});
     walk->m_TransitionDuration = 0.2f;

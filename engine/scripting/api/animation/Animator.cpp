@@ -224,6 +224,8 @@ void RegisterAnimatorClasses(rt::Image* image)
     constexpr uint32_t P = MethodAttr::Private;
     const char* ns = "TorvoEngine";
     ClassBuilder<RuntimeAnimatorController, Object>(image, ns, "RuntimeAnimatorController");
+    ClassBuilder<StateMachineBehaviour, ScriptableObject>(image, ns, "StateMachineBehaviour",
+                                                          TypeAttr::Public | TypeAttr::Abstract);
     using SI = AnimatorStateInfo;
     ClassBuilder<SI>(image, ns, "AnimatorStateInfo")
         .field("m_NameHash", &SI::m_NameHash, FieldAttr::Private)

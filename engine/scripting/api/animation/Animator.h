@@ -11,6 +11,12 @@ struct RuntimeAnimatorController : Object
 {
 };
 
+// The base of the scripts an animator controller attaches to its states; its messages are looked up by
+// name on the derived class.
+struct StateMachineBehaviour : ScriptableObject
+{
+};
+
 // Nine 32-bit fields, returned whole by the animator.
 struct AnimatorStateInfo
 {

@@ -124,6 +124,7 @@ TEST(LibraryAttributes, SerializationAndAnimatorMarkersAreFoundByName)
         {"TorvoEngine", "SharedBetweenAnimatorsAttribute", true},
         {"TorvoEngine", "AssemblyIsEditorAssembly", true},
         {"TorvoEngine", "ISerializationCallbackReceiver", false},
+        {"TorvoEngine", "StateMachineBehaviour", false},
     };
     rt::Class* attribute = rt::ClassFromName("System", "Attribute");
     ASSERT_NE(attribute, nullptr);

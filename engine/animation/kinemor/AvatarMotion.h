@@ -1,0 +1,43 @@
+#pragma once
+// The avatar steps after a controller evaluation: the evaluated root motion moves the avatar's root pose,
+// for a humanoid about a pivot between the feet; the feet are kept from sliding faster than the root and
+// their own motion allow; the second human pose is prepared for inverse kinematics, solved, and retargeted
+// onto the avatar's skeleton. Every step touches only the records of one animator.
+#include "engine/animation/kinemor/Workspace.h"
+
+#include <cstdint>
+
+namespace kinemor
+{
+enum AvatarFoot : int32_t
+{
+    kLeftFootGoal = 0,
+    kRightFootGoal = 1,
+};
+
+// Below these the feet are held entirely; above the upper limit they may move twice as fast.
+constexpr float kFootHoldSpeed = 0.1f;               // metres per second
+constexpr float kFootHoldAngularSpeed = 0.17453292f; // 10 degrees per second
+constexpr float kFootFreeAngularSpeed = 1.7453293f;  // 100 degrees per second
+constexpr float kFootFreeSpeed = 1.0f;
+
+// An avatar with a human whose skeleton has nodes.
+bool IsHumanAvatar(const AvatarConstant* constant);
+
+// The transform the motion output moves over its delta time.
+xform RootDelta(const MotionOutput& motion);
+
+void ApplyRootDelta(const AvatarConstant* constant, const AvatarInput& input, const AvatarOutput& output,
+                    AvatarMemory& memory);
+void ComputeRootWithPivot(const AvatarConstant* constant, const AvatarInput& input, AvatarMemory& memory,
+                          AvatarWorkspace& workspace, AvatarOutput& output);
+void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput& input, AvatarOutput& output,
+                              AvatarMemory& memory, AvatarWorkspace& workspace, bool copyPose);
+void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input,
+                   AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output);
+// Solves the second pose's goals on the human skeleton when any goal or look-at weight is set (the full pass
+// also takes each goal's hint from the skeleton), remembers the feet goals for the next stabilisation and
+// clears every weight. The local pose is the workspace's first skeleton pose, its global pose the second.
+void SolveInverseKinematics(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
+                            AvatarWorkspace& workspace, bool fullPass);
+} // namespace kinemor
