@@ -15,9 +15,9 @@ struct LightCullLists
 // The visibility job's results, owned by the caller; the job data is freed by the combine step.
 struct LocalLightCullResult
 {
-    dynamic_array<int32_t> visible{kMemTempJobAlloc};
-    dynamic_array<int32_t> nearby{kMemTempJobAlloc};
-    dynamic_array<float> fades{kMemTempJobAlloc};
+    dynamic_array<int32_t> visible = dynamic_array<int32_t>(kMemTempJobAlloc);
+    dynamic_array<int32_t> nearby = dynamic_array<int32_t>(kMemTempJobAlloc);
+    dynamic_array<float> fades = dynamic_array<float>(kMemTempJobAlloc);
     // Per light and eye: x, y, width, height and the visible flag.
     struct Rect
     {

@@ -24,11 +24,11 @@ struct LightListJobs
     int32_t renderingPath = 0;
     LightListFlags flags;
     int32_t nodeCount = 0;
-    dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
+    dynamic_array<uint8_t> needsList = dynamic_array<uint8_t>(kMemTempJobAlloc);
     JobRange ranges[kMaxJobRanges];
     int32_t rangeCount = 0;
     dynamic_array<LightListEntry> entries[kMaxJobRanges];
-    dynamic_array<uint32_t> offsets{kMemTempJobAlloc};
+    dynamic_array<uint32_t> offsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
     PerRendererLightLists* output = nullptr;
 };
 

@@ -25,7 +25,7 @@ struct PerRendererLightLists
 {
     dynamic_array<LightListEntry> m_LightEntries{kMemTempJobAlloc};
     // node count + 1 entries: node i's list starts at the low 31 bits of entry i; the last is the total.
-    dynamic_array<uint32_t> m_LightOffsets{kMemTempJobAlloc};
+    dynamic_array<uint32_t> m_LightOffsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
     JobFence fence;
 };
 
