@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
+
 #include "engine/imgui/script/TextEditState.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "fuzz/EngineObjects.h"
@@ -57,7 +59,17 @@ struct Reader
     uint8_t Byte() { return at < size ? data[at++] : 0; }
     char16_t Unit() { return (char16_t)(Byte() | (Byte() << 8)); }
 };
+// One key string through the editor; the event's record is freed at once rather than by the collector,
+// so the leak check after the input does not count it.
+void HandleKey(TE::TextEditState* editor, const char* key)
+{
+    TE::Event* event = TE::Event::ParseKeyEvent(rt::StringNew(key));
+    editor->HandleKeyEvent(event);
+    event->Finalize();
+}
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -65,6 +77,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!StartEngineScriptRuntime("Data/Managed"))
         std::abort();
     fuzz::QuietEngineLog();
+    // The editor's key table and the empty style are made once for the process on first use: make them
+    // here, so the leak check after each input does not count them.
+    // Their records are held only by script objects, which the leak checker does not look into.
+    static const uint8_t kWarmUp[] = {1, 0, 0};
+    {
+        __lsan::ScopedDisabler made_once;
+        LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
+    }
     return 0;
 }
 
@@ -88,14 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0:
         {
             const char* key = TE::kTextEditKeyStrings[in.Byte() % 52];
-            editor->HandleKeyEvent(TE::Event::ParseKeyEvent(rt::StringNew(key)));
+            HandleKey(editor, key);
             break;
         }
         case 1:
         {
             const TE::TextEditKeyBinding& binding =
                 TE::kTextEditCommonBindings[in.Byte() % std::size(TE::kTextEditCommonBindings)];
-            editor->HandleKeyEvent(TE::Event::ParseKeyEvent(rt::StringNew(TE::TextEditKeyString(binding))));
+            HandleKey(editor, TE::TextEditKeyString(binding));
             break;
         }
         case 2:
@@ -144,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(editor);
     }
     TE::GUIUtility::set_keyboardControl(0);
-    static int s_inputs = 0;
-    if (++s_inputs % 64 == 0)
-        rt::GCWaitForPendingFinalizers();
+    // Every input's unreachable script objects give back their native records before the input ends,
+    // which the leak check after it counts.
+    rt::GCWaitForPendingFinalizers();
     return 0;
 }

@@ -476,6 +476,8 @@ void ReleaseIMGUIScriptStatics()
                 }
     }
     GUILayoutUtility::ResetStatics();
+    // The text editor's key table: its events' records go with their finalisers.
+    TextEditState::s_KeyBindings = nullptr;
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)
         ReleaseSkinStyles(GUI::currentSkin);

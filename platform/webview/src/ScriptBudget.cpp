@@ -105,6 +105,9 @@ void OnBudget(int, siginfo_t*, void* context)
 bool Install()
 {
 #if defined(WV_THREAD_SANITIZER)
+    // Under ThreadSanitizer the signal cannot reach the engine's code (the sanitizer delays it).
+    (void)&FindEngine;
+    (void)&OnBudget;
     return false;
 #else
     static std::once_flag once;
