@@ -370,19 +370,21 @@ ak::Rect ChannelPromoUIView::outsidePosition(const ak::Rect& frame, const std::s
     return out;
 }
 
+void ChannelPromoUIView::settle(double seconds, std::function<void()> end)
+{
+    // An animation's end state is applied once its time has run on the platform clock (at once while view
+    // animations are switched off); a view gone by then changes nothing.
+    if (!ak::View::AreAnimationsEnabled())
+        return end();
+    ak::RunLoop::Main().PerformAfter(seconds, [alive = std::weak_ptr<bool>(m_alive), end = std::move(end)] {
+        if (!alive.expired())
+            end();
+    });
+}
+
 void ChannelPromoUIView::animateViewWillAppear(const std::shared_ptr<ChannelPromoButton>& button,
                                                const std::string& type, const std::string& direction)
 {
-    // The animation's end state is applied once its time has run on the platform clock (at once while
-    // view animations are switched off).
-    auto settle = [alive = std::weak_ptr<bool>(m_alive)](double seconds, std::function<void()> end) {
-        if (!ak::View::AreAnimationsEnabled())
-            return end();
-        ak::RunLoop::Main().PerformAfter(seconds, [alive, end = std::move(end)] {
-            if (!alive.expired())
-                end();
-        });
-    };
     if (type == "slide")
     {
         const ak::Rect target = button->Frame();
@@ -400,14 +402,6 @@ void ChannelPromoUIView::animateViewWillDismiss(const std::shared_ptr<ChannelPro
                                                 const std::string& type, const std::string& direction,
                                                 std::function<void()> dismissView)
 {
-    auto settle = [alive = std::weak_ptr<bool>(m_alive)](double seconds, std::function<void()> end) {
-        if (!ak::View::AreAnimationsEnabled())
-            return end();
-        ak::RunLoop::Main().PerformAfter(seconds, [alive, end = std::move(end)] {
-            if (!alive.expired())
-                end();
-        });
-    };
     if (type == "slide")
     {
         const ak::Rect target = outsidePosition(button->Frame(), direction);

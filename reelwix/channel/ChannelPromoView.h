@@ -7,6 +7,7 @@
 #include "platform/appkit/UIKit.h"
 #include "reelwix/channel/PromoViewParams.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -158,6 +159,7 @@ private:
     // The name of the element whose button the sender is, or null.
     const std::string* elementNameOf(const ak::View* sender) const;
     ak::Rect outsidePosition(const ak::Rect& frame, const std::string& direction) const;
+    void settle(double seconds, std::function<void()> end);
 
     std::shared_ptr<ak::PushButton> m_backgroundView;
     std::shared_ptr<ak::View> m_promoContentView;
