@@ -17,3 +17,8 @@ torvo_bench(NAME channel_view_bench
 torvo_bench(NAME channel_cache_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_cache_bench.cpp
   DEPS reelwix_channel vortel_io)
+# Saving the watch history: a model with 2,000 watched videos saved as the game's channel object saves it
+# against the same JSON text written with nlohmann-json and fwrite (goal: at most 1.5x).
+torvo_bench(NAME channel_save_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/channel_save_bench.cpp
+  DEPS reelwix_channel nimbrel_session vortel_io nlohmann_json::nlohmann_json)

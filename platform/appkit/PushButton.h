@@ -19,6 +19,7 @@ enum ButtonType : int
 // Control events (bit masks).
 constexpr uint32_t kControlEventTouchDown = 1u << 0;
 constexpr uint32_t kControlEventTouchUpInside = 1u << 6;
+constexpr uint32_t kControlEventTouchUpOutside = 1u << 7;
 
 class PushButton : public View
 {

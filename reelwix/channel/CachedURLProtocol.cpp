@@ -289,9 +289,10 @@ void putField(std::string& out, const std::string& field)
     out += '\n';
 }
 
-bool takeField(const std::string& text, size_t& at, std::string& field)
+// The place of the next field ("<length>:<bytes>\n") in the text; at moves past it.
+bool takeFieldSpan(const std::string& text, size_t& at, size_t& start, size_t& size)
 {
-    size_t size = 0;
+    size = 0;
     size_t digits = 0;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9')
     {
@@ -304,8 +305,18 @@ bool takeField(const std::string& text, size_t& at, std::string& field)
     ++at;
     if (size > text.size() - at || text.size() - at - size < 1 || text[at + size] != '\n')
         return false;
-    field.assign(text, at, size);
+    start = at;
     at += size + 1;
+    return true;
+}
+
+bool takeField(const std::string& text, size_t& at, std::string& field)
+{
+    size_t start = 0;
+    size_t size = 0;
+    if (!takeFieldSpan(text, at, start, size))
+        return false;
+    field.assign(text, start, size);
     return true;
 }
 
@@ -342,13 +353,17 @@ std::string serializeCachedURLEntry(const CachedURLEntry& entry)
     return out;
 }
 
-bool parseCachedURLEntry(const std::string& text, CachedURLEntry& out)
+namespace
+{
+
+// Every field but the body, whose place in the text is answered (the body is the last field, so the text
+// may hand its buffer over to it).
+bool parseEntryHead(const std::string& text, CachedURLEntry& entry, size_t& bodyAt, size_t& bodySize)
 {
     const std::string magic = kEntryMagic;
     if (text.size() > kCachedURLEntryLimit || text.compare(0, magic.size(), magic) != 0)
         return false;
     size_t at = magic.size();
-    CachedURLEntry entry;
     int64_t status = 0;
     int64_t count = 0;
     if (!takeField(text, at, entry.url) || !takeNumber(text, at, 999, status) ||
@@ -363,8 +378,34 @@ bool parseCachedURLEntry(const std::string& text, CachedURLEntry& out)
             return false;
         entry.headers[name] = value;
     }
-    if (!takeField(text, at, entry.body) || at != text.size())
+    // The body is the last field: nothing may follow it.
+    return takeFieldSpan(text, at, bodyAt, bodySize) && at == text.size();
+}
+
+} // namespace
+
+bool parseCachedURLEntry(const std::string& text, CachedURLEntry& out)
+{
+    CachedURLEntry entry;
+    size_t bodyAt = 0;
+    size_t bodySize = 0;
+    if (!parseEntryHead(text, entry, bodyAt, bodySize))
         return false;
+    entry.body.assign(text, bodyAt, bodySize);
+    out = std::move(entry);
+    return true;
+}
+
+bool parseCachedURLEntry(std::string&& text, CachedURLEntry& out)
+{
+    CachedURLEntry entry;
+    size_t bodyAt = 0;
+    size_t bodySize = 0;
+    if (!parseEntryHead(text, entry, bodyAt, bodySize))
+        return false;
+    text.resize(bodyAt + bodySize);
+    text.erase(0, bodyAt);
+    entry.body = std::move(text);
     out = std::move(entry);
     return true;
 }
@@ -411,7 +452,7 @@ bool readCachedURLEntry(const std::string& path, CachedURLEntry& out)
         if (!file.read(text.data(), size))
             text.clear();
     }
-    if (parseCachedURLEntry(text, out))
+    if (parseCachedURLEntry(std::move(text), out))
         return true;
     lang::log::print(kLogTag, __FILE__, "readCachedURLEntry", __LINE__, lang::log::WARNING,
                      "CachedURLProtocol: ignoring a damaged cache entry");

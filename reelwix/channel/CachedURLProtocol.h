@@ -61,6 +61,8 @@ inline constexpr size_t kCachedURLEntryLimit = 1024 * 1024;
 std::string serializeCachedURLEntry(const CachedURLEntry& entry);
 // False for text that is not a whole entry (damaged, truncated, oversized or with bytes after it).
 bool parseCachedURLEntry(const std::string& text, CachedURLEntry& out);
+// The same over a text given up: the body takes over its buffer.
+bool parseCachedURLEntry(std::string&& text, CachedURLEntry& out);
 // Writes a temporary file beside the entry and renames it over the entry, so that a reader sees the old
 // entry or the whole new one. False (the entry as it was) when it cannot be written.
 bool writeCachedURLEntry(const std::string& path, const CachedURLEntry& entry);

@@ -114,8 +114,14 @@ Config::Config(std::shared_ptr<IdentitySessionBase> session) : m_session(std::mo
                               {
                                   if (weakSession.lock())
                                   {
-                                      std::lock_guard<std::recursive_mutex> lock(m_lock);
-                                      m_installTracker.reset();
+                                      // Destroyed outside the lock: its teardown takes the hook tokens'
+                                      // locks, which a running tracker callback holds while it takes
+                                      // this lock (a lock-order inversion).
+                                      std::unique_ptr<InstallTracker> tracker;
+                                      {
+                                          std::lock_guard<std::recursive_mutex> lock(m_lock);
+                                          tracker = std::move(m_installTracker);
+                                      }
                                   }
                               });
         });

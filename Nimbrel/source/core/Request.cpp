@@ -43,15 +43,30 @@ std::string Request::getUrl() const
     const Data& d = *m_data;
     if (d.parameters.empty())
         return d.url;
-    std::string query;
+    // One string, reserved for the pairs with some room for their escapes, the pairs encoded into it in
+    // place (the same text as folding them through Utils::appendFormPair).
+    size_t size = d.url.size() + 1;
     for (const StringPair& p : d.parameters)
-        query = Utils::appendFormPair(std::move(query), p);
+        size += p.first.size() + p.second.size() + 2;
+    std::string url;
+    url.reserve(size + size / 2);
+    url += d.url;
     // A URL that already has a query gets the parameters appended to it.
-    const size_t question = d.url.find('?');
-    if (question == std::string::npos)
-        return d.url + "?" + query;
-    const char last = d.url.back();
-    return d.url + (last == '?' || last == '&' ? "" : "&") + query;
+    if (d.url.find('?') == std::string::npos)
+        url += '?';
+    else if (d.url.back() != '?' && d.url.back() != '&')
+        url += '&';
+    bool first = true;
+    for (const StringPair& p : d.parameters)
+    {
+        if (!first)
+            url += '&';
+        first = false;
+        Utils::appendUrlEncoded(url, p.first);
+        url += '=';
+        Utils::appendUrlEncoded(url, p.second);
+    }
+    return url;
 }
 
 const std::string& Request::getBaseUrl() const

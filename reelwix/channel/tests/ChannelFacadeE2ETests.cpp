@@ -1,17 +1,23 @@
 // The game's channel object end to end: the services configuration from the fake cloud over HTTPS, the
-// sample front page of samples/channel/front in the headless web view, and the results the game hears.
+// sample front page of samples/channel/front in the headless web view, and the results and analytics events
+// the game's side hears.
 #include "reelwix/channel/Channel.h"
 
+#include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/session/LocalStorage.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/lang/Analytics.h"
 #include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
 #include "Vortel/modules/util/Json.h"
+#include "platform/webview/WebView.h"
+#include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelRequests.h"
+#include "reelwix/platform/PlatformQueries.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +28,33 @@ namespace
 {
 
 using hxn::Channel;
+
+class AnalyticsRecorder : public lang::analytics::Listener
+{
+public:
+    AnalyticsRecorder() { lang::analytics::addListener(this); }
+    ~AnalyticsRecorder() override { lang::analytics::removeListener(this); }
+    void onEvent(const lang::analytics::Record& record) override { records.push_back(record); }
+    const lang::analytics::Record* find(const std::string& name) const
+    {
+        for (const lang::analytics::Record& r : records)
+            if (r.name == name)
+                return &r;
+        return nullptr;
+    }
+    std::vector<lang::analytics::Record> records;
+};
+
+// The web view under a view, depth first.
+wv::WebView* findWebView(ak::View& view)
+{
+    if (auto* web = dynamic_cast<wv::WebView*>(&view))
+        return web;
+    for (const std::shared_ptr<ak::View>& child : view.Subviews())
+        if (wv::WebView* web = findWebView(*child))
+            return web;
+    return nullptr;
+}
 
 class ChannelFacadeE2E : public wvtest::WebViewFixture
 {
@@ -52,13 +85,22 @@ protected:
         WebViewFixture::TearDown();
     }
     static testserver::TestServer& server() { return nettest::server(); }
-    // The channel's front page is the sample, which sends the messages its address names.
-    void configure(const std::string& send)
+    // The channel's front page is the sample, which sends the messages its address names; extra holds more configuration members (each followed by a comma).
+    void configure(const std::string& send, const std::string& extra = "")
     {
-        const std::string front =
-            "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string() + "?send=" + send;
-        server().setConfigurationBody("{\"config\":{\"channel.default.groupId\":\"reelwix\",\"channel.front_url\":" +
+        front = "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string() + "?send=" + send;
+        server().setConfigurationBody("{\"config\":{" + extra + "\"channel.default.groupId\":\"reelwix\",\"channel.front_url\":" +
                                       util::JSON(front).toString() + "}}");
+    }
+    wv::WebView* page() { return findWebView(m_window); }
+    // Requests of the channel's routes whose path ends with the suffix.
+    size_t channelRequests(std::string_view suffix) const
+    {
+        size_t n = 0;
+        for (const testserver::Request& r : server().requests())
+            n += r.path.rfind("/channel/", 0) == 0 && r.path.size() >= suffix.size() &&
+                 r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return n;
     }
     // Pumps the SDK's queue and the main run loop until the predicate holds (a bounded number of turns).
     bool settle(const std::function<bool()>& done)
@@ -96,6 +138,8 @@ protected:
     std::shared_ptr<hxn::Session> session;
     std::unique_ptr<Channel> channel;
     std::vector<int> results;
+    std::string front;
+    AnalyticsRecorder analytics;
 };
 
 TEST_F(ChannelFacadeE2E, TheDefaultOpenLoadsAfterOneConfigurationRequest)
@@ -108,6 +152,35 @@ TEST_F(ChannelFacadeE2E, TheDefaultOpenLoadsAfterOneConfigurationRequest)
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(1u, server().requests("/configuration/1.0/sessions/my").size());
     EXPECT_FALSE(channel->close()); // shown, not loading
+
+    // The page's address: the configured front URL with the device, locale, bundle, group and token.
+    hxn::Configuration configuration(session);
+    reelwix::ChannelConfig config(&configuration, nullptr, nullptr);
+    reelwix::ChannelSettings settings = config.getSettings();
+    settings.width = 750;
+    settings.height = 1334;
+    config.setSettings(settings);
+    wv::WebView* web = page();
+    ASSERT_NE(nullptr, web);
+    EXPECT_EQ(front + "?" + config.getDeviceQuery() + "&locale=en_EN&bundleId=" + reelwix::getBundleIdentifier() +
+                  "&groupId=reelwix&accessToken=channel-token",
+              web->CurrentURL());
+    ASSERT_TRUE(settle([&] { return web->EvaluateJavaScript("calls.length") != "0"; }));
+    const std::string initialised = web->EvaluateJavaScript("calls[0]");
+    EXPECT_EQ(0u, initialised.find("v2.onInitialized({\"accessToken\":\"channel-token\",\"appEnv\":\"" +
+                                   session->getAppEnvironmentEncoded() +
+                                   "\",\"clientId\":\"client\",\"groupId\":\"reelwix\",\"lastOpenedTimestamp\":\""))
+        << initialised;
+    EXPECT_NE(std::string::npos,
+              initialised.find("\"platformVersion\":\"3.1\",\"url\":\"https://cloud.tazel.net/channel/1.2.1/\","
+                               "\"watchedVideos\":{}})"))
+        << initialised;
+
+    // LOADED's two events.
+    const lang::analytics::Record* visited = analytics.find("Reelwix_page_visited");
+    ASSERT_NE(nullptr, visited);
+    EXPECT_EQ("reelwix", visited->parameters.at("group_Id"));
+    ASSERT_NE(nullptr, analytics.find("Reelwix_channel_loading_time"));
 }
 
 TEST_F(ChannelFacadeE2E, CloseWhileLoadingCancels)
@@ -119,8 +192,94 @@ TEST_F(ChannelFacadeE2E, CloseWhileLoadingCancels)
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(channel->close());
     EXPECT_EQ(std::vector<int>{Channel::CANCELLED}, results);
+    const lang::analytics::Record* cancel = analytics.find("Reelwix_page_cancel");
+    ASSERT_NE(nullptr, cancel);
+    EXPECT_EQ("reelwix", cancel->parameters.at("group_Id"));
     lang::advanceUptime(100);
     ASSERT_TRUE(settle([&] { return !channel->isOpen(); }));
+}
+
+TEST_F(ChannelFacadeE2E, NoReadyFailsAfterSixtySecondsAndTheViewGoesAFrameLater)
+{
+    configure("");
+    start();
+    openDefault();
+    ASSERT_TRUE(settle([&] { return page() != nullptr && !page()->CurrentURL().empty(); }));
+    lang::event::EventProcessor::updateDefault(59.0f);
+    lang::event::EventProcessor::updateDefault(0.5f);
+    EXPECT_TRUE(results.empty());
+    lang::event::EventProcessor::updateDefault(0.6f);
+    lang::event::EventProcessor::updateDefault(0.0f);
+    EXPECT_EQ(std::vector<int>{Channel::FAILED}, results);
+    EXPECT_TRUE(channel->isOpen()); // released on a pump at least 1/60 s later
+    lang::event::EventProcessor::updateDefault(0.0f);
+    EXPECT_TRUE(channel->isOpen());
+    for (int i = 0; i < 3; ++i)
+        lang::event::EventProcessor::updateDefault(1.0f / 60.0f);
+    EXPECT_FALSE(channel->isOpen());
+    EXPECT_EQ(std::vector<int>{Channel::FAILED}, results);
+}
+
+TEST_F(ChannelFacadeE2E, ASwitchedOffChannelWithARedirectOpensTheLauncher)
+{
+    configure("ready", "\"channel.enabled\":\"0\",\"channel.redirect_enabled\":\"1\","
+                       "\"channel.redirect_url\":\"https://channel.example/elsewhere\",");
+    start();
+    openDefault();
+    ASSERT_TRUE(settle([&] { return !results.empty(); }));
+    EXPECT_EQ(std::vector<int>{Channel::REDIRECTED}, results);
+    EXPECT_EQ(std::vector<std::string>{"https://channel.example/elsewhere"}, ak::Application::Shared().OpenedURLs());
+    EXPECT_FALSE(channel->isOpen());
+}
+
+TEST_F(ChannelFacadeE2E, AnUnsafeLinkIsRefused)
+{
+    configure("");
+    start();
+    openDefault(); // the callback the links report to, closed while loading
+    ASSERT_TRUE(settle([&] { return channel->isOpen(); }));
+    EXPECT_TRUE(channel->close());
+    lang::advanceUptime(100);
+    ASSERT_TRUE(settle([&] { return !channel->isOpen(); }));
+    results.clear();
+    server().clearRequests();
+
+    // A link that climbs out of its folder is refused before any request.
+    channel->openLink("myapp://reelwix/video/../group/reelwix", 750, 1334);
+    ASSERT_TRUE(settle([&] { return !results.empty(); }));
+    EXPECT_EQ(Channel::FAILED, results.back());
+    EXPECT_EQ(0u, channelRequests("/.."));
+}
+
+TEST_F(ChannelFacadeE2E, ContentADayOldIsFetchedAgainOnResume)
+{
+    configure("ready");
+    start();
+    openDefault();
+    ASSERT_TRUE(settle([&] { return !results.empty(); }));
+    server().clearRequests();
+    // Fresh content: a resume asks for nothing.
+    hxn::Services::dispatchBackgroundEvent();
+    hxn::Services::dispatchGlobalEvent();
+    settle([] { return false; });
+    EXPECT_EQ(0u, channelRequests("/videos"));
+
+    // The group's content stamped a day and a second ago, as the saved data carries it.
+    channel.reset();
+    util::JSON saved = util::JSON::parse(hxn::LocalStorage("channel.data").getData());
+    const std::string old = std::to_string(int64_t(std::time(nullptr)) - 86401);
+    saved["reelwix"]["contentVideos"]["lastGroupContentUpdatedTimestamp"] = old;
+    {
+        hxn::LocalStorage storage("channel.data");
+        storage.setData(saved.toString());
+        storage.save();
+    }
+    channel = std::make_unique<Channel>(session, "client");
+    settle([] { return false; }); // reads the saved data
+    server().clearRequests();
+    hxn::Services::dispatchBackgroundEvent();
+    hxn::Services::dispatchGlobalEvent();
+    EXPECT_TRUE(settle([&] { return channelRequests("/videos") == 1; }));
 }
 
 TEST_F(ChannelFacadeE2E, AReadyPageWhilePausedIsLoadedOnResume)
