@@ -126,9 +126,12 @@ TEST_F(PartSelection, TheHighlightNeedsALevelModeNamingARequiredPartOfTheSameTyp
         int32_t highlights;
     };
     const Case cases[] = {
-        {"same kind", true, true, 10, 3, 1},     {"other type", true, true, 5, 3, 0},
-        {"other group", true, true, 10, 4, 0},   {"no required part", true, true, -1, 0, 0},
-        {"level without a mode", true, false, 10, 3, 0}, {"no level", false, false, 10, 3, 0},
+        {"same kind", true, true, 10, 3, 1},
+        {"other type", true, true, 5, 3, 0},
+        {"other group", true, true, 10, 4, 0},
+        {"no required part", true, true, -1, 0, 0},
+        {"level without a mode", true, false, 10, 3, 0},
+        {"no level", false, false, 10, 3, 0},
     };
     for (const Case& c : cases)
     {

@@ -53,7 +53,7 @@ Object* NativeOf(TE::Object* wrapper)
 struct RunResult
 {
     int32_t bodies = 0;
-    int32_t lifts = 0;            // tethered to a part below
+    int32_t lifts = 0;      // tethered to a part below
     bool ropeDrawn = false; // the rope has its line renderer
     bool neighbourAttachedBefore = false;
     bool neighbourAttachedAfter = true;
