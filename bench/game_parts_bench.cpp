@@ -39,6 +39,7 @@
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -47,8 +48,6 @@ namespace TE = TorvoEngine;
 
 constexpr int32_t kSteps = 500;
 constexpr float kStep = 0.02f;
-// The player loop's physics step.
-constexpr int32_t kSimulateSlot = 14;
 
 // The bottom row from x = -6: frames (5), ropes (30), the driver (10) at 0 and the piston (38, facing
 // right) before the last frame; the lift stack stands over the driver.
@@ -56,21 +55,6 @@ constexpr int32_t kRow[] = {5, 30, 5, 30, 5, 5, 10, 5, 30, 5, 30, 38, 5};
 constexpr int32_t kFirstX = -6;
 constexpr int32_t kCells = static_cast<int32_t>(sizeof kRow / sizeof kRow[0]);
 
-class StepClock : public PlayerServices
-{
-public:
-    double GetCurrentTime() override { return m_Time; }
-    double GetFixedStepTime() override { return m_Time; }
-    double GetFrameTime() override { return m_Time; }
-    int32_t GetFrameCount() override { return m_Frame; }
-    void Advance()
-    {
-        ++m_Frame;
-        m_Time += kStep;
-    }
-    double m_Time = 0.0;
-    int32_t m_Frame = 0;
-};
 
 Object* NativeOf(TE::Object* wrapper)
 {
@@ -79,7 +63,7 @@ Object* NativeOf(TE::Object* wrapper)
 
 struct GameScene
 {
-    StepClock clock;
+    game_test::RunClock clock;
     LevelGameMode* mode = nullptr;
     TE::GameObject* ground = nullptr;
 };
@@ -150,10 +134,7 @@ void FirePiston(Contraption* vehicle)
 
 void GameFrame()
 {
-    g_scene->clock.Advance();
-    GetFixedBehaviourManager().Run();
-    CallPlayerLoopHook(kSimulateSlot);
-    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+    game_test::StepScriptsAndPhysics(g_scene->clock);
 }
 
 void BM_PartsThroughTheGame(benchmark::State& state)

@@ -38,7 +38,6 @@ namespace parts_run
 {
 namespace TE = TorvoEngine;
 
-using game_test::kSimulateSlot;
 constexpr int32_t kSteps = 300;
 // The press on the piston comes once the vehicle has settled.
 constexpr int32_t kFireStep = 20;
@@ -61,14 +60,6 @@ struct RunResult
     float driverRise = 0; // the driver's highest y over its start
     uint64_t hash = FNV1a64Begin();
 };
-
-void Frame(game_test::PhysicsRunWorld& world)
-{
-    world.clock.Advance();
-    GetFixedBehaviourManager().Run();
-    CallPlayerLoopHook(kSimulateSlot);
-    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
-}
 
 RunResult RunParts()
 {
@@ -134,19 +125,11 @@ RunResult RunParts()
             piston->PressAt(piston->get_Position());
             result.pistonFired = piston->IsActive();
         }
-        Frame(world);
+        game_test::StepScriptsAndPhysics(world.clock);
         rt::Array<TE::Rigidbody*>* bodies = vehicle->GetComponentsInChildren<TE::Rigidbody>();
         result.bodies = bodies != nullptr ? bodies->Length() : 0;
         for (int32_t b = 0; b < result.bodies; ++b)
-        {
-            TE::Rigidbody* body = (*bodies)[b];
-            const TE::Vector3 p = body->get_position();
-            const TE::Quaternion q = body->get_rotation();
-            const TE::Vector3 v = body->get_velocity();
-            result.hash = FNV1a64Update(result.hash, &p, sizeof p);
-            result.hash = FNV1a64Update(result.hash, &q, sizeof q);
-            result.hash = FNV1a64Update(result.hash, &v, sizeof v);
-        }
+            result.hash = game_test::HashBodyState(result.hash, (*bodies)[b]);
         result.driverRise = std::max(result.driverRise, driver->get_Position().y - startY);
     }
     // The component computation the firing started commits (the vehicle's frame does it in a run).
