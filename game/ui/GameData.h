@@ -111,6 +111,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_detachEffect;
     // The dust a part raises where it strikes a dust-tagged level object (a particle system prefab).
     TorvoEngine::GameObject* m_dustEffect;
+    // The sparkle on a selected part that names the sparkle feature, and the highlight on a selected
+    // part of the level's required kind (particle system prefabs).
+    TorvoEngine::GameObject* m_sparkleEffect;
+    TorvoEngine::GameObject* m_highlightEffect;
     // The tethered lift's pop: its random list, its one clip and its effect.
     rt::List<TorvoEngine::GameObject*>* m_popSounds;
     TorvoEngine::GameObject* m_popSound;

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -34,13 +35,16 @@ namespace
 {
 namespace TE = TorvoEngine;
 
-// The vehicle the pilot builds: the stock's entries in their order, each to its cell (the driver, the
-// frame to its left, the propeller to its right).
+// The vehicle the pilot builds: the stock's entries in their order, each to its cell. On "dash" the
+// driver, the frame to its left and the propeller to its right; on "lift" the lift goes over the driver.
 struct Placement
 {
     int32_t x, y;
 };
 constexpr Placement kPlan[] = {{0, 0}, {-1, 0}, {1, 0}};
+constexpr Placement kLiftPlan[] = {{0, 0}, {-1, 0}, {0, 1}};
+constexpr int32_t kPlanLength = static_cast<int32_t>(sizeof kPlan / sizeof kPlan[0]);
+static_assert(sizeof kLiftPlan / sizeof kLiftPlan[0] == kPlanLength);
 constexpr int32_t kPropellerType = 22;
 // The run is watched for this many fixed steps.
 constexpr int32_t kStepLimit = 600;
@@ -52,6 +56,8 @@ constexpr int32_t kAnswerFrames = 60;
 constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
+// The seed of the script generator in a headless run.
+constexpr int32_t kRandomSeed = 125;
 // The engine's key code of R (in a window: back to building from a run, the level anew while building).
 constexpr int32_t kRetryKey = 114;
 
@@ -228,6 +234,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         s_State = PilotState();
         s_State.driving = Headless() != nullptr;
+        // A headless run draws from a seeded generator (the engine seeds it from the clock), so the
+        // parts' draws (a lift's slack and offsets) are the same in every run.
+        if (s_State.driving)
+            TE::Random::InitState(kRandomSeed);
         EventManager::AddListener<GameStateChangedEvent>(
             EventManager::Handler<GameStateChangedEvent, &SampleLevelPilot::OnStateChanged>(this));
         EventManager::AddListener<PartPlacedEvent>(
@@ -431,8 +441,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
     void PressEntry(LevelManager* level)
     {
         BuildModeController* build = FindBuild(level);
-        const int32_t count = static_cast<int32_t>(sizeof kPlan / sizeof kPlan[0]);
-        if (build == nullptr || s_State.entry >= build->m_entries->get_Count() || s_State.entry >= count)
+        if (build == nullptr || s_State.entry >= build->m_entries->get_Count() || s_State.entry >= kPlanLength)
         {
             Enter(Phase::TapPlay);
             return;
@@ -471,7 +480,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             }
             return;
         }
-        const Placement cell = kPlan[s_State.entry];
+        const Placement cell = (LevelName() == "lift" ? kLiftPlan : kPlan)[s_State.entry];
         const TE::Vector3 origin = build->get_transform()->get_position();
         const TE::Vector3 below =
             TE::Vector3{origin.x + (float)cell.x, origin.y + (float)cell.y, 0.0f} - build->m_dragOffset;

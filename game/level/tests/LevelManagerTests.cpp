@@ -798,6 +798,34 @@ TEST_F(LevelBuildTest, ALayoutWithAnUnstockedPartRunsItsIntroToTheEndWithOneLogL
         });
 }
 
+// A saved layout of a vehicle with powered parts (piston, rope, grapple, explosive), read back from its
+// XML in a level whose stock holds only the driver and frames: the stocked parts are built and counted,
+// the others are left out and their cells stay empty.
+TEST_F(LevelBuildTest, ASavedLayoutNamingPartsTheLevelLacksLoadsWithoutThem)
+{
+    Checked(
+        [&]
+        {
+            auto* saved = rt::NewObject<ContraptionDataset>();
+            saved->AddUnit(0, 0, 10, 0, 0, false);
+            saved->AddUnit(1, 0, 38, 0, 1, false);
+            saved->AddUnit(2, 0, 30, 0, 0, false);
+            saved->AddUnit(-1, 0, 5, 0, 0, false);
+            saved->AddUnit(0, 1, 40, 0, 0, false);
+            saved->AddUnit(-2, 0, 47, 0, 0, false);
+            ContraptionDataset* layout = ContraptionDataset::FromXml(saved->ToXml());
+            ASSERT_EQ(layout->get_Units()->get_Count(), 6) << "every named type reads back";
+            m_mode->BuildFromDataset(layout);
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+            EXPECT_NE(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
+            for (auto [x, y] : {std::pair{1, 0}, {2, 0}, {0, 1}, {-2, 0}})
+                EXPECT_EQ(m_vehicle->FindPartAt(x, y), nullptr) << x << ", " << y;
+            EXPECT_EQ(m_driver->get_Remaining(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+        });
+}
+
 TEST_F(LevelBuildTest, GrantedPartsJoinEveryEntryOfTheirType)
 {
     Checked(

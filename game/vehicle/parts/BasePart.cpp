@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
@@ -672,6 +673,48 @@ void BasePart::ApplyLevelFeature()
         feature->Initialize();
 }
 
+namespace
+{
+// An effect prefab's copy as a child of the part, `back` units behind it, unturned.
+GameObject* AttachEffect(BasePart* part, GameObject* prefab, float back)
+{
+    if (!Object::op_Implicit(prefab))
+        return nullptr;
+    Transform* own = part->get_transform();
+    auto* effect = rt::As<GameObject>(Object::Instantiate(prefab, own->get_position(), own->get_rotation()));
+    if (!Object::op_Implicit(effect))
+        return nullptr;
+    Transform* t = effect->get_transform();
+    t->set_parent(own);
+    t->set_localPosition(Vector3::get_back() * back);
+    t->set_localRotation(Quaternion::get_identity());
+    return effect;
+}
+} // namespace
+
+void BasePart::OnPartSelectedBody()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr)
+        return;
+    rt::String* sparkleKeyword = rt::StringNew(kSparkleKeyword);
+    const int32_t count = m_features != nullptr ? m_features->get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!rt::StringEquals(m_features->get_Item(i), sparkleKeyword))
+            continue;
+        if (GameObject* sparkle = AttachEffect(this, data->m_sparkleEffect, 0.1f))
+            if (auto* particles = sparkle->GetComponent<ParticleSystem>(); Object::op_Implicit(particles))
+                particles->set_startDelay(Random::Range(0.0f, kSparkleDelayMax));
+    }
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    BasePart* required = RequiredPartKind::s_part;
+    if (!Object::op_Implicit(level) || level->get_GameModeData() == nullptr || !Object::op_Implicit(required))
+        return;
+    if (required->m_partType == m_partType && required->m_groupKey == m_groupKey)
+        AttachEffect(this, data->m_highlightEffect, 1.0f);
+}
+
 void BasePart::RegisterClass(rt::Image* image)
 {
     using B = BasePart;
@@ -784,6 +827,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::RotateClockwise>("RotateClockwise")
         .method<&B::HasFeature>("HasFeature")
         .method<&B::ApplyLevelFeature>("ApplyLevelFeature")
+        .method<&B::OnPartSelectedBody>("OnPartSelected", V)
         .method<&B::Update>("Update")
         .method<&B::UpdateRollingSoundBody>("UpdateRollingSound", V)
         .method<&B::StartRollingSound>("StartRollingSound")

@@ -249,6 +249,13 @@ struct BasePart : GameBehaviour
     // In a level, a part that names the level feature gets the level's feature component, set up.
     void ApplyLevelFeature();
     static constexpr const char* kLevelFeatureKeyword = "LevelFeature";
+    // The part chosen on the building screen (or put down by the layout intro): a sparkle for each
+    // sparkle feature it names, and the highlight when it is of the level's required part kind.
+    void OnPartSelected() { rt::Virtual<&BasePart::OnPartSelectedBody>(this); }
+    void OnPartSelectedBody();
+    static constexpr const char* kSparkleKeyword = "Sparkle";
+    // The sparkle's start delay is drawn from 0 to this many seconds, so sparkles do not blink together.
+    static constexpr float kSparkleDelayMax = 2.0f;
     bool get_Flipped() { return m_flipped; }
     void set_Flipped(bool value);
     int32_t GetConnections() { return RotateConnectionCode(m_connections); }

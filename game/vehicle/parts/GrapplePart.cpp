@@ -75,6 +75,12 @@ void GrapplePart::Ctor()
     BasePart::Ctor();
 }
 
+void GrapplePart::OnPartSelectedBody()
+{
+    BasePart::OnPartSelectedBody();
+    SetRotation(0);
+}
+
 void GrapplePart::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
@@ -460,6 +466,7 @@ void GrapplePart::RegisterClass(rt::Image* image)
         .method<&G::GetPowerUnitsBody>("GetPowerUnits", V)
         .method<&G::GetFacingDirectionBody>("GetFacingDirection", V)
         .method<&G::InitializeComponentBody>("InitializeComponent", V)
+        .method<&G::OnPartSelectedBody>("OnPartSelected", V)
         .method<&G::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&G::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&G::OnAssembledBody>("OnAssembled", V)

@@ -99,6 +99,8 @@ struct GrapplePart : BasePart
     int32_t GetPowerUnitsBody() { return 0; }
     int32_t GetFacingDirectionBody() { return AddRotationSteps8(m_rotation, 0); }
     void InitializeComponentBody();
+    // Chosen on the building screen, the part shows its unturned pose (rotation 0).
+    void OnPartSelectedBody();
     void CreateRigidbodyBody();
     void OnConnectionChangedBody();
     void OnAssembledBody();

@@ -42,6 +42,13 @@ struct LevelFeature : TorvoEngine::MonoBehaviour
     bool get_Initialized() { return m_initialized; }
 };
 
+// The level mode's required part kind: a part whose type and group key the selection highlight of
+// BasePart::OnPartSelected compares; none until the modes that name a required part set it.
+struct RequiredPartKind
+{
+    static inline BasePart* s_part = nullptr;
+};
+
 // The core power-up's behaviour on a driver part (its effect comes with the power-up screens).
 struct CorePowerUp : TorvoEngine::MonoBehaviour
 {

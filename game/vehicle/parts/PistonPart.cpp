@@ -45,6 +45,12 @@ void PistonPart::Ctor()
     BasePart::Ctor();
 }
 
+void PistonPart::OnPartSelectedBody()
+{
+    BasePart::OnPartSelectedBody();
+    SetRotation(0);
+}
+
 void PistonPart::InitializeComponentBody()
 {
     BasePart::InitializeComponentBody();
@@ -349,6 +355,7 @@ void PistonPart::RegisterClass(rt::Image* image)
         .field("m_neighbour", &P::m_neighbour, F)
         .constructor<&P::Ctor>()
         .method<&P::InitializeComponentBody>("InitializeComponent", V)
+        .method<&P::OnPartSelectedBody>("OnPartSelected", V)
         .method<&P::SetRotationBody>("SetRotation", V)
         .method<&P::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&P::OnConnectionChangedBody>("OnConnectionChanged", V)

@@ -62,6 +62,8 @@ struct PistonPart : BasePart
 
     // --- overrides of the part base ---
     void InitializeComponentBody();
+    // Chosen on the building screen, the part shows its unturned pose (rotation 0).
+    void OnPartSelectedBody();
     void SetRotationBody(int32_t rotation);
     void CreateRigidbodyBody();
     void OnConnectionChangedBody();

@@ -8,6 +8,9 @@
 #include <initializer_list>
 
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/objects/BehaviourManager.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/TagManager.h"
 #include "engine/physics/PhysicsClasses.h"
@@ -15,6 +18,7 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 
 namespace game_test
 {
@@ -37,6 +41,27 @@ public:
     double m_Time = 0.0;
     int32_t m_Frame = 0;
 };
+
+// One frame of the player at the fixed step: the scripts' fixed updates, the physics step, the frame's
+// delayed calls (the coroutines among them).
+inline void StepScriptsAndPhysics(RunClock& clock)
+{
+    clock.Advance();
+    GetFixedBehaviourManager().Run();
+    CallPlayerLoopHook(kSimulateSlot);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+}
+
+// The hash of a run's bodies: each body's position, rotation and velocity bits, in turn.
+inline uint64_t HashBodyState(uint64_t hash, TorvoEngine::Rigidbody* body)
+{
+    const TorvoEngine::Vector3 p = body->get_position();
+    const TorvoEngine::Quaternion q = body->get_rotation();
+    const TorvoEngine::Vector3 v = body->get_velocity();
+    hash = FNV1a64Update(hash, &p, sizeof p);
+    hash = FNV1a64Update(hash, &q, sizeof q);
+    return FNV1a64Update(hash, &v, sizeof v);
+}
 
 struct PhysicsRunWorld
 {

@@ -34,7 +34,6 @@ namespace propeller_run
 {
 namespace TE = TorvoEngine;
 
-using game_test::kSimulateSlot;
 constexpr int32_t kSteps = 600;
 // The press comes once the vehicle has settled on the ground.
 constexpr int32_t kPressStep = 10;
@@ -61,16 +60,6 @@ struct RunResult
     bool stayedOnGround = true; // the driver's row level with the ground, until the goal
     uint64_t hash = FNV1a64Begin();
 };
-
-// One frame of the player at the fixed step: the scripts' fixed updates, the physics step, the
-// frame's delayed calls.
-void Frame(game_test::PhysicsRunWorld& world)
-{
-    world.clock.Advance();
-    GetFixedBehaviourManager().Run();
-    CallPlayerLoopHook(kSimulateSlot);
-    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
-}
 
 RunResult RunDash(const RunSettings& settings)
 {
@@ -119,16 +108,9 @@ RunResult RunDash(const RunSettings& settings)
             vehicle->PressPartAt(propeller->get_Position());
             result.onAfterPress = propeller->IsActive();
         }
-        Frame(world);
+        game_test::StepScriptsAndPhysics(world.clock);
         for (TE::Rigidbody* body : bodies)
-        {
-            const TE::Vector3 p = body->get_position();
-            const TE::Quaternion q = body->get_rotation();
-            const TE::Vector3 v = body->get_velocity();
-            result.hash = FNV1a64Update(result.hash, &p, sizeof p);
-            result.hash = FNV1a64Update(result.hash, &q, sizeof q);
-            result.hash = FNV1a64Update(result.hash, &v, sizeof v);
-        }
+            result.hash = game_test::HashBodyState(result.hash, body);
         const TE::Vector3 at = bodies[1]->get_position();
         result.lastX = at.x;
         if (result.passStep >= 0)

@@ -7,6 +7,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
@@ -22,6 +23,7 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/TextAsset.h"
+#include "engine/shaders/Material.h"
 #include "game/GameScripts.h"
 #include "platform/runtime/Runtime.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
@@ -42,6 +44,9 @@ void RegisterClasses()
     RegisterTimeManagerClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    // The renderers and materials the parts draw with: the rope's and the tethers' lines.
+    RegisterMeshesClassCallbacks();
+    RegisterShadersClassCallbacks();
 }
 
 bool AfterStart()
