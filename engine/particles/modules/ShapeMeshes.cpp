@@ -243,8 +243,9 @@ void ShapeModule::Prepare(Object* owner, const Matrix4x4f& worldToLocal)
     mesh.data = mesh.mesh->AcquireSharedMeshData();
     if (type != kShapeFromSkinnedMeshRenderer)
         return;
+    // The renderer's matrices are built for the mesh it has taken up; another mesh has no pose here.
     SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Dereference();
-    if (renderer == nullptr)
+    if (renderer == nullptr || renderer->GetCachedMesh() != mesh.mesh)
         return;
     // The pose now, relative to the system: no snapshot when the skin does not fit the bones.
     const int32_t boneCount = renderer->GetBoneCount();

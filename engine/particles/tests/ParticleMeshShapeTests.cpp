@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/meshes/RendererClasses.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleSystem.h"
@@ -285,5 +286,49 @@ TEST_F(ParticleMeshShape, TheMeshsMessagesReachTheSystemAndRenderersLendTheirMes
     DestroyObject(rendererObject);
     fromRenderer.Emit(1);
     EXPECT_EQ(fromRenderer.GetModules().shapeModule.GetResolvedMesh(), nullptr);
+}
+// A skinned renderer's shape places the particles on the mesh in the pose of its bones now: one bone moved
+// seven units up carries the triangle with it; without bones the mesh is read as it is.
+TEST_F(ParticleMeshShape, ASkinnedRendererEmitsFromTheMeshInItsBonesPose)
+{
+    Mesh* mesh = MakeMesh(kTwoTriangles, {{{0, 1, 2}}});
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    data.m_BindPose.push_back(Matrix4x4f(Matrix4x4f::kIdentity));
+    for (size_t v = 0; v < kTwoTriangles.size(); ++v)
+    {
+        BoneInfluence influence;
+        influence.weight[0] = 1.0f;
+        data.m_Skin.push_back(influence);
+    }
+    static const char* const kBone[] = {"Transform", nullptr};
+    static const char* const kSkinned[] = {"Transform", "SkinnedMeshRenderer", nullptr};
+    GameObject* bone = CreateGameObject("Bone", kBone);
+    GameObject* skinnedObject = CreateGameObject("Skinned", kSkinned);
+    m_Objects.push_back(bone);
+    m_Objects.push_back(skinnedObject);
+    bone->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 7.0f, 0.0f));
+    SkinnedMeshRenderer* renderer = skinnedObject->QueryComponent<SkinnedMeshRenderer>();
+    renderer->SetMesh(mesh->GetInstanceID());
+    renderer->SetQuality(4);
+    for (bool withBones : {false, true})
+    {
+        SCOPED_TRACE(withBones);
+        renderer->SetBones(withBones ? std::vector<int32_t>{bone->QueryComponent<Transform>()->GetInstanceID()}
+                                     : std::vector<int32_t>{});
+        ParticleSystem& system = Make(withBones ? nullptr : mesh, kPlacementOnTriangle);
+        ShapeModule& shape = system.GetModules().shapeModule;
+        shape.type = kShapeFromSkinnedMeshRenderer;
+        shape.m_SkinnedMeshRenderer = renderer;
+        system.Emit(50);
+        EXPECT_EQ(shape.GetResolvedMesh(), mesh);
+        const ParticleStore& store = system.GetStore();
+        ASSERT_EQ(store.array_size(), 50u);
+        for (size_t i = 0; i < store.array_size(); ++i)
+        {
+            const float y = store.positionY[i] - (withBones ? 7.0f : 0.0f);
+            EXPECT_GE(y, -1e-4f);
+            EXPECT_LE(2.0f * store.positionX[i] + 3.0f * y, 6.0f + 1e-3f);
+        }
+    }
 }
 } // namespace particle_mesh_shape_tests
