@@ -169,6 +169,7 @@ void ShapeModule::BuildTriangleCache()
     if (positions.data == nullptr)
         return;
     mesh.triangles.resize_uninitialized(total);
+    mesh.cacheVertexCount = data.vertexData.GetVertexCount();
 
     const Renderer* renderer = nullptr;
     if (type == kShapeFromMeshRenderer)
@@ -395,8 +396,9 @@ void ShapeModule::StartMesh(const Vector3f& emitterScale, ParticleStore& store, 
     if (streams.colours.data == nullptr)
         streams.colours = {};
     streams.skin = mesh.skin.get();
-    // The held data can differ from the data the cache was built from (the mesh changed since).
-    if (streams.positions.data == nullptr)
+    // The held data can be older than the cache (the mesh changed while it was held): with fewer vertices
+    // the cache's corners would be read past the streams.
+    if (streams.positions.data == nullptr || vertices.GetVertexCount() < mesh.cacheVertexCount)
         return;
     const size_t count = store.array_size();
     for (size_t i = first; i < count; ++i)

@@ -80,6 +80,8 @@ struct ShapeMeshState
     MeshUserNode user;
     dynamic_array<ShapeTriangle> triangles;
     float totalArea = 0.0f;
+    // The vertex count of the data the cache was built from: every corner is below it.
+    uint32_t cacheVertexCount = 0;
     SharedMeshData* data = nullptr;
     std::unique_ptr<ShapeSkinSnapshot> skin;
 };

@@ -261,6 +261,23 @@ TEST_F(ParticleMeshShape, TheMeshsMessagesReachTheSystemAndRenderersLendTheirMes
     mesh->SetChannelsDirty(0x01, true);
     EXPECT_EQ(shape.GetTriangleCache().size(), 2u);
 
+    // A mesh that grows while an update holds its older, smaller data places nothing from that data.
+    shape.Prepare(&system, Matrix4x4f(Matrix4x4f::kIdentity));
+    ASSERT_TRUE(shape.HoldsMeshData());
+    std::vector<Vector3f> grown = kTwoTriangles;
+    grown.push_back(Vector3f(50, 0, 0));
+    Mesh* bigger = MakeMesh(grown, {{{3, 4, 6}}});
+    m_Objects.push_back(bigger);
+    shape.m_Mesh = bigger;
+    shape.ResolveMesh(&system);
+    system.Clear(false);
+    system.Emit(5);
+    for (size_t i = 0; i < system.GetStore().array_size(); ++i)
+        EXPECT_EQ(Position(system.GetStore(), i), Vector3f(0.0f, 0.0f, 0.0f));
+    shape.Release();
+    shape.m_Mesh = mesh;
+    shape.ResolveMesh(&system);
+
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), mesh));
     DestroyObject(mesh);
     EXPECT_EQ(shape.GetResolvedMesh(), nullptr);
