@@ -213,7 +213,14 @@ void ParticleSystem::EmitWithParams(const SubEmitterRequest& request)
     ParticleStore& store = *m_Store;
     const size_t old = store.array_size();
     size_t first = old;
+    // A mesh shape holds its mesh data for the batch when this system's own update does not hold it now.
+    ShapeModule& shape = m_Modules.shapeModule;
+    const bool held = shape.HoldsMeshData();
+    if (shape.enabled && !held)
+        shape.Prepare(this, rs.worldToLocal);
     size_t n = StartBatch(placement, request.spreadCount, request.count, time, request.dt, 0.0f, first);
+    if (!held)
+        shape.Release();
     if (old == 0)
     {
         GameObject* gameObject = GetGameObjectPtr();

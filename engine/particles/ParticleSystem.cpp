@@ -169,7 +169,20 @@ void ParticleSystem::CleanupBeforeDestroy()
     // A job of this system may still run: complete the frame's jobs before the system goes away.
     SyncJobs(true);
     LeaveManager();
+    m_Modules.shapeModule.Unlink();
     Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystem::OnDidModifyMesh(MessageData&)
+{
+    SyncJobs(true);
+    m_Modules.shapeModule.BuildTriangleCache();
+}
+
+void ParticleSystem::OnDidModifyMeshDelete(MessageData&)
+{
+    SyncJobs(true);
+    m_Modules.shapeModule.OnMeshDeleted();
 }
 
 void ParticleSystem::Deactivate(int32_t deactivationMode)
@@ -524,7 +537,13 @@ void ParticleSystem::Emit(int32_t count)
     std::copy(rs.emitterScale, rs.emitterScale + 3, emitterScale);
     std::copy(rs.simulationScale, rs.simulationScale + 3, simulationScale);
     UpdateEmitterMatrix();
+    ShapeModule& shape = m_Modules.shapeModule;
+    const bool held = shape.HoldsMeshData();
+    if (shape.enabled && !held)
+        shape.Prepare(this, rs.worldToLocal);
     SpawnParticles(0, count, rs.time, 0.0f, 0.0f);
+    if (!held)
+        shape.Release();
     rs.localToWorld = localToWorld;
     rs.worldToLocal = worldToLocal;
     std::copy(emitterScale, emitterScale + 3, rs.emitterScale);

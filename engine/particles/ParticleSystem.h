@@ -131,6 +131,9 @@ public:
     void AfterLoad(int32_t awakeMode) override;
     // Leaves the manager's list, so a destroyed system is never updated.
     void CleanupBeforeDestroy() override;
+    // The shape module's mesh: "OnDidModifyMesh" rebuilds its triangles, "OnDidModifyMeshDelete" drops it.
+    void OnDidModifyMesh(MessageData&);
+    void OnDidModifyMeshDelete(MessageData&);
 
     // Stops and clears the system and leaves the manager's list.
     void Deactivate(int32_t deactivationMode) override;

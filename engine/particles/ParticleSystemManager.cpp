@@ -107,4 +107,9 @@ void RegisterParticleSystemMessages()
 {
     RegisterMessageCallback(ParticleSystem::kClassID, kOnTransformChanged, &OnTransformChangedMessage,
                             kMessageParamInt);
+    RegisterMessageCallback(ParticleSystem::kClassID, kOnDidModifyMesh,
+                            &MemberMessageHandler<ParticleSystem, &ParticleSystem::OnDidModifyMesh>, 0);
+    RegisterMessageCallback(ParticleSystem::kClassID, kOnDidModifyMeshDelete,
+                            &MemberMessageHandler<ParticleSystem, &ParticleSystem::OnDidModifyMeshDelete>,
+                            Mesh::kClassID);
 }

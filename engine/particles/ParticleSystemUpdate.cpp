@@ -273,6 +273,8 @@ void ParticleSystem::UpdatePrepare(bool fixedTimeStep, float dt)
             capacity = EstimateEmitRequests(fixedTimeStep, entries, dt);
     }
     rs.emitRequests.Allocate(size_t(capacity));
+    if (m_Modules.shapeModule.enabled)
+        m_Modules.shapeModule.Prepare(this, rs.worldToLocal);
     if (m_Modules.externalForcesModule.enabled)
         ExternalForcesModule::Prepare(rs);
     if (m_Modules.collisionModule.enabled)
@@ -704,6 +706,7 @@ void ParticleSystem::UpdateFinish()
     FinishSubEmitters();
     CollisionModule::FreePlanes(rs);
     ExternalForcesModule::ReleaseRecords(rs);
+    m_Modules.shapeModule.Release();
     rs.triggerColliders = {};
     rs.triggerColliders2D = {};
     // The renderer culls and draws with the bounds of this frame's particles.

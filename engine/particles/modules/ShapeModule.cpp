@@ -64,9 +64,11 @@ ShapeModule::ShapeModule() : ParticleSystemModule(true) {}
 void ShapeModule::Start(const Vector3f& emitterScale, ParticleStore& store, const Matrix4x4f& emitter,
                         size_t first, bool computeAxis)
 {
-    // The mesh shapes sample their meshes elsewhere.
-    if (type == kShapeFromMesh || type == kShapeFromMeshRenderer || type == kShapeFromSkinnedMeshRenderer)
+    if (IsMeshType())
+    {
+        StartMesh(emitterScale, store, emitter, first, computeAxis);
         return;
+    }
     const float A = angle / 360.0f * 2.0f * kPi;
     const float sinA = std::sin(A);
     const float cosA = std::cos(A);

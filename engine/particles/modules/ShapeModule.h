@@ -2,6 +2,7 @@
 // ShapeModule: where on (or in) an emission shape each new particle is born and in which direction it
 // starts to move, and the conservative bounds of the shape. The mesh shapes sample meshes; the analytic
 // shapes are sampled here.
+#include "engine/core/math/Color.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/meshes/Mesh.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class ParticleStore;
 struct ParticleSystemSettings;
@@ -46,6 +48,44 @@ enum MeshPlacementMode : int32_t
 // A unit vector from two draws: u = 1 − 2 r(da), θ = 2π(1 − r(db)).
 Vector3f RandomUnitVector(uint32_t da, uint32_t db);
 
+// One triangle of the mesh shapes' cache: its sub-mesh's material colour, its mesh-space area and its
+// corners' vertex indices.
+struct ShapeTriangle
+{
+    ColorRGBA32 colour;
+    float area = 0.0f;
+    uint16_t corners[3] = {0, 0, 0};
+};
+
+// The pose of a skinned mesh for one update: the bone matrices relative to the system's world-to-local
+// matrix and the skin of the renderer's bones per vertex (BoneInfluence, BoneInfluence2 or int32_t).
+struct ShapeSkinSnapshot
+{
+    int32_t bonesPerVertex = 0;
+    const void* influence = nullptr;
+    dynamic_array<Matrix4x4f> bones;
+};
+
+// What a mesh shape knows of its mesh: the resolved mesh (not owned; dropped when the mesh goes), the
+// link in that mesh's user list, the triangle cache and, between Prepare and Release, a reference on the
+// mesh's shared data and the skin snapshot. A copy starts empty: it resolves its mesh on its next Prepare.
+struct ShapeMeshState
+{
+    ShapeMeshState() = default;
+    ShapeMeshState(const ShapeMeshState&) {}
+    ShapeMeshState& operator=(const ShapeMeshState& other);
+    ~ShapeMeshState();
+
+    Mesh* mesh = nullptr;
+    MeshUserNode user;
+    dynamic_array<ShapeTriangle> triangles;
+    float totalArea = 0.0f;
+    // The vertex count of the data the cache was built from: every corner is below it.
+    uint32_t cacheVertexCount = 0;
+    SharedMeshData* data = nullptr;
+    std::unique_ptr<ShapeSkinSnapshot> skin;
+};
+
 class ShapeModule : public ParticleSystemModule
 {
 public:
@@ -63,6 +103,30 @@ public:
     // Widens the box [min, max] by where particles can be born and travel within [t0, t1].
     void GetBounds(Vector3f& min, Vector3f& max, const Vector3f& emitterScale, float t0, float t1) const;
     void Validate();
+
+    // ---- the mesh shapes (6, 13, 14) ----
+    bool IsMeshType() const
+    {
+        return type == kShapeFromMesh || type == kShapeFromMeshRenderer || type == kShapeFromSkinnedMeshRenderer;
+    }
+    // Finds the mesh and its bounds, links the module (as `owner`) into the mesh's users, clamps the
+    // material index and rebuilds the triangle cache.
+    void ResolveMesh(Object* owner);
+    void OnMeshDeleted();
+    void BuildTriangleCache();
+    // Main thread, before an update or an immediate emission: holds the mesh data (resolving the mesh
+    // first when there is none) and for type 14 the skin snapshot relative to worldToLocal.
+    void Prepare(Object* owner, const Matrix4x4f& worldToLocal);
+    void Release();
+    // Leaves the mesh's user list (before the owning system goes away).
+    void Unlink() { mesh.user.Unlink(); }
+    // Writes `count` triangles of a list of indices at cache position `at`; returns the sum of their areas.
+    float AddTriangles(size_t at, const StridedPointer& positions, const uint16_t* indices, size_t count,
+                       ColorRGBA32 colour);
+    const dynamic_array<ShapeTriangle>& GetTriangleCache() const { return mesh.triangles; }
+    float GetTotalArea() const { return mesh.totalArea; }
+    Mesh* GetResolvedMesh() const { return mesh.mesh; }
+    bool HoldsMeshData() const { return mesh.data != nullptr; }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     static constexpr bool MightContainPPtr() { return true; }
@@ -89,6 +153,17 @@ public:
     bool randomDirection = false;
     bool m_UseMeshMaterialIndex = false;
     bool m_UseMeshColors = true;
+    ShapeMeshState mesh;
+
+private:
+    struct MeshStreams;
+    void StartMesh(const Vector3f& emitterScale, ParticleStore& store, const Matrix4x4f& emitter, size_t first,
+                   bool computeAxis);
+    void SampleMeshVertex(const MeshStreams& streams, Vector3f& point, Vector3f& normal, ColorRGBA32& colour);
+    void SampleMeshTriangle(const MeshStreams& streams, bool onEdge, Vector3f& point, Vector3f& normal,
+                            ColorRGBA32& colour);
+    void ReadMeshVertex(const MeshStreams& streams, uint32_t v, Vector3f& point, Vector3f& normal,
+                        ColorRGBA32& colour) const;
 };
 
 template <class TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)

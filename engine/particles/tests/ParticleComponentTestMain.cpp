@@ -1,5 +1,6 @@
-// The particle component tests: the engine core's start-up with the transform, behaviour, renderer and
+// The particle component tests: the engine core's start-up with the transform, behaviour, mesh, renderer and
 // particle classes, and a transform handler that logs the particle messages.
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/NamedObject.h"
@@ -33,6 +34,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterNamedObjectClassCallbacks();
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
+        RegisterMeshClassCallbacks();
         RegisterMeshesClassCallbacks();
         RegisterParticlesClassCallbacks();
     };
