@@ -298,6 +298,16 @@ void Text::OnDisableOverride()
     MaskAwareGraphic::OnDisableOverride();
 }
 
+void Text::OnDestroyOverride()
+{
+    if (m_RenderGenerator != nullptr)
+        m_RenderGenerator->Dispose();
+    if (m_LayoutGenerator != nullptr)
+        m_LayoutGenerator->Dispose();
+    m_RenderGenerator = nullptr;
+    m_LayoutGenerator = nullptr;
+}
+
 void Text::ApplyGeometryOverride()
 {
     if (IsLive(get_font()))
@@ -479,6 +489,7 @@ void RegisterTextClasses(rt::Image* image)
         .method<&T::PopulateVerticesOverride>("OnPopulateMesh", MethodAttr::Family | MethodAttr::Virtual)
         .method<&T::OnEnableOverride>("OnEnable", V)
         .method<&T::OnDisableOverride>("OnDisable", V)
+        .method<&T::OnDestroyOverride>("OnDestroy", V)
         .method<&T::Reset>("Reset", MethodAttr::Family)
         .method<&T::ComputeSizes>("ComputeHorizontalSizes", V)
         .method<&T::ComputeSizes>("ComputeVerticalSizes", V)

@@ -139,6 +139,9 @@ struct Text : MaskAwareGraphic
     void PopulateVerticesOverride(VertexHelper* vh);
     void OnEnableOverride();
     void OnDisableOverride();
+    // The generators' native records go with the component rather than waiting for a finalizer that
+    // may never run before the process ends.
+    void OnDestroyOverride();
     void Reset();
 
     // ILayoutSizeProvider.
