@@ -52,6 +52,13 @@ rt::Dictionary<TE::Font*, rt::List<Text*>*>* FontTextureTracker::Tracked()
     return tracked;
 }
 
+rt::List<Text*>* FontTextureTracker::ListOf(TE::Font* font)
+{
+    rt::List<Text*>* list = nullptr;
+    Tracked()->TryGetValue(font, &list);
+    return list;
+}
+
 TE::EngineActionOf<TE::Font*>* FontTextureTracker::Handler()
 {
     if (s_Handler == nullptr)
@@ -64,14 +71,13 @@ void FontTextureTracker::TrackText(Text* text)
     TE::Font* font = text->get_font();
     if (!IsLive(font))
         return;
-    auto* table = Tracked();
-    rt::List<Text*>* list = nullptr;
-    if (!table->TryGetValue(font, &list))
+    rt::List<Text*>* list = ListOf(font);
+    if (list == nullptr)
     {
-        if (table->get_Count() == 0)
+        if (Tracked()->get_Count() == 0)
             TE::Font::add_textureRebuilt(Handler());
         list = rt::NewObject<rt::List<Text*>>();
-        table->Add(font, list);
+        Tracked()->Add(font, list);
     }
     if (!list->Contains(text))
         list->Add(text);
@@ -82,22 +88,21 @@ void FontTextureTracker::UntrackText(Text* text)
     TE::Font* font = text->get_font();
     if (!IsLive(font))
         return;
-    auto* table = Tracked();
-    rt::List<Text*>* list = nullptr;
-    if (!table->TryGetValue(font, &list))
+    rt::List<Text*>* list = ListOf(font);
+    if (list == nullptr)
         return;
     list->Remove(text);
     if (list->get_Count() != 0)
         return;
-    table->Remove(font);
-    if (table->get_Count() == 0)
+    Tracked()->Remove(font);
+    if (Tracked()->get_Count() == 0)
         TE::Font::remove_textureRebuilt(Handler());
 }
 
 void FontTextureTracker::RebuildForFont(TE::Font* font)
 {
-    rt::List<Text*>* list = nullptr;
-    if (!Tracked()->TryGetValue(font, &list))
+    rt::List<Text*>* list = ListOf(font);
+    if (list == nullptr)
         return;
     // A text may untrack itself while it is told; the count is read again each step.
     for (int32_t i = 0; i < list->get_Count(); ++i)

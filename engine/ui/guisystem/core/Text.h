@@ -75,6 +75,8 @@ struct FontTextureTracker : rt::Object
 
 private:
     static rt::Dictionary<TorvoEngine::Font*, rt::List<Text*>*>* Tracked();
+    // The font's list, or null when none of its texts is tracked.
+    static rt::List<Text*>* ListOf(TorvoEngine::Font* font);
     static TorvoEngine::EngineActionOf<TorvoEngine::Font*>* Handler();
 };
 
