@@ -17,6 +17,9 @@
 #include "engine/ui/guisystem/core/MeshEffects.h"
 #include "engine/ui/guisystem/core/Text.h"
 #include "engine/ui/guisystem/tests/RectObjects.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
 
 namespace guisystem_text_tests
@@ -29,6 +32,20 @@ using guisystem::PositionAsUV1;
 using guisystem::Shadow;
 using guisystem::Text;
 using guisystem::VertexHelper;
+
+// An effect whose vertex-helper form raises.
+struct RaisingEffect : guisystem::MeshEffectBase
+{
+    void ModifyVertices(VertexHelper*) { rt::RaiseNullReferenceException(); }
+};
+
+void RegisterTestClasses()
+{
+    rt::Image* image = rt::ImageGetOrCreate("GuiSystemTextTests.dll");
+    rt::ClassBuilder<RaisingEffect, guisystem::MeshEffectBase>(image, "GuiSystemTests", "RaisingEffect")
+        .method<&RaisingEffect::ModifyVertices>("ModifyMesh", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    rt::ImageSetupAll(image);
+}
 
 int g_layoutMarks = 0;
 void CountLayoutMark()
@@ -379,6 +396,16 @@ TEST_F(Texts, PositionAsUV1WritesEvenWhenDisabledAndEffectsNeedNoGraphic)
     QuadHelper()->FillMesh(mesh);
     shadow->ModifyWholeMesh(mesh);
     EXPECT_EQ(mesh->get_vertexCount(), 12);
+
+    // A raising effect still hands the helper's lists back to the pool.
+    auto* raising = guisystem_tests::RectObjects::Script(bare)->AddComponent<RaisingEffect>();
+    using Vector3Lists = guisystem::PooledLists<TE::Vector3>;
+    rt::List<TE::Vector3>* spare[3] = {Vector3Lists::Take(), Vector3Lists::Take(), Vector3Lists::Take()};
+    for (rt::List<TE::Vector3>* list : spare) // the helper's two lists of positions come from these
+        Vector3Lists::Recycle(list);
+    const int32_t freeBefore = Vector3Lists::Pool().freeItems->get_Count();
+    EXPECT_EQ(apitest::Raised([&] { raising->ModifyWholeMesh(mesh); }).rfind("NullReferenceException", 0), 0u);
+    EXPECT_EQ(Vector3Lists::Pool().freeItems->get_Count(), freeBefore);
     TE::Object::DestroyImmediate(mesh);
 }
 } // namespace guisystem_text_tests
