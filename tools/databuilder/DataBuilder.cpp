@@ -2542,8 +2542,13 @@ int main(int argc, char** argv)
         {
             if (name.compare(0, 8, "builtin:") == 0)
             {
+                // "builtin:Name#Class" picks the row of that class where several share the name.
+                const size_t hash = name.find('#', 8);
+                const std::string row = name.substr(8, hash == std::string::npos ? hash : hash - 8);
+                const std::string klass = hash == std::string::npos ? std::string() : name.substr(hash + 1);
                 for (const RecordEntry& entry : builtinResources)
-                    if (name.compare(8, std::string::npos, entry.object->GetName()) == 0)
+                    if (row == entry.object->GetName() &&
+                        (klass.empty() || klass == Object::GetClassName(entry.object)))
                         return entry.object;
                 return nullptr;
             }

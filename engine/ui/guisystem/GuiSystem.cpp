@@ -19,9 +19,11 @@
 #include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/MaskAwareGraphic.h"
+#include "engine/ui/guisystem/core/MeshEffects.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/core/StencilMaterialCache.h"
+#include "engine/ui/guisystem/core/Text.h"
 #include "engine/ui/guisystem/core/Tweens.h"
 #include "engine/ui/guisystem/core/VertexHelper.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
@@ -80,6 +82,8 @@ void RegisterAll()
     RegisterRectMask2DClasses(image);
     RegisterRawImageClasses(image);
     RegisterImageClasses(image);
+    RegisterTextClasses(image);
+    RegisterMeshEffectClasses(image);
     RegisterGraphicRaycasterClasses(image);
     RegisterNavigationClasses(image);
     RegisterSelectableClasses(image);
@@ -135,6 +139,12 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"Image", "m_Mat", "m_AssignedMaterial"},
         {"Image", "m_Frame", "m_SourceSprite"},
         {"Mask", "m_ShowGraphic", "m_ShowMaskGraphic"},
+        {"Text", "m_Mat", "m_AssignedMaterial"},
+        {"FontSettings", "font", "m_Font"},
+        {"FontSettings", "fontSize", "m_FontSize"},
+        {"FontSettings", "fontStyle", "m_FontStyle"},
+        {"FontSettings", "alignment", "m_Alignment"},
+        {"FontSettings", "richText", "m_RichText"},
         {"HorizontalLayoutGroup", "m_Alignment", "childAlignment"},
         {"VerticalLayoutGroup", "m_Alignment", "childAlignment"},
         {"GridLayoutGroup", "m_Alignment", "childAlignment"},

@@ -74,6 +74,7 @@ const bool s_installed = []
                                     rt::RuntimeAddStartupRegistration(&guisystem_control_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_scroll_tests::RegisterTestClasses);
                                     rt::RuntimeAddStartupRegistration(&guisystem_image_tests::RegisterTestClasses);
+                                    rt::RuntimeAddStartupRegistration(&guisystem_text_tests::RegisterTestClasses);
                                 });
     return true;
 }();

@@ -50,3 +50,7 @@ namespace guisystem_image_tests
 {
 void RegisterTestClasses();
 }
+namespace guisystem_text_tests
+{
+void RegisterTestClasses();
+}
