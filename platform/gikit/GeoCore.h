@@ -84,6 +84,8 @@ public:
     virtual bool Seek(int64_t position) = 0;
     virtual bool IsEof() = 0;
     virtual bool IsOk() = 0;
+    // The stream's whole length in bytes, -1 when it does not know. Readers cap lengths they read by it.
+    virtual int64_t GetSize() { return -1; }
 };
 
 // The kit's error channel: messages a reader reports ("... failed : invalid data format"). The default
