@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/files/FileAccessor.h"
 #include "engine/files/FileSystem.h"
 #include "engine/gi/GIDataReaders.h"
+#include "engine/gi/GIFixtureWriter.h"
 #include "engine/gi/TorvoGeoStream.h"
 
 namespace
@@ -262,4 +264,65 @@ TEST_F(GIDataFiles, BadFilesLoadNothingAndSayWhy)
               std::string::npos)
         << g_Console;
     EXPECT_TRUE(gi::LoadRadProbeSetCore(missing, m_Folder, kHash, -1, true) == false);
+}
+
+// The fixture system's files load through every reader; with TORVO_GI_BLOCKS_CORPUS set they are written
+// there (kind byte first) as the fuzz target's starting corpus.
+TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
+{
+    const auto files = gi::WriteGIFixtureFiles();
+    const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
+    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos"};
+    for (const auto& [extension, bytes] : files)
+    {
+        Bytes b;
+        b.data = bytes;
+        WriteFile(extension, b);
+        if (!corpus)
+            continue;
+        for (uint8_t kind = 0; kind < 7; ++kind)
+        {
+            if (extension != kinds[kind])
+                continue;
+            FILE* f = std::fopen((std::string(corpus) + "/" + extension).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputc(kind, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    Enlighten::InputWorkspace* workspace = nullptr;
+    gi::VisibilityData* visibility = nullptr;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* albedo = nullptr;
+    Enlighten::RadSystemCore* core = nullptr;
+    gi::GIChartMap* map = nullptr;
+    Enlighten::RadProbeSetCore* probes = nullptr;
+    gi::ProbeSetPositions* positions = nullptr;
+    ASSERT_TRUE(gi::LoadInputWorkspace(workspace, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadVisibilityData(visibility, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadClusterAlbedoWorkspaceMaterialData(albedo, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadRadSystemCore(core, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadChartMap(map, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadRadProbeSetCore(probes, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadProbeSetPositions(positions, m_Folder, kHash, -1, false));
+    EXPECT_EQ(workspace->header[0], 0x42);
+    EXPECT_EQ(workspace->blocks[0].length, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(workspace->blocks[0].data) % 16, 0u);
+    EXPECT_EQ(visibility->length, 16);
+    EXPECT_EQ(static_cast<const float*>(visibility->data)[1], 0.5f);
+    EXPECT_EQ(static_cast<const float*>(albedo->blocks[0].data)[0], 0.5f);
+    EXPECT_EQ(core->blocks[1].length, 32);
+    EXPECT_EQ(map->width, 2);
+    EXPECT_EQ(map->height, 1);
+    EXPECT_EQ(probes->blocks[1].length, 27 * 4);
+    EXPECT_EQ(positions->GetCount(), 1u);
+    EXPECT_EQ(positions->positions[3], 1.0f);
+    Enlighten::ReleaseDataObject(workspace);
+    gi::ReleaseVisibilityData(visibility);
+    Enlighten::ReleaseDataObject(albedo);
+    Enlighten::ReleaseDataObject(core);
+    delete map;
+    Enlighten::ReleaseDataObject(probes);
+    delete positions;
+    EXPECT_TRUE(g_Kit.empty());
 }
