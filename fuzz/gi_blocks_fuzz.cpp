@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Geo::SetAllocator(&g_Allocator);
     Geo::SetErrorSink(&Quiet);
+    Geo::SetInfoSink(&Quiet);
     Geo::MemoryGeoStream stream(data + 1, size - 1);
-    switch (data[0] % 7)
+    switch (data[0] % 8)
     {
     case 0: Enlighten::ReleaseDataObject(Enlighten::ReadInputWorkspace(stream, ~0u)); break;
     case 1: gi::ReleaseVisibilityData(gi::ParseVisibilityData(stream)); break;
@@ -36,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3: Enlighten::ReleaseDataObject(Enlighten::ReadRadSystemCore(stream, 0x4)); break;
     case 4: delete gi::ParseChartMap(stream); break;
     case 5: Enlighten::ReleaseDataObject(Enlighten::ReadRadProbeSetCore(stream, ~0u)); break;
-    default: delete gi::ParseProbeSetPositions(stream); break;
+    case 6: delete gi::ParseProbeSetPositions(stream); break;
+    default:
+        if (Geo::GeoRGBXTexture* texture = gi::ParseRGBXTexture(stream))
+            texture->Release();
+        break;
     }
     if (g_Allocator.GetLiveAllocationCount() != 0)
         Fail("a reader kept kit memory");

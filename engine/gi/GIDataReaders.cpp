@@ -166,6 +166,17 @@ ProbeSetPositions* ParseProbeSetPositions(Geo::IGeoStream& stream)
     return positions;
 }
 
+Geo::GeoRGBXTexture* ParseRGBXTexture(Geo::IGeoStream& stream)
+{
+    Geo::GeoRGBXTexture* texture = Geo::GeoRGBXTexture::Create();
+    if (texture && !texture->Load(stream))
+    {
+        texture->Release();
+        return nullptr;
+    }
+    return texture;
+}
+
 bool LoadInputWorkspace(Enlighten::InputWorkspace*& out, const std::string& folder, const uint8_t (&hash)[16],
                         int32_t variant, bool quiet)
 {
@@ -192,6 +203,12 @@ bool LoadRadSystemCore(Enlighten::RadSystemCore*& out, const std::string& folder
 {
     return LoadFile(out, folder, hash, "rsc", true, variant, quiet,
                     [](Geo::IGeoStream& s) { return Enlighten::ReadRadSystemCore(s, 0x4); });
+}
+
+bool LoadRGBXTexture(Geo::GeoRGBXTexture*& out, const std::string& folder, const uint8_t (&hash)[16],
+                     int32_t variant, bool quiet)
+{
+    return LoadFile(out, folder, hash, "rgb", false, variant, quiet, ParseRGBXTexture);
 }
 
 bool LoadChartMap(GIChartMap*& out, const std::string& folder, const uint8_t (&hash)[16], int32_t variant, bool quiet)

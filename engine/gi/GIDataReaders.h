@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gikit/DataBlocks.h"
+#include "platform/gikit/RGBXTexture.h"
 
 class FileAccessor;
 
@@ -49,6 +50,7 @@ struct ProbeSetPositions
 VisibilityData* ParseVisibilityData(Geo::IGeoStream& stream);
 GIChartMap* ParseChartMap(Geo::IGeoStream& stream);
 ProbeSetPositions* ParseProbeSetPositions(Geo::IGeoStream& stream);
+Geo::GeoRGBXTexture* ParseRGBXTexture(Geo::IGeoStream& stream);
 
 bool LoadInputWorkspace(Enlighten::InputWorkspace*& out, const std::string& folder, const uint8_t (&hash)[16],
                         int32_t variant, bool quiet);
@@ -59,6 +61,8 @@ bool LoadClusterAlbedoWorkspaceMaterialData(Enlighten::ClusterAlbedoWorkspaceMat
                                             bool quiet);
 bool LoadRadSystemCore(Enlighten::RadSystemCore*& out, const std::string& folder, const uint8_t (&hash)[16],
                        int32_t variant, bool quiet);
+bool LoadRGBXTexture(Geo::GeoRGBXTexture*& out, const std::string& folder, const uint8_t (&hash)[16],
+                     int32_t variant, bool quiet);
 bool LoadChartMap(GIChartMap*& out, const std::string& folder, const uint8_t (&hash)[16], int32_t variant, bool quiet);
 bool LoadRadProbeSetCore(Enlighten::RadProbeSetCore*& out, const std::string& folder, const uint8_t (&hash)[16],
                          int32_t variant, bool quiet);

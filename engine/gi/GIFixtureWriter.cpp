@@ -73,6 +73,25 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles()
     for (float v : {0.5f, 0.5f, 0.5f, 1.0f})
         Put(pos, v);
     files.emplace_back("pos", pos);
+    // The albedo texture of the two texels, with one chunk the reader skips.
+    std::vector<uint8_t> rgb;
+    rgb.insert(rgb.end(), {'F', 'O', 'R', 'M'});
+    Put(rgb, uint32_t(4 + 12 + 12 + 24 + 8));
+    rgb.insert(rgb.end(), {'R', 'T', 'E', 'X', 'V', 'E', 'R', 'S'});
+    Put(rgb, uint32_t(4));
+    Put(rgb, uint32_t(1));
+    rgb.insert(rgb.end(), {'N', 'O', 'T', 'E'});
+    Put(rgb, uint32_t(4));
+    Put(rgb, uint32_t(0));
+    rgb.insert(rgb.end(), {'B', 'O', 'D', 'Y'});
+    Put(rgb, uint32_t(16 + 8));
+    Put(rgb, int32_t(2));
+    Put(rgb, int32_t(1));
+    Put(rgb, uint32_t(0));
+    Put(rgb, uint32_t(0));
+    Put(rgb, uint32_t(0xff808080u));
+    Put(rgb, uint32_t(0xff808080u));
+    files.emplace_back("rgb", rgb);
     return files;
 }
 } // namespace gi

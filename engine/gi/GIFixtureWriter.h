@@ -8,6 +8,6 @@
 
 namespace gi
 {
-// (extension, file bytes) of every kind: "iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos".
+// (extension, file bytes) of every kind: "iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb".
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles();
 } // namespace gi

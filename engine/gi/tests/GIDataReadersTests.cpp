@@ -25,6 +25,11 @@ const uint8_t kHash[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                            0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
 
 std::vector<std::string> g_Kit;
+std::string g_Info;
+void KeepInfo(const char* message)
+{
+    g_Info += message;
+}
 std::string g_Console;
 void KeepKit(const char* message)
 {
@@ -80,6 +85,7 @@ protected:
         std::filesystem::create_directories(m_Folder + "/00");
         Geo::SetAllocator(&m_Allocator);
         Geo::SetErrorSink(&KeepKit);
+        Geo::SetInfoSink(&KeepInfo);
         SetConsoleHook(&KeepConsole);
         g_Kit.clear();
         g_Console.clear();
@@ -88,6 +94,7 @@ protected:
     {
         SetConsoleHook(nullptr);
         Geo::SetErrorSink(nullptr);
+        Geo::SetInfoSink(nullptr);
         Geo::SetAllocator(nullptr);
         EXPECT_EQ(m_Allocator.GetLiveAllocationCount(), 0);
         std::filesystem::remove_all(m_Folder);
@@ -272,7 +279,7 @@ TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
 {
     const auto files = gi::WriteGIFixtureFiles();
     const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
-    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos"};
+    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
     for (const auto& [extension, bytes] : files)
     {
         Bytes b;
@@ -280,7 +287,7 @@ TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
         WriteFile(extension, b);
         if (!corpus)
             continue;
-        for (uint8_t kind = 0; kind < 7; ++kind)
+        for (uint8_t kind = 0; kind < 8; ++kind)
         {
             if (extension != kinds[kind])
                 continue;
@@ -317,6 +324,35 @@ TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
     EXPECT_EQ(probes->blocks[1].length, 27 * 4);
     EXPECT_EQ(positions->GetCount(), 1u);
     EXPECT_EQ(positions->positions[3], 1.0f);
+    g_Info.clear();
+    Geo::GeoRGBXTexture* texture = nullptr;
+    ASSERT_TRUE(gi::LoadRGBXTexture(texture, m_Folder, kHash, -1, false));
+    EXPECT_EQ(texture->GetWidth(), 2);
+    EXPECT_EQ(texture->GetHeight(), 1);
+    EXPECT_EQ(texture->GetVersion(), 1u);
+    EXPECT_EQ(texture->GetTexels()[1], 0xff808080u);
+    EXPECT_EQ(g_Info, "Unknown block : NOTE\n");
+    texture->Release();
+
+    // The same texture with a body that claims more texels than it holds, and with another form type.
+    std::vector<uint8_t> rgb = files.back().second;
+    ASSERT_EQ(files.back().first, "rgb");
+    const size_t widthAt = rgb.size() - 24;
+    rgb[widthAt + 3] = 0x40; // width and height about 2^30: 2^60 texels, never allocated
+    rgb[widthAt + 7] = 0x40;
+    Bytes lying;
+    lying.data = rgb;
+    WriteFile("rgb", lying);
+    EXPECT_FALSE(gi::LoadRGBXTexture(texture, m_Folder, kHash, -1, false));
+    rgb = files.back().second;
+    rgb[8] = 'X';
+    Bytes other;
+    other.data = rgb;
+    WriteFile("rgb", other);
+    EXPECT_FALSE(gi::LoadRGBXTexture(texture, m_Folder, kHash, -1, false));
+    ASSERT_EQ(g_Kit.size(), 1u);
+    EXPECT_EQ(g_Kit[0], "Stream is not a GeoRGBXTexture object");
+    g_Kit.clear();
     Enlighten::ReleaseDataObject(workspace);
     gi::ReleaseVisibilityData(visibility);
     Enlighten::ReleaseDataObject(albedo);
