@@ -11,20 +11,13 @@ namespace gi
 {
 namespace
 {
-// Bytes left after the stream's position; -1 when unknown.
-int64_t BytesLeft(Geo::IGeoStream& stream)
-{
-    const int64_t size = stream.GetSize();
-    return size < 0 ? -1 : (size > stream.Tell() ? size - stream.Tell() : 0);
-}
-
 // A count of `elementSize`-byte items read from a file, in 64 bits: refused when it cannot be in the rest of
 // the file.
 bool FitsInStream(Geo::IGeoStream& stream, int64_t count, int64_t elementSize)
 {
     if (count < 0)
         return false;
-    const int64_t left = BytesLeft(stream);
+    const int64_t left = Geo::GetBytesLeft(stream);
     return left < 0 || count <= left / elementSize;
 }
 

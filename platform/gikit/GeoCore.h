@@ -88,6 +88,9 @@ public:
     virtual int64_t GetSize() { return -1; }
 };
 
+// Bytes after the stream's position, -1 when the stream does not know its size.
+int64_t GetBytesLeft(IGeoStream& stream);
+
 // The kit's error channel: messages a reader reports ("... failed : invalid data format"). The default
 // sink prints to stderr; tests and the engine install their own.
 typedef void (*GeoErrorSink)(const char* message);

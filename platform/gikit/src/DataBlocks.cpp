@@ -37,13 +37,6 @@ void ReleaseDataObject(DataObject* object)
 
 namespace
 {
-// Bytes left in the stream, or -1 when the stream does not know its size.
-int64_t BytesLeft(Geo::IGeoStream& stream)
-{
-    const int64_t size = stream.GetSize();
-    return size < 0 ? -1 : (size > stream.Tell() ? size - stream.Tell() : 0);
-}
-
 // Reads (or skips) one block; false when the header is short or the length is impossible.
 bool ReadBlock(Geo::IGeoStream& stream, DataBlock& block, bool read)
 {
@@ -52,7 +45,7 @@ bool ReadBlock(Geo::IGeoStream& stream, DataBlock& block, bool read)
         return false;
     if (block.length < 0)
         return false;
-    const int64_t left = BytesLeft(stream);
+    const int64_t left = Geo::GetBytesLeft(stream);
     if (left >= 0 && block.length > left)
         return false;
     if (!read)

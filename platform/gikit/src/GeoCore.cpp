@@ -80,6 +80,15 @@ size_t IGeoStream::ReadAllRemaining(void* data, size_t capacity)
     return total;
 }
 
+int64_t GetBytesLeft(IGeoStream& stream)
+{
+    const int64_t size = stream.GetSize();
+    if (size < 0)
+        return -1;
+    const int64_t position = stream.Tell();
+    return size > position ? size - position : 0;
+}
+
 void SetErrorSink(GeoErrorSink sink)
 {
     g_ErrorSink.store(sink, std::memory_order_release);
