@@ -250,11 +250,16 @@ TEST_F(GIDataFiles, BadFilesLoadNothingAndSayWhy)
     visNegative.Put(int32_t(-1));
     WriteFile("vis", visNegative);
     EXPECT_FALSE(gi::LoadVisibilityData(visibility, m_Folder, kHash, -1, false));
-    Bytes ecm;
-    ecm.Put(int32_t(65536)).Put(int32_t(65536)).Zeros(16); // 2^32 texels: 32-bit product would be 0
-    WriteFile("ecm", ecm);
     gi::GIChartMap* map = nullptr;
-    EXPECT_FALSE(gi::LoadChartMap(map, m_Folder, kHash, -1, false));
+    const int32_t sides[][2] = {{65536, 65536},            // 2^32 texels: a 32-bit product would be 0
+                                {0x7fffffff, 0x7fffffff}}; // 2^62 texels: never allocated
+    for (const auto& side : sides)
+    {
+        Bytes ecm;
+        ecm.Put(side[0]).Put(side[1]).Zeros(16);
+        WriteFile("ecm", ecm);
+        EXPECT_FALSE(gi::LoadChartMap(map, m_Folder, kHash, -1, false)) << side[0];
+    }
     Bytes pos;
     pos.Put(uint32_t(0xffffffffu)).Zeros(32);
     WriteFile("pos", pos);
