@@ -30,22 +30,6 @@ constexpr uint32_t kNegativeTimeLogMode = 4;
 
 ClipChangedCallback s_ClipChangedCallback = nullptr;
 
-size_t ReaderBytesLeft(StreamedBinaryReader& reader)
-{
-    return reader.GetCachedReader().GetRemaining();
-}
-size_t ReaderBytesLeft(StreamedBinaryReaderSwapped& reader)
-{
-    return reader.GetCachedReader().GetRemaining();
-}
-// The safe reader reads by field positions; what lies past the object's own start bounds the blob.
-size_t ReaderBytesLeft(SafeBinaryReader& reader)
-{
-    const int64_t start = std::max<int64_t>(reader.GetCurrentFieldPosition(), 0);
-    const size_t end = reader.GetCachedReader().GetMaximumPosition();
-    return static_cast<size_t>(start) < end ? end - static_cast<size_t>(start) : 0;
-}
-
 // Infinite and not-a-number times have all exponent bits set.
 bool IsFiniteTime(float time)
 {
@@ -450,7 +434,7 @@ template <class TransferFunction> void AnimationClip::TransferMuscleClip(Transfe
         {
             size_t reserve = m_MuscleClipSize;
             if constexpr (TransferFunction::IsReading())
-                reserve = std::min(reserve, ReaderBytesLeft(transfer));
+                reserve = std::min(reserve, kinemor::ReaderBytesLeft(transfer));
             m_ClipAllocator.Reserve(reserve);
             if (void* memory = m_ClipAllocator.Allocate(sizeof(ClipMuscleConstant), 16))
                 m_MuscleClip = new (memory) ClipMuscleConstant();

@@ -25,6 +25,20 @@ template <class TransferFunction> memory::Allocator* BlobAllocator(TransferFunct
     return static_cast<memory::Allocator*>(transfer.GetUserData());
 }
 
+// The bytes a reader has left, which bounds a stored reservation hint. The safe reader reads by field
+// positions; what lies past the object's own start bounds it.
+template <class Reader> size_t ReaderBytesLeft(Reader& reader)
+{
+    if constexpr (Reader::IsSafeBinaryReader())
+    {
+        const int64_t start = std::max<int64_t>(reader.GetCurrentFieldPosition(), 0);
+        const size_t end = reader.GetCachedReader().GetMaximumPosition();
+        return static_cast<size_t>(start) < end ? end - static_cast<size_t>(start) : 0;
+    }
+    else
+        return reader.GetCachedReader().GetRemaining();
+}
+
 // `count` default elements from `allocator`, or null when the byte size overflows or the allocation fails.
 template <class T> T* AllocateBlobElements(memory::Allocator* allocator, uint64_t count, size_t alignment)
 {
