@@ -28,7 +28,10 @@ public:
     // The set bindings are built from the clips after load; none yet.
     AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
     const dynamic_array<PPtr<AnimationClip>>& GetClipList() const override { return m_AnimationClips; }
-    const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override { return m_StateMachineBehaviours; }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override
+    {
+        return m_StateMachineBehaviours;
+    }
     const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
@@ -40,8 +43,6 @@ public:
     const kinemor::memory::ChainedAllocator& GetArena() const { return m_Allocator; }
 
 private:
-    template <class TransferFunction> void TransferConstant(TransferFunction& transfer);
-
     // Declared so that destruction frees the behaviour list, its index, the string table, the arena and
     // then the clip list.
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips = dynamic_array<PPtr<AnimationClip>>(kMemAnimation);
@@ -50,7 +51,8 @@ private:
     uint32_t m_ControllerSize = 0;
     std::map<uint32_t, std::string> m_TOS;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
-    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours = dynamic_array<PPtr<MonoBehaviour>>(kMemAnimation);
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours =
+        dynamic_array<PPtr<MonoBehaviour>>(kMemAnimation);
     bool m_MultiThreadedStateMachine = true;
 };
 

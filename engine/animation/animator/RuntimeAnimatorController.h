@@ -64,7 +64,8 @@ template <class TransferFunction> inline void StateRange::Transfer(TransferFunct
     TRANSFER(m_Count);
 }
 
-template <class TransferFunction> inline void StateMachineBehaviourVectorDescription::Transfer(TransferFunction& transfer)
+template <class TransferFunction>
+inline void StateMachineBehaviourVectorDescription::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_StateMachineBehaviourRanges);
     TRANSFER(m_StateMachineBehaviourIndices);

@@ -39,6 +39,48 @@ template <class Reader> size_t ReaderBytesLeft(Reader& reader)
         return reader.GetCachedReader().GetRemaining();
 }
 
+// The root record of a blob that lives in an object's own arena, through every transfer kind but the
+// remap (blobs hold no references). Readers and the stream writer place a default root in the arena when
+// there is none, reserving the stored blob size first. That size comes from the file, so it only hints:
+// it is capped at the bytes the reader has left. The type tree is built from a default root.
+template <class Root, class TransferFunction>
+void TransferArenaRoot(TransferFunction& transfer, memory::ChainedAllocator& arena, Root*& root,
+                       uint32_t reservation, size_t alignment, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else if constexpr (TransferFunction::IsTypeTreeWriter())
+    {
+        Root prototype;
+        transfer.Transfer(prototype, name);
+    }
+    else
+    {
+        void* const previousUserData = transfer.GetUserData();
+        transfer.SetUserData(static_cast<memory::Allocator*>(&arena));
+        if (root == nullptr)
+        {
+            size_t reserve = reservation;
+            if constexpr (TransferFunction::IsReading())
+                reserve = std::min(reserve, ReaderBytesLeft(transfer));
+            arena.Reserve(reserve);
+            if (void* memory = arena.Allocate(sizeof(Root), alignment))
+                root = new (memory) Root();
+        }
+        if (root != nullptr)
+            transfer.Transfer(*root, name);
+        else if constexpr (!TransferFunction::IsSafeBinaryReader())
+        {
+            // Without memory for it the stored blob is still read past (and dropped); a writer writes a
+            // default one.
+            transfer.SetUserData(nullptr);
+            Root dropped;
+            transfer.Transfer(dropped, name);
+        }
+        transfer.SetUserData(previousUserData);
+    }
+}
+
 // `count` default elements from `allocator`, or null when the byte size overflows or the allocation fails.
 template <class T> T* AllocateBlobElements(memory::Allocator* allocator, uint64_t count, size_t alignment)
 {
