@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/animator/Avatar.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationState.h"
@@ -80,6 +81,7 @@ void RegisterAnimationClassCallbacks()
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClassInfoStatic,
                            &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
+    RegisterAnimatorControllerClassCallbacks();
     RegisterAvatarClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
     kinemor::RegisterStateMachineRenamedFields();

@@ -7,6 +7,7 @@
 #include "engine/objects/DependentList.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/PPtr.h"
+#include "engine/serialize/SerializeTraits.h"
 
 #include <cstdint>
 #include <map>
@@ -25,7 +26,9 @@ struct ControllerConstant;
 struct StateKey
 {
     uint32_t m_StateID = 0;
-    int32_t m_LayerIndex = 0;
+    int32_t m_LayerIndex = -1;
+
+    DECLARE_SERIALIZE_NO_PPTR(StateKey)
 
     friend bool operator<(const StateKey& a, const StateKey& b)
     {
@@ -37,13 +40,36 @@ struct StateRange
 {
     uint32_t m_StartIndex = 0;
     uint32_t m_Count = 0;
+
+    DECLARE_SERIALIZE_NO_PPTR(StateRange)
 };
 
 struct StateMachineBehaviourVectorDescription
 {
     std::map<StateKey, StateRange> m_StateMachineBehaviourRanges;
     dynamic_array<uint32_t> m_StateMachineBehaviourIndices = dynamic_array<uint32_t>(kMemDynamicArray);
+
+    DECLARE_SERIALIZE_NO_PPTR(StateMachineBehaviourVectorDescription)
 };
+
+template <class TransferFunction> inline void StateKey::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_StateID);
+    TRANSFER(m_LayerIndex);
+}
+
+template <class TransferFunction> inline void StateRange::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_StartIndex);
+    TRANSFER(m_Count);
+}
+
+template <class TransferFunction>
+inline void StateMachineBehaviourVectorDescription::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_StateMachineBehaviourRanges);
+    TRANSFER(m_StateMachineBehaviourIndices);
+}
 
 // The positions of the index list that hold the behaviours of a state (or state machine) of a layer:
 // [m_Begin, m_End), empty when the description has no entry for it. A stored range reaching past the

@@ -30,22 +30,6 @@ constexpr uint32_t kNegativeTimeLogMode = 4;
 
 ClipChangedCallback s_ClipChangedCallback = nullptr;
 
-size_t ReaderBytesLeft(StreamedBinaryReader& reader)
-{
-    return reader.GetCachedReader().GetRemaining();
-}
-size_t ReaderBytesLeft(StreamedBinaryReaderSwapped& reader)
-{
-    return reader.GetCachedReader().GetRemaining();
-}
-// The safe reader reads by field positions; what lies past the object's own start bounds the blob.
-size_t ReaderBytesLeft(SafeBinaryReader& reader)
-{
-    const int64_t start = std::max<int64_t>(reader.GetCurrentFieldPosition(), 0);
-    const size_t end = reader.GetCachedReader().GetMaximumPosition();
-    return static_cast<size_t>(start) < end ? end - static_cast<size_t>(start) : 0;
-}
-
 // Infinite and not-a-number times have all exponent bits set.
 bool IsFiniteTime(float time)
 {
@@ -429,46 +413,6 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
     }
 }
 
-// Readers and the stream writer place a default muscle clip in the clip's allocator when there is none,
-// reserving the recorded blob size first. That size comes from the file, so it only hints: it is capped
-// at the bytes the reader has left. The type tree is built from a default muscle clip; references never
-// live in the blob.
-template <class TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::IsRemapPPtrTransfer())
-        return;
-    else if constexpr (TransferFunction::IsTypeTreeWriter())
-    {
-        ClipMuscleConstant muscleClip;
-        transfer.Transfer(muscleClip, "m_MuscleClip");
-    }
-    else
-    {
-        void* const previousUserData = transfer.GetUserData();
-        transfer.SetUserData(static_cast<kinemor::memory::Allocator*>(&m_ClipAllocator));
-        if (m_MuscleClip == nullptr)
-        {
-            size_t reserve = m_MuscleClipSize;
-            if constexpr (TransferFunction::IsReading())
-                reserve = std::min(reserve, ReaderBytesLeft(transfer));
-            m_ClipAllocator.Reserve(reserve);
-            if (void* memory = m_ClipAllocator.Allocate(sizeof(ClipMuscleConstant), 16))
-                m_MuscleClip = new (memory) ClipMuscleConstant();
-        }
-        if (m_MuscleClip != nullptr)
-            transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
-        else if constexpr (!TransferFunction::IsSafeBinaryReader())
-        {
-            // Without memory for it the stored blob is still read past (and dropped); a writer writes a
-            // default one.
-            transfer.SetUserData(nullptr);
-            ClipMuscleConstant dropped;
-            transfer.Transfer(dropped, "m_MuscleClip");
-        }
-        transfer.SetUserData(previousUserData);
-    }
-}
-
 template <class TransferFunction> void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -489,7 +433,7 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     if constexpr (TransferFunction::IsSafeBinaryReader())
         ConvertOldVersion(transfer);
     TRANSFER(m_MuscleClipSize);
-    TransferMuscleClip(transfer);
+    kinemor::TransferArenaRoot(transfer, m_ClipAllocator, m_MuscleClip, m_MuscleClipSize, 16, "m_MuscleClip");
     TRANSFER(m_ClipBindingConstant);
     if constexpr (TransferFunction::IsSafeBinaryReader())
         RebuildBindingsFromValueArray();

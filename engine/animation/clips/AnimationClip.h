@@ -239,7 +239,6 @@ public:
 
 private:
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
-    template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
     void RebuildBindingsFromValueArray();
     void ConvertOldVersion(SafeBinaryReader& transfer);
 

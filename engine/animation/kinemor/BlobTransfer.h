@@ -25,6 +25,62 @@ template <class TransferFunction> memory::Allocator* BlobAllocator(TransferFunct
     return static_cast<memory::Allocator*>(transfer.GetUserData());
 }
 
+// The bytes a reader has left, which bounds a stored reservation hint. The safe reader reads by field
+// positions; what lies past the object's own start bounds it.
+template <class Reader> size_t ReaderBytesLeft(Reader& reader)
+{
+    if constexpr (Reader::IsSafeBinaryReader())
+    {
+        const int64_t start = std::max<int64_t>(reader.GetCurrentFieldPosition(), 0);
+        const size_t end = reader.GetCachedReader().GetMaximumPosition();
+        return static_cast<size_t>(start) < end ? end - static_cast<size_t>(start) : 0;
+    }
+    else
+        return reader.GetCachedReader().GetRemaining();
+}
+
+// The root record of a blob that lives in an object's own arena, through every transfer kind but the
+// remap (blobs hold no references). Readers and the stream writer place a default root in the arena when
+// there is none, reserving the stored blob size first. That size comes from the file, so it only hints:
+// it is capped at the bytes the reader has left. The type tree is built from a default root.
+template <class Root, class TransferFunction>
+void TransferArenaRoot(TransferFunction& transfer, memory::ChainedAllocator& arena, Root*& root,
+                       uint32_t reservation, size_t alignment, const char* name)
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else if constexpr (TransferFunction::IsTypeTreeWriter())
+    {
+        Root prototype;
+        transfer.Transfer(prototype, name);
+    }
+    else
+    {
+        void* const previousUserData = transfer.GetUserData();
+        transfer.SetUserData(static_cast<memory::Allocator*>(&arena));
+        if (root == nullptr)
+        {
+            size_t reserve = reservation;
+            if constexpr (TransferFunction::IsReading())
+                reserve = std::min(reserve, ReaderBytesLeft(transfer));
+            arena.Reserve(reserve);
+            if (void* memory = arena.Allocate(sizeof(Root), alignment))
+                root = new (memory) Root();
+        }
+        if (root != nullptr)
+            transfer.Transfer(*root, name);
+        else if constexpr (!TransferFunction::IsSafeBinaryReader())
+        {
+            // Without memory for it the stored blob is still read past (and dropped); a writer writes a
+            // default one.
+            transfer.SetUserData(nullptr);
+            Root dropped;
+            transfer.Transfer(dropped, name);
+        }
+        transfer.SetUserData(previousUserData);
+    }
+}
+
 // `count` default elements from `allocator`, or null when the byte size overflows or the allocation fails.
 template <class T> T* AllocateBlobElements(memory::Allocator* allocator, uint64_t count, size_t alignment)
 {

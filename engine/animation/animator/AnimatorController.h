@@ -1,0 +1,59 @@
+#pragma once
+// The controller asset as it is stored: the compiled controller constant in the asset's own arena, the
+// table that turns name hashes back into names, the clips the states play, the behaviours of its states
+// with their index, and whether its machines may run in worker jobs.
+#include "engine/animation/animator/RuntimeAnimatorController.h"
+#include "engine/animation/kinemor/Memory.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class AnimatorController : public RuntimeAnimatorController
+{
+    TORVO_DECLARE_CLASS(AnimatorController, RuntimeAnimatorController, 91)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // The arena chains blocks of this size past the reserved one.
+    static constexpr size_t kArenaBlockSize = 4096;
+
+    AnimatorController(MemoryLabel label, CreationRegistration mode)
+        : RuntimeAnimatorController(label, mode), m_Allocator(kArenaBlockSize)
+    {
+    }
+    ~AnimatorController() override {}
+
+    const kinemor::ControllerConstant* GetControllerConstant() override { return m_Controller; }
+    // The set bindings are built from the clips after load; none yet.
+    AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    const dynamic_array<PPtr<AnimationClip>>& GetClipList() const override { return m_AnimationClips; }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override
+    {
+        return m_StateMachineBehaviours;
+    }
+    const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
+    {
+        return m_StateMachineBehaviourVectorDescription;
+    }
+    bool IsMultiThreaded() const override { return m_MultiThreadedStateMachine; }
+
+    uint32_t GetControllerSize() const { return m_ControllerSize; }
+    const std::map<uint32_t, std::string>& GetStringTable() const { return m_TOS; }
+    const kinemor::memory::ChainedAllocator& GetArena() const { return m_Allocator; }
+
+private:
+    // Declared so that destruction frees the behaviour list, its index, the string table, the arena and
+    // then the clip list.
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips = dynamic_array<PPtr<AnimationClip>>(kMemAnimation);
+    kinemor::memory::ChainedAllocator m_Allocator;
+    kinemor::ControllerConstant* m_Controller = nullptr;
+    uint32_t m_ControllerSize = 0;
+    std::map<uint32_t, std::string> m_TOS;
+    StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;
+    dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours =
+        dynamic_array<PPtr<MonoBehaviour>>(kMemAnimation);
+    bool m_MultiThreadedStateMachine = true;
+};
+
+void RegisterAnimatorControllerClassCallbacks();

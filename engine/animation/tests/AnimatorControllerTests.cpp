@@ -1,0 +1,224 @@
+// The controller asset's stored form: what every reader takes from it, what the writer gives back, and
+// how it treats a stored form that lies about its sizes.
+#include "engine/animation/animator/AnimatorController.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/kinemor/ControllerConstant.h"
+#include "engine/animation/tests/AnimationTestStartup.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/tests/support/StoredBytes.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeTraitsMap.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace animator_controller_test
+{
+using namespace kinemor;
+
+template <class T> T* NewRecord(memory::Allocator& arena)
+{
+    return AllocateBlobElements<T>(&arena, 1, 8);
+}
+
+template <class T> void PlaceRecord(OffsetArray<OffsetPtr<T>>& array, memory::Allocator& arena, T* record)
+{
+    OffsetPtr<T>* pointers = AllocateBlobElements<OffsetPtr<T>>(&arena, 1, 8);
+    pointers[0].Set(record);
+    array.count = 1;
+    array.data.Set(pointers);
+}
+
+// The asset's stored fields as a file holds them; the string table is a list, so that it can repeat a hash.
+struct StoredController
+{
+    std::string m_Name = "Locomotion";
+    uint32_t m_ControllerSize = 512;
+    ControllerConstant* m_Controller = nullptr;
+    std::vector<std::pair<uint32_t, std::string>> m_TOS;
+    std::vector<PPtr<AnimationClip>> m_AnimationClips;
+    StateMachineBehaviourVectorDescription m_Description;
+    std::vector<PPtr<MonoBehaviour>> m_StateMachineBehaviours;
+    bool m_MultiThreadedStateMachine = false;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Align();
+        TRANSFER(m_ControllerSize);
+        transfer.Transfer(*m_Controller, "m_Controller");
+        TRANSFER(m_TOS);
+        TRANSFER(m_AnimationClips);
+        transfer.Transfer(m_Description, "m_StateMachineBehaviourVectorDescription");
+        TRANSFER(m_StateMachineBehaviours);
+        TRANSFER(m_MultiThreadedStateMachine);
+        transfer.Align();
+    }
+};
+
+// One layer over one machine of two states, Idle and Walk, Idle going to Walk on a condition.
+ControllerConstant* BuildConstant(memory::Allocator& arena)
+{
+    ControllerConstant* controller = NewRecord<ControllerConstant>(arena);
+    LayerConstant* layer = NewRecord<LayerConstant>(arena);
+    layer->m_DefaultWeight = 1;
+    PlaceRecord(controller->m_LayerArray, arena, layer);
+    ConditionConstant* condition = AllocateBlobElements<ConditionConstant>(&arena, 1, 4);
+    condition->m_EventID = 7;
+    TransitionConstant* transition = NewRecord<TransitionConstant>(arena);
+    PlaceRecord(transition->m_ConditionConstantArray, arena, condition);
+    transition->m_DestinationState = 1;
+    StateConstant* idle = NewRecord<StateConstant>(arena);
+    idle->m_NameID = 3;
+    idle->m_FullPathID = 30;
+    PlaceRecord(idle->m_TransitionConstantArray, arena, transition);
+    StateMachineConstant* machine = NewRecord<StateMachineConstant>(arena);
+    PlaceRecord(machine->m_StateConstantArray, arena, idle);
+    machine->m_MotionSetCount = 1;
+    PlaceRecord(controller->m_StateMachineArray, arena, machine);
+    return controller;
+}
+
+dynamic_array<uint8_t> WriteStored(StoredController& stored)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(WriteSerializedBytes(
+        bytes, kNoTransferFlags,
+        [](StreamedBinaryWriter& w, void* o) { static_cast<StoredController*>(o)->Transfer(w); }, &stored));
+    return bytes;
+}
+
+struct ControllerHolder
+{
+    AnimatorController* controller = CreateObjectOfClass<AnimatorController>();
+    ~ControllerHolder() { DestroyObject(controller); }
+    AnimatorController* operator->() { return controller; }
+};
+
+// The three readers give the stored fields; a repeated hash keeps the first name; what the asset writes
+// back, read again, writes the same bytes.
+TEST(AnimatorControllerTest, ReadersGiveTheStoredFieldsAndWritingRoundTrips)
+{
+    memory::ChainedAllocator arena(4096);
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    StoredController stored;
+    stored.m_Controller = BuildConstant(arena);
+    stored.m_TOS = {{5, "Walk"}, {3, "Idle"}, {5, "Run"}};
+    stored.m_AnimationClips = {PPtr<AnimationClip>(clip)};
+    stored.m_Description.m_StateMachineBehaviourRanges[StateKey{30, 0}] = StateRange{1, 2};
+    stored.m_Description.m_StateMachineBehaviourIndices = {4, 5, 6};
+    dynamic_array<uint8_t> bytes = WriteStored(stored);
+    TypeTree typeTree;
+    {
+        ControllerHolder prototype;
+        TypeTreeWriter writer(typeTree, kNoTransferFlags);
+        prototype->TransferTypeTree(writer);
+    }
+
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        ControllerHolder read;
+        EXPECT_TRUE(read->IsMultiThreaded());
+        dynamic_array<uint8_t> input = bytes;
+        MemoryCacheReader cache(input);
+        if (kind == 0)
+            ASSERT_TRUE(DeserializeObjectFromBytes(*read.controller, input, kNoTransferFlags));
+        else if (kind == 1)
+        {
+            objects_test::SwapScalars(typeTree.Root(), input.data(), 0);
+            StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+            reader.GetCachedReader().BeginReading(&cache, 0, input.size());
+            read->TransferStreamReadSwapped(reader);
+            EXPECT_EQ(reader.GetCachedReader().EndReading(), input.size());
+        }
+        else
+        {
+            SafeBinaryReader reader(kNoTransferFlags, kMemDefault, typeTree.Root(), 0,
+                                    static_cast<int32_t>(input.size()), &cache);
+            read->TransferSafeRead(reader);
+            reader.EndReading();
+        }
+        EXPECT_STREQ(read->GetName(), "Locomotion");
+        EXPECT_EQ(read->GetControllerSize(), 512u);
+        const ControllerConstant* constant = read->GetControllerConstant();
+        ASSERT_NE(constant, nullptr);
+        ASSERT_EQ(constant->m_LayerArray.count, 1u);
+        EXPECT_EQ(constant->m_LayerArray[0].Get()->m_DefaultWeight, 1.0f);
+        ASSERT_EQ(constant->m_StateMachineArray.count, 1u);
+        const StateConstant& idle = *constant->m_StateMachineArray[0].Get()->m_StateConstantArray[0].Get();
+        EXPECT_EQ(idle.m_NameID, 3u);
+        ASSERT_EQ(idle.m_TransitionConstantArray.count, 1u);
+        EXPECT_EQ(idle.m_TransitionConstantArray[0].Get()->m_ConditionConstantArray[0].Get()->m_EventID, 7u);
+        EXPECT_NE(constant->m_Values.Get(), nullptr);
+        EXPECT_EQ(read->GetStringTable(), (std::map<uint32_t, std::string>{{3, "Idle"}, {5, "Walk"}}));
+        ASSERT_EQ(read->GetClipList().size(), 1u);
+        EXPECT_EQ(static_cast<AnimationClip*>(read->GetClipList()[0]), clip);
+        const BehaviourIndexSpan span = FindStateBehaviours(read->GetBehaviourDescription(), 30, 0);
+        EXPECT_EQ(span.m_Begin, 1u);
+        EXPECT_EQ(span.m_End, 3u);
+        EXPECT_EQ(read->GetBehaviourDescription().m_StateMachineBehaviourIndices.size(), 3u);
+        EXPECT_TRUE(read->GetBehaviours().empty());
+        EXPECT_FALSE(read->IsMultiThreaded());
+
+        dynamic_array<uint8_t> written(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*read.controller, written, kNoTransferFlags));
+        ControllerHolder again;
+        ASSERT_TRUE(DeserializeObjectFromBytes(*again.controller, written, kNoTransferFlags));
+        EXPECT_EQ(again->GetStringTable().size(), 2u);
+        dynamic_array<uint8_t> rewritten(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*again.controller, rewritten, kNoTransferFlags));
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()),
+                  std::vector<uint8_t>(rewritten.begin(), rewritten.end()));
+    }
+
+    // An asset that never read a constant writes an empty one.
+    ControllerHolder fresh;
+    dynamic_array<uint8_t> empty(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*fresh.controller, empty, kNoTransferFlags));
+    ControllerHolder readEmpty;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*readEmpty.controller, empty, kNoTransferFlags));
+    ASSERT_NE(readEmpty->GetControllerConstant(), nullptr);
+    EXPECT_EQ(readEmpty->GetControllerConstant()->m_LayerArray.count, 0u);
+    EXPECT_NE(readEmpty->GetControllerConstant()->m_DefaultValues.Get(), nullptr);
+    EXPECT_TRUE(readEmpty->IsMultiThreaded());
+    DestroyObject(clip);
+}
+
+// A stored constant size far past the data reserves no more than the bytes left; a cut-off stored form
+// fails the read without reading past it.
+TEST(AnimatorControllerTest, LyingSizesReserveOnlyWhatTheDataCanHold)
+{
+    memory::ChainedAllocator arena(4096);
+    StoredController stored;
+    stored.m_Controller = BuildConstant(arena);
+    stored.m_ControllerSize = 0x7FFFFFF0u;
+    dynamic_array<uint8_t> bytes = WriteStored(stored);
+
+    ControllerHolder read;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read.controller, bytes, kNoTransferFlags));
+    EXPECT_EQ(read->GetControllerSize(), 0x7FFFFFF0u);
+    EXPECT_LE(read->GetArena().Capacity(), bytes.size() + AnimatorController::kArenaBlockSize);
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_EQ(read->GetControllerConstant()->m_LayerArray.count, 1u);
+
+    dynamic_array<uint8_t> cut(kMemTempAlloc);
+    cut.assign(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    ControllerHolder truncated;
+    EXPECT_FALSE(DeserializeObjectFromBytes(*truncated.controller, cut, kNoTransferFlags));
+}
+} // namespace animator_controller_test
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    return animation_test::ClipClassesStartup();
+}
