@@ -256,7 +256,9 @@ TEST_F(ChannelFacadeE2E, ContentADayOldIsFetchedAgainOnResume)
     configure("ready");
     start();
     openDefault();
-    ASSERT_TRUE(settle([&] { return !results.empty(); }));
+    // The open's own content request may reach the server after its result: wait for it first.
+    ASSERT_TRUE(settle([&] { return !results.empty() && channelRequests("/videos") >= 1; }));
+    settle([] { return false; });
     server().clearRequests();
     // Fresh content: a resume asks for nothing.
     hxn::Services::dispatchBackgroundEvent();
