@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/BenchMainWithSetup.h"
 #include "engine/imgui/GUIState.h"
@@ -28,6 +29,13 @@ struct Setup
         if (!StartEngineScriptRuntime("Data/Managed"))
             std::abort();
         fuzz::QuietEngineLog();
+    }
+    // The GUI's class-wide objects let go and every unreachable script object's record freed by its
+    // finaliser before the leak check at exit (no engine stop runs here).
+    ~Setup()
+    {
+        TE::ReleaseIMGUIScriptStatics();
+        rt::GCWaitForPendingFinalizers();
     }
 };
 
@@ -153,9 +161,11 @@ void BM_ScrollAreaOf1000Labels(benchmark::State& state)
     TE::Event::Internal_MakeMasterEventCurrent(0);
     auto* skin = rt::New<TE::GUISkin>();
     skin->Ctor();
+    std::vector<TE::GUIStyle*> styles;
     for (int32_t i = 0; i < TE::GUISkin::kSlotCount; ++i)
     {
         auto* style = rt::New<TE::GUIStyle>();
+        styles.push_back(style);
         style->Ctor();
         style->set_name(rt::StringNew(TE::GUISkin::kSlotKeys[i]));
         style->set_fixedHeight(20);
@@ -194,6 +204,9 @@ void BM_ScrollAreaOf1000Labels(benchmark::State& state)
     state.counters["frame_share"] = benchmark::Counter((double)state.iterations() * kFrameSeconds,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     TE::GUI::currentSkin = nullptr;
+    // Their records go now: a collection may still see one of them on a stack slot at exit.
+    for (TE::GUIStyle* style : styles)
+        style->Finalize();
 }
 BENCHMARK(BM_ScrollAreaOf1000Labels)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -108,6 +108,7 @@ bool Install()
     // Under ThreadSanitizer the signal cannot reach the engine's code (the sanitizer delays it).
     (void)&FindEngine;
     (void)&OnBudget;
+    (void)g_Installed;
     return false;
 #else
     static std::once_flag once;

@@ -10,9 +10,6 @@
 namespace hxn::ads
 {
 
-namespace
-{
-
 // Turns the adapter's reports into listener calls with the handle as first argument; drops them while
 // no listener is set.
 class AdsSdkDelegate : public AdsSdkInterfaceDelegate
@@ -61,8 +58,6 @@ private:
     AdsSdk* m_iface;
     AdsSdk::Listener* m_listener = nullptr;
 };
-
-} // namespace
 
 class AdsSdk::Impl : public lang::Object
 {

@@ -5,9 +5,6 @@
 namespace hxn::ads
 {
 
-namespace
-{
-
 // Turns the controller's events into calls of the bridge's listener, the bridge first.
 class AdsVideoPlayerDelegate : public CRVVideoPlayerControllerDelegate
 {
@@ -50,8 +47,6 @@ private:
     VideoPlayer* _iface;
     VideoPlayer::Listener* _listener = nullptr;
 };
-
-} // namespace
 
 class VideoPlayer::Impl : public lang::Object
 {
