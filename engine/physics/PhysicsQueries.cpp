@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/threads/Mutex.h"
 #include "engine/objects/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
@@ -377,10 +378,22 @@ GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit)
     return hit.collider->GetGameObjectPtr();
 }
 
+namespace
+{
+// The batch queries run on job workers side by side (the particle collision and trigger jobs), and each
+// builds its contacts in the world's shared dispatcher: the world answers one batch at a time.
+Mutex& BatchQueryMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+} // namespace
+
 int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits,
                                       uint32_t layerMask, bool includeDynamic, int32_t maxCandidates,
                                       int32_t triggerMode, bool allowInitialOverlap)
 {
+    ScopedMutexLock lock(BatchQueryMutex());
     PxScene* scene = GetPxScene();
     Vector3f batchCenter, batchExtents;
     // An empty batch has no bounds: nothing is asked and nothing written.
@@ -565,6 +578,7 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
 void PhysXRaycast::BatchSphereTouch(SphereTouchQuery* queries, size_t count, Collider* const* colliders,
                                     size_t colliderCount)
 {
+    ScopedMutexLock lock(BatchQueryMutex());
     Vector3f batchCenter, batchExtents;
     if (queries == nullptr || colliders == nullptr || !BatchBounds(queries, count, batchCenter, batchExtents))
         return;

@@ -11,6 +11,7 @@
 
 #include "engine/core/math/Intersection.h"
 #include "engine/core/math/Plane.h"
+#include "engine/core/threads/Mutex.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/transform/Transform.h"
@@ -509,10 +510,22 @@ GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
     return hit.collider->GetGameObjectPtr();
 }
 
+namespace
+{
+// The particle batch queries run on job workers side by side (the collision and trigger jobs), and the
+// world's queries share its state: the world answers one batch at a time.
+Mutex& ParticleBatchMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+} // namespace
+
 int32_t Physics2DManager::BatchCircleCast(const std::vector<ParticleSegment2D>& segments,
                                           std::vector<ParticleContact2D>& contacts, int32_t layerMask,
                                           int32_t limit)
 {
+    ScopedMutexLock lock(ParticleBatchMutex());
     // At most one contact per segment and at most limit contacts in all.
     contacts.clear();
     const size_t bound = std::min<size_t>(segments.size(), static_cast<size_t>(std::max(limit, 0)));
@@ -569,6 +582,7 @@ int32_t Physics2DManager::CollectColliders(const int32_t* instanceIDs, int32_t c
 void Physics2DManager::TestParticlesAgainstColliders(std::vector<ParticleRecord2D>& particles,
                                                      const std::vector<Collider2D*>& colliders)
 {
+    ScopedMutexLock lock(ParticleBatchMutex());
     for (ParticleRecord2D& p : particles)
     {
         b2RayCastInput input;

@@ -6,11 +6,8 @@
 #include "Nimbrel/source/ads/platform/AdsSdkRegistry.h"
 #include "Nimbrel/source/ads/platform/AdsSdkValues.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Nimbrel/source/ads/tests/AdsScreenTest.h"
 #include "Vortel/modules/lang/Log.h"
-#include "platform/appkit/Backend.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/appkit/Presenter.h"
-#include "platform/appkit/UIKit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,32 +60,15 @@ struct ErrorLines : lang::log::Listener
     std::vector<std::string> lines;
 };
 
-class AdNetworkTest : public ::testing::Test
+class AdNetworkTest : public adstest::AdsScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ak::RunLoop::Main().ResetForTests();
-        ak::Presenter::Shared().ResetForTests();
-        m_backend = new ak::HeadlessBackend();
-        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
-        ak::Screen screen;
-        screen.boundsSize = {1024, 768};
-        screen.scale = 2.0;
-        ak::Screen::SetScreens({screen});
-        m_root->SetView(std::make_shared<ak::View>(ak::Rect{{0, 0}, {1024, 768}}));
-        m_window->SetRootViewController(m_root);
-        ak::Presenter::Shared().AddWindow(m_window);
-        m_window->MakeKeyAndVisible();
-    }
+    AdNetworkTest() : AdsScreenTest({1024, 768}) {}
     void TearDown() override
     {
         lang::event::EventProcessor::updateDefault(7200.0f);
         lang::event::EventProcessor::updateDefault(0.0f);
-        ak::Presenter::Shared().ResetForTests();
-        ak::RunLoop::Main().ResetForTests();
-        ak::Application::Shared().SetKeyWindow(nullptr);
-        ak::RemoveBackend();
+        AdsScreenTest::TearDown();
     }
     // The adapter the network's factory builds for the type, with the recorder as its listener object.
     std::shared_ptr<hxn::ads::AdsSdkInterface> adapter(const char* className, int adType)
@@ -112,9 +92,6 @@ protected:
 
     Reports reports;
     ErrorLines errors;
-    ak::HeadlessBackend* m_backend = nullptr;
-    std::shared_ptr<ak::Window> m_window = std::make_shared<ak::Window>(ak::Rect{{0, 0}, {1024, 768}});
-    std::shared_ptr<ak::ViewController> m_root = std::make_shared<ak::ViewController>();
 };
 
 } // namespace adnettest

@@ -49,7 +49,7 @@ TEST_F(ApplovinSdkTest, AnInterstitialOverTheKeyWindow)
     a->poke();
     a->present();
     ASSERT_NE(applovin::InterstitialAdPresenter::Last(), nullptr);
-    EXPECT_EQ(applovin::InterstitialAdPresenter::Last()->GetWindow(), m_window.get());
+    EXPECT_EQ(applovin::InterstitialAdPresenter::Last()->GetWindow(), m_game.get());
     applovin::InterstitialAdPresenter::Last()->ClickForTests();
     applovin::InterstitialAdPresenter::Last()->CloseForTests();
     applovin::InterstitialAdPresenter::Last()->CloseForTests(); // its listener was removed

@@ -56,12 +56,6 @@ struct WorldSegment
 };
 } // namespace
 
-Mutex& ParticleWorldQueryMutex()
-{
-    static Mutex mutex;
-    return mutex;
-}
-
 void CollisionModule::SearchWorld(const ParticleSystemSettings& settings, const ParticleSystemRunState& runState,
                                   const ParticleStore& store, size_t first, int64_t windowStart, int64_t windowSize,
                                   float dt, ParticleCollisionRecord* records, int64_t& cast, int64_t& cached)
@@ -139,7 +133,6 @@ void CollisionModule::SearchWorld(const ParticleSystemSettings& settings, const 
             queried.push_back(k);
         }
         std::vector<SphereCastHit> found(queries.size());
-        ScopedMutexLock lock(ParticleWorldQueryMutex());
         const bool includeDynamic = quality <= kCollisionQualityMedium && collidesWithDynamic;
         const int32_t n = queries.empty() ? 0
                                           : raycast->BatchSphereCast(queries.data(), queries.size(), found.data(),
@@ -167,11 +160,8 @@ void CollisionModule::SearchWorld(const ParticleSystemSettings& settings, const 
         std::vector<ParticleContact2D> contacts;
         // The query stops after the hit that takes its count past the maximum.
         if (!queries.empty())
-        {
-            ScopedMutexLock lock(ParticleWorldQueryMutex());
             physics2D->BatchCircleCast(queries, contacts, int32_t(collidesWith),
                                        maxCollisionShapes < INT32_MAX ? maxCollisionShapes + 1 : INT32_MAX);
-        }
         for (const ParticleContact2D& contact : contacts)
             if (contact.index >= 0 && size_t(contact.index) < segments.size())
                 hits.push_back(

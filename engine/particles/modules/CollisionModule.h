@@ -2,7 +2,6 @@
 // CollisionModule and TriggerModule: the settings of particle collisions with planes or the physics world
 // and of trigger tests against colliders, their stored forms, older-version conversions and clamps, and the
 // collision pass against planes or the physics world (the trigger pass comes with the trigger tests).
-#include "engine/core/threads/Mutex.h"
 #include "engine/core/utilities/SpatialHash.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
@@ -120,11 +119,6 @@ struct LayerMaskProxy
     }
 };
 } // namespace particle_module_detail
-
-// The 3D and 2D worlds answer one query at a time (a query builds its contacts in the world's shared
-// dispatcher), while the frame's collision jobs run side by side: each world query of the collision and
-// trigger passes holds this lock.
-Mutex& ParticleWorldQueryMutex();
 
 class CollisionModule : public ParticleSystemModule
 {

@@ -98,10 +98,7 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, ParticleSyste
         record.touched = false;
     }
     if (raycast != nullptr)
-    {
-        ScopedMutexLock lock(ParticleWorldQueryMutex());
         raycast->BatchSphereTouch(records.data(), records.size(), colliders.data(), colliders.size());
-    }
     if (physics2D != nullptr)
     {
         std::vector<ParticleRecord2D> records2D(n);
@@ -113,10 +110,7 @@ void TriggerModule::Update(const ParticleSystemSettings& settings, ParticleSyste
             records2D[k].radius = records[k].radius;
             records2D[k].collided = 0;
         }
-        {
-            ScopedMutexLock lock(ParticleWorldQueryMutex());
-            physics2D->TestParticlesAgainstColliders(records2D, colliders2D);
-        }
+        physics2D->TestParticlesAgainstColliders(records2D, colliders2D);
         for (size_t k = 0; k < n; ++k)
             records[k].touched = records[k].touched || records2D[k].collided != 0;
     }
