@@ -108,6 +108,18 @@ void CRVVastParser::insert(const std::string& key, std::string value)
     _result.emplace(key, std::move(value));
 }
 
+namespace
+{
+bool isTableEntryName(std::string_view name)
+{
+    for (const char* entry : {"Impression", "VASTAdTagURI", "Error", "ClickThrough", "ClickTracking", "MediaFile",
+                              "type", "delivery"})
+        if (name == entry)
+            return true;
+    return false;
+}
+} // namespace
+
 void CRVVastParser::didStartElement(const char* name, const char** attributes)
 {
     const std::string_view n(name);
@@ -147,7 +159,10 @@ void CRVVastParser::didStartElement(const char* name, const char** attributes)
         }
         else if (n == "Tracking")
         {
-            if (const char* event = attributeOf(attributes, "event"))
+            // An event named as one of the table's own entries would be read as that entry (a "delivery"
+            // event puts the media files' lists out of step): such an event is not kept.
+            const char* event = attributeOf(attributes, "event");
+            if (event != nullptr && !isTableEntryName(event))
             {
                 candidate = true;
                 key = event;

@@ -151,6 +151,15 @@ TEST(AdsVastParser, HostileDocuments)
         deep += "</d>";
     EXPECT_EQ(parsed(deep), (Pairs{{"Impression", "http://deep/"}}));
 
+    // Tracking events named as the table's own entries are not kept: a "delivery" event would put the media
+    // files' lists out of step (found by the fuzz target).
+    const std::string linear = "<VAST><Ad><InLine><Creatives><Creative><Linear><TrackingEvents>";
+    const std::string named = linear + "<Tracking event=\"delivery\">http://t/d</Tracking>"
+                                       "<Tracking event=\"MediaFile\">http://t/m</Tracking>"
+                                       "<Tracking event=\"start\">http://t/s</Tracking>"
+                                       "</TrackingEvents></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    EXPECT_EQ(parsed(named), (Pairs{{"start", "http://t/s"}}));
+
     // Above 1 MiB nothing is read.
     std::string big = "<VAST><Impression>http://big/</Impression><!--";
     big += std::string(2 * 1024 * 1024, 'x');
