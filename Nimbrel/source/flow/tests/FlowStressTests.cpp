@@ -32,7 +32,8 @@ TEST_F(FlowStressTest, AThousandFramesEachWayWhileTeardownRuns)
     b.flow.reset();
     pumpFor(500);
     router.closeAll();
-    pumpFor(500);
+    // Under load the disconnect may take longer than the pumps above: wait for it (bounded).
+    pumpVirtual([&] { return a.states.back() == Flow::Disconnected; });
     EXPECT_EQ(a.states.back(), Flow::Disconnected);
     a.flow.reset();
     hxn::TaskDispatcher::waitForDeferredDeletions();
