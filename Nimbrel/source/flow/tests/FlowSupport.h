@@ -8,6 +8,7 @@
 
 #include "Vortel/modules/lang/Uptime.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,16 +20,20 @@ namespace flowtest
 using Bytes = std::vector<uint8_t>;
 using hxn::Flow;
 
-// Pumps with the uptime moved on by 100 ms a step: the flow's timers run on virtual time.
+// Pumps with the uptime moved on by 100 ms a step: the flow's timers run on virtual time. Each step first
+// pumps up to 25 ms of real time, so an answer already on its way over the loopback arrives before the clock
+// moves on: on a loaded machine a slow reply must not become a virtual handshake or pong timeout.
 template <class Condition> bool pumpVirtual(Condition condition, int limitMs = roadtest::kLimitMs)
 {
-    return roadtest::pumpUntil(
-        [&]
-        {
-            lang::advanceUptime(100);
-            return bool(condition());
-        },
-        limitMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;)
+    {
+        if (roadtest::pumpUntil([&] { return bool(condition()); }, 25))
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        lang::advanceUptime(100);
+    }
 }
 
 // Pumps for the virtual milliseconds (and a little real time), whatever happens.

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wvtest
@@ -77,7 +79,22 @@ protected:
         ak::Application::Shared().ResetForTests();
         ak::RunLoop::Main().ResetForTests();
         ak::RemoveBackend();
-        std::filesystem::remove_all(m_bundle);
+        removeBundle();
+    }
+    // An answer of the SDK's delivery thread may still be storing its file into the bundle's folders while
+    // they are removed (the temporary file it renames vanishes under the walk): the walk is tried again.
+    void removeBundle()
+    {
+        std::error_code error;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            error.clear();
+            std::filesystem::remove_all(m_bundle, error);
+            if (!error)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the test bundle " << m_bundle << " could not be removed: " << error.message();
     }
     void write(const std::string& relative, const std::string& text)
     {
