@@ -29,6 +29,7 @@
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
+#include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
@@ -280,6 +281,12 @@ TEST(DataBuilderScene, TheSampleLightLoadsWithItsFields)
     EXPECT_EQ(12.0f, shared.m_Range);
     EXPECT_EQ(1, shared.m_RenderMode);
     EXPECT_EQ(1u, shared.m_CullingMask);
+
+    // Without a cookie of its own the spot light, drawn as an additional light, binds the scene's soft
+    // spot cookie as "_LightTexture0"; a point light would bind the attenuation lookup.
+    const ForwardLightTextures textures = GetForwardLightTextures();
+    EXPECT_NE(0u, textures.spotCookie);
+    EXPECT_NE(0u, textures.attenuation);
 }
 
 // Clip curves reach the badge's renderer through the renderer bindings the player's start-up registers:
