@@ -375,7 +375,8 @@ void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, 
     WriteBuiltinVector(device, "_LightColor0", Scaled(shared.m_FinalColor, fade));
     static const FastPropertyName kLightTexture("_LightTexture0");
     if (light.m_HasCookie)
-        passState.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID, light.m_CookieInfo.dimension);
+        passState.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
+                                        light.m_CookieInfo.dimension);
     else if (light.m_Type == kLightSpot)
         passState.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
     else if (light.m_Type == kLightPoint)

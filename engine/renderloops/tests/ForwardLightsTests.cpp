@@ -320,7 +320,8 @@ TEST(ForwardLights, AnAdditionalLightBindsItsCookieOrTheDefaultOfItsType)
         GlobalShaderState state;
         state.properties.SetTexture(name, 70, 2);
         SetForwardAddLight(light, state, *device, textures, 1.0f);
-        const ShaderTextureSlot* slot = state.properties.GetTextureSlot(state.properties.FindTextureOffset(name));
+        const ShaderTextureSlot* slot =
+            state.properties.GetTextureSlot(state.properties.FindTextureOffset(name));
         ASSERT_NE(nullptr, slot);
         EXPECT_EQ(c.expected, slot->textureID) << c.kind.type << " cookie " << c.kind.cookie;
         EXPECT_EQ(c.dimension, slot->dimension) << c.kind.type << " cookie " << c.kind.cookie;
