@@ -88,19 +88,10 @@ void SetReceiveShadowsValue(Object& target, float value)
                                                      value < -kReceiveShadowsThreshold);
 }
 
-IAnimationBinding* ProvideSlotBinding()
+// The registered binding of one of the three, for the animation system's providers.
+template <class T, T*& binding> IAnimationBinding* ProvideBinding()
 {
-    return s_SlotBinding;
-}
-
-IAnimationBinding* ProvidePropertyBinding()
-{
-    return s_PropertyBinding;
-}
-
-IAnimationBinding* ProvideGenericBinding()
-{
-    return s_GenericBinding;
+    return binding;
 }
 
 template <class T> T* MakeBinding()
@@ -130,11 +121,11 @@ void RegisterRendererBindings()
     s_GenericBinding->AddProperty("m_ReceiveShadows", kBoundBoolValue, &ReceiveShadowsValue,
                                   &SetReceiveShadowsValue);
     RegisterIAnimationBindingProvider(kRendererClassID, RendererAnimationBinding::kCustomType,
-                                      &ProvideSlotBinding);
+                                      &ProvideBinding<RendererAnimationBinding, s_SlotBinding>);
     RegisterIAnimationBindingProvider(kRendererClassID, RendererMaterialAnimationBinding::kCustomType,
-                                      &ProvidePropertyBinding);
+                                      &ProvideBinding<RendererMaterialAnimationBinding, s_PropertyBinding>);
     RegisterIAnimationBindingProvider(kRendererClassID, kRendererGenericPropertyCustomType,
-                                      &ProvideGenericBinding);
+                                      &ProvideBinding<GenericPropertyBinding, s_GenericBinding>);
 }
 
 void FreeRendererBindings()
