@@ -56,6 +56,9 @@ public:
 
 constexpr int32_t kRendererGenericPropertyCustomType = 26;
 constexpr int32_t kRendererClassID = 25;
+// Registered at the same stage: the rect transform's local z position ("m_LocalPosition.z").
+constexpr int32_t kRectTransformClassID = 224;
+constexpr int32_t kRectTransformCustomType = 28;
 
 // The bound value a binding of either class keeps in its curve.
 uint32_t GetRendererBoundValue(const BoundCurve& bound);
@@ -68,5 +71,5 @@ void SetRealtimeEmissionUpdate(RealtimeEmissionUpdate update);
 
 // Installs the renderer class's binding steps (the module's class registration calls it): its
 // initialise step makes the three bindings and registers them for class 25 under custom types 21, 22
-// and 26; its clean-up unregisters and frees them.
+// and 26, with the rect transform's for class 224 under type 28; its clean-up unregisters and frees them.
 void InstallRendererAnimationBindings();

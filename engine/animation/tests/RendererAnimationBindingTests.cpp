@@ -13,6 +13,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/NamedObject.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
@@ -30,6 +31,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterTextAssetClassCallbacks();
         RegisterGameManagerClassCallbacks();
         RegisterTransformClassCallbacks();
+        RegisterRectTransformClassCallbacks();
         RegisterShadersClassCallbacks();
         RegisterMeshesClassCallbacks();
         RegisterAnimationClassCallbacks();
@@ -272,5 +274,28 @@ TEST(RendererAnimationBindingTest, ReceiveShadowsFollowsTheCurveAroundATinyThres
         EXPECT_EQ(lamp.renderer->GetReceiveShadows(), c.receives) << c.value;
         EXPECT_EQ(GetCurveFloatValue(bound), c.receives ? 1.0f : 0.0f) << c.value;
     }
+}
+
+// Registered beside the renderer's: a rect transform's local z position moves through its own binding,
+// which keeps x and y; object-reference curves of it stay plain.
+TEST(RendererAnimationBindingTest, ARectTransformsLocalZMovesThroughTheBindingBesideThem)
+{
+    const char* const panelClasses[] = {"RectTransform", nullptr};
+    GameObject* panel = CreateGameObject("Panel", panelClasses);
+    auto* rect = static_cast<UI::RectTransform*>(panel->GetTransform());
+    rect->SetLocalPosition(Vector3f(1.0f, 2.0f, 0.0f));
+    const GenericBinding binding =
+        CreateGenericBinding("", kRectTransformClassID, 0, "m_LocalPosition.z", false);
+    EXPECT_EQ(binding.customType, kRectTransformCustomType);
+    EXPECT_EQ(CreateGenericBinding("", kRectTransformClassID, 0, "m_LocalPosition.z", true).customType, 0);
+    BoundCurve bound;
+    ASSERT_EQ(BindCurve(binding, *panel, bound), kBoundFloatValue);
+    SetCurveFloatValue(bound, 3.0f);
+    EXPECT_FLOAT_EQ(GetCurveFloatValue(bound), 3.0f);
+    const Vector3f position = rect->GetLocalPosition();
+    EXPECT_FLOAT_EQ(position.x, 1.0f);
+    EXPECT_FLOAT_EQ(position.y, 2.0f);
+    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    DestroyObject(panel);
 }
 } // namespace
