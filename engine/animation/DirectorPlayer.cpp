@@ -2,6 +2,7 @@
 
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/animator/Avatar.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationState.h"
 #include "engine/animation/clips/MuscleNames.h"
@@ -84,6 +85,8 @@ void RegisterAnimationClassCallbacks()
     RegisterAnimatorControllerClassCallbacks();
     RegisterAvatarClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
+    // The renderer class registers its material and receive-shadows bindings when it initialises.
+    InstallRendererAnimationBindings();
     kinemor::RegisterStateMachineRenamedFields();
     // Legacy states playing a clip follow its changes.
     AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);

@@ -87,6 +87,9 @@ void Camera::AfterLoad(int32_t awakeMode)
         manager->RemoveCamera(*this);
         manager->AddCamera(*this);
     }
+    if ((awakeMode & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0)
+        if (auto addFilters = GetCameraScriptCallbacks().addScriptImageFilters)
+            addFilters(*this);
     m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtyNonOblique = true;
     if (m_ImplicitAspect)
         ResetAspect();

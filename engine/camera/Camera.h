@@ -120,6 +120,9 @@ struct CameraScriptCallbacks
     void (*postRender)(Camera& camera) = nullptr;
     // The enabled legacy GUI layer of the camera's game object, drawn after the image filters.
     void (*renderGUILayer)(Camera& camera) = nullptr;
+    // A camera made at run time: every enabled script component of its game object whose script has
+    // "OnRenderImage" adds its image filter to it (those enabled before the camera found no camera).
+    void (*addScriptImageFilters)(Camera& camera) = nullptr;
 };
 CameraScriptCallbacks& GetCameraScriptCallbacks();
 

@@ -7,6 +7,7 @@
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Renderer, "Renderer")
 
@@ -325,6 +326,15 @@ void Renderer::SetMaterial(int32_t materialID, int32_t index)
     m_Materials[index] = materialID;
 }
 
+ShaderPropertySheet& Renderer::GetUniqueCustomProperties()
+{
+    // The renderer alone owns its sheet (render nodes only point at it while a frame draws): an existing
+    // sheet is already its own.
+    if (m_CustomProperties == nullptr)
+        SetCustomProperties(new ShaderPropertySheet());
+    return *m_CustomProperties;
+}
+
 Material* Renderer::GetMaterialInstance(int32_t index, int32_t flags)
 {
     if (index < 0)
@@ -460,6 +470,16 @@ void Renderer::UpdateTransformInfo()
     TransformAABB(m_Data.m_LocalAABB, m_Data.m_WorldMatrix, m_Data.m_WorldAABB);
 }
 
+namespace
+{
+RendererAnimationBindingHooks s_AnimationBindingHooks;
+} // namespace
+
+void SetRendererAnimationBindingHooks(const RendererAnimationBindingHooks& hooks)
+{
+    s_AnimationBindingHooks = hooks;
+}
+
 void RegisterRendererClass()
 {
     RegisterClassCallbacks(
@@ -474,11 +494,15 @@ void RegisterRendererClass()
             SetFlushRendererSceneUpdatesFunc(&Renderer::FlushPendingSceneUpdates);
             SetLightmapRendererLookup([](Object& object) -> BaseRenderer*
                                       { return dynamic_instanceID_cast<Renderer>(&object); });
+            if (s_AnimationBindingHooks.registerBindings != nullptr)
+                s_AnimationBindingHooks.registerBindings();
         },
         nullptr,
         []
         {
             SetFlushRendererSceneUpdatesFunc(nullptr);
             SetLightmapRendererLookup(nullptr);
+            if (s_AnimationBindingHooks.freeBindings != nullptr)
+                s_AnimationBindingHooks.freeBindings();
         });
 }

@@ -13,6 +13,7 @@
 #include "engine/objects/PPtr.h"
 
 class Material;
+class ShaderPropertySheet;
 class Transform;
 struct MessageData;
 
@@ -73,6 +74,8 @@ public:
     // answers the slot's own material, the list grows to index + 1 and the slot holds the copy. `flags`
     // bit 0 keeps the service quiet outside play. Null when no material can be made.
     Material* GetMaterialInstance(int32_t index, int32_t flags);
+    // The renderer's own property sheet for writing, made empty when it has none.
+    ShaderPropertySheet& GetUniqueCustomProperties();
     void SetSubsetIndex(int32_t index, int32_t value);
     void FixSubsetIndices();
     void ClearSubsetIndices();
@@ -132,6 +135,16 @@ private:
     static Renderer* s_PendingHead;
     static Renderer* s_DeferredHead;
 };
+
+// The animation module's renderer bindings: the renderer class's initialise step registers them and
+// its clean-up frees them. The module installs the pair when it registers its classes; without the
+// module nothing is registered.
+struct RendererAnimationBindingHooks
+{
+    void (*registerBindings)() = nullptr;
+    void (*freeBindings)() = nullptr;
+};
+void SetRendererAnimationBindingHooks(const RendererAnimationBindingHooks& hooks);
 
 // Registers the renderer class with its message handlers and the renderer scene's hooks.
 void RegisterRendererClass();

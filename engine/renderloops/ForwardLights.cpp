@@ -8,6 +8,7 @@
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/RenderNode.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -340,7 +341,25 @@ void SetForwardBaseLights(const ObjectLightBlock& block, const ActiveLight* cons
     WriteBuiltinVector(device, "_LightColor0", Scaled(main->m_Light->m_FinalColor, block.mainLightOcclusion));
 }
 
-void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device, float fade)
+ForwardLightTextures GetForwardLightTextures()
+{
+    ForwardLightTextures textures;
+    TextureBindInfo info;
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        FillTextureBindInfo(info, settings->GetSpotCookieID());
+        textures.spotCookie = info.textureID;
+        textures.spotCookieDimension = info.dimension;
+    }
+    info = TextureBindInfo();
+    FillTextureBindInfo(info, LookUpEngineTexture("TorvoAttenuation"));
+    textures.attenuation = info.textureID;
+    textures.attenuationDimension = info.dimension;
+    return textures;
+}
+
+void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device,
+                        const ForwardLightTextures& textures, float fade)
 {
     const SharedLightData& shared = *light.m_Light;
     if (light.m_Type == kLightDirectional)
@@ -354,6 +373,14 @@ void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, 
     WriteBuiltinMatrix(device, "torvo_WorldToLight", WorldToLight(light));
     SetLightKeywords(passState.keywords, &light);
     WriteBuiltinVector(device, "_LightColor0", Scaled(shared.m_FinalColor, fade));
+    static const FastPropertyName kLightTexture("_LightTexture0");
+    if (light.m_HasCookie)
+        passState.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
+                                        light.m_CookieInfo.dimension);
+    else if (light.m_Type == kLightSpot)
+        passState.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
+    else if (light.m_Type == kLightPoint)
+        passState.properties.SetTexture(kLightTexture, textures.attenuation, textures.attenuationDimension);
 }
 
 bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights,

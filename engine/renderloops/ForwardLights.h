@@ -59,9 +59,20 @@ struct GlobalShaderState;
 // keywords in the pass state.
 void SetForwardBaseLights(const ObjectLightBlock& block, const ActiveLight* const* blockLights,
                           GlobalShaderState& passState, GfxDevice& device);
-// One additional per-pixel light of a "FORWARDADD" pass, its colour times fade.
+// What an additional light without a cookie binds as "_LightTexture0": the render settings' default spot
+// cookie for a spot light, the built-in attenuation lookup for a point light (texture ID 0: none).
+struct ForwardLightTextures
+{
+    uint32_t spotCookie = 0;
+    int32_t spotCookieDimension = 2;
+    uint32_t attenuation = 0;
+    int32_t attenuationDimension = 2;
+};
+ForwardLightTextures GetForwardLightTextures();
+// One additional per-pixel light of a "FORWARDADD" pass, its colour times fade; "_LightTexture0" in the
+// pass state is its cookie, else the default of its type (a directional light without cookie binds none).
 void SetForwardAddLight(const ActiveLight& light, GlobalShaderState& passState, GfxDevice& device,
-                        float fade);
+                        const ForwardLightTextures& textures, float fade);
 // Whether two objects' light blocks differ for drawing (the batcher must flush between them).
 bool LightBlocksDiffer(const ObjectLightBlock& a, const ActiveLight* const* aLights,
                        const ObjectLightBlock& b, const ActiveLight* const* bLights);

@@ -331,6 +331,8 @@ public:
     const ActiveLights* m_ActiveLights = nullptr;
     const PerRendererLightLists* m_LightLists = nullptr;
     int32_t m_PixelLightCount = 0;
+    // The additional lights' textures without cookie (looked up on the main thread).
+    ForwardLightTextures m_LightTextures;
     // The shadowed lights' maps of this pass, one entry per shadowed light.
     dynamic_array<ShadowedLightMap> m_ShadowMaps{kMemTempJobAlloc};
     float m_FarClip = 1000.0f;
@@ -485,7 +487,7 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             {
                 const float fade = k == block->pixelLightCount - 1 ? block->pixelFade : 1.0f;
                 const ActiveLight& light = *blockLights[k];
-                SetForwardAddLight(light, chunk.m_PassState, device, fade);
+                SetForwardAddLight(light, chunk.m_PassState, device, loop.m_LightTextures, fade);
                 // A local light draws only inside its screen rectangle.
                 if (light.m_Type != kLightDirectional)
                     SetLightScissor(light, 0, device);
@@ -666,6 +668,7 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
         loop->m_ActiveLights = &scene->m_Lights;
         loop->m_LightLists = &scene->m_LightLists;
         loop->m_PixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
+        loop->m_LightTextures = GetForwardLightTextures();
         loop->m_LightBlocks.reserve(objects.size());
     }
     const bool vertexLitOnly = context.m_CullingParameters.renderingPath == 0;

@@ -157,6 +157,10 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // With "OnRenderImage" in its script, registers its image filter with the camera of its game object
+    // (none: nothing); enabling does this, and a camera added later asks again.
+    void AddImageFilter();
+
 private:
     // The per-frame calls' short path (see RefreshUpdateReady): the prepared call of the message while
     // Start has run, the behaviour has its instance and its class is runnable whatever the object's
@@ -196,7 +200,6 @@ private:
     void ReportMissingScript();
     void AddToLists();
     void RemoveFromLists();
-    void AddImageFilter();
     void SetAudioFilterBypass(int32_t bypass);
     // True when the behaviour's own object still exists after a script call (the instance's native
     // pointer is still set).

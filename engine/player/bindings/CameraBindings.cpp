@@ -15,8 +15,9 @@
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/bindings/BindingSupport.h"
-#include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/textures/TextureClasses.h"
@@ -169,6 +170,24 @@ void FirePostRender(Camera& camera)
 {
     Fire(GetCommonScriptingClasses().cameraFireOnPostRender, camera);
 }
+
+// A camera added at run time takes the image filters of the script components already enabled beside it.
+void AddScriptImageFilters(Camera& camera)
+{
+    GameObject* gameObject = camera.GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Torvo::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component != nullptr && component->IsDerivedFromClass(MonoBehaviour::kClassID))
+        {
+            MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(component);
+            if (behaviour.GetEnabled() && behaviour.IsAddedToManager())
+                behaviour.AddImageFilter();
+        }
+    }
+}
 } // namespace
 
 void RegisterCameraBindings()
@@ -177,6 +196,7 @@ void RegisterCameraBindings()
     callbacks.preCull = &FirePreCull;
     callbacks.preRender = &FirePreRender;
     callbacks.postRender = &FirePostRender;
+    callbacks.addScriptImageFilters = &AddScriptImageFilters;
 
     icall::Register<Id::Camera_get_fieldOfView>([](TE::Camera* self) { return Self(self).GetFieldOfView(); });
     icall::Register<Id::Camera_get_nearClipPlane>([](TE::Camera* self) { return Self(self).GetNear(); });

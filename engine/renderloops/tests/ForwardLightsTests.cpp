@@ -256,7 +256,7 @@ TEST(ForwardLights, LightPassesWriteTheirDeviceValuesAndKeywords)
         light.m_Light->m_SpotCotangent = 1.0f;
     }
     GlobalShaderState state;
-    SetForwardAddLight(lights.active.lights[1], state, *device, 0.5f);
+    SetForwardAddLight(lights.active.lights[1], state, *device, ForwardLightTextures(), 0.5f);
     const Vector4f position = BuiltinVector(*device, "_WorldSpaceLightPos0");
     EXPECT_FLOAT_EQ(2.0f, position.y);
     EXPECT_FLOAT_EQ(1.0f, position.w);
@@ -288,6 +288,44 @@ TEST(ForwardLights, LightPassesWriteTheirDeviceValuesAndKeywords)
     EXPECT_FLOAT_EQ(1.0f, BuiltinVector(*device, "torvo_LightPosition2").z);
     EXPECT_TRUE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("SPOT")));
     EXPECT_FALSE(state.keywords.IsEnabled(ShaderKeywords::GetKeywordIndex("DIRECTIONAL")));
+}
+
+// "_LightTexture0" of an additional light: its own cookie, else the default spot cookie for a spot light
+// and the attenuation lookup for a point light; a directional light without cookie leaves the binding.
+TEST(ForwardLights, AnAdditionalLightBindsItsCookieOrTheDefaultOfItsType)
+{
+    std::unique_ptr<GfxDevice> device(CreateNullGfxDevice());
+    ForwardLightTextures textures;
+    textures.spotCookie = 71;
+    textures.attenuation = 72;
+    struct Case
+    {
+        LightKind kind;
+        uint32_t expected; // 0: the binding left as it was (70)
+        int32_t dimension;
+    };
+    const Case cases[] = {
+        {{kLightPoint, 0, false}, 72, 2},      {{kLightSpot, 0, false}, 71, 2},
+        {{kLightPoint, 0, true}, 73, 4},       {{kLightSpot, 0, true}, 73, 4},
+        {{kLightDirectional, 0, true}, 73, 4}, {{kLightDirectional, 0, false}, 70, 2},
+    };
+    const FastPropertyName name("_LightTexture0");
+    for (const Case& c : cases)
+    {
+        TestLights lights({c.kind});
+        ActiveLight& light = lights.active.lights[0];
+        light.m_Light->m_SpotCotangent = 1.0f;
+        light.m_CookieInfo.textureID = 73;
+        light.m_CookieInfo.dimension = 4;
+        GlobalShaderState state;
+        state.properties.SetTexture(name, 70, 2);
+        SetForwardAddLight(light, state, *device, textures, 1.0f);
+        const ShaderTextureSlot* slot =
+            state.properties.GetTextureSlot(state.properties.FindTextureOffset(name));
+        ASSERT_NE(nullptr, slot);
+        EXPECT_EQ(c.expected, slot->textureID) << c.kind.type << " cookie " << c.kind.cookie;
+        EXPECT_EQ(c.dimension, slot->dimension) << c.kind.type << " cookie " << c.kind.cookie;
+    }
 }
 
 TEST(ForwardLights, LightScissorsFollowTheScreenRectangleAndTheEye)

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/animation/bindings/AnimationBinding.h"
+#include "engine/camera/Camera.h"
 #include "engine/camera/CubemapGPU.h"
 #include "engine/camera/Light.h"
 #include "engine/core/utilities/DynamicArray.h"
@@ -27,12 +29,15 @@
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
+#include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Light.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -276,6 +281,73 @@ TEST(DataBuilderScene, TheSampleLightLoadsWithItsFields)
     EXPECT_EQ(12.0f, shared.m_Range);
     EXPECT_EQ(1, shared.m_RenderMode);
     EXPECT_EQ(1u, shared.m_CullingMask);
+
+    // Without a cookie of its own the spot light, drawn as an additional light, binds the scene's soft
+    // spot cookie as "_LightTexture0"; a point light would bind the attenuation lookup.
+    const ForwardLightTextures textures = GetForwardLightTextures();
+    EXPECT_NE(0u, textures.spotCookie);
+    EXPECT_NE(0u, textures.attenuation);
+}
+
+// Clip curves reach the badge's renderer through the renderer bindings the player's start-up registers:
+// its material slot, one colour channel written into the renderer's own sheet (the material keeps its
+// value), and the receive-shadows flag.
+TEST(DataBuilderScene, TheBadgesRendererTakesMaterialSlotPropertyAndShadowCurves)
+{
+    GameObject* badge = FindGameObject("Badge");
+    ASSERT_NE(nullptr, badge);
+    MeshRenderer* renderer = badge->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    const int32_t materialID = renderer->GetMaterialID(0);
+    ASSERT_NE(0, materialID);
+    auto bind = [&](const char* attribute, bool pptr, BoundCurve& bound)
+    {
+        return BindCurve(CreateGenericBinding("", MeshRenderer::kClassID, 0, attribute, pptr), *badge, bound);
+    };
+
+    BoundCurve slot;
+    ASSERT_EQ(21, bind("m_Materials.Array.data[0]", true, slot));
+    EXPECT_EQ(materialID, GetCurveIntValue(slot));
+
+    BoundCurve green;
+    ASSERT_EQ(kBoundFloatValue, bind("material._Color.g", false, green));
+    EXPECT_FLOAT_EQ(1.0f, GetCurveFloatValue(green)) << "the material's white";
+    SetCurveFloatValue(green, 0.25f);
+    EXPECT_FLOAT_EQ(0.25f, GetCurveFloatValue(green));
+    ASSERT_NE(nullptr, renderer->GetCustomProperties());
+    float color[4] = {};
+    static_cast<Material*>(Object::IDToPointer(materialID))->GetColor(FastPropertyName("_Color"), color);
+    EXPECT_FLOAT_EQ(1.0f, color[1]) << "the shared material is left alone";
+
+    BoundCurve shadows;
+    ASSERT_EQ(kBoundBoolValue, bind("m_ReceiveShadows", false, shadows));
+    const bool receives = renderer->GetReceiveShadows();
+    SetCurveFloatValue(shadows, receives ? 0.0f : 1.0f);
+    EXPECT_NE(receives, renderer->GetReceiveShadows());
+    SetCurveFloatValue(shadows, receives ? 1.0f : 0.0f);
+    renderer->SetCustomProperties(nullptr);
+}
+
+// A camera added at run time to a game object whose script component with "OnRenderImage" is already
+// enabled takes that component's filter; before the camera the filter had no camera to go to.
+TEST(DataBuilderScene, ACameraAddedAtRunTimeTakesTheFiltersOfTheScriptsBesideIt)
+{
+    ScriptingClassPtr invert = Scripting::ClassFromName("Demo", "ImageInvert");
+    ASSERT_NE(nullptr, invert);
+    auto* object = rt::NewObject<TE::GameObject>(rt::StringNew("Filtered View"));
+    ASSERT_NE(nullptr,
+              object->AddComponent(reinterpret_cast<rt::Object*>(Scripting::ClassGetTypeObject(invert))));
+    auto* camera = bindings::Argument<Camera>(object->AddComponent<TE::Camera>());
+    ASSERT_NE(nullptr, camera);
+    ASSERT_NE(nullptr, camera->GetRenderLoop());
+    const CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    ASSERT_NE(nullptr, hooks.countImageFilters);
+    int32_t afterOpaque = -1;
+    int32_t final = -1;
+    hooks.countImageFilters(*camera->GetRenderLoop(), afterOpaque, final);
+    EXPECT_EQ(0, afterOpaque);
+    EXPECT_EQ(1, final);
+    DestroyObject(bindings::Argument<GameObject>(object));
 }
 
 TEST(DataBuilderScene, TheBundlesCopyShaderBlitsATextureTexelForTexel)
