@@ -40,6 +40,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -118,6 +119,7 @@
 #include "tools/databuilder/GameSkin.h"
 #include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleClips.h"
+#include "tools/databuilder/SampleSounds.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -302,6 +304,14 @@ const SampleKey kSampleKeys[] = {
     // name" after its shape.
     {"physicmaterial.1", ""},
     {"physicmaterial.2", ""},
+    // Audio clips in the first scene's assets file, "name | wav|ogg | tone HZ [HZ ...] | seconds S | level
+    // L | decay D | rate R | channels C" (BuildSampleSound): the sound's bytes go to
+    // Data/sharedassets0.resource, which the clip names. An audio source plays one with "clip name" and
+    // fields refer to one with "@audioclip:name".
+    {"audioclip.1", ""},
+    {"audioclip.2", ""},
+    {"audioclip.3", ""},
+    {"audioclip.4", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the
@@ -348,6 +358,9 @@ constexpr int kTextureCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
+constexpr int kAudioClipCount = 4;
+// The resource file of the first scene's sounds, named by its clips below the data folder.
+constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 1;
 constexpr int kPrefabObjectCount = 32;
 constexpr int kSampleObjectCount = 8;
@@ -2080,6 +2093,44 @@ int main(int argc, char** argv)
         physicMaterials[f[0]] = material;
     }
 
+    // The audio clips the audio sources and fields may name, their sounds one after the other in the
+    // scene's resource file (each from a 16-byte boundary).
+    std::map<std::string, AudioClip*> audioClips;
+    dynamic_array<uint8_t> sceneResource;
+    for (int i = 1; i <= kAudioClipCount; ++i)
+    {
+        const std::string key = "audioclip." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        SampleSound sound;
+        std::string problem = BuildSampleSound(text, sound);
+        if (problem.empty() && audioClips.count(sound.name) != 0)
+            problem = "an audio clip \"" + sound.name + "\" is listed twice";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        while (sceneResource.size() % 16 != 0)
+            sceneResource.push_back(0);
+        AudioClip* clip = AddFileObject<AudioClip>(sceneAssetFile);
+        clip->SetName(sound.name.c_str());
+        clip->m_LoadType = kAudioClipDecoded;
+        clip->m_Channels = sound.channels;
+        clip->m_Frequency = sound.rate;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = float(sound.frames) / float(sound.rate);
+        clip->m_CompressionFormat = sound.ogg ? 1 : 0;
+        clip->m_Resource.m_Source = kSceneResourceFile;
+        clip->m_Resource.m_Offset = sceneResource.size();
+        clip->m_Resource.m_Size = sound.bytes.size();
+        sceneResource.insert(sceneResource.end(), sound.bytes.data(), sound.bytes.data() + sound.bytes.size());
+        audioClips[sound.name] = clip;
+        std::printf("  audio clip %s: %d frames at %d Hz, %zu bytes of %s\n", sound.name.c_str(), sound.frames,
+                    sound.rate, sound.bytes.size(), sound.ogg ? "Ogg Vorbis" : "WAV");
+    }
+
     // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
     // a material of its own: the one writer of rendered objects, their "object.N" lines and the renderer
     // components of scripted and prefab objects. The problem as text, empty when added.
@@ -2561,6 +2612,11 @@ int main(int argc, char** argv)
             {
                 auto sprite = sprites.find(name.substr(7));
                 return sprite != sprites.end() ? sprite->second : nullptr;
+            }
+            if (name.compare(0, 10, "audioclip:") == 0)
+            {
+                auto clip = audioClips.find(name.substr(10));
+                return clip != audioClips.end() ? clip->second : nullptr;
             }
             if (name.compare(0, 5, "clip:") == 0)
             {
@@ -3309,9 +3365,9 @@ int main(int argc, char** argv)
                         m.ValidateModules();
                         return std::string();
                     }
-                    // An audio source without a clip: "volume V" (0 to 1), "pitch P" (-3 to 3), "priority N"
-                    // (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or more), "maxDistance D"
-                    // (above the minimum), "rolloff logarithmic|linear|custom", "loop", "mute",
+                    // An audio source: "clip name" (an "audioclip.N" name), "volume V" (0 to 1), "pitch P" (-3 to
+                    // 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or more),
+                    // "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom", "loop", "mute",
                     // "noPlayOnAwake".
                     if (kind == "audiosource")
                     {
@@ -3328,7 +3384,9 @@ int main(int argc, char** argv)
                             const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
                             const auto* mode =
                                 std::find(std::begin(kRolloffModes), std::end(kRolloffModes), rest);
-                            if (name == "volume" && isNumber && number >= 0 && number <= 1)
+                            if (name == "clip" && audioClips.count(rest) != 0)
+                                source->m_audioClip = audioClips[rest];
+                            else if (name == "volume" && isNumber && number >= 0 && number <= 1)
                                 source->m_Volume = number;
                             else if (name == "pitch" && isNumber && number >= -3 && number <= 3)
                                 source->m_Pitch = number;
@@ -3351,7 +3409,7 @@ int main(int argc, char** argv)
                                 source->m_PlayOnAwake = false;
                             else
                                 return "\"" + field +
-                                       "\" is not one of \"volume V\", \"spatialBlend B\" (0 to 1), "
+                                       "\" is not one of \"clip name\" (an audio clip), \"volume V\", \"spatialBlend B\" (0 to 1), "
                                        "\"pitch P\" (-3 to 3), \"priority N\" (0 to 256), \"minDistance D\", "
                                        "\"maxDistance D\", \"rolloff logarithmic|linear|custom\", \"loop\", "
                                        "\"mute\", \"noPlayOnAwake\"";
@@ -3640,6 +3698,8 @@ int main(int argc, char** argv)
                   WriteData(data, secondSceneFile, secondScene);
     if (written && !resourceAssets.empty())
         written = WriteData(data, resourcesFile, resourceAssets);
+    if (written && !sceneResource.empty())
+        written = WriteFile(data + "/" + kSceneResourceFile, sceneResource);
     written = written &&
               WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
     if (!written)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -65,8 +66,12 @@ namespace
 std::string s_Scratch;
 // An audio source line for the propeller prefab, added to the level sample's lines.
 constexpr char kPropellerSourceLine[] =
-    "volume 0.5 | pitch -1.25 | priority 64 | spatialBlend 1 | minDistance 2 | "
+    "clip Hum | volume 0.5 | pitch -1.25 | priority 64 | spatialBlend 1 | minDistance 2 | "
     "maxDistance 40 | rolloff linear | loop | noPlayOnAwake";
+// The clip it plays: a quarter second of 100 Hz at 48000 Hz, written as WAV into the scene's resource file
+// after a second clip's Ogg Vorbis bytes.
+constexpr char kBuzzClipLine[] = "Buzz | ogg | tone 300 | seconds 0.1";
+constexpr char kHumClipLine[] = "Hum | wav | tone 100 | seconds 0.25 | level 0.5";
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -88,7 +93,9 @@ public:
             .write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
         ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
                                       {"textasset.1=Levels/Level1.txt | file | " + levelFile,
-                                       "prefab.8.audiosource=" + std::string(kPropellerSourceLine)}));
+                                       "prefab.8.audiosource=" + std::string(kPropellerSourceLine),
+                                       "audioclip.1=" + std::string(kBuzzClipLine),
+                                       "audioclip.2=" + std::string(kHumClipLine)}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
@@ -341,7 +348,8 @@ TEST(DataBuilderLevelScene, PartPrefabsCarryTheirComponentsAndADriverRestsOnTheG
     TE::Object::DestroyImmediate(driver);
 }
 
-// The propeller prefab's audio source as its sample line gave it; the other fields keep their defaults.
+// The propeller prefab's audio source as its sample line gave it, with its clip; the other fields keep their
+// defaults.
 TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
 {
     TE::GameObject* propeller = LoadPrefab("Prefabs/Propeller");
@@ -359,8 +367,30 @@ TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
     EXPECT_FALSE(source->GetMute());
     EXPECT_FALSE(source->GetPlayOnAwake());
     EXPECT_EQ(source->DopplerLevel, 1.0f);
-    EXPECT_EQ(source->GetAudioClip(), nullptr);
     EXPECT_FALSE(source->m_NeedsUpgrade);
+    // The clip names its bytes in the scene's resource file: the WAV of 12000 16-bit frames, placed after
+    // the other clip's Ogg stream from a 16-byte boundary.
+    AudioClip* clip = source->GetAudioClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "Hum");
+    EXPECT_EQ(clip->m_Frequency, 48000);
+    EXPECT_EQ(clip->m_Channels, 1);
+    EXPECT_EQ(clip->m_BitsPerSample, 16);
+    EXPECT_EQ(clip->m_Length, 0.25f);
+    EXPECT_EQ(clip->m_LoadType, kAudioClipDecoded);
+    const StreamedResource& resource = clip->GetResource();
+    EXPECT_EQ(std::string(resource.m_Source.c_str()), "sharedassets0.resource");
+    EXPECT_GT(resource.m_Offset, 0u);
+    EXPECT_EQ(resource.m_Offset % 16, 0u);
+    EXPECT_EQ(resource.m_Size, 44u + 12000u * 2u);
+    const std::vector<uint8_t> file = ReadBytes(s_Scratch + "/Data/sharedassets0.resource");
+    ASSERT_EQ(file.size(), resource.m_Offset + resource.m_Size);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "OggS") << "the other clip comes first";
+    EXPECT_EQ(std::string(file.begin() + long(resource.m_Offset), file.begin() + long(resource.m_Offset) + 4),
+              "RIFF");
+    EXPECT_EQ(std::string(file.begin() + long(resource.m_Offset) + 8,
+                          file.begin() + long(resource.m_Offset) + 12),
+              "WAVE");
     EXPECT_EQ(bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioSource>(),
               nullptr);
 }
