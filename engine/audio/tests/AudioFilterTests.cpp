@@ -103,24 +103,9 @@ protected:
     // A decoded stereo clip at the kit's rate of the interleaved `samples`.
     AudioClip* MakeClip(const std::vector<float>& samples)
     {
-        const int frames = int(samples.size() / 2);
-        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(wav.data(), 1, wav.size(), f);
-        std::fclose(f);
-        AudioClip* clip = CreateObjectOfClass<AudioClip>();
-        clip->Reset();
-        clip->m_Channels = 2;
-        clip->m_Frequency = m_Rate;
-        clip->m_BitsPerSample = 32;
-        clip->m_Length = float(frames) / float(m_Rate);
-        clip->m_LoadType = kAudioClipDecoded;
-        clip->m_Resource.m_Source = path.c_str();
-        clip->m_Resource.m_Size = wav.size();
-        m_Clips.push_back(clip);
-        return clip;
+        m_Clips.push_back(audio_test::MakeSamplesClip(path, samples, 2, m_Rate));
+        return m_Clips.back();
     }
 
     // A stereo clip of 1 s: one frame at 0.5, then silence.
@@ -717,6 +702,42 @@ TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
     EXPECT_FALSE(sources[2]->AreAllChannelsVirtual());
     EXPECT_TRUE(active(sources[2])) << "real again";
     EXPECT_TRUE(active(sources[1]));
+}
+
+// Forty looping sources on the kit's 32 real voices: the eight of least priority (the highest numbers) go
+// virtual, and the kit's virtual-voice callbacks (type 1) switch their effects off while the other 32 keep
+// theirs on.
+TEST_F(AudioFilterTest, FortySourcesOnThirtyTwoRealVoicesLeaveEightVirtual)
+{
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    ASSERT_EQ(m_Manager->m_RealVoiceCount, 32);
+    AudioClip* clip = MakeToneClip(m_Rate, 0.02f, 440.0);
+    std::vector<AudioSource*> sources;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        AudioSource* source = ResetSource(MakeObject({"AudioSource", "AudioLowPassFilter"}));
+        source->SetPriority(i * 5);
+        source->SetLoop(true);
+        source->SetAudioClip(clip);
+        source->Play();
+        sources.push_back(source);
+    }
+    Frame();
+    Render(2048);
+    Frame(); // the kit reports the voices that changed in its update
+    int virtualSources = 0;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        const bool isVirtual = sources[size_t(i)]->AreAllChannelsVirtual();
+        virtualSources += isVirtual ? 1 : 0;
+        EXPECT_EQ(isVirtual, i >= 32) << "priority " << i * 5;
+        EXPECT_EQ(Active(sources[size_t(i)]->GetGameObject().QueryComponent<AudioLowPassFilter>()->GetDSP()),
+                  !isVirtual)
+            << "priority " << i * 5;
+    }
+    EXPECT_EQ(virtualSources, 8);
 }
 
 // A filter added at run time joins at once: to a playing source's chain, and to the listener's, through
