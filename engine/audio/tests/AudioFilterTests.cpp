@@ -569,7 +569,9 @@ TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
 }
 
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
-// the listener over MaxDistance, so the far source sounds duller than the near one.
+// the listener over MaxDistance, so the far source sounds duller than the near one. The sources are 2D,
+// so no rolloff lowers them: a 6 kHz tone under a cutoff of 4.4 kHz keeps about 0.6 of its level, under
+// 1.1 kHz a few hundredths.
 TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
 {
     MakeObject({"AudioListener"});
@@ -599,8 +601,8 @@ TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
         StopAndDestroyLast(go);
     }
     EXPECT_GT(levels[0], 0.2);
-    EXPECT_LT(levels[1], levels[0] * 0.5);
-    EXPECT_LT(levels[2], levels[1] * 0.5);
+    EXPECT_LT(levels[1], levels[0] * 0.7);
+    EXPECT_LT(levels[2], levels[1] * 0.1);
 }
 
 // A listener hands the low-pass on its own object the filter's cutoff at each update.

@@ -821,8 +821,8 @@ TEST_F(AudioSourceTest, PitchTwoAndMinusOnePlayAPcmClipFasterAndBackwards)
 
 // Through the kit, each case against the same source heard 1 unit in front of the listener: a linear
 // rolloff from 1 to 11 is 6.02 dB down at 6 units; a source 5 units to the right is louder right, and a
-// spread of 360 degrees hears it the same on both sides; the listener's volume 0 and the source's mute
-// give exact zeros.
+// spread of 360 degrees hears it the same on both sides; the spatial blend scales the rolloff; the
+// listener's volume 0 and the source's mute give exact zeros.
 TEST_F(AudioSourceTest, RolloffSpreadListenerVolumeAndMuteThroughTheKit)
 {
     const char* const classes[] = {"Transform", "AudioListener", nullptr};
@@ -871,6 +871,21 @@ TEST_F(AudioSourceTest, RolloffSpreadListenerVolumeAndMuteThroughTheKit)
         Vector3f(5.0f, 0.0f, 0.0f));
     ASSERT_GT(spread.first, 0.0f);
     EXPECT_NEAR(Decibels(spread.second / spread.first), 0.0f, 0.1f) << "L = R";
+
+    // The spatial blend blends the rolloff too: 10 units away (a rolloff of 0.1) a 2D source is heard as
+    // 1 unit away, and a half 3D one at 0.5 + 0.5 x 0.1 of that.
+    const struct
+    {
+        float blend, factor;
+    } blends[] = {{0.0f, 1.0f}, {0.5f, 0.55f}, {1.0f, 0.1f}};
+    for (const auto& b : blends)
+    {
+        auto blend = [&](AudioSource* source) { source->SetSpatialBlend(b.blend); };
+        const auto near = heard(blend, Vector3f(0.0f, 0.0f, 1.0f));
+        const auto far = heard(blend, Vector3f(0.0f, 0.0f, 10.0f));
+        EXPECT_NEAR(Decibels((far.first + far.second) / (near.first + near.second)), Decibels(b.factor), 0.05f)
+            << "spatial blend " << b.blend;
+    }
 
     const auto silent = heard([&](AudioSource*) { m_Manager->SetMasterVolume(0.0f); }, Vector3f(0, 0, 1));
     EXPECT_EQ(silent.first, 0.0f);

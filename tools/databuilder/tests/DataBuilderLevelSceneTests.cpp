@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -95,7 +97,11 @@ public:
                                       {"textasset.1=Levels/Level1.txt | file | " + levelFile,
                                        "prefab.8.audiosource=" + std::string(kPropellerSourceLine),
                                        "audioclip.1=" + std::string(kBuzzClipLine),
-                                       "audioclip.2=" + std::string(kHumClipLine)}));
+                                       "audioclip.2=" + std::string(kHumClipLine),
+                                       "prefab.8.audiofilter=lowpass | cutoffFrequency 2000 | lowpassResonanceQ 2",
+                                       "prefab.8.audiofilter.2=echo | delay 120.7 | decayRatio 0.25 | wetMix 3",
+                                       "prefab.8.audiofilter.3=reverb | reverbPreset 5",
+                                       "prefab.6.audiolistener=disabled"}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
@@ -393,6 +399,41 @@ TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
               "WAVE");
     EXPECT_EQ(bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioSource>(),
               nullptr);
+}
+
+// The propeller's three filter lines, in the order of their lines, with their values (a wet mix above the
+// echo's range clamped to 1, its delay truncated to whole milliseconds), and the driver's listener,
+// switched off.
+TEST(DataBuilderLevelScene, FilterAndListenerLinesGiveTheirComponents)
+{
+    GameObject* propeller = bindings::Argument<GameObject>(LoadPrefab("Prefabs/Propeller"));
+    ASSERT_NE(propeller, nullptr);
+    auto* lowPass = propeller->QueryComponent<AudioLowPassFilter>();
+    auto* echo = propeller->QueryComponent<AudioEchoFilter>();
+    auto* reverb = propeller->QueryComponent<AudioReverbFilter>();
+    ASSERT_NE(lowPass, nullptr);
+    ASSERT_NE(echo, nullptr);
+    ASSERT_NE(reverb, nullptr);
+    int lowPassAt = -1, echoAt = -1, reverbAt = -1;
+    for (int i = 0; i < propeller->GetComponentCount(); ++i)
+    {
+        Torvo::Component* component = propeller->GetComponentPtrAtIndex(i);
+        lowPassAt = component == lowPass ? i : lowPassAt;
+        echoAt = component == echo ? i : echoAt;
+        reverbAt = component == reverb ? i : reverbAt;
+    }
+    EXPECT_LT(lowPassAt, echoAt);
+    EXPECT_LT(echoAt, reverbAt);
+    EXPECT_NEAR(lowPass->GetCutoffFrequency(), 2000.0f, 0.01f);
+    EXPECT_EQ(lowPass->m_LowpassResonanceQ, 2.0f);
+    EXPECT_EQ(echo->m_Delay, 120u);
+    EXPECT_EQ(echo->m_DecayRatio, 0.25f);
+    EXPECT_EQ(echo->m_WetMix, 1.0f);
+    EXPECT_EQ(reverb->m_ReverbPreset, 5);
+    AudioListener* listener =
+        bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioListener>();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_FALSE(listener->GetEnabled());
 }
 } // namespace
 
