@@ -264,6 +264,16 @@ expect_component "audio clip of no frequency" 'audioclip.1: "tone 100 0": every 
   "audioclip.1=Hum | ogg | tone 100 0"
 expect_component "audio clip of an endless sound" 'audioclip.1: "seconds inf" is not one of "tone HZ [HZ ...]"' \
   "audioclip.1=Hum | wav | tone 100 | seconds inf"
+expect_component "filter of an unknown kind" 'prefab.8.audiofilter: expected "lowpass|highpass|echo|distortion|chorus|reverb | field value | ..."' \
+  "prefab.8.audiofilter=flanger | rate 2"
+expect_component "filter field of another filter" 'prefab.8.audiofilter.2: "wetMix1 0.5" is not a field of the echo filter' \
+  "prefab.8.audiofilter.2=echo | wetMix1 0.5"
+expect_component "filter field without a number" 'prefab.8.audiofilter: "cutoffFrequency loud": expected a field and a number' \
+  "prefab.8.audiofilter=lowpass | cutoffFrequency loud"
+expect_component "reverb preset beyond the user preset" 'prefab.8.audiofilter: "reverbPreset 28" is not a field of the reverb filter' \
+  "prefab.8.audiofilter=reverb | reverbPreset 28"
+expect_component "listener neither on nor off" 'prefab.8.audiolistener: expected "enabled" or "disabled"' \
+  "prefab.8.audiolistener=loud"
 expect "audio clip given twice" 2 'argument 4: audioclip.2: an audio clip "Hum" is listed twice' -- \
   "$samples/level.txt" "$work/out" "audioclip.1=Hum | wav | tone 100" "audioclip.2=Hum | ogg | tone 200"
 expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "rolloff steep" is not one of' \
