@@ -383,11 +383,11 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
-                                       "collider",  "rigidbody", "joint",       "parent",   "camera",
-                                       "particles", "damage",    "audiosource", "audiolistener", "audiofilter", "light",
-                                       "guitexture", "animation", "rect",     "canvas",      "canvasgroup",
-                                       "canvasrenderer"};
+const char* const kComponentKinds[] = {
+    "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
+    "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
+    "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -2127,10 +2127,11 @@ int main(int argc, char** argv)
         clip->m_Resource.m_Source = kSceneResourceFile;
         clip->m_Resource.m_Offset = sceneResource.size();
         clip->m_Resource.m_Size = sound.bytes.size();
-        sceneResource.insert(sceneResource.end(), sound.bytes.data(), sound.bytes.data() + sound.bytes.size());
+        sceneResource.insert(sceneResource.end(), sound.bytes.data(),
+                             sound.bytes.data() + sound.bytes.size());
         audioClips[sound.name] = clip;
-        std::printf("  audio clip %s: %d frames at %d Hz, %zu bytes of %s\n", sound.name.c_str(), sound.frames,
-                    sound.rate, sound.bytes.size(), sound.ogg ? "Ogg Vorbis" : "WAV");
+        std::printf("  audio clip %s: %d frames at %d Hz, %zu bytes of %s\n", sound.name.c_str(),
+                    sound.frames, sound.rate, sound.bytes.size(), sound.ogg ? "Ogg Vorbis" : "WAV");
     }
 
     // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
@@ -3367,10 +3368,10 @@ int main(int argc, char** argv)
                         m.ValidateModules();
                         return std::string();
                     }
-                    // An audio source: "clip name" (an "audioclip.N" name), "volume V" (0 to 1), "pitch P" (-3 to
-                    // 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or more),
-                    // "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom", "loop", "mute",
-                    // "noPlayOnAwake".
+                    // An audio source: "clip name" (an "audioclip.N" name), "volume V" (0 to 1), "pitch P"
+                    // (-3 to 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or
+                    // more), "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom",
+                    // "loop", "mute", "noPlayOnAwake".
                     if (kind == "audiosource")
                     {
                         if (gameObject.QueryComponent<AudioSource>() != nullptr)
@@ -3411,10 +3412,10 @@ int main(int argc, char** argv)
                                 source->m_PlayOnAwake = false;
                             else
                                 return "\"" + field +
-                                       "\" is not one of \"clip name\" (an audio clip), \"volume V\", \"spatialBlend B\" (0 to 1), "
-                                       "\"pitch P\" (-3 to 3), \"priority N\" (0 to 256), \"minDistance D\", "
-                                       "\"maxDistance D\", \"rolloff logarithmic|linear|custom\", \"loop\", "
-                                       "\"mute\", \"noPlayOnAwake\"";
+                                       "\" is not one of \"clip name\" (an audio clip), \"volume V\", "
+                                       "\"spatialBlend B\" (0 to 1), \"pitch P\" (-3 to 3), \"priority N\" "
+                                       "(0 to 256), \"minDistance D\", \"maxDistance D\", \"rolloff "
+                                       "logarithmic|linear|custom\", \"loop\", \"mute\", \"noPlayOnAwake\"";
                         }
                         if (source->MaxDistance < source->MinDistance + 0.000001f)
                             return "the maximum distance is not above the minimum distance";
@@ -3427,7 +3428,8 @@ int main(int argc, char** argv)
                             return "the object has an audio listener already";
                         if (value != "enabled" && value != "disabled")
                             return "expected \"enabled\" or \"disabled\"";
-                        AddSampleComponent<AudioListener>(gameObject, to)->SetEnabledInternal(value == "enabled");
+                        AddSampleComponent<AudioListener>(gameObject, to)
+                            ->SetEnabledInternal(value == "enabled");
                         return std::string();
                     }
                     // An effect filter on the object's sound (a source's, or the listener's for every
@@ -3504,8 +3506,8 @@ int main(int argc, char** argv)
                                       {"lfReference", &reverb->m_LFReference}};
                         }
                         else
-                            return "expected \"lowpass|highpass|echo|distortion|chorus|reverb | field value | "
-                                   "...\"";
+                            return "expected \"lowpass|highpass|echo|distortion|chorus|reverb | field "
+                                   "value | ...\"";
                         for (size_t k = 1; k < f.size(); ++k)
                         {
                             if (f[k].empty())

@@ -76,9 +76,9 @@ std::string BuildSampleSound(const std::string& text, SampleSound& out)
             out.channels = int32_t(v[0]);
         else
             return "\"" + f[k] +
-                   "\" is not one of \"tone HZ [HZ ...]\" (above 0, at most 20000), \"seconds S\" (above 0, at "
-                   "most 60), \"level L\" (0 to 1), \"decay D\" (0 or more), \"rate R\" (8000 to 96000), "
-                   "\"channels 1|2\"";
+                   "\" is not one of \"tone HZ [HZ ...]\" (above 0, at most 20000), \"seconds S\" (above "
+                   "0, at most 60), \"level L\" (0 to 1), \"decay D\" (0 or more), \"rate R\" (8000 to "
+                   "96000), \"channels 1|2\"";
     }
     if (out.tones.empty())
         return "a sound needs \"tone HZ [HZ ...]\"";
@@ -95,9 +95,9 @@ std::string BuildSampleSound(const std::string& text, SampleSound& out)
         for (int32_t c = 0; c < out.channels; ++c)
             samples[size_t(i) * size_t(out.channels) + size_t(c)] = float(x);
     }
-    const std::vector<unsigned char> encoded = out.ogg
-                                                   ? audiokit_test::makeOgg(samples, out.channels, out.rate)
-                                                   : audiokit_test::makeWav(samples, out.channels, out.rate, 16);
+    const std::vector<unsigned char> encoded =
+        out.ogg ? audiokit_test::makeOgg(samples, out.channels, out.rate)
+                : audiokit_test::makeWav(samples, out.channels, out.rate, 16);
     if (encoded.empty())
         return "the sound could not be encoded";
     out.bytes.assign(encoded.begin(), encoded.end());

@@ -100,6 +100,24 @@ protected:
         return MakeClip(samples);
     }
 
+    // Starts `clip` looping on the source at `priority`.
+    static AudioSource* PlayLooping(AudioSource* source, AudioClip* clip, int32_t priority)
+    {
+        source->SetPriority(priority);
+        source->SetLoop(true);
+        source->SetAudioClip(clip);
+        source->Play();
+        return source;
+    }
+    // Starts the played channels and mixes a while; the kit reports the voices that changed real or
+    // virtual in the update after that.
+    void RankVoices()
+    {
+        Frame();
+        Render(2048);
+        Frame();
+    }
+
     // A decoded stereo clip at the kit's rate of the interleaved `samples`.
     AudioClip* MakeClip(const std::vector<float>& samples)
     {
@@ -681,16 +699,9 @@ TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
     for (const int32_t priority : {0, 10, 200})
     {
         GameObject* go = MakeObject({"AudioSource", "AudioHighPassFilter"});
-        AudioSource* source = ResetSource(go);
-        source->SetPriority(priority);
-        source->SetLoop(true);
-        source->SetAudioClip(clip);
-        source->Play();
-        sources.push_back(source);
+        sources.push_back(PlayLooping(ResetSource(go), clip, priority));
     }
-    Frame();
-    Render(2048);
-    Frame(); // the kit reports the voices that changed in its update
+    RankVoices();
     auto active = [](AudioSource* source)
     { return Active(source->GetGameObject().QueryComponent<AudioHighPassFilter>()->GetDSP()); };
     EXPECT_TRUE(active(sources[0]));
@@ -719,16 +730,10 @@ TEST_F(AudioFilterTest, FortySourcesOnThirtyTwoRealVoicesLeaveEightVirtual)
     std::vector<AudioSource*> sources;
     for (int32_t i = 0; i < 40; ++i)
     {
-        AudioSource* source = ResetSource(MakeObject({"AudioSource", "AudioLowPassFilter"}));
-        source->SetPriority(i * 5);
-        source->SetLoop(true);
-        source->SetAudioClip(clip);
-        source->Play();
-        sources.push_back(source);
+        GameObject* go = MakeObject({"AudioSource", "AudioLowPassFilter"});
+        sources.push_back(PlayLooping(ResetSource(go), clip, i * 5));
     }
-    Frame();
-    Render(2048);
-    Frame(); // the kit reports the voices that changed in its update
+    RankVoices();
     int virtualSources = 0;
     for (int32_t i = 0; i < 40; ++i)
     {

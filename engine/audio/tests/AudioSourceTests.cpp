@@ -856,8 +856,8 @@ TEST_F(AudioSourceTest, RolloffSpreadListenerVolumeAndMuteThroughTheKit)
     const auto nearLinear = heard(linear, Vector3f(0.0f, 0.0f, 1.0f));
     const auto farLinear = heard(linear, Vector3f(0.0f, 0.0f, 6.0f));
     ASSERT_GT(nearLinear.first, 0.0f);
-    EXPECT_NEAR(Decibels((farLinear.first + farLinear.second) / (nearLinear.first + nearLinear.second)), -6.02f,
-                0.05f);
+    EXPECT_NEAR(Decibels((farLinear.first + farLinear.second) / (nearLinear.first + nearLinear.second)),
+                -6.02f, 0.05f);
 
     const auto right = heard(nothing, Vector3f(5.0f, 0.0f, 0.0f));
     EXPECT_GT(right.second, right.first + 1e-3f) << "R > L";
@@ -883,7 +883,8 @@ TEST_F(AudioSourceTest, RolloffSpreadListenerVolumeAndMuteThroughTheKit)
         auto blend = [&](AudioSource* source) { source->SetSpatialBlend(b.blend); };
         const auto near = heard(blend, Vector3f(0.0f, 0.0f, 1.0f));
         const auto far = heard(blend, Vector3f(0.0f, 0.0f, 10.0f));
-        EXPECT_NEAR(Decibels((far.first + far.second) / (near.first + near.second)), Decibels(b.factor), 0.05f)
+        EXPECT_NEAR(Decibels((far.first + far.second) / (near.first + near.second)), Decibels(b.factor),
+                    0.05f)
             << "spatial blend " << b.blend;
     }
 
@@ -919,7 +920,8 @@ TEST_F(AudioSourceTest, AClipsRelativeResourcePathIsOpenedBelowTheDataFolder)
     {
         SCOPED_TRACE(c.stored);
         LogCapture log;
-        AudioClip* clip = audio_test::MakeConstantClip((m_Dir / c.written).string(), 2048, 0.5f, m_Rate, 0, false);
+        AudioClip* clip =
+            audio_test::MakeConstantClip((m_Dir / c.written).string(), 2048, 0.5f, m_Rate, 0, false);
         m_Clips.push_back(clip);
         clip->m_Resource.m_Source = c.stored;
         AudioSource* source = MakeSource(clip);

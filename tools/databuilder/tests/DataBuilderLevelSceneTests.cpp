@@ -93,15 +93,14 @@ public:
         const std::string levelFile = s_Scratch + "/level1.bytes";
         std::ofstream(levelFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
-        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
-                                      {"textasset.1=Levels/Level1.txt | file | " + levelFile,
-                                       "prefab.8.audiosource=" + std::string(kPropellerSourceLine),
-                                       "audioclip.1=" + std::string(kBuzzClipLine),
-                                       "audioclip.2=" + std::string(kHumClipLine),
-                                       "prefab.8.audiofilter=lowpass | cutoffFrequency 2000 | lowpassResonanceQ 2",
-                                       "prefab.8.audiofilter.2=echo | delay 120.7 | decayRatio 0.25 | wetMix 3",
-                                       "prefab.8.audiofilter.3=reverb | reverbPreset 5",
-                                       "prefab.6.audiolistener=disabled"}));
+        ASSERT_TRUE(BuildSampleBundle(
+            TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
+            {"textasset.1=Levels/Level1.txt | file | " + levelFile,
+             "prefab.8.audiosource=" + std::string(kPropellerSourceLine),
+             "audioclip.1=" + std::string(kBuzzClipLine), "audioclip.2=" + std::string(kHumClipLine),
+             "prefab.8.audiofilter=lowpass | cutoffFrequency 2000 | lowpassResonanceQ 2",
+             "prefab.8.audiofilter.2=echo | delay 120.7 | decayRatio 0.25 | wetMix 3",
+             "prefab.8.audiofilter.3=reverb | reverbPreset 5", "prefab.6.audiolistener=disabled"}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
@@ -394,9 +393,9 @@ TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "OggS") << "the other clip comes first";
     EXPECT_EQ(std::string(file.begin() + long(resource.m_Offset), file.begin() + long(resource.m_Offset) + 4),
               "RIFF");
-    EXPECT_EQ(std::string(file.begin() + long(resource.m_Offset) + 8,
-                          file.begin() + long(resource.m_Offset) + 12),
-              "WAVE");
+    EXPECT_EQ(
+        std::string(file.begin() + long(resource.m_Offset) + 8, file.begin() + long(resource.m_Offset) + 12),
+        "WAVE");
     EXPECT_EQ(bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioSource>(),
               nullptr);
 }
