@@ -434,6 +434,27 @@ TEST(DataBuilderLevelScene, FilterAndListenerLinesGiveTheirComponents)
     ASSERT_NE(listener, nullptr);
     EXPECT_FALSE(listener->GetEnabled());
 }
+
+// A listener tracks its velocity in the fixed step (mode 1) on a rigid body or below one, however deep,
+// else in the frame update (mode 2): the propeller and its blade have bodies, plain objects none.
+TEST(DataBuilderLevelScene, AListenersVelocityModeFollowsTheRigidBodiesAboveIt)
+{
+    TE::GameObject* propeller = TE::Object::Instantiate(LoadPrefab("Prefabs/Propeller"));
+    ASSERT_NE(propeller, nullptr);
+    TE::Transform* blade = propeller->get_transform()->Find(S("Blade"));
+    ASSERT_NE(blade, nullptr);
+    auto* underBlade = rt::NewObject<TE::GameObject>(S("Under Blade"));
+    underBlade->get_transform()->SetParent(blade);
+    auto* plain = rt::NewObject<TE::GameObject>(S("Plain"));
+    auto mode = [](TE::GameObject* object)
+    { return AudioListener::ResolveVelocityUpdateMode(*bindings::Argument<GameObject>(object)); };
+    EXPECT_EQ(mode(propeller), 1);
+    EXPECT_EQ(mode(blade->get_gameObject()), 1);
+    EXPECT_EQ(mode(underBlade), 1) << "two levels below a body";
+    EXPECT_EQ(mode(plain), 2);
+    TE::Object::DestroyImmediate(plain);
+    TE::Object::DestroyImmediate(propeller);
+}
 } // namespace
 
 namespace
