@@ -23,8 +23,10 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/FileAccessor.h"
+#include "engine/files/FileSystem.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
@@ -113,13 +115,29 @@ EffectPluginDefinition MakeMasterDSPDefinition()
     return definition;
 }
 
+// The file a kit sound names: an absolute path (or one the file system mounts) as it is; a relative one,
+// as a clip's resource file is stored, below the data folder, and nothing for one that climbs out of it.
+std::string KitFilePath(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return std::string();
+    FileSystem* fileSystem = GetFileSystem();
+    if (name[0] == '/' || (fileSystem != nullptr && fileSystem->IsAbsolute(name)))
+        return name;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? manager->ResolveFileNamedPath(name) : std::string(name);
+}
+
 // Kit file callbacks: the kit reads the files it streams through the engine's file system.
 FMOD_RESULT AudioKitFileOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
 {
+    const std::string path = KitFilePath(name);
+    if (path.empty())
+        return FMOD_ERR_FILE_NOTFOUND;
     FileAccessor* file = new (std::nothrow) FileAccessor();
     if (file == nullptr)
         return FMOD_ERR_MEMORY;
-    if (name == nullptr || !file->OpenPath(name, kFileOpenRead))
+    if (!file->OpenPath(path.c_str(), kFileOpenRead))
     {
         delete file;
         return FMOD_ERR_FILE_NOTFOUND;

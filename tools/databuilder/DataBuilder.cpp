@@ -40,6 +40,9 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -118,6 +121,7 @@
 #include "tools/databuilder/GameSkin.h"
 #include "tools/databuilder/LevelFileSource.h"
 #include "tools/databuilder/SampleClips.h"
+#include "tools/databuilder/SampleSounds.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -302,6 +306,14 @@ const SampleKey kSampleKeys[] = {
     // name" after its shape.
     {"physicmaterial.1", ""},
     {"physicmaterial.2", ""},
+    // Audio clips in the first scene's assets file, "name | wav|ogg | tone HZ [HZ ...] | seconds S | level
+    // L | decay D | rate R | channels C" (BuildSampleSound): the sound's bytes go to
+    // Data/sharedassets0.resource, which the clip names. An audio source plays one with "clip name" and
+    // fields refer to one with "@audioclip:name".
+    {"audioclip.1", ""},
+    {"audioclip.2", ""},
+    {"audioclip.3", ""},
+    {"audioclip.4", ""},
     // Level files generated when the bundle is built, stored as text assets of their bytes (what the level
     // loader reads): "path | option | option ...", one ground terrain (prefab 0 of the loader's list, at
     // the origin) whose line the game's terrain profile generator makes. Options: "span x0 x1" (the
@@ -348,6 +360,9 @@ constexpr int kTextureCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
+constexpr int kAudioClipCount = 4;
+// The resource file of the first scene's sounds, named by its clips below the data folder.
+constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 1;
 constexpr int kPrefabObjectCount = 32;
 constexpr int kSampleObjectCount = 8;
@@ -368,16 +383,16 @@ const SampleKey* FindSampleKey(const std::string& name)
 // The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
 // ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
 // object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
-const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         "renderer", "text",
-                                       "collider",  "rigidbody", "joint",       "parent",   "camera",
-                                       "particles", "damage",    "audiosource", "light",
-                                       "guitexture", "animation", "rect",     "canvas",      "canvasgroup",
-                                       "canvasrenderer"};
+const char* const kComponentKinds[] = {
+    "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
+    "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
+    "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
 {
-    return kind == "collider" || kind == "joint";
+    return kind == "collider" || kind == "joint" || kind == "audiofilter";
 }
 
 // An engine-component key: the owner's key ("prefab.2") and the kind ("collider"). False for any other key.
@@ -2080,6 +2095,45 @@ int main(int argc, char** argv)
         physicMaterials[f[0]] = material;
     }
 
+    // The audio clips the audio sources and fields may name, their sounds one after the other in the
+    // scene's resource file (each from a 16-byte boundary).
+    std::map<std::string, AudioClip*> audioClips;
+    dynamic_array<uint8_t> sceneResource;
+    for (int i = 1; i <= kAudioClipCount; ++i)
+    {
+        const std::string key = "audioclip." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        SampleSound sound;
+        std::string problem = BuildSampleSound(text, sound);
+        if (problem.empty() && audioClips.count(sound.name) != 0)
+            problem = "an audio clip \"" + sound.name + "\" is listed twice";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        while (sceneResource.size() % 16 != 0)
+            sceneResource.push_back(0);
+        AudioClip* clip = AddFileObject<AudioClip>(sceneAssetFile);
+        clip->SetName(sound.name.c_str());
+        clip->m_LoadType = kAudioClipDecoded;
+        clip->m_Channels = sound.channels;
+        clip->m_Frequency = sound.rate;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = float(sound.frames) / float(sound.rate);
+        clip->m_CompressionFormat = sound.ogg ? 1 : 0;
+        clip->m_Resource.m_Source = kSceneResourceFile;
+        clip->m_Resource.m_Offset = sceneResource.size();
+        clip->m_Resource.m_Size = sound.bytes.size();
+        sceneResource.insert(sceneResource.end(), sound.bytes.data(),
+                             sound.bytes.data() + sound.bytes.size());
+        audioClips[sound.name] = clip;
+        std::printf("  audio clip %s: %d frames at %d Hz, %zu bytes of %s\n", sound.name.c_str(),
+                    sound.frames, sound.rate, sound.bytes.size(), sound.ogg ? "Ogg Vorbis" : "WAV");
+    }
+
     // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
     // a material of its own: the one writer of rendered objects, their "object.N" lines and the renderer
     // components of scripted and prefab objects. The problem as text, empty when added.
@@ -2561,6 +2615,11 @@ int main(int argc, char** argv)
             {
                 auto sprite = sprites.find(name.substr(7));
                 return sprite != sprites.end() ? sprite->second : nullptr;
+            }
+            if (name.compare(0, 10, "audioclip:") == 0)
+            {
+                auto clip = audioClips.find(name.substr(10));
+                return clip != audioClips.end() ? clip->second : nullptr;
             }
             if (name.compare(0, 5, "clip:") == 0)
             {
@@ -3309,10 +3368,10 @@ int main(int argc, char** argv)
                         m.ValidateModules();
                         return std::string();
                     }
-                    // An audio source without a clip: "volume V" (0 to 1), "pitch P" (-3 to 3), "priority N"
-                    // (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or more), "maxDistance D"
-                    // (above the minimum), "rolloff logarithmic|linear|custom", "loop", "mute",
-                    // "noPlayOnAwake".
+                    // An audio source: "clip name" (an "audioclip.N" name), "volume V" (0 to 1), "pitch P"
+                    // (-3 to 3), "priority N" (0 to 256), "spatialBlend B" (0 to 1), "minDistance D" (0 or
+                    // more), "maxDistance D" (above the minimum), "rolloff logarithmic|linear|custom",
+                    // "loop", "mute", "noPlayOnAwake".
                     if (kind == "audiosource")
                     {
                         if (gameObject.QueryComponent<AudioSource>() != nullptr)
@@ -3328,7 +3387,9 @@ int main(int argc, char** argv)
                             const bool isNumber = ParseFloats(rest, &number, 1) && std::isfinite(number);
                             const auto* mode =
                                 std::find(std::begin(kRolloffModes), std::end(kRolloffModes), rest);
-                            if (name == "volume" && isNumber && number >= 0 && number <= 1)
+                            if (name == "clip" && audioClips.count(rest) != 0)
+                                source->m_audioClip = audioClips[rest];
+                            else if (name == "volume" && isNumber && number >= 0 && number <= 1)
                                 source->m_Volume = number;
                             else if (name == "pitch" && isNumber && number >= -3 && number <= 3)
                                 source->m_Pitch = number;
@@ -3351,13 +3412,126 @@ int main(int argc, char** argv)
                                 source->m_PlayOnAwake = false;
                             else
                                 return "\"" + field +
-                                       "\" is not one of \"volume V\", \"spatialBlend B\" (0 to 1), "
-                                       "\"pitch P\" (-3 to 3), \"priority N\" (0 to 256), \"minDistance D\", "
-                                       "\"maxDistance D\", \"rolloff logarithmic|linear|custom\", \"loop\", "
-                                       "\"mute\", \"noPlayOnAwake\"";
+                                       "\" is not one of \"clip name\" (an audio clip), \"volume V\", "
+                                       "\"spatialBlend B\" (0 to 1), \"pitch P\" (-3 to 3), \"priority N\" "
+                                       "(0 to 256), \"minDistance D\", \"maxDistance D\", \"rolloff "
+                                       "logarithmic|linear|custom\", \"loop\", \"mute\", \"noPlayOnAwake\"";
                         }
                         if (source->MaxDistance < source->MinDistance + 0.000001f)
                             return "the maximum distance is not above the minimum distance";
+                        return std::string();
+                    }
+                    // The audio listener: "enabled" or "disabled" (a listener that starts switched off).
+                    if (kind == "audiolistener")
+                    {
+                        if (gameObject.QueryComponent<AudioListener>() != nullptr)
+                            return "the object has an audio listener already";
+                        if (value != "enabled" && value != "disabled")
+                            return "expected \"enabled\" or \"disabled\"";
+                        AddSampleComponent<AudioListener>(gameObject, to)
+                            ->SetEnabledInternal(value == "enabled");
+                        return std::string();
+                    }
+                    // An effect filter on the object's sound (a source's, or the listener's for every
+                    // source): "KIND | field value | ...", the fields named as the script side names
+                    // them. "lowpass": "cutoffFrequency HZ", "lowpassResonanceQ Q"; "highpass":
+                    // "cutoffFrequency HZ", "highpassResonanceQ Q"; "echo": "delay MS", "decayRatio R",
+                    // "dryMix M", "wetMix M"; "distortion": "distortionLevel L"; "chorus": "dryMix M",
+                    // "wetMix1 M" to "wetMix3 M", "delay MS", "rate R", "depth D"; "reverb":
+                    // "reverbPreset N" (0 to 27, 27 the user's own values) and the user values "dryLevel",
+                    // "room", "roomHF", "roomRolloff", "decayTime", "decayHFRatio", "reflectionsLevel",
+                    // "reflectionsDelay", "reverbLevel", "reverbDelay", "diffusion", "density",
+                    // "hfReference", "roomLF", "lfReference". Values outside a filter's ranges are clamped
+                    // as its consistency check clamps stored data. A sound runs through its filters in the
+                    // reverse order of their lines.
+                    if (kind == "audiofilter")
+                    {
+                        const std::string type = f.empty() ? std::string() : f[0];
+                        AudioFilter* filter = nullptr;
+                        std::vector<std::pair<const char*, float*>> fields;
+                        if (type == "lowpass")
+                        {
+                            auto* lowPass = AddSampleComponent<AudioLowPassFilter>(gameObject, to);
+                            filter = lowPass;
+                            fields = {{"lowpassResonanceQ", &lowPass->m_LowpassResonanceQ}};
+                        }
+                        else if (type == "highpass")
+                        {
+                            auto* highPass = AddSampleComponent<AudioHighPassFilter>(gameObject, to);
+                            filter = highPass;
+                            fields = {{"cutoffFrequency", &highPass->m_CutoffFrequency},
+                                      {"highpassResonanceQ", &highPass->m_HighpassResonanceQ}};
+                        }
+                        else if (type == "echo")
+                        {
+                            auto* echo = AddSampleComponent<AudioEchoFilter>(gameObject, to);
+                            filter = echo;
+                            fields = {{"decayRatio", &echo->m_DecayRatio},
+                                      {"dryMix", &echo->m_DryMix},
+                                      {"wetMix", &echo->m_WetMix}};
+                        }
+                        else if (type == "distortion")
+                        {
+                            auto* distortion = AddSampleComponent<AudioDistortionFilter>(gameObject, to);
+                            filter = distortion;
+                            fields = {{"distortionLevel", &distortion->m_DistortionLevel}};
+                        }
+                        else if (type == "chorus")
+                        {
+                            auto* chorus = AddSampleComponent<AudioChorusFilter>(gameObject, to);
+                            filter = chorus;
+                            fields = {{"dryMix", &chorus->m_DryMix},   {"wetMix1", &chorus->m_WetMix1},
+                                      {"wetMix2", &chorus->m_WetMix2}, {"wetMix3", &chorus->m_WetMix3},
+                                      {"delay", &chorus->m_Delay},     {"rate", &chorus->m_Rate},
+                                      {"depth", &chorus->m_Depth}};
+                        }
+                        else if (type == "reverb")
+                        {
+                            auto* reverb = AddSampleComponent<AudioReverbFilter>(gameObject, to);
+                            filter = reverb;
+                            fields = {{"dryLevel", &reverb->m_DryLevel},
+                                      {"room", &reverb->m_Room},
+                                      {"roomHF", &reverb->m_RoomHF},
+                                      {"roomRolloff", &reverb->m_RoomRolloff},
+                                      {"decayTime", &reverb->m_DecayTime},
+                                      {"decayHFRatio", &reverb->m_DecayHFRatio},
+                                      {"reflectionsLevel", &reverb->m_ReflectionsLevel},
+                                      {"reflectionsDelay", &reverb->m_ReflectionsDelay},
+                                      {"reverbLevel", &reverb->m_ReverbLevel},
+                                      {"reverbDelay", &reverb->m_ReverbDelay},
+                                      {"diffusion", &reverb->m_Diffusion},
+                                      {"density", &reverb->m_Density},
+                                      {"hfReference", &reverb->m_HFReference},
+                                      {"roomLF", &reverb->m_RoomLF},
+                                      {"lfReference", &reverb->m_LFReference}};
+                        }
+                        else
+                            return "expected \"lowpass|highpass|echo|distortion|chorus|reverb | field "
+                                   "value | ...\"";
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            if (f[k].empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(f[k]);
+                            float number = 0;
+                            if (!ParseFloats(rest, &number, 1) || !std::isfinite(number))
+                                return "\"" + f[k] + "\": expected a field and a number";
+                            auto field = std::find_if(fields.begin(), fields.end(),
+                                                      [&](const auto& e) { return name == e.first; });
+                            if (field != fields.end())
+                                *field->second = number;
+                            else if (type == "lowpass" && name == "cutoffFrequency")
+                                static_cast<AudioLowPassFilter*>(filter)->SetCutoffFrequency(number);
+                            else if (type == "echo" && name == "delay")
+                                static_cast<AudioEchoFilter*>(filter)->m_Delay =
+                                    AudioEchoFilter::DelayFromScript(number);
+                            else if (type == "reverb" && name == "reverbPreset" && number >= 0 &&
+                                     number <= AudioReverbFilter::kUserPreset && number == std::floor(number))
+                                static_cast<AudioReverbFilter*>(filter)->m_ReverbPreset = int32_t(number);
+                            else
+                                return "\"" + f[k] + "\" is not a field of the " + type + " filter";
+                        }
+                        filter->CheckConsistency();
                         return std::string();
                     }
                     if (kind == "rigidbody")
@@ -3640,6 +3814,8 @@ int main(int argc, char** argv)
                   WriteData(data, secondSceneFile, secondScene);
     if (written && !resourceAssets.empty())
         written = WriteData(data, resourcesFile, resourceAssets);
+    if (written && !sceneResource.empty())
+        written = WriteFile(data + "/" + kSceneResourceFile, sceneResource);
     written = written &&
               WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
     if (!written)

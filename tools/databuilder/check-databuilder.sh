@@ -252,8 +252,30 @@ expect_component "camera drawing an unknown layer" 'prefab.9.camera: no layer "S
   "prefab.9.camera=orthographic 15 | layers Parts Sky"
 expect_component "camera of size 0" 'prefab.9.camera: "orthographic 0" is not one of "orthographic S" (above 0)' \
   "prefab.9.camera=orthographic 0"
-expect_component "audio source too loud" 'prefab.8.audiosource: "volume 1.5" is not one of "volume V", "spatialBlend B" (0 to 1)' \
+expect_component "audio source too loud" 'prefab.8.audiosource: "volume 1.5" is not one of "clip name" (an audio clip), "volume V", "spatialBlend B" (0 to 1)' \
   "prefab.8.audiosource=volume 1.5"
+expect_component "audio source of an unknown clip" 'prefab.8.audiosource: "clip Hum" is not one of "clip name"' \
+  "prefab.8.audiosource=clip Hum | loop"
+expect_component "audio clip of an unknown format" 'audioclip.1: expected "name | wav|ogg | option ..."' \
+  "audioclip.1=Hum | mp3 | tone 100"
+expect_component "audio clip without a tone" 'audioclip.1: a sound needs "tone HZ [HZ ...]"' \
+  "audioclip.1=Hum | wav | seconds 1"
+expect_component "audio clip of no frequency" 'audioclip.1: "tone 100 0": every frequency is above 0 and at most 20000 Hz' \
+  "audioclip.1=Hum | ogg | tone 100 0"
+expect_component "audio clip of an endless sound" 'audioclip.1: "seconds inf" is not one of "tone HZ [HZ ...]"' \
+  "audioclip.1=Hum | wav | tone 100 | seconds inf"
+expect_component "filter of an unknown kind" 'prefab.8.audiofilter: expected "lowpass|highpass|echo|distortion|chorus|reverb | field value | ..."' \
+  "prefab.8.audiofilter=flanger | rate 2"
+expect_component "filter field of another filter" 'prefab.8.audiofilter.2: "wetMix1 0.5" is not a field of the echo filter' \
+  "prefab.8.audiofilter.2=echo | wetMix1 0.5"
+expect_component "filter field without a number" 'prefab.8.audiofilter: "cutoffFrequency loud": expected a field and a number' \
+  "prefab.8.audiofilter=lowpass | cutoffFrequency loud"
+expect_component "reverb preset beyond the user preset" 'prefab.8.audiofilter: "reverbPreset 28" is not a field of the reverb filter' \
+  "prefab.8.audiofilter=reverb | reverbPreset 28"
+expect_component "listener neither on nor off" 'prefab.8.audiolistener: expected "enabled" or "disabled"' \
+  "prefab.8.audiolistener=loud"
+expect "audio clip given twice" 2 'argument 4: audioclip.2: an audio clip "Hum" is listed twice' -- \
+  "$samples/level.txt" "$work/out" "audioclip.1=Hum | wav | tone 100" "audioclip.2=Hum | ogg | tone 200"
 expect_component "audio source of an unknown rolloff" 'prefab.8.audiosource: "rolloff steep" is not one of' \
   "prefab.8.audiosource=loop | rolloff steep"
 expect_component "audio source nearer than its minimum" 'prefab.8.audiosource: the maximum distance is not above the minimum distance' \

@@ -43,6 +43,29 @@ inline std::vector<float> CaptureFrames(FMOD::System* kit, unsigned frames)
     return out;
 }
 
+// A decoded clip of the interleaved `samples` (`channels` of them a frame) as a 32-bit float WAV at
+// `rate`, written to the resource file at `path`.
+inline AudioClip* MakeSamplesClip(const std::string& path, const std::vector<float>& samples, int channels,
+                                  int rate)
+{
+    const int frames = int(samples.size() / size_t(channels));
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, channels, rate, 32, true);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(wav.data(), 1, wav.size(), f);
+    std::fclose(f);
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    clip->m_Channels = channels;
+    clip->m_Frequency = rate;
+    clip->m_BitsPerSample = 32;
+    clip->m_Length = float(frames) / float(rate);
+    clip->m_LoadType = kAudioClipDecoded;
+    clip->m_Resource.m_Source = path.c_str();
+    clip->m_Resource.m_Size = wav.size();
+    return clip;
+}
+
 // A clip of a stereo 32-bit float WAV of `frames` frames of value `level`, written `offset` bytes into
 // the resource file at `path` (followed by as many bytes of another clip when the offset is not 0).
 inline AudioClip* MakeConstantClip(const std::string& path, int frames, float level, int rate, uint64_t offset,

@@ -100,27 +100,30 @@ protected:
         return MakeClip(samples);
     }
 
+    // Starts `clip` looping on the source at `priority`.
+    static AudioSource* PlayLooping(AudioSource* source, AudioClip* clip, int32_t priority)
+    {
+        source->SetPriority(priority);
+        source->SetLoop(true);
+        source->SetAudioClip(clip);
+        source->Play();
+        return source;
+    }
+    // Starts the played channels and mixes a while; the kit reports the voices that changed real or
+    // virtual in the update after that.
+    void RankVoices()
+    {
+        Frame();
+        Render(2048);
+        Frame();
+    }
+
     // A decoded stereo clip at the kit's rate of the interleaved `samples`.
     AudioClip* MakeClip(const std::vector<float>& samples)
     {
-        const int frames = int(samples.size() / 2);
-        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, m_Rate, 32, true);
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(wav.data(), 1, wav.size(), f);
-        std::fclose(f);
-        AudioClip* clip = CreateObjectOfClass<AudioClip>();
-        clip->Reset();
-        clip->m_Channels = 2;
-        clip->m_Frequency = m_Rate;
-        clip->m_BitsPerSample = 32;
-        clip->m_Length = float(frames) / float(m_Rate);
-        clip->m_LoadType = kAudioClipDecoded;
-        clip->m_Resource.m_Source = path.c_str();
-        clip->m_Resource.m_Size = wav.size();
-        m_Clips.push_back(clip);
-        return clip;
+        m_Clips.push_back(audio_test::MakeSamplesClip(path, samples, 2, m_Rate));
+        return m_Clips.back();
     }
 
     // A stereo clip of 1 s: one frame at 0.5, then silence.
@@ -584,7 +587,9 @@ TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
 }
 
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to
-// the listener over MaxDistance, so the far source sounds duller than the near one.
+// the listener over MaxDistance, so the far source sounds duller than the near one. The sources are 2D,
+// so no rolloff lowers them: a 6 kHz tone under a cutoff of 4.4 kHz keeps about 0.6 of its level, under
+// 1.1 kHz a few hundredths.
 TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
 {
     MakeObject({"AudioListener"});
@@ -614,8 +619,8 @@ TEST_F(AudioFilterTest, TheDistanceCurveMovesTheLowPassCutoff)
         StopAndDestroyLast(go);
     }
     EXPECT_GT(levels[0], 0.2);
-    EXPECT_LT(levels[1], levels[0] * 0.5);
-    EXPECT_LT(levels[2], levels[1] * 0.5);
+    EXPECT_LT(levels[1], levels[0] * 0.7);
+    EXPECT_LT(levels[2], levels[1] * 0.1);
 }
 
 // A listener hands the low-pass on its own object the filter's cutoff at each update.
@@ -694,16 +699,9 @@ TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
     for (const int32_t priority : {0, 10, 200})
     {
         GameObject* go = MakeObject({"AudioSource", "AudioHighPassFilter"});
-        AudioSource* source = ResetSource(go);
-        source->SetPriority(priority);
-        source->SetLoop(true);
-        source->SetAudioClip(clip);
-        source->Play();
-        sources.push_back(source);
+        sources.push_back(PlayLooping(ResetSource(go), clip, priority));
     }
-    Frame();
-    Render(2048);
-    Frame(); // the kit reports the voices that changed in its update
+    RankVoices();
     auto active = [](AudioSource* source)
     { return Active(source->GetGameObject().QueryComponent<AudioHighPassFilter>()->GetDSP()); };
     EXPECT_TRUE(active(sources[0]));
@@ -717,6 +715,36 @@ TEST_F(AudioFilterTest, TheKitsVirtualVoiceReportsSwitchASourcesFiltersOffAndOn)
     EXPECT_FALSE(sources[2]->AreAllChannelsVirtual());
     EXPECT_TRUE(active(sources[2])) << "real again";
     EXPECT_TRUE(active(sources[1]));
+}
+
+// Forty looping sources on the kit's 32 real voices: the eight of least priority (the highest numbers) go
+// virtual, and the kit's virtual-voice callbacks (type 1) switch their effects off while the other 32 keep
+// theirs on.
+TEST_F(AudioFilterTest, FortySourcesOnThirtyTwoRealVoicesLeaveEightVirtual)
+{
+    m_Manager->m_VirtualizeEffects = true;
+    m_Manager->AfterLoad(0);
+    ASSERT_NE(Kit(), nullptr);
+    ASSERT_EQ(m_Manager->m_RealVoiceCount, 32);
+    AudioClip* clip = MakeToneClip(m_Rate, 0.02f, 440.0);
+    std::vector<AudioSource*> sources;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        GameObject* go = MakeObject({"AudioSource", "AudioLowPassFilter"});
+        sources.push_back(PlayLooping(ResetSource(go), clip, i * 5));
+    }
+    RankVoices();
+    int virtualSources = 0;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        const bool isVirtual = sources[size_t(i)]->AreAllChannelsVirtual();
+        virtualSources += isVirtual ? 1 : 0;
+        EXPECT_EQ(isVirtual, i >= 32) << "priority " << i * 5;
+        EXPECT_EQ(Active(sources[size_t(i)]->GetGameObject().QueryComponent<AudioLowPassFilter>()->GetDSP()),
+                  !isVirtual)
+            << "priority " << i * 5;
+    }
+    EXPECT_EQ(virtualSources, 8);
 }
 
 // A filter added at run time joins at once: to a playing source's chain, and to the listener's, through

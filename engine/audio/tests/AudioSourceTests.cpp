@@ -32,6 +32,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/PersistentManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -80,6 +81,17 @@ protected:
     {
         const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
         m_Clips.push_back(audio_test::MakeConstantClip(path, frames, level, m_Rate, 0, false));
+        return m_Clips.back();
+    }
+
+    // A decoded mono clip of `frames` frames at the kit's rate, frame i of value `value(i)`.
+    template <class Value> AudioClip* MakeMonoClip(int frames, Value value)
+    {
+        std::vector<float> samples(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            samples[size_t(i)] = value(i);
+        const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
+        m_Clips.push_back(audio_test::MakeSamplesClip(path, samples, 1, m_Rate));
         return m_Clips.back();
     }
 
@@ -718,4 +730,211 @@ TEST_F(AudioSourceTest, TheCaptureFileHoldsTheMixAtTheClocksPace)
     }
     EXPECT_EQ(onset, startFrame) << "the onset is the clock of the update that started it";
     EXPECT_NEAR(sample(onset + 100, 0), std::lround(0.25 * 32767.0), 4);
+}
+
+namespace
+{
+// The kit's pan law for a mono clip: at pan p the left gain is cos((p + 1) pi / 4), the right sin.
+float PanGain(float pan, bool right)
+{
+    const float angle = (pan + 1.0f) * float(M_PI) / 4.0f;
+    return right ? std::sin(angle) : std::cos(angle);
+}
+
+float Rms(const std::vector<float>& out, int channel)
+{
+    double sum = 0.0;
+    for (size_t i = size_t(channel); i < out.size(); i += 2)
+        sum += double(out[i]) * double(out[i]);
+    return float(std::sqrt(sum / double(out.size() / 2)));
+}
+
+float Decibels(float ratio)
+{
+    return 20.0f * std::log10(ratio);
+}
+} // namespace
+
+// A 2D mono sine of amplitude 0.5 at volume 0.5 is heard on each side at the pan law's centre gain: over
+// whole periods its RMS is 0.5 / sqrt 2 x 0.5 x cos(pi / 4), within 0.1 dB, and pan 1 puts it all right
+// (once the kit's first block has ramped the gains there).
+TEST_F(AudioSourceTest, AMonoSineAtHalfVolumeIsHeardAtThePanLawsGain)
+{
+    const double hz = m_Rate / 48.0; // 48 frames a period
+    AudioClip* clip =
+        MakeMonoClip(m_Rate, [&](int i) { return 0.5f * float(std::sin(2.0 * M_PI * hz * i / m_Rate)); });
+    for (const float pan : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(pan);
+        AudioSource* source = MakeSource(clip);
+        source->SetVolume(0.5f);
+        source->Pan2D = pan;
+        source->Play();
+        Frame();
+        RenderBlocks(1); // the kit ramps a channel's gains over its first block
+        const std::vector<float> out = Render(48 * 100);
+        const float sine = 0.5f / std::sqrt(2.0f) * 0.5f;
+        for (const int channel : {0, 1})
+        {
+            const float expected = sine * PanGain(pan, channel == 1);
+            if (expected < 1e-6f)
+                EXPECT_LT(Rms(out, channel), 1e-6f) << "channel " << channel;
+            else
+                EXPECT_NEAR(Decibels(Rms(out, channel) / expected), 0.0f, 0.1f) << "channel " << channel;
+        }
+        source->Stop(true);
+        Frame();
+    }
+}
+
+// On a PCM clip, pitch 2 reads two frames of the clip for each frame of the mix, and pitch -1 plays the
+// clip backwards from its last frame.
+TEST_F(AudioSourceTest, PitchTwoAndMinusOnePlayAPcmClipFasterAndBackwards)
+{
+    const int frames = m_Rate;
+    auto ramp = [frames](int i) { return 0.5f * float(i) / float(frames); };
+    AudioClip* clip = MakeMonoClip(frames, ramp);
+    struct Case
+    {
+        float pitch;
+        int (*frameAt)(int k, int frames);
+    } cases[] = {
+        {2.0f, [](int k, int) { return 2 * k; }},
+        {-1.0f, [](int k, int frames) { return frames - 1 - k; }},
+    };
+    const float centre = PanGain(0.0f, false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pitch);
+        AudioSource* source = MakeSource(clip);
+        source->SetPitch(c.pitch);
+        EXPECT_EQ(source->GetPitch(), c.pitch);
+        source->Play();
+        Frame();
+        const std::vector<float> out = Render(4096);
+        for (const int k : {1, 100, 1000, 4000})
+            EXPECT_NEAR(out[size_t(2 * k)], ramp(c.frameAt(k, frames)) * centre, 1e-5f) << "frame " << k;
+        source->Stop(true);
+        Frame();
+    }
+}
+
+// Through the kit, each case against the same source heard 1 unit in front of the listener: a linear
+// rolloff from 1 to 11 is 6.02 dB down at 6 units; a source 5 units to the right is louder right, and a
+// spread of 360 degrees hears it the same on both sides; the spatial blend scales the rolloff; the
+// listener's volume 0 and the source's mute give exact zeros.
+TEST_F(AudioSourceTest, RolloffSpreadListenerVolumeAndMuteThroughTheKit)
+{
+    const char* const classes[] = {"Transform", "AudioListener", nullptr};
+    m_Objects.push_back(CreateGameObject("ears", classes));
+    AudioClip* clip = MakeClip(m_Rate, 0.5f);
+    auto heard = [&](auto setUp, Vector3f position)
+    {
+        AudioSource* source = MakeSource(clip);
+        source->SetSpatialBlend(1.0f);
+        source->SetLoop(true);
+        setUp(source);
+        source->GetGameObject().GetTransform()->SetPosition(position);
+        source->Play();
+        Frame();
+        RenderBlocks(1);
+        const std::vector<float> out = RenderBlocks(1);
+        source->Stop(true);
+        Frame();
+        m_Manager->SetMasterVolume(1.0f);
+        return std::pair<float, float>(std::fabs(out[200]), std::fabs(out[201]));
+    };
+    auto nothing = [](AudioSource*) {};
+    auto linear = [](AudioSource* source)
+    {
+        source->rolloffMode = 1;
+        source->SetMinDistance(1.0f);
+        source->SetMaxDistance(11.0f);
+    };
+    const auto front = heard(nothing, Vector3f(0.0f, 0.0f, 1.0f));
+    ASSERT_GT(front.first, 0.0f);
+    const auto nearLinear = heard(linear, Vector3f(0.0f, 0.0f, 1.0f));
+    const auto farLinear = heard(linear, Vector3f(0.0f, 0.0f, 6.0f));
+    ASSERT_GT(nearLinear.first, 0.0f);
+    EXPECT_NEAR(Decibels((farLinear.first + farLinear.second) / (nearLinear.first + nearLinear.second)),
+                -6.02f, 0.05f);
+
+    const auto right = heard(nothing, Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_GT(right.second, right.first + 1e-3f) << "R > L";
+    const auto spread = heard(
+        [](AudioSource* source)
+        {
+            source->spreadCustomCurve.GetKeys().clear();
+            source->spreadCustomCurve.AddKey(Keyframe(0.0f, 1.0f, 0.0f, 0.0f));
+            source->spreadCustomCurve.InvalidateCache();
+        },
+        Vector3f(5.0f, 0.0f, 0.0f));
+    ASSERT_GT(spread.first, 0.0f);
+    EXPECT_NEAR(Decibels(spread.second / spread.first), 0.0f, 0.1f) << "L = R";
+
+    // The spatial blend blends the rolloff too: 10 units away (a rolloff of 0.1) a 2D source is heard as
+    // 1 unit away, and a half 3D one at 0.5 + 0.5 x 0.1 of that.
+    const struct
+    {
+        float blend, factor;
+    } blends[] = {{0.0f, 1.0f}, {0.5f, 0.55f}, {1.0f, 0.1f}};
+    for (const auto& b : blends)
+    {
+        auto blend = [&](AudioSource* source) { source->SetSpatialBlend(b.blend); };
+        const auto near = heard(blend, Vector3f(0.0f, 0.0f, 1.0f));
+        const auto far = heard(blend, Vector3f(0.0f, 0.0f, 10.0f));
+        EXPECT_NEAR(Decibels((far.first + far.second) / (near.first + near.second)), Decibels(b.factor),
+                    0.05f)
+            << "spatial blend " << b.blend;
+    }
+
+    const auto silent = heard([&](AudioSource*) { m_Manager->SetMasterVolume(0.0f); }, Vector3f(0, 0, 1));
+    EXPECT_EQ(silent.first, 0.0f);
+    EXPECT_EQ(silent.second, 0.0f);
+    const auto muted = heard([](AudioSource* source) { source->SetMute(true); }, Vector3f(0, 0, 1));
+    EXPECT_EQ(muted.first, 0.0f);
+    EXPECT_EQ(muted.second, 0.0f);
+}
+
+// A clip's resource path as the data files store it is relative: the kit opens it below the data folder,
+// and a path that climbs out of the folder opens nothing (the clip stays silent and the failure is logged).
+TEST_F(AudioSourceTest, AClipsRelativeResourcePathIsOpenedBelowTheDataFolder)
+{
+    const bool ownManager = GetPersistentManagerPtr() == nullptr;
+    InitPersistentManager();
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    ASSERT_NE(persistent, nullptr);
+    const std::string dataFolder = persistent->GetDataFolder();
+    std::filesystem::create_directories(m_Dir / "Data");
+    persistent->SetDataFolder((m_Dir / "Data").string());
+    struct Case
+    {
+        const char* written; // below the test's folder
+        const char* stored;  // the clip's resource path
+        bool heard;
+    } cases[] = {
+        {"Data/sharedassets0.resource", "sharedassets0.resource", true},
+        {"outside.resource", "../outside.resource", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        LogCapture log;
+        AudioClip* clip =
+            audio_test::MakeConstantClip((m_Dir / c.written).string(), 2048, 0.5f, m_Rate, 0, false);
+        m_Clips.push_back(clip);
+        clip->m_Resource.m_Source = c.stored;
+        AudioSource* source = MakeSource(clip);
+        source->Play();
+        Frame();
+        const std::vector<float> out = RenderBlocks(1);
+        EXPECT_EQ(std::fabs(out[200]) > 0.1f, c.heard);
+        EXPECT_EQ(log.Count(std::string("Cannot create FMOD::Sound instance for resource ") + c.stored) > 0,
+                  !c.heard);
+        source->Stop(true);
+        Frame();
+    }
+    persistent->SetDataFolder(dataFolder);
+    if (ownManager)
+        CleanupPersistentManager();
 }

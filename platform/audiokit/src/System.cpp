@@ -28,6 +28,13 @@ namespace audiokit
 namespace
 {
 
+// The level factor of a 3D channel: its roll-off at pan level 1, none at 0 (a 2D sound is not rolled
+// off), in proportion between.
+float rolloffAt(float panLevel, float rolloff)
+{
+    return 1.0f - panLevel + panLevel * rolloff;
+}
+
 std::mutex g_hookMutex;
 struct Fault
 {
@@ -752,8 +759,8 @@ public:
         float tl = std::cos(angle) * 1.41421356f, tr = std::sin(angle) * 1.41421356f;
         if (v.is3D)
         {
-            // As a sound's channel: the pan level blends the 2D pan with the 3D one, roll-off scales both.
-            gain *= v.rolloff;
+            // As a sound's channel: the pan level blends the 2D pan and level with the 3D ones.
+            gain *= rolloffAt(v.panLevel, v.rolloff);
             tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3 * 1.41421356f;
             tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3 * 1.41421356f;
         }
@@ -801,8 +808,9 @@ public:
         }
         if (v.is3D)
         {
-            // The pan level blends the 2D pan with the 3D one; roll-off scales both.
-            gain *= v.rolloff;
+            // The pan level blends the 2D pan with the 3D one, and the 2D level (no roll-off) with the
+            // rolled-off one: at pan level 0 the channel is heard as a 2D sound wherever it is.
+            gain *= rolloffAt(v.panLevel, v.rolloff);
             tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3;
             tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3;
         }
@@ -1221,7 +1229,8 @@ public:
 
     float audibility(const Slot& slot) const
     {
-        float a = slot.mute ? 0.0f : slot.volume * ((slot.mode & FMOD_3D) ? slot.rolloff : 1.0f);
+        const float level = (slot.mode & FMOD_3D) ? rolloffAt(slot.panLevel, slot.rolloff) : 1.0f;
+        float a = slot.mute ? 0.0f : slot.volume * level;
         for (const GroupImpl* g = slot.group; g; g = g->parent)
             a *= g->mute ? 0.0f : g->volume;
         return a;

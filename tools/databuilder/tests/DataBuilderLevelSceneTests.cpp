@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFilters.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -65,8 +68,12 @@ namespace
 std::string s_Scratch;
 // An audio source line for the propeller prefab, added to the level sample's lines.
 constexpr char kPropellerSourceLine[] =
-    "volume 0.5 | pitch -1.25 | priority 64 | spatialBlend 1 | minDistance 2 | "
+    "clip Hum | volume 0.5 | pitch -1.25 | priority 64 | spatialBlend 1 | minDistance 2 | "
     "maxDistance 40 | rolloff linear | loop | noPlayOnAwake";
+// The clip it plays: a quarter second of 100 Hz at 48000 Hz, written as WAV into the scene's resource file
+// after a second clip's Ogg Vorbis bytes.
+constexpr char kBuzzClipLine[] = "Buzz | ogg | tone 300 | seconds 0.1";
+constexpr char kHumClipLine[] = "Hum | wav | tone 100 | seconds 0.25 | level 0.5";
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -86,9 +93,14 @@ public:
         const std::string levelFile = s_Scratch + "/level1.bytes";
         std::ofstream(levelFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(level.data()), std::streamsize(level.size()));
-        ASSERT_TRUE(BuildSampleBundle(TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
-                                      {"textasset.1=Levels/Level1.txt | file | " + levelFile,
-                                       "prefab.8.audiosource=" + std::string(kPropellerSourceLine)}));
+        ASSERT_TRUE(BuildSampleBundle(
+            TORVO_SAMPLES "/level.txt", s_Scratch, s_Scratch + "/databuilder.log",
+            {"textasset.1=Levels/Level1.txt | file | " + levelFile,
+             "prefab.8.audiosource=" + std::string(kPropellerSourceLine),
+             "audioclip.1=" + std::string(kBuzzClipLine), "audioclip.2=" + std::string(kHumClipLine),
+             "prefab.8.audiofilter=lowpass | cutoffFrequency 2000 | lowpassResonanceQ 2",
+             "prefab.8.audiofilter.2=echo | delay 120.7 | decayRatio 0.25 | wetMix 3",
+             "prefab.8.audiofilter.3=reverb | reverbPreset 5", "prefab.6.audiolistener=disabled"}));
         const std::string data = s_Scratch + "/Data";
         ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(data, s_Scratch, nullptr));
         LoadFirstSceneEntry();
@@ -341,7 +353,8 @@ TEST(DataBuilderLevelScene, PartPrefabsCarryTheirComponentsAndADriverRestsOnTheG
     TE::Object::DestroyImmediate(driver);
 }
 
-// The propeller prefab's audio source as its sample line gave it; the other fields keep their defaults.
+// The propeller prefab's audio source as its sample line gave it, with its clip; the other fields keep their
+// defaults.
 TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
 {
     TE::GameObject* propeller = LoadPrefab("Prefabs/Propeller");
@@ -359,10 +372,88 @@ TEST(DataBuilderLevelScene, APrefabCarriesTheAudioSourceOfItsSampleLine)
     EXPECT_FALSE(source->GetMute());
     EXPECT_FALSE(source->GetPlayOnAwake());
     EXPECT_EQ(source->DopplerLevel, 1.0f);
-    EXPECT_EQ(source->GetAudioClip(), nullptr);
     EXPECT_FALSE(source->m_NeedsUpgrade);
+    // The clip names its bytes in the scene's resource file: the WAV of 12000 16-bit frames, placed after
+    // the other clip's Ogg stream from a 16-byte boundary.
+    AudioClip* clip = source->GetAudioClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip->GetName(), "Hum");
+    EXPECT_EQ(clip->m_Frequency, 48000);
+    EXPECT_EQ(clip->m_Channels, 1);
+    EXPECT_EQ(clip->m_BitsPerSample, 16);
+    EXPECT_EQ(clip->m_Length, 0.25f);
+    EXPECT_EQ(clip->m_LoadType, kAudioClipDecoded);
+    const StreamedResource& resource = clip->GetResource();
+    EXPECT_EQ(std::string(resource.m_Source.c_str()), "sharedassets0.resource");
+    EXPECT_GT(resource.m_Offset, 0u);
+    EXPECT_EQ(resource.m_Offset % 16, 0u);
+    EXPECT_EQ(resource.m_Size, 44u + 12000u * 2u);
+    const std::vector<uint8_t> file = ReadBytes(s_Scratch + "/Data/sharedassets0.resource");
+    ASSERT_EQ(file.size(), resource.m_Offset + resource.m_Size);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "OggS") << "the other clip comes first";
+    EXPECT_EQ(std::string(file.begin() + long(resource.m_Offset), file.begin() + long(resource.m_Offset) + 4),
+              "RIFF");
+    EXPECT_EQ(
+        std::string(file.begin() + long(resource.m_Offset) + 8, file.begin() + long(resource.m_Offset) + 12),
+        "WAVE");
     EXPECT_EQ(bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioSource>(),
               nullptr);
+}
+
+// The propeller's three filter lines, in the order of their lines, with their values (a wet mix above the
+// echo's range clamped to 1, its delay truncated to whole milliseconds), and the driver's listener,
+// switched off.
+TEST(DataBuilderLevelScene, FilterAndListenerLinesGiveTheirComponents)
+{
+    GameObject* propeller = bindings::Argument<GameObject>(LoadPrefab("Prefabs/Propeller"));
+    ASSERT_NE(propeller, nullptr);
+    auto* lowPass = propeller->QueryComponent<AudioLowPassFilter>();
+    auto* echo = propeller->QueryComponent<AudioEchoFilter>();
+    auto* reverb = propeller->QueryComponent<AudioReverbFilter>();
+    ASSERT_NE(lowPass, nullptr);
+    ASSERT_NE(echo, nullptr);
+    ASSERT_NE(reverb, nullptr);
+    int lowPassAt = -1, echoAt = -1, reverbAt = -1;
+    for (int i = 0; i < propeller->GetComponentCount(); ++i)
+    {
+        Torvo::Component* component = propeller->GetComponentPtrAtIndex(i);
+        lowPassAt = component == lowPass ? i : lowPassAt;
+        echoAt = component == echo ? i : echoAt;
+        reverbAt = component == reverb ? i : reverbAt;
+    }
+    EXPECT_LT(lowPassAt, echoAt);
+    EXPECT_LT(echoAt, reverbAt);
+    EXPECT_NEAR(lowPass->GetCutoffFrequency(), 2000.0f, 0.01f);
+    EXPECT_EQ(lowPass->m_LowpassResonanceQ, 2.0f);
+    EXPECT_EQ(echo->m_Delay, 120u);
+    EXPECT_EQ(echo->m_DecayRatio, 0.25f);
+    EXPECT_EQ(echo->m_WetMix, 1.0f);
+    EXPECT_EQ(reverb->m_ReverbPreset, 5);
+    AudioListener* listener =
+        bindings::Argument<GameObject>(LoadPrefab("Prefabs/Driver"))->QueryComponent<AudioListener>();
+    ASSERT_NE(listener, nullptr);
+    EXPECT_FALSE(listener->GetEnabled());
+}
+
+// A listener tracks its velocity in the fixed step (mode 1) on a rigid body or below one, however deep,
+// else in the frame update (mode 2): the propeller and its blade have bodies, plain objects none.
+TEST(DataBuilderLevelScene, AListenersVelocityModeFollowsTheRigidBodiesAboveIt)
+{
+    TE::GameObject* propeller = TE::Object::Instantiate(LoadPrefab("Prefabs/Propeller"));
+    ASSERT_NE(propeller, nullptr);
+    TE::Transform* blade = propeller->get_transform()->Find(S("Blade"));
+    ASSERT_NE(blade, nullptr);
+    auto* underBlade = rt::NewObject<TE::GameObject>(S("Under Blade"));
+    underBlade->get_transform()->SetParent(blade);
+    auto* plain = rt::NewObject<TE::GameObject>(S("Plain"));
+    auto mode = [](TE::GameObject* object)
+    { return AudioListener::ResolveVelocityUpdateMode(*bindings::Argument<GameObject>(object)); };
+    EXPECT_EQ(mode(propeller), 1);
+    EXPECT_EQ(mode(blade->get_gameObject()), 1);
+    EXPECT_EQ(mode(underBlade), 1) << "two levels below a body";
+    EXPECT_EQ(mode(plain), 2);
+    TE::Object::DestroyImmediate(plain);
+    TE::Object::DestroyImmediate(propeller);
 }
 } // namespace
 
