@@ -456,6 +456,16 @@ void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds,
     bounds = AABB(anchor->GetPosition(), worldBounds.GetExtent());
 }
 
+void CopyReflectionProbeCullingData(ReflectionProbeCullingData& destination,
+                                    const ReflectionProbeCullingData& source)
+{
+    destination.cubeBoxes.assign(source.cubeBoxes.begin(), source.cubeBoxes.end());
+    destination.cubes.assign(source.cubes.begin(), source.cubes.end());
+    destination.cardFrames.assign(source.cardFrames.begin(), source.cardFrames.end());
+    destination.cards.assign(source.cards.begin(), source.cards.end());
+    destination.defaults = source.defaults;
+}
+
 void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const RenderNode& node,
                              const ReflectionProbeBlend& defaultBlend, ReflectionProbeBlend& out)
 {

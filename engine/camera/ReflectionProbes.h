@@ -120,6 +120,10 @@ struct ReflectionProbeCullingData
     ReflectionProbeBlend defaults;
 };
 
+// Copies the four arrays and the default slots into a camera's culling results.
+void CopyReflectionProbeCullingData(ReflectionProbeCullingData& destination,
+                                    const ReflectionProbeCullingData& source);
+
 // The overlap volume of two boxes (at least 1e-5), or -1 when they do not intersect.
 float CalculateProbeOverlap(const AABB& a, const AABB& b);
 // The weight of the first of two candidates (the second with importance -1 when there is none).
@@ -134,8 +138,8 @@ void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const Rende
 // A renderer's reflection bounds and explicit probe from its anchor (null: none): the anchor's own cube
 // probe when it is in this frame's data, else the renderer's bounds moved to the anchor (index -1).
 class Transform;
-void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds, int32_t& probeIndex,
-                               int32_t& importance);
+void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds,
+                               int32_t& probeIndex, int32_t& importance);
 // The resolution a probe texture is made with (16..2048), warning when the probe's is outside.
 int32_t ClampProbeResolution(const ReflectionProbe& probe);
 

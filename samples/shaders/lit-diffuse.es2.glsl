@@ -103,6 +103,18 @@ uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform mat4 torvo_WorldToLight;
+#ifndef FORWARD_ADD
+// The reflection term of the base pass: the node's two reflection probes seen along the view reflected
+// about the normal, blended by slot 0's weight (torvo_SpecCube0_BoxMin.w), decoded by their HDR scale
+// and tinted by _ReflectColor (black, the default, reflects nothing).
+uniform vec4 _ReflectColor;
+uniform vec3 _WorldSpaceCameraPos;
+uniform samplerCube torvo_SpecCube0;
+uniform samplerCube torvo_SpecCube1;
+uniform vec4 torvo_SpecCube0_HDR;
+uniform vec4 torvo_SpecCube1_HDR;
+uniform vec4 torvo_SpecCube0_BoxMin;
+#endif
 
 void main()
 {
@@ -118,7 +130,15 @@ void main()
     }
 #endif
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
-    gl_FragColor = vec4(_Color.rgb * light, _Color.a);
+    vec3 colour = _Color.rgb * light;
+#ifndef FORWARD_ADD
+    vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);
+    // The sharpest level of each cube: a bias far below any level the derivatives would choose.
+    vec3 probe0 = textureCube(torvo_SpecCube0, r, -16.0).rgb * torvo_SpecCube0_HDR.x;
+    vec3 probe1 = textureCube(torvo_SpecCube1, r, -16.0).rgb * torvo_SpecCube1_HDR.x;
+    colour += _ReflectColor.rgb * mix(probe1, probe0, torvo_SpecCube0_BoxMin.w);
+#endif
+    gl_FragColor = vec4(colour, _Color.a);
 }
 #endif
 #endif

@@ -120,6 +120,18 @@ uniform vec4 torvo_ShadowFadeCenterAndType;
 uniform vec4 _ScreenParams;
 uniform sampler2D _ShadowMapTexture;
 #endif
+#ifndef FORWARD_ADD
+// The reflection term of the base pass: the node's two reflection probes seen along the view reflected
+// about the normal, blended by slot 0's weight (torvo_SpecCube0_BoxMin.w), decoded by their HDR scale
+// and tinted by _ReflectColor (black, the default, reflects nothing).
+uniform vec4 _ReflectColor;
+uniform vec3 _WorldSpaceCameraPos;
+uniform samplerCube torvo_SpecCube0;
+uniform samplerCube torvo_SpecCube1;
+uniform vec4 torvo_SpecCube0_HDR;
+uniform vec4 torvo_SpecCube1_HDR;
+uniform vec4 torvo_SpecCube0_BoxMin;
+#endif
 out vec4 fragColor;
 void main()
 {
@@ -161,7 +173,14 @@ void main()
     attenuation *= max(mix(_LightShadowData.x, 1.0, screenLit), screenFade);
 #endif
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
-    fragColor = vec4(_Color.rgb * light, _Color.a);
+    vec3 colour = _Color.rgb * light;
+#ifndef FORWARD_ADD
+    vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);
+    vec3 probe0 = textureLod(torvo_SpecCube0, r, 0.0).rgb * torvo_SpecCube0_HDR.x;
+    vec3 probe1 = textureLod(torvo_SpecCube1, r, 0.0).rgb * torvo_SpecCube1_HDR.x;
+    colour += _ReflectColor.rgb * mix(probe1, probe0, torvo_SpecCube0_BoxMin.w);
+#endif
+    fragColor = vec4(colour, _Color.a);
 }
 #endif
 #endif

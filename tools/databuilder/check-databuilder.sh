@@ -279,6 +279,10 @@ expect_component "light of an unknown type" 'prefab.9.light: "type area" is not 
   "prefab.9.light=type area"
 expect_component "light of a negative range" 'prefab.9.light: "range -1" is not one of' \
   "prefab.9.light=type point | range -1"
+expect_component "reflection probe of an unknown mode" 'prefab.9.reflectionprobe: "mode live" is not one of' \
+  "prefab.9.reflectionprobe=mode live"
+expect_component "reflection probe with the far plane before the near" \
+  'prefab.9.reflectionprobe: "clip 5 1" is not one of' "prefab.9.reflectionprobe=clip 5 1"
 expect_component "spot light past 179 degrees" 'prefab.9.light: "spotAngle 200" is not one of' \
   "prefab.9.light=type spot | spotAngle 200"
 expect_component "light of an unknown layer" 'prefab.9.light: no layer "Sky" (a built-in or "layers" name)' \
