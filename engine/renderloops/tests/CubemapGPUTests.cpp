@@ -3,6 +3,7 @@
 // convolution, with the hidden shaders the data builder bakes from the sample sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,8 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/renderloops/Blit.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -236,6 +239,52 @@ TEST_F(CubemapGPU, ANoFaceMaskOrOneCubeAsBothBuffersReportsAnIncompleteChain)
     EXPECT_EQ(0, ConvolveCubemap(a, a, 1, 0x3f, 1, 1, false));
     ExpectColour(ReadFace(a, 3, 0)[0], ColourA(3), 1, "mip 0 of the one cube");
 }
+// The hidden materials of the cube draws and of the copy into a cube face are made once and found again
+// by every later use; the stop's clean-up of the built-in materials destroys them (they are kept loaded,
+// so the object clean-up leaves them: a player's exit reported them as leaks), and the next use makes
+// them again.
+TEST_F(CubemapGPU, TheHiddenMaterialsAreMadeOnceAndGoWithTheBuiltinOnes)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* b = MakeCube();
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* blitCopy = mapper->FindShader("Hidden/BlitCopy");
+    ASSERT_NE(nullptr, blitCopy) << "the player's start-up maps the copy shader";
+    auto made = [&]()
+    {
+        dynamic_array<int32_t, alignof(int32_t)> ids;
+        Object::FindObjectIdsOfType(Material::kClassID, ids, false);
+        int32_t count = 0;
+        for (int32_t id : ids)
+        {
+            const Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(id));
+            const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            if (shader != nullptr && (shader == blitCopy || std::count(s_Shaders.begin(), s_Shaders.end(), shader)))
+                ++count;
+        }
+        return count;
+    };
+    DestroyBuiltinMaterials();
+    ASSERT_EQ(0, made());
+    Material* copy = nullptr;
+    for (int32_t use = 0; use < 3; ++use)
+    {
+        EXPECT_TRUE(BlendCubemaps(a, a, b, 1.0f));
+        EXPECT_EQ(0, ConvolveCubemap(a, b, 1, 0x3f, 1, 1, false));
+        Material* again = GetBlitCopyMaterial();
+        ASSERT_NE(nullptr, again);
+        EXPECT_TRUE(copy == nullptr || copy == again) << "use " << use;
+        copy = again;
+    }
+    EXPECT_EQ(4, made()) << "the blend, copy, blur and face-copy materials, once each";
+    const int32_t copyID = copy->GetInstanceID();
+    DestroyBuiltinMaterials();
+    EXPECT_EQ(0, made());
+    EXPECT_EQ(nullptr, Object::IDToPointer(copyID));
+    EXPECT_TRUE(BlendCubemaps(a, a, b, 1.0f));
+    EXPECT_NE(nullptr, GetBlitCopyMaterial());
+    EXPECT_EQ(2, made()) << "made again on the next use";
+}
 } // namespace
 
 namespace
@@ -290,8 +339,13 @@ TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
         ASSERT_NE(nullptr, texture);
         EXPECT_EQ(Texture::kTextureDimensionCube, texture->GetDimension());
         for (int32_t face = 0; face < 6; ++face)
-            ExpectColour(ReadFace(texture, face, 0)[(size_t)(kCubeSize * kCubeSize / 2 + kCubeSize / 2)], c.background,
-                         2, "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face));
+            for (int32_t mip = 0; (kCubeSize >> mip) > 0; ++mip)
+            {
+                const int32_t size = kCubeSize >> mip;
+                ExpectColour(ReadFace(texture, face, mip)[(size_t)(size * size / 2 + size / 2)], c.background, 2,
+                             "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face) +
+                                 ", mip " + std::to_string(mip));
+            }
     }
     DestroyObject(gameObject);
 }
