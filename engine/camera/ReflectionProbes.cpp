@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -12,7 +13,10 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ClassRegistry.h"
@@ -20,6 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/shaders/Material.h"
@@ -99,6 +104,20 @@ bool ProbeTexturesUseMipmaps()
     return GetGraphicsCaps().shaderLevel > 20;
 }
 
+// The device's default HDR render-texture format for an HDR probe, else its default one.
+int32_t ProbeTextureFormat(const ReflectionProbe& probe)
+{
+    if (!IsGfxDevice())
+        return 0;
+    return probe.m_HDR ? GetGfxDevice().GetDefaultHDRRTFormat() : GetGfxDevice().GetDefaultRTFormat();
+}
+
+// A probe texture stores sRGB colours when the colour space is linear and the probe is not HDR.
+bool ProbeTextureSRGB(const ReflectionProbe& probe)
+{
+    return IsShaderColorSpaceLinear() && !probe.m_HDR;
+}
+
 // A cube (or, for a card, 2D) render texture of the probe's clamped resolution, made on the device now.
 RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
 {
@@ -108,6 +127,8 @@ RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
     texture->SetName(NameOf(probe));
     texture->SetWidth(resolution);
     texture->SetHeight(resolution);
+    texture->SetColorFormat(ProbeTextureFormat(probe));
+    texture->SetSRGB(ProbeTextureSRGB(probe));
     texture->SetDepthFormat(0);
     texture->SetDimension(probe.m_Type == 1 ? Texture::kTextureDimension2D : Texture::kTextureDimensionCube);
     texture->SetMipMap(mipmaps);
@@ -122,21 +143,20 @@ RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
     return texture;
 }
 
-// The capture: the hidden camera at the probe renders the masked faces into the probe's capture cube.
+// The texture of the probe's render data: 0 the capture, 1 the convolution's second texture.
+RenderTexture* RenderDataTexture(const ReflectionProbe& probe, int32_t index)
+{
+    return probe.m_RenderData != nullptr ? ResolveRenderTexture(probe.m_RenderData->textures[index]) : nullptr;
+}
+
+// The capture: the hidden camera at the probe renders the masked faces into its render data's first texture.
 void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
 {
     ReflectionProbes* probes = GetReflectionProbesPtr();
     Camera* camera = probes != nullptr ? probes->GetCamera() : nullptr;
-    if (camera == nullptr || probe.m_Type != 0)
+    RenderTexture* target = RenderDataTexture(probe, 0);
+    if (camera == nullptr || probe.m_Type != 0 || target == nullptr)
         return;
-    RenderTexture* target = ResolveRenderTexture(probe.m_CaptureTexture);
-    if (target == nullptr)
-    {
-        target = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
-        probe.m_CaptureTexture = target != nullptr ? target->GetInstanceID() : 0;
-        if (target == nullptr)
-            return;
-    }
     if (Transform* transform = TransformOf(*camera))
     {
         transform->SetRotation(Quaternionf(0, 0, 0, 1));
@@ -161,20 +181,14 @@ void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
         quality->SetShadowDistance(shadowDistance);
 }
 
-// The glossy mip chain of the capture (when it has mips), then its copy into the probe's texture.
+// The glossy mip chain of the capture (when it has mips), built with the second texture and ending in the
+// capture's own mips.
 void ConvolveProbe(ReflectionProbe& probe, bool resolve)
 {
-    RenderTexture* capture = ResolveRenderTexture(probe.m_CaptureTexture);
-    if (capture == nullptr || !capture->GetMipMap())
+    RenderTexture* capture = RenderDataTexture(probe, 0);
+    RenderTexture* scratch = RenderDataTexture(probe, 1);
+    if (capture == nullptr || scratch == nullptr || !capture->GetMipMap())
         return;
-    RenderTexture* scratch = ResolveRenderTexture(probe.m_ConvolutionTexture);
-    if (scratch == nullptr)
-    {
-        scratch = CreateProbeTexture(probe, true);
-        probe.m_ConvolutionTexture = scratch != nullptr ? scratch->GetInstanceID() : 0;
-        if (scratch == nullptr)
-            return;
-    }
     if (resolve)
         ConvolveCubemap(capture, scratch, 1, 63, 2, -1, true);
     else
@@ -183,7 +197,7 @@ void ConvolveProbe(ReflectionProbe& probe, bool resolve)
 
 void CopyToProbeTexture(ReflectionProbe& probe)
 {
-    RenderTexture* capture = ResolveRenderTexture(probe.m_CaptureTexture);
+    RenderTexture* capture = RenderDataTexture(probe, 0);
     if (capture == nullptr)
         return;
     if (RenderTexture* target = ResolveRenderTexture(probe.m_TargetTexture))
@@ -278,12 +292,15 @@ void ReflectionProbe::RemoveFromManager()
 void ReflectionProbe::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
-    for (int32_t* texture : {&m_CaptureTexture, &m_ConvolutionTexture, &m_RealtimeTexture})
+    // The render data goes back to the manager's cache when the probe leaves it; the result is the probe's.
+    if (m_RenderData != nullptr)
     {
-        if (Object* object = *texture != 0 ? Object::IDToPointer(*texture) : nullptr)
-            DestroyObject(object);
-        *texture = 0;
+        m_RenderData->free = true;
+        m_RenderData = nullptr;
     }
+    if (Object* object = m_RealtimeTexture != 0 ? Object::IDToPointer(m_RealtimeTexture) : nullptr)
+        DestroyObject(object);
+    m_RealtimeTexture = 0;
     m_RealtimeTextureHoldsResult = false;
 }
 
@@ -481,14 +498,85 @@ void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const Rende
 
 void ReflectionProbes::Create()
 {
-    if (s_Probes == nullptr)
-        s_Probes = new ReflectionProbes();
+    if (s_Probes != nullptr)
+        return;
+    s_Probes = new ReflectionProbes();
+    GetGlobalCallbacks().activeSceneChanged.Register(&ReflectionProbes::OnActiveSceneChanged);
 }
 
 void ReflectionProbes::Destroy()
 {
+    if (s_Probes == nullptr)
+        return;
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&ReflectionProbes::OnActiveSceneChanged);
+    // The cache's textures are kept loaded and belong to no scene: nothing else destroys them at the stop.
+    s_Probes->ReleaseRenderData(true);
     delete s_Probes;
     s_Probes = nullptr;
+}
+
+void ReflectionProbes::OnActiveSceneChanged(Scene*, Scene*)
+{
+    if (s_Probes != nullptr)
+        s_Probes->ReleaseRenderData(true);
+}
+
+ReflectionProbeRenderData* ReflectionProbes::GetRenderData(ReflectionProbe& probe)
+{
+    // The key: the texture format (8 bytes), the probe type, the resolution, the HDR flag, the active
+    // colour space and the sRGB flag, in that order.
+    uint8_t bytes[22] = {};
+    const int64_t format = ProbeTextureFormat(probe);
+    const int32_t colorSpace = GetActiveColorSpace();
+    const uint8_t hdr = probe.m_HDR ? 1 : 0, sRGB = ProbeTextureSRGB(probe) ? 1 : 0;
+    std::memcpy(bytes, &format, 8);
+    std::memcpy(bytes + 8, &probe.m_Type, 4);
+    std::memcpy(bytes + 12, &probe.m_Resolution, 4);
+    bytes[16] = hdr;
+    std::memcpy(bytes + 17, &colorSpace, 4);
+    bytes[21] = sRGB;
+    uint64_t key[2] = {0, 0};
+    SpookyHash128(bytes, sizeof(bytes), &key[0], &key[1]);
+    for (ReflectionProbeRenderData* data : m_RenderDataCache)
+        if (data->free && data->key[0] == key[0] && data->key[1] == key[1])
+        {
+            data->free = false;
+            return data;
+        }
+    auto* data = new ReflectionProbeRenderData();
+    data->key[0] = key[0];
+    data->key[1] = key[1];
+    for (int32_t& texture : data->textures)
+    {
+        const RenderTexture* made = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
+        texture = made != nullptr ? made->GetInstanceID() : 0;
+    }
+    data->ownsTextures = true;
+    data->free = false;
+    m_RenderDataCache.push_back(data);
+    return data;
+}
+
+void ReflectionProbes::FreeRenderData(ReflectionProbe& probe)
+{
+    if (probe.m_RenderData != nullptr)
+        probe.m_RenderData->free = true;
+    probe.m_RenderData = nullptr;
+}
+
+void ReflectionProbes::ReleaseRenderData(bool destroyTextures)
+{
+    for (ReflectionProbe* probe : m_Probes)
+        probe->m_RenderData = nullptr;
+    for (ReflectionProbeRenderData* data : m_RenderDataCache)
+    {
+        if (destroyTextures && data->ownsTextures)
+            for (int32_t texture : data->textures)
+                if (Object* object = texture != 0 ? Object::IDToPointer(texture) : nullptr)
+                    DestroyObject(object);
+        delete data;
+    }
+    m_RenderDataCache.clear();
 }
 
 ReflectionProbes* GetReflectionProbesPtr()
@@ -519,6 +607,7 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
     m_Immediate.erase(std::remove_if(m_Immediate.begin(), m_Immediate.end(),
                                      [&](const ReflectionProbeUpdateStep& s) { return s.probe == &probe; }),
                       m_Immediate.end());
+    FreeRenderData(probe);
     probe.m_CullingIndex = -1;
 }
 
@@ -602,6 +691,8 @@ int32_t ReflectionProbes::RenderProbe(ReflectionProbe& probe, int32_t timeSlicin
     if (probe.m_UpdatePending && !force)
         return probe.m_RenderID;
     probe.m_UpdatePending = false;
+    // A forced request starts over: the entry of the update it replaces goes back to the cache.
+    FreeRenderData(probe);
     probe.m_TargetTexture = targetTexture;
     const size_t queuedBefore = m_Queued.size();
     if (timeSlicingMode == 2)
@@ -697,11 +788,14 @@ void ReflectionProbes::FinishUpdate(ReflectionProbe& probe)
     probe.m_UpdatePending = false;
     SetProbeCullingEntry(probe);
     probe.m_ImmediateUpdate = false;
+    FreeRenderData(probe);
 }
 
 void ReflectionProbes::ExecuteUpdateStep(const ReflectionProbeUpdateStep& step)
 {
     ReflectionProbe& probe = *step.probe;
+    if (probe.m_RenderData == nullptr)
+        probe.m_RenderData = GetRenderData(probe);
     const RenderSettings* settings = GetRenderSettingsPtr();
     switch (step.kind)
     {
@@ -719,6 +813,9 @@ void ReflectionProbes::ExecuteUpdateStep(const ReflectionProbeUpdateStep& step)
         for (int32_t bounce = 0; bounce < (settings != nullptr ? settings->GetReflectionBounces() : 1);
              ++bounce)
         {
+            // Each bounce's finish gives the entry back.
+            if (probe.m_RenderData == nullptr)
+                probe.m_RenderData = GetRenderData(probe);
             RenderFaces(probe, 63);
             Convolve(probe, false);
             Convolve(probe, true);

@@ -14,6 +14,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -302,7 +303,8 @@ struct RealtimeProbesOn
 
 // A realtime probe captures what its hidden camera sees (here only the probe's solid background, with no
 // layer drawn) into its cube: at once in immediate mode, in three frames with all faces in one step, and in
-// eight with one face per frame; each result reaches every face of the probe's texture.
+// eight with one face per frame; each result reaches every face and mip of the probe's texture, which is
+// in the device's HDR format for the probe's HDR flag (it is read through a blend into an 8-bit cube).
 TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
 {
     RealtimeProbesOn on;
@@ -338,14 +340,94 @@ TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
         RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(probe->GetTexture()));
         ASSERT_NE(nullptr, texture);
         EXPECT_EQ(Texture::kTextureDimensionCube, texture->GetDimension());
+        EXPECT_EQ(GetGfxDevice().GetDefaultHDRRTFormat(), texture->GetColorFormat());
+        RenderTexture* readable = MakeCube();
+        ASSERT_TRUE(BlendCubemaps(texture, texture, readable, 1.0f));
         for (int32_t face = 0; face < 6; ++face)
             for (int32_t mip = 0; (kCubeSize >> mip) > 0; ++mip)
             {
                 const int32_t size = kCubeSize >> mip;
-                ExpectColour(ReadFace(texture, face, mip)[(size_t)(size * size / 2 + size / 2)], c.background, 2,
+                ExpectColour(ReadFace(readable, face, mip)[(size_t)(size * size / 2 + size / 2)], c.background, 2,
                              "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face) +
                                  ", mip " + std::to_string(mip));
             }
     }
     DestroyObject(gameObject);
+}
+
+// The textures of an update come from the manager's cache: an update that finished gives its entry back,
+// and the next update of that probe, or of another probe of the same key, draws into the same textures;
+// a probe updating while another's update runs, or of another resolution or HDR flag, gets an entry of
+// its own. A change of the active scene empties the cache and destroys its textures.
+TEST_F(CubemapGPU, ProbeUpdatesShareTheCachedTexturesOfTheirKey)
+{
+    RealtimeProbesOn on;
+    ReflectionProbes& probes = *GetReflectionProbesPtr();
+    probes.ReleaseRenderData(true);
+    std::vector<GameObject*> objects;
+    auto makeProbe = [&](const char* name, int32_t resolution, bool hdr)
+    {
+        const char* const names[] = {"Transform", "ReflectionProbe", nullptr};
+        objects.push_back(CreateGameObject(name, names));
+        ReflectionProbe* probe = objects.back()->QueryComponent<ReflectionProbe>();
+        probe->m_Mode = 1;
+        probe->m_Resolution = resolution;
+        probe->m_HDR = hdr;
+        probe->m_ClearFlags = 2;
+        probe->m_CullingMask = 0;
+        return probe;
+    };
+    ReflectionProbe* first = makeProbe("First Probe", kCubeSize, false);
+    ReflectionProbe* second = makeProbe("Second Probe", kCubeSize, false);
+    const std::vector<ReflectionProbeRenderData*>& cache = probes.GetRenderDataCache();
+
+    probes.RenderProbe(*first, 2, 0, false);
+    probes.Update();
+    ASSERT_EQ(1u, cache.size());
+    EXPECT_TRUE(cache[0]->free) << "the finished update gave its entry back";
+    EXPECT_EQ(nullptr, first->m_RenderData);
+    const int32_t capture = cache[0]->textures[0], convolution = cache[0]->textures[1];
+    RenderTexture* captureTexture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(capture));
+    ASSERT_NE(nullptr, captureTexture);
+    EXPECT_EQ(Texture::kTextureDimensionCube, captureTexture->GetDimension());
+    EXPECT_EQ(kCubeSize, captureTexture->GetDataWidth());
+    EXPECT_NE(nullptr, Object::IDToPointer(convolution));
+
+    probes.RenderProbe(*second, 2, 0, false);
+    probes.Update();
+    ASSERT_EQ(1u, cache.size()) << "the same key reuses the entry";
+    EXPECT_EQ(capture, cache[0]->textures[0]);
+    EXPECT_TRUE(second->m_RealtimeTextureHoldsResult);
+
+    // The first probe's update renders its faces in this frame and holds its entry until its finish.
+    probes.RenderProbe(*first, 0, 0, false);
+    probes.Update();
+    ASSERT_NE(nullptr, first->m_RenderData);
+    EXPECT_FALSE(first->m_RenderData->free);
+    probes.RenderProbe(*second, 2, 0, false);
+    probes.Update();
+    EXPECT_EQ(2u, cache.size()) << "an entry in use is not shared";
+    probes.Update();
+    EXPECT_FALSE(first->m_UpdatePending);
+    EXPECT_TRUE(cache[0]->free && cache[1]->free);
+
+    ReflectionProbe* larger = makeProbe("Larger Probe", kCubeSize * 2, false);
+    ReflectionProbe* hdr = makeProbe("HDR Probe", kCubeSize, true);
+    for (ReflectionProbe* probe : {larger, hdr})
+    {
+        probes.RenderProbe(*probe, 2, 0, false);
+        probes.Update();
+    }
+    EXPECT_EQ(4u, cache.size()) << "another resolution and another HDR flag, an entry each";
+
+    std::vector<int32_t> textures;
+    for (const ReflectionProbeRenderData* data : cache)
+        textures.insert(textures.end(), std::begin(data->textures), std::end(data->textures));
+    GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
+    EXPECT_TRUE(cache.empty());
+    for (int32_t texture : textures)
+        EXPECT_EQ(nullptr, Object::IDToPointer(texture)) << "texture " << texture;
+    EXPECT_TRUE(second->m_RealtimeTextureHoldsResult) << "the probes keep their results";
+    for (GameObject* object : objects)
+        DestroyObject(object);
 }
