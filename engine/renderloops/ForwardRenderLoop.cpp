@@ -6,6 +6,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
@@ -344,6 +345,9 @@ public:
     LightProbeContext m_Probes;
     // The reflection probes of the camera's culling, each node's two blended from them.
     ReflectionProbeCullingData m_ReflectionProbes;
+    // The frame's light-probe proxy volumes, by the nodes' volume index (copied on the main thread).
+    std::vector<LightProbeProxyVolumeRenderRecord> m_ProbeVolumes;
+    LightProbeProxyVolumeRenderRecord m_DefaultProbeVolume;
     uint8_t m_Flags = 0;
     bool m_Opaque = true;
     bool m_DistanceBuckets = false;
@@ -467,6 +471,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
     const ActiveLight* const* previousBlockLights = nullptr;
     ReflectionProbeBlend previousProbes;
     bool haveProbes = false;
+    // The proxy volume last sent (0xFFFF none: the default record, disabled, sent with the first pass).
+    uint32_t previousVolume = 0x10000;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
         // The sorted entries visit the objects and their (large) nodes in no memory order: both are
@@ -505,10 +511,14 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         // pass of their own.
         ReflectionProbeBlend probes;
         bool probesChanged = false;
+        // So does its proxy volume, when it has one of this frame's.
+        const uint32_t volume = node.lightProbeProxyVolumeIndex < loop.m_ProbeVolumes.size()
+                                    ? node.lightProbeProxyVolumeIndex
+                                    : 0xFFFFu;
         if (lightMode == Tintwork::kLightModeForwardBase)
         {
             GetNodeReflectionProbes(loop.m_ReflectionProbes, node, loop.m_ReflectionProbes.defaults, probes);
-            probesChanged = !haveProbes || ProbeBlendsDiffer(probes, previousProbes);
+            probesChanged = !haveProbes || ProbeBlendsDiffer(probes, previousProbes) || volume != previousVolume;
         }
         bool applyPass = false;
         if (forwardAdd || previousWasForwardAdd || !havePrevious || DrawStateChanged(previous, key) ||
@@ -575,6 +585,11 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
                 SetReflectionProbeParams(probes, device);
                 previousProbes = probes;
                 haveProbes = true;
+                if (volume != previousVolume)
+                    SetProbeVolumeParams(device,
+                                         volume != 0xFFFFu ? loop.m_ProbeVolumes[volume] : loop.m_DefaultProbeVolume,
+                                         volume != 0xFFFFu);
+                previousVolume = volume;
             }
             if (lit && lightMode == Tintwork::kLightModeForwardBase)
             {
@@ -731,6 +746,10 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
         std::memcpy(loop->m_AmbientSH, settings->GetAmbientProbeInUse().sh, sizeof(loop->m_AmbientSH));
     loop->m_Probes = GetFrameLightProbeContext();
     CopyReflectionProbeCullingData(loop->m_ReflectionProbes, cullingOutput.reflectionProbes);
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+        volumes != nullptr && volumes->IsEnabled())
+        loop->m_ProbeVolumes = volumes->GetRenderRecords();
+    loop->m_DefaultProbeVolume = DefaultProxyVolumeRenderRecord();
 
     // The camera's lights, with the per-renderer lists of its shared scene once their jobs are done.
     SharedRendererScene* scene = cullingOutput.sharedScene;

@@ -50,6 +50,7 @@
 #include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
@@ -986,6 +987,7 @@ struct SampleObject
     int32_t sortingOrder = 0;
     std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
     bool probes = false; // lit by the scene's light probes
+    bool volume = false; // lit by the probes sampled across its own light-probe proxy volume
     float reflect[3] = {0, 0, 0}; // the material's _ReflectColor (black: no reflection)
     bool reflects = false;
 };
@@ -995,7 +997,7 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name", "probes" and "reflect r g b".
+    // Options after the nine fields: "texture name", "probes", "volume" and "reflect r g b".
     while (f.size() > 9)
     {
         if (f.back().compare(0, 8, "texture ") == 0 && !Trim(f.back().substr(8)).empty() &&
@@ -1003,6 +1005,8 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
             out.texture = Trim(f.back().substr(8));
         else if (f.back() == "probes" && !out.probes)
             out.probes = true;
+        else if (f.back() == "volume" && !out.volume)
+            out.volume = true;
         else if (f.back().compare(0, 8, "reflect ") == 0 && !out.reflects &&
                  ParseFloats(f.back().substr(8), out.reflect, 3))
             out.reflects = true;
@@ -1012,7 +1016,7 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\", \"probes\" and \"reflect r g b\" if wanted";
+               "and \"texture name\", \"probes\", \"volume\" and \"reflect r g b\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -2130,6 +2134,13 @@ int main(int argc, char** argv)
         renderer->SetSortingOrder(o.sortingOrder);
         if (o.probes)
             renderer->SetLightProbeUsage(1);
+        // A proxy volume on the object itself: its automatic box around the renderer in the object's
+        // space, cells one unit apart, resampled when the probes or the box change.
+        if (o.volume)
+        {
+            renderer->SetLightProbeUsage(2);
+            AddSampleComponent<LightProbeProxyVolume>(gameObject, to);
+        }
         return std::string();
     };
     // A mesh renderer without material and a text mesh on the built-in font "Arial.ttf" (the renderer takes
