@@ -149,36 +149,93 @@ RenderTexture* RenderDataTexture(const ReflectionProbe& probe, int32_t index)
     return probe.m_RenderData != nullptr ? ResolveRenderTexture(probe.m_RenderData->textures[index]) : nullptr;
 }
 
-// The capture: the hidden camera at the probe renders the masked faces into its render data's first texture.
+// The capture camera takes the probe's background (eight bits per channel, opaque), planes, layers and
+// clear flags, and the quality level's shadow distance is the probe's while it renders.
+class CaptureSettings
+{
+public:
+    CaptureSettings(Camera& camera, const ReflectionProbe& probe) : m_Quality(GetQualitySettingsPtr())
+    {
+        if (m_Quality != nullptr)
+        {
+            m_ShadowDistance = m_Quality->GetShadowDistance();
+            m_Quality->SetShadowDistance(probe.m_ShadowDistance);
+        }
+        auto eight = [](float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+        camera.SetBackgroundColor(ColorRGBAf(eight(probe.m_BackgroundColor.r), eight(probe.m_BackgroundColor.g),
+                                             eight(probe.m_BackgroundColor.b), 1.0f));
+        camera.SetNear(probe.m_NearClip);
+        camera.SetFar(probe.m_FarClip);
+        camera.SetCullingMask(probe.m_CullingMask);
+        camera.SetClearFlags((uint32_t)probe.m_ClearFlags);
+    }
+    ~CaptureSettings()
+    {
+        if (m_Quality != nullptr)
+            m_Quality->SetShadowDistance(m_ShadowDistance);
+    }
+    CaptureSettings(const CaptureSettings&) = delete;
+    CaptureSettings& operator=(const CaptureSettings&) = delete;
+
+private:
+    QualitySettings* m_Quality;
+    float m_ShadowDistance = 0.0f;
+};
+
+// A cube probe's capture: the hidden camera at the probe renders the masked faces into its render data's
+// first texture.
+void RenderCubeProbe(Camera& camera, ReflectionProbe& probe, RenderTexture& target, int32_t faceMask)
+{
+    if (Transform* transform = TransformOf(camera))
+    {
+        transform->SetRotation(Quaternionf(0, 0, 0, 1));
+        transform->SetPosition(probe.GetWorldPosition());
+    }
+    const CaptureSettings settings(camera, probe);
+    camera.SetOrthographic(false);
+    camera.SetAspect(1.0f);
+    camera.RenderToCubemap(&target, faceMask);
+}
+
+// A card probe's capture: the hidden camera a near plane in front of the card, looking back along its
+// negated z axis with the negated y axis up, orthographic over the card's scaled size, renders once into
+// the render data's first (2D) texture.
+void RenderCardProbe(Camera& camera, ReflectionProbe& probe, RenderTexture& target)
+{
+    const Transform* card = TransformOf(probe);
+    Transform* transform = TransformOf(camera);
+    if (card == nullptr || transform == nullptr)
+        return;
+    const Matrix4x4f m = card->GetLocalToWorldMatrix();
+    const Vector3f z = NormalizeSafe(m.GetAxisZ()), y = NormalizeSafe(m.GetAxisY());
+    transform->SetPosition(card->GetPosition() + z * probe.m_NearClip);
+    Quaternionf rotation;
+    if (LookRotationToQuaternion(-z, -y, &rotation))
+        transform->SetRotation(rotation);
+    const Vector3f scale = card->GetWorldScale();
+    const CaptureSettings settings(camera, probe);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    camera.SetOrthographic(true);
+    const float size = std::max(scale.y, 0.01f);
+    camera.SetOrthographicSize(size);
+    camera.SetAspect(std::max(scale.x, 0.01f) / size);
+    camera.SetTargetTextureID(target.GetInstanceID());
+    camera.StandaloneRender(kRenderSetTargetAndViewport, nullptr, -1);
+    camera.SetTargetTextureID(0);
+}
+
+// The capture of a probe's update step: the masked faces of a cube probe, or a card probe's one view.
 void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
 {
     ReflectionProbes* probes = GetReflectionProbesPtr();
     Camera* camera = probes != nullptr ? probes->GetCamera() : nullptr;
     RenderTexture* target = RenderDataTexture(probe, 0);
-    if (camera == nullptr || probe.m_Type != 0 || target == nullptr)
+    if (camera == nullptr || target == nullptr)
         return;
-    if (Transform* transform = TransformOf(*camera))
-    {
-        transform->SetRotation(Quaternionf(0, 0, 0, 1));
-        transform->SetPosition(probe.GetWorldPosition());
-    }
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-    if (quality != nullptr)
-        quality->SetShadowDistance(probe.m_ShadowDistance);
-    camera->SetOrthographic(false);
-    // The background as eight bits per channel, opaque.
-    auto eight = [](float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; };
-    camera->SetBackgroundColor(ColorRGBAf(eight(probe.m_BackgroundColor.r), eight(probe.m_BackgroundColor.g),
-                                          eight(probe.m_BackgroundColor.b), 1.0f));
-    camera->SetNear(probe.m_NearClip);
-    camera->SetFar(probe.m_FarClip);
-    camera->SetCullingMask(probe.m_CullingMask);
-    camera->SetClearFlags((uint32_t)probe.m_ClearFlags);
-    camera->SetAspect(1.0f);
-    camera->RenderToCubemap(target, faceMask);
-    if (quality != nullptr)
-        quality->SetShadowDistance(shadowDistance);
+    if (probe.m_Type == 0)
+        RenderCubeProbe(*camera, probe, *target, faceMask);
+    else if (probe.m_Type == 1)
+        RenderCardProbe(*camera, probe, *target);
 }
 
 // The glossy mip chain of the capture (when it has mips), built with the second texture and ending in the
@@ -187,7 +244,9 @@ void ConvolveProbe(ReflectionProbe& probe, bool resolve)
 {
     RenderTexture* capture = RenderDataTexture(probe, 0);
     RenderTexture* scratch = RenderDataTexture(probe, 1);
-    if (capture == nullptr || scratch == nullptr || !capture->GetMipMap())
+    // The convolution draws cube faces: a card's 2D capture keeps its one level.
+    if (capture == nullptr || scratch == nullptr || !capture->GetMipMap() ||
+        capture->GetDimension() != Texture::kTextureDimensionCube)
         return;
     if (resolve)
         ConvolveCubemap(capture, scratch, 1, 63, 2, -1, true);
@@ -200,9 +259,20 @@ void CopyToProbeTexture(ReflectionProbe& probe)
     RenderTexture* capture = RenderDataTexture(probe, 0);
     if (capture == nullptr)
         return;
+    // A card's capture is a 2D texture: copied by a blit instead of the cube blend.
+    auto copy = [&](RenderTexture& destination)
+    {
+        if (capture->GetDimension() == Texture::kTextureDimensionCube)
+            return BlendCubemaps(capture, capture, &destination, 1.0f);
+        const CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+        if (hooks.blitRenderTexture == nullptr)
+            return false;
+        hooks.blitRenderTexture(capture->GetInstanceID(), destination.GetInstanceID());
+        return true;
+    };
     if (RenderTexture* target = ResolveRenderTexture(probe.m_TargetTexture))
     {
-        BlendCubemaps(capture, capture, target, 1.0f);
+        copy(*target);
         if (Object* own = Object::IDToPointer(probe.m_RealtimeTexture))
             DestroyObject(own);
         probe.m_RealtimeTexture = 0;
@@ -214,7 +284,7 @@ void CopyToProbeTexture(ReflectionProbe& probe)
         texture = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
         probe.m_RealtimeTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     }
-    if (texture != nullptr && BlendCubemaps(capture, capture, texture, 1.0f))
+    if (texture != nullptr && copy(*texture))
         probe.m_RealtimeTextureHoldsResult = true;
 }
 } // namespace

@@ -431,3 +431,49 @@ TEST_F(CubemapGPU, ProbeUpdatesShareTheCachedTexturesOfTheirKey)
     for (GameObject* object : objects)
         DestroyObject(object);
 }
+
+// A card probe captures once, in 2D: the hidden camera stands a near plane in front of the card, looking
+// back along it, orthographic over the card's scaled size; its view (here only the background) is
+// copied into the probe's 2D texture, and the capture camera is a perspective one again for cubes.
+TEST_F(CubemapGPU, ACardProbeCapturesItsOrthographicViewIn2D)
+{
+    RealtimeProbesOn on;
+    const char* const names[] = {"Transform", "ReflectionProbe", nullptr};
+    GameObject* gameObject = CreateGameObject("Card Probe", names);
+    ASSERT_NE(nullptr, gameObject);
+    gameObject->GetTransform()->SetPosition(Vector3f(1, 2, 3));
+    gameObject->GetTransform()->SetLocalScale(Vector3f(4, 2, 1));
+    ReflectionProbe* probe = gameObject->QueryComponent<ReflectionProbe>();
+    probe->m_Type = 1;
+    probe->m_Mode = 1;
+    probe->m_HDR = false;
+    probe->m_Resolution = kCubeSize;
+    probe->m_ClearFlags = 2;
+    probe->m_CullingMask = 0;
+    probe->m_NearClip = 0.5f;
+    probe->m_BackgroundColor = ColorRGBAf(0.2f, 0.6f, 0.8f, 1);
+    ReflectionProbes& probes = *GetReflectionProbesPtr();
+    probes.RenderProbe(*probe, 2, 0, false);
+    probes.Update();
+    EXPECT_FALSE(probe->m_UpdatePending);
+    ASSERT_TRUE(probe->m_RealtimeTextureHoldsResult);
+    RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(probe->m_RealtimeTexture));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(Texture::kTextureDimension2D, texture->GetDimension());
+    std::vector<ColorRGBA32> texels((size_t)kCubeSize * kCubeSize);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    ASSERT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kCubeSize, kCubeSize, reinterpret_cast<uint8_t*>(texels.data())));
+    RenderTexture::SetActive(nullptr);
+    for (const ColorRGBA32& texel : {texels.front(), texels.back(), texels[texels.size() / 2]})
+        ExpectColour(texel, probe->m_BackgroundColor, 2, "card texel");
+    Camera* camera = probes.GetCamera();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetAspect());
+    const Transform* eye = camera->GetGameObject().GetTransform();
+    EXPECT_NEAR(3.5f, eye->GetPosition().z, 1e-5f) << "a near plane in front of the card";
+    EXPECT_NEAR(-1.0f, eye->GetLocalToWorldMatrix().GetAxisZ().z, 1e-5f) << "looking back at it";
+    EXPECT_EQ(0, camera->GetTargetTextureID());
+    DestroyObject(gameObject);
+}
