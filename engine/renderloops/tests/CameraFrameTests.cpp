@@ -710,6 +710,17 @@ Camera* MakeCubeScene(FrameObjects& scene)
     return camera;
 }
 
+// A created 16 x 16 cube render texture the scene owns (null when it cannot be created).
+RenderTexture* MakeCubeTarget(FrameObjects& scene)
+{
+    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
+    scene.targets.push_back(cube);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(Texture::kTextureDimensionCube);
+    return cube->Create() ? cube : nullptr;
+}
+
 using CubeFace = std::vector<ColorRGBA32>; // 16 x 16, the rows in the texture's order
 
 // The six faces, left to right, against the stored strip; the quads land in faces 4 and 5, the side
@@ -811,12 +822,8 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
     FrameObjects scene;
     Camera* camera = MakeCubeScene(scene);
     ASSERT_NE(nullptr, camera);
-    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
-    scene.targets.push_back(cube);
-    cube->SetWidth(16);
-    cube->SetHeight(16);
-    cube->SetDimension(Texture::kTextureDimensionCube);
-    ASSERT_TRUE(cube->Create());
+    RenderTexture* cube = MakeCubeTarget(scene);
+    ASSERT_NE(nullptr, cube);
     GfxDevice& device = GetGfxDevice();
     auto face = [&](int32_t index)
     {
@@ -884,12 +891,8 @@ SubShader { Pass { Cull Back
         AxisAngleToQuaternion(Vector3f(0, 1, 0), 180.0f * kDeg2Rad));
     AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *culled, Vector3f(0, 0, -5), false, 0,
                     scene.objects);
-    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
-    scene.targets.push_back(cube);
-    cube->SetWidth(16);
-    cube->SetHeight(16);
-    cube->SetDimension(Texture::kTextureDimensionCube);
-    ASSERT_TRUE(cube->Create());
+    RenderTexture* cube = MakeCubeTarget(scene);
+    ASSERT_NE(nullptr, cube);
     auto centre = [&](int32_t face)
     {
         EXPECT_TRUE(RenderTexture::SetActive(cube, 0, face));
