@@ -17,6 +17,7 @@
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/LightSetup.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RendererScene.h"
 #include "engine/camera/SceneCulling.h"
 #include "engine/camera/ShadowCulling.h"
@@ -375,6 +376,8 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
             callbacks.rendererVisible[t].Invoke(list.data(), static_cast<int32_t>(list.size()), this,
                                                 GetWorldToCameraMatrix());
     }
+    if (const ReflectionProbes* probes = GetReflectionProbesPtr())
+        CopyReflectionProbeCullingData(data.reflectionProbes, probes->GetCullingData());
     data.culled = true;
     m_IsCulling = false;
 }

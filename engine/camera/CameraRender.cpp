@@ -820,7 +820,6 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
     if (path == 2 || path == 3)
         m_RenderingPath = 1;
     const bool savedWinding = device.GetUserBackfaceMode();
-    device.SetInvertFrontFace(!savedWinding);
 
     // The rows of each face's rotation.
     static const float kFaceRows[6][3][3] = {
@@ -846,6 +845,9 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
         CameraCullingData data;
         CullWithReplacement(data, nullptr, -1);
         UpdateVelocity();
+        // The faces' views are mirrored, so front faces wind the other way; every render ends with the
+        // winding set back, so each face sets it again (else the faces after the first draw back faces).
+        device.SetInvertFrontFace(!savedWinding);
         Render(data, kRenderEvenIfDisabled | kRenderSetTargetAndViewport);
         ClearIntermediateRenderers();
         ApplySceneRemovalsAfter(data);

@@ -41,8 +41,8 @@ const CubeProperties& Names()
     return s_Names;
 }
 
-// One hidden material per shader name, by instance ID: a material destroyed by the object clean-up is
-// made again on the next use.
+// One hidden material per shader name, by instance ID: made once, found again on every later use; the
+// stop destroys it with the other built-in materials, and the next use makes it again.
 struct CachedMaterial
 {
     const char* shaderName;
@@ -61,7 +61,7 @@ Material* GetCubeMaterial(CachedMaterial& cached)
     Shader* shader = mapper != nullptr ? mapper->FindShader(cached.shaderName) : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateMaterial(shader, 61);
+    Material* material = CreateBuiltinMaterial(shader);
     cached.materialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

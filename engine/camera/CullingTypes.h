@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/camera/ActiveLights.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Plane.h"
@@ -150,6 +151,9 @@ public:
     // One per shadowed light (an active light's shadowed-light index), capacity the active light count.
     ShadowedLight* shadowedLights = nullptr;
     int32_t shadowedLightCount = 0;
+    // The reflection probes as culling found them: the render loops blend each node's probes from this
+    // copy, so the manager's later rebuilds (a probe update finishing) do not change a frame being drawn.
+    ReflectionProbeCullingData reflectionProbes;
     // True while this culling result keeps the light list's changes waiting (from culling until the
     // result dies after the render).
     bool holdsLightLock = false;

@@ -11,6 +11,7 @@
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameObject.h"
@@ -65,7 +66,20 @@ struct SampleJobs
     int32_t start = -1;
     float* texels = nullptr;
     std::vector<SampleCell> cells;
+    // The texels in the grid's own channel order (ARGB: c3, c1, c2, c0 - c6), else in the order of the
+    // RGBA textures a device turns it into (c0 - c6, c3, c1, c2), which the shaders read as the former.
+    bool nativeOrder = true;
 };
+
+// The OpenGL ES devices keep four-float textures as RGBA only: a grid's ARGB texels are reordered on
+// upload, so the grid is written in the order that comes out right.
+bool DeviceStoresARGBFloatNatively()
+{
+    if (!IsGfxDevice())
+        return true;
+    const int32_t renderer = GetGfxDevice().GetRenderer();
+    return renderer != 8 && renderer != 11 && renderer != 17;
+}
 
 void SampleProbesJob(void* data, unsigned index)
 {
@@ -84,10 +98,9 @@ void SampleProbesJob(void* data, unsigned index)
         {
             const float* c = sh.sh + 9 * k;
             float* texel = jobs.texels + (size_t)cell.texel[k] * 4;
-            texel[0] = c[3];
-            texel[1] = c[1];
-            texel[2] = c[2];
-            texel[3] = c[0] - c[6];
+            const float values[4] = {c[3], c[1], c[2], c[0] - c[6]};
+            for (int32_t v = 0; v < 4; ++v)
+                texel[v] = values[jobs.nativeOrder ? v : (v + 3) % 4];
         }
     }
 }
@@ -367,6 +380,7 @@ void LightProbeProxyVolume::ResampleProbes()
     jobs.context.Init(GetLightmapSettingsPtr(), GetRenderSettingsPtr());
     jobs.start = FindStartTetrahedron();
     jobs.texels = m_Texels[back].data();
+    jobs.nativeOrder = DeviceStoresARGBFloatNatively();
     const int32_t nx = m_Resolution[0], ny = m_Resolution[1], nz = m_Resolution[2];
     Vector3f center, halfSize;
     GetSampleBox(center, halfSize);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -12,7 +13,10 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/ClassRegistry.h"
@@ -20,6 +24,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/shaders/Material.h"
@@ -99,6 +104,20 @@ bool ProbeTexturesUseMipmaps()
     return GetGraphicsCaps().shaderLevel > 20;
 }
 
+// The device's default HDR render-texture format for an HDR probe, else its default one.
+int32_t ProbeTextureFormat(const ReflectionProbe& probe)
+{
+    if (!IsGfxDevice())
+        return 0;
+    return probe.m_HDR ? GetGfxDevice().GetDefaultHDRRTFormat() : GetGfxDevice().GetDefaultRTFormat();
+}
+
+// A probe texture stores sRGB colours when the colour space is linear and the probe is not HDR.
+bool ProbeTextureSRGB(const ReflectionProbe& probe)
+{
+    return IsShaderColorSpaceLinear() && !probe.m_HDR;
+}
+
 // A cube (or, for a card, 2D) render texture of the probe's clamped resolution, made on the device now.
 RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
 {
@@ -108,6 +127,8 @@ RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
     texture->SetName(NameOf(probe));
     texture->SetWidth(resolution);
     texture->SetHeight(resolution);
+    texture->SetColorFormat(ProbeTextureFormat(probe));
+    texture->SetSRGB(ProbeTextureSRGB(probe));
     texture->SetDepthFormat(0);
     texture->SetDimension(probe.m_Type == 1 ? Texture::kTextureDimension2D : Texture::kTextureDimensionCube);
     texture->SetMipMap(mipmaps);
@@ -122,59 +143,111 @@ RenderTexture* CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
     return texture;
 }
 
-// The capture: the hidden camera at the probe renders the masked faces into the probe's capture cube.
-void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
+// The texture of the probe's render data: 0 the capture, 1 the convolution's second texture.
+RenderTexture* RenderDataTexture(const ReflectionProbe& probe, int32_t index)
 {
-    ReflectionProbes* probes = GetReflectionProbesPtr();
-    Camera* camera = probes != nullptr ? probes->GetCamera() : nullptr;
-    if (camera == nullptr || probe.m_Type != 0)
-        return;
-    RenderTexture* target = ResolveRenderTexture(probe.m_CaptureTexture);
-    if (target == nullptr)
+    return probe.m_RenderData != nullptr ? ResolveRenderTexture(probe.m_RenderData->textures[index]) : nullptr;
+}
+
+// The capture camera takes the probe's background (eight bits per channel, opaque), planes, layers and
+// clear flags, and the quality level's shadow distance is the probe's while it renders.
+class CaptureSettings
+{
+public:
+    CaptureSettings(Camera& camera, const ReflectionProbe& probe) : m_Quality(GetQualitySettingsPtr())
     {
-        target = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
-        probe.m_CaptureTexture = target != nullptr ? target->GetInstanceID() : 0;
-        if (target == nullptr)
-            return;
+        if (m_Quality != nullptr)
+        {
+            m_ShadowDistance = m_Quality->GetShadowDistance();
+            m_Quality->SetShadowDistance(probe.m_ShadowDistance);
+        }
+        auto eight = [](float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+        camera.SetBackgroundColor(ColorRGBAf(eight(probe.m_BackgroundColor.r), eight(probe.m_BackgroundColor.g),
+                                             eight(probe.m_BackgroundColor.b), 1.0f));
+        camera.SetNear(probe.m_NearClip);
+        camera.SetFar(probe.m_FarClip);
+        camera.SetCullingMask(probe.m_CullingMask);
+        camera.SetClearFlags((uint32_t)probe.m_ClearFlags);
     }
-    if (Transform* transform = TransformOf(*camera))
+    ~CaptureSettings()
+    {
+        if (m_Quality != nullptr)
+            m_Quality->SetShadowDistance(m_ShadowDistance);
+    }
+    CaptureSettings(const CaptureSettings&) = delete;
+    CaptureSettings& operator=(const CaptureSettings&) = delete;
+
+private:
+    QualitySettings* m_Quality;
+    float m_ShadowDistance = 0.0f;
+};
+
+// A cube probe's capture: the hidden camera at the probe renders the masked faces into its render data's
+// first texture.
+void RenderCubeProbe(Camera& camera, ReflectionProbe& probe, RenderTexture& target, int32_t faceMask)
+{
+    if (Transform* transform = TransformOf(camera))
     {
         transform->SetRotation(Quaternionf(0, 0, 0, 1));
         transform->SetPosition(probe.GetWorldPosition());
     }
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-    if (quality != nullptr)
-        quality->SetShadowDistance(probe.m_ShadowDistance);
-    camera->SetOrthographic(false);
-    // The background as eight bits per channel, opaque.
-    auto eight = [](float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; };
-    camera->SetBackgroundColor(ColorRGBAf(eight(probe.m_BackgroundColor.r), eight(probe.m_BackgroundColor.g),
-                                          eight(probe.m_BackgroundColor.b), 1.0f));
-    camera->SetNear(probe.m_NearClip);
-    camera->SetFar(probe.m_FarClip);
-    camera->SetCullingMask(probe.m_CullingMask);
-    camera->SetClearFlags((uint32_t)probe.m_ClearFlags);
-    camera->SetAspect(1.0f);
-    camera->RenderToCubemap(target, faceMask);
-    if (quality != nullptr)
-        quality->SetShadowDistance(shadowDistance);
+    const CaptureSettings settings(camera, probe);
+    camera.SetOrthographic(false);
+    camera.SetAspect(1.0f);
+    camera.RenderToCubemap(&target, faceMask);
 }
 
-// The glossy mip chain of the capture (when it has mips), then its copy into the probe's texture.
+// A card probe's capture: the hidden camera a near plane in front of the card, looking back along its
+// negated z axis with the negated y axis up, orthographic over the card's scaled size, renders once into
+// the render data's first (2D) texture.
+void RenderCardProbe(Camera& camera, ReflectionProbe& probe, RenderTexture& target)
+{
+    const Transform* card = TransformOf(probe);
+    Transform* transform = TransformOf(camera);
+    if (card == nullptr || transform == nullptr)
+        return;
+    const Matrix4x4f m = card->GetLocalToWorldMatrix();
+    const Vector3f z = NormalizeSafe(m.GetAxisZ()), y = NormalizeSafe(m.GetAxisY());
+    transform->SetPosition(card->GetPosition() + z * probe.m_NearClip);
+    Quaternionf rotation;
+    if (LookRotationToQuaternion(-z, -y, &rotation))
+        transform->SetRotation(rotation);
+    const Vector3f scale = card->GetWorldScale();
+    const CaptureSettings settings(camera, probe);
+    camera.SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    camera.SetOrthographic(true);
+    const float size = std::max(scale.y, 0.01f);
+    camera.SetOrthographicSize(size);
+    camera.SetAspect(std::max(scale.x, 0.01f) / size);
+    camera.SetTargetTextureID(target.GetInstanceID());
+    camera.StandaloneRender(kRenderSetTargetAndViewport, nullptr, -1);
+    camera.SetTargetTextureID(0);
+}
+
+// The capture of a probe's update step: the masked faces of a cube probe, or a card probe's one view.
+void RenderProbeFaces(ReflectionProbe& probe, int32_t faceMask)
+{
+    ReflectionProbes* probes = GetReflectionProbesPtr();
+    Camera* camera = probes != nullptr ? probes->GetCamera() : nullptr;
+    RenderTexture* target = RenderDataTexture(probe, 0);
+    if (camera == nullptr || target == nullptr)
+        return;
+    if (probe.m_Type == 0)
+        RenderCubeProbe(*camera, probe, *target, faceMask);
+    else if (probe.m_Type == 1)
+        RenderCardProbe(*camera, probe, *target);
+}
+
+// The glossy mip chain of the capture (when it has mips), built with the second texture and ending in the
+// capture's own mips.
 void ConvolveProbe(ReflectionProbe& probe, bool resolve)
 {
-    RenderTexture* capture = ResolveRenderTexture(probe.m_CaptureTexture);
-    if (capture == nullptr || !capture->GetMipMap())
+    RenderTexture* capture = RenderDataTexture(probe, 0);
+    RenderTexture* scratch = RenderDataTexture(probe, 1);
+    // The convolution draws cube faces: a card's 2D capture keeps its one level.
+    if (capture == nullptr || scratch == nullptr || !capture->GetMipMap() ||
+        capture->GetDimension() != Texture::kTextureDimensionCube)
         return;
-    RenderTexture* scratch = ResolveRenderTexture(probe.m_ConvolutionTexture);
-    if (scratch == nullptr)
-    {
-        scratch = CreateProbeTexture(probe, true);
-        probe.m_ConvolutionTexture = scratch != nullptr ? scratch->GetInstanceID() : 0;
-        if (scratch == nullptr)
-            return;
-    }
     if (resolve)
         ConvolveCubemap(capture, scratch, 1, 63, 2, -1, true);
     else
@@ -183,12 +256,23 @@ void ConvolveProbe(ReflectionProbe& probe, bool resolve)
 
 void CopyToProbeTexture(ReflectionProbe& probe)
 {
-    RenderTexture* capture = ResolveRenderTexture(probe.m_CaptureTexture);
+    RenderTexture* capture = RenderDataTexture(probe, 0);
     if (capture == nullptr)
         return;
+    // A card's capture is a 2D texture: copied by a blit instead of the cube blend.
+    auto copy = [&](RenderTexture& destination)
+    {
+        if (capture->GetDimension() == Texture::kTextureDimensionCube)
+            return BlendCubemaps(capture, capture, &destination, 1.0f);
+        const CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+        if (hooks.blitRenderTexture == nullptr)
+            return false;
+        hooks.blitRenderTexture(capture->GetInstanceID(), destination.GetInstanceID());
+        return true;
+    };
     if (RenderTexture* target = ResolveRenderTexture(probe.m_TargetTexture))
     {
-        BlendCubemaps(capture, capture, target, 1.0f);
+        copy(*target);
         if (Object* own = Object::IDToPointer(probe.m_RealtimeTexture))
             DestroyObject(own);
         probe.m_RealtimeTexture = 0;
@@ -200,7 +284,7 @@ void CopyToProbeTexture(ReflectionProbe& probe)
         texture = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
         probe.m_RealtimeTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     }
-    if (texture != nullptr && BlendCubemaps(capture, capture, texture, 1.0f))
+    if (texture != nullptr && copy(*texture))
         probe.m_RealtimeTextureHoldsResult = true;
 }
 } // namespace
@@ -278,12 +362,15 @@ void ReflectionProbe::RemoveFromManager()
 void ReflectionProbe::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
-    for (int32_t* texture : {&m_CaptureTexture, &m_ConvolutionTexture, &m_RealtimeTexture})
+    // The render data goes back to the manager's cache when the probe leaves it; the result is the probe's.
+    if (m_RenderData != nullptr)
     {
-        if (Object* object = *texture != 0 ? Object::IDToPointer(*texture) : nullptr)
-            DestroyObject(object);
-        *texture = 0;
+        m_RenderData->free = true;
+        m_RenderData = nullptr;
     }
+    if (Object* object = m_RealtimeTexture != 0 ? Object::IDToPointer(m_RealtimeTexture) : nullptr)
+        DestroyObject(object);
+    m_RealtimeTexture = 0;
     m_RealtimeTextureHoldsResult = false;
 }
 
@@ -456,6 +543,16 @@ void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds,
     bounds = AABB(anchor->GetPosition(), worldBounds.GetExtent());
 }
 
+void CopyReflectionProbeCullingData(ReflectionProbeCullingData& destination,
+                                    const ReflectionProbeCullingData& source)
+{
+    destination.cubeBoxes.assign(source.cubeBoxes.begin(), source.cubeBoxes.end());
+    destination.cubes.assign(source.cubes.begin(), source.cubes.end());
+    destination.cardFrames.assign(source.cardFrames.begin(), source.cardFrames.end());
+    destination.cards.assign(source.cards.begin(), source.cards.end());
+    destination.defaults = source.defaults;
+}
+
 void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const RenderNode& node,
                              const ReflectionProbeBlend& defaultBlend, ReflectionProbeBlend& out)
 {
@@ -471,14 +568,85 @@ void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const Rende
 
 void ReflectionProbes::Create()
 {
-    if (s_Probes == nullptr)
-        s_Probes = new ReflectionProbes();
+    if (s_Probes != nullptr)
+        return;
+    s_Probes = new ReflectionProbes();
+    GetGlobalCallbacks().activeSceneChanged.Register(&ReflectionProbes::OnActiveSceneChanged);
 }
 
 void ReflectionProbes::Destroy()
 {
+    if (s_Probes == nullptr)
+        return;
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&ReflectionProbes::OnActiveSceneChanged);
+    // The cache's textures are kept loaded and belong to no scene: nothing else destroys them at the stop.
+    s_Probes->ReleaseRenderData(true);
     delete s_Probes;
     s_Probes = nullptr;
+}
+
+void ReflectionProbes::OnActiveSceneChanged(Scene*, Scene*)
+{
+    if (s_Probes != nullptr)
+        s_Probes->ReleaseRenderData(true);
+}
+
+ReflectionProbeRenderData* ReflectionProbes::GetRenderData(ReflectionProbe& probe)
+{
+    // The key: the texture format (8 bytes), the probe type, the resolution, the HDR flag, the active
+    // colour space and the sRGB flag, in that order.
+    uint8_t bytes[22] = {};
+    const int64_t format = ProbeTextureFormat(probe);
+    const int32_t colorSpace = GetActiveColorSpace();
+    const uint8_t hdr = probe.m_HDR ? 1 : 0, sRGB = ProbeTextureSRGB(probe) ? 1 : 0;
+    std::memcpy(bytes, &format, 8);
+    std::memcpy(bytes + 8, &probe.m_Type, 4);
+    std::memcpy(bytes + 12, &probe.m_Resolution, 4);
+    bytes[16] = hdr;
+    std::memcpy(bytes + 17, &colorSpace, 4);
+    bytes[21] = sRGB;
+    uint64_t key[2] = {0, 0};
+    SpookyHash128(bytes, sizeof(bytes), &key[0], &key[1]);
+    for (ReflectionProbeRenderData* data : m_RenderDataCache)
+        if (data->free && data->key[0] == key[0] && data->key[1] == key[1])
+        {
+            data->free = false;
+            return data;
+        }
+    auto* data = new ReflectionProbeRenderData();
+    data->key[0] = key[0];
+    data->key[1] = key[1];
+    for (int32_t& texture : data->textures)
+    {
+        const RenderTexture* made = CreateProbeTexture(probe, ProbeTexturesUseMipmaps());
+        texture = made != nullptr ? made->GetInstanceID() : 0;
+    }
+    data->ownsTextures = true;
+    data->free = false;
+    m_RenderDataCache.push_back(data);
+    return data;
+}
+
+void ReflectionProbes::FreeRenderData(ReflectionProbe& probe)
+{
+    if (probe.m_RenderData != nullptr)
+        probe.m_RenderData->free = true;
+    probe.m_RenderData = nullptr;
+}
+
+void ReflectionProbes::ReleaseRenderData(bool destroyTextures)
+{
+    for (ReflectionProbe* probe : m_Probes)
+        probe->m_RenderData = nullptr;
+    for (ReflectionProbeRenderData* data : m_RenderDataCache)
+    {
+        if (destroyTextures && data->ownsTextures)
+            for (int32_t texture : data->textures)
+                if (Object* object = texture != 0 ? Object::IDToPointer(texture) : nullptr)
+                    DestroyObject(object);
+        delete data;
+    }
+    m_RenderDataCache.clear();
 }
 
 ReflectionProbes* GetReflectionProbesPtr()
@@ -509,6 +677,7 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
     m_Immediate.erase(std::remove_if(m_Immediate.begin(), m_Immediate.end(),
                                      [&](const ReflectionProbeUpdateStep& s) { return s.probe == &probe; }),
                       m_Immediate.end());
+    FreeRenderData(probe);
     probe.m_CullingIndex = -1;
 }
 
@@ -592,6 +761,8 @@ int32_t ReflectionProbes::RenderProbe(ReflectionProbe& probe, int32_t timeSlicin
     if (probe.m_UpdatePending && !force)
         return probe.m_RenderID;
     probe.m_UpdatePending = false;
+    // A forced request starts over: the entry of the update it replaces goes back to the cache.
+    FreeRenderData(probe);
     probe.m_TargetTexture = targetTexture;
     const size_t queuedBefore = m_Queued.size();
     if (timeSlicingMode == 2)
@@ -687,11 +858,14 @@ void ReflectionProbes::FinishUpdate(ReflectionProbe& probe)
     probe.m_UpdatePending = false;
     SetProbeCullingEntry(probe);
     probe.m_ImmediateUpdate = false;
+    FreeRenderData(probe);
 }
 
 void ReflectionProbes::ExecuteUpdateStep(const ReflectionProbeUpdateStep& step)
 {
     ReflectionProbe& probe = *step.probe;
+    if (probe.m_RenderData == nullptr)
+        probe.m_RenderData = GetRenderData(probe);
     const RenderSettings* settings = GetRenderSettingsPtr();
     switch (step.kind)
     {
@@ -709,6 +883,9 @@ void ReflectionProbes::ExecuteUpdateStep(const ReflectionProbeUpdateStep& step)
         for (int32_t bounce = 0; bounce < (settings != nullptr ? settings->GetReflectionBounces() : 1);
              ++bounce)
         {
+            // Each bounce's finish gives the entry back.
+            if (probe.m_RenderData == nullptr)
+                probe.m_RenderData = GetRenderData(probe);
             RenderFaces(probe, 63);
             Convolve(probe, false);
             Convolve(probe, true);

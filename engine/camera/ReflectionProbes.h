@@ -15,7 +15,9 @@
 #include "engine/objects/Behaviour.h"
 
 class Camera;
+class Scene;
 struct RenderNode;
+struct ReflectionProbeRenderData;
 
 class ReflectionProbe : public Behaviour
 {
@@ -70,9 +72,21 @@ public:
     int32_t m_RealtimeTexture = 0;
     bool m_RealtimeTextureHoldsResult = false;
     int32_t m_TargetTexture = 0;
-    // The capture and convolution cubes of this probe's updates.
-    int32_t m_CaptureTexture = 0;
-    int32_t m_ConvolutionTexture = 0;
+    // The manager's cache entry this probe's running update draws into (null between updates).
+    ReflectionProbeRenderData* m_RenderData = nullptr;
+};
+
+// One entry of the manager's cache of update textures: the capture (its mips take the convolution's
+// result) and the convolution's second texture, made for one key (format, type, resolution, HDR, colour
+// space) and reused by every later update of any probe of that key.
+struct ReflectionProbeRenderData
+{
+    uint64_t key[2] = {0, 0};
+    // No update uses the entry.
+    bool free = true;
+    // RenderTexture instance IDs: the render target, then the convolution target.
+    int32_t textures[2] = {0, 0};
+    bool ownsTextures = true;
 };
 
 // One probe as a node binds it.
@@ -120,6 +134,10 @@ struct ReflectionProbeCullingData
     ReflectionProbeBlend defaults;
 };
 
+// Copies the four arrays and the default slots into a camera's culling results.
+void CopyReflectionProbeCullingData(ReflectionProbeCullingData& destination,
+                                    const ReflectionProbeCullingData& source);
+
 // The overlap volume of two boxes (at least 1e-5), or -1 when they do not intersect.
 float CalculateProbeOverlap(const AABB& a, const AABB& b);
 // The weight of the first of two candidates (the second with importance -1 when there is none).
@@ -134,8 +152,8 @@ void GetNodeReflectionProbes(const ReflectionProbeCullingData& data, const Rende
 // A renderer's reflection bounds and explicit probe from its anchor (null: none): the anchor's own cube
 // probe when it is in this frame's data, else the renderer's bounds moved to the anchor (index -1).
 class Transform;
-void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds, int32_t& probeIndex,
-                               int32_t& importance);
+void FindAnchorReflectionProbe(const Transform* anchor, const AABB& worldBounds, AABB& bounds,
+                               int32_t& probeIndex, int32_t& importance);
 // The resolution a probe texture is made with (16..2048), warning when the probe's is outside.
 int32_t ClampProbeResolution(const ReflectionProbe& probe);
 
@@ -192,12 +210,23 @@ public:
     // The hidden capture camera, made on first need.
     Camera* GetCamera();
 
+    // The render data of the probe's update: a free cache entry of the probe's key, else a new entry with
+    // two new textures, appended to the cache; marked in use.
+    ReflectionProbeRenderData* GetRenderData(ReflectionProbe& probe);
+    // Empties the cache; the textures the entries own are destroyed when asked (on a change of the active
+    // scene), else left to their owner. Probes in an update lose their entry and take a new one.
+    void ReleaseRenderData(bool destroyTextures);
+    const std::vector<ReflectionProbeRenderData*>& GetRenderDataCache() const { return m_RenderDataCache; }
+    static void OnActiveSceneChanged(Scene* previous, Scene* next);
+
 private:
     void RenderFaces(ReflectionProbe& probe, int32_t faceMask);
     void Convolve(ReflectionProbe& probe, bool resolve);
     void ExecuteUpdateStep(const ReflectionProbeUpdateStep& step);
     void FinishUpdate(ReflectionProbe& probe);
     void SetProbeCullingEntry(ReflectionProbe& probe);
+    // Marks the probe's entry free and drops the probe's reference to it.
+    void FreeRenderData(ReflectionProbe& probe);
 
     int32_t m_DefaultReflectionID = 0;
     float m_DefaultReflectionIntensity = 1.0f;
@@ -207,6 +236,7 @@ private:
     std::vector<ReflectionProbeUpdateStep> m_Immediate;
     std::deque<ReflectionProbeUpdateStep> m_Queued;
     ReflectionProbeCullingData m_CullingData;
+    std::vector<ReflectionProbeRenderData*> m_RenderDataCache;
 };
 ReflectionProbes* GetReflectionProbesPtr();
 

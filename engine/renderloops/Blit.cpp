@@ -127,7 +127,7 @@ Material* GetBlitCopyMaterial()
         TORVO_ERROR("Unable to use Blit. Shader is not yet initialized!");
         return nullptr;
     }
-    Material* material = Material::CreateMaterial(shader, 61);
+    Material* material = CreateBuiltinMaterial(shader);
     s_BlitCopyMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

@@ -6,12 +6,15 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/renderloops/DrawBatcher.h"
@@ -26,6 +29,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "engine/textures/TextureClasses.h"
 
 // ---- orders ----
 
@@ -341,6 +345,11 @@ public:
     float m_AmbientSH[27] = {};
     // The probes the frame's render nodes found their cells in (copied on the main thread).
     LightProbeContext m_Probes;
+    // The reflection probes of the camera's culling, each node's two blended from them.
+    ReflectionProbeCullingData m_ReflectionProbes;
+    // The frame's light-probe proxy volumes, by the nodes' volume index (copied on the main thread).
+    std::vector<LightProbeProxyVolumeRenderRecord> m_ProbeVolumes;
+    LightProbeProxyVolumeRenderRecord m_DefaultProbeVolume;
     uint8_t m_Flags = 0;
     bool m_Opaque = true;
     bool m_DistanceBuckets = false;
@@ -366,6 +375,56 @@ public:
 protected:
     ~ForwardShaderRenderLoopScratch() override { m_Loop->Release(); }
 };
+
+bool ProbeBlendsDiffer(const ReflectionProbeBlend& a, const ReflectionProbeBlend& b)
+{
+    return std::memcmp(&a, &b, sizeof(ReflectionProbeBlend)) != 0;
+}
+
+// A node's two reflection probes as the base pass reads them: slot 0 with the blend factor in its box
+// minimum's w, slot 1 with 1 there; each box's maximum has w = 1 and the position the box-projection value.
+// All are built-in values of the device.
+void SetReflectionProbeParams(const ReflectionProbeBlend& blend, GfxDevice& device)
+{
+    struct SlotParams
+    {
+        int32_t cube, hdr, boxMin, boxMax, position;
+    };
+    static const SlotParams kParams[2] = {
+        {FindBuiltinShaderParam(kBuiltinTexture, "torvo_SpecCube0"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube0_HDR"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube0_BoxMin"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube0_BoxMax"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube0_ProbePosition")},
+        {FindBuiltinShaderParam(kBuiltinTexture, "torvo_SpecCube1"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube1_HDR"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube1_BoxMin"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube1_BoxMax"),
+         FindBuiltinShaderParam(kBuiltinVector, "torvo_SpecCube1_ProbePosition")},
+    };
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    auto write = [&values](int32_t index, const Vector4f& value)
+    {
+        if (index >= 0 && index < kBuiltinVectorCount)
+            values.vectors[index] = value;
+    };
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        const ReflectionProbeSlot& slot = blend.slots[s];
+        const Vector3f min = slot.boxCenter - slot.boxExtents;
+        const Vector3f max = slot.boxCenter + slot.boxExtents;
+        write(kParams[s].hdr, slot.hdr);
+        write(kParams[s].boxMin, Vector4f(min.x, min.y, min.z, s == 0 ? blend.blend : 1.0f));
+        write(kParams[s].boxMax, Vector4f(max.x, max.y, max.z, 1.0f));
+        write(kParams[s].position,
+              Vector4f(slot.position.x, slot.position.y, slot.position.z, slot.boxProjection));
+        if (kParams[s].cube >= 0 && kParams[s].cube < kBuiltinTextureCount)
+        {
+            values.textures[kParams[s].cube].texture.m_ID = static_cast<uint32_t>(slot.textureID);
+            values.textures[kParams[s].cube].dimension = Texture::kTextureDimensionCube;
+        }
+    }
+}
 
 void SortJob(void* data)
 {
@@ -412,6 +471,10 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
     bool previousWasForwardAdd = false;
     const ObjectLightBlock* previousBlock = nullptr;
     const ActiveLight* const* previousBlockLights = nullptr;
+    ReflectionProbeBlend previousProbes;
+    bool haveProbes = false;
+    // The proxy volume last sent (0xFFFF none: the default record, disabled, sent with the first pass).
+    uint32_t previousVolume = 0x10000;
     for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
     {
         // The sorted entries visit the objects and their (large) nodes in no memory order: both are
@@ -446,9 +509,23 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         const ActiveLight* const* blockLights = lit ? loop.m_BlockLights.data() + block->firstLight : nullptr;
         const bool blockChanged = lit && previousBlock != nullptr &&
                                   LightBlocksDiffer(*previousBlock, previousBlockLights, *block, blockLights);
+        // The base pass reads the node's reflection probes; other probes than the last node's take a
+        // pass of their own.
+        ReflectionProbeBlend probes;
+        bool probesChanged = false;
+        // So does its proxy volume, when it has one of this frame's.
+        const uint32_t volume = node.lightProbeProxyVolumeIndex < loop.m_ProbeVolumes.size()
+                                    ? node.lightProbeProxyVolumeIndex
+                                    : 0xFFFFu;
+        if (lightMode == Tintwork::kLightModeForwardBase)
+        {
+            GetNodeReflectionProbes(loop.m_ReflectionProbes, node, loop.m_ReflectionProbes.defaults, probes);
+            probesChanged = !haveProbes || ProbeBlendsDiffer(probes, previousProbes) || volume != previousVolume;
+        }
         bool applyPass = false;
         if (forwardAdd || previousWasForwardAdd || !havePrevious || DrawStateChanged(previous, key) ||
-            blockChanged || (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
+            blockChanged || probesChanged ||
+            (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
         {
             FlushBatch(batcher);
             previous = key;
@@ -505,6 +582,17 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         }
         if (applyPass)
         {
+            if (lightMode == Tintwork::kLightModeForwardBase)
+            {
+                SetReflectionProbeParams(probes, device);
+                previousProbes = probes;
+                haveProbes = true;
+                if (volume != previousVolume)
+                    SetProbeVolumeParams(device,
+                                         volume != 0xFFFFu ? loop.m_ProbeVolumes[volume] : loop.m_DefaultProbeVolume,
+                                         volume != 0xFFFFu);
+                previousVolume = volume;
+            }
             if (lit && lightMode == Tintwork::kLightModeForwardBase)
             {
                 SetForwardBaseLights(*block, blockLights, chunk.m_PassState, device);
@@ -659,6 +747,11 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         std::memcpy(loop->m_AmbientSH, settings->GetAmbientProbeInUse().sh, sizeof(loop->m_AmbientSH));
     loop->m_Probes = GetFrameLightProbeContext();
+    CopyReflectionProbeCullingData(loop->m_ReflectionProbes, cullingOutput.reflectionProbes);
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+        volumes != nullptr && volumes->IsEnabled())
+        loop->m_ProbeVolumes = volumes->GetRenderRecords();
+    loop->m_DefaultProbeVolume = DefaultProxyVolumeRenderRecord();
 
     // The camera's lights, with the per-renderer lists of its shared scene once their jobs are done.
     SharedRendererScene* scene = cullingOutput.sharedScene;

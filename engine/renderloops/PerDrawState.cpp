@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -11,6 +12,7 @@
 #include "engine/renderloops/SHConstants.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderKeywords.h"
+#include "engine/textures/TextureClasses.h"
 
 DrawStateKey BuildDrawStateKey(const RenderObjectEntry& entry, const RenderNode& node)
 {
@@ -193,4 +195,41 @@ void SetSphericalHarmonics(SphericalHarmonicsCache& cache, DrawBatcher& batcher,
     std::memcpy(cache.values, values, sizeof(cache.values));
     cache.valid = true;
     SetObjectSHConstants(batcher, values);
+}
+
+ProbeVolumeVectors ComputeProbeVolumeVectors(const LightProbeProxyVolumeRenderRecord& record, bool enabled)
+{
+    const Vector3f& c = record.sampleBoxCenter;
+    const Vector3f& e = record.sampleBoxHalfSize;
+    ProbeVolumeVectors out;
+    out.min = Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 0.0f);
+    // A disabled volume, or one of no size, still gives finite values.
+    if (!enabled || Dot(e, e) <= 1e-10f)
+        out.sizeInv = Vector4f(1.0f, 1.0f, 1.0f, 0.0f);
+    else
+        out.sizeInv = Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f);
+    out.params = Vector4f(enabled ? 1.0f : 0.0f, record.localSpace ? 0.0f : 1.0f, record.texelSizeX, 0.0f);
+    return out;
+}
+
+void SetProbeVolumeParams(GfxDevice& device, const LightProbeProxyVolumeRenderRecord& record, bool enabled)
+{
+    static const int32_t kMin = FindBuiltinShaderParam(kBuiltinVector, "torvo_ProbeVolumeMin");
+    static const int32_t kSizeInv = FindBuiltinShaderParam(kBuiltinVector, "torvo_ProbeVolumeSizeInv");
+    static const int32_t kParams = FindBuiltinShaderParam(kBuiltinVector, "torvo_ProbeVolumeParams");
+    static const int32_t kWorldToObject = FindBuiltinShaderParam(kBuiltinMatrix, "torvo_ProbeVolumeWorldToObject");
+    static const int32_t kTexture = FindBuiltinShaderParam(kBuiltinTexture, "torvo_ProbeVolumeSH");
+    const ProbeVolumeVectors vectors = ComputeProbeVolumeVectors(record, enabled);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (const auto& [index, value] : {std::pair{kMin, vectors.min}, std::pair{kSizeInv, vectors.sizeInv},
+                                       std::pair{kParams, vectors.params}})
+        if (index >= 0 && index < kBuiltinVectorCount)
+            values.vectors[index] = value;
+    if (kWorldToObject >= 0 && kWorldToObject < kBuiltinMatrixCount)
+        values.matrices[kWorldToObject] = record.worldToVolume;
+    if (kTexture >= 0 && kTexture < kBuiltinTextureCount)
+    {
+        values.textures[kTexture].texture.m_ID = static_cast<uint32_t>(record.textureID);
+        values.textures[kTexture].dimension = Texture::kTextureDimension3D;
+    }
 }

@@ -5,6 +5,8 @@
 // the device's built-in values and into the batcher's pending properties.
 #include <cstdint>
 
+#include "engine/core/math/Vector4.h"
+
 class Shader;
 class SharedMaterialData;
 struct DrawBatcher;
@@ -71,7 +73,20 @@ struct LightmapSTCache
 void StartLightmapST(LightmapSTCache& cache, DrawBatcher& batcher);
 void SetLightmapSTForNode(LightmapSTCache& cache, DrawBatcher& batcher, const RenderNode& node);
 
-// Waits for light-probe proxy volumes and reflection probes: the probe-volume and reflection caches.
+// The light-probe proxy volume of a draw: torvo_ProbeVolumeMin (the box minimum, 0),
+// torvo_ProbeVolumeSizeInv (0.5 / extents, 0; (1, 1, 1, 0) when disabled or for extents of squared length
+// 1e-10 or less), torvo_ProbeVolumeParams (enabled, world space, texel size x, 0), the world-to-volume
+// matrix torvo_ProbeVolumeWorldToObject and the 3D texture torvo_ProbeVolumeSH. Written into the device's
+// built-in values, which go out with the next pass applied.
+struct LightProbeProxyVolumeRenderRecord;
+struct ProbeVolumeVectors
+{
+    Vector4f min, sizeInv, params;
+};
+ProbeVolumeVectors ComputeProbeVolumeVectors(const LightProbeProxyVolumeRenderRecord& record, bool enabled);
+void SetProbeVolumeParams(GfxDevice& device, const LightProbeProxyVolumeRenderRecord& record, bool enabled);
+
+// Waits for reflection probes: the reflection cache.
 // The 27 harmonics values as the seven torvo_SHAr ... torvo_SHC vectors, sent as an object's probe
 // lighting (`SetObjectSHConstants`) only when they differ from the last ones sent.
 struct SphericalHarmonicsCache

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/RenderNode.h"
@@ -61,6 +62,8 @@ namespace
 Material* s_DefaultMaterial = nullptr;
 Material* s_DefaultStandardMaterial = nullptr;
 Material* s_StencilWriteMaterial = nullptr;
+// The instance IDs of the materials `CreateBuiltinMaterial` made.
+std::vector<int32_t> s_BuiltinMaterialIDs;
 
 SharedMaterialData* NewSharedData(const SharedMaterialData* from)
 {
@@ -986,11 +989,25 @@ Material* GetStencilWriteMaterial()
     return s_StencilWriteMaterial;
 }
 
+Material* CreateBuiltinMaterial(Shader* shader)
+{
+    Material* material = Material::CreateMaterial(shader, 61);
+    if (material != nullptr)
+        s_BuiltinMaterialIDs.push_back(material->GetInstanceID());
+    return material;
+}
+
 void DestroyBuiltinMaterials()
 {
     // Each one's destructor clears its pointer.
     for (Material* material : {s_DefaultMaterial, s_DefaultStandardMaterial, s_StencilWriteMaterial})
         if (material != nullptr)
+            Object::DeleteInstance(material);
+    // Their users find the IDs no longer resolve and make them again.
+    const std::vector<int32_t> made = std::move(s_BuiltinMaterialIDs);
+    s_BuiltinMaterialIDs.clear();
+    for (int32_t id : made)
+        if (Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(id)))
             Object::DeleteInstance(material);
 }
 

@@ -258,9 +258,13 @@ Material* GetDefaultStandardMaterial();
 // first use with hide flags 61.
 Material* GetStencilWriteMaterial();
 
-// Destroys the three built-in materials above. They are made at run time with hide flags that keep them
-// loaded, so the object cleanup leaves them, and their shaders may go at the stop: the engine's stop
-// destroys them, and the next use makes them again.
+// A hidden material over `shader` (hide flags 61) that belongs to the engine, as the three above do: the
+// module that uses it caches it by instance ID, and the stop destroys it with them.
+Material* CreateBuiltinMaterial(Shader* shader);
+
+// Destroys the three built-in materials above and those made by `CreateBuiltinMaterial`. They are made at
+// run time with hide flags that keep them loaded, so the object cleanup leaves them, and their shaders may
+// go at the stop: the engine's stop destroys them, and the next use makes them again.
 void DestroyBuiltinMaterials();
 
 // Fills the render-node material entry points with the material code: nodes then hold counted

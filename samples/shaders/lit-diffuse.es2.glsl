@@ -1,5 +1,6 @@
-// Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2), the main directional
-// light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
+// Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2; L0 and L1 from the
+// object's light-probe proxy volume when it has one and the device reads 3D textures), the main
+// directional light per pixel and the four vertex lights per vertex. The additive pass (FORWARD_ADD): one more light
 // per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
 // caster (SHADOWCASTER): depth pushed away from the light by the light's bias, and in colour the
 // fragment's distance from the light over its range packed into four bytes, as a point light's cube of
@@ -21,6 +22,9 @@ void main()
     v_world = (torvo_ObjectToWorld * _glesVertex).xyz;
 }
 #else
+#ifdef GL_OES_texture_3D
+#extension GL_OES_texture_3D : enable
+#endif
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
 uniform mat4 glstate_matrix_mvp;
@@ -41,6 +45,15 @@ uniform vec4 torvo_SHBr;
 uniform vec4 torvo_SHBg;
 uniform vec4 torvo_SHBb;
 uniform vec4 torvo_SHC;
+#ifdef GL_OES_texture_3D
+// A light-probe proxy volume (torvo_ProbeVolumeParams.x 1): the L0 and L1 harmonics come from its grid at
+// the vertex, three texels of four values per cell (red, green, blue blocks along x), in place of torvo_SHA*.
+uniform vec4 torvo_ProbeVolumeParams;
+uniform vec4 torvo_ProbeVolumeMin;
+uniform vec4 torvo_ProbeVolumeSizeInv;
+uniform mat4 torvo_ProbeVolumeWorldToObject;
+uniform highp sampler3D torvo_ProbeVolumeSH;
+#endif
 #endif
 varying vec3 v_world;
 varying vec3 v_normal;
@@ -56,6 +69,19 @@ void main()
 #ifndef FORWARD_ADD
     vec4 n4 = vec4(n, 1.0);
     vec3 sh = vec3(dot(torvo_SHAr, n4), dot(torvo_SHAg, n4), dot(torvo_SHAb, n4));
+#ifdef GL_OES_texture_3D
+    if (torvo_ProbeVolumeParams.x == 1.0)
+    {
+        vec3 p = torvo_ProbeVolumeParams.y == 1.0 ? world : (torvo_ProbeVolumeWorldToObject * vec4(world, 1.0)).xyz;
+        vec3 t = (p - torvo_ProbeVolumeMin.xyz) * torvo_ProbeVolumeSizeInv.xyz;
+        // Within the first block, half a texel from its edges, so that no block reads its neighbour.
+        float edge = 0.5 * torvo_ProbeVolumeParams.z;
+        t.x = clamp(t.x * 0.25, edge, 0.25 - edge);
+        sh = vec3(dot(texture3DLod(torvo_ProbeVolumeSH, t, 0.0), n4),
+                  dot(texture3DLod(torvo_ProbeVolumeSH, t + vec3(0.25, 0.0, 0.0), 0.0), n4),
+                  dot(texture3DLod(torvo_ProbeVolumeSH, t + vec3(0.5, 0.0, 0.0), 0.0), n4));
+    }
+#endif
     vec4 b = n.xyzz * n.yzzx;
     sh += vec3(dot(torvo_SHBr, b), dot(torvo_SHBg, b), dot(torvo_SHBb, b));
     sh += torvo_SHC.rgb * (n.x * n.x - n.y * n.y);
@@ -103,6 +129,18 @@ uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform mat4 torvo_WorldToLight;
+#ifndef FORWARD_ADD
+// The reflection term of the base pass: the node's two reflection probes seen along the view reflected
+// about the normal, blended by slot 0's weight (torvo_SpecCube0_BoxMin.w), decoded by their HDR scale
+// and tinted by _ReflectColor (black, the default, reflects nothing).
+uniform vec4 _ReflectColor;
+uniform vec3 _WorldSpaceCameraPos;
+uniform samplerCube torvo_SpecCube0;
+uniform samplerCube torvo_SpecCube1;
+uniform vec4 torvo_SpecCube0_HDR;
+uniform vec4 torvo_SpecCube1_HDR;
+uniform vec4 torvo_SpecCube0_BoxMin;
+#endif
 
 void main()
 {
@@ -118,7 +156,15 @@ void main()
     }
 #endif
     vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
-    gl_FragColor = vec4(_Color.rgb * light, _Color.a);
+    vec3 colour = _Color.rgb * light;
+#ifndef FORWARD_ADD
+    vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);
+    // The sharpest level of each cube: a bias far below any level the derivatives would choose.
+    vec3 probe0 = textureCube(torvo_SpecCube0, r, -16.0).rgb * torvo_SpecCube0_HDR.x;
+    vec3 probe1 = textureCube(torvo_SpecCube1, r, -16.0).rgb * torvo_SpecCube1_HDR.x;
+    colour += _ReflectColor.rgb * mix(probe1, probe0, torvo_SpecCube0_BoxMin.w);
+#endif
+    gl_FragColor = vec4(colour, _Color.a);
 }
 #endif
 #endif

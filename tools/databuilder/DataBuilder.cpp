@@ -52,6 +52,8 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
@@ -387,7 +389,7 @@ const char* const kComponentKinds[] = {
     "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
-    "rect",        "canvas",        "canvasgroup", "canvasrenderer"};
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -1000,6 +1002,9 @@ struct SampleObject
     int32_t sortingOrder = 0;
     std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
     bool probes = false; // lit by the scene's light probes
+    bool volume = false; // lit by the probes sampled across its own light-probe proxy volume
+    float reflect[3] = {0, 0, 0}; // the material's _ReflectColor (black: no reflection)
+    bool reflects = false;
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
@@ -1007,7 +1012,7 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name" and "probes".
+    // Options after the nine fields: "texture name", "probes", "volume" and "reflect r g b".
     while (f.size() > 9)
     {
         if (f.back().compare(0, 8, "texture ") == 0 && !Trim(f.back().substr(8)).empty() &&
@@ -1015,13 +1020,18 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
             out.texture = Trim(f.back().substr(8));
         else if (f.back() == "probes" && !out.probes)
             out.probes = true;
+        else if (f.back() == "volume" && !out.volume)
+            out.volume = true;
+        else if (f.back().compare(0, 8, "reflect ") == 0 && !out.reflects &&
+                 ParseFloats(f.back().substr(8), out.reflect, 3))
+            out.reflects = true;
         else
             break;
         f.pop_back();
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\" and \"probes\" if wanted";
+               "and \"texture name\", \"probes\", \"volume\" and \"reflect r g b\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -2170,11 +2180,21 @@ int main(int argc, char** argv)
         if (!o.texture.empty())
             material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
                 textures[o.texture]->GetInstanceID();
+        if (o.reflects)
+            material->GetSavedProperties().m_Colors[FastPropertyName("_ReflectColor")] =
+                TorvoColor{o.reflect[0], o.reflect[1], o.reflect[2], 1.0f};
         renderer->SetMaterial(material->GetInstanceID(), 0);
         renderer->SetSortingLayerID((int32_t)layerID);
         renderer->SetSortingOrder(o.sortingOrder);
         if (o.probes)
             renderer->SetLightProbeUsage(1);
+        // A proxy volume on the object itself: its automatic box around the renderer in the object's
+        // space, cells one unit apart, resampled when the probes or the box change.
+        if (o.volume)
+        {
+            renderer->SetLightProbeUsage(2);
+            AddSampleComponent<LightProbeProxyVolume>(gameObject, to);
+        }
         return std::string();
     };
     // A mesh renderer without material and a text mesh on the built-in font "Arial.ttf" (the renderer takes
@@ -3023,6 +3043,63 @@ int main(int argc, char** argv)
                                        "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
                                        "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
                                        "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\"";
+                        }
+                        return std::string();
+                    }
+                    // A reflection probe at the object: "mode baked|realtime|custom" (realtime without it),
+                    // "refresh everyframe|ondemand", "slicing all|face|none" (all faces in one step, one
+                    // face per step, at once), "resolution N" (the face size), "box sx sy sz" (its box's
+                    // full size), "offset x y z" (the box centre from the object), "importance N",
+                    // "clip near far", "clear N" (1 skybox, 2 colour), "background r g b a" and
+                    // "intensity I" and "hdr on|off" (a floating-point capture; on without it).
+                    if (kind == "reflectionprobe")
+                    {
+                        if (gameObject.QueryComponent<ReflectionProbe>() != nullptr)
+                            return "the object has a reflection probe already";
+                        ReflectionProbe* probe = AddSampleComponent<ReflectionProbe>(gameObject, to);
+                        probe->m_Mode = 1;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            if (name == "mode" && (word == "baked" || word == "realtime" || word == "custom"))
+                                probe->m_Mode = word == "baked" ? 0 : word == "realtime" ? 1 : 2;
+                            else if (name == "refresh" && (word == "everyframe" || word == "ondemand"))
+                                probe->m_RefreshMode = word == "everyframe" ? 1 : 2;
+                            else if (name == "slicing" && (word == "all" || word == "face" || word == "none"))
+                                probe->m_TimeSlicingMode = word == "all" ? 0 : word == "face" ? 1 : 2;
+                            else if (name == "resolution" && ParseFloats(rest, v, 1) && v[0] >= 1)
+                                probe->m_Resolution = (int32_t)v[0];
+                            else if (name == "box" && ParseFloats(rest, v, 3))
+                                probe->m_BoxSize = Vector3f(v[0], v[1], v[2]);
+                            else if (name == "offset" && ParseFloats(rest, v, 3))
+                                probe->m_BoxOffset = Vector3f(v[0], v[1], v[2]);
+                            else if (name == "importance" && ParseFloats(rest, v, 1))
+                                probe->m_Importance = (int32_t)v[0];
+                            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+                            {
+                                probe->m_NearClip = v[0];
+                                probe->m_FarClip = v[1];
+                            }
+                            else if (name == "clear" && (word == "1" || word == "2"))
+                                probe->m_ClearFlags = word[0] - '0';
+                            else if (name == "background" && ParseFloats(rest, v, 4))
+                                probe->m_BackgroundColor = ColorRGBAf(v[0], v[1], v[2], v[3]);
+                            else if (name == "intensity" && ParseFloats(rest, v, 1) && v[0] >= 0)
+                                probe->m_Intensity = v[0];
+                            else if (name == "hdr" && (word == "on" || word == "off"))
+                                probe->m_HDR = word == "on";
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"hdr on|off\", \"mode baked|realtime|custom\", "
+                                       "\"refresh "
+                                       "everyframe|ondemand\", \"slicing all|face|none\", \"resolution N\", "
+                                       "\"box sx sy sz\", \"offset x y z\", \"importance N\", \"clip near "
+                                       "far\", "
+                                       "\"clear 1|2\", \"background r g b a\", \"intensity I\"";
                         }
                         return std::string();
                     }

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator probes; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator probes mirror volume; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -94,6 +94,8 @@ expect "light probes of a flat grid" 2 "lightprobes.grid: the last corner lies b
   "$samples/probes.txt" "$work/out" "lightprobes.grid=-1 -1 -1 1 -1 1 3"
 expect "an object option twice" 2 "object.1:" -- \
   "$samples/probes.txt" "$work/out" "object.1=Ball | Sphere.fbx | Lit-Diffuse | 1 1 1 1 | 0 1 0 | 0 | 1 1 1 | Default | 0 | probes | probes"
+expect "a proxy volume option twice" 2 "object.1:" -- \
+  "$samples/volume.txt" "$work/out" "object.1=Bar | Cube.fbx | Lit-Diffuse | 1 1 1 1 | 0 1 0 | 0 | 3 1 1 | Default | 0 | volume | volume"
 expect "text with too few fields" 2 'text.2: expected "name | text | x y z |' -- \
   "$samples/sample.txt" "$work/out" "text.2=Label | Hello"
 expect "text with a bad anchor" 2 "text.3: the anchor is a whole number from 0 to 8" -- \
@@ -301,6 +303,10 @@ expect_component "light of an unknown type" 'prefab.9.light: "type area" is not 
   "prefab.9.light=type area"
 expect_component "light of a negative range" 'prefab.9.light: "range -1" is not one of' \
   "prefab.9.light=type point | range -1"
+expect_component "reflection probe of an unknown mode" 'prefab.9.reflectionprobe: "mode live" is not one of' \
+  "prefab.9.reflectionprobe=mode live"
+expect_component "reflection probe with the far plane before the near" \
+  'prefab.9.reflectionprobe: "clip 5 1" is not one of' "prefab.9.reflectionprobe=clip 5 1"
 expect_component "spot light past 179 degrees" 'prefab.9.light: "spotAngle 200" is not one of' \
   "prefab.9.light=type spot | spotAngle 200"
 expect_component "light of an unknown layer" 'prefab.9.light: no layer "Sky" (a built-in or "layers" name)' \

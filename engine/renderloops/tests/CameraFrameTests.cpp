@@ -710,6 +710,17 @@ Camera* MakeCubeScene(FrameObjects& scene)
     return camera;
 }
 
+// A created 16 x 16 cube render texture the scene owns (null when it cannot be created).
+RenderTexture* MakeCubeTarget(FrameObjects& scene)
+{
+    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
+    scene.targets.push_back(cube);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(Texture::kTextureDimensionCube);
+    return cube->Create() ? cube : nullptr;
+}
+
 using CubeFace = std::vector<ColorRGBA32>; // 16 x 16, the rows in the texture's order
 
 // The six faces, left to right, against the stored strip; the quads land in faces 4 and 5, the side
@@ -811,12 +822,8 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
     FrameObjects scene;
     Camera* camera = MakeCubeScene(scene);
     ASSERT_NE(nullptr, camera);
-    RenderTexture* cube = CreateObjectOfClass<RenderTexture>();
-    scene.targets.push_back(cube);
-    cube->SetWidth(16);
-    cube->SetHeight(16);
-    cube->SetDimension(Texture::kTextureDimensionCube);
-    ASSERT_TRUE(cube->Create());
+    RenderTexture* cube = MakeCubeTarget(scene);
+    ASSERT_NE(nullptr, cube);
     GfxDevice& device = GetGfxDevice();
     auto face = [&](int32_t index)
     {
@@ -854,6 +861,61 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfACubeRenderTexture)
     EXPECT_TRUE(camera->RenderToCubemap(cube, 63));
     before.ExpectRestored();
     ExpectCubeFaces(face);
+}
+
+// A one-sided quad in front of face 4 (+Z) and one behind, in front of face 5, both turned to the
+// camera: a render of all six faces in one call draws each face with the mirrored winding of a cube
+// face, so both quads show, as they do when their faces render alone (a render that set the winding back
+// after the first face left the later faces drawing back faces only).
+TEST(CameraCubemap, EveryFaceOfOneRenderDrawsTheFrontFaces)
+{
+    FrameObjects scene;
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetOrthographic(false);
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 0));
+    Material* culled = MakeVertexColorShaderMaterial(R"(Shader "Test/Culled Vertex Color" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Pass { Cull Back
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})",
+                                                     scene.objects);
+    ASSERT_NE(nullptr, culled);
+    const uint8_t green[4] = {40, 200, 60, 255};
+    const uint8_t blue[4] = {40, 60, 220, 255};
+    MeshRenderer* front = AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *culled,
+                                          Vector3f(0, 0, 5), false, 0, scene.objects);
+    front->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0, 1, 0), 180.0f * kDeg2Rad));
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *culled, Vector3f(0, 0, -5), false, 0,
+                    scene.objects);
+    RenderTexture* cube = MakeCubeTarget(scene);
+    ASSERT_NE(nullptr, cube);
+    auto centre = [&](int32_t face)
+    {
+        EXPECT_TRUE(RenderTexture::SetActive(cube, 0, face));
+        CubeFace pixels(16 * 16);
+        EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, 16, 16, reinterpret_cast<uint8_t*>(pixels.data())));
+        RenderTexture::SetActive(nullptr);
+        return pixels[8 * 16 + 8];
+    };
+    for (int32_t mask : {(1 << 4) | (1 << 5), 63})
+    {
+        const float black[4] = {0, 0, 0, 1};
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            ASSERT_TRUE(RenderTexture::SetActive(cube, 0, face));
+            GetGfxDevice().Clear(kGfxClearColor, black, 1.0f, 0);
+        }
+        RenderTexture::SetActive(nullptr);
+        EXPECT_TRUE(camera->RenderToCubemap(cube, mask));
+        EXPECT_GT(centre(4).g, 150) << "the quad in front, mask " << mask;
+        EXPECT_GT(centre(5).b, 150) << "the quad behind, mask " << mask;
+        EXPECT_NEAR(mask == 63 ? 51 : 0, centre(2).r, 2) << "face 2, mask " << mask;
+    }
+    EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
 }
 
 namespace

@@ -3,6 +3,7 @@
 // convolution, with the hidden shaders the data builder bakes from the sample sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,10 +14,13 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/core/math/Color.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/renderloops/Blit.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -236,6 +240,52 @@ TEST_F(CubemapGPU, ANoFaceMaskOrOneCubeAsBothBuffersReportsAnIncompleteChain)
     EXPECT_EQ(0, ConvolveCubemap(a, a, 1, 0x3f, 1, 1, false));
     ExpectColour(ReadFace(a, 3, 0)[0], ColourA(3), 1, "mip 0 of the one cube");
 }
+// The hidden materials of the cube draws and of the copy into a cube face are made once and found again
+// by every later use; the stop's clean-up of the built-in materials destroys them (they are kept loaded,
+// so the object clean-up leaves them: a player's exit reported them as leaks), and the next use makes
+// them again.
+TEST_F(CubemapGPU, TheHiddenMaterialsAreMadeOnceAndGoWithTheBuiltinOnes)
+{
+    RenderTexture* a = MakeCube();
+    RenderTexture* b = MakeCube();
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* blitCopy = mapper->FindShader("Hidden/BlitCopy");
+    ASSERT_NE(nullptr, blitCopy) << "the player's start-up maps the copy shader";
+    auto made = [&]()
+    {
+        dynamic_array<int32_t, alignof(int32_t)> ids;
+        Object::FindObjectIdsOfType(Material::kClassID, ids, false);
+        int32_t count = 0;
+        for (int32_t id : ids)
+        {
+            const Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(id));
+            const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            if (shader != nullptr && (shader == blitCopy || std::count(s_Shaders.begin(), s_Shaders.end(), shader)))
+                ++count;
+        }
+        return count;
+    };
+    DestroyBuiltinMaterials();
+    ASSERT_EQ(0, made());
+    Material* copy = nullptr;
+    for (int32_t use = 0; use < 3; ++use)
+    {
+        EXPECT_TRUE(BlendCubemaps(a, a, b, 1.0f));
+        EXPECT_EQ(0, ConvolveCubemap(a, b, 1, 0x3f, 1, 1, false));
+        Material* again = GetBlitCopyMaterial();
+        ASSERT_NE(nullptr, again);
+        EXPECT_TRUE(copy == nullptr || copy == again) << "use " << use;
+        copy = again;
+    }
+    EXPECT_EQ(4, made()) << "the blend, copy, blur and face-copy materials, once each";
+    const int32_t copyID = copy->GetInstanceID();
+    DestroyBuiltinMaterials();
+    EXPECT_EQ(0, made());
+    EXPECT_EQ(nullptr, Object::IDToPointer(copyID));
+    EXPECT_TRUE(BlendCubemaps(a, a, b, 1.0f));
+    EXPECT_NE(nullptr, GetBlitCopyMaterial());
+    EXPECT_EQ(2, made()) << "made again on the next use";
+}
 } // namespace
 
 namespace
@@ -253,7 +303,8 @@ struct RealtimeProbesOn
 
 // A realtime probe captures what its hidden camera sees (here only the probe's solid background, with no
 // layer drawn) into its cube: at once in immediate mode, in three frames with all faces in one step, and in
-// eight with one face per frame; each result reaches every face of the probe's texture.
+// eight with one face per frame; each result reaches every face and mip of the probe's texture, which is
+// in the device's HDR format for the probe's HDR flag (it is read through a blend into an 8-bit cube).
 TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
 {
     RealtimeProbesOn on;
@@ -289,9 +340,140 @@ TEST_F(CubemapGPU, ARealtimeProbeCapturesItsViewAtOnceOrOverSeveralFrames)
         RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(probe->GetTexture()));
         ASSERT_NE(nullptr, texture);
         EXPECT_EQ(Texture::kTextureDimensionCube, texture->GetDimension());
+        EXPECT_EQ(GetGfxDevice().GetDefaultHDRRTFormat(), texture->GetColorFormat());
+        RenderTexture* readable = MakeCube();
+        ASSERT_TRUE(BlendCubemaps(texture, texture, readable, 1.0f));
         for (int32_t face = 0; face < 6; ++face)
-            ExpectColour(ReadFace(texture, face, 0)[(size_t)(kCubeSize * kCubeSize / 2 + kCubeSize / 2)], c.background,
-                         2, "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face));
+            for (int32_t mip = 0; (kCubeSize >> mip) > 0; ++mip)
+            {
+                const int32_t size = kCubeSize >> mip;
+                ExpectColour(ReadFace(readable, face, mip)[(size_t)(size * size / 2 + size / 2)], c.background, 2,
+                             "time slicing " + std::to_string(c.timeSlicing) + ", face " + std::to_string(face) +
+                                 ", mip " + std::to_string(mip));
+            }
     }
+    DestroyObject(gameObject);
+}
+
+// The textures of an update come from the manager's cache: an update that finished gives its entry back,
+// and the next update of that probe, or of another probe of the same key, draws into the same textures;
+// a probe updating while another's update runs, or of another resolution or HDR flag, gets an entry of
+// its own. A change of the active scene empties the cache and destroys its textures.
+TEST_F(CubemapGPU, ProbeUpdatesShareTheCachedTexturesOfTheirKey)
+{
+    RealtimeProbesOn on;
+    ReflectionProbes& probes = *GetReflectionProbesPtr();
+    probes.ReleaseRenderData(true);
+    std::vector<GameObject*> objects;
+    auto makeProbe = [&](const char* name, int32_t resolution, bool hdr)
+    {
+        const char* const names[] = {"Transform", "ReflectionProbe", nullptr};
+        objects.push_back(CreateGameObject(name, names));
+        ReflectionProbe* probe = objects.back()->QueryComponent<ReflectionProbe>();
+        probe->m_Mode = 1;
+        probe->m_Resolution = resolution;
+        probe->m_HDR = hdr;
+        probe->m_ClearFlags = 2;
+        probe->m_CullingMask = 0;
+        return probe;
+    };
+    ReflectionProbe* first = makeProbe("First Probe", kCubeSize, false);
+    ReflectionProbe* second = makeProbe("Second Probe", kCubeSize, false);
+    const std::vector<ReflectionProbeRenderData*>& cache = probes.GetRenderDataCache();
+
+    probes.RenderProbe(*first, 2, 0, false);
+    probes.Update();
+    ASSERT_EQ(1u, cache.size());
+    EXPECT_TRUE(cache[0]->free) << "the finished update gave its entry back";
+    EXPECT_EQ(nullptr, first->m_RenderData);
+    const int32_t capture = cache[0]->textures[0], convolution = cache[0]->textures[1];
+    RenderTexture* captureTexture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(capture));
+    ASSERT_NE(nullptr, captureTexture);
+    EXPECT_EQ(Texture::kTextureDimensionCube, captureTexture->GetDimension());
+    EXPECT_EQ(kCubeSize, captureTexture->GetDataWidth());
+    EXPECT_NE(nullptr, Object::IDToPointer(convolution));
+
+    probes.RenderProbe(*second, 2, 0, false);
+    probes.Update();
+    ASSERT_EQ(1u, cache.size()) << "the same key reuses the entry";
+    EXPECT_EQ(capture, cache[0]->textures[0]);
+    EXPECT_TRUE(second->m_RealtimeTextureHoldsResult);
+
+    // The first probe's update renders its faces in this frame and holds its entry until its finish.
+    probes.RenderProbe(*first, 0, 0, false);
+    probes.Update();
+    ASSERT_NE(nullptr, first->m_RenderData);
+    EXPECT_FALSE(first->m_RenderData->free);
+    probes.RenderProbe(*second, 2, 0, false);
+    probes.Update();
+    EXPECT_EQ(2u, cache.size()) << "an entry in use is not shared";
+    probes.Update();
+    EXPECT_FALSE(first->m_UpdatePending);
+    EXPECT_TRUE(cache[0]->free && cache[1]->free);
+
+    ReflectionProbe* larger = makeProbe("Larger Probe", kCubeSize * 2, false);
+    ReflectionProbe* hdr = makeProbe("HDR Probe", kCubeSize, true);
+    for (ReflectionProbe* probe : {larger, hdr})
+    {
+        probes.RenderProbe(*probe, 2, 0, false);
+        probes.Update();
+    }
+    EXPECT_EQ(4u, cache.size()) << "another resolution and another HDR flag, an entry each";
+
+    std::vector<int32_t> textures;
+    for (const ReflectionProbeRenderData* data : cache)
+        textures.insert(textures.end(), std::begin(data->textures), std::end(data->textures));
+    GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
+    EXPECT_TRUE(cache.empty());
+    for (int32_t texture : textures)
+        EXPECT_EQ(nullptr, Object::IDToPointer(texture)) << "texture " << texture;
+    EXPECT_TRUE(second->m_RealtimeTextureHoldsResult) << "the probes keep their results";
+    for (GameObject* object : objects)
+        DestroyObject(object);
+}
+
+// A card probe captures once, in 2D: the hidden camera stands a near plane in front of the card, looking
+// back along it, orthographic over the card's scaled size; its view (here only the background) is
+// copied into the probe's 2D texture, and the capture camera is a perspective one again for cubes.
+TEST_F(CubemapGPU, ACardProbeCapturesItsOrthographicViewIn2D)
+{
+    RealtimeProbesOn on;
+    const char* const names[] = {"Transform", "ReflectionProbe", nullptr};
+    GameObject* gameObject = CreateGameObject("Card Probe", names);
+    ASSERT_NE(nullptr, gameObject);
+    gameObject->GetTransform()->SetPosition(Vector3f(1, 2, 3));
+    gameObject->GetTransform()->SetLocalScale(Vector3f(4, 2, 1));
+    ReflectionProbe* probe = gameObject->QueryComponent<ReflectionProbe>();
+    probe->m_Type = 1;
+    probe->m_Mode = 1;
+    probe->m_HDR = false;
+    probe->m_Resolution = kCubeSize;
+    probe->m_ClearFlags = 2;
+    probe->m_CullingMask = 0;
+    probe->m_NearClip = 0.5f;
+    probe->m_BackgroundColor = ColorRGBAf(0.2f, 0.6f, 0.8f, 1);
+    ReflectionProbes& probes = *GetReflectionProbesPtr();
+    probes.RenderProbe(*probe, 2, 0, false);
+    probes.Update();
+    EXPECT_FALSE(probe->m_UpdatePending);
+    ASSERT_TRUE(probe->m_RealtimeTextureHoldsResult);
+    RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(probe->m_RealtimeTexture));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(Texture::kTextureDimension2D, texture->GetDimension());
+    std::vector<ColorRGBA32> texels((size_t)kCubeSize * kCubeSize);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    ASSERT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kCubeSize, kCubeSize, reinterpret_cast<uint8_t*>(texels.data())));
+    RenderTexture::SetActive(nullptr);
+    for (const ColorRGBA32& texel : {texels.front(), texels.back(), texels[texels.size() / 2]})
+        ExpectColour(texel, probe->m_BackgroundColor, 2, "card texel");
+    Camera* camera = probes.GetCamera();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetAspect());
+    const Transform* eye = camera->GetGameObject().GetTransform();
+    EXPECT_NEAR(3.5f, eye->GetPosition().z, 1e-5f) << "a near plane in front of the card";
+    EXPECT_NEAR(-1.0f, eye->GetLocalToWorldMatrix().GetAxisZ().z, 1e-5f) << "looking back at it";
+    EXPECT_EQ(0, camera->GetTargetTextureID());
     DestroyObject(gameObject);
 }

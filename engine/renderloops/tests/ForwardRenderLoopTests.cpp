@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/math/Vector4.h"
 #include "engine/gfx/BuiltinShaderParams.h"
@@ -251,6 +252,42 @@ TEST(PerDrawState, LODFadeValueAndWhenItIsSentAgain)
     EXPECT_FALSE(LODFadeNeedsSend(0.0f, -0.0f));
     EXPECT_TRUE(LODFadeNeedsSend(-0.5f, -0.5001f));
     EXPECT_FALSE(LODFadeNeedsSend(-0.5f, -0.5000001f));
+}
+
+// A draw's proxy volume as the shaders read it: the box minimum, the inverse full size, and (enabled,
+// world space, texel size); a disabled volume or one of no size gives finite size values (1, 1, 1).
+TEST(PerDrawState, ProbeVolumeVectorsOfARecord)
+{
+    LightProbeProxyVolumeRenderRecord record;
+    record.sampleBoxCenter = Vector3f(1, 2, 3);
+    record.sampleBoxHalfSize = Vector3f(0.5f, 2, 4);
+    record.texelSizeX = 0.0625f;
+    record.localSpace = false;
+    const struct
+    {
+        Vector3f halfSize;
+        bool enabled;
+        Vector4f sizeInv, params;
+    } cases[] = {
+        {Vector3f(0.5f, 2, 4), true, Vector4f(1, 0.25f, 0.125f, 0), Vector4f(1, 1, 0.0625f, 0)},
+        {Vector3f(0.5f, 2, 4), false, Vector4f(1, 1, 1, 0), Vector4f(0, 1, 0.0625f, 0)},
+        {Vector3f(0, 0, 0), true, Vector4f(1, 1, 1, 0), Vector4f(1, 1, 0.0625f, 0)},
+        {Vector3f(1e-6f, 0, 0), true, Vector4f(1, 1, 1, 0), Vector4f(1, 1, 0.0625f, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        record.sampleBoxHalfSize = c.halfSize;
+        const ProbeVolumeVectors v = ComputeProbeVolumeVectors(record, c.enabled);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ(c.sizeInv[i], v.sizeInv[i]) << c.halfSize.x << " " << c.enabled << " " << i;
+            EXPECT_FLOAT_EQ(c.params[i], v.params[i]) << c.halfSize.x << " " << c.enabled << " " << i;
+        }
+        EXPECT_FLOAT_EQ(1 - c.halfSize.x, v.min.x);
+        EXPECT_FLOAT_EQ(3 - c.halfSize.z, v.min.z);
+    }
+    record.localSpace = true;
+    EXPECT_EQ(0.0f, ComputeProbeVolumeVectors(record, true).params.y) << "volume space";
 }
 
 TEST(PerDrawState, DrawStateKeyPacksSubShaderScaleAndFade)
