@@ -22,6 +22,7 @@
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 
 namespace HardwareStatistics
