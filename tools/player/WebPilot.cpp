@@ -182,7 +182,8 @@ std::string CheckStreamedBundle(WWW& download, StreamedBundleLoad* load)
     if (load == nullptr)
         return "no streamed bundle load";
     if (load->IsFailed() || !load->IsCompleted())
-        return "the load " + std::string(load->IsFailed() ? "failed: " + load->GetErrorMessage() : "is not completed");
+        return "the load " +
+               std::string(load->IsFailed() ? "failed: " + load->GetErrorMessage() : "is not completed");
     if (!download.GetErrorText().empty())
         return "error '" + download.GetErrorText() + "'";
     AssetBundle* bundle = WWWGetAssetBundle(download);
@@ -203,8 +204,9 @@ std::string CheckWrongCrc(WWW& download)
         return "no streamed bundle load";
     if (!load->IsFailed() || load->IsCompleted())
         return "the load did not fail before any pass";
-    const std::string prefix = Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '",
-                                      s_Bundle.wrongCrc, s_Bundle.crc);
+    const std::string prefix =
+        Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '",
+               s_Bundle.wrongCrc, s_Bundle.crc);
     const std::string error = download.GetErrorText();
     return Expect(error.rfind(prefix, 0) == 0 && error.size() > prefix.size() && error.back() == '\'',
                   "error '" + error + "'");
@@ -327,7 +329,8 @@ struct WebPilot : TE::MonoBehaviour
             {
                 b.goodDone = true;
                 if (b.goodProblem.empty())
-                    b.goodProblem = good.IsDone() ? CheckStreamedBundle(good, b.goodLoad) : "not done after 15 s";
+                    b.goodProblem =
+                        good.IsDone() ? CheckStreamedBundle(good, b.goodLoad) : "not done after 15 s";
             }
         }
         if (!b.badDone && (b.bad->IsDone() || late))
@@ -339,7 +342,8 @@ struct WebPilot : TE::MonoBehaviour
             return;
         const WebCase streamed{"a streamed bundle loads after the frame's pass", "", nullptr, nullptr, false};
         const WebCase wrong{"a wrong CRC fails at once", "", nullptr, nullptr, false};
-        const WebCase coroutine{"a coroutine yielding the download resumes once", "", nullptr, nullptr, false};
+        const WebCase coroutine{"a coroutine yielding the download resumes once", "", nullptr, nullptr,
+                                false};
         Report(streamed, b.goodProblem);
         Report(wrong, b.badProblem);
         Report(coroutine, Expect(b.resumes == 1 && b.resumedDone, std::to_string(b.resumes) + " resumes"));

@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 
 #include "engine/player/web/HardwareStatistics.h"
 
@@ -138,7 +138,7 @@ void TestServer::addWebRoutes()
               std::ifstream in;
               if (!folder.empty() && !name.empty() && name.find('/') == std::string::npos && name[0] != '.')
                   in.open(folder + "/" + name, std::ios::binary);
-              if (!in)
+              if (!in.is_open() || !in)
               {
                   res.status = 404;
                   res.body = "no such bundle";
