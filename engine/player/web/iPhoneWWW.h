@@ -94,7 +94,7 @@ private:
     bool IsCompleted() const { return m_Done.load(std::memory_order_acquire); }
 
     std::string m_Url;
-    iPhoneWWWUploadHandler* m_UploadHandler;    // null without a body
+    iPhoneWWWUploadHandler* m_UploadHandler;   // null without a body
     iPhoneWWWDownloadBuffer* m_DownloadBuffer; // always there
     WWWRequest m_Request;
     void* m_Connection;

@@ -146,9 +146,9 @@ TEST_F(ArchiveReaderWriterTest, RoundTripsBothLayoutsAndTypes)
         uint64_t chunk;
         bool web = false; // stored under "TorvoWeb"
     };
-    for (const Case& c : {Case{false, 0, 0x20000}, Case{false, 2, 0x20000}, Case{true, 2, 0x20000},
-                          Case{true, 0, 1000}, Case{false, 2, 77777}, Case{true, 2, 0x20000, true},
-                          Case{false, 0, 1000, true}})
+    for (const Case& c :
+         {Case{false, 0, 0x20000}, Case{false, 2, 0x20000}, Case{true, 2, 0x20000}, Case{true, 0, 1000},
+          Case{false, 2, 77777}, Case{true, 2, 0x20000, true}, Case{false, 0, 1000, true}})
     {
         SCOPED_TRACE(testing::Message() << c.atStart << " " << c.type << " " << c.chunk << " " << c.web);
         const std::string path = PathOf(c.atStart ? "start.torvo3d" : "end.torvo3d");

@@ -295,11 +295,16 @@ TEST(HardwareStatistics, TheFlagWordsCarryTheCapabilitiesBitByBit)
         uint32_t bit;
     };
     const Case features[] = {
-        {&GraphicsCaps::hasNonPowerOfTwoTextures, 1}, {&GraphicsCaps::hasComputeShaders, 2},
-        {&GraphicsCaps::hasInstancing, 3},            {&GraphicsCaps::hasSRGBReadWrite, 4},
-        {&GraphicsCaps::hasNativeShadowMap, 5},       {&GraphicsCaps::hasFloat16VertexChannels, 7},
-        {&GraphicsCaps::hasRenderTargetCube, 8},      {&GraphicsCaps::hasRenderTarget3D, 9},
-        {&GraphicsCaps::hasMultisampleTexture, 10},   {&GraphicsCaps::has2DArrayTextures, 11},
+        {&GraphicsCaps::hasNonPowerOfTwoTextures, 1},
+        {&GraphicsCaps::hasComputeShaders, 2},
+        {&GraphicsCaps::hasInstancing, 3},
+        {&GraphicsCaps::hasSRGBReadWrite, 4},
+        {&GraphicsCaps::hasNativeShadowMap, 5},
+        {&GraphicsCaps::hasFloat16VertexChannels, 7},
+        {&GraphicsCaps::hasRenderTargetCube, 8},
+        {&GraphicsCaps::hasRenderTarget3D, 9},
+        {&GraphicsCaps::hasMultisampleTexture, 10},
+        {&GraphicsCaps::has2DArrayTextures, 11},
         {&GraphicsCaps::has3DTextures, 13},
     };
     for (const Case& c : features)
