@@ -211,7 +211,12 @@ float iPhoneWWW::GetDownloadProgress() const
 
 float iPhoneWWW::GetUploadProgress() const
 {
-    return m_UploadDone.load() ? 1.0f : float(m_UploadProgress.load());
+    if (m_UploadDone.load())
+        return 1.0f;
+    // Without a body there was nothing to send once the transfer ended, response body or not.
+    if (m_UploadHandler == nullptr && IsTransferDone())
+        return 1.0f;
+    return float(m_UploadProgress.load());
 }
 
 bool iPhoneWWW::IsTransferDone() const

@@ -343,6 +343,15 @@ TEST(WebDownload, TheRequestHandlersFeedProgressTimeLeftAndTheStreamedBundleBack
     EXPECT_EQ(get->CopyData(), "ok");
     get->Release();
 
+    // A GET answered without a body has sent everything once it ended.
+    WWW* empty = CreateWWW("http://127.0.0.1:1/empty", nullptr, -1, WWWHeaderMap());
+    request = HandFedTransport::s_Request;
+    WWWRequest::OnResponse(request, 204, 0, "Status: HTTP/1.1 204 No Content\n");
+    EXPECT_FLOAT_EQ(empty->GetUploadProgress(), 0.0f);
+    WWWRequest::OnFinished(request);
+    EXPECT_FLOAT_EQ(empty->GetUploadProgress(), 1.0f);
+    empty->Release();
+
     // A body that begins with an archive signature streams into one bundle load; the content's
     // completion hands it the final chunk (this one is no archive, so the load fails and is done).
     WWW* bundle = CreateWWW("http://127.0.0.1:1/bundle", nullptr, -1, WWWHeaderMap());
