@@ -157,12 +157,14 @@ const SampleKey kSampleKeys[] = {
     {"scene2.root", "Second Root"},             // the name of that scene's root game object
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
-    // The file name of an asset bundle that downloads stream, written beside Data (empty: none): one text
-    // asset, in an archive stored under "TorvoWeb"; "<name>.crc" holds the CRC of its data in hex.
-    {"webbundle", ""},
-    {"webbundle.text", "Hello from the web bundle"}, // that text asset's text
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
+    // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
+    // archive stored under "TorvoWeb"; "<name>.crc" holds the CRC of its data in hex. Its text asset's text,
+    // and the byte count of a second text asset of random bytes (so that a download of it spans chunks).
+    {"webbundle", ""},
+    {"webbundle.text", "Hello from the web bundle"},
+    {"webbundle.filler", "65536"},
     {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
@@ -818,9 +820,10 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
 }
 
 // The web bundle: a bundle object (path ID 1) whose container lists the text asset "greeting" (path ID 2)
-// under "assets/web/greeting.txt", in the serialized file "CAB-web" of an archive in LZ4 chunks stored
+// under "assets/web/greeting.txt" and one of fillerBytes random bytes (path ID 3) under
+// "assets/web/filler.bytes", in the serialized file "CAB-web" of an archive in LZ4 chunks stored
 // under "TorvoWeb" (the table ahead of the data, so that a download can stream it), and "<path>.crc".
-bool WriteWebBundle(const std::string& path, const std::string& text)
+bool WriteWebBundle(const std::string& path, const std::string& text, size_t fillerBytes)
 {
     const std::string node = "CAB-web";
     const std::string fileName = GetArchiveMountPoint(node) + node;
@@ -828,6 +831,17 @@ bool WriteWebBundle(const std::string& path, const std::string& text)
     TextAsset* asset = MakeObjectAt<TextAsset>(fileName, 2);
     asset->SetName("greeting");
     asset->SetScriptBytes(text.data(), text.size());
+    // Bytes that do not compress, so that the archive is about as long as they are.
+    std::string noise(fillerBytes, '\0');
+    uint32_t state = 0x9e3779b9u;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    TextAsset* filler = MakeObjectAt<TextAsset>(fileName, 3);
+    filler->SetName("filler");
+    filler->SetScriptBytes(noise.data(), noise.size());
     bundle->SetName("web");
     bundle->m_AssetBundleName.Assign("web", kMemString);
     bundle->m_RuntimeCompatibility = 1;
@@ -838,7 +852,11 @@ bool WriteWebBundle(const std::string& path, const std::string& text)
     info.asset = PPtr<Object>(asset);
     bundle->m_Container.emplace("assets/web/greeting.txt", info);
     bundle->m_MainAsset = info;
-    const dynamic_array<uint8_t> bytes = WriteObjectFile(fileName, {{1, bundle}, {2, asset}});
+    bundle->m_PreloadTable.push_back(PPtr<Object>(filler));
+    info.preloadIndex = 1;
+    info.asset = PPtr<Object>(filler);
+    bundle->m_Container.emplace("assets/web/filler.bytes", info);
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(fileName, {{1, bundle}, {2, asset}, {3, filler}});
     ArchiveStorageWriter writer;
     const bool written = writer.Initialize(path.c_str(), true, true) &&
                          writer.BeginBlock(false, kCompressionLz4, 5, 0x20000) &&
@@ -3691,7 +3709,8 @@ int main(int argc, char** argv)
     written = written &&
               WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
     if (const std::string webBundle = Get(sample, "webbundle"); written && !webBundle.empty())
-        written = WriteWebBundle(bundle + "/" + webBundle, Get(sample, "webbundle.text"));
+        written = WriteWebBundle(bundle + "/" + webBundle, Get(sample, "webbundle.text"),
+                                 size_t(std::strtoul(Get(sample, "webbundle.filler").c_str(), nullptr, 10)));
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
