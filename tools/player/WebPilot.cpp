@@ -183,8 +183,8 @@ std::string CheckStreamedBundle(WWW& download, StreamedBundleLoad* load)
         return "no streamed bundle load";
     // Streamed in several chunks, each byte fed once.
     if (load->GetBytesFed() != download.GetDataSize() || download.GetDataSize() <= 4096)
-        return "fed " + std::to_string(load->GetBytesFed()) + " of " + std::to_string(download.GetDataSize()) +
-               " bytes";
+        return "fed " + std::to_string(load->GetBytesFed()) + " of " +
+               std::to_string(download.GetDataSize()) + " bytes";
     if (load->IsFailed() || !load->IsCompleted())
         return "the load " +
                std::string(load->IsFailed() ? "failed: " + load->GetErrorMessage() : "is not completed");

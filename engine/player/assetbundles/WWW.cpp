@@ -292,8 +292,9 @@ void ReleasePendingStreamedBundles()
 
 namespace
 {
-const bool s_PendingCleanupRegistered =
-    GetStaticCallbackList().Register(true, nullptr, [](void*) { ReleasePendingStreamedBundles(); }, 0, nullptr);
+// Added during static initialisation, so that the engine's shut-down pass runs it.
+const bool s_PendingCleanupRegistered = GetStaticCallbackList().Register(
+    true, nullptr, [](void*) { ReleasePendingStreamedBundles(); }, 0, nullptr);
 } // namespace
 
 WWW::WWW(bool cached, const Hash128& cacheHash, uint32_t expectedCRC)
