@@ -63,8 +63,10 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
+#include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
@@ -85,6 +87,8 @@
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleFileSystem.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
@@ -161,6 +165,12 @@ const SampleKey kSampleKeys[] = {
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
+    // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
+    // archive stored under "TorvoWeb"; "<name>.crc" holds the CRC of its data in hex. Its text asset's text,
+    // and the byte count of a second text asset of random bytes (so that a download of it spans chunks).
+    {"webbundle", ""},
+    {"webbundle.text", "Hello from the web bundle"},
+    {"webbundle.filler", "65536"},
     {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
@@ -824,6 +834,62 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
     const bool written = WriteFile(dataFolder + "/" + fileName, writer.Write());
     std::printf("  %s: %zu objects\n", fileName.c_str(), entries.size());
     return written;
+}
+
+// The web bundle: a bundle object (path ID 1) whose container lists the text asset "greeting" (path ID 2)
+// under "assets/web/greeting.txt" and one of fillerBytes random bytes (path ID 3) under
+// "assets/web/filler.bytes", in the serialized file "CAB-web" of an archive in LZ4 chunks stored
+// under "TorvoWeb" (the table ahead of the data, so that a download can stream it), and "<path>.crc".
+bool WriteWebBundle(const std::string& path, const std::string& text, size_t fillerBytes)
+{
+    const std::string node = "CAB-web";
+    const std::string fileName = GetArchiveMountPoint(node) + node;
+    AssetBundle* bundle = MakeObjectAt<AssetBundle>(fileName, 1);
+    TextAsset* asset = MakeObjectAt<TextAsset>(fileName, 2);
+    asset->SetName("greeting");
+    asset->SetScriptBytes(text.data(), text.size());
+    // Bytes that do not compress, so that the archive is about as long as they are.
+    std::string noise(fillerBytes, '\0');
+    uint32_t state = 0x9e3779b9u;
+    for (char& c : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    TextAsset* filler = MakeObjectAt<TextAsset>(fileName, 3);
+    filler->SetName("filler");
+    filler->SetScriptBytes(noise.data(), noise.size());
+    bundle->SetName("web");
+    bundle->m_AssetBundleName.Assign("web", kMemString);
+    bundle->m_RuntimeCompatibility = 1;
+    bundle->m_PreloadTable.push_back(PPtr<Object>(asset));
+    AssetInfo info;
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    info.asset = PPtr<Object>(asset);
+    bundle->m_Container.emplace("assets/web/greeting.txt", info);
+    bundle->m_MainAsset = info;
+    bundle->m_PreloadTable.push_back(PPtr<Object>(filler));
+    info.preloadIndex = 1;
+    info.asset = PPtr<Object>(filler);
+    bundle->m_Container.emplace("assets/web/filler.bytes", info);
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(fileName, {{1, bundle}, {2, asset}, {3, filler}});
+    ArchiveStorageWriter writer;
+    const bool written = writer.Initialize(path.c_str(), true, true) &&
+                         writer.BeginBlock(false, kCompressionLz4, 5, 0x20000) &&
+                         writer.AddData(bytes.data(), bytes.size()) &&
+                         writer.AddNode(node.c_str(), 4, 0, bytes.size()) && writer.Finalize(nullptr);
+    const std::string crc = Format("%08x\n", CRC32(bytes.data(), bytes.size()));
+    dynamic_array<uint8_t> crcText;
+    const uint8_t* crcBytes = reinterpret_cast<const uint8_t*>(crc.data());
+    crcText.assign(crcBytes, crcBytes + crc.size());
+    if (!written || !WriteFile(path + ".crc", crcText))
+    {
+        s_WriteFailure = "the web bundle " + path;
+        return false;
+    }
+    std::printf("  %s: web bundle of %zu bytes of data\n", path.c_str(), bytes.size());
+    return true;
 }
 
 // The default resource file: one object per row of the built-in resource table, at its local ID. The mesh
@@ -3895,6 +3961,9 @@ int main(int argc, char** argv)
         written = WriteFile(data + "/" + kSceneResourceFile, sceneResource);
     written = written &&
               WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
+    if (const std::string webBundle = Get(sample, "webbundle"); written && !webBundle.empty())
+        written = WriteWebBundle(bundle + "/" + webBundle, Get(sample, "webbundle.text"),
+                                 size_t(std::strtoul(Get(sample, "webbundle.filler").c_str(), nullptr, 10)));
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());

@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utilities/Format.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundleLoadOperation.h"
+#include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/iPhoneWWW.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -146,6 +152,70 @@ const WebCase kCases[] = {
     {"100 of 400 bytes: progress 0.25, cancel gives 17", "/web/slow", nullptr, &CheckCancel, true},
 };
 
+// The streamed-bundle cases, run instead of the table when the setting TORVO_WEB_BUNDLE names a bundle
+// that the server's /web/bundles/ serves with its data's CRC in "<name>.crc" (the web bundle the data
+// builder writes with webbundle=<name>).
+constexpr const char* kBundleAsset = "assets/web/greeting.txt";
+constexpr const char* kBundleText = "Hello from the web bundle";
+constexpr int32_t kFramesAfterDone = 30; // frames the coroutine is watched after the bundle is done
+
+struct BundleCases
+{
+    bool active = false;
+    std::string url;
+    WWW* crcDownload = nullptr;
+    uint32_t crc = 0, wrongCrc = 0;
+    TE::WWW* good = nullptr; // script-side: the coroutine yields it
+    uint32_t goodHandle = 0;
+    WWW* bad = nullptr;
+    StreamedBundleLoad* goodLoad = nullptr;
+    std::string goodProblem, badProblem;
+    bool goodDone = false, badDone = false;
+    int32_t resumes = 0;
+    bool resumedDone = false;
+    int32_t framesAfterDone = 0;
+};
+BundleCases s_Bundle;
+
+std::string CheckStreamedBundle(WWW& download, StreamedBundleLoad* load)
+{
+    if (load == nullptr)
+        return "no streamed bundle load";
+    // Streamed in several chunks, each byte fed once.
+    if (load->GetBytesFed() != download.GetDataSize() || download.GetDataSize() <= 4096)
+        return "fed " + std::to_string(load->GetBytesFed()) + " of " +
+               std::to_string(download.GetDataSize()) + " bytes";
+    if (load->IsFailed() || !load->IsCompleted())
+        return "the load " +
+               std::string(load->IsFailed() ? "failed: " + load->GetErrorMessage() : "is not completed");
+    if (!download.GetErrorText().empty())
+        return "error '" + download.GetErrorText() + "'";
+    AssetBundle* bundle = WWWGetAssetBundle(download);
+    if (bundle == nullptr)
+        return "no bundle";
+    const Object* asset = bundle->LoadAssetOfClass(kBundleAsset, TextAsset::kClassID);
+    if (asset == nullptr)
+        return std::string("no text asset ") + kBundleAsset;
+    const std::string text = static_cast<const TextAsset*>(asset)->GetScriptText();
+    UnloadAssetBundle(bundle, true);
+    return Expect(text == kBundleText, "the text asset holds '" + text + "'");
+}
+
+std::string CheckWrongCrc(WWW& download)
+{
+    const StreamedBundleLoad* load = download.GetStreamedBundle();
+    if (load == nullptr)
+        return "no streamed bundle load";
+    if (!load->IsFailed() || load->IsCompleted())
+        return "the load did not fail before any pass";
+    const std::string prefix =
+        Format("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '",
+               s_Bundle.wrongCrc, s_Bundle.crc);
+    const std::string error = download.GetErrorText();
+    return Expect(error.rfind(prefix, 0) == 0 && error.size() > prefix.size() && error.back() == '\'',
+                  "error '" + error + "'");
+}
+
 struct WebPilot : TE::MonoBehaviour
 {
     // The downloads, each held by a strong handle until the table is through.
@@ -179,6 +249,13 @@ struct WebPilot : TE::MonoBehaviour
             return;
         }
         s_Started = std::chrono::steady_clock::now();
+        if (const char* bundle = std::getenv("TORVO_WEB_BUNDLE"); bundle != nullptr && *bundle != '\0')
+        {
+            s_Bundle.active = true;
+            s_Bundle.url = std::string(base) + "/web/bundles/" + bundle;
+            s_Bundle.crcDownload = CreateWWW(s_Bundle.url + ".crc", nullptr, -1, WWWHeaderMap());
+            return;
+        }
         for (const WebCase& webCase : kCases)
         {
             const std::string path = webCase.path;
@@ -198,10 +275,100 @@ struct WebPilot : TE::MonoBehaviour
         s_Checked.assign(s_Downloads.size(), false);
     }
 
+    rt::Iterator WaitForBundle(TE::WWW* download)
+    {
+        co_yield download;
+        ++s_Bundle.resumes;
+        s_Bundle.resumedDone = download->get_isDone();
+    }
+
+    void Finish(int32_t failures, size_t cases)
+    {
+        s_Finished = true;
+        std::printf("WebPilot: %d of %zu cases failed\n", failures, cases);
+        if (failures != 0)
+            s_ExitCode = 1;
+        TE::Application::Quit();
+    }
+
+    // One frame of the streamed-bundle cases.
+    void UpdateBundleCases(bool late)
+    {
+        BundleCases& b = s_Bundle;
+        if (b.crcDownload != nullptr)
+        {
+            if (!b.crcDownload->IsDone() && !late)
+                return;
+            b.crc = uint32_t(std::strtoul(b.crcDownload->CopyData().c_str(), nullptr, 16));
+            b.crcDownload->Release();
+            b.crcDownload = nullptr;
+            if (b.crc == 0)
+            {
+                std::printf("WebPilot: failed: no CRC at %s.crc\n", b.url.c_str());
+                Finish(1, 3);
+                return;
+            }
+            b.wrongCrc = b.crc ^ 0x80000000u;
+            WWW* good = CreateWWW(b.url, nullptr, -1, WWWHeaderMap(), false, Hash128(), b.crc);
+            b.good = rt::New<TE::WWW>();
+            b.good->m_Ptr = good; // the script object owns the creation's reference
+            b.goodHandle = rt::GCHandleNew(b.good, false);
+            b.bad = CreateWWW(b.url, nullptr, -1, WWWHeaderMap(), false, Hash128(), b.wrongCrc);
+            StartCoroutine(WaitForBundle(b.good).Get());
+            return;
+        }
+        WWW& good = *static_cast<WWW*>(b.good->m_Ptr);
+        if (!b.goodDone)
+        {
+            StreamedBundleLoad* load = good.GetStreamedBundle();
+            if (b.goodLoad == nullptr)
+                b.goodLoad = load;
+            else if (load != b.goodLoad && b.goodProblem.empty())
+                b.goodProblem = "a second streamed bundle load";
+            // Done only once a frame's pass completed the load.
+            if (load != nullptr && !load->IsCompleted() && !load->IsFailed() && good.IsDone() &&
+                b.goodProblem.empty())
+                b.goodProblem = "done before the frame's pass completed its load";
+            if (good.IsDone() || late)
+            {
+                b.goodDone = true;
+                if (b.goodProblem.empty())
+                    b.goodProblem =
+                        good.IsDone() ? CheckStreamedBundle(good, b.goodLoad) : "not done after 15 s";
+            }
+        }
+        if (!b.badDone && (b.bad->IsDone() || late))
+        {
+            b.badDone = true;
+            b.badProblem = b.bad->IsDone() ? CheckWrongCrc(*b.bad) : "not done after 15 s";
+        }
+        if (!b.goodDone || !b.badDone || (++b.framesAfterDone < kFramesAfterDone && !late))
+            return;
+        const WebCase streamed{"a streamed bundle loads after the frame's pass", "", nullptr, nullptr, false};
+        const WebCase wrong{"a wrong CRC fails at once", "", nullptr, nullptr, false};
+        const WebCase coroutine{"a coroutine yielding the download resumes once", "", nullptr, nullptr,
+                                false};
+        Report(streamed, b.goodProblem);
+        Report(wrong, b.badProblem);
+        Report(coroutine, Expect(b.resumes == 1 && b.resumedDone, std::to_string(b.resumes) + " resumes"));
+        b.bad->Release();
+        b.bad = nullptr;
+        b.good->Dispose();
+        rt::GCHandleFree(b.goodHandle);
+        b.good = nullptr;
+        Finish(s_Failures, 3);
+    }
+
     void Update()
     {
         if (s_Finished)
             return;
+        if (s_Bundle.active)
+        {
+            UpdateBundleCases(std::chrono::steady_clock::now() - s_Started >
+                              std::chrono::duration<double>(kCaseSeconds));
+            return;
+        }
         const bool late =
             std::chrono::steady_clock::now() - s_Started > std::chrono::duration<double>(kCaseSeconds);
         size_t open = 0;
@@ -230,17 +397,14 @@ struct WebPilot : TE::MonoBehaviour
         }
         if (open != 0)
             return;
-        s_Finished = true;
-        std::printf("WebPilot: %d of %zu cases failed\n", s_Failures, s_Downloads.size());
-        if (s_Failures != 0)
-            s_ExitCode = 1;
         for (TE::WWW* download : s_Downloads)
             download->Dispose();
         for (uint32_t handle : s_Handles)
             rt::GCHandleFree(handle);
+        const size_t cases = s_Downloads.size();
         s_Downloads.clear();
         s_Handles.clear();
-        TE::Application::Quit();
+        Finish(s_Failures, cases);
     }
 };
 } // namespace

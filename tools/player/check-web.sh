@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts torvo_testserver with its web routes, then runs check-player.sh with TORVO_WEB_URL set to the
+# Starts torvo_testserver with its web routes (its /web/bundles/ serving the files of the bundle folder,
+# where the data builder writes a web bundle), then runs check-player.sh with TORVO_WEB_URL set to the
 # server's http base URL and TORVO_HWSTATS_URL to its hardware-statistics receiver; the server is stopped
 # afterwards and its closing lines (the receiver's verdict on each report) are printed. With --again the
 # player starts a second time on the same bundle and per-user files, as a second start of an install.
@@ -12,7 +13,8 @@ fi
 server=$1
 shift
 fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --web >"$fifo" &
+# check-player.sh's arguments: builder player sample bundle ...; the bundle folder is made afresh there.
+"$server" --web "$PWD/$4" >"$fifo" &
 pid=$!
 exec 3<"$fifo"
 rm -f "$fifo"

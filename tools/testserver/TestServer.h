@@ -525,6 +525,8 @@ public:
     //   GET /web/slow: 400 bytes, stalled 20 s after the first 100 (releaseStalls ends it).
     //   GET /web/headers: "X-Repeat" three times in three letter cases. * /web/echo: the body back, the
     //   method in "X-Echo-Method".
+    //   GET /web/bundles/<name>: the file of that name in the bundle folder (setWebBundleFolder), sent in
+    //   chunks of 4 KiB; 404 without it.
     //   POST /HWStats.cgi: the hardware-statistics receiver; each report is recorded with what was wrong
     //   with it (field order, Content-Type, the digest over the shared text and the values), answered 200.
     struct HardwareReport
@@ -533,6 +535,8 @@ public:
         std::string problem;                                     // empty when the report checked out
     };
     void addWebRoutes();
+    // The folder whose files /web/bundles/ serves (torvo_testserver --web DIR); read at each request.
+    void setWebBundleFolder(std::string folder);
     std::vector<HardwareReport> hardwareReports() const;
     // The video channel's routes (ChannelRoutes.cpp), guarded by the access token (torvo_testserver
     // --channel DIR serves DIR):

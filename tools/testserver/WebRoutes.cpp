@@ -3,7 +3,9 @@
 #include "tools/testserver/TestServer.h"
 
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "engine/player/web/HardwareStatistics.h"
 
@@ -13,6 +15,7 @@ struct TestServer::WebState
 {
     mutable std::mutex mutex;
     std::vector<HardwareReport> reports;
+    std::string bundleFolder; // served under /web/bundles/; empty: none
 };
 
 namespace
@@ -122,6 +125,32 @@ void TestServer::addWebRoutes()
               res.addHeader("X-Echo-Method", req.method);
           });
     std::shared_ptr<WebState> web = m_web;
+    // The files of the bundle folder, read at each request, in chunks of 4 KiB: a bundle streams.
+    route("GET", "/web/bundles/*",
+          [web](const Request& req, Response& res)
+          {
+              const std::string name = req.path.substr(std::strlen("/web/bundles/"));
+              std::string folder;
+              {
+                  std::lock_guard<std::mutex> lock(web->mutex);
+                  folder = web->bundleFolder;
+              }
+              std::ifstream in;
+              if (!folder.empty() && !name.empty() && name.find('/') == std::string::npos && name[0] != '.')
+                  in.open(folder + "/" + name, std::ios::binary);
+              if (!in.is_open() || !in)
+              {
+                  res.status = 404;
+                  res.body = "no such bundle";
+                  return;
+              }
+              std::ostringstream bytes;
+              bytes << in.rdbuf();
+              res.body = bytes.str();
+              res.contentType = "application/octet-stream";
+              res.chunked = true;
+              res.chunkSize = 4096;
+          });
     route("POST", "/HWStats.cgi",
           [web](const Request& req, Response& res)
           {
@@ -132,6 +161,14 @@ void TestServer::addWebRoutes()
               web->reports.push_back(std::move(report));
               res.body = "ok";
           });
+}
+
+void TestServer::setWebBundleFolder(std::string folder)
+{
+    if (m_web == nullptr)
+        m_web = std::make_shared<WebState>();
+    std::lock_guard<std::mutex> lock(m_web->mutex);
+    m_web->bundleFolder = std::move(folder);
 }
 
 std::vector<TestServer::HardwareReport> TestServer::hardwareReports() const

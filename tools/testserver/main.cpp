@@ -1,13 +1,13 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
-//   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web] [--channel DIR]
+//   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
-// fake cloud's content server (/cdn/) serves the files of FOLDER, or of a "cdn" folder in its scratch folder. --web adds
-// the web-request routes and the hardware-statistics receiver. --channel serves the video channel's
-// content from DIR (content.json, video.json; samples/channel) and answers the session configuration with
-// DIR/configuration.json when there is one. Sessions get their tokens from the register,
-// login and refresh routes.
+// fake cloud's content server (/cdn/) serves the files of FOLDER, or of a "cdn" folder in its scratch folder.
+// --web adds the web-request routes and the hardware-statistics receiver; /web/bundles/ serves the files of
+// FOLDER. --channel serves the video channel's content from DIR (content.json, video.json; samples/channel)
+// and answers the session configuration with DIR/configuration.json when there is one. Sessions get their
+// tokens from the register, login and refresh routes.
 #include "tools/testserver/TestServer.h"
 
 #include <csignal>
@@ -50,10 +50,14 @@ int main(int argc, char** argv)
         {
             web = true;
             server.addWebRoutes();
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                server.setWebBundleFolder(argv[++i]);
         }
         else
         {
-            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web] [--channel DIR]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n",
+                         argv[0]);
             return 2;
         }
     }

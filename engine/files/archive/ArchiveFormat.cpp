@@ -240,11 +240,15 @@ int ArchiveHeader::ReadLegacy(FileAccessor& stream, ArchiveBlockTable& table)
 
 bool ArchiveHeader::Write(FileAccessor& stream) const
 {
-    return WriteString(stream, signature) && WriteU32(stream, version) &&
-           WriteString(stream, playerVersion) && WriteString(stream, engineVersion) &&
-           WriteU64(stream, archiveSize) && WriteU32(stream, compressedBlockTableSize) &&
-           WriteU32(stream, uncompressedBlockTableSize) &&
-           WriteU32(stream, flags & ~(uint32_t)kArchiveWebSignature);
+    // An archive kept under "TorvoWeb" stores that signature and one byte more after its fields, as
+    // GetHeaderSize counts it.
+    const bool web = (flags & kArchiveWebSignature) != 0;
+    const uint8_t pad = 0;
+    return WriteString(stream, web ? std::string(kArchiveSignatureWeb) : signature) &&
+           WriteU32(stream, version) && WriteString(stream, playerVersion) &&
+           WriteString(stream, engineVersion) && WriteU64(stream, archiveSize) &&
+           WriteU32(stream, compressedBlockTableSize) && WriteU32(stream, uncompressedBlockTableSize) &&
+           WriteU32(stream, flags & ~(uint32_t)kArchiveWebSignature) && (!web || WriteBytes(stream, &pad, 1));
 }
 
 uint64_t ArchiveHeader::GetHeaderSize() const

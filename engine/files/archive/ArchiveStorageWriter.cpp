@@ -64,8 +64,12 @@ void ArchiveStorageWriter::ClearPending()
     m_PendingCounted = 0;
 }
 
-bool ArchiveStorageWriter::Initialize(const char* path, bool atStart)
+bool ArchiveStorageWriter::Initialize(const char* path, bool atStart, bool web)
 {
+    if (web)
+        m_Header.flags |= kArchiveWebSignature;
+    else
+        m_Header.flags &= ~(uint32_t)kArchiveWebSignature;
     m_Path = path;
     m_NodeNames.clear();
     m_BlockTable = ArchiveBlockTable();

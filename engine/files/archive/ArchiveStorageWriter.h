@@ -20,7 +20,9 @@ public:
     ArchiveStorageWriter(const ArchiveStorageWriter&) = delete;
     ArchiveStorageWriter& operator=(const ArchiveStorageWriter&) = delete;
 
-    bool Initialize(const char* path, bool blockTableAtStart);
+    // With web set the archive is stored under the "TorvoWeb" signature (the form downloads stream),
+    // otherwise under "TorvoFS".
+    bool Initialize(const char* path, bool blockTableAtStart, bool web = false);
     // Chunked: streamed false with a chunk size; streamed: chunk size all bits set.
     bool BeginBlock(bool streamed, uint32_t compressionType, uint32_t level, uint64_t chunkSize);
     bool AddData(const void* bytes, uint64_t count);

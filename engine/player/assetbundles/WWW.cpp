@@ -7,6 +7,7 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/archive/ArchiveFormat.h"
@@ -270,6 +271,31 @@ void UpdatePendingStreamedBundles()
         load = next;
     }
 }
+
+void ReleasePendingStreamedBundles()
+{
+    for (;;)
+    {
+        StreamedBundleLoad* load = nullptr;
+        {
+            ScopedMutexLock lock(g_PendingMutex);
+            load = g_PendingHead;
+            if (load == nullptr)
+                return;
+            load->Retain(); // kept while its list reference goes
+            load->Unlink();
+        }
+        load->DropListReference();
+        load->Release();
+    }
+}
+
+namespace
+{
+// Added during static initialisation, so that the engine's shut-down pass runs it.
+const bool s_PendingCleanupRegistered = GetStaticCallbackList().Register(
+    true, nullptr, [](void*) { ReleasePendingStreamedBundles(); }, 0, nullptr);
+} // namespace
 
 WWW::WWW(bool cached, const Hash128& cacheHash, uint32_t expectedCRC)
     : m_StreamedBundle(nullptr), m_SignatureExamined(false), m_BytesHandedToBundle(0), m_Cached(cached),

@@ -65,6 +65,7 @@ public:
 
 private:
     friend void UpdatePendingStreamedBundles();
+    friend void ReleasePendingStreamedBundles();
     void Fail(const std::string& error);
     void DropListReference();
     void Unlink();
@@ -88,6 +89,9 @@ private:
 // The per-frame completion pass over the pending streamed bundle loads; the player loop runs it with
 // the web-request step, after the device-lost check and before finished loads are integrated.
 void UpdatePendingStreamedBundles();
+// The shut-down pass's clean-up: every load still listed leaves the list and loses the list's reference
+// (a download that still holds its own keeps the load until it lets go).
+void ReleasePendingStreamedBundles();
 
 class WWW
 {

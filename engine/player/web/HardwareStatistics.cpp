@@ -19,9 +19,10 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
-#include "engine/player/PlatformInfo.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/WWWBindings.h"
 
 namespace HardwareStatistics
@@ -103,6 +104,51 @@ std::string BuildReportQuery(const ReportValues& v)
     return q;
 }
 
+uint32_t GraphicsFeatureFlags(const GraphicsCaps& caps)
+{
+    const bool bits[16] = {true,
+                           caps.hasNonPowerOfTwoTextures,
+                           caps.hasComputeShaders,
+                           caps.hasInstancing,
+                           caps.hasSRGBReadWrite,
+                           caps.hasNativeShadowMap,
+                           false, // sparse textures
+                           caps.hasFloat16VertexChannels,
+                           caps.hasRenderTargetCube,
+                           caps.hasRenderTarget3D,
+                           caps.hasMultisampleTexture,
+                           caps.has2DArrayTextures,
+                           false, // timer queries
+                           caps.has3DTextures,
+                           true,
+                           false}; // a render thread of its own
+    uint32_t flags = 0;
+    for (uint32_t bit = 0; bit < 16; ++bit)
+        flags |= bits[bit] ? 1u << bit : 0u;
+    return flags;
+}
+
+uint32_t BuildAndGraphicsFlags(const GraphicsCaps& caps)
+{
+    return (1u << 6) | (1u << 11) | (caps.hasNativeDepthTexture ? 1u << 24 : 0u) | (1u << 30) | (1u << 31);
+}
+
+uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps)
+{
+    static const int32_t kRenderTextureFormats[] = {1, 3, 2, 11, 8, 14, 13};
+    uint32_t flags = 1;
+    for (size_t i = 0; i < std::size(kRenderTextureFormats); ++i)
+        if ((caps.renderTextureFormatMask >> kRenderTextureFormats[i]) & 1u)
+            flags |= 1u << (i + 1);
+    return flags;
+}
+
+uint32_t SensorFlags(const std::string& model)
+{
+    return (SupportsAccelerometer() ? 1u << 1 : 0u) | (SupportsLocationService() ? 1u << 2 : 0u) |
+           (model.rfind("iPhone", 0) == 0 ? 1u << 5 : 0u);
+}
+
 namespace
 {
 DeviceFacts s_DeviceFacts;
@@ -147,12 +193,9 @@ ReportValues GatherReportValues()
         v.hasGfxDevice = true;
         v.gfxApi = GetRealGfxDevice().GetRenderer();
     }
-    // Bits 1 to 7: the render-texture formats 1, 3, 2, 11, 8, 14 and 13, as the capability record marks them.
-    static const int32_t kRenderTextureFormats[] = {1, 3, 2, 11, 8, 14, 13};
-    v.gfxRt = 1;
-    for (size_t i = 0; i < std::size(kRenderTextureFormats); ++i)
-        if ((caps.renderTextureFormatMask >> kRenderTextureFormats[i]) & 1u)
-            v.gfxRt |= 1u << (i + 1);
+    v.gfxRt = RenderTextureFormatFlags(caps);
+    v.gfxFlags = GraphicsFeatureFlags(caps);
+    v.flags = BuildAndGraphicsFlags(caps);
     if (const ScreenManager* screen = GetScreenManagerPtr())
     {
         v.screenWidth = uint32_t(screen->GetWidth());
@@ -160,8 +203,7 @@ ReportValues GatherReportValues()
         v.dpi = int32_t(screen->GetDPI());
     }
     v.lang = GetSystemLanguageISOCode(GetSystemLanguage());
-    // Bits 1 and 2: accelerometer and location service, which this platform always has.
-    v.sensors = (SupportsAccelerometer() ? 2u : 0u) | (SupportsLocationService() ? 4u : 0u);
+    v.sensors = SensorFlags(v.model);
     v.cpuCount = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     v.ramMB = GetPhysicalMemoryMB();
     v.engineVersion = kEngineVersionString;

@@ -6,6 +6,7 @@
 #include <string>
 
 class WWW;
+struct GraphicsCaps;
 
 namespace HardwareStatistics
 {
@@ -46,6 +47,20 @@ struct ReportValues
     bool vrActive = false;
     std::string vrDeviceName, vrDeviceModel;
 };
+
+// The flag words of the report from the graphics capability record. Graphics features: bits 0 and 14
+// always; 1 non-power-of-two textures, 2 compute shaders, 3 instanced drawing, 4 sRGB reads and writes,
+// 5 native shadow-map sampling, 7 half-precision vertex attributes, 8 cube render targets, 9 3D render
+// targets, 10 multisampled textures, 11 2D array textures, 13 3D textures (sparse textures, timer queries
+// and a render thread of their own, bits 6, 12 and 15, this engine does not have). Build and graphics:
+// bits 6, 11, 30 and 31 always; 24 depth textures.
+uint32_t GraphicsFeatureFlags(const GraphicsCaps& caps);
+uint32_t BuildAndGraphicsFlags(const GraphicsCaps& caps);
+// The render-texture formats 1, 3, 2, 11, 8, 14 and 13 that the record marks as bits 1 to 7; bit 0 always.
+uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps);
+// Sensors: bits 1 and 2 accelerometer and location service as the platform has them; bit 5 a device
+// model text that begins with "iPhone".
+uint32_t SensorFlags(const std::string& model);
 
 // The application/x-www-form-urlencoded query of the report, with its digest, in the service's field order.
 std::string BuildReportQuery(const ReportValues& values);

@@ -1,6 +1,7 @@
 #include "engine/player/web/WWWBindings.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "engine/core/utilities/Logging.h"
@@ -43,7 +44,7 @@ void InitWWW(TE::WWW* self, rt::String* url, rt::Array<uint8_t>* postData, rt::A
     if (self == nullptr)
         Scripting::RaiseNullException("WWW class has already been disposed.");
     const std::string engineUrl = rt::StringToUtf8(url);
-    WWWHeaderMap map;
+    std::vector<std::pair<std::string, std::string>> pairs;
     const int32_t count = headers != nullptr ? headers->Length() : 0;
     for (int32_t i = 0; i < count - 1; i += 2)
     {
@@ -53,8 +54,9 @@ void InitWWW(TE::WWW* self, rt::String* url, rt::Array<uint8_t>* postData, rt::A
         if (name.empty() || HasLineBreak(name) || HasLineBreak(value))
             Scripting::RaiseArgumentException(
                 "Cannot set a request header with an empty name or a line break");
-        map[name] = value;
+        pairs.emplace_back(std::move(name), std::move(value));
     }
+    const WWWHeaderMap map = RequestHeadersFromPairs(pairs);
     const char* post = nullptr;
     int32_t postLength = -1;
     std::string postCopy;
@@ -174,6 +176,19 @@ TE::AssetBundle* GetAssetBundle(TE::WWW* self)
     return reinterpret_cast<TE::AssetBundle*>(Scripting::GetOrCreateScriptingObject(bundle));
 }
 } // namespace
+
+WWWHeaderMap RequestHeadersFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    // Names byte by byte first (the last value of a name wins), then one entry per name whatever its
+    // letter case: the first in byte order stays.
+    std::map<std::string, std::string> exact;
+    for (const auto& [name, value] : pairs)
+        exact[name] = value;
+    WWWHeaderMap map;
+    for (const auto& entry : exact)
+        map.insert(entry);
+    return map;
+}
 
 WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
                bool useDownloadCache, const Hash128& cacheHash, uint32_t expectedCRC)

@@ -2,6 +2,8 @@
 // Native bodies of the script-side WWW class (TorvoEngine.WWW), over the device's download object.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/player/BuildSettings.h"
 #include "engine/player/web/WWWRequest.h"
@@ -18,6 +20,11 @@ inline constexpr const char* kEngineVersionHeader = "X-Torvo-Version";
 // Scripts' downloads are made uncached.
 WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
                bool useDownloadCache = false, const Hash128& cacheHash = Hash128(), uint32_t expectedCRC = 0);
+
+// The request headers of name and value pairs as a script hands them over: a later pair of exactly the
+// same name replaces an earlier one; of names that differ only in letter case, the one first in byte order
+// (the capitalised one) is sent, with its own value.
+WWWHeaderMap RequestHeadersFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 void RegisterWWWBindings();
 // Adds RegisterWWWBindings to the runtime start's internal-call registration lists (once).

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/player/PlayerLoop.h"
-#include "engine/player/assetbundles/WWW.h"
 
 namespace
 {
@@ -113,63 +112,94 @@ WebRequestResult WebRequestResultFromCode(int64_t code)
 }
 
 WWWRequest::WWWRequest()
-    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_HasError(false), m_Result(kWebResultOK),
-      m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0), m_ResponseBytesArrived(false)
+    : m_Running(true), m_Finishing(false), m_Aborted(false), m_HasError(false), m_Result(kWebResultOK),
+      m_ExpectedLength(0), m_UploadHandler(nullptr), m_DownloadHandler(nullptr), m_Delivering(false),
+      m_CompletionPending(false)
 {
 }
 
-WWWRequest::~WWWRequest() = default;
+WWWRequest::~WWWRequest()
+{
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Release();
+    if (m_DownloadHandler != nullptr)
+        m_DownloadHandler->Release();
+}
+
+void WWWRequest::SetHandlers(UploadHandler* upload, DownloadHandler* download)
+{
+    if (upload != nullptr)
+        upload->Retain();
+    if (download != nullptr)
+        download->Retain();
+    ScopedMutexLock lock(m_Mutex);
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Release();
+    if (m_DownloadHandler != nullptr)
+        m_DownloadHandler->Release();
+    m_UploadHandler = upload;
+    m_DownloadHandler = download;
+    m_Delivering = download != nullptr;
+    m_CompletionPending = download != nullptr;
+}
+
+// The handlers are called outside the request's lock: a bundle streamed from the download is fed inside
+// ReceiveData and CompleteContent, which would otherwise hold off the main thread's queries. Only the
+// connection's thread calls them, and the connection's abort waits until it has left its callbacks.
 
 void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
                             const char* headerText)
 {
-    ScopedMutexLock lock(request->m_Mutex);
-    request->m_StatusHelper.SetStatusCode(status);
-    // Each response (one per followed redirect) replaces the headers of the one before.
-    request->m_StatusHelper.GetHeaders().clear();
-    request->m_HeaderText.clear();
-    if (headerText != nullptr)
+    DownloadHandler* handler = nullptr;
     {
-        const size_t length = strnlen(headerText, kMaxHeaderText);
-        request->m_HeaderText.assign(headerText, length);
-        request->m_StatusHelper.GetHeaders().ParseHeaders(headerText, length);
-    }
-    if (expectedLength != 0)
-    {
+        ScopedMutexLock lock(request->m_Mutex);
+        request->m_StatusHelper.SetStatusCode(status);
+        // Each response (one per followed redirect) replaces the headers of the one before.
+        request->m_StatusHelper.GetHeaders().clear();
+        request->m_HeaderText.clear();
+        if (headerText != nullptr)
+        {
+            const size_t length = strnlen(headerText, kMaxHeaderText);
+            request->m_HeaderText.assign(headerText, length);
+            request->m_StatusHelper.GetHeaders().ParseHeaders(headerText, length);
+        }
         request->m_ExpectedLength = expectedLength;
-        request->m_Body.ReceiveContentLength(expectedLength);
+        if (request->m_Delivering)
+            handler = request->m_DownloadHandler;
     }
+    if (expectedLength != 0 && handler != nullptr)
+        handler->ReceiveContentLength(expectedLength);
 }
 
 void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
                                 uint64_t expectedLength)
 {
-    WWW* download = nullptr;
+    DownloadHandler* handler = nullptr;
     {
         ScopedMutexLock lock(request->m_Mutex);
-        if (request->m_Aborted)
-            return;
-        request->m_ResponseBytesArrived = true;
-        if (request->m_StatusHelper.IsRedirect())
+        // A redirect's body is not content.
+        if (request->m_Aborted || request->m_StatusHelper.IsRedirect())
             return;
         if (expectedLength != 0)
-        {
             request->m_ExpectedLength = expectedLength;
-            request->m_Body.ReceiveContentLength(expectedLength);
-        }
-        request->m_Body.ReceiveData(bytes, length);
-        download = request->m_Download;
+        if (request->m_Delivering)
+            handler = request->m_DownloadHandler;
     }
-    // Only this connection's thread feeds the download, so its bundle path needs no lock of ours.
-    if (download != nullptr && length != 0)
-        download->OnBytesReceived(bytes, length);
+    if (handler == nullptr)
+        return;
+    handler->ReceiveContentLength(expectedLength);
+    handler->ReceiveData(bytes, length);
 }
 
-void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint64_t totalExpected)
+void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint64_t /*totalExpected*/)
 {
-    ScopedMutexLock lock(request->m_Mutex);
-    request->m_UploadWritten = totalWritten;
-    request->m_UploadExpected = totalExpected;
+    UploadHandler* handler = nullptr;
+    {
+        ScopedMutexLock lock(request->m_Mutex);
+        handler = request->m_UploadHandler;
+    }
+    if (handler != nullptr)
+        handler->OnBytesSent(totalWritten);
 }
 
 void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)
@@ -183,32 +213,43 @@ void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)
 
 void WWWRequest::OnFinished(WWWRequest* request)
 {
-    WWW* download = nullptr;
+    DownloadHandler* handler = nullptr;
     {
         ScopedMutexLock lock(request->m_Mutex);
-        if (!request->m_Running)
+        if (!request->m_Running || request->m_Finishing)
             return;
-        request->m_Running = false;
-        download = request->m_Download;
-        request->m_Download = nullptr;
-        request->m_Body.CompleteContent();
+        request->m_Finishing = true;
+        if (request->m_CompletionPending)
+            handler = request->m_DownloadHandler;
+        request->m_CompletionPending = false;
+        request->m_Delivering = false;
     }
-    if (download != nullptr)
-        download->OnDownloadFinished();
+    // The content is complete before the transfer counts as ended, so done is never seen without it.
+    if (handler != nullptr)
+        handler->CompleteContent();
+    ScopedMutexLock lock(request->m_Mutex);
+    request->m_Running = false;
 }
 
 void WWWRequest::MarkAborted()
 {
-    ScopedMutexLock lock(m_Mutex);
-    m_Aborted = true;
-    m_Running = false;
-    m_Download = nullptr;
-    if (!m_HasError)
+    DownloadHandler* handler = nullptr;
     {
-        m_HasError = true;
-        m_ErrorText = "aborted";
-        m_Result = kWebResultAborted;
+        ScopedMutexLock lock(m_Mutex);
+        m_Aborted = true;
+        m_Running = false;
+        m_Delivering = false;
+        m_CompletionPending = false;
+        handler = m_DownloadHandler;
+        if (!m_HasError)
+        {
+            m_HasError = true;
+            m_ErrorText = "aborted";
+            m_Result = kWebResultAborted;
+        }
     }
+    if (handler != nullptr)
+        handler->OnAbort();
 }
 
 bool WWWRequest::IsAborted() const
@@ -267,22 +308,14 @@ uint64_t WWWRequest::GetExpectedLength() const
 
 uint64_t WWWRequest::GetBytesReceived() const
 {
-    return m_Body.GetDataSize();
-}
-
-float WWWRequest::GetUploadProgress() const
-{
-    ScopedMutexLock lock(m_Mutex);
-    if (m_ResponseBytesArrived)
-        return 1.0f;
-    if (m_UploadExpected == 0)
-        return m_Running ? 0.0f : 1.0f;
-    return float(double(m_UploadWritten) / double(m_UploadExpected));
-}
-
-std::string WWWRequest::CopyData() const
-{
-    return m_Body.CopyData();
+    DownloadHandler* handler = nullptr;
+    {
+        ScopedMutexLock lock(m_Mutex);
+        handler = m_DownloadHandler;
+    }
+    // Asked outside the request's lock: a reader of the handler's bytes holds the handler's lock and may
+    // then ask the request.
+    return handler != nullptr ? handler->GetDataSize() : 0;
 }
 
 void SetWebTransport(const WebTransportFunctions* functions)

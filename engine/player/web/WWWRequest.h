@@ -15,8 +15,6 @@
 #include "engine/core/threads/Mutex.h"
 #include "engine/player/web/WebRequestHandlers.h"
 
-class WWW;
-
 // Header names compare ignoring case.
 struct WWWHeaderNameLess
 {
@@ -106,8 +104,11 @@ public:
     WWWRequest(const WWWRequest&) = delete;
     WWWRequest& operator=(const WWWRequest&) = delete;
 
-    // Where received bytes go besides the request's buffer (the download's bundle path); may be null.
-    void SetDownload(WWW* download) { m_Download = download; }
+    // The body's source (may be null: no body) and the response body's sink, set before the transfer
+    // starts; the request holds a reference to each until it is destroyed. The sink is told once that
+    // the content is complete, when the transfer finishes; after that, and after an abort, data calls
+    // no longer reach it.
+    void SetHandlers(UploadHandler* upload, DownloadHandler* download);
 
     // --- called from the connection's thread ---
     static void OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
@@ -121,6 +122,7 @@ public:
     // --- any thread ---
     void MarkAborted();
     bool IsAborted() const;
+    // False once the transfer finished (its content completed first) or was aborted.
     bool IsRunning() const;
     int64_t GetStatus() const;
     std::string GetErrorText() const; // empty when none
@@ -128,20 +130,15 @@ public:
     WebRequestResult GetResult() const;
     std::string GetResponseHeaderText() const;
     WWWHeaderMap GetResponseHeaders() const;
+    // The length the latest response announced; 0 when none.
     uint64_t GetExpectedLength() const;
+    // The bytes the response body's sink holds.
     uint64_t GetBytesReceived() const;
-    float GetUploadProgress() const;
-    // A copy of the bytes received so far.
-    std::string CopyData() const;
-    // The buffer itself: stable only once the transfer has finished (no thread writes it then).
-    const std::string& DataAfterFinish() const { return m_Body.GetBytes(); }
-    // The response body's handler: complete once the transfer finished (not when it was aborted).
-    const DownloadHandlerBuffer& GetBody() const { return m_Body; }
 
 private:
     mutable Mutex m_Mutex;
-    WWW* m_Download;
     bool m_Running;
+    bool m_Finishing; // OnFinished is completing the content
     bool m_Aborted;
     StatusHelper m_StatusHelper; // the status code and the headers of the latest response
     bool m_HasError;
@@ -149,10 +146,10 @@ private:
     WebRequestResult m_Result;
     std::string m_HeaderText;
     uint64_t m_ExpectedLength;
-    DownloadHandlerBuffer m_Body;
-    uint64_t m_UploadWritten;
-    uint64_t m_UploadExpected;
-    bool m_ResponseBytesArrived; // the body has been sent in full once the response's bytes arrive
+    UploadHandler* m_UploadHandler;
+    DownloadHandler* m_DownloadHandler;
+    bool m_Delivering;        // data calls reach the download handler
+    bool m_CompletionPending; // the download handler has yet to be told the content is complete
 };
 
 // The shell's web transport, installed at start-up (Classes/Torvo/WWWConnection).

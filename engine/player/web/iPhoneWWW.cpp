@@ -16,13 +16,59 @@ std::vector<iPhoneWWW*>& Registry()
 }
 } // namespace
 
+iPhoneWWWUploadHandler::iPhoneWWWUploadHandler(iPhoneWWW& owner, const void* data, uint64_t length)
+    : UploadHandlerRaw(data, length), m_Owner(owner), m_Length(length)
+{
+}
+
+void iPhoneWWWUploadHandler::OnBytesSent(uint64_t total)
+{
+    if (m_Length != 0)
+        m_Owner.m_UploadProgress.store(double(float(total) / float(m_Length)));
+}
+
+size_t iPhoneWWWDownloadBuffer::ReceiveData(const void* data, size_t length)
+{
+    // The body has been sent in full once the response's bytes arrive.
+    m_Owner.m_UploadDone.store(true);
+    const size_t taken = DownloadHandlerBuffer::ReceiveData(data, length);
+    const uint64_t received = std::min<uint64_t>(GetDataSize(), INT32_MAX);
+    const uint64_t expected = std::min<uint64_t>(GetContentLength(), INT32_MAX);
+    m_Owner.m_TimeLeft.store(WWW::EstimateTimeLeft(int32_t(received), int32_t(expected), m_Owner.m_StartTime,
+                                                   GetSystemRealTimeClock().GetTimeSinceStartup()));
+    if (length != 0)
+        m_Owner.OnBytesReceived(data, length);
+    return taken;
+}
+
+void iPhoneWWWDownloadBuffer::ReceiveContentLength(uint64_t length)
+{
+    if (length == 0)
+    {
+        const StreamedBundleLoad* load = m_Owner.GetStreamedBundle();
+        length = load != nullptr ? load->GetAnnouncedSize() : 0;
+    }
+    m_ExpectedLength.store(length);
+    DownloadHandlerBuffer::ReceiveContentLength(length);
+}
+
+void iPhoneWWWDownloadBuffer::CompleteContent()
+{
+    m_Owner.OnDownloadFinished();
+    DownloadHandlerBuffer::CompleteContent();
+}
+
 iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postLength,
                      const WWWHeaderMap& headers, bool cached, const Hash128& cacheHash, uint32_t expectedCRC,
                      bool blocking)
-    : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_Connection(nullptr), m_Done(false),
+    : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_UploadHandler(nullptr),
+      m_DownloadBuffer(new iPhoneWWWDownloadBuffer(*this)), m_Connection(nullptr), m_Done(false),
       m_Cancelled(false), m_StartTime(GetSystemRealTimeClock().GetTimeSinceStartup())
 {
-    m_Request.SetDownload(this);
+    // Post data of at least one byte makes a POST; none, or an empty one, a GET.
+    if (postData != nullptr && postLength >= 1)
+        m_UploadHandler = new iPhoneWWWUploadHandler(*this, postData, uint64_t(postLength));
+    m_Request.SetHandlers(m_UploadHandler, m_DownloadBuffer);
     const WebTransportFunctions* transport = GetWebTransport();
     if (transport == nullptr)
     {
@@ -31,30 +77,26 @@ iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postL
         m_Done.store(true, std::memory_order_release);
         return;
     }
-    // Post data of at least one byte makes a POST; none, or an empty one, a GET.
-    UploadHandlerRaw* upload = postData != nullptr && postLength >= 1
-                                   ? new UploadHandlerRaw(postData, uint64_t(postLength))
-                                   : nullptr;
-    m_Connection = transport->create(&m_Request, upload != nullptr ? "POST" : "GET", headers, url.c_str());
+    m_Connection =
+        transport->create(&m_Request, m_UploadHandler != nullptr ? "POST" : "GET", headers, url.c_str());
     {
         ScopedMutexLock lock(g_RegistryMutex);
         Registry().push_back(this);
     }
     std::string body;
-    if (upload != nullptr)
+    if (m_UploadHandler != nullptr)
     {
         // The body is read out of its handler once, here.
-        body.resize(size_t(upload->GetRemaining()));
+        body.resize(size_t(m_UploadHandler->GetRemaining()));
         size_t read = 0;
         while (read < body.size())
         {
-            const size_t n = upload->Read(body.data() + read, 1, body.size() - read);
+            const size_t n = m_UploadHandler->Read(body.data() + read, 1, body.size() - read);
             if (n == 0 || n == UploadHandler::kReadFailed)
                 break;
             read += n;
         }
         body.resize(read);
-        upload->Release();
     }
     transport->send(m_Connection, body.empty() ? nullptr : body.data(), body.size(), blocking);
     if (blocking)
@@ -71,11 +113,14 @@ iPhoneWWW::~iPhoneWWW()
     if (m_Connection != nullptr)
     {
         const WebTransportFunctions* transport = GetWebTransport();
-        // Aborting guarantees that no callback reaches m_Request once it returns.
+        // Aborting guarantees that no callback reaches m_Request (and so the handlers) once it returns.
         transport->abort(m_Connection);
         transport->destroy(m_Connection);
         m_Connection = nullptr;
     }
+    if (m_UploadHandler != nullptr)
+        m_UploadHandler->Release();
+    m_DownloadBuffer->Release();
 }
 
 bool iPhoneWWW::IsDone() const
@@ -107,40 +152,41 @@ void iPhoneWWW::WaitUntilDone()
 
 const uint8_t* iPhoneWWW::GetData() const
 {
-    if (!IsCompleted() || m_Request.DataAfterFinish().empty())
+    // Once completed no thread appends, so the bytes are stable.
+    if (!IsCompleted() || m_DownloadBuffer->GetBytes().empty())
         return nullptr;
-    return reinterpret_cast<const uint8_t*>(m_Request.DataAfterFinish().data());
+    return reinterpret_cast<const uint8_t*>(m_DownloadBuffer->GetBytes().data());
 }
 
 size_t iPhoneWWW::GetDataSize() const
 {
-    return IsCompleted() ? m_Request.DataAfterFinish().size() : 0;
+    return IsCompleted() ? m_DownloadBuffer->GetBytes().size() : 0;
 }
 
 std::string iPhoneWWW::CopyData() const
 {
-    return m_Request.CopyData();
+    return m_DownloadBuffer->CopyData();
 }
 
 size_t iPhoneWWW::GetPartialDataSize() const
 {
-    return size_t(m_Request.GetBytesReceived());
+    return size_t(m_DownloadBuffer->GetDataSize());
 }
 
 const uint8_t* iPhoneWWW::GetPartialData() const
 {
-    const std::string& bytes = m_Request.GetBody().GetBytes();
+    const std::string& bytes = m_DownloadBuffer->GetBytes();
     return bytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(bytes.data());
 }
 
 void iPhoneWWW::BeginPartialRead()
 {
-    m_Request.GetBody().BeginRead();
+    m_DownloadBuffer->BeginRead();
 }
 
 void iPhoneWWW::EndPartialRead()
 {
-    m_Request.GetBody().EndRead();
+    m_DownloadBuffer->EndRead();
 }
 
 uint64_t iPhoneWWW::GetExpectedLength() const
@@ -149,27 +195,28 @@ uint64_t iPhoneWWW::GetExpectedLength() const
     const int64_t status = m_Request.GetStatus();
     if (status >= 300 && status <= 399)
         return 0;
-    return m_Request.GetExpectedLength();
+    return m_DownloadBuffer->GetContentLength();
 }
 
 double iPhoneWWW::GetEstimatedTimeLeft() const
 {
-    if (HasCompleteContent())
-        return 0.0;
-    const uint64_t received = std::min<uint64_t>(m_Request.GetBytesReceived(), INT32_MAX);
-    const uint64_t expected = std::min<uint64_t>(GetExpectedLength(), INT32_MAX);
-    return EstimateTimeLeft(int32_t(received), int32_t(expected), m_StartTime,
-                            GetSystemRealTimeClock().GetTimeSinceStartup());
+    // The estimate of the latest chunk.
+    return HasCompleteContent() ? 0.0 : m_TimeLeft.load();
 }
 
 float iPhoneWWW::GetDownloadProgress() const
 {
-    return m_Request.GetBody().GetProgress();
+    return m_DownloadBuffer->GetProgress();
 }
 
 float iPhoneWWW::GetUploadProgress() const
 {
-    return m_Request.GetUploadProgress();
+    if (m_UploadDone.load())
+        return 1.0f;
+    // Without a body there was nothing to send once the transfer ended, response body or not.
+    if (m_UploadHandler == nullptr && IsTransferDone())
+        return 1.0f;
+    return float(m_UploadProgress.load());
 }
 
 bool iPhoneWWW::IsTransferDone() const
@@ -182,7 +229,7 @@ bool iPhoneWWW::IsTransferDone() const
 bool iPhoneWWW::HasCompleteContent() const
 {
     // A failed transfer completes its content too (with what arrived); only an aborted one never does.
-    return m_Request.GetBody().IsDone();
+    return m_DownloadBuffer->IsDone();
 }
 
 std::string iPhoneWWW::GetResponseHeaderText() const

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -96,6 +99,43 @@ TEST_F(TestServerTest, ChunkedLargeAndBrokenBodies)
     // Dropped after half of the announced length: the client sees a broken transfer.
     EXPECT_FALSE(c.Get("/close-body?bytes=100000&after=50000"));
     EXPECT_FALSE(client()->Get("/close-body?bytes=100000&after=50000&chunked=1"));
+}
+
+// The web bundle folder: its files by name, chunked; nothing outside it, nothing without it.
+TEST_F(TestServerTest, WebBundleFolderServesItsOwnFilesOnly)
+{
+    server.addWebRoutes();
+    auto holder = client();
+    auto& c = *holder;
+    auto res = c.Get("/web/bundles/web.bundle");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(404, res->status); // no folder yet
+
+    char scratch[] = "/tmp/torvo-webbundles-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string folder = std::string(scratch) + "/bundles";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string bytes = testserver::TestServer::patternBody(10000);
+    std::ofstream(folder + "/web.bundle", std::ios::binary) << bytes;
+    std::ofstream(std::string(scratch) + "/secret", std::ios::binary) << "outside";
+    std::ofstream(folder + "/.hidden", std::ios::binary) << "hidden";
+    server.setWebBundleFolder(folder);
+
+    res = c.Get("/web/bundles/web.bundle");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(200, res->status);
+    EXPECT_EQ("chunked", res->get_header_value("Transfer-Encoding"));
+    EXPECT_EQ(bytes, res->body);
+    for (const char* path : {"/web/bundles/missing", "/web/bundles/..%2Fsecret", "/web/bundles/../secret",
+                             "/web/bundles/.hidden", "/web/bundles/"})
+    {
+        SCOPED_TRACE(path);
+        res = c.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(404, res->status);
+        EXPECT_NE("outside", res->body);
+    }
+    std::filesystem::remove_all(scratch);
 }
 
 TEST_F(TestServerTest, StallsEndWhenReleased)

@@ -26,10 +26,10 @@ protected:
 
     // Writes data as chunked blocks with one node per entry of sizes.
     bool WriteArchive(const std::string& path, bool atStart, uint32_t type, const Bytes& data, uint64_t chunk,
-                      uint32_t* checksum = nullptr)
+                      uint32_t* checksum = nullptr, bool web = false)
     {
         ArchiveStorageWriter writer;
-        if (!writer.Initialize(path.c_str(), atStart) || !writer.BeginBlock(false, type, 5, chunk) ||
+        if (!writer.Initialize(path.c_str(), atStart, web) || !writer.BeginBlock(false, type, 5, chunk) ||
             !writer.AddData(data.data(), data.size()) || !writer.AddNode("data/all", 4, 0, data.size()))
             return false;
         return writer.Finalize(checksum);
@@ -144,14 +144,22 @@ TEST_F(ArchiveReaderWriterTest, RoundTripsBothLayoutsAndTypes)
         bool atStart;
         uint32_t type;
         uint64_t chunk;
+        bool web = false; // stored under "TorvoWeb"
     };
-    for (const Case& c : {Case{false, 0, 0x20000}, Case{false, 2, 0x20000}, Case{true, 2, 0x20000},
-                          Case{true, 0, 1000}, Case{false, 2, 77777}})
+    for (const Case& c :
+         {Case{false, 0, 0x20000}, Case{false, 2, 0x20000}, Case{true, 2, 0x20000}, Case{true, 0, 1000},
+          Case{false, 2, 77777}, Case{true, 2, 0x20000, true}, Case{false, 0, 1000, true}})
     {
+        SCOPED_TRACE(testing::Message() << c.atStart << " " << c.type << " " << c.chunk << " " << c.web);
         const std::string path = PathOf(c.atStart ? "start.torvo3d" : "end.torvo3d");
         uint32_t checksum = 12345;
-        ASSERT_TRUE(WriteArchive(path, c.atStart, c.type, data, c.chunk, &checksum));
+        ASSERT_TRUE(WriteArchive(path, c.atStart, c.type, data, c.chunk, &checksum, c.web));
         EXPECT_FALSE(PathExists(path + ".tmp"));
+        const Bytes stored = ReadFile(path);
+        const std::string signature = c.web ? "TorvoWeb" : "TorvoFS";
+        ASSERT_GT(stored.size(), signature.size());
+        EXPECT_EQ(std::string(stored.begin(), stored.begin() + (ptrdiff_t)signature.size() + 1),
+                  std::string(signature.c_str(), signature.size() + 1));
         EXPECT_EQ(checksum, c.atStart ? (uint32_t)crc32(0, data.data(), (uInt)data.size()) : 0u);
         ReaderPtr reader;
         ASSERT_EQ(reader->Open(path.c_str()), 0);

@@ -293,6 +293,26 @@ TEST_F(BundleLoadTest, ADownloadInstallsWhatAYieldingCoroutineAsksOfIt)
 
 // A streamed download sits on the pending list from its first chunk until the pass after its last one;
 // one that ends early (cancelled, or destroyed mid-transfer) leaves the list and reports done.
+// The shut-down pass's clean-up empties the pending list; a download that still holds its load keeps it
+// readable until it lets go.
+TEST_F(BundleLoadTest, TheShutDownCleanUpReleasesTheListedLoads)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    const size_t before = StreamedBundleLoad::GetPendingCount();
+    LocalWWW* first = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    LocalWWW* second = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    first->Pump(4096, 1);
+    second->Pump(4096, 1);
+    ASSERT_NE(nullptr, first->GetStreamedBundle());
+    ASSERT_NE(nullptr, second->GetStreamedBundle());
+    EXPECT_EQ(before + 2, StreamedBundleLoad::GetPendingCount());
+    ReleasePendingStreamedBundles();
+    EXPECT_EQ(0u, StreamedBundleLoad::GetPendingCount());
+    EXPECT_EQ(4096u, first->GetStreamedBundle()->GetBytesFed());
+    first->Release();
+    second->Release();
+}
+
 TEST_F(BundleLoadTest, StreamedBundlesWaitOnThePendingListForTheFramePass)
 {
     const std::string path = WriteBundle(DefaultBundle());

@@ -12,6 +12,7 @@
 
 #include "engine/core/utilities/Preferences.h"
 #include "engine/files/tests/FilesTestSupport.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
@@ -270,6 +271,64 @@ TEST(HardwareStatistics, TheShellsDeviceFactsNameTheSystemTheMachineAndTheVendor
     EXPECT_FALSE(HardwareStatistics::GatherReportValues().model.empty());
     HardwareStatistics::SetDeviceFacts(HardwareStatistics::DeviceFacts());
     EXPECT_EQ(HardwareStatistics::GatherReportValues().uuid, "");
+}
+
+// Each capability of the record moves its own bit of the flag words; the fixed bits stay whatever the
+// record says. The device model's "iPhone" prefix is the sensors' bit 5.
+TEST(HardwareStatistics, TheFlagWordsCarryTheCapabilitiesBitByBit)
+{
+    GraphicsCaps none;
+    none.hasNonPowerOfTwoTextures = false;
+    none.has3DTextures = false;
+    none.has2DArrayTextures = false;
+    none.hasRenderTargetCube = false;
+    none.hasRenderTarget3D = false;
+    none.hasNativeShadowMap = false;
+    none.hasNativeDepthTexture = false;
+    none.renderTextureFormatMask = 0;
+    EXPECT_EQ(HardwareStatistics::GraphicsFeatureFlags(none), 0x4001u);
+    EXPECT_EQ(HardwareStatistics::BuildAndGraphicsFlags(none), 0xC0000840u);
+    EXPECT_EQ(HardwareStatistics::RenderTextureFormatFlags(none), 1u);
+    struct Case
+    {
+        bool GraphicsCaps::*capability;
+        uint32_t bit;
+    };
+    const Case features[] = {
+        {&GraphicsCaps::hasNonPowerOfTwoTextures, 1},
+        {&GraphicsCaps::hasComputeShaders, 2},
+        {&GraphicsCaps::hasInstancing, 3},
+        {&GraphicsCaps::hasSRGBReadWrite, 4},
+        {&GraphicsCaps::hasNativeShadowMap, 5},
+        {&GraphicsCaps::hasFloat16VertexChannels, 7},
+        {&GraphicsCaps::hasRenderTargetCube, 8},
+        {&GraphicsCaps::hasRenderTarget3D, 9},
+        {&GraphicsCaps::hasMultisampleTexture, 10},
+        {&GraphicsCaps::has2DArrayTextures, 11},
+        {&GraphicsCaps::has3DTextures, 13},
+    };
+    for (const Case& c : features)
+    {
+        SCOPED_TRACE(c.bit);
+        GraphicsCaps caps = none;
+        caps.*c.capability = true;
+        EXPECT_EQ(HardwareStatistics::GraphicsFeatureFlags(caps), 0x4001u | (1u << c.bit));
+    }
+    GraphicsCaps depth = none;
+    depth.hasNativeDepthTexture = true;
+    EXPECT_EQ(HardwareStatistics::BuildAndGraphicsFlags(depth), 0xC0000840u | (1u << 24));
+    // Render-texture formats 1, 3, 2, 11, 8, 14 and 13 are bits 1 to 7, in that order.
+    const uint32_t formats[] = {1, 3, 2, 11, 8, 14, 13};
+    for (uint32_t i = 0; i < 7; ++i)
+    {
+        GraphicsCaps caps = none;
+        caps.renderTextureFormatMask = 1u << formats[i];
+        EXPECT_EQ(HardwareStatistics::RenderTextureFormatFlags(caps), 1u | (2u << i)) << formats[i];
+    }
+    const uint32_t base = HardwareStatistics::SensorFlags("x86_64");
+    EXPECT_EQ(base & (1u << 5), 0u);
+    EXPECT_EQ(HardwareStatistics::SensorFlags("iPhone8,1"), base | (1u << 5));
+    EXPECT_EQ(HardwareStatistics::SensorFlags("iPad6,3"), base);
 }
 
 TEST_F(AnalyticsFolders, TheCloudUserIdComesFromTheCacheThePreferenceTheFolderOrIsMade)

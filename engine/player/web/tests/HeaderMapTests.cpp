@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/WWWRequest.h"
 
 namespace
@@ -15,6 +16,31 @@ Entries Parse(const std::string& text, HeaderMap map = HeaderMap())
 {
     map.ParseHeaders(text.c_str());
     return Entries(map.begin(), map.end());
+}
+
+// A script's request headers: of two names that differ only in letter case, the one first in byte order
+// goes with its own value, whatever order the script gave them in; an exact repeat replaces.
+TEST(HeaderMap, ScriptHeadersKeepTheNameFirstInByteOrderWithItsOwnValue)
+{
+    struct Case
+    {
+        const char* what;
+        Entries pairs;
+        Entries sent;
+    };
+    const Case cases[] = {
+        {"capitalised first", {{"X-Token", "a"}, {"x-token", "b"}}, {{"X-Token", "a"}}},
+        {"capitalised last", {{"x-token", "b"}, {"X-Token", "a"}}, {{"X-Token", "a"}}},
+        {"three letter cases", {{"x-a", "1"}, {"X-a", "2"}, {"X-A", "3"}}, {{"X-A", "3"}}},
+        {"an exact repeat replaces", {{"Accept", "a"}, {"Accept", "b"}}, {{"Accept", "b"}}},
+        {"other names stay apart", {{"B", "2"}, {"A", "1"}}, {{"A", "1"}, {"B", "2"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const WWWHeaderMap map = RequestHeadersFromPairs(c.pairs);
+        EXPECT_EQ(Entries(map.begin(), map.end()), c.sent);
+    }
 }
 
 TEST(HeaderMap, ParsesTheShellsHeaderText)

@@ -254,6 +254,123 @@ TEST(WebDownload, ReleaseFromScriptCancelsOnAWorkerOnlyWhenAsked)
         DestroyJobQueue();
 }
 
+// A transport whose connections do nothing: the test plays the connection's thread itself.
+struct HandFedTransport
+{
+    static WWWRequest* s_Request;
+    static bool s_Ended;
+
+    HandFedTransport()
+    {
+        const WebTransportFunctions* installed = GetWebTransport();
+        m_HadPrevious = installed != nullptr;
+        if (m_HadPrevious)
+            m_Previous = *installed;
+        WebTransportFunctions functions{};
+        functions.create = [](WWWRequest* request, const char*, const WWWHeaderMap&, const char*) -> void*
+        {
+            s_Request = request;
+            s_Ended = false;
+            return request;
+        };
+        functions.send = [](void*, const void*, size_t, bool) {};
+        functions.isDone = [](void*) { return s_Ended; };
+        functions.wait = [](void*) {};
+        functions.abort = [](void*) { s_Ended = true; };
+        functions.destroy = [](void*) {};
+        SetWebTransport(&functions);
+    }
+    ~HandFedTransport() { SetWebTransport(m_HadPrevious ? &m_Previous : nullptr); }
+
+    WebTransportFunctions m_Previous{};
+    bool m_HadPrevious = false;
+};
+WWWRequest* HandFedTransport::s_Request = nullptr;
+bool HandFedTransport::s_Ended = false;
+
+// The download's handlers, fed as the connection's thread feeds them: the upload handler turns the bytes
+// sent into upload progress, the download buffer marks the upload done at the first response byte, keeps
+// the time left of the latest chunk, skips a redirect's body, feeds a streamed bundle and gives it its
+// final chunk when the content completes.
+TEST(WebDownload, TheRequestHandlersFeedProgressTimeLeftAndTheStreamedBundleBack)
+{
+    HandFedTransport transport;
+    const std::string status = "Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n";
+
+    WWW* post = CreateWWW("http://127.0.0.1:1/post", "abcd", 4, WWWHeaderMap());
+    WWWRequest* request = HandFedTransport::s_Request;
+    EXPECT_FLOAT_EQ(post->GetUploadProgress(), 0.0f);
+    WWWRequest::OnSentBodyData(request, 1, 4);
+    EXPECT_FLOAT_EQ(post->GetUploadProgress(), 0.25f);
+    WWWRequest::OnResponse(request, 200, 400, status.c_str());
+    EXPECT_FLOAT_EQ(post->GetUploadProgress(), 0.25f);
+    EXPECT_EQ(post->GetExpectedLength(), 400u);
+    EXPECT_EQ(post->GetEstimatedTimeLeft(), 0.0); // no chunk yet
+    const std::string chunk(100, 'x');
+    WWWRequest::OnReceivedData(request, chunk.data(), chunk.size(), 400);
+    EXPECT_FLOAT_EQ(post->GetUploadProgress(), 1.0f);
+    EXPECT_FLOAT_EQ(post->GetDownloadProgress(), 0.25f);
+    EXPECT_GT(post->GetEstimatedTimeLeft(), 0.0);
+    EXPECT_TRUE(std::isfinite(post->GetEstimatedTimeLeft()));
+    EXPECT_EQ(request->GetBytesReceived(), 100u);
+    EXPECT_FALSE(post->IsTransferDone());
+    WWWRequest::OnFinished(request);
+    EXPECT_TRUE(post->HasCompleteContent());
+    EXPECT_TRUE(post->IsTransferDone());
+    EXPECT_EQ(post->GetEstimatedTimeLeft(), 0.0);
+    // Data after the end reaches no handler.
+    WWWRequest::OnReceivedData(request, chunk.data(), chunk.size(), 400);
+    EXPECT_EQ(post->GetPartialDataSize(), 100u);
+    HandFedTransport::s_Ended = true;
+    GetPlayerLoopServices().completeWebRequests();
+    EXPECT_TRUE(post->IsDone());
+    EXPECT_EQ(post->GetDataSize(), 100u);
+    post->Release();
+
+    // A GET whose redirect carries a body: that body is not content and sends nothing; the followed
+    // response's first byte marks the upload done although no body progress was ever reported.
+    WWW* get = CreateWWW("http://127.0.0.1:1/get", nullptr, -1, WWWHeaderMap());
+    request = HandFedTransport::s_Request;
+    WWWRequest::OnResponse(request, 302, 0, "Status: HTTP/1.1 302 Found\nLocation: /there\n");
+    WWWRequest::OnReceivedData(request, "moved", 5, 0);
+    EXPECT_EQ(get->GetPartialDataSize(), 0u);
+    EXPECT_FLOAT_EQ(get->GetUploadProgress(), 0.0f);
+    WWWRequest::OnResponse(request, 200, 0, status.c_str());
+    WWWRequest::OnReceivedData(request, "ok", 2, 0);
+    EXPECT_FLOAT_EQ(get->GetUploadProgress(), 1.0f);
+    EXPECT_EQ(get->GetExpectedLength(), 0u);
+    EXPECT_EQ(get->GetEstimatedTimeLeft(), 0.0); // nothing to measure against
+    EXPECT_EQ(get->CopyData(), "ok");
+    get->Release();
+
+    // A GET answered without a body has sent everything once it ended.
+    WWW* empty = CreateWWW("http://127.0.0.1:1/empty", nullptr, -1, WWWHeaderMap());
+    request = HandFedTransport::s_Request;
+    WWWRequest::OnResponse(request, 204, 0, "Status: HTTP/1.1 204 No Content\n");
+    EXPECT_FLOAT_EQ(empty->GetUploadProgress(), 0.0f);
+    WWWRequest::OnFinished(request);
+    EXPECT_FLOAT_EQ(empty->GetUploadProgress(), 1.0f);
+    empty->Release();
+
+    // A body that begins with an archive signature streams into one bundle load; the content's
+    // completion hands it the final chunk (this one is no archive, so the load fails and is done).
+    WWW* bundle = CreateWWW("http://127.0.0.1:1/bundle", nullptr, -1, WWWHeaderMap());
+    request = HandFedTransport::s_Request;
+    WWWRequest::OnResponse(request, 200, 0, status.c_str());
+    const std::string head("TorvoWeb\0", 9);
+    WWWRequest::OnReceivedData(request, head.data(), head.size(), 0);
+    StreamedBundleLoad* load = bundle->GetStreamedBundle();
+    ASSERT_NE(load, nullptr);
+    WWWRequest::OnReceivedData(request, "not an archive", 14, 0);
+    EXPECT_EQ(bundle->GetStreamedBundle(), load);
+    EXPECT_FALSE(load->IsFinished());
+    WWWRequest::OnFinished(request);
+    EXPECT_TRUE(load->IsFinished());
+    EXPECT_TRUE(bundle->IsDone());
+    EXPECT_FALSE(bundle->GetErrorText().empty());
+    bundle->Release();
+}
+
 TEST(WebDownload, TimeLeftDividesWhatRemainsByTheRateOverAtLeastATenthOfASecond)
 {
     struct Case
