@@ -6,6 +6,7 @@
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/Navigation.h"
 #include "engine/ui/guisystem/controls/Selectable.h"
 #include "engine/ui/guisystem/controls/ScrollRect.h"
@@ -99,6 +100,7 @@ void RegisterAll()
     RegisterSizeFitterClasses(image);
     RegisterCanvasScalerClasses(image);
     RegisterScrollRectClasses(image);
+    RegisterInputFieldClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
@@ -169,6 +171,17 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"Toggle", "m_IsActive", "switchedOn"},
         {"Slider", "m_HighlightGraphic", "stateGraphic"},
         {"Slider", "highlightGraphic", "stateGraphic"},
+        {"InputField", "m_HighlightGraphic", "stateGraphic"},
+        {"InputField", "highlightGraphic", "stateGraphic"},
+        // The text graphic's older name "text" is the string's current name: a stored string would be
+        // taken for the graphic, so that one older name is not read.
+        {"InputField", "validation", "characterFilter"},
+        {"InputField", "m_EndEdit", "onEditEnded"},
+        {"InputField", "m_OnSubmit", "onEditEnded"},
+        {"InputField", "onSubmit", "onEditEnded"},
+        {"InputField", "onValueChange", "onValueChanged"},
+        {"InputField", "m_OnValueChange", "onValueChanged"},
+        {"InputField", "mValue", "text"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;
