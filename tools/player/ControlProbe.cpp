@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/ScrollRect.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
@@ -183,10 +184,50 @@ struct ScrollProbe : TE::MonoBehaviour
             std::printf("ScrollProbe: %s at %.2f\n", rt::StringToUtf8(get_name()).c_str(), hundredths / 100.0);
     }
 };
+// On an input field: reports each change of its string and each end of an editing period.
+struct FieldProbe : TE::MonoBehaviour
+{
+    guisystem::InputField* field;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        field = GetComponent<guisystem::InputField>();
+        if (field == nullptr)
+        {
+            std::printf("FieldProbe: %s has no input field\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        field->get_onValueChanged()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<rt::String*>, &FieldProbe::OnChanged>(this));
+        field->get_onEditEnded()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<rt::String*>, &FieldProbe::OnEnded>(this));
+    }
+
+    void OnChanged(rt::String* text)
+    {
+        std::printf("FieldProbe: %s changed to \"%s\"\n", rt::StringToUtf8(get_name()).c_str(),
+                    rt::StringToUtf8(text).c_str());
+    }
+
+    void OnEnded(rt::String* text)
+    {
+        std::printf("FieldProbe: %s edit ended with \"%s\"\n", rt::StringToUtf8(get_name()).c_str(),
+                    rt::StringToUtf8(text).c_str());
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using F = FieldProbe;
+    rt::ClassBuilder<F, TE::MonoBehaviour>(image, "Demo", "FieldProbe", rt::TypeAttr::Serializable)
+        .field("field", &F::field, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&F::Ctor>()
+        .method<&F::Start>("Start")
+        .method<&F::OnChanged>("OnChanged")
+        .method<&F::OnEnded>("OnEnded");
     using W = PanelSwitch;
     rt::ClassBuilder<W, TE::MonoBehaviour>(image, "Demo", "PanelSwitch", rt::TypeAttr::Serializable)
         .field("panel", &W::panel)

@@ -1385,6 +1385,8 @@ void InputField::EndEditing()
         if (touchKeyboard != nullptr)
         {
             touchKeyboard->set_active(false);
+            // Its native record goes now: no finalizer may run before the process ends.
+            touchKeyboard->Destroy();
             touchKeyboard = nullptr;
         }
         anchorIndex = focusIndex = 0;
@@ -1654,6 +1656,21 @@ void InputField::OnDisableOverride()
     Selectable::OnDisableOverride();
 }
 
+// The native records of the label generator and the event buffer go with the component rather than
+// waiting for a finalizer that may never run before the process ends.
+void InputField::OnDestroyOverride()
+{
+    if (labelGenerator != nullptr)
+        labelGenerator->Dispose();
+    labelGenerator = nullptr;
+    if (eventBuffer != nullptr)
+        eventBuffer->Finalize();
+    eventBuffer = nullptr;
+    if (touchKeyboard != nullptr)
+        touchKeyboard->Destroy();
+    touchKeyboard = nullptr;
+}
+
 // --- registration -----------------------------------------------------------------------------------------
 
 void RegisterInputFieldClasses(rt::Image* image)
@@ -1834,6 +1851,7 @@ void RegisterInputFieldClasses(rt::Image* image)
         .method<&F::ShowStateOverride>("ShowState", MethodAttr::Family | MethodAttr::Virtual)
         .method<&F::ScreenToTextLocal>("ScreenToTextLocal", MethodAttr::Family, {Attr<ObsoleteAttribute>()})
         .method<&F::OnEnableOverride>("OnEnable", V)
-        .method<&F::OnDisableOverride>("OnDisable", V);
+        .method<&F::OnDisableOverride>("OnDisable", V)
+        .method<&F::OnDestroyOverride>("OnDestroy", V);
 }
 } // namespace guisystem

@@ -304,6 +304,7 @@ struct InputField : Selectable
     TorvoEngine::Vector2 ScreenToTextLocal(TorvoEngine::Vector2 screen);
     void OnEnableOverride();
     void OnDisableOverride();
+    void OnDestroyOverride();
 
 private:
     TorvoEngine::Vector2 LocalPointOf(PointerEventRecord* record);
