@@ -6,6 +6,7 @@
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Dropdown.h"
 #include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/Navigation.h"
 #include "engine/ui/guisystem/controls/Selectable.h"
@@ -101,6 +102,7 @@ void RegisterAll()
     RegisterCanvasScalerClasses(image);
     RegisterScrollRectClasses(image);
     RegisterInputFieldClasses(image);
+    RegisterDropdownClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
@@ -182,6 +184,8 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"InputField", "onValueChange", "onValueChanged"},
         {"InputField", "m_OnValueChange", "onValueChanged"},
         {"InputField", "mValue", "text"},
+        {"Dropdown", "m_HighlightGraphic", "stateGraphic"},
+        {"Dropdown", "highlightGraphic", "stateGraphic"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;
