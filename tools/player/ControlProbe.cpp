@@ -7,8 +7,10 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Dropdown.h"
 #include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/ScrollRect.h"
 #include "engine/ui/guisystem/controls/Slider.h"
@@ -217,10 +219,66 @@ struct FieldProbe : TE::MonoBehaviour
                     rt::StringToUtf8(text).c_str());
     }
 };
+// On a dropdown: reports each new value, the list opening, and how long after its close (the blocker's
+// going) the list itself is gone, in real seconds.
+struct PickProbe : TE::MonoBehaviour
+{
+    guisystem::Dropdown* dropdown;
+    bool listShown;
+    bool blockerShown;
+    float closedAt;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        dropdown = GetComponent<guisystem::Dropdown>();
+        if (dropdown == nullptr)
+        {
+            std::printf("PickProbe: %s has no dropdown\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        dropdown->get_valueChanged()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<int32_t>, &PickProbe::OnPicked>(this));
+    }
+
+    void OnPicked(int32_t value)
+    {
+        std::printf("PickProbe: %s picked %d\n", rt::StringToUtf8(get_name()).c_str(), value);
+    }
+
+    void LateUpdate()
+    {
+        if (dropdown == nullptr)
+            return;
+        const bool shown = !TE::Object::op_Equality(dropdown->shownList, nullptr);
+        const bool blocking = !TE::Object::op_Equality(dropdown->blocker, nullptr);
+        const std::string name = rt::StringToUtf8(get_name());
+        if (shown && !listShown)
+            std::printf("PickProbe: %s list opened with %d rows\n", name.c_str(), dropdown->rows->get_Count());
+        if (blockerShown && !blocking)
+            closedAt = TE::Time::get_realtimeSinceStartup();
+        if (listShown && !shown)
+            std::printf("PickProbe: %s list gone %.2f s after its close, value %d\n", name.c_str(),
+                        TE::Time::get_realtimeSinceStartup() - closedAt, dropdown->get_value());
+        listShown = shown;
+        blockerShown = blocking;
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using K = PickProbe;
+    rt::ClassBuilder<K, TE::MonoBehaviour>(image, "Demo", "PickProbe", rt::TypeAttr::Serializable)
+        .field("dropdown", &K::dropdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("listShown", &K::listShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("blockerShown", &K::blockerShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("closedAt", &K::closedAt, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&K::Ctor>()
+        .method<&K::Start>("Start")
+        .method<&K::OnPicked>("OnPicked")
+        .method<&K::LateUpdate>("LateUpdate");
     using F = FieldProbe;
     rt::ClassBuilder<F, TE::MonoBehaviour>(image, "Demo", "FieldProbe", rt::TypeAttr::Serializable)
         .field("field", &F::field, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
