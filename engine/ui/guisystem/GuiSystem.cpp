@@ -36,6 +36,7 @@
 #include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
+#include "engine/ui/guisystem/events/TouchInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/CanvasScaler.h"
 #include "engine/ui/guisystem/layout/GridLayoutGroup.h"
@@ -71,6 +72,7 @@ void RegisterAll()
     RegisterInputModuleClasses(image);
     RegisterPointerInputClasses(image);
     RegisterStandaloneInputModuleClasses(image);
+    RegisterTouchInputModuleClasses(image);
     RegisterStateColorClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
@@ -134,6 +136,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
     static constexpr FormerFieldName kNames[] = {
         {"EventSystem", "m_Selected", "initialSelection"},
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
+        {"TouchInputModule", "m_AllowActivationOnStandalone", "forceModuleActive"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
         // A stored object is read under its own class, so each concrete class has its row.
