@@ -31,7 +31,9 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/events/PhysicsRaycaster.h"
 #include "engine/ui/guisystem/events/InputModule.h"
 #include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
@@ -73,6 +75,7 @@ void RegisterAll()
     RegisterPointerInputClasses(image);
     RegisterStandaloneInputModuleClasses(image);
     RegisterTouchInputModuleClasses(image);
+    RegisterEventTriggerClasses(image);
     RegisterStateColorClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
@@ -89,6 +92,7 @@ void RegisterAll()
     RegisterTextClasses(image);
     RegisterMeshEffectClasses(image);
     RegisterGraphicRaycasterClasses(image);
+    RegisterPhysicsRaycasterClasses(image);
     RegisterNavigationClasses(image);
     RegisterSelectableClasses(image);
     RegisterButtonClasses(image);
@@ -137,6 +141,7 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"EventSystem", "m_Selected", "initialSelection"},
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
         {"TouchInputModule", "m_AllowActivationOnStandalone", "forceModuleActive"},
+        {"EventTrigger", "delegates", "triggers"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
         // A stored object is read under its own class, so each concrete class has its row.

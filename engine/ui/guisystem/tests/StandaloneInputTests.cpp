@@ -20,6 +20,7 @@
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/events/TouchInputModule.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
@@ -662,5 +663,73 @@ TEST_F(TouchInput, AFakedTouchPressesClicksAndExitsAndHoversOnlyWhileHeld)
     EXPECT_EQ(g_log, Log{}) << "released: the moves send nothing";
     EXPECT_NE(m_touch->LastRecord(PointerInputBase::kLeftPointer), nullptr) << "the left record stays";
     EXPECT_NE(rt::StringToUtf8(m_touch->ToString()).find(TouchInputModule::kFakedLine), std::string::npos);
+}
+
+namespace
+{
+EventTrigger* g_trigger = nullptr;
+void FirstClickCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:first");
+}
+void SecondClickCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:second");
+}
+// An entry of the kind whose callback list holds the function, or nothing.
+template <void (*F)(UIEventRecord*) = nullptr> TriggerEntry* Entry(TriggerEventKind kind)
+{
+    auto* entry = rt::NewObject<TriggerEntry>();
+    entry->eventKind = kind;
+    if constexpr (F != nullptr)
+        entry->callback->AddListener(rt::NewDelegate<TE::EngineActionOf<UIEventRecord*>, F>());
+    return entry;
+}
+// Adds a click entry of its own while the click is delivered.
+void GrowingCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:grows");
+    g_trigger->get_triggers()->Add(Entry<&FirstClickCallback>(TriggerEventKind::PointerClick));
+}
+} // namespace
+
+TEST_F(StandaloneInput, AnEventTriggerFiresEveryEntryOfTheKindInOrder)
+{
+    TE::GameObject* obj = Make("Trigger");
+    auto* raycaster = obj->AddComponent<RectRaycaster>();
+    raycaster->x0 = 100;
+    raycaster->y0 = 100;
+    raycaster->x1 = 300;
+    raycaster->y1 = 200;
+    g_trigger = obj->AddComponent<EventTrigger>();
+    EXPECT_NE(g_trigger->get_triggers(), nullptr) << "the list is made on first read";
+    EXPECT_EQ(rt::NewObject<TriggerEntry>()->eventKind, TriggerEventKind::PointerClick);
+    EXPECT_EQ(static_cast<int32_t>(TriggerEventKind::PointerClick), 4);
+
+    rt::List<TriggerEntry*>* entries = g_trigger->get_triggers();
+    entries->Add(Entry<&FirstClickCallback>(TriggerEventKind::PointerClick));
+    entries->Add(Entry<&SecondClickCallback>(TriggerEventKind::PointerEnter));
+    TriggerEntry* skipped = Entry(TriggerEventKind::PointerClick);
+    skipped->callback = nullptr;
+    entries->Add(skipped);
+    entries->Add(Entry(TriggerEventKind::PointerClick)); // an empty callback list
+    entries->Add(Entry<&SecondClickCallback>(TriggerEventKind::PointerClick));
+    entries->Add(Entry<&GrowingCallback>(TriggerEventKind::PointerClick));
+
+    Frame();
+    Mouse(200, 150);
+    Frame();
+    Button(0, true);
+    Frame();
+    PointerEventRecord* left = m_module->LastRecord(-1);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->get_pressTarget(), obj) << "a trigger without a press entry still takes the press";
+    g_log.clear();
+    Button(0, false);
+    Frame();
+    EXPECT_EQ(g_log, (Log{"trigger:first", "trigger:second", "trigger:grows"}))
+        << "the entry added while firing waits for the next delivery";
+    EXPECT_EQ(entries->get_Count(), 7);
+    g_trigger = nullptr;
 }
 } // namespace guisystem_input_tests
