@@ -16,6 +16,8 @@
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
+#include "engine/ui/guisystem/events/Raycaster.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/Runtime.h"
@@ -265,10 +267,43 @@ struct PickProbe : TE::MonoBehaviour
         blockerShown = blocking;
     }
 };
+// Beside an event trigger: gives it a click entry that reports each click and the raycaster whose hit
+// the press came from.
+struct TriggerProbe : TE::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        auto* trigger = GetComponent<guisystem::EventTrigger>();
+        if (trigger == nullptr)
+        {
+            std::printf("TriggerProbe: %s has no event trigger\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        auto* entry = rt::NewObject<guisystem::TriggerEntry>();
+        entry->callback->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<guisystem::UIEventRecord*>, &TriggerProbe::OnClicked>(this));
+        trigger->get_triggers()->Add(entry);
+    }
+
+    void OnClicked(guisystem::UIEventRecord* record)
+    {
+        auto* pointer = rt::As<guisystem::PointerEventRecord>(record);
+        guisystem::Raycaster* raycaster = pointer != nullptr ? pointer->pressHit.raycaster : nullptr;
+        std::printf("TriggerProbe: %s clicked through the %s\n", rt::StringToUtf8(get_name()).c_str(),
+                    raycaster != nullptr ? rt::ClassGetName(rt::ObjectGetClass(raycaster)) : "?");
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using T = TriggerProbe;
+    rt::ClassBuilder<T, TE::MonoBehaviour>(image, "Demo", "TriggerProbe", rt::TypeAttr::Serializable)
+        .constructor<&T::Ctor>()
+        .method<&T::Start>("Start")
+        .method<&T::OnClicked>("OnClicked");
     using K = PickProbe;
     rt::ClassBuilder<K, TE::MonoBehaviour>(image, "Demo", "PickProbe", rt::TypeAttr::Serializable)
         .field("dropdown", &K::dropdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
