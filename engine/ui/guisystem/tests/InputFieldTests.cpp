@@ -10,6 +10,7 @@
 
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameManager.h"
+#include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/scripting/api/input/Input.h"
@@ -501,5 +502,44 @@ TEST_F(InputFields, TheCaretMeshIsEmptyUnlessEditingAndDisablingEndsTheEdit)
     EXPECT_FALSE(field->get_IsFocused());
     EXPECT_EQ(g_events.back(), "ended:abc") << "disabling ends the edit";
     EXPECT_EQ(field->caretMesh, nullptr);
+}
+
+// The selection update reads the engine's queued events: key-downs edit, the select-all command
+// selects, a finishing key ends the period and leaves the rest queued.
+TEST_F(InputFields, TheSelectionUpdateReadsTheQueuedKeysAndCommands)
+{
+    InputField* field = MakeField();
+    field->set_contentKind(InputContentKind::Integer);
+    auto queue = [](int64_t type, uint16_t key, uint16_t character, const char* command = nullptr) {
+        NativeEvent e;
+        e.type = type;
+        e.keyCode = key;
+        e.character = character;
+        if (command != nullptr)
+            e.SetCommandName(command);
+        GetGUIEventManager().QueueEvent(e);
+    };
+    GetGUIEventManager().Clear();
+    auto* record = rt::NewObject<UIEventRecord>(m_system);
+    field->HandleSelectionUpdate(record);
+    EXPECT_FALSE(record->IsUsed()) << "not editing: the record is left alone";
+
+    StartEditing(field);
+    for (char c : std::string("12a34"))
+        queue(4, static_cast<uint16_t>(c), static_cast<uint16_t>(c));
+    field->HandleSelectionUpdate(record);
+    EXPECT_TRUE(record->IsUsed());
+    EXPECT_EQ(U(field->get_text()), "1234");
+    EXPECT_EQ(field->get_caretIndex(), 4);
+    EXPECT_EQ(U(field->get_textGraphic()->get_text()), "1234") << "one refresh after the events";
+
+    queue(14, 0, 0, InputField::kSelectAllCommand);
+    queue(4, 13, u'\n');
+    queue(4, u'5', u'5');
+    field->HandleSelectionUpdate(record);
+    EXPECT_FALSE(field->get_IsFocused()) << "return ends the period";
+    EXPECT_EQ(U(field->get_text()), "1234");
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), 1) << "the events after the finishing key stay queued";
+    GetGUIEventManager().Clear();
 }
 } // namespace guisystem_inputfield_tests
