@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
@@ -53,11 +55,6 @@ rt::String* OneChar(char16_t c)
     return rt::StringNewUtf16(&c, 1);
 }
 
-bool StringHas(rt::String* s, const char* what)
-{
-    return rt::StringContains(s, rt::StringNew(what));
-}
-
 bool IsAsciiLetterOrDigit(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
@@ -75,18 +72,23 @@ bool IsUpperLetter(char16_t c)
 
 // The characters of `s` either side of `pos` for the person-name and e-mail filters: the index clamped
 // into the text, a space and a line feed when it is empty.
-void Neighbours(rt::String* s, int32_t pos, char16_t* prev, char16_t* next)
+void Neighbours(std::u16string_view s, int32_t pos, char16_t* prev, char16_t* next)
 {
-    const int32_t n = rt::StringLength(s);
+    const int32_t n = static_cast<int32_t>(s.size());
     if (n == 0)
     {
         *prev = u' ';
         *next = u'\n';
         return;
     }
-    const char16_t* chars = rt::StringChars(s);
-    *prev = chars[std::clamp(pos, 0, n - 1)];
-    *next = chars[std::clamp(pos + 1, 0, n - 1)];
+    *prev = s[static_cast<size_t>(std::clamp(pos, 0, n - 1))];
+    *next = s[static_cast<size_t>(std::clamp(pos + 1, 0, n - 1))];
+}
+
+// The library's decimal-point and apostrophe strings are one character each.
+bool Contains(std::u16string_view s, const char* what)
+{
+    return s.find(static_cast<char16_t>(what[0])) != std::u16string_view::npos;
 }
 
 TE::UIVertex DefaultVertex(TE::Color32 colour)
@@ -375,18 +377,15 @@ void InputField::set_text(rt::String* value)
         text = rt::StringEmpty();
         anchorIndex = focusIndex = length;
         const int32_t n = characterLimit > 0 ? std::min(length, characterLimit) : length;
-        auto* built = rt::NewObject<rt::StringBuilder>();
+        std::u16string built;
         const char16_t* chars = rt::StringChars(value);
         for (int32_t i = 0; i < n; ++i)
         {
-            rt::String* so_far = built->ToString();
-            const char16_t c = onValidateInput != nullptr
-                                   ? onValidateInput->Invoke(so_far, rt::StringLength(so_far), chars[i])
-                                   : ValidateCharacter(so_far, rt::StringLength(so_far), chars[i]);
+            const char16_t c = FilteredCharacter(built, chars[i]);
             if (c != 0)
-                built->AppendChar(c);
+                built.push_back(c);
         }
-        text = built->ToString();
+        text = rt::StringFromUtf16(built);
     }
     else
         text = characterLimit > 0 && length > characterLimit ? rt::StringSubstring(value, 0, characterLimit) : value;
@@ -402,7 +401,21 @@ void InputField::set_text(rt::String* value)
     RefreshLabel();
 }
 
+char16_t InputField::FilteredCharacter(const std::u16string& built, char16_t ch)
+{
+    const int32_t at = static_cast<int32_t>(built.size());
+    // Only a script's own validator needs the text so far as a string object.
+    if (onValidateInput != nullptr)
+        return onValidateInput->Invoke(rt::StringFromUtf16(built), at, ch);
+    return ValidateCharacterIn(built, at, ch);
+}
+
 char16_t InputField::ValidateCharacter(rt::String* current, int32_t pos, char16_t ch)
+{
+    return ValidateCharacterIn(rt::StringView(current), pos, ch);
+}
+
+char16_t InputField::ValidateCharacterIn(std::u16string_view current, int32_t pos, char16_t ch)
 {
     if (characterFilter == CharacterFilter::None || !get_enabled())
         return ch;
@@ -411,12 +424,12 @@ char16_t InputField::ValidateCharacter(rt::String* current, int32_t pos, char16_
     case CharacterFilter::Integer:
     case CharacterFilter::Decimal:
     {
-        if (pos == 0 && rt::StringLength(current) > 0 && rt::StringChars(current)[0] == u'-')
+        if (pos == 0 && !current.empty() && current[0] == u'-')
             return 0;
         if (ch >= u'0' && ch <= u'9')
             return ch;
         if (ch == u'.')
-            return characterFilter == CharacterFilter::Decimal && !StringHas(current, kDecimalPoint) ? ch : 0;
+            return characterFilter == CharacterFilter::Decimal && !Contains(current, kDecimalPoint) ? ch : 0;
         if (ch == u'-')
             return pos == 0 || get_AnchorWithComposition() == 0 || get_FocusWithComposition() == 0 ? ch : 0;
         return 0;
@@ -438,14 +451,14 @@ char16_t InputField::ValidateCharacter(rt::String* current, int32_t pos, char16_
         if (ch == u' ')
             return prev == u' ' || prev == u'\'' || next == u' ' || next == u'\'' ? 0 : ch;
         if (ch == u'\'')
-            return prev == u' ' || prev == u'\'' || next == u'\'' || StringHas(current, kApostrophe) ? 0 : ch;
+            return prev == u' ' || prev == u'\'' || next == u'\'' || Contains(current, kApostrophe) ? 0 : ch;
         return 0;
     }
     case CharacterFilter::Email:
     {
         if (IsAsciiLetterOrDigit(ch))
             return ch;
-        if (ch == u'@' && rt::StringIndexOfChar(current, u'@') < 0)
+        if (ch == u'@' && current.find(u'@') == std::u16string_view::npos)
             return ch;
         if (rt::StringIndexOfChar(rt::StringNew(kEmailSpecials), ch) >= 0)
             return ch;
@@ -453,7 +466,7 @@ char16_t InputField::ValidateCharacter(rt::String* current, int32_t pos, char16_
         {
             char16_t prev = 0, next = 0;
             Neighbours(current, pos, &prev, &next);
-            if (rt::StringLength(current) == 0)
+            if (current.empty())
                 next = 0;
             return prev == u'.' || next == u'.' ? 0 : ch;
         }
@@ -1429,7 +1442,7 @@ void InputField::LateTick()
             touchKeyboard->set_text(text);
         else
         {
-            auto* built = rt::NewObject<rt::StringBuilder>();
+            std::u16string built;
             const int32_t n = rt::StringLength(v);
             const char16_t* chars = rt::StringChars(v);
             for (int32_t i = 0; i < n; ++i)
@@ -1437,21 +1450,18 @@ void InputField::LateTick()
                 char16_t c = chars[i];
                 if (c == u'\r' || c == 3)
                     c = u'\n';
-                rt::String* so_far = built->ToString();
-                if (onValidateInput != nullptr)
-                    c = onValidateInput->Invoke(so_far, rt::StringLength(so_far), c);
-                else if (characterFilter != CharacterFilter::None)
-                    c = ValidateCharacter(so_far, rt::StringLength(so_far), c);
+                if (onValidateInput != nullptr || characterFilter != CharacterFilter::None)
+                    c = FilteredCharacter(built, c);
                 if (lineMode == LineMode::MultiLineSubmit && c == u'\n')
                 {
-                    touchKeyboard->set_text(so_far);
+                    touchKeyboard->set_text(rt::StringFromUtf16(built));
                     HandleDeselect(nullptr);
                     return;
                 }
                 if (c != 0)
-                    built->AppendChar(c);
+                    built.push_back(c);
             }
-            rt::String* result = built->ToString();
+            rt::String* result = rt::StringFromUtf16(built);
             if (characterLimit > 0 && rt::StringLength(result) > characterLimit)
                 result = rt::StringSubstring(result, 0, characterLimit);
             text = result;

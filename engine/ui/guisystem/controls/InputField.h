@@ -5,6 +5,9 @@
 // filter, and two events: value changed after every change, edit ended when an editing period ends.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/TouchScreenKeyboard.h"
@@ -223,6 +226,11 @@ struct InputField : Selectable
     void NotifyEditEnded();
     void NotifyAndRefresh();
     char16_t ValidateCharacter(rt::String* current, int32_t pos, char16_t ch);
+    // The built-in filter over the text as characters.
+    char16_t ValidateCharacterIn(std::u16string_view current, int32_t pos, char16_t ch);
+    // The next character of a string being built (`built` so far): the script's validator when set, else
+    // the built-in filter.
+    char16_t FilteredCharacter(const std::u16string& built, char16_t ch);
 
     // --- editing ------------------------------------------------------------------------------------------
     EditOutcome HandleKey(TorvoEngine::Event* e);
