@@ -590,13 +590,20 @@ protected:
     {
         StandaloneInput::SetUp();
         TE::icall::Register<TE::icall::Id::Input_get_touchSupported>(&TouchSupportedForTest);
+        ForgetTouchSupportBody();
         m_touch = m_system->get_gameObject()->AddComponent<TouchInputModule>();
     }
     void TearDown() override
     {
         g_touchSupported = true;
         RegisterInputTimeBindings();
+        ForgetTouchSupportBody();
         StandaloneInput::TearDown();
+    }
+    // A call keeps the body it first resolved: the slot is emptied so the next call finds the new one.
+    static void ForgetTouchSupportBody()
+    {
+        TE::icall::g_slots[static_cast<int>(TE::icall::Id::Input_get_touchSupported)].store(nullptr);
     }
     void TouchFrame()
     {
