@@ -40,19 +40,9 @@ using guisystem::Text;
 
 void RegisterNoBenchClasses() {}
 
-void RegisterTextBenchClasses()
-{
-    RegisterNamedObjectClassCallbacks();
-    RegisterShadersClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterFontClass();
-    RegisterUIClassCallbacks();
-}
-
 struct Setup
 {
-    Setup() { uibench::StartEngine("UITextBench", &RegisterNoBenchClasses, &RegisterTextBenchClasses); }
+    Setup() { uibench::StartEngine("UITextBench", &RegisterNoBenchClasses, &uibench::RegisterTextEngineClasses); }
 };
 
 // 500 characters of words, every tenth word tinted.

@@ -14,18 +14,13 @@
 #include "bench/UIBenchEngine.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
 #include "engine/text/tests/SyntheticFont.h"
-#include "engine/textures/TextureClasses.h"
-#include "engine/meshes/Mesh.h"
-#include "engine/ui/UIClasses.h"
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/controls/InputField.h"
@@ -50,12 +45,7 @@ InputField* g_field = nullptr;
 void RegisterNoClasses() {}
 void RegisterFieldEngineClasses()
 {
-    RegisterNamedObjectClassCallbacks();
-    RegisterShadersClassCallbacks();
-    RegisterMeshClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterFontClass();
-    RegisterUIClassCallbacks();
+    uibench::RegisterTextEngineClasses();
     RegisterInputManagerClassCallbacks();
 }
 

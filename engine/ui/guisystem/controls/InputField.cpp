@@ -797,51 +797,50 @@ void InputField::MoveToTextStart(bool shift)
     RefreshLabel();
 }
 
+void InputField::CollapseSelection(bool toRightEnd)
+{
+    const int32_t a = get_AnchorWithComposition();
+    const int32_t f = get_FocusWithComposition();
+    anchorIndex = focusIndex = ClampIndex(toRightEnd ? std::max(a, f) : std::min(a, f));
+}
+
+void InputField::MoveFocusTo(int32_t target, bool shift)
+{
+    focusIndex = ClampIndex(target);
+    if (!shift)
+        anchorIndex = focusIndex;
+}
+
 void InputField::MoveRight(bool shift, bool byWord)
 {
+    // With a selection and no shift the selection collapses to its right end and the caret stays there.
     if (HasSelection() && !shift)
-    {
-        anchorIndex = focusIndex = ClampIndex(std::max(get_AnchorWithComposition(), get_FocusWithComposition()));
-        return;
-    }
-    const int32_t target = byWord ? NextWordStart() : get_FocusWithComposition() + 1;
-    if (!shift)
-        anchorIndex = ClampIndex(target);
-    focusIndex = ClampIndex(target);
+        CollapseSelection(true);
+    else
+        MoveFocusTo(byWord ? NextWordStart() : get_FocusWithComposition() + 1, shift);
 }
 
 void InputField::MoveLeft(bool shift, bool byWord)
 {
     if (HasSelection() && !shift)
-    {
-        anchorIndex = focusIndex = ClampIndex(std::min(get_AnchorWithComposition(), get_FocusWithComposition()));
-        return;
-    }
-    const int32_t target = byWord ? PreviousWordStart() : get_FocusWithComposition() - 1;
-    if (!shift)
-        anchorIndex = ClampIndex(target);
-    focusIndex = ClampIndex(target);
+        CollapseSelection(false);
+    else
+        MoveFocusTo(byWord ? PreviousWordStart() : get_FocusWithComposition() - 1, shift);
 }
 
 void InputField::MoveLineDown(bool shift, bool toLastChar)
 {
     if (HasSelection() && !shift)
-        anchorIndex = focusIndex = ClampIndex(std::max(get_AnchorWithComposition(), get_FocusWithComposition()));
-    const int32_t target =
-        get_IsMultiLine() ? PositionOnLineBelow(get_FocusWithComposition(), toLastChar) : TextLength();
-    focusIndex = ClampIndex(target);
-    if (!shift)
-        anchorIndex = focusIndex;
+        CollapseSelection(true);
+    MoveFocusTo(get_IsMultiLine() ? PositionOnLineBelow(get_FocusWithComposition(), toLastChar) : TextLength(),
+                shift);
 }
 
 void InputField::MoveLineUp(bool shift, bool toFirstChar)
 {
     if (HasSelection() && !shift)
-        anchorIndex = focusIndex = ClampIndex(std::min(get_AnchorWithComposition(), get_FocusWithComposition()));
-    const int32_t target = get_IsMultiLine() ? PositionOnLineAbove(get_FocusWithComposition(), toFirstChar) : 0;
-    focusIndex = ClampIndex(target);
-    if (!shift)
-        anchorIndex = focusIndex;
+        CollapseSelection(false);
+    MoveFocusTo(get_IsMultiLine() ? PositionOnLineAbove(get_FocusWithComposition(), toFirstChar) : 0, shift);
 }
 
 int32_t InputField::NextWordStart()

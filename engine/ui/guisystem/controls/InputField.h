@@ -316,6 +316,10 @@ struct InputField : Selectable
 
 private:
     TorvoEngine::Vector2 LocalPointOf(PointerEventRecord* record);
+    // Both ends of the selection at its right or its left end.
+    void CollapseSelection(bool toRightEnd);
+    // The focus at the target; without shift the anchor goes with it.
+    void MoveFocusTo(int32_t target, bool shift);
     void CopyToClipboard();
     void RemoveRange(int32_t from, int32_t to);
 };
