@@ -16,6 +16,12 @@
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Text.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/text/Font.h"
+#include "engine/text/tests/SyntheticFont.h"
 #include "engine/ui/guisystem/events/EventTrigger.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -295,10 +301,44 @@ struct TriggerProbe : TE::MonoBehaviour
                     raycaster != nullptr ? rt::ClassGetName(rt::ObjectGetClass(raycaster)) : "?");
     }
 };
+// On a canvas: gives every text below it the synthetic bitmap font made in code (every glyph a 10 x 10
+// cell, advance 10, blank 4; no texture, so glyphs draw as solid cells), so frames of text do not depend
+// on a font file. The font goes with the component.
+struct BitmapFontMaker : TE::MonoBehaviour
+{
+    void* nativeFont;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Awake()
+    {
+        auto* font = CreateObjectOfClass<TextRenderingPrivate::Font>();
+        font->Reset();
+        text_test::MakeSyntheticFont(*font);
+        nativeFont = font;
+        auto* scriptFont = reinterpret_cast<TE::Font*>(Scripting::GetOrCreateScriptingObject(font));
+        rt::Array<guisystem::Text*>* texts = get_gameObject()->GetComponentsInChildren<guisystem::Text>(true);
+        for (int32_t i = 0; i < texts->Length(); ++i)
+            texts->Data()[i]->set_font(scriptFont);
+    }
+
+    void OnDestroy()
+    {
+        if (nativeFont != nullptr)
+            ::DestroyObject(static_cast<TextRenderingPrivate::Font*>(nativeFont));
+        nativeFont = nullptr;
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using B = BitmapFontMaker;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, "Demo", "BitmapFontMaker", rt::TypeAttr::Serializable)
+        .field("nativeFont", &B::nativeFont, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy");
     using T = TriggerProbe;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, "Demo", "TriggerProbe", rt::TypeAttr::Serializable)
         .constructor<&T::Ctor>()
