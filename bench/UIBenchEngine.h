@@ -8,7 +8,9 @@
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
@@ -18,6 +20,10 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/shaders/Material.h"
+#include "engine/text/Font.h"
+#include "engine/textures/TextureClasses.h"
+#include "engine/ui/UIClasses.h"
 #include "platform/runtime/Runtime.h"
 
 namespace uibench
@@ -34,6 +40,17 @@ inline void RegisterEngineClasses()
     RegisterMonoBehaviourClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
+}
+
+// The classes a text graphic draws with: named objects, shaders, meshes, textures, fonts and the canvas.
+inline void RegisterTextEngineClasses()
+{
+    RegisterNamedObjectClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterFontClass();
+    RegisterUIClassCallbacks();
 }
 
 // `moreEngineClasses`, when given, registers further engine classes after those above.

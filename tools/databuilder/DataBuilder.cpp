@@ -233,6 +233,14 @@ const SampleKey kSampleKeys[] = {
     {"scripted.22", ""},
     {"scripted.23", ""},
     {"scripted.24", ""},
+    {"scripted.25", ""},
+    {"scripted.26", ""},
+    {"scripted.27", ""},
+    {"scripted.28", ""},
+    {"scripted.29", ""},
+    {"scripted.30", ""},
+    {"scripted.31", ""},
+    {"scripted.32", ""},
     {"scene2.scripted.1", ""},
     {"scene2.scripted.2", ""},
     {"scene2.scripted.3", ""},
@@ -379,7 +387,7 @@ constexpr int kLevelFileCount = 1;
 constexpr int kPrefabObjectCount = 32;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-constexpr int kScriptedObjectCount = 24;
+constexpr int kScriptedObjectCount = 32;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;

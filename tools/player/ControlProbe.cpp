@@ -7,12 +7,23 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Dropdown.h"
+#include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/ScrollRect.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Text.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/text/Font.h"
+#include "engine/text/tests/SyntheticFont.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
+#include "engine/ui/guisystem/events/Raycaster.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/Runtime.h"
@@ -183,10 +194,173 @@ struct ScrollProbe : TE::MonoBehaviour
             std::printf("ScrollProbe: %s at %.2f\n", rt::StringToUtf8(get_name()).c_str(), hundredths / 100.0);
     }
 };
+// On an input field: reports each change of its string and each end of an editing period.
+struct FieldProbe : TE::MonoBehaviour
+{
+    guisystem::InputField* field;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        field = GetComponent<guisystem::InputField>();
+        if (field == nullptr)
+        {
+            std::printf("FieldProbe: %s has no input field\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        field->get_onValueChanged()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<rt::String*>, &FieldProbe::OnChanged>(this));
+        field->get_onEditEnded()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<rt::String*>, &FieldProbe::OnEnded>(this));
+    }
+
+    void OnChanged(rt::String* text)
+    {
+        std::printf("FieldProbe: %s changed to \"%s\"\n", rt::StringToUtf8(get_name()).c_str(),
+                    rt::StringToUtf8(text).c_str());
+    }
+
+    void OnEnded(rt::String* text)
+    {
+        std::printf("FieldProbe: %s edit ended with \"%s\"\n", rt::StringToUtf8(get_name()).c_str(),
+                    rt::StringToUtf8(text).c_str());
+    }
+};
+// On a dropdown: reports each new value, the list opening, and how long after its close (the blocker's
+// going) the list itself is gone, in real seconds.
+struct PickProbe : TE::MonoBehaviour
+{
+    guisystem::Dropdown* dropdown;
+    bool listShown;
+    bool blockerShown;
+    float closedAt;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        dropdown = GetComponent<guisystem::Dropdown>();
+        if (dropdown == nullptr)
+        {
+            std::printf("PickProbe: %s has no dropdown\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        dropdown->get_valueChanged()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<int32_t>, &PickProbe::OnPicked>(this));
+    }
+
+    void OnPicked(int32_t value)
+    {
+        std::printf("PickProbe: %s picked %d\n", rt::StringToUtf8(get_name()).c_str(), value);
+    }
+
+    void LateUpdate()
+    {
+        if (dropdown == nullptr)
+            return;
+        const bool shown = !TE::Object::op_Equality(dropdown->shownList, nullptr);
+        const bool blocking = !TE::Object::op_Equality(dropdown->blocker, nullptr);
+        const std::string name = rt::StringToUtf8(get_name());
+        if (shown && !listShown)
+            std::printf("PickProbe: %s list opened with %d rows\n", name.c_str(), dropdown->rows->get_Count());
+        if (blockerShown && !blocking)
+            closedAt = TE::Time::get_realtimeSinceStartup();
+        if (listShown && !shown)
+            std::printf("PickProbe: %s list gone %.2f s after its close, value %d\n", name.c_str(),
+                        TE::Time::get_realtimeSinceStartup() - closedAt, dropdown->get_value());
+        listShown = shown;
+        blockerShown = blocking;
+    }
+};
+// Beside an event trigger: gives it a click entry that reports each click and the raycaster whose hit
+// the press came from.
+struct TriggerProbe : TE::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        auto* trigger = GetComponent<guisystem::EventTrigger>();
+        if (trigger == nullptr)
+        {
+            std::printf("TriggerProbe: %s has no event trigger\n", rt::StringToUtf8(get_name()).c_str());
+            return;
+        }
+        auto* entry = rt::NewObject<guisystem::TriggerEntry>();
+        entry->callback->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<guisystem::UIEventRecord*>, &TriggerProbe::OnClicked>(this));
+        trigger->get_triggers()->Add(entry);
+    }
+
+    void OnClicked(guisystem::UIEventRecord* record)
+    {
+        auto* pointer = rt::As<guisystem::PointerEventRecord>(record);
+        guisystem::Raycaster* raycaster = pointer != nullptr ? pointer->pressHit.raycaster : nullptr;
+        std::printf("TriggerProbe: %s clicked through the %s\n", rt::StringToUtf8(get_name()).c_str(),
+                    raycaster != nullptr ? rt::ClassGetName(rt::ObjectGetClass(raycaster)) : "?");
+    }
+};
+// On a canvas: gives every text below it the synthetic bitmap font made in code (every glyph a 10 x 10
+// cell, advance 10, blank 4; no texture, so glyphs draw as solid cells), so frames of text do not depend
+// on a font file. The font goes with the component.
+struct BitmapFontMaker : TE::MonoBehaviour
+{
+    void* nativeFont;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Awake()
+    {
+        auto* font = CreateObjectOfClass<TextRenderingPrivate::Font>();
+        font->Reset();
+        text_test::MakeSyntheticFont(*font);
+        nativeFont = font;
+        auto* scriptFont = reinterpret_cast<TE::Font*>(Scripting::GetOrCreateScriptingObject(font));
+        rt::Array<guisystem::Text*>* texts = get_gameObject()->GetComponentsInChildren<guisystem::Text>(true);
+        for (int32_t i = 0; i < texts->Length(); ++i)
+            texts->Data()[i]->set_font(scriptFont);
+    }
+
+    void OnDestroy()
+    {
+        if (nativeFont != nullptr)
+            ::DestroyObject(static_cast<TextRenderingPrivate::Font*>(nativeFont));
+        nativeFont = nullptr;
+    }
+};
 } // namespace
 
 void RegisterControlProbe(rt::Image* image)
 {
+    using B = BitmapFontMaker;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, "Demo", "BitmapFontMaker", rt::TypeAttr::Serializable)
+        .field("nativeFont", &B::nativeFont, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy");
+    using T = TriggerProbe;
+    rt::ClassBuilder<T, TE::MonoBehaviour>(image, "Demo", "TriggerProbe", rt::TypeAttr::Serializable)
+        .constructor<&T::Ctor>()
+        .method<&T::Start>("Start")
+        .method<&T::OnClicked>("OnClicked");
+    using K = PickProbe;
+    rt::ClassBuilder<K, TE::MonoBehaviour>(image, "Demo", "PickProbe", rt::TypeAttr::Serializable)
+        .field("dropdown", &K::dropdown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("listShown", &K::listShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("blockerShown", &K::blockerShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("closedAt", &K::closedAt, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&K::Ctor>()
+        .method<&K::Start>("Start")
+        .method<&K::OnPicked>("OnPicked")
+        .method<&K::LateUpdate>("LateUpdate");
+    using F = FieldProbe;
+    rt::ClassBuilder<F, TE::MonoBehaviour>(image, "Demo", "FieldProbe", rt::TypeAttr::Serializable)
+        .field("field", &F::field, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&F::Ctor>()
+        .method<&F::Start>("Start")
+        .method<&F::OnChanged>("OnChanged")
+        .method<&F::OnEnded>("OnEnded");
     using W = PanelSwitch;
     rt::ClassBuilder<W, TE::MonoBehaviour>(image, "Demo", "PanelSwitch", rt::TypeAttr::Serializable)
         .field("panel", &W::panel)

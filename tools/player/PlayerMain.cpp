@@ -46,6 +46,7 @@
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
@@ -489,6 +490,8 @@ int main(int argc, char** argv)
     s_CheckBuiltins = options.checkBuiltins;
     s_GfxPluginProbe = options.gfxPluginProbe;
     s_JobWorkers = options.jobWorkers;
+    if (options.platform >= 0)
+        SetRuntimePlatformOverride(options.platform);
     SetForceNullGfxDevice(options.nullGfx);
     InstallGfxDeviceGLES();
     InstallGfxDeviceClient();

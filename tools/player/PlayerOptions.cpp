@@ -20,6 +20,7 @@ enum class Kind
     kCaptureAudio,
     kScreenshot,
     kJobWorkers,
+    kPlatform,
     kHelp,
 };
 
@@ -43,6 +44,7 @@ const OptionInfo kOptions[] = {
     {"--capture-audio", Kind::kCaptureAudio, "FILE.wav"},
     {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
     {"--job-workers", Kind::kJobWorkers, "N"},
+    {"--platform", Kind::kPlatform, "CODE"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -92,6 +94,8 @@ bool ParseFrames(const std::string& text, int64_t& frames)
     return true;
 }
 
+constexpr int kMaxPlatformCode = 40;
+
 bool ParseJobWorkers(const std::string& text, int32_t& workers)
 {
     if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -119,7 +123,7 @@ const char* PlayerUsageText()
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
-           "                    [--capture-audio FILE.wav] [engine options]\n"
+           "                    [--capture-audio FILE.wav] [--platform CODE] [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
@@ -141,6 +145,8 @@ const char* PlayerUsageText()
            "                    screen size (default 1)\n"
            "  --job-workers N   the job queue's worker threads, 0 to 128 (0: none; default: one fewer\n"
            "                    than the processors)\n"
+           "  --platform CODE   the platform code scripts see, 0 to 40 (default 8, this player's; with\n"
+           "                    another the UI's text fields edit in place from keys)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -302,6 +308,19 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             break;
+        case Kind::kPlatform:
+        {
+            const bool digits = !value.empty() && value.size() <= 2 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            const int code = digits ? std::atoi(value.c_str()) : -1;
+            if (code < 0 || code > kMaxPlatformCode)
+            {
+                error = "--platform expects a platform code from 0 to 40, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.platform = code;
+            break;
+        }
         case Kind::kHelp:
             options.help = true;
             break;

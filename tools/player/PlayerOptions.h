@@ -34,6 +34,8 @@ struct PlayerOptions
     // --job-workers N: the job queue's worker threads (0: none, jobs run on the threads that wait for
     // them); negative: the queue sizes itself from the processor count.
     int32_t jobWorkers = -1;
+    // --platform CODE: the platform code scripts see instead of this player's (negative: the player's).
+    int32_t platform = -1;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -6,6 +6,8 @@
 
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Dropdown.h"
+#include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/controls/Navigation.h"
 #include "engine/ui/guisystem/controls/Selectable.h"
 #include "engine/ui/guisystem/controls/ScrollRect.h"
@@ -29,11 +31,14 @@
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventRecords.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/events/PhysicsRaycaster.h"
 #include "engine/ui/guisystem/events/InputModule.h"
 #include "engine/ui/guisystem/events/PointerInputBase.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
+#include "engine/ui/guisystem/events/TouchInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/layout/CanvasScaler.h"
 #include "engine/ui/guisystem/layout/GridLayoutGroup.h"
@@ -69,6 +74,8 @@ void RegisterAll()
     RegisterInputModuleClasses(image);
     RegisterPointerInputClasses(image);
     RegisterStandaloneInputModuleClasses(image);
+    RegisterTouchInputModuleClasses(image);
+    RegisterEventTriggerClasses(image);
     RegisterStateColorClasses(image);
     RegisterPropertyAssignClasses(image);
     RegisterRebuildRegistryClasses(image);
@@ -85,6 +92,7 @@ void RegisterAll()
     RegisterTextClasses(image);
     RegisterMeshEffectClasses(image);
     RegisterGraphicRaycasterClasses(image);
+    RegisterPhysicsRaycasterClasses(image);
     RegisterNavigationClasses(image);
     RegisterSelectableClasses(image);
     RegisterButtonClasses(image);
@@ -99,6 +107,8 @@ void RegisterAll()
     RegisterSizeFitterClasses(image);
     RegisterCanvasScalerClasses(image);
     RegisterScrollRectClasses(image);
+    RegisterInputFieldClasses(image);
+    RegisterDropdownClasses(image);
     rt::ImageSetupAll(image);
     LayoutRebuildTask::SubscribeToDrivenProperties();
     Graphic::StaticSetup();
@@ -130,6 +140,8 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
     static constexpr FormerFieldName kNames[] = {
         {"EventSystem", "m_Selected", "initialSelection"},
         {"StandaloneInputModule", "m_AllowActivationOnMobileDevice", "forceModuleActive"},
+        {"TouchInputModule", "m_AllowActivationOnStandalone", "forceModuleActive"},
+        {"EventTrigger", "delegates", "triggers"},
         {"StateColors", "m_SelectedColor", "highlightedColor"},
         {"AnimationTriggerSet", "m_SelectedTrigger", "highlightedTrigger"},
         // A stored object is read under its own class, so each concrete class has its row.
@@ -169,6 +181,19 @@ const FormerFieldName* GuiSystemFormerFieldNames(int* count)
         {"Toggle", "m_IsActive", "switchedOn"},
         {"Slider", "m_HighlightGraphic", "stateGraphic"},
         {"Slider", "highlightGraphic", "stateGraphic"},
+        {"InputField", "m_HighlightGraphic", "stateGraphic"},
+        {"InputField", "highlightGraphic", "stateGraphic"},
+        // The text graphic's older name "text" is the string's current name: a stored string would be
+        // taken for the graphic, so that one older name is not read.
+        {"InputField", "validation", "characterFilter"},
+        {"InputField", "m_EndEdit", "onEditEnded"},
+        {"InputField", "m_OnSubmit", "onEditEnded"},
+        {"InputField", "onSubmit", "onEditEnded"},
+        {"InputField", "onValueChange", "onValueChanged"},
+        {"InputField", "m_OnValueChange", "onValueChanged"},
+        {"InputField", "mValue", "text"},
+        {"Dropdown", "m_HighlightGraphic", "stateGraphic"},
+        {"Dropdown", "highlightGraphic", "stateGraphic"},
     };
     *count = static_cast<int>(sizeof(kNames) / sizeof(kNames[0]));
     return kNames;

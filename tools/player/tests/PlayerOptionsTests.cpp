@@ -296,6 +296,33 @@ TEST(PlayerOptionsJobWorkers, CountsFromZeroToTheQueueCeiling)
     EXPECT_NE(std::string(PlayerUsageText()).find("--job-workers N"), std::string::npos);
 }
 
+// --platform: the platform code scripts see, 0 to 40; without it the player's own (-1 here).
+TEST(PlayerOptionsPlatform, TakesACodeFromZeroToForty)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"2", 2}, {"40", 40}, {"41", -2},
+                                                     {"-1", -2}, {"", -2}, {"8x", -2}, {"100", -2}};
+    for (const auto& [value, code] : cases)
+    {
+        const char* argv[] = {"torvo_player", "--platform", value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(3, argv, options, error);
+        if (code >= 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << value << ": " << error;
+            EXPECT_EQ(options.platform, code) << value;
+        }
+        else
+            EXPECT_EQ(error, std::string("--platform expects a platform code from 0 to 40, got '") + value + "'");
+    }
+    PlayerOptions options;
+    std::string error;
+    const char* none[] = {"torvo_player"};
+    ParsePlayerOptions(1, none, options, error);
+    EXPECT_EQ(options.platform, -1);
+    EXPECT_NE(std::string(PlayerUsageText()).find("--platform CODE"), std::string::npos);
+}
+
 // One-dash options the engine does not read still pass through, with one warning each; options the
 // engine reads (in any ASCII case) and the words after them are quiet.
 TEST(PlayerOptionsEngine, WarnsOncePerUnknownEngineOption)

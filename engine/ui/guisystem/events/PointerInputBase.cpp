@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/ui/guisystem/events/EventDispatch.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
@@ -262,6 +264,102 @@ rt::String* PointerInputBase::ToString()
         text += "<B>Pointer:</b> " + std::to_string(entry.Key) + "\n" + TextOf(entry.Value) + "\n";
     }
     return rt::StringNew(text.c_str());
+}
+
+// --- the press steps of the pointer modules ----------------------------------------------------------------
+
+bool PointerInputBase::ProcessTouchSteps()
+{
+    const int32_t count = TE::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const TE::Touch touch = TE::Input::GetTouch(i);
+        if (touch.m_Type == TE::TouchType::Indirect)
+            continue;
+        bool pressed = false;
+        bool released = false;
+        PointerEventRecord* record = TouchFrame(touch, &pressed, &released);
+        TouchPressSteps(record, pressed, released);
+        if (!released)
+        {
+            PointerMove(record);
+            PointerDrag(record);
+        }
+        else
+            DropRecord(record);
+    }
+    return count > 0;
+}
+
+void PointerInputBase::Press(PointerEventRecord* record, TE::GameObject* target, bool updateHover)
+{
+    record->clickEligible = true;
+    record->frameDelta = TE::Vector2{0.0f, 0.0f};
+    record->applyDragThreshold = true;
+    record->isDragging = false;
+    record->pressPoint = record->pointerPosition;
+    record->pressHit = record->currentHit;
+    DeselectIfElsewhere(target, record);
+    if (updateHover && !TE::Object::op_Equality(record->hoverTarget, target))
+    {
+        UpdateHover(record, target);
+        record->hoverTarget = target;
+    }
+    TE::GameObject* pressed = EventDispatch::SendUpHierarchy<IPointerPressReceiver>(
+        target, record, EventDispatch::get_PointerPressFunctor());
+    if (!Exists(pressed))
+        pressed = EventDispatch::FindReceiver<IPointerClickReceiver>(target);
+    const float now = TE::Time::get_unscaledTime();
+    if (TE::Object::op_Equality(pressed, record->lastPressTarget))
+    {
+        record->clickStreak = now - record->lastClickTime < kClickStreakSeconds ? record->clickStreak + 1 : 1;
+        record->lastClickTime = now;
+    }
+    else
+        record->clickStreak = 1;
+    record->set_pressTarget(pressed);
+    record->rawPressTarget = target;
+    record->lastClickTime = now;
+    record->dragTarget = EventDispatch::FindReceiver<IDragReceiver>(target);
+    if (Exists(record->dragTarget))
+        EventDispatch::Send<IDragPrepareReceiver>(record->dragTarget, record,
+                                                  EventDispatch::get_DragPrepareFunctor());
+}
+
+void PointerInputBase::Release(PointerEventRecord* record, TE::GameObject* target)
+{
+    EventDispatch::Send<IPointerReleaseReceiver>(record->pressTarget, record,
+                                                 EventDispatch::get_PointerReleaseFunctor());
+    TE::GameObject* clickObject = EventDispatch::FindReceiver<IPointerClickReceiver>(target);
+    if (Exists(record->pressTarget) && TE::Object::op_Equality(record->pressTarget, clickObject) &&
+        record->clickEligible)
+        EventDispatch::Send<IPointerClickReceiver>(record->pressTarget, record,
+                                                   EventDispatch::get_PointerClickFunctor());
+    else if (Exists(record->dragTarget) && record->isDragging)
+        EventDispatch::SendUpHierarchy<IDropReceiver>(target, record, EventDispatch::get_DropFunctor());
+    record->clickEligible = false;
+    record->set_pressTarget(nullptr);
+    record->rawPressTarget = nullptr;
+    if (Exists(record->dragTarget) && record->isDragging)
+        EventDispatch::Send<IDragEndReceiver>(record->dragTarget, record,
+                                              EventDispatch::get_DragEndFunctor());
+    record->isDragging = false;
+    record->dragTarget = nullptr;
+}
+
+void PointerInputBase::TouchPressSteps(PointerEventRecord* record, bool pressed, bool released)
+{
+    TE::GameObject* target = record->currentHit.m_GameObject;
+    if (pressed)
+        Press(record, target, true);
+    if (released)
+    {
+        Release(record, target);
+        // The end of a touch leaves everything it hovered over.
+        EventDispatch::SendUpHierarchy<IPointerExitReceiver>(record->hoverTarget, record,
+                                                             EventDispatch::get_PointerExitFunctor());
+        record->hoverTarget = nullptr;
+    }
 }
 
 void RegisterPointerInputClasses(rt::Image* image)

@@ -93,6 +93,18 @@ struct PointerInputBase : InputModule
     // The engine mouse position as a two-component vector.
     static TorvoEngine::Vector2 MousePosition();
 
+    // Presses on one object closer together than this continue the click streak.
+    static constexpr float kClickStreakSeconds = 0.3f;
+    // The touch and mouse press steps the pointer modules share. Press: the press half; touches also
+    // update the hover first. Release: release, click or drop, end of the press and of the drag.
+    void Press(PointerEventRecord* record, TorvoEngine::GameObject* target, bool updateHover);
+    void Release(PointerEventRecord* record, TorvoEngine::GameObject* target);
+    // One touch's press and release, the end of a touch leaving everything it hovered over.
+    void TouchPressSteps(PointerEventRecord* record, bool pressed, bool released);
+    // Every direct touch of the frame through those steps, then moved and dragged (or dropped when it
+    // ended); true when there was any touch.
+    bool ProcessTouchSteps();
+
 protected:
     void CollectCurrentHit(PointerEventRecord* record);
 };

@@ -30,8 +30,6 @@ struct StandaloneInputModule : PointerInputBase
     static constexpr const char* kDefaultCancelButton = "Cancel";
     static constexpr float kDefaultActionsPerSecond = 10.0f;
     static constexpr float kDefaultRepeatDelay = 0.5f;
-    // Presses on one object closer together than this continue the click streak.
-    static constexpr float kClickStreakSeconds = 0.3f;
     // The obsolete accessors and their messages.
     static constexpr const char* kInputModeObsolete =
         "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
@@ -69,16 +67,13 @@ struct StandaloneInputModule : PointerInputBase
     TorvoEngine::Vector2 RawMoveVector();
     bool SendMove();
     bool SendSubmitCancel();
-    bool ProcessTouches();
-    void TouchPress(PointerEventRecord* record, bool pressed, bool released);
+    bool ProcessTouches() { return ProcessTouchSteps(); }
+    void TouchPress(PointerEventRecord* record, bool pressed, bool released)
+    {
+        TouchPressSteps(record, pressed, released);
+    }
     void ProcessMouse(int32_t id);
     void MousePress(ButtonFrameRecord* frame);
-
-private:
-    // The press half shared by touches and mouse buttons; touches also update the hover first.
-    void Press(PointerEventRecord* record, TorvoEngine::GameObject* target, bool updateHover);
-    // Steps 1 to 5 of a release: release, click or drop, end of the press and of the drag.
-    void Release(PointerEventRecord* record, TorvoEngine::GameObject* target);
 };
 
 void RegisterStandaloneInputModuleClasses(rt::Image* image);

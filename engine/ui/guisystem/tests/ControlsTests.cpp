@@ -27,12 +27,16 @@
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/controls/Button.h"
+#include "engine/ui/guisystem/controls/Dropdown.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/ui/guisystem/controls/Slider.h"
 #include "engine/ui/guisystem/controls/Toggle.h"
 #include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/Text.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/events/ObjectText.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
 #include "engine/ui/guisystem/tests/FrameClock.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
@@ -63,6 +67,7 @@ struct ControlListener : TE::MonoBehaviour
     }
     void OnToggle(bool on) { g_log.push_back(std::to_string(id) + ":" + (on ? "on" : "off")); }
     void OnSlide(float value) { g_log.push_back(std::to_string(id) + ":" + std::to_string(value)); }
+    void OnPick(int32_t value) { g_log.push_back("pick:" + std::to_string(value)); }
 };
 
 void RegisterTestClasses()
@@ -76,7 +81,8 @@ void RegisterTestClasses()
         .constructor<&L::Ctor>()
         .method<&L::OnClick>("OnClick")
         .method<&L::OnToggle>("OnToggle")
-        .method<&L::OnSlide>("OnSlide");
+        .method<&L::OnSlide>("OnSlide")
+        .method<&L::OnPick>("OnPick");
     rt::ImageSetupAll(image);
 }
 
@@ -752,5 +758,183 @@ TEST_F(Controls, ASliderShowsItsValueInTheFillOfAFilledImage)
     // The image as a control's look is its sprite image; a raw image is none.
     slider->set_stateGraphic(image);
     EXPECT_EQ(slider->get_image(), image);
+}
+
+namespace
+{
+rt::List<rt::String*>* Texts(std::initializer_list<const char*> texts)
+{
+    auto* list = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* t : texts)
+        list->Add(rt::StringNew(t));
+    return list;
+}
+} // namespace
+
+// A dropdown of 160 x 30 at (100, 400) whose template hangs below it: a 150-unit list holding a content
+// rect of 28 with the row template (a toggle with a raw-image look, 20 high) at its middle.
+class Dropdowns : public Controls
+{
+protected:
+    Dropdown* MakeDropdown(std::initializer_list<const char*> options)
+    {
+        Dropdown* dropdown = MakeControl<Dropdown>("Dropdown", 100, 400, 160, 30);
+        ::GameObject* root = Native(dropdown);
+        ::GameObject* templateObject = MakeObject("Template", root);
+        auto* list = static_cast<TE::RectTransform*>(Script(templateObject)->get_transform());
+        list->set_anchorMin(TE::Vector2{0, 0});
+        list->set_anchorMax(TE::Vector2{1, 0});
+        list->set_pivot(TE::Vector2{0.5f, 1});
+        list->set_anchoredPosition(TE::Vector2{0, 0});
+        list->set_sizeDelta(TE::Vector2{0, 150});
+        ::GameObject* contentObject = MakeObject("Content", templateObject);
+        auto* content = static_cast<TE::RectTransform*>(Script(contentObject)->get_transform());
+        content->set_anchorMin(TE::Vector2{0, 1});
+        content->set_anchorMax(TE::Vector2{1, 1});
+        content->set_pivot(TE::Vector2{0.5f, 1});
+        content->set_anchoredPosition(TE::Vector2{0, 0});
+        content->set_sizeDelta(TE::Vector2{0, 28});
+        RawImage* look = MakeImage("Item", 0, 0, 0, 20, contentObject);
+        TE::RectTransform* item = look->get_CachedRectTransform();
+        item->set_anchorMin(TE::Vector2{0, 0.5f});
+        item->set_anchorMax(TE::Vector2{1, 0.5f});
+        item->set_pivot(TE::Vector2{0.5f, 0.5f});
+        item->set_anchoredPosition(TE::Vector2{0, 0});
+        look->get_gameObject()->AddComponent<Toggle>();
+        dropdown->set_template(list);
+        Script(templateObject)->SetActive(false);
+        dropdown->AddOptionTexts(Texts(options));
+        dropdown->get_valueChanged()->AddListener(
+            rt::NewDelegate<TE::EngineActionOf<int32_t>, &ControlListener::OnPick>(m_listener));
+        return dropdown;
+    }
+    void Click(float x, float y)
+    {
+        Mouse(x, y);
+        Frame();
+        MouseButton(0, true);
+        Frame();
+        MouseButton(0, false);
+        Frame();
+    }
+};
+
+TEST_F(Dropdowns, TheValueIsClampedToTheOptionsAndTheCaptionFollowsIt)
+{
+    Dropdown* dropdown = MakeDropdown({"A", "B", "C"});
+    ::GameObject* captionObject = MakeObject("Caption", Native(dropdown));
+    AddComponent(*captionObject, UI::CanvasRenderer::kClassID);
+    Text* text = Script(captionObject)->AddComponent<Text>();
+    dropdown->set_captionText(text);
+    EXPECT_EQ(rt::StringToUtf8(text->get_text()), "A");
+
+    dropdown->set_value(5);
+    dropdown->set_value(2);
+    dropdown->set_value(7);
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"pick:2", "pick:2"}))
+        << "the equality test is on the argument before it is clamped";
+    EXPECT_EQ(rt::StringToUtf8(text->get_text()), "C");
+
+    // Options without text show an empty caption; removing options keeps the value.
+    dropdown->get_options()->get_Item(2)->set_text(nullptr);
+    dropdown->RefreshShownValue();
+    EXPECT_EQ(rt::StringToUtf8(text->get_text()), "");
+    dropdown->ClearOptions();
+    EXPECT_EQ(dropdown->get_value(), 2);
+    g_log.clear();
+    dropdown->set_value(0);
+    EXPECT_EQ(dropdown->get_value(), 2) << "an empty list takes no value";
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(Dropdowns, ATapOpensTheListARowSetsTheValueAndTheBlockerClosesIt)
+{
+    Dropdown* dropdown = MakeDropdown({"A", "B", "C"});
+    dropdown->set_value(1);
+    g_log.clear();
+    Frame(); // the module becomes active
+    Click(180, 415);
+    ASSERT_TRUE(Exists(dropdown->shownList)) << "a click opens the list";
+    ASSERT_EQ(dropdown->rows->get_Count(), 3);
+    const char* names[] = {"Item 0: A", "Item 1: B", "Item 2: C"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        DropdownRow* row = dropdown->rows->get_Item(i);
+        EXPECT_EQ(rt::StringToUtf8(row->get_gameObject()->get_name()), names[i]);
+        EXPECT_EQ(row->toggle->switchedOn, i == 1);
+    }
+    EXPECT_EQ(m_system->get_SelectedObject(), dropdown->rows->get_Item(1)->get_gameObject())
+        << "the selected row takes the selection";
+    Navigation top = dropdown->rows->get_Item(0)->toggle->get_navigation();
+    EXPECT_EQ(top.m_Mode, NavigationMode::Explicit);
+    EXPECT_EQ(top.m_SelectOnDown, dropdown->rows->get_Item(1)->toggle);
+    Navigation bottom = dropdown->rows->get_Item(2)->toggle->get_navigation();
+    EXPECT_EQ(bottom.m_SelectOnUp, dropdown->rows->get_Item(1)->toggle);
+    EXPECT_EQ(bottom.m_SelectOnDown, nullptr);
+    auto* listRect = static_cast<TE::RectTransform*>(dropdown->shownList->get_transform());
+    EXPECT_EQ(listRect->get_rect().height, 68.0f) << "the 150-unit template shrinks to its three rows";
+    EXPECT_EQ(dropdown->shownList->GetComponent<TE::Canvas>()->get_sortingOrder(), 30000);
+    ASSERT_TRUE(Exists(dropdown->blocker));
+    EXPECT_EQ(dropdown->blocker->GetComponent<TE::Canvas>()->get_sortingOrder(), 29999);
+
+    // The bottom row: the value and one event; the blocker goes at once, the list 0.15 s later.
+    Click(180, 346);
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"pick:2"}));
+    EXPECT_FALSE(Exists(dropdown->blocker));
+    ASSERT_TRUE(Exists(dropdown->shownList)) << "the list fades out first";
+    dropdown->Show();
+    EXPECT_EQ(dropdown->rows->get_Count(), 3) << "no second list while the first closes";
+    EXPECT_FALSE(Exists(dropdown->blocker));
+    Frame();
+    Frame();
+    EXPECT_TRUE(Exists(dropdown->shownList)) << "0.125 s after the click";
+    Frame();
+    EXPECT_FALSE(Exists(dropdown->shownList)) << "gone 0.15 s after the row's click";
+
+    // A click on the blocker closes a new list unchanged and gives the dropdown the selection.
+    Click(180, 415);
+    ASSERT_TRUE(Exists(dropdown->blocker));
+    Click(600, 100);
+    EXPECT_FALSE(Exists(dropdown->blocker));
+    EXPECT_EQ(dropdown->get_value(), 2);
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(m_system->get_SelectedObject(), dropdown->get_gameObject());
+}
+
+TEST_F(Dropdowns, AListThatWouldLeaveTheCanvasOpensTheOtherWay)
+{
+    const struct
+    {
+        float y;
+        float pivotY;
+        float anchorY;
+    } cases[] = {{400, 1, 0}, {40, 0, 1}}; // below the dropdown when it fits, above it when not
+    for (const auto& c : cases)
+    {
+        Dropdown* dropdown = MakeDropdown({"A", "B", "C"});
+        static_cast<TE::RectTransform*>(dropdown->get_transform())->set_anchoredPosition(TE::Vector2{100, c.y});
+        dropdown->Show();
+        ASSERT_TRUE(Exists(dropdown->shownList));
+        auto* list = static_cast<TE::RectTransform*>(dropdown->shownList->get_transform());
+        EXPECT_EQ(list->get_pivot().y, c.pivotY) << c.y;
+        EXPECT_EQ(list->get_anchorMin().y, c.anchorY) << c.y;
+        EXPECT_EQ(list->get_pivot().x, 0.5f) << "the list fits across";
+        dropdown->set_enabled(false);
+    }
+}
+
+TEST_F(Dropdowns, ATemplateWithoutARowToggleOpensNothing)
+{
+    Dropdown* dropdown = MakeDropdown({"A"});
+    ::GameObject* bare = MakeObject("Bare", Native(dropdown));
+    dropdown->set_template(static_cast<TE::RectTransform*>(Script(bare)->get_transform()));
+    dropdown->Show();
+    EXPECT_FALSE(dropdown->templateValid);
+    EXPECT_FALSE(Exists(dropdown->shownList));
+    dropdown->set_template(nullptr);
+    dropdown->Show();
+    EXPECT_FALSE(Exists(dropdown->shownList));
 }
 } // namespace guisystem_control_tests

@@ -17,6 +17,7 @@
 #include "engine/ui/canvas/Canvas.h"
 #include "engine/ui/guisystem/core/RawImage.h"
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
+#include "engine/ui/guisystem/events/PhysicsRaycaster.h"
 #include "engine/ui/guisystem/tests/OverlayCanvasFixture.h"
 
 namespace guisystem_raycaster_tests
@@ -185,5 +186,51 @@ TEST_F(WorldCanvasRaycasting, ABoxColliderInFrontBlocksTheGraphics)
     EXPECT_TRUE(Hits(centre).empty()) << "the box is nearer";
     box->GetTransform()->SetPosition(Vector3f(0, 0, 20));
     EXPECT_EQ(Hits(centre).size(), 1u) << "the box is behind the canvas";
+}
+
+// A physics raycaster on the camera: the real 3D ray cast through the pointer, every box on the ray
+// nearest first, on the layers both the camera and the raycaster take.
+TEST_F(WorldCanvasRaycasting, APhysicsRaycasterReportsEveryBoxOnTheRayNearestFirst)
+{
+    auto* physics = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(m_camera->GetGameObjectPtr()))
+                        ->AddComponent<PhysicsRaycaster>();
+    ::GameObject* far = MakeBlocker("BoxCollider", Vector3f(0, 0, 30));
+    ::GameObject* near = MakeBlocker("BoxCollider", Vector3f(0, 0, 20));
+    MakeBlocker("BoxCollider", Vector3f(5, 0, 20)); // off the ray
+
+    auto* record = rt::NewObject<PointerEventRecord>(static_cast<EventSystem*>(nullptr));
+    record->pointerPosition = TE::Vector2{400, 300};
+    auto* results = rt::NewObject<rt::List<RaycastResult>>();
+    physics->Raycast(record, results);
+    ASSERT_EQ(results->get_Count(), 2);
+    EXPECT_EQ(results->get_Item(0).m_GameObject, reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(near)));
+    EXPECT_EQ(results->get_Item(1).m_GameObject, reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(far)));
+    EXPECT_EQ(results->get_Item(0).hitIndex, 0.0f);
+    EXPECT_EQ(results->get_Item(1).hitIndex, 1.0f);
+    EXPECT_LT(results->get_Item(0).hitDistance, results->get_Item(1).hitDistance);
+    EXPECT_NEAR(results->get_Item(0).hitPoint.z, 19.5f, 1e-3f) << "the box's near face";
+    EXPECT_EQ(results->get_Item(0).screenPoint.x, 400.0f);
+    EXPECT_EQ(results->get_Item(0).raycaster, physics);
+
+    physics->set_eventMask(0);
+    results->Clear();
+    physics->Raycast(record, results);
+    EXPECT_EQ(results->get_Count(), 0) << "no layer taken";
+    EXPECT_EQ(physics->get_effectiveMask(), 0);
+    physics->set_eventMask(-1);
+    EXPECT_EQ(physics->get_effectiveMask(), physics->get_hitCamera()->get_cullingMask());
+
+    const struct
+    {
+        float depth;
+        int32_t reported;
+    } depths[] = {{-1.5f, -1}, {2.9f, 2}, {0.0f, 0}};
+    for (const auto& d : depths)
+    {
+        m_camera->SetDepth(d.depth);
+        EXPECT_EQ(physics->get_cameraDepth(), d.reported) << d.depth;
+    }
+    EXPECT_EQ(physics->get_sortOrderPriority(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(physics->get_renderOrderPriority(), std::numeric_limits<int32_t>::min());
 }
 } // namespace guisystem_raycaster_tests

@@ -11,6 +11,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -18,6 +19,10 @@
 #include "engine/ui/guisystem/events/EventSystem.h"
 #include "engine/ui/guisystem/events/Raycaster.h"
 #include "engine/ui/guisystem/events/StandaloneInputModule.h"
+#include "engine/ui/guisystem/events/TouchInputModule.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/input/Input.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -565,5 +570,173 @@ TEST_F(StandaloneInput, TheWheelScrollsTheReceiverUnderThePointer)
     m_input->m_MouseScrollDeltaY = 1.0f;
     Frame();
     EXPECT_EQ(g_log, (Log{"1:scroll"}));
+}
+
+namespace
+{
+bool g_touchSupported = true;
+bool TouchSupportedForTest()
+{
+    return g_touchSupported;
+}
+} // namespace
+
+// The touch module on the standalone fixture's event system, its frames run by hand. The player always
+// reports touch support; the tests answer the engine's question themselves to reach the faked touch.
+class TouchInput : public StandaloneInput
+{
+protected:
+    void SetUp() override
+    {
+        StandaloneInput::SetUp();
+        TE::icall::Register<TE::icall::Id::Input_get_touchSupported>(&TouchSupportedForTest);
+        ForgetTouchSupportBody();
+        m_touch = m_system->get_gameObject()->AddComponent<TouchInputModule>();
+    }
+    void TearDown() override
+    {
+        g_touchSupported = true;
+        RegisterInputTimeBindings();
+        ForgetTouchSupportBody();
+        StandaloneInput::TearDown();
+    }
+    // A call keeps the body it first resolved: the slot is emptied so the next call finds the new one.
+    static void ForgetTouchSupportBody()
+    {
+        TE::icall::g_slots[static_cast<int>(TE::icall::Id::Input_get_touchSupported)].store(nullptr);
+    }
+    void TouchFrame()
+    {
+        m_clock.now += 1.0 / 60.0;
+        m_time->Update();
+        m_touch->Tick();
+        m_touch->ProcessFrame();
+        m_input->InputEndFrame();
+    }
+    TouchInputModule* m_touch = nullptr;
+};
+
+TEST_F(TouchInput, ActivationFollowsTheMouseWhenFakingAndTouchesOtherwise)
+{
+    g_touchSupported = false;
+    EXPECT_TRUE(TouchInputModule::UsesFakeTouch());
+    EXPECT_FALSE(m_touch->IsSupported());
+    m_touch->Tick();
+    m_touch->Tick();
+    EXPECT_FALSE(m_touch->WantsActivation()) << "no movement, no press";
+    Mouse(10, 10);
+    m_touch->Tick();
+    EXPECT_TRUE(m_touch->WantsActivation()) << "the mouse moved";
+    m_touch->Tick();
+    Button(0, true);
+    EXPECT_TRUE(m_touch->WantsActivation()) << "a press without movement";
+    Button(0, false);
+    m_input->InputEndFrame();
+
+    g_touchSupported = true;
+    EXPECT_TRUE(m_touch->IsSupported());
+    Mouse(50, 50);
+    m_touch->Tick();
+    EXPECT_FALSE(m_touch->WantsActivation()) << "with touch support only touches count";
+    m_touch->set_forceModuleActive(true);
+    EXPECT_TRUE(m_touch->WantsActivation());
+    EXPECT_TRUE(m_touch->get_allowActivationOnStandalone()) << "the older accessor reads the same flag";
+}
+
+TEST_F(TouchInput, AFakedTouchPressesClicksAndExitsAndHoversOnlyWhileHeld)
+{
+    g_touchSupported = false;
+    Target("Button", 100, 100, 300, 200, 1);
+    Mouse(200, 150);
+    TouchFrame();
+    Mouse(210, 150);
+    TouchFrame();
+    EXPECT_EQ(g_log, Log{}) << "moving without the button enters nothing";
+
+    Button(0, true);
+    Button(0, false);
+    TouchFrame();
+    // The engine counts a button that went down this frame as held, so the faked pointer then moves
+    // over the button again.
+    ASSERT_GE(g_log.size(), 6u);
+    EXPECT_EQ(Log(g_log.begin(), g_log.begin() + 6),
+              (Log{"1:enter", "1:press", "1:prepare", "1:release", "1:click", "1:exit"}))
+        << "a press and release in one frame";
+    g_log.clear();
+    Mouse(220, 150);
+    TouchFrame();
+    Mouse(230, 150);
+    TouchFrame();
+    EXPECT_EQ(g_log, Log{}) << "released: the moves send nothing";
+    EXPECT_NE(m_touch->LastRecord(PointerInputBase::kLeftPointer), nullptr) << "the left record stays";
+    EXPECT_NE(rt::StringToUtf8(m_touch->ToString()).find(TouchInputModule::kFakedLine), std::string::npos);
+}
+
+namespace
+{
+EventTrigger* g_trigger = nullptr;
+void FirstClickCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:first");
+}
+void SecondClickCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:second");
+}
+// An entry of the kind whose callback list holds the function, or nothing.
+template <void (*F)(UIEventRecord*) = nullptr> TriggerEntry* Entry(TriggerEventKind kind)
+{
+    auto* entry = rt::NewObject<TriggerEntry>();
+    entry->eventKind = kind;
+    if constexpr (F != nullptr)
+        entry->callback->AddListener(rt::NewDelegate<TE::EngineActionOf<UIEventRecord*>, F>());
+    return entry;
+}
+// Adds a click entry of its own while the click is delivered.
+void GrowingCallback(UIEventRecord*)
+{
+    g_log.push_back("trigger:grows");
+    g_trigger->get_triggers()->Add(Entry<&FirstClickCallback>(TriggerEventKind::PointerClick));
+}
+} // namespace
+
+TEST_F(StandaloneInput, AnEventTriggerFiresEveryEntryOfTheKindInOrder)
+{
+    TE::GameObject* obj = Make("Trigger");
+    auto* raycaster = obj->AddComponent<RectRaycaster>();
+    raycaster->x0 = 100;
+    raycaster->y0 = 100;
+    raycaster->x1 = 300;
+    raycaster->y1 = 200;
+    g_trigger = obj->AddComponent<EventTrigger>();
+    EXPECT_NE(g_trigger->get_triggers(), nullptr) << "the list is made on first read";
+    EXPECT_EQ(rt::NewObject<TriggerEntry>()->eventKind, TriggerEventKind::PointerClick);
+    EXPECT_EQ(static_cast<int32_t>(TriggerEventKind::PointerClick), 4);
+
+    rt::List<TriggerEntry*>* entries = g_trigger->get_triggers();
+    entries->Add(Entry<&FirstClickCallback>(TriggerEventKind::PointerClick));
+    entries->Add(Entry<&SecondClickCallback>(TriggerEventKind::PointerEnter));
+    TriggerEntry* skipped = Entry(TriggerEventKind::PointerClick);
+    skipped->callback = nullptr;
+    entries->Add(skipped);
+    entries->Add(Entry(TriggerEventKind::PointerClick)); // an empty callback list
+    entries->Add(Entry<&SecondClickCallback>(TriggerEventKind::PointerClick));
+    entries->Add(Entry<&GrowingCallback>(TriggerEventKind::PointerClick));
+
+    Frame();
+    Mouse(200, 150);
+    Frame();
+    Button(0, true);
+    Frame();
+    PointerEventRecord* left = m_module->LastRecord(-1);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->get_pressTarget(), obj) << "a trigger without a press entry still takes the press";
+    g_log.clear();
+    Button(0, false);
+    Frame();
+    EXPECT_EQ(g_log, (Log{"trigger:first", "trigger:second", "trigger:grows"}))
+        << "the entry added while firing waits for the next delivery";
+    EXPECT_EQ(entries->get_Count(), 7);
+    g_trigger = nullptr;
 }
 } // namespace guisystem_input_tests
