@@ -37,6 +37,10 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/creatures/Bird.h"
+#include "game/level/NoiseEmitter.h"
+#include "game/level/Slingshot.h"
+#include "game/services/BirdEyes.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/EventTimer.h"
@@ -267,6 +271,10 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    Slingshot::RegisterClass(image);
+    NoiseEmitter::RegisterClass(image);
+    BirdEyes::RegisterClass(image);
+    Bird::RegisterClass(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

@@ -119,6 +119,9 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_popSounds;
     TorvoEngine::GameObject* m_popSound;
     TorvoEngine::GameObject* m_popEffect;
+    // A bird's wake-up call and its launch from the slingshot.
+    TorvoEngine::GameObject* m_birdWakeSound;
+    TorvoEngine::GameObject* m_birdLaunchSound;
     // The spring's sounds: two random lists (for springs with their features) and the plain sound.
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
