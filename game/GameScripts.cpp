@@ -38,6 +38,7 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
+#include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
 #include "game/services/BirdEyes.h"
@@ -275,6 +276,7 @@ void RegisterGameClasses(rt::Image* image)
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
+    RegisterBirdIndicatorClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

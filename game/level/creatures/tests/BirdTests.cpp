@@ -17,6 +17,9 @@
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
 #include "game/level/creatures/Bird.h"
+#include "game/level/creatures/BirdIndicator.h"
+#include "game/services/BirdEyes.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -108,27 +111,38 @@ TEST(BirdAim, AMasslessBirdEndsItsSimulation)
 
 // A sprite animator that knows the bird's animations by name, needs no sprite and never changes
 // frames: the animation asked for last is its next one.
-void AddAnimator(Component* bird)
+SpriteAnimation* AddAnimator(Component* owner, std::vector<std::string> names)
 {
-    auto* animator = static_cast<SpriteAnimation*>(gametest::AddSibling(bird, rt::ClassOf<SpriteAnimation>()));
+    auto* animator = static_cast<SpriteAnimation*>(gametest::AddSibling(owner, rt::ClassOf<SpriteAnimation>()));
     animator->Ctor();
     animator->m_initialised = true;
     // One playing already: each Play only names the next.
     animator->m_current = rt::NewObject<SpriteAnimation::Animation>();
-    for (const char* name : {Bird::kSleepAnimation, Bird::kStirAnimation, Bird::kWakeAnimation,
-                             Bird::kTakeOffAnimation, Bird::kFlyAnimation, Bird::kImpactAnimation})
+    for (const std::string& name : names)
     {
         auto* animation = rt::NewObject<SpriteAnimation::Animation>();
-        animation->m_name = rt::StringNew(name);
+        animation->m_name = rt::StringNew(name.c_str());
         animation->m_frames = rt::NewObject<rt::List<SpriteAnimation::Frame*>>();
         animator->m_animations->Add(animation);
     }
+    return animator;
+}
+
+void AddAnimator(Component* bird)
+{
+    AddAnimator(bird, {Bird::kSleepAnimation, Bird::kStirAnimation, Bird::kWakeAnimation, Bird::kTakeOffAnimation,
+                       Bird::kFlyAnimation, Bird::kImpactAnimation});
+}
+
+std::string Next(SpriteAnimation* animator)
+{
+    SpriteAnimation::Animation* next = animator->m_next;
+    return next != nullptr ? rt::StringToUtf8(next->m_name) : std::string();
 }
 
 std::string Playing(Bird* bird)
 {
-    SpriteAnimation::Animation* next = bird->m_animator->m_next;
-    return next != nullptr ? rt::StringToUtf8(next->m_name) : std::string();
+    return Next(bird->m_animator);
 }
 
 // Counts the wake-up events it hears.
@@ -467,5 +481,178 @@ TEST_F(BirdSuite, WithoutARunningVehicleTheBirdDoesNothing)
     GameBehaviour::s_levelController = nullptr;
     Step(bird);
     EXPECT_EQ(bird->m_state, Bird::Sleeping);
+}
+
+TEST(BirdIndicatorEdge, TheOffsetMeetsTheRectangleMovedOutByTheMargin)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 d, offset;
+    } cases[] = {
+        {"straight above: the vertical extent decides (x / 0 is infinite)", {0, 1, 0}, {0, 11, 0}},
+        {"straight above, x negative zero", {-0.0f, 1, 0}, {0, 11, 0}},
+        {"straight below", {0, -1, 0}, {0, -11, 0}},
+        {"straight right", {1, 0, 0}, {16, 0, 0}},
+        {"up to the left at 45 degrees: the top edge first", {-0.70710677f, 0.70710677f, 0}, {-10.707107f, 10.707107f, 0}},
+        {"no direction: at the anchor", {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector3 o = BirdIndicator::EdgeOffset(c.d, 15.0f, 10.0f, 1.0f);
+        EXPECT_FALSE(std::isnan(o.x) || std::isnan(o.y)) << c.name;
+        EXPECT_NEAR(o.x, c.offset.x, 1e-5f) << c.name;
+        EXPECT_NEAR(o.y, c.offset.y, 1e-5f) << c.name;
+    }
+}
+
+class BirdIndicators : public BirdSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        BirdSuite::SetUpTestSuite();
+        ReplaceBody<Id::Camera_get_main>([]() -> Camera* { return s_camera; });
+        // The indicator template instantiates as a new indicator with its children at the position.
+        ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+            [](Object* original, Vector3* position, Quaternion*) -> Object*
+            {
+                if (original != s_prefab)
+                    return original;
+                BirdIndicator* made = MakeIndicator();
+                made->get_transform()->set_position(*position);
+                return made->get_gameObject();
+            });
+    }
+    void SetUp() override
+    {
+        BirdSuite::SetUp();
+        s_camera = gametest::Create<Camera>();
+        NativeOf(s_camera)->orthographicSize = 5.0f;
+        s_prefab = rt::NewObject<GameObject>(RT_STR("IndicatorPrefab"));
+    }
+    void TearDown() override
+    {
+        s_camera = nullptr;
+        s_prefab = nullptr;
+        BirdSuite::TearDown();
+    }
+    static BirdIndicator* MakeIndicator()
+    {
+        auto* indicator = gametest::Create<BirdIndicator>();
+        indicator->m_margin = 1.0f;
+        AddAnimator(indicator, {"1_asleep", "1_awake", "3_asleep", "3_awake"});
+        auto* state = gametest::Create<BirdEyes>();
+        gametest::Place(state, BirdIndicator::kStateChild, indicator);
+        AddAnimator(state, {BirdIndicator::kSleepSymbol, BirdIndicator::kAwakeSymbol});
+        auto* meter = static_cast<Component*>(gametest::CreateComponent(rt::ClassOf<LineRenderer>()));
+        gametest::Place(meter, BirdIndicator::kMeterChild, indicator);
+        indicator->Awake();
+        return indicator;
+    }
+    static inline Camera* s_camera = nullptr;
+    static inline Object* s_prefab = nullptr;
+};
+
+TEST_F(BirdIndicators, ABirdOnTheViewsBorderCountsAsOffScreen)
+{
+    // A size-5 view of 960 x 640 pixels: 5 up and down, 7.5 left and right.
+    struct Case
+    {
+        Vector3 at;
+        bool onScreen;
+    } cases[] = {{{0, 5, 0}, false}, {{0, 4.99f, 0}, true}, {{0, -5, 0}, false},
+                 {{7.5f, 0, 0}, false}, {{7.49f, 0, 0}, true}, {{3, 3, 0}, true}};
+    BirdIndicator* indicator = MakeIndicator();
+    EXPECT_FLOAT_EQ(indicator->m_halfWidth, 15.0f);
+    EXPECT_FLOAT_EQ(indicator->m_halfHeight, 10.0f);
+    Bird* bird = MakeBird(Vector3{});
+    indicator->set_Bird(bird);
+    for (const Case& c : cases)
+    {
+        bird->get_transform()->set_position(c.at);
+        EXPECT_EQ(indicator->IsBirdOnScreen(), c.onScreen) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST_F(BirdIndicators, TheMeterDrawsOneSegmentPerFiveDegreesFromTheTopClockwise)
+{
+    BirdIndicator* indicator = MakeIndicator();
+    const LineRecord& line = g_partLines[NativeOf(indicator->m_meterLine)];
+    struct Case
+    {
+        float fraction;
+        int32_t points;
+    } cases[] = {{0.0f, 1}, {0.5f, 37}, {1.0f, 73},
+                 // Above a full turn, unclamped; 3 pi / 0.08726647 truncates to 107 in floats.
+                 {1.5f, 108}};
+    for (const Case& c : cases)
+    {
+        indicator->DrawWakeMeter(c.fraction);
+        EXPECT_EQ(line.vertexCount, c.points) << c.fraction;
+    }
+    indicator->DrawWakeMeter(0.5f);
+    EXPECT_NEAR(line.positions.at(0).x, 0.0f, 1e-6f);
+    EXPECT_NEAR(line.positions.at(0).y, 0.9f, 1e-6f);
+    EXPECT_NEAR(line.positions.at(18).x, 0.9f, 1e-6f);
+    EXPECT_NEAR(line.positions.at(36).y, -0.9f, 1e-6f);
+}
+
+TEST_F(BirdIndicators, AnIndicatorFollowsItsBirdOffScreenAndRetiresForGoodAfterTheImpact)
+{
+    auto* manager = gametest::Create<BirdIndicatorManager>();
+    manager->m_indicatorPrefab = s_prefab;
+    auto* stale = gametest::Create<BirdEyes>();
+    gametest::Place(stale, "Stale", manager);
+    Bird* bird = MakeBird(Vector3{0, 30, 0});
+    bird->m_kind = 3;
+    manager->Start();
+    EXPECT_TRUE(Object::RtIsNull(stale->get_gameObject())) << "the indicators of an earlier run are gone";
+    ASSERT_EQ(manager->m_indicators->Length(), 1);
+    BirdIndicator* indicator = (*manager->m_indicators)[0];
+    EXPECT_EQ(indicator->m_bird, bird);
+    EXPECT_EQ(indicator->get_transform()->get_position(), (Vector3{0, 15, -98}));
+    indicator->get_gameObject()->SetActive(false);
+    manager->Update();
+    ASSERT_TRUE(indicator->get_gameObject()->get_activeSelf());
+    // Straight above the camera: 10 + 1 above the anchor at (0, 0), at its own depth.
+    EXPECT_EQ(indicator->get_transform()->get_position(), (Vector3{0, 11, -98}));
+    EXPECT_EQ(Next(indicator->m_kindSprite), "3_asleep");
+    EXPECT_EQ(Next(indicator->m_stateSprite), BirdIndicator::kSleepSymbol);
+    bird->m_state = Bird::Flying;
+    indicator->Update();
+    EXPECT_EQ(Next(indicator->m_kindSprite), "3_awake");
+    EXPECT_EQ(Next(indicator->m_stateSprite), BirdIndicator::kAwakeSymbol);
+    // Back on screen: hidden; off again: shown.
+    bird->get_transform()->set_position(Vector3{1, 1, 0});
+    manager->Update();
+    EXPECT_FALSE(indicator->get_gameObject()->get_activeSelf());
+    bird->get_transform()->set_position(Vector3{40, 0, 0});
+    manager->Update();
+    EXPECT_TRUE(indicator->get_gameObject()->get_activeSelf());
+    // The impact retires it; no later trip off screen shows it again.
+    bird->m_hasImpacted = true;
+    indicator->Update();
+    EXPECT_TRUE(indicator->get_IsRetired());
+    bird->get_transform()->set_position(Vector3{1, 1, 0});
+    manager->Update();
+    bird->get_transform()->set_position(Vector3{40, 0, 0});
+    manager->Update();
+    EXPECT_FALSE(indicator->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(BirdIndicators, ABirdFallenAwayOrGoneRetiresItsIndicator)
+{
+    for (bool destroyed : {false, true})
+    {
+        BirdIndicator* indicator = MakeIndicator();
+        Bird* bird = MakeBird(Vector3{0, -20.5f, 0});
+        indicator->set_Bird(bird);
+        if (destroyed)
+            gametest::Destroy(bird);
+        indicator->Update();
+        EXPECT_TRUE(indicator->get_IsRetired()) << destroyed;
+        EXPECT_FALSE(indicator->get_gameObject()->get_activeSelf()) << destroyed;
+    }
 }
 } // namespace bird_tests
