@@ -38,6 +38,7 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
+#include "game/vehicle/level/BreakableProp.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
@@ -277,6 +278,7 @@ void RegisterGameClasses(rt::Image* image)
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
     RegisterBirdIndicatorClasses(image);
+    RegisterBreakablePropClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

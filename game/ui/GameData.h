@@ -122,6 +122,13 @@ struct GameData : Singleton<GameData>
     // A bird's wake-up call and its launch from the slingshot.
     TorvoEngine::GameObject* m_birdWakeSound;
     TorvoEngine::GameObject* m_birdLaunchSound;
+    // The breakable props' sound groups: breaking, and a light and a heavy impact group for each of
+    // the two impact kinds.
+    rt::List<TorvoEngine::GameObject*>* m_propBreakSounds;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactLightA;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyA;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactLightB;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyB;
     // The spring's sounds: two random lists (for springs with their features) and the plain sound.
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
