@@ -1,4 +1,5 @@
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/JointChainLink.h"
 
 #include <algorithm>
 #include <limits>
@@ -488,4 +489,5 @@ void RegisterBreakablePropClasses(rt::Image* image)
 {
     HingeJointSettings::RegisterClass(image);
     BreakableProp::RegisterClass(image);
+    JointChainLink::RegisterClass(image);
 }

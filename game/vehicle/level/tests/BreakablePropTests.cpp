@@ -18,6 +18,7 @@
 #include "game/core/EventManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/JointChainLink.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -36,6 +37,7 @@ struct HingeRecord
 std::map<NativeObject*, HingeRecord> g_hinges;
 std::map<NativeObject*, Quaternion> g_localRotations;
 std::map<NativeObject*, int> g_sleeps; // rigid bodies put to sleep, each time the physics switches on
+std::map<NativeObject*, int> g_wakes;
 std::vector<Collider*> g_overlap;
 
 HingeRecord& HingeOf(Component* j)
@@ -51,7 +53,7 @@ protected:
         PartSuite::SetUpTestSuite();
         ReplaceBody<Id::Rigidbody_get_isKinematic>([](Rigidbody* r) -> int32_t { return g_partKinematic[NativeOf(r)]; });
         ReplaceBody<Id::Rigidbody_INTERNAL_CALL_Sleep>([](Rigidbody* r) { ++g_sleeps[NativeOf(r)]; });
-        ReplaceBody<Id::Rigidbody_INTERNAL_CALL_WakeUp>([](Rigidbody*) {});
+        ReplaceBody<Id::Rigidbody_INTERNAL_CALL_WakeUp>([](Rigidbody* r) { ++g_wakes[NativeOf(r)]; });
         ReplaceBody<Id::Transform_INTERNAL_get_localRotation>(
             [](Transform* t, Quaternion* q)
             {
@@ -100,6 +102,7 @@ protected:
         g_hinges.clear();
         g_localRotations.clear();
         g_sleeps.clear();
+        g_wakes.clear();
         g_overlap.clear();
         audio = gametest::Create<AudioManager>();
         audio->Ctor();
@@ -370,6 +373,81 @@ TEST_F(Breakable, BackInBuildingTheBrokenPropHasItsSnapshotAgain)
         EXPECT_EQ(m.spring.targetPosition, 5.0f);
         EXPECT_EQ(m.limits.max, 45.0f);
         EXPECT_TRUE(m.useLimits && m.useSpring && m.enableCollision && !m.useMotor);
+    }
+}
+
+// A link of a chain, with a hinge (preprocessing and collision on) or without one, at local (2, 1).
+JointChainLink* MakeLink(bool hinged, HingeJoint** hinge)
+{
+    auto* link = gametest::Create<JointChainLink>();
+    gametest::AddSibling(link, rt::ClassOf<Rigidbody>());
+    *hinge = nullptr;
+    if (hinged)
+    {
+        *hinge = static_cast<HingeJoint*>(gametest::AddSibling(link, rt::ClassOf<HingeJoint>()));
+        JointRecord& r = g_jointRecords[NativeOf(*hinge)];
+        r.preprocessing = true;
+        r.breakForce = 12.0f;
+        r.axis = Vector3{0, 0, 1};
+        HingeOf(*hinge).enableCollision = true;
+        HingeOf(*hinge).limits.max = 20.0f;
+    }
+    link->get_transform()->set_localPosition(Vector3{2, 1, 0});
+    link->Awake();
+    return link;
+}
+
+TEST_F(Breakable, AChainLinkResetsFrozenThenPosedAndHingedThenFree)
+{
+    struct Case
+    {
+        const char* name;
+        bool hinged, hingeBreaks, anchor;
+    } cases[] = {{"link with a hinge", true, false, false},
+                 {"link whose hinge broke", true, true, false},
+                 {"link without a hinge: only posed", false, false, false},
+                 {"end anchor: stays kinematic", true, false, true}};
+    for (const Case& c : cases)
+    {
+        HingeJoint* hinge = nullptr;
+        JointChainLink* link = MakeLink(c.hinged, &hinge);
+        NativeObject* body = NativeOf(link->GetComponent<Rigidbody>());
+        // The engine's start message finds the link's own, empty start-up, not the prop's.
+        rt::RuntimeInvoke(rt::ClassGetMethodFromName(rt::ClassOf<JointChainLink>(), "Start", 0), link, nullptr,
+                          nullptr);
+        EXPECT_FALSE(link->m_initialised) << c.name;
+        EXPECT_EQ(g_partKinematic.count(body), 0u) << c.name;
+        link->InitializeLink(c.anchor);
+        EXPECT_FALSE(link->m_kinematicAtRest) << c.name;
+        EXPECT_TRUE(g_partKinematic[body]) << c.name << ": frozen at once";
+        gametest::StepCoroutines();
+        gametest::StepCoroutines();
+        EXPECT_EQ(g_partKinematic[body], c.anchor) << c.name;
+        EXPECT_EQ(g_wakes[body], c.anchor ? 0 : 1) << c.name;
+        // Moved and, for one case, its hinge broken: the next reset brings both back.
+        link->get_transform()->set_localPosition(Vector3{7, 7, 0});
+        if (c.hingeBreaks)
+            gametest::Destroy(hinge);
+        link->StartReset();
+        gametest::StepCoroutines();
+        EXPECT_EQ(link->get_transform()->get_localPosition(), (Vector3{2, 1, 0})) << c.name;
+        EXPECT_TRUE(g_partKinematic[body]) << c.name << ": still frozen one step after the pose";
+        gametest::StepCoroutines();
+        EXPECT_EQ(g_partKinematic[body], c.anchor) << c.name;
+        if (!c.hinged)
+        {
+            EXPECT_FALSE(Object::op_Implicit(link->m_hinge)) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(Object::op_Implicit(link->m_hinge)) << c.name;
+        EXPECT_EQ(link->m_hinge != hinge, c.hingeBreaks) << c.name;
+        const JointRecord& r = g_jointRecords[NativeOf(link->m_hinge)];
+        EXPECT_FALSE(r.preprocessing) << c.name << ": every restore turns preprocessing off";
+        EXPECT_FALSE(HingeOf(link->m_hinge).enableCollision) << c.name;
+        EXPECT_EQ(r.breakForce, 12.0f) << c.name;
+        EXPECT_EQ(r.axis, (Vector3{0, 0, 1})) << c.name;
+        EXPECT_EQ(HingeOf(link->m_hinge).limits.max, 20.0f) << c.name;
+        EXPECT_EQ(link->m_holdJoint, nullptr) << c.name << ": no holding joint";
     }
 }
 } // namespace breakable_tests
