@@ -39,6 +39,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
@@ -279,6 +280,7 @@ void RegisterGameClasses(rt::Image* image)
     Bird::RegisterClass(image);
     RegisterBirdIndicatorClasses(image);
     RegisterBreakablePropClasses(image);
+    RegisterJointChainClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

@@ -129,6 +129,8 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyA;
     rt::List<TorvoEngine::GameObject*>* m_propImpactLightB;
     rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyB;
+    // The jointed chain's sound when one of its notifiers fires during the run.
+    TorvoEngine::GameObject* m_chainSound;
     // The spring's sounds: two random lists (for springs with their features) and the plain sound.
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;

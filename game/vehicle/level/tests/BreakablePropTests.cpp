@@ -19,6 +19,10 @@
 #include "game/ui/GameData.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChainLink.h"
+#include "game/vehicle/level/JointChain.h"
+#include "game/vehicle/common/EventRelay.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/AchievementManager.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -449,5 +453,180 @@ TEST_F(Breakable, AChainLinkResetsFrozenThenPosedAndHingedThenFree)
         EXPECT_EQ(HingeOf(link->m_hinge).limits.max, 20.0f) << c.name;
         EXPECT_EQ(link->m_holdJoint, nullptr) << c.name << ": no holding joint";
     }
+}
+
+// A chain at the origin whose end anchor lies `span` to the right; links instantiate as objects with a
+// rigid body and a hinge.
+class Chain : public Breakable
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Breakable::SetUpTestSuite();
+        ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return s_playing; });
+        ReplaceBody<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+        // A component added in play wakes at once, as the engine has it.
+        ReplaceBody<Id::GameObject_Internal_AddComponentWithType>(
+            [](GameObject* g, rt::Object* type) -> Component*
+            {
+                auto* added = gametest::AddSibling(g->get_transform(), rt::ClassFromTypeObject(type));
+                if (auto* link = rt::As<JointChainLink>(added); link != nullptr)
+                    link->Awake();
+                return added;
+            });
+        ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](Object* original) -> Object*
+            {
+                auto* copy = rt::NewObject<GameObject>(RT_STR("Copy"));
+                if (original == s_linkPrefab)
+                {
+                    copy->AddComponent<Rigidbody>();
+                    copy->AddComponent<HingeJoint>();
+                }
+                return copy;
+            });
+    }
+    void SetUp() override
+    {
+        Breakable::SetUp();
+        s_playing = false;
+        JointChain::s_achievementReported = false;
+        s_linkPrefab = rt::NewObject<GameObject>(RT_STR("LinkPrefab"));
+    }
+    void TearDown() override
+    {
+        for (JointChain* chain : chains)
+            chain->OnDestroy();
+        Breakable::TearDown();
+    }
+    JointChain* MakeChain(float span)
+    {
+        auto* chain = gametest::Create<JointChain>();
+        chain->Ctor();
+        chain->m_linkPrefab = static_cast<GameObject*>(s_linkPrefab);
+        chain->m_connectorPrefab = rt::NewObject<GameObject>(RT_STR("ConnectorPrefab"));
+        auto* root = gametest::Create<EventRelay>();
+        gametest::Place(root, JointChain::kLinksRoot, chain);
+        auto* anchor = gametest::Create<Rigidbody>();
+        gametest::Place(anchor, JointChain::kEndAnchor, chain);
+        anchor->get_gameObject()->AddComponent<HingeJoint>();
+        anchor->get_transform()->set_position(Vector3{span, 0, 0});
+        chains.push_back(chain);
+        chain->Awake();
+        return chain;
+    }
+    static std::vector<float> LinkXs(JointChain* chain)
+    {
+        std::vector<float> xs;
+        for (int32_t i = 0; i < chain->m_links->get_Count(); ++i)
+            xs.push_back(chain->m_links->get_Item(i)->get_localPosition().x);
+        return xs;
+    }
+
+    static inline bool s_playing = false;
+    static inline Object* s_linkPrefab = nullptr;
+    std::vector<JointChain*> chains;
+};
+
+TEST_F(Chain, ASpanOf59MakesFourLinksAndTheAnchorSits07BeyondTheLast)
+{
+    JointChain* chain = MakeChain(5.9f);
+    ASSERT_EQ(chain->m_links->get_Count(), 4);
+    const std::vector<float> xs = LinkXs(chain);
+    const float expected[] = {0.6f, 1.8f, 3.0f, 4.2f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(xs[i], expected[i], 1e-5f) << i;
+    EXPECT_NEAR(chain->m_endAnchor->get_position().x, 4.9f, 1e-5f);
+    // Each link hangs on the one before; the anchor on the last.
+    for (int32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(g_jointRecords[NativeOf(chain->m_links->get_Item(i)->GetComponent<HingeJoint>())].connected,
+                  chain->m_links->get_Item(i - 1)->GetComponent<Rigidbody>())
+            << i;
+    EXPECT_EQ(g_jointRecords[NativeOf(chain->m_endAnchor->GetComponent<HingeJoint>())].connected,
+              chain->m_links->get_Item(3)->GetComponent<Rigidbody>());
+    // Five connectors: 0.1 from the origin to the first link, 0.2 between links and to the anchor.
+    ASSERT_EQ(chain->m_connectors->get_Count(), 5);
+    chain->UpdateConnectors();
+    const float scales[] = {0.9f, 0.8f, 0.8f, 0.8f, 0.8f};
+    for (int32_t g = 0; g < 5; ++g)
+        EXPECT_NEAR(g_partScales[NativeOf(chain->m_connectors->get_Item(g))].x, scales[g], 1e-5f) << g;
+    // A gap of 1 or more hides the piece.
+    chain->m_endAnchor->set_position(Vector3{10, 0, 0});
+    chain->UpdateConnectors();
+    EXPECT_EQ(g_partScales[NativeOf(chain->m_connectors->get_Item(4))], (Vector3{0.01f, 0.01f, 0.01f}));
+}
+
+TEST_F(Chain, RebuildingRemovesLinksFromTheEndOrAppendsThemByIndex)
+{
+    JointChain* chain = MakeChain(5.9f);
+    Transform* first = chain->m_links->get_Item(0);
+    chain->m_endAnchor->set_position(Vector3{3.0f, 0, 0});
+    chain->Rebuild();
+    ASSERT_EQ(chain->m_links->get_Count(), 2);
+    EXPECT_EQ(chain->m_links->get_Item(0), first);
+    chain->m_endAnchor->set_position(Vector3{6.1f, 0, 0});
+    chain->Rebuild();
+    ASSERT_EQ(chain->m_links->get_Count(), 5);
+    EXPECT_EQ(chain->m_links->get_Item(0), first);
+    EXPECT_EQ(rt::StringToUtf8(chain->m_links->get_Item(4)->get_gameObject()->get_name()), "Link4");
+}
+
+TEST_F(Chain, SavedBreakForcesComeBackByIndexAndAWeakOneKeepsTheChainBroken)
+{
+    JointChain* chain = MakeChain(3.7f);
+    ASSERT_EQ(chain->m_links->get_Count(), 3);
+    g_jointRecords[NativeOf(chain->m_links->get_Item(1)->GetComponent<HingeJoint>())].breakForce = 0.05f;
+    g_jointRecords[NativeOf(chain->m_links->get_Item(2)->GetComponent<HingeJoint>())].breakForce = 70.0f;
+    chain->Reset();
+    ASSERT_EQ(chain->m_savedBreakForces->get_Count(), 3);
+    chain->Build();
+    EXPECT_EQ(g_jointRecords[NativeOf(chain->m_links->get_Item(2)->GetComponent<HingeJoint>())].breakForce, 70.0f);
+    EXPECT_TRUE(chain->m_hasWeakLink);
+}
+
+TEST_F(Chain, LeavingTheRunResetsTheLinksOnlyWhenAJointIsGone)
+{
+    s_playing = true;
+    JointChain* chain = MakeChain(3.7f);
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    JointChainLink* anchor = chain->m_endAnchor->GetComponent<JointChainLink>();
+    ASSERT_TRUE(Object::op_Implicit(anchor));
+    EXPECT_TRUE(anchor->m_staysKinematic);
+    Transform* link = chain->m_links->get_Item(1);
+    ASSERT_TRUE(Object::op_Implicit(link->GetComponent<JointChainLink>()));
+    EXPECT_FALSE(g_partKinematic[NativeOf(link->GetComponent<Rigidbody>())]);
+    // All joints in place: leaving the run starts no reset (the link stays dynamic).
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{1, 6});
+    EXPECT_FALSE(g_partKinematic[NativeOf(link->GetComponent<Rigidbody>())]);
+    // One joint gone: every link resets (frozen at once).
+    gametest::Destroy(link->GetComponent<HingeJoint>());
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{1, 6});
+    EXPECT_TRUE(g_partKinematic[NativeOf(chain->m_links->get_Item(0)->GetComponent<Rigidbody>())]);
+    gametest::StepCoroutines();
+    EXPECT_TRUE(Object::op_Implicit(link->GetComponent<HingeJoint>())) << "the hinge comes back";
+}
+
+TEST_F(Chain, TheChainAchievementIsReportedAtMostOncePerApplicationRun)
+{
+    auto* achievements = gametest::Create<AchievementManager>();
+    achievements->Ctor();
+    AchievementManager::s_instance = achievements;
+    auto* level = gametest::Create<LevelManager>();
+    level->set_GameState(6);
+    GameBehaviour::s_levelController = level;
+    rt::String* key = rt::StringNew(JointChain::kAchievementKey);
+    for (int round = 0; round < 2; ++round)
+    {
+        JointChain* chain = MakeChain(2.5f);
+        auto* relay = gametest::Create<EventRelay>();
+        gametest::Place(relay, "Notifier", chain);
+        chain->TrackNotifiers();
+        relay->Raise();
+        EXPECT_EQ(achievements->GetProgress(key), round == 0 ? 100.0f : 0.0f) << round;
+        EXPECT_EQ(relay->m_callback, nullptr) << "one report per build at most";
+        achievements->m_progress->Clear();
+    }
+    AchievementManager::s_instance = nullptr;
 }
 } // namespace breakable_tests
