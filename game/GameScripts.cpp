@@ -39,6 +39,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
@@ -192,6 +193,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    RegisterCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
