@@ -39,6 +39,8 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/RoundedCapMesh.h"
+#include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
@@ -283,6 +285,8 @@ void RegisterGameClasses(rt::Image* image)
     RegisterBirdIndicatorClasses(image);
     RegisterBreakablePropClasses(image);
     RegisterJointChainClasses(image);
+    DiscMesh::RegisterClass(image);
+    RoundedCapMesh::RegisterClass(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
