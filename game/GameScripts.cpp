@@ -39,6 +39,9 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/screens/OffscreenMarker.h"
+#include "game/ui/TrackedItem.h"
+#include "game/liveops/ItemIconFactory.h"
 #include "game/vehicle/level/RoundedCapMesh.h"
 #include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
@@ -287,6 +290,9 @@ void RegisterGameClasses(rt::Image* image)
     RegisterJointChainClasses(image);
     DiscMesh::RegisterClass(image);
     RoundedCapMesh::RegisterClass(image);
+    TrackedItem::RegisterClass(image);
+    ItemIconFactory::RegisterClass(image);
+    RegisterOffscreenMarkerClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
