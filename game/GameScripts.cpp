@@ -39,6 +39,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
 #include "game/liveops/ItemIconFactory.h"
@@ -293,6 +294,7 @@ void RegisterGameClasses(rt::Image* image)
     TrackedItem::RegisterClass(image);
     ItemIconFactory::RegisterClass(image);
     RegisterOffscreenMarkerClasses(image);
+    RegisterSmallVisualClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

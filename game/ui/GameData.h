@@ -131,6 +131,8 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyB;
     // The jointed chain's sound when one of its notifiers fires during the run.
     TorvoEngine::GameObject* m_chainSound;
+    // The flying debris' sound when it is thrown.
+    TorvoEngine::GameObject* m_debrisSound;
     // The spring's sounds: two random lists (for springs with their features) and the plain sound.
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;
