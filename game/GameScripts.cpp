@@ -39,6 +39,9 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/SmallSceneComponents.h"
+#include "game/level/StoreManager.h"
+#include "game/ui/StoreOffer.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -295,6 +298,9 @@ void RegisterGameClasses(rt::Image* image)
     ItemIconFactory::RegisterClass(image);
     RegisterOffscreenMarkerClasses(image);
     RegisterSmallVisualClasses(image);
+    StoreManager::RegisterClass(image);
+    StoreOffer::RegisterClass(image);
+    RegisterSmallSceneClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
