@@ -96,10 +96,12 @@ void BirdIndicator::UpdateSprites()
 
 void BirdIndicator::DrawWakeMeter(float fraction)
 {
-    // One segment per 5 degrees of the fraction of a full turn, from the top clockwise; a fraction
-    // above 1 draws more than a full turn.
+    DrawArc(Deref(m_meterLine), fraction);
+}
+
+void BirdIndicator::DrawArc(LineRenderer* line, float fraction)
+{
     const int32_t n = static_cast<int32_t>((2.0f * fraction * 3.14159265f) / kSegment);
-    LineRenderer* line = Deref(m_meterLine);
     line->SetVertexCount(n + 1);
     for (int32_t i = 0; i <= n; ++i)
     {

@@ -54,6 +54,9 @@ struct BirdIndicator : GameBehaviour
     // rectangle of the half extents, moved out by the margin. A direction straight up or down divides
     // by a zero x and so lets the vertical extent decide.
     static TorvoEngine::Vector3 EdgeOffset(TorvoEngine::Vector3 d, float halfWidth, float halfHeight, float margin);
+    // An arc of radius 0.9 from the top clockwise over the fraction of a full turn, one segment per 5
+    // degrees; a fraction above 1 draws more than a full turn.
+    static void DrawArc(TorvoEngine::LineRenderer* line, float fraction);
 
     static void RegisterClass(rt::Image* image);
 

@@ -26,7 +26,7 @@
 
 using namespace TorvoEngine;
 
-void HingeJointSettings::CaptureFrom(HingeJoint* hinge)
+void HingeJointSettings::CaptureFrom(HingeJoint* hinge, bool withFlags)
 {
     m_connectedBody = hinge->get_connectedBody();
     m_anchor = hinge->get_anchor();
@@ -41,6 +41,8 @@ void HingeJointSettings::CaptureFrom(HingeJoint* hinge)
     m_limits = hinge->get_limits();
     m_breakForce = hinge->get_breakForce();
     m_breakTorque = hinge->get_breakTorque();
+    if (!withFlags)
+        return;
     m_enableCollision = hinge->get_enableCollision();
     m_enablePreprocessing = hinge->get_enablePreprocessing();
 }
@@ -127,7 +129,7 @@ void BreakableProp::SaveState()
         return;
     if (m_hingeSettings == nullptr)
         m_hingeSettings = rt::NewObject<HingeJointSettings>();
-    m_hingeSettings->CaptureFrom(m_hinge);
+    m_hingeSettings->CaptureFrom(m_hinge, true);
 }
 
 void BreakableProp::StartReset()

@@ -40,9 +40,9 @@ struct HingeJointSettings : rt::Object
     bool m_enableCollision;
     bool m_enablePreprocessing;
 
-    // Reads every setting of the hinge; writes them back in the order that keeps a connected anchor
-    // written after the auto-configure flag.
-    void CaptureFrom(TorvoEngine::HingeJoint* hinge);
+    // Reads the settings of the hinge, the collision and preprocessing flags only when asked; writes
+    // them all back in the order that keeps a connected anchor written after the auto-configure flag.
+    void CaptureFrom(TorvoEngine::HingeJoint* hinge, bool withFlags);
     void ApplyTo(TorvoEngine::HingeJoint* hinge);
 
     static void RegisterClass(rt::Image* image);

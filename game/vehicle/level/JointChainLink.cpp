@@ -31,20 +31,8 @@ void JointChainLink::SaveState()
         return;
     if (m_hingeSettings == nullptr)
         m_hingeSettings = rt::NewObject<HingeJointSettings>();
-    HingeJointSettings* s = m_hingeSettings;
-    s->m_connectedBody = m_hinge->get_connectedBody();
-    s->m_anchor = m_hinge->get_anchor();
-    s->m_axis = m_hinge->get_axis();
-    s->m_connectedAnchor = m_hinge->get_connectedAnchor();
-    s->m_autoConfigureConnectedAnchor = m_hinge->get_autoConfigureConnectedAnchor();
-    s->m_useMotor = m_hinge->get_useMotor();
-    s->m_motor = m_hinge->get_motor();
-    s->m_useSpring = m_hinge->get_useSpring();
-    s->m_spring = m_hinge->get_spring();
-    s->m_useLimits = m_hinge->get_useLimits();
-    s->m_limits = m_hinge->get_limits();
-    s->m_breakForce = m_hinge->get_breakForce();
-    s->m_breakTorque = m_hinge->get_breakTorque();
+    // Without the collision and preprocessing flags: a new record keeps both off.
+    m_hingeSettings->CaptureFrom(m_hinge, false);
 }
 
 void JointChainLink::StartReset()

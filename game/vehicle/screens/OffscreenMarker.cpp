@@ -130,14 +130,7 @@ void OffscreenMarker::PlaceAtEdge()
 
 void OffscreenMarker::DrawArc(float fraction)
 {
-    const int32_t n = static_cast<int32_t>((2.0f * fraction * 3.14159265f) / kSegment);
-    LineRenderer* line = Deref(m_arc);
-    line->SetVertexCount(n + 1);
-    for (int32_t i = 0; i <= n; ++i)
-    {
-        const float angle = 3.14159265f / 2.0f - static_cast<float>(i) * kSegment;
-        line->SetPosition(i, Vector3{kArcRadius * std::cos(angle), kArcRadius * std::sin(angle), 0.0f});
-    }
+    BirdIndicator::DrawArc(Deref(m_arc), fraction);
 }
 
 Quaternion OffscreenMarkerSet::UsableRotation(Quaternion q)

@@ -26,10 +26,8 @@ struct OffscreenMarker : GameBehaviour
     TorvoEngine::LineRenderer* m_arc;
     float m_distanceFraction;
 
-    // The arc: radius 0.9, one segment per 5 degrees; distances beyond the edge count up to 50; an item
-    // below this height has fallen away.
-    static constexpr float kArcRadius = 0.9f;
-    static constexpr float kSegment = 0.08726647f;
+    // Distances beyond the edge count up to 50 (the arc, drawn as the bird indicators' meter, is full
+    // there); an item below this height has fallen away.
     static constexpr float kFarDistance = 50.0f;
     static constexpr float kFallenY = -20.0f;
     static constexpr const char* kArcChild = "Arc";
