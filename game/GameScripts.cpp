@@ -39,6 +39,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/SmallLevelBehaviours.h"
 #include "game/vehicle/level/SmallSceneComponents.h"
 #include "game/level/StoreManager.h"
 #include "game/ui/StoreOffer.h"
@@ -301,6 +302,7 @@ void RegisterGameClasses(rt::Image* image)
     StoreManager::RegisterClass(image);
     StoreOffer::RegisterClass(image);
     RegisterSmallSceneClasses(image);
+    RegisterSmallLevelBehaviourClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);
