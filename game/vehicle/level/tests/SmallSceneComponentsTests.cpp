@@ -1,10 +1,11 @@
 // The small scene components on the game's test engine: the bundle bonus per unit of price (2 500 for
 // 4.99 against 1 000 for 2.49 is 0.2475), none for a store that is not ready, a product without an
 // identifier or a price that is not a number; the collision achievement once per application run; the
-// starting transform record.
+// starting transform record; the billboard's line of sight and roll.
 #include <gtest/gtest.h>
 
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/level/StoreManager.h"
 #include "game/level/creatures/Bird.h"
 #include "game/ui/AchievementManager.h"
@@ -16,9 +17,25 @@ namespace scene_component_tests
 {
 using namespace part_test;
 
+// The forward and up axes the last look rotation was asked for.
+Vector3 g_lookForward{}, g_lookUp{};
+Camera* g_camera = nullptr;
+
 class SmallScene : public PartSuite
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        PartSuite::SetUpTestSuite();
+        ReplaceBody<Id::Quaternion_INTERNAL_CALL_LookRotation>(
+            [](Vector3* forward, Vector3* up, Quaternion* out)
+            {
+                g_lookForward = *forward;
+                g_lookUp = *up;
+                *out = Quaternion{0, 0, 0, 1};
+            });
+        ReplaceBody<Id::Camera_get_main>([]() -> Camera* { return g_camera; });
+    }
     void SetUp() override
     {
         PartSuite::SetUp();
@@ -116,5 +133,23 @@ TEST_F(SmallScene, TheRecordKeepsTheStartingTransform)
     record->get_transform()->set_position(Vector3{9, 9, 9});
     EXPECT_EQ(record->m_initialPosition, (Vector3{1, 2, 3}));
     EXPECT_EQ(record->m_initialScale, (Vector3{1, 1, 1}));
+}
+
+TEST_F(SmallScene, TheBillboardLooksAlongTheSightLineWithItsReferencesRoll)
+{
+    g_camera = gametest::Create<Camera>();
+    auto* billboard = gametest::Create<CameraFacingBillboard>();
+    billboard->get_transform()->set_position(Vector3{0, 0, 10});
+    billboard->FaceCamera();
+    EXPECT_EQ(g_lookForward, (Vector3{0, 0, 1}));
+    EXPECT_NEAR(g_lookUp.y, 1.0f, 1e-6f) << "its own right axis: no roll";
+    // A reference turned a quarter about z: its up axis points left, and so does the billboard's.
+    auto* reference = gametest::Create<StoreOffer>();
+    NativeOf(reference->get_gameObject())->rotation = Quaternion{0, 0, 0.70710677f, 0.70710677f};
+    billboard->m_upReference = reference->get_transform();
+    billboard->FaceCamera();
+    EXPECT_NEAR(g_lookUp.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(g_lookUp.y, 0.0f, 1e-5f);
+    g_camera = nullptr;
 }
 } // namespace scene_component_tests
