@@ -37,6 +37,24 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/creatures/Bird.h"
+#include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/SmallLevelBehaviours.h"
+#include "game/vehicle/level/SmallSceneComponents.h"
+#include "game/level/StoreManager.h"
+#include "game/ui/StoreOffer.h"
+#include "game/vehicle/common/SmallVisuals.h"
+#include "game/vehicle/screens/OffscreenMarker.h"
+#include "game/ui/TrackedItem.h"
+#include "game/liveops/ItemIconFactory.h"
+#include "game/vehicle/level/RoundedCapMesh.h"
+#include "game/level/DiscMesh.h"
+#include "game/vehicle/parts/CharacterPart.h"
+#include "game/vehicle/level/JointChain.h"
+#include "game/level/creatures/BirdIndicator.h"
+#include "game/level/NoiseEmitter.h"
+#include "game/level/Slingshot.h"
+#include "game/services/BirdEyes.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/EventTimer.h"
@@ -185,6 +203,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    RegisterCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
@@ -267,6 +286,23 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    Slingshot::RegisterClass(image);
+    NoiseEmitter::RegisterClass(image);
+    BirdEyes::RegisterClass(image);
+    Bird::RegisterClass(image);
+    RegisterBirdIndicatorClasses(image);
+    RegisterBreakablePropClasses(image);
+    RegisterJointChainClasses(image);
+    DiscMesh::RegisterClass(image);
+    RoundedCapMesh::RegisterClass(image);
+    TrackedItem::RegisterClass(image);
+    ItemIconFactory::RegisterClass(image);
+    RegisterOffscreenMarkerClasses(image);
+    RegisterSmallVisualClasses(image);
+    StoreManager::RegisterClass(image);
+    StoreOffer::RegisterClass(image);
+    RegisterSmallSceneClasses(image);
+    RegisterSmallLevelBehaviourClasses(image);
     KeyedDataTable::RegisterClass(image);
     GoalTrigger::RegisterClass(image);
     AltGoalTrigger::RegisterClass(image);

@@ -288,5 +288,7 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::GetSourceVolume>("GetSourceVolume")
         .method<&A::get_IsMuted>("get_IsMuted")
         .method<&A::get_OneShotCount>("get_OneShotCount")
-        .method<&A::get_PositionedCount>("get_PositionedCount");
+        .method<&A::get_PositionedCount>("get_PositionedCount")
+        .method<&A::get_TrackedSources>("get_TrackedSources")
+        .method<&A::get_SpawnedSources>("get_SpawnedSources");
 }

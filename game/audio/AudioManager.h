@@ -96,6 +96,10 @@ struct AudioManager : Singleton<AudioManager>
     // The counted plain one-shots and the attached one-shots still alive.
     int32_t get_OneShotCount() { return m_oneShotSources->get_Count(); }
     int32_t get_PositionedCount();
+    // The manager's two lists of sound objects: the tracked loops and the sounds placed in the world
+    // (destroyed entries stay until the manager drops them; readers skip them).
+    rt::List<TorvoEngine::GameObject*>* get_TrackedSources() { return m_trackedInstances; }
+    rt::List<TorvoEngine::GameObject*>* get_SpawnedSources() { return m_positionedSources; }
 
     static void RegisterClass(rt::Image* image);
 

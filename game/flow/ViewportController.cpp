@@ -1,6 +1,7 @@
 #include "game/flow/ViewportController.h"
 
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -19,6 +20,13 @@ ContraptionDataset* ViewportController::LoadContraptionDataset(TorvoEngine::Text
     return ContraptionDataset::FromXml(layout->get_text());
 }
 
+TorvoEngine::Camera* ViewportController::get_WorldCamera()
+{
+    if (!TorvoEngine::Object::op_Implicit(s_worldCamera))
+        s_worldCamera = TorvoEngine::Camera::get_main();
+    return s_worldCamera;
+}
+
 void ViewportController::RegisterClass(rt::Image* image)
 {
     using V = ViewportController;
@@ -26,7 +34,9 @@ void ViewportController::RegisterClass(rt::Image* image)
     rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "ViewportController",
                                                     rt::TypeAttr::Public)
         .staticField("s_instance", &V::s_instance, rt::FieldAttr::Private)
+        .staticField("s_worldCamera", &V::s_worldCamera, rt::FieldAttr::Private)
         .constructor<&V::Ctor>()
         .method<&V::get_Instance>("get_Instance", S)
-        .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S);
+        .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S)
+        .method<&V::get_WorldCamera>("get_WorldCamera", S);
 }

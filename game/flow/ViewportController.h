@@ -9,10 +9,15 @@ namespace TorvoEngine
 struct TextAsset;
 }
 struct ContraptionDataset;
+namespace TorvoEngine
+{
+struct Camera;
+}
 
 struct ViewportController : TorvoEngine::MonoBehaviour
 {
     static inline ViewportController* s_instance = nullptr;
+    static inline TorvoEngine::Camera* s_worldCamera = nullptr;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     // The first scene object of this type, cached after the first lookup.
@@ -20,6 +25,8 @@ struct ViewportController : TorvoEngine::MonoBehaviour
     // A new dataset read from the asset's text as XML; an empty dataset when there is no asset or the
     // XML cannot be read.
     static ContraptionDataset* LoadContraptionDataset(TorvoEngine::TextAsset* layout);
+    // The engine's main camera, looked up again when the cached one is not live.
+    static TorvoEngine::Camera* get_WorldCamera();
 
     static void RegisterClass(rt::Image* image);
 };

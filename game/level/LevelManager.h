@@ -189,6 +189,8 @@ struct LevelManager : GameBehaviour
     float m_scoreThreshold;
     // The level's counter that the mode clears when it sets the level up.
     int32_t m_modeCounter;
+    // The level's breakable props make collider copies on their layer when a run starts.
+    bool m_propColliderCopies;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;

@@ -119,6 +119,20 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_popSounds;
     TorvoEngine::GameObject* m_popSound;
     TorvoEngine::GameObject* m_popEffect;
+    // A bird's wake-up call and its launch from the slingshot.
+    TorvoEngine::GameObject* m_birdWakeSound;
+    TorvoEngine::GameObject* m_birdLaunchSound;
+    // The breakable props' sound groups: breaking, and a light and a heavy impact group for each of
+    // the two impact kinds.
+    rt::List<TorvoEngine::GameObject*>* m_propBreakSounds;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactLightA;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyA;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactLightB;
+    rt::List<TorvoEngine::GameObject*>* m_propImpactHeavyB;
+    // The jointed chain's sound when one of its notifiers fires during the run.
+    TorvoEngine::GameObject* m_chainSound;
+    // The flying debris' sound when it is thrown.
+    TorvoEngine::GameObject* m_debrisSound;
     // The spring's sounds: two random lists (for springs with their features) and the plain sound.
     rt::List<TorvoEngine::GameObject*>* m_springSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_springSoundsB;

@@ -17,6 +17,7 @@
 #include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -51,6 +52,9 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<RollingSoundPart>();
     case 47:
         return rt::ClassOf<ExplosivePart>();
+    // The driver carries the face.
+    case vehicle::kTypeDriver:
+        return rt::ClassOf<CharacterPart>();
     // The thrust parts: the propeller, the rocket and the rotor.
     case 4:
     case 22:

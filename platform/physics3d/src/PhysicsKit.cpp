@@ -1815,7 +1815,11 @@ public:
         const btVector3 t = m_Feedback.m_appliedTorqueBodyA - (anchor - a.getCenterOfMassPosition()).cross(f);
         m_Force = ToPx(f);
         m_Torque = ToPx(t);
-        if (f.length() > m_BreakForce || t.length() > m_BreakTorque)
+        // The largest float is no limit (the engine sends it for an infinite break force): a force
+        // whose length overflows to infinity does not pass it.
+        const PxReal unlimited = std::numeric_limits<float>::max();
+        if ((m_BreakForce < unlimited && f.length() > m_BreakForce) ||
+            (m_BreakTorque < unlimited && t.length() > m_BreakTorque))
         {
             m_Flags |= PxConstraintFlag::eBROKEN;
             m_Constraint->setEnabled(false);

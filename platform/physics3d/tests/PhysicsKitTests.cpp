@@ -949,6 +949,32 @@ TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
     strong->release();
 }
 
+// The largest float (what the engine sends for an infinite break force) and infinity are no limit:
+// a joint holding a body pushed so hard that the length of its force overflows to infinity in single
+// precision stays whole.
+TEST_F(PhysicsKit, AJointWithoutABreakLimitHoldsAnyForce)
+{
+    MakeScene();
+    const float limits[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()};
+    for (float limit : limits)
+    {
+        PxRigidDynamic* body = Box(PxVec3(0, 5, 0));
+        body->setMass(10);
+        PxFixedJoint* joint =
+            PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+        ASSERT_NE(joint, nullptr);
+        joint->setBreakForce(limit, limit);
+        for (int i = 0; i < 5; ++i)
+        {
+            body->addForce(PxVec3(0, -1e21f, 0));
+            Step(1);
+        }
+        EXPECT_TRUE(recorder.broken.empty()) << limit;
+        EXPECT_EQ(joint->getConstraintFlags() & PxConstraintFlag::eBROKEN, 0u) << limit;
+        joint->release();
+    }
+}
+
 // A chain of three boxes swinging about z: a revolute joint to the world, a limited revolute joint
 // and a fixed joint. Joints made with wrong frames and then given the right ones (after a mass set
 // anew, before the first step, in creation order) move exactly as joints made with the right frames

@@ -18,6 +18,7 @@
 #include "game/flow/BuildConfigData.h"
 #include "game/level/SnapshotCamera.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/creatures/Bird.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -1074,35 +1075,12 @@ TEST_F(TouchCameraTest, TheCameraIsTheLevelsCameraFromItsSetUpUntilItIsDestroyed
     EXPECT_EQ(LevelsCamera(), nullptr);
 }
 
-// A level bird, asked by name whether it is awake or flying.
-struct Bird : TorvoEngine::MonoBehaviour
-{
-    bool m_awake;
-    bool m_moving;
-    bool get_IsAwake() { return m_awake; }
-    bool get_IsMoving() { return m_moving; }
-};
-
-void RegisterBird()
-{
-    static const bool once = []
-    {
-        rt::ClassBuilder<Bird, TorvoEngine::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
-                                                           "Bird")
-            .field("m_awake", &Bird::m_awake)
-            .field("m_moving", &Bird::m_moving)
-            .method<&Bird::get_IsAwake>("get_IsAwake")
-            .method<&Bird::get_IsMoving>("get_IsMoving");
-        return true;
-    }();
-    (void)once;
-}
-
 struct BirdCase
 {
     const char* name;
     float x;
-    bool awake, moving;
+    int32_t state;
+    float wakeMeter;
     float sizeStep;
 };
 
@@ -1116,14 +1094,13 @@ class TouchCameraBirds : public TouchCameraTest, public testing::WithParamInterf
 TEST_P(TouchCameraBirds, AwakeBirdsNearbyAndFlyingBirdsWidenTheAutoZoom)
 {
     const BirdCase& c = GetParam();
-    RegisterBird();
     SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
     m_camera->Start();
     auto* bird = gametest::Create<Bird>();
     gametest::NativeOf(bird->get_gameObject())->tag = TouchCameraInput::kBirdTag;
     gametest::NativeOf(bird->get_gameObject())->position = Vector3{c.x, 0.0f, 0.0f};
-    bird->m_awake = c.awake;
-    bird->m_moving = c.moving;
+    bird->m_state = c.state;
+    bird->m_wakeMeter = c.wakeMeter;
     RunVehicle(0.0f, 0.0f, Vector3{});
     PlaceCamera(0.0f, 0.0f);
     Frame();
@@ -1131,10 +1108,12 @@ TEST_P(TouchCameraBirds, AwakeBirdsNearbyAndFlyingBirdsWidenTheAutoZoom)
 }
 
 INSTANTIATE_TEST_SUITE_P(Birds, TouchCameraBirds,
-                         testing::Values(BirdCase{"AsleepNearby", 12, false, false, 0},
-                                         BirdCase{"AwakeNearby", 12, true, false, 8.0f / 60.0f},
-                                         BirdCase{"AwakeFarAway", 200, true, false, 0},
-                                         BirdCase{"FlyingFarAway", 200, false, true, 8.0f / 60.0f}),
+                         testing::Values(BirdCase{"AsleepNearby", 12, Bird::Sleeping, 0.5f, 0},
+                                         BirdCase{"StirringNearby", 12, Bird::Sleeping, 1.0f, 8.0f / 60.0f},
+                                         BirdCase{"AwakeNearby", 12, Bird::Waiting, 0.0f, 8.0f / 60.0f},
+                                         BirdCase{"SettledNearby", 12, Bird::Settled, 3.0f, 0},
+                                         BirdCase{"AwakeFarAway", 200, Bird::Waiting, 0.0f, 0},
+                                         BirdCase{"FlyingFarAway", 200, Bird::Flying, 0.0f, 8.0f / 60.0f}),
                          [](const testing::TestParamInfo<BirdCase>& info) { return info.param.name; });
 
 TEST_F(TouchCameraTest, ABirdWakingUpTurnsTheAutoZoomBackOnUnlessThePlayerHasControl)

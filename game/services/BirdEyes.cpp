@@ -1,0 +1,32 @@
+#include "game/services/BirdEyes.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void BirdEyes::SetLookDirection(TorvoEngine::Vector3 direction)
+{
+    if (m_locked)
+        return;
+    m_lookDirection = direction;
+    m_hasDirection = true;
+}
+
+void BirdEyes::ScaleRanges(float factor)
+{
+    for (int32_t i = 0; m_ranges != nullptr && i < m_ranges->Length(); ++i)
+        (*m_ranges)[i] *= factor;
+}
+
+void BirdEyes::RegisterClass(rt::Image* image)
+{
+    using S = BirdEyes;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "BirdEyes",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_lookDirection", &S::m_lookDirection, F)
+        .field("m_hasDirection", &S::m_hasDirection, F)
+        .field("m_locked", &S::m_locked, F)
+        .field("m_ranges", &S::m_ranges, F)
+        .method<&S::SetLookDirection>("SetLookDirection")
+        .method<&S::ScaleRanges>("ScaleRanges");
+}

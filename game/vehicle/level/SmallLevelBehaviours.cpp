@@ -1,0 +1,278 @@
+#include "game/vehicle/level/SmallLevelBehaviours.h"
+
+#include <cmath>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/EffectManager.h"
+#include "game/ui/GameData.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void GameStateSound::Ctor()
+{
+    m_triggerState = 6;
+}
+
+void GameStateSound::Awake()
+{
+    m_source = Deref(GetComponent<AudioSource>());
+    m_source->set_playOnAwake(false);
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &GameStateSound::OnGameStateChanged>(this));
+}
+
+void GameStateSound::OnDestroy()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &GameStateSound::OnGameStateChanged>(this));
+}
+
+void GameStateSound::Start()
+{
+    m_audioManager = AudioManager::get_Instance();
+}
+
+void GameStateSound::OnGameStateChanged(GameStateChangedEvent event)
+{
+    if (event.state != m_triggerState || (m_playOnce && m_played))
+        return;
+    Deref(m_audioManager)->Play(Deref(m_source)->get_clip());
+    m_played = true;
+}
+
+void BuoyantBalloon::Start()
+{
+    if (!m_presetCeiling)
+        m_ceilingY = get_transform()->get_position().y;
+    m_springJoint = GetComponent<SpringJoint>();
+    m_released = false;
+    m_holderA = m_holder;
+    SaveState();
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &BuoyantBalloon::OnGameStateChanged>(this));
+}
+
+void BuoyantBalloon::OnDestroy()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &BuoyantBalloon::OnGameStateChanged>(this));
+}
+
+float BuoyantBalloon::LiftAt(float y)
+{
+    if (m_released || y < m_ceilingY)
+        return m_lift;
+    return m_lift * std::fabs(y - m_ceilingY - 1.0f);
+}
+
+void BuoyantBalloon::FixedUpdate()
+{
+    Transform* own = get_transform();
+    const Vector3 up = own->get_rotation() * Vector3{0.0f, 1.0f, 0.0f};
+    Deref(rt::As<Rigidbody>(GetCachedComponent()))->AddForce(up * LiftAt(own->get_position().y), ForceMode::Force);
+}
+
+void BuoyantBalloon::Release()
+{
+    m_released = true;
+    if (m_popOnRelease)
+        Pop();
+    else
+        FlyOff();
+}
+
+void BuoyantBalloon::Pop()
+{
+    const Vector3 at = get_transform()->get_position();
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data != nullptr && AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->SpawnAudioSourceAt(data->m_popSound, at);
+    auto* effects = rt::As<EffectManager>(get_EffectManager());
+    if (data != nullptr && Object::op_Implicit(effects) && Object::op_Implicit(data->m_popEffect))
+        effects->SpawnObject(data->m_popEffect, false, at.x, at.y, at.z);
+    get_gameObject()->SetActive(false);
+}
+
+void BuoyantBalloon::FlyOff()
+{
+    if (Object::op_Implicit(m_springJoint))
+        Object::Destroy(m_springJoint);
+    if (Object::op_Implicit(m_tieBehaviour))
+        m_tieBehaviour->set_enabled(false);
+}
+
+void BuoyantBalloon::OnCollisionEnter(Collision* collision)
+{
+    if (Deref(collision)->get_relativeVelocity().get_magnitude() > m_popSpeed)
+    {
+        FlyOff();
+        Pop();
+    }
+}
+
+void BuoyantBalloon::OnGameStateChanged(GameStateChangedEvent event)
+{
+    if (event.state == 1 || event.state == 6 || event.state == 14)
+        Restore();
+}
+
+void BuoyantBalloon::Restore()
+{
+    Transform* own = get_transform();
+    own->set_position(m_startPosition);
+    own->set_rotation(m_startRotation);
+    get_gameObject()->SetActive(true);
+    if (Object::op_Implicit(m_tieBehaviour))
+        m_tieBehaviour->set_enabled(true);
+    m_released = false;
+    RestoreJoint();
+}
+
+void BuoyantBalloon::SaveState()
+{
+    Transform* own = get_transform();
+    m_startPosition = own->get_position();
+    m_startRotation = own->get_rotation();
+    if (!Object::op_Implicit(m_springJoint))
+        return;
+    if (m_jointSnapshot == nullptr)
+        m_jointSnapshot = rt::NewObject<SpringJointSnapshot>();
+    SpringJointSnapshot* s = m_jointSnapshot;
+    SpringJoint* j = m_springJoint;
+    s->m_anchor = j->get_anchor();
+    s->m_connectedAnchor = j->get_connectedAnchor();
+    s->m_connectedBody = j->get_connectedBody();
+    s->m_autoConfigureConnectedAnchor = j->get_autoConfigureConnectedAnchor();
+    s->m_breakForce = j->get_breakForce();
+    s->m_breakTorque = j->get_breakTorque();
+    s->m_damper = j->get_damper();
+    s->m_minDistance = j->get_minDistance();
+    s->m_maxDistance = j->get_maxDistance();
+    s->m_enableCollision = j->get_enableCollision();
+}
+
+void BuoyantBalloon::RestoreJoint()
+{
+    if (m_jointSnapshot == nullptr)
+        return;
+    if (!Object::op_Implicit(m_springJoint))
+        m_springJoint = get_gameObject()->AddComponent<SpringJoint>();
+    SpringJointSnapshot* s = m_jointSnapshot;
+    SpringJoint* j = m_springJoint;
+    j->set_autoConfigureConnectedAnchor(s->m_autoConfigureConnectedAnchor);
+    j->set_anchor(s->m_anchor);
+    j->set_breakForce(s->m_breakForce);
+    j->set_breakTorque(s->m_breakTorque);
+    j->set_connectedAnchor(s->m_connectedAnchor);
+    j->set_connectedBody(s->m_connectedBody);
+    j->set_enableCollision(s->m_enableCollision);
+    j->set_maxDistance(s->m_maxDistance);
+    j->set_minDistance(s->m_minDistance);
+    j->set_damper(s->m_damper);
+}
+
+void BlankLabelDimmer::Start()
+{
+    if (rt::StringLength(m_label) > 0)
+        return;
+    Deref(Deref(GetComponent<Renderer>())->get_material())->SetColor(rt::StringNew(kColorProperty), Color{0, 0, 0, 1});
+    if (Behaviour* other = GetComponent<Behaviour>(); Object::op_Implicit(other) && other != this)
+        other->set_enabled(false);
+}
+
+void GameStateSound::RegisterClass(rt::Image* image)
+{
+    using S = GameStateSound;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "GameStateSound",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_triggerState", &S::m_triggerState, F)
+        .field("m_playOnce", &S::m_playOnce, F)
+        .field("m_source", &S::m_source, F)
+        .field("m_audioManager", &S::m_audioManager, F)
+        .field("m_played", &S::m_played, F)
+        .constructor<&S::Ctor>()
+        .method<&S::Awake>("Awake")
+        .method<&S::OnDestroy>("OnDestroy")
+        .method<&S::Start>("Start")
+        .method<&S::OnGameStateChanged>("OnGameStateChanged");
+}
+
+void SpringJointSnapshot::RegisterClass(rt::Image* image)
+{
+    using S = SpringJointSnapshot;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "SpringJointSnapshot",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_anchor", &S::m_anchor, F)
+        .field("m_connectedAnchor", &S::m_connectedAnchor, F)
+        .field("m_connectedBody", &S::m_connectedBody, F)
+        .field("m_autoConfigureConnectedAnchor", &S::m_autoConfigureConnectedAnchor, F)
+        .field("m_breakForce", &S::m_breakForce, F)
+        .field("m_breakTorque", &S::m_breakTorque, F)
+        .field("m_damper", &S::m_damper, F)
+        .field("m_minDistance", &S::m_minDistance, F)
+        .field("m_maxDistance", &S::m_maxDistance, F)
+        .field("m_enableCollision", &S::m_enableCollision, F);
+}
+
+void BuoyantBalloon::RegisterClass(rt::Image* image)
+{
+    using S = BuoyantBalloon;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "BuoyantBalloon",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_popOnRelease", &S::m_popOnRelease, F)
+        .field("m_presetCeiling", &S::m_presetCeiling, F)
+        .field("m_ceilingY", &S::m_ceilingY, F)
+        .field("m_lift", &S::m_lift, F)
+        .field("m_popSpeed", &S::m_popSpeed, F)
+        .field("m_holder", &S::m_holder, F)
+        .field("m_springJoint", &S::m_springJoint, F)
+        .field("m_tieBehaviour", &S::m_tieBehaviour, F)
+        .field("m_released", &S::m_released, F)
+        .field("m_holderA", &S::m_holderA, F)
+        .field("m_holderB", &S::m_holderB, F)
+        .field("m_jointSnapshot", &S::m_jointSnapshot, F)
+        .field("m_startPosition", &S::m_startPosition, F)
+        .field("m_startRotation", &S::m_startRotation, F)
+        .method<&S::Start>("Start")
+        .method<&S::OnDestroy>("OnDestroy")
+        .method<&S::FixedUpdate>("FixedUpdate")
+        .method<&S::Release>("Release")
+        .method<&S::Pop>("Pop")
+        .method<&S::FlyOff>("FlyOff")
+        .method<&S::OnCollisionEnter>("OnCollisionEnter")
+        .method<&S::OnGameStateChanged>("OnGameStateChanged")
+        .method<&S::Restore>("Restore")
+        .method<&S::SaveState>("SaveState")
+        .method<&S::RestoreJoint>("RestoreJoint")
+        .method<&S::LiftAt>("LiftAt");
+}
+
+void BlankLabelDimmer::RegisterClass(rt::Image* image)
+{
+    using S = BlankLabelDimmer;
+    rt::ClassBuilder<S, MonoBehaviour>(image, game::kGameNamespace, "BlankLabelDimmer",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_label", &S::m_label, rt::FieldAttr::Public)
+        .method<&S::Start>("Start");
+}
+
+void RegisterSmallLevelBehaviourClasses(rt::Image* image)
+{
+    GameStateSound::RegisterClass(image);
+    SpringJointSnapshot::RegisterClass(image);
+    BuoyantBalloon::RegisterClass(image);
+    BlankLabelDimmer::RegisterClass(image);
+}
