@@ -5,6 +5,7 @@
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/VideoView.h"
 #include "Nimbrel/source/ads/platform/VideoPlayerController.h"
+#include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
 #include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Nimbrel/source/core/ContentCache.h"
