@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         m_ads.reset();
+        ak::AVScripts::Reset();
         ak::Presenter::Shared().ResetForTests();
         ak::RunLoop::Main().ResetForTests();
         ak::Application::Shared().SetKeyWindow(nullptr);
@@ -190,7 +191,6 @@ TEST_F(AdsMraidE2e, AnInlineMraidBannerFromRequestToClose)
 
 TEST_F(AdsMraidE2e, AVideoThePageStartsPlaysOverTheGameAndIsTracked)
 {
-    ak::AVScripts::Reset();
     ak::AVItemScript twoSeconds;
     twoSeconds.duration = 2;
     ak::AVScripts::SetDefault(twoSeconds);
@@ -219,7 +219,6 @@ TEST_F(AdsMraidE2e, AVideoThePageStartsPlaysOverTheGameAndIsTracked)
     EXPECT_EQ(field(video, "adId"), "m1");
     EXPECT_EQ(field(video, "percentComplete"), "100");
     EXPECT_TRUE(c.visible());
-    ak::AVScripts::Reset();
 }
 
 TEST_F(AdsMraidE2e, ASecondPlacementInTheSameFrameWaitsItsTurn)

@@ -151,6 +151,7 @@ protected:
         m_cache = nullptr;
         m_owner.reset();
         m_platform.reset();
+        wv::WebView::ClearScriptedLoads();
         hxn::ads::VideoView::setVastFetchTimeoutForTests(0);
         AdsServerTest::TearDown();
     }
@@ -322,7 +323,6 @@ TEST_F(AdsVideoViewE2e, ALegacyEndCardTracksAndOpensThroughTheView)
     EXPECT_EQ(m_events.log, (Log{"completed:100:slot", "state:0:slot"}));
     EXPECT_EQ(controller().endCard(), nullptr);
     EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(&controller()), nullptr);
-    wv::WebView::ClearScriptedLoads();
 }
 
 // ---- Rewarded VAST videos through the ads service

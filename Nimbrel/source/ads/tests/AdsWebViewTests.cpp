@@ -62,7 +62,21 @@ protected:
     void TearDown() override
     {
         m_controller.reset();
+        ak::AVScripts::Reset();
         AdsScreenTest::TearDown();
+    }
+    // The videos a page starts play for 2 seconds on the headless player.
+    static void twoSecondVideos()
+    {
+        ak::AVItemScript script;
+        script.duration = 2;
+        ak::AVScripts::SetDefault(script);
+    }
+    // Lets the seconds pass in tenths.
+    void playFor(double seconds)
+    {
+        for (int i = 0; i < int(seconds * 10 + 0.5); ++i)
+            settle(0.1);
     }
     // A 320 x 50 point banner at (10, 20) with the MRAID page loaded and on screen.
     CRVWebViewController& banner(const char* page = kMraidPage)
@@ -401,15 +415,7 @@ TEST_F(AdsWebViewTest, AnEndCardLeavesUnanimated)
 
 TEST_F(AdsWebViewTest, VideosFromThePage)
 {
-    ak::AVScripts::Reset();
-    ak::AVItemScript twoSeconds;
-    twoSeconds.duration = 2;
-    ak::AVScripts::SetDefault(twoSeconds);
-    auto playFor = [&](double seconds)
-    {
-        for (int i = 0; i < int(seconds * 10 + 0.5); ++i)
-            settle(0.1);
-    };
+    twoSecondVideos();
     CRVWebViewController& v = banner();
     // The page's video plays full screen over the game, its overlay without a link; an empty address
     // starts nothing.
@@ -447,15 +453,11 @@ TEST_F(AdsWebViewTest, VideosFromThePage)
     playFor(3);
     EXPECT_EQ(m_reports.log, std::vector<std::string>({"video started", "link https://x.test", "track click L",
                                                        "video ended v 1 100"}));
-    ak::AVScripts::Reset();
 }
 
 TEST_F(AdsWebViewTest, AnInterstitialClosedDuringItsVideoLeavesWhenTheVideoHasGone)
 {
-    ak::AVScripts::Reset();
-    ak::AVItemScript twoSeconds;
-    twoSeconds.duration = 2;
-    ak::AVScripts::SetDefault(twoSeconds);
+    twoSecondVideos();
     m_controller = CRVWebViewController::initWithDelegate(&m_reports, false);
     m_controller->setRichMediaStandard("mraid");
     m_controller->loadHTML(kMraidPage, "");
@@ -470,12 +472,10 @@ TEST_F(AdsWebViewTest, AnInterstitialClosedDuringItsVideoLeavesWhenTheVideoHasGo
     m_controller->dismissAnimated(true);
     settle(0.5);
     EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started"}));
-    for (int i = 0; i < 40; ++i)
-        settle(0.1);
+    playFor(4);
     EXPECT_FALSE(m_controller->visible());
     EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(m_controller.get()), nullptr);
     EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started", "video ended  100", "hidden"}));
-    ak::AVScripts::Reset();
 }
 
 TEST_F(AdsWebViewTest, ALegacyPageHearsItsVisibility)
