@@ -76,6 +76,9 @@ void dispatch(const std::string& text)
         std::abort();
     banner->setDelegate(nullptr);
     banner->removeViewFromSuperview();
+    // A video the command started is presented over the game: it goes with its banner, so that each input
+    // starts from the game alone.
+    ak::Presenter::Shared().DismissPresented(gameRoot(), false);
 }
 
 } // namespace

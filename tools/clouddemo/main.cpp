@@ -15,8 +15,8 @@
 //                  video (a VAST wrapper, its inline ad and the MP4) played on the headless player, with
 //                  its tracking calls and its reward; then one placement served by another firm's network
 //                  (AdMob's rewarded video through the ad-network view), watched to the end and its reward
-//                  confirmed; then one MRAID banner in the headless web view: its page's resize, expand,
-//                  open and close commands
+//                  confirmed; then one MRAID banner in the headless web view: its page's video played in
+//                  the video player, its resize, expand, open and close commands
 //   flow           two players meet in lobby "L", join the flow the match names on the fake flow router
 //                  and exchange a few messages
 //   payment        one purchase from an offline catalog through the store stand-in (no server), then the
@@ -547,6 +547,20 @@ void mraidBanner(testserver::TestServer& server, hxn::Ads& service)
     step(service.show("mraid") && page("mraid.isViewable()") == "true",
          "shown: the page reads state " + page("mraid.getState()") + ", viewable " + page("mraid.isViewable()") +
              ", " + frame());
+    // The page's video plays in the video player over the game: ten virtual seconds, the headless player's
+    // length of a video.
+    const size_t videosTracked = server.cloudRequests(Route::AdsTrackVideo).size();
+    page("mraid.playVideo('https://cdn.example.org/banner-video.mp4')");
+    step(banner.videoPlayer() != nullptr, "mraid.playVideo(): the video player presents the page's video over the game");
+    for (int i = 0; i < 110; ++i)
+    {
+        backend->AdvanceTime(0.1);
+        backend->Turn();
+        hxn::Services::pumpUntil([] { return false; }, 10);
+    }
+    step(uiWait([&] { return server.cloudRequests(Route::AdsTrackVideo).size() == videosTracked + 1 &&
+                             service.getState("mraid") == hxn::Ads::Visible; }),
+         "the page's video played to its end: track/video sent, the banner back on screen");
     page("mraid.setResizeProperties({width: 300, height: 250, offsetX: -50, offsetY: -20, allowOffscreen: false});"
          "mraid.resize()");
     step(page("mraid.getState()") == "resized" && banner.GetView()->Frame().origin.x == 0,

@@ -107,6 +107,7 @@ public:
     void linkTapped();
 
     // Inspection (tests and the player's layout).
+    bool linkDisabled() const { return _linkDisabled; }
     bool skippable() const { return _skippable; }
     int32_t skipCountdownSecs() const { return _skipCountdownSecs; }
     bool shouldShowProgress() const { return _shouldShowProgress; }

@@ -2,6 +2,7 @@
 
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
 #include "Nimbrel/source/ads/platform/MraidCommands.h"
+#include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/util/Json.h"
@@ -151,10 +152,10 @@ void CRVVideoPlayerController::detachOverlay()
 void CRVVideoPlayerController::loadEndCard(const std::string& content, const std::string& standard)
 {
     destroyEndCard();
-    _webView = CRVEndCardController::initEndCardWithDelegate(this);
+    _webView = CRVWebViewController::initEndCardWithDelegate(this);
     _webView->setRichMediaStandard(standard);
     if (standard == "mraid")
-        _webView->loadHTML(content);
+        _webView->loadHTML(content, "");
     else
         _webView->load(content);
     if (_autoHideEndCard > 0)
@@ -171,6 +172,9 @@ void CRVVideoPlayerController::destroyEndCard()
     {
         _webView->setDelegate(nullptr);
         _webView->removeViewFromSuperview();
+        // A card still on screen goes with its player.
+        if (_webView->visible())
+            _webView->dismissAnimated(false);
         _webView.reset();
     }
     _showEndCard = false;
@@ -446,7 +450,7 @@ void CRVVideoPlayerController::presentEndCard()
     if (!_showEndCard || !_webView)
         return;
     std::weak_ptr<bool> alive = _alive;
-    _webView->present(*this,
+    _webView->present(this,
                       [this, alive]
                       {
                           if (!alive.expired())
@@ -457,14 +461,14 @@ void CRVVideoPlayerController::presentEndCard()
     _endCardIsVisible = true;
 }
 
-void CRVVideoPlayerController::onEndCardPageLoaded(bool success)
+void CRVVideoPlayerController::onWebViewPageLoaded(bool success)
 {
     _showEndCard = success;
     if (_delegate != nullptr)
         _delegate->onEndCardReady(success);
 }
 
-void CRVVideoPlayerController::onEndCardLinkClicked(const std::string& url)
+void CRVVideoPlayerController::onWebViewLinkClicked(const std::string& url)
 {
     const std::string decoded = percentDecode(url);
     if (!decoded.empty() && _delegate != nullptr)
@@ -475,6 +479,16 @@ void CRVVideoPlayerController::onTazelTrackEvent(const std::string& type, const 
 {
     if (_delegate != nullptr)
         _delegate->onEndCardTrackEvent(type, eventId);
+}
+
+void CRVVideoPlayerController::onWebViewHidden()
+{
+    // The card has left the screen (it also reports a close asked before it showed): the player under
+    // it appears again and, its video over, reports the end and leaves.
+    if (!_endCardIsVisible || !_presented)
+        return;
+    ViewWillAppear(false);
+    ViewDidAppear(false);
 }
 
 void CRVVideoPlayerController::ViewWillAppear(bool)

@@ -3,8 +3,8 @@
 // content cache), presents itself, plays, drives the overlay, signals the tracking events ("Impression",
 // "start", the quartiles, "complete" or "Error" once per presentation, "skip"), shows the end card after
 // the video and reports the end when it has left the screen. Main thread only.
-#include "Nimbrel/source/ads/platform/VideoEndCard.h"
 #include "Nimbrel/source/ads/platform/VideoOverlay.h"
+#include "Nimbrel/source/ads/platform/WebViewControllerDelegate.h"
 #include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
@@ -17,6 +17,8 @@
 
 namespace hxn::ads
 {
+
+class CRVWebViewController;
 
 // A video that has not become observable this long after its asset loaded fails.
 constexpr double kVideoLoadTimeoutSeconds = 10.0;
@@ -71,7 +73,7 @@ public:
 
 class CRVVideoPlayerController : public ak::ViewController,
                                  public AdsVideoOverlayDelegate,
-                                 public CRVEndCardDelegate
+                                 public CRVWebViewControllerDelegate
 {
 public:
     static std::shared_ptr<CRVVideoPlayerController> initWithDelegate(CRVVideoPlayerControllerDelegate* delegate);
@@ -97,7 +99,7 @@ public:
     float videoCompletionThreshold() const { return _videoCompletionThreshold; }
     int32_t autoHideEndCard() const { return _autoHideEndCard; }
     AdsVideoOverlay* overlay() const { return _overlay.get(); }
-    CRVEndCardController* endCard() const { return _webView.get(); }
+    CRVWebViewController* endCard() const { return _webView.get(); }
     bool endCardIsVisible() const { return _endCardIsVisible; }
     const AdsSpinner& spinner() const { return *_spinner; }
     ak::AVPlayer* player() const { return _player.get(); }
@@ -115,10 +117,16 @@ public:
     // The overlay's buttons.
     void onSkipped() override;
     void onLinkTapped() override;
-    // The end card's reports.
-    void onEndCardPageLoaded(bool success) override;
-    void onEndCardLinkClicked(const std::string& url) override;
+    // The end card's reports: its page loaded or not, a link, a tracking call of the page, and its leaving
+    // (the player under it shows again). Expansion and the card's own videos are not reported.
+    void onWebViewPageLoaded(bool success) override;
+    void onWebViewLinkClicked(const std::string& url) override;
     void onTazelTrackEvent(const std::string& type, const std::string& eventId) override;
+    void onWebViewHidden() override;
+    void onWebViewExpanded() override {}
+    void onWebViewCollapsed() override {}
+    void onVideoEnded(const std::string&, float) override {}
+    void onVideoStarted() override {}
 
 private:
     CRVVideoPlayerController() = default;
@@ -146,7 +154,7 @@ private:
     ak::AVPlayer::ObserverToken _timer = 0;
     std::shared_ptr<AdsSpinner> _spinner;
     std::shared_ptr<AdsVideoOverlay> _overlay;
-    std::shared_ptr<CRVEndCardController> _webView;
+    std::shared_ptr<CRVWebViewController> _webView;
     bool _presented = false;
     bool _isBeingPresentedOrDismissed = false;
     bool _shouldDismissWhenVisible = false;

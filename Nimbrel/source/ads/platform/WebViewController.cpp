@@ -18,12 +18,8 @@ namespace
 {
 
 constexpr const char* kWebViewTag = "Ads/WebView";
-
-std::function<void(CRVWebViewController&, const std::string&, const std::string&)>& videoPlayerFactory()
-{
-    static std::function<void(CRVWebViewController&, const std::string&, const std::string&)> factory;
-    return factory;
-}
+// The platform's URL error for a scheme that is not loaded.
+constexpr int kUnsupportedUrlCode = -1002;
 
 double screenScale()
 {
@@ -54,21 +50,6 @@ const std::string& argument(const UrlArgs& args, const char* key)
     return found == args.end() ? kNone : found->second;
 }
 
-bool isWebAddress(const std::string& url)
-{
-    auto begins = [&](const char* prefix)
-    {
-        const size_t n = std::strlen(prefix);
-        if (url.size() < n)
-            return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        return true;
-    };
-    return begins("http://") || begins("https://");
-}
-
 } // namespace
 
 const char* mraidStateName(int32_t state)
@@ -81,12 +62,6 @@ const char* mraidStateName(int32_t state)
     case kMraidHidden: return "hidden";
     default: return "loading";
     }
-}
-
-void CRVWebViewController::setVideoPlayerFactory(
-    std::function<void(CRVWebViewController&, const std::string&, const std::string&)> factory)
-{
-    videoPlayerFactory() = std::move(factory);
 }
 
 template <class F> uint64_t CRVWebViewController::after(double seconds, F&& fn)
@@ -143,6 +118,7 @@ CRVWebViewController::~CRVWebViewController()
     }
     m_closeButtonTimer = 0;
     m_hideTimer = 0;
+    releaseVideoPlayer();
     m_webView->SetDelegate(nullptr);
     m_webView->StopLoading();
     m_webView->SetScriptBeforeLoad({});
@@ -220,6 +196,14 @@ void CRVWebViewController::load(const std::string& url)
 {
     m_loaded = false;
     injectBindings();
+    if (m_isEndCard && !AdsUtils::isWebAddress(url))
+    {
+        // A video's landing page is a web page: a file or another scheme never loads. The failure
+        // arrives as a load result would, on a later turn, after the player has set up the card.
+        after(0, [](CRVWebViewController& c, uint64_t)
+              { c.DidFailLoad(*c.m_webView, wv::kURLErrorDomain, kUnsupportedUrlCode); });
+        return;
+    }
     if (const std::optional<std::string> target = AdsUtils::stringToURL(url))
         m_webView->LoadRequest(*target);
     else
@@ -514,7 +498,7 @@ void CRVWebViewController::mraidHandleExpand(const UrlArgs& args)
         if (!userActivated("expand"))
             return;
         // The expansion page loads in a web view of its own: only a web address.
-        if (!isWebAddress(url))
+        if (!AdsUtils::isWebAddress(url))
         {
             LANG_LOG(kWebViewTag, lang::log::WARNING, "expand refused: not a web address");
             return;
@@ -613,13 +597,21 @@ void CRVWebViewController::mraidHandlePlayVideo(const std::string& encodedUrl, c
     m_videoLinkId = percentDecode(linkId);
     const std::string properties = std::string(R"({"userClosable": true, "linkDisabled": )") +
                                    (m_videoLink.empty() ? "true" : "false") + R"(, "rewardable": true})";
-    if (videoPlayerFactory())
-        videoPlayerFactory()(*this, url, properties);
-    else
-        LANG_LOG(kWebViewTag, lang::log::WARNING, "playVideo: no video player in this build");
+    releaseVideoPlayer();
+    m_videoPlayer = CRVVideoPlayerController::initWithDelegate(this);
+    m_videoPlayer->setMode(2, properties);
+    m_videoPlayer->load(url);
+    m_videoPlayer->present();
 }
 
-void CRVWebViewController::onPlayerVideoEnded(bool, float percentCompleted)
+void CRVWebViewController::releaseVideoPlayer()
+{
+    if (m_videoPlayer)
+        m_videoPlayer->resetDelegate();
+    m_videoPlayer.reset();
+}
+
+void CRVWebViewController::onVideoEnded(bool, float percentCompleted)
 {
     const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     const std::string id = m_videoId;
@@ -628,9 +620,16 @@ void CRVWebViewController::onPlayerVideoEnded(bool, float percentCompleted)
     m_videoLinkId.clear();
     if (m_delegate)
         m_delegate->onVideoEnded(id, percentCompleted);
+    // The player has left the screen: a full-screen controller under it shows again, and a dismiss asked
+    // meanwhile is done now.
+    if (m_fullScreen && visible())
+    {
+        ViewWillAppear(false);
+        ViewDidAppear(false);
+    }
 }
 
-void CRVWebViewController::onPlayerCustomControlClicked(float)
+void CRVWebViewController::onCustomControlClicked(const std::string&, float)
 {
     const std::shared_ptr<ak::ViewController> keep = weak_from_this().lock();
     if (m_videoLink.empty() || !m_delegate)
@@ -640,7 +639,7 @@ void CRVWebViewController::onPlayerCustomControlClicked(float)
         m_delegate->onTazelTrackEvent("click", m_videoLinkId);
 }
 
-void CRVWebViewController::onPlayerTrackEvent(const std::string& event)
+void CRVWebViewController::onVideoTrackEvent(const std::string& event)
 {
     if (event == "start" && m_delegate)
         m_delegate->onVideoStarted();
@@ -764,6 +763,7 @@ void CRVWebViewController::dismissAnimated(bool animated)
         after(seconds, [removed](CRVWebViewController& c, uint64_t) { removed(c); });
     else
         removed(*this);
+    releaseVideoPlayer();
     m_videoId.clear();
     m_videoLink.clear();
     m_videoLinkId.clear();

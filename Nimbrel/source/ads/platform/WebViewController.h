@@ -3,8 +3,11 @@
 // screen, presented and dismissed with animations, with a close button, the close-button and auto-hide
 // timers, the bridge script evaluated before each load, the page's "js-call:" commands carried out and
 // events sent back to the page. A second controller shows the second part of a two-part MRAID expansion.
-// Main thread only.
+// A video the page starts plays in a full-screen video player whose listener the controller is. Main
+// thread only.
 #include "Nimbrel/source/ads/platform/AdsUtils.h"
+#include "Nimbrel/source/ads/platform/VideoPlayerController.h"
+#include "Nimbrel/source/ads/platform/WebViewControllerDelegate.h"
 #include "platform/appkit/PushButton.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/webview/WebView.h"
@@ -16,21 +19,6 @@
 
 namespace hxn::ads
 {
-
-// What the controller tells its owner. A controller without a delegate (a second part) tells nothing.
-class CRVWebViewControllerDelegate
-{
-public:
-    virtual ~CRVWebViewControllerDelegate() = default;
-    virtual void onWebViewHidden() = 0;
-    virtual void onWebViewExpanded() = 0;
-    virtual void onWebViewCollapsed() = 0;
-    virtual void onWebViewLinkClicked(const std::string& url) = 0;
-    virtual void onTazelTrackEvent(const std::string& type, const std::string& eventId) = 0;
-    virtual void onVideoEnded(const std::string& videoId, float percentCompleted) = 0;
-    virtual void onVideoStarted() = 0;
-    virtual void onWebViewPageLoaded(bool success) = 0;
-};
 
 enum RichMediaStandard : int32_t
 {
@@ -64,7 +52,9 @@ constexpr double kCloseButtonFadeSeconds = 0.1;
 // How recent a tap in the view must be for the page to open a link or an expansion page.
 constexpr double kUserActivationSeconds = 1.0;
 
-class CRVWebViewController : public ak::ViewController, public wv::WebViewDelegate
+class CRVWebViewController : public ak::ViewController,
+                             public wv::WebViewDelegate,
+                             public CRVVideoPlayerControllerDelegate
 {
 public:
     static std::shared_ptr<CRVWebViewController> initWithDelegate(CRVWebViewControllerDelegate* delegate,
@@ -94,10 +84,13 @@ public:
     void mraidSecondPartClosed();
     void mraidLoadSecondPart(const std::string& url, CRVWebViewController* firstPart, bool customClose);
 
-    // The video player's reports (a video started from the page).
-    void onPlayerVideoEnded(bool completed, float percentCompleted);
-    void onPlayerCustomControlClicked(float percentCompleted);
-    void onPlayerTrackEvent(const std::string& event);
+    // The video player's reports (a video started from the page); the end-card reports are not used here.
+    void onVideoEnded(bool error, float percentCompleted) override;
+    void onCustomControlClicked(const std::string& control, float percentCompleted) override;
+    void onVideoTrackEvent(const std::string& event) override;
+    void onEndCardReady(bool) override {}
+    void onEndCardClick(const std::string&) override {}
+    void onEndCardTrackEvent(const std::string&, const std::string&) override {}
 
     // Runs a "js-call:" command as an MRAID command.
     void mraidProcessCommand(std::string_view command);
@@ -133,9 +126,8 @@ public:
     const std::string& background() const { return m_background; }
     const std::string& lastAnimation() const { return m_lastAnimation; }
     const std::string& videoId() const { return m_videoId; }
-    // Builds the player of a video started from the page (the video ads install it); none: no player.
-    static void setVideoPlayerFactory(std::function<void(CRVWebViewController&, const std::string& url,
-                                                         const std::string& properties)> factory);
+    // The player of a video started from the page, while one is held.
+    CRVVideoPlayerController* videoPlayer() const { return m_videoPlayer.get(); }
 
     void ViewWillAppear(bool animated) override;
     void ViewDidAppear(bool animated) override;
@@ -175,6 +167,7 @@ private:
     void startCloseButtonTimer();
     void startHideTimer();
     void cancelTimer(uint64_t& timer) { timer = 0; }
+    void releaseVideoPlayer();
     void setViewAlpha(double from, double to, double seconds);
     template <class F> uint64_t after(double seconds, F&& fn);
 
@@ -214,6 +207,7 @@ private:
     } m_mraid;
     std::shared_ptr<CRVWebViewController> m_secondPart; // in a first part
     CRVWebViewController* m_firstPart = nullptr;         // in a second part
+    std::shared_ptr<CRVVideoPlayerController> m_videoPlayer;
     std::string m_videoId, m_videoLink, m_videoLinkId;
 };
 

@@ -1,6 +1,7 @@
 // MRAID ads through the ads service against the fake cloud, on the headless back end's virtual clock: an
 // inline MRAID banner from its "ad" request to the page's commands, the tap an ad needs to open a link,
-// the close and the refetch, one fetch at a time, and an image interstitial closed by its link.
+// the close and the refetch, a video the page starts, one fetch at a time, and an image interstitial closed
+// by its link.
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/EmbeddedBrowser.h"
 #include "Nimbrel/source/ads/RichMediaView.h"
@@ -12,6 +13,7 @@
 #include "Nimbrel/source/core/Services.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/util/Json.h"
+#include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Presenter.h"
 
@@ -55,6 +57,7 @@ protected:
     void TearDown() override
     {
         m_ads.reset();
+        ak::AVScripts::Reset();
         ak::Presenter::Shared().ResetForTests();
         ak::RunLoop::Main().ResetForTests();
         ak::Application::Shared().SetKeyWindow(nullptr);
@@ -184,6 +187,38 @@ TEST_F(AdsMraidE2e, AnInlineMraidBannerFromRequestToClose)
     advance(21);
     ASSERT_TRUE(waitForRequests(Route::AdsAd, 2));
     ASSERT_TRUE(waitForState("banner", State::Ready));
+}
+
+TEST_F(AdsMraidE2e, AVideoThePageStartsPlaysOverTheGameAndIsTracked)
+{
+    ak::AVItemScript twoSeconds;
+    twoSeconds.duration = 2;
+    ak::AVScripts::SetDefault(twoSeconds);
+    server().scriptCloudAnswers(Route::AdsAd, {{200, mraidBanner()}});
+    m_ads->setPlacementRect("banner", 100, 200, 640, 100);
+    ASSERT_TRUE(waitForState("banner", State::Ready));
+    ASSERT_TRUE(m_ads->show("banner"));
+    advance(0.5);
+    hxn::ads::CRVWebViewController& c = controllerOf("banner");
+    // The page's video plays full screen over the game; its start expands the placement.
+    c.webView().EvaluateJavaScript("mraid.playVideo('https://cdn.example.org/v.mp4')");
+    ASSERT_NE(c.videoPlayer(), nullptr);
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(c.videoPlayer()), m_root.get());
+    for (int i = 0; i < 5; ++i)
+        advance(0.1);
+    EXPECT_TRUE(c.videoPlayer()->playing());
+    EXPECT_EQ(states, (std::vector<std::string>{"banner:3", "banner:1", "banner:2"}));
+    // Played to its end, the player leaves; the banner is back to Visible and the service tracks the video
+    // under the ad's id.
+    for (int i = 0; i < 30; ++i)
+        advance(0.1);
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(c.videoPlayer()), nullptr);
+    EXPECT_EQ(states, (std::vector<std::string>{"banner:3", "banner:1", "banner:2", "banner:1"}));
+    ASSERT_TRUE(waitForRequests(Route::AdsTrackVideo, 1));
+    const auto video = fields(server().cloudRequests(Route::AdsTrackVideo)[0]);
+    EXPECT_EQ(field(video, "adId"), "m1");
+    EXPECT_EQ(field(video, "percentComplete"), "100");
+    EXPECT_TRUE(c.visible());
 }
 
 TEST_F(AdsMraidE2e, ASecondPlacementInTheSameFrameWaitsItsTurn)

@@ -1,10 +1,11 @@
 // Video ads against the fake cloud on the virtual clocks: the video view with a recording listener (plain
 // videos cached or streamed, wrapper chains and their failures, shows, hides and display limits, end
-// cards, a player that refuses its file or fails), and rewarded VAST videos through the ads service from
-// the "ad" request to the reward and the third party's tracking calls.
+// cards and the page's tracking calls, a player that refuses its file or fails), and rewarded VAST videos
+// through the ads service from the "ad" request to the reward and the third party's tracking calls.
 #include "Nimbrel/source/ads/AdsImpl.h"
 #include "Nimbrel/source/ads/VideoView.h"
 #include "Nimbrel/source/ads/platform/VideoPlayerController.h"
+#include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Nimbrel/source/ads/tests/AdsTestSupport.h"
 #include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Nimbrel/source/core/ContentCache.h"
@@ -150,6 +151,7 @@ protected:
         m_cache = nullptr;
         m_owner.reset();
         m_platform.reset();
+        wv::WebView::ClearScriptedLoads();
         hxn::ads::VideoView::setVastFetchTimeoutForTests(0);
         AdsServerTest::TearDown();
     }
@@ -286,6 +288,41 @@ TEST_F(AdsVideoViewE2e, EndCardsAndPlaybackFailures)
     ASSERT_TRUE(m_view->show("slot"));
     playFor(*m_platform, 5);
     EXPECT_EQ(m_events.log, (Log{"state:3:", "state:1:slot", "track:err", "completed:30:slot", "state:0:slot"}));
+}
+
+TEST_F(AdsVideoViewE2e, ALegacyEndCardTracksAndOpensThroughTheView)
+{
+    const std::string card = "https://offer.example.org/card";
+    wv::WebView::ScriptLoad(card, 0, "<html><body><a href='https://offer.example.org/buy'>buy</a></body></html>");
+    ak::AVItemScript twoSeconds;
+    twoSeconds.duration = 2;
+    ak::AVScripts::SetDefault(twoSeconds);
+    m_view->load(video(R"(,"landingPage":")" + card + R"(","richMediaStandard":"tazel","linkEmbeddable":"true")"));
+    ASSERT_TRUE(waitFor("state:3:"));
+    hxn::ads::CRVWebViewController* endCard = controller().endCard();
+    ASSERT_NE(endCard, nullptr);
+    EXPECT_EQ(endCard->rms(), hxn::ads::kRichMediaTazel);
+    EXPECT_TRUE(endCard->isEndCard());
+    // Before a show the card's tracking calls have no placement to go to.
+    endCard->tap("Tazel.Corvane.Ads.trackImpression('early')");
+    EXPECT_EQ(m_events.log, Log{"state:3:"});
+    m_events.log.clear();
+    ASSERT_TRUE(m_view->show("slot"));
+    playFor(*m_platform, 3);
+    ASSERT_TRUE(controller().endCardIsVisible());
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(endCard), &controller());
+    // The page's tracking calls and its link reach the service through the view.
+    endCard->tap("Tazel.Corvane.Ads.trackImpression('E1'); Tazel.Corvane.Ads.trackClick('L1');");
+    endCard->webView().ClickLink("https://offer.example.org/buy");
+    EXPECT_EQ(m_events.log, (Log{"state:1:slot", "impression:E1:slot", "clicked:L1:slot",
+                                 "open:https://offer.example.org/buy:1:slot"}));
+    // Its close button takes it away unanimated; the player under it then reports the end and leaves.
+    m_events.log.clear();
+    endCard->closeButton()->SendActions(ak::kControlEventTouchUpInside);
+    playFor(*m_platform, 1);
+    EXPECT_EQ(m_events.log, (Log{"completed:100:slot", "state:0:slot"}));
+    EXPECT_EQ(controller().endCard(), nullptr);
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(&controller()), nullptr);
 }
 
 // ---- Rewarded VAST videos through the ads service

@@ -3,6 +3,7 @@
 // and playback failures, the load timeout and the end card shown before the end report.
 #include "Nimbrel/source/ads/platform/VideoPlayer.h"
 #include "Nimbrel/source/ads/platform/VideoPlayerController.h"
+#include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/io/OutputStream.h"
@@ -285,7 +286,7 @@ TEST_F(AdsVideoPlayerTest, TheEndCardComesBeforeTheEndReport)
     EXPECT_TRUE(controller().endCardIsVisible());
     EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(controller().endCard()), &controller());
     EXPECT_TRUE(controller().GetView()->hidden);
-    EXPECT_EQ(controller().endCard()->autoHideSeconds(), 2);
+    EXPECT_EQ(controller().endCard()->hideTimeoutSeconds(), 2);
     controller().endCard()->webView().ClickLink("https://land.example.org/x%20y");
     EXPECT_EQ(events().back(), "click:https://land.example.org/x y");
     const Log& log = m_events.log;

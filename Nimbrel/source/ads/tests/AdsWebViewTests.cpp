@@ -4,6 +4,7 @@
 #include "Nimbrel/source/ads/platform/WebViewController.h"
 #include "Nimbrel/source/ads/tests/AdsScreenTest.h"
 #include "Vortel/modules/lang/Log.h"
+#include "platform/appkit/AVPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,21 @@ protected:
     void TearDown() override
     {
         m_controller.reset();
+        ak::AVScripts::Reset();
         AdsScreenTest::TearDown();
+    }
+    // The videos a page starts play for 2 seconds on the headless player.
+    static void twoSecondVideos()
+    {
+        ak::AVItemScript script;
+        script.duration = 2;
+        ak::AVScripts::SetDefault(script);
+    }
+    // Lets the seconds pass in tenths.
+    void playFor(double seconds)
+    {
+        for (int i = 0; i < int(seconds * 10 + 0.5); ++i)
+            settle(0.1);
     }
     // A 320 x 50 point banner at (10, 20) with the MRAID page loaded and on screen.
     CRVWebViewController& banner(const char* page = kMraidPage)
@@ -400,32 +415,67 @@ TEST_F(AdsWebViewTest, AnEndCardLeavesUnanimated)
 
 TEST_F(AdsWebViewTest, VideosFromThePage)
 {
-    std::vector<std::string> players;
-    CRVWebViewController::setVideoPlayerFactory([&](CRVWebViewController&, const std::string& url,
-                                                    const std::string& properties)
-                                                { players.push_back(url + " " + properties); });
+    twoSecondVideos();
     CRVWebViewController& v = banner();
-    // An MRAID video has no id: a second one may start before the first ends, and it ends with an empty id.
-    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fa.mp4");
-    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fb.mp4");
+    // The page's video plays full screen over the game, its overlay without a link; an empty address
+    // starts nothing.
     call("playVideo?url=");
-    ASSERT_EQ(players.size(), 2u);
-    EXPECT_EQ(players[0], R"(https://cdn.test/a.mp4 {"userClosable": true, "linkDisabled": true, "rewardable": true})");
-    v.onPlayerTrackEvent("start");
-    v.onPlayerTrackEvent("midpoint");
-    v.onPlayerVideoEnded(true, 100);
+    EXPECT_EQ(v.videoPlayer(), nullptr);
+    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fa.mp4");
+    ASSERT_NE(v.videoPlayer(), nullptr);
+    hxn::ads::CRVVideoPlayerController* player = v.videoPlayer();
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(player), m_root.get());
+    ASSERT_NE(player->overlay(), nullptr);
+    EXPECT_TRUE(player->overlay()->linkDisabled());
+    playFor(0.5);
+    EXPECT_TRUE(player->playing());
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started"}));
+    // An MRAID video has no id: it ends with an empty one once the player has left the screen.
+    playFor(3);
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(player), nullptr);
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started", "video ended  100"}));
+
     // A legacy video carries an id and a link: a second one waits until it ends; its link is followed.
+    m_reports.log.clear();
     v.setRichMediaStandard("tazel");
-    EXPECT_FALSE(v.ShouldStartLoad(v.webView(), "js-call:playVideo?url=u1&id=v%201&link=https%3A%2F%2Fx.test&linkId=L",
+    EXPECT_FALSE(v.ShouldStartLoad(v.webView(),
+                                   "js-call:playVideo?url=https%3A%2F%2Fcdn.test%2Fb.mp4&id=v%201"
+                                   "&link=https%3A%2F%2Fx.test&linkId=L",
                                    wv::kNavigationOther));
-    EXPECT_FALSE(v.ShouldStartLoad(v.webView(), "js-call:playVideo?url=u2&id=v2", wv::kNavigationOther));
-    ASSERT_EQ(players.size(), 3u);
-    EXPECT_EQ(players[2], R"(u1 {"userClosable": true, "linkDisabled": false, "rewardable": true})");
-    v.onPlayerCustomControlClicked(40);
-    v.onPlayerVideoEnded(false, 40.5f);
-    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started", "video ended  100", "link https://x.test",
-                                                       "track click L", "video ended v 1 40"}));
-    CRVWebViewController::setVideoPlayerFactory(nullptr);
+    player = v.videoPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->overlay()->linkDisabled());
+    EXPECT_FALSE(v.ShouldStartLoad(v.webView(), "js-call:playVideo?url=https%3A%2F%2Fcdn.test%2Fc.mp4&id=v2",
+                                   wv::kNavigationOther));
+    EXPECT_EQ(v.videoPlayer(), player);
+    playFor(0.5);
+    player->onLinkTapped();
+    playFor(3);
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"video started", "link https://x.test", "track click L",
+                                                       "video ended v 1 100"}));
+}
+
+TEST_F(AdsWebViewTest, AnInterstitialClosedDuringItsVideoLeavesWhenTheVideoHasGone)
+{
+    twoSecondVideos();
+    m_controller = CRVWebViewController::initWithDelegate(&m_reports, false);
+    m_controller->setRichMediaStandard("mraid");
+    m_controller->loadHTML(kMraidPage, "");
+    settle();
+    m_controller->present();
+    settle(0.5);
+    call("playVideo?url=https%3A%2F%2Fcdn.test%2Fa.mp4");
+    settle(0.5);
+    ASSERT_NE(m_controller->videoPlayer(), nullptr);
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(m_controller->videoPlayer()), m_controller.get());
+    // Covered by its video, the interstitial waits.
+    m_controller->dismissAnimated(true);
+    settle(0.5);
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started"}));
+    playFor(4);
+    EXPECT_FALSE(m_controller->visible());
+    EXPECT_EQ(ak::Presenter::Shared().PresentingViewController(m_controller.get()), nullptr);
+    EXPECT_EQ(m_reports.log, std::vector<std::string>({"loaded", "video started", "video ended  100", "hidden"}));
 }
 
 TEST_F(AdsWebViewTest, ALegacyPageHearsItsVisibility)
