@@ -53,6 +53,7 @@
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/flow/JointAttachPart.h"
@@ -285,7 +286,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelCompleteScreen::RegisterClass(image);
     DailyChallengeSlot::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
-    ServerTime::RegisterClass(image);
+    SessionTimerManager::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);

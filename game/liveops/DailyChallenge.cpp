@@ -46,10 +46,3 @@ void DailyChallenge::RegisterClass(rt::Image* image)
         .method<&DailyChallenge::IsSlotRevealed>("IsSlotRevealed", St)
         .method<&DailyChallenge::IsSlotCompleted>("IsSlotCompleted", St);
 }
-
-void ServerTime::RegisterClass(rt::Image* image)
-{
-    rt::ClassBuilder<ServerTime>(image, game::kGameNamespace, "ServerTime", rt::TypeAttr::Public)
-        .staticField("s_seconds", &ServerTime::s_seconds, rt::FieldAttr::Public)
-        .method<&ServerTime::get_Now>("get_Now", rt::MethodAttr::Public | rt::MethodAttr::Static);
-}

@@ -1,6 +1,5 @@
-// Today's challenge slots and the server's clock as the level code asks for them. No challenge
-// schedule is received yet, so there are no slots; the server time is 0 until a synchronisation
-// sets it.
+// Today's challenge slots as the level code asks for them. No challenge schedule is received yet, so
+// there are no slots.
 #pragma once
 
 #include "platform/runtime/Runtime.h"
@@ -25,13 +24,5 @@ struct DailyChallenge : rt::Object
     static int32_t GetChallengeType(DailyChallengeSlot* slot);
     static bool IsSlotRevealed(DailyChallengeSlot* slot);
     static bool IsSlotCompleted(DailyChallengeSlot* slot);
-    static void RegisterClass(rt::Image* image);
-};
-
-struct ServerTime : rt::Object
-{
-    // Seconds of the server's clock at the last synchronisation; 0 before any.
-    static inline int64_t s_seconds = 0;
-    static int64_t get_Now() { return s_seconds; }
     static void RegisterClass(rt::Image* image);
 };

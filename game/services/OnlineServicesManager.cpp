@@ -7,6 +7,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/LocalAssetService.h"
+#include "game/services/NetworkTimeService.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void OnlineServicesManager::NotifyReady()
@@ -26,6 +27,8 @@ void OnlineServicesManager::PumpServices()
 {
     if (s_assets != nullptr)
         s_assets->pump();
+    if (s_networkTime != nullptr)
+        s_networkTime->pump();
     PumpCloudAnswers();
 }
 

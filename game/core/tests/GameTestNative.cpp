@@ -690,6 +690,7 @@ void RegisterTestBodies()
         []() -> rt::String* { return rt::StringNew(g_engine.persistentDataPath.c_str()); });
     Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
     Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
+    Register<Id::Time_get_unscaledDeltaTime>([]() -> float { return g_engine.deltaTime; });
     Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });
     Register<Id::Time_set_timeScale>([](float scale) { g_engine.timeScale = scale; });
     Register<Id::Input_get_touchCount>([]() -> int32_t
