@@ -53,7 +53,9 @@
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/ui/RemoteConfigValue.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/flow/JointAttachPart.h"
@@ -287,6 +289,8 @@ void RegisterGameClasses(rt::Image* image)
     DailyChallengeSlot::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
+    RemoteConfigValue::RegisterClass(image);
+    RewardBox::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);

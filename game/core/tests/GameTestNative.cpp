@@ -385,6 +385,7 @@ void RegisterParticleBodies()
 
 void RegisterBundleBodies()
 {
+    Register<Id::Application_get_isPlaying>([]() -> bool { return g_engine.isPlaying; });
     Register<Id::Application_get_streamingAssetsPath>(
         []() -> rt::String* { return rt::StringNew(g_engine.streamingAssetsPath.c_str()); });
     Register<Id::Application_get_isEditor>([]() -> bool { return g_engine.isEditor; });
