@@ -53,9 +53,11 @@
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/RemoteConfigValue.h"
+#include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/flow/JointAttachPart.h"
@@ -291,6 +293,8 @@ void RegisterGameClasses(rt::Image* image)
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
     RewardBox::RegisterClass(image);
+    RemoteContentLoader::RegisterClass(image);
+    ChallengeSchedule::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
