@@ -52,6 +52,8 @@
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/level/GameReadyState.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/RewardBox.h"
@@ -288,7 +290,8 @@ void RegisterGameClasses(rt::Image* image)
     ScheduledScreenStep::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
-    DailyChallengeSlot::RegisterClass(image);
+    NotificationScheduler::RegisterClass(image);
+    GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);

@@ -262,7 +262,7 @@ TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLe
             }
             GameConfiguration::s_sections = saved;
 
-            EXPECT_EQ(DailyChallenge::FindSlot(0, 3), nullptr) << "no slots";
+            EXPECT_EQ(DailyChallenge::get_Instance(), nullptr) << "no daily set";
             EXPECT_EQ(SessionTimerManager::NowSeconds(), 0);
             auto* nine = gametest::Create<TypeNineBehaviour>();
             EXPECT_TRUE(nine->IsReady());
