@@ -153,7 +153,9 @@ RewardRoll RewardBoxLootTable::Roll()
     case RewardCategory::Currency:
     {
         const int32_t amount = Pick(m_currencyItems, found);
-        const int32_t v = RewardBox::Range(-m_variationPercent, m_variationPercent);
+        // The lower bound negated without overflow (remote data may hold the smallest int).
+        const int32_t low = m_variationPercent == INT32_MIN ? INT32_MAX : -m_variationPercent;
+        const int32_t v = RewardBox::Range(low, m_variationPercent);
         value = TE::Mathf::RoundToInt(static_cast<float>(amount) * (1.0f + static_cast<float>(v) / 100.0f));
         break;
     }
