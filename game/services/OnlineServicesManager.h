@@ -107,6 +107,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 
-    // The service this object made (native, deleted with the object).
+    // The services this object made (native, deleted with the object): the asset service and, when no
+    // network-time service was set up, the one on this machine.
     void* m_ownedAssets;
+    void* m_ownedTime;
 };

@@ -1,10 +1,9 @@
 #include "game/ui/RemoteConfigValue.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -26,15 +25,10 @@ rt::String* RemoteConfigValue::GetText()
     rt::String* text = nullptr;
     if (s_values != nullptr && m_key != nullptr && s_values->TryGetValue(m_key, &text))
         return text;
-    const std::string path = rt::StringToUtf8(TorvoEngine::Application::get_streamingAssetsPath()) + "/" +
-                             kFolder + "/" + rt::StringToUtf8(m_key) + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return m_default;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string body = bytes.str();
-    return rt::StringNewWithLength(body.data(), body.size());
+    // The copy the game ships: the text asset "RemoteConfig/<key>".
+    const std::string path = std::string(kFolder) + "/" + rt::StringToUtf8(m_key);
+    auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::StringNew(path.c_str()));
+    return TorvoEngine::Object::op_Implicit(asset) ? asset->get_text() : m_default;
 }
 
 void RemoteConfigValue::Load(RemoteConfigCallback* callback)

@@ -1,6 +1,6 @@
 // One value of the remote configuration, as JSON text under a key: the values the configuration
-// service delivered (installed by whoever receives them, and by tests), else the file named after the
-// key in the streaming assets' "RemoteConfig" folder, else the default.
+// service delivered (installed by whoever receives them, and by tests), else the copy the game ships
+// (the text asset "RemoteConfig/<key>"), else the default.
 #pragma once
 
 #include "platform/runtime/Delegate.h"

@@ -4,12 +4,15 @@
 #include <iterator>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "game/core/GameConstants.h"
 #include "game/core/SaveCipher.h"
 #include "game/flow/ItemCatalog.h"
 #include "game/services/Assets.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
 
 void RemoteContentLoader::Ctor(rt::String* name, rt::String* keyText)
 {
@@ -49,7 +52,12 @@ void RemoteContentLoader::Start()
     game::Assets* assets = OnlineServicesManager::get_Assets();
     if (assets == nullptr)
     {
-        Fail();
+        // No asset service: the copy the game ships, the text asset named after the file.
+        auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::Path::GetFileNameWithoutExtension(m_name));
+        if (TorvoEngine::Object::op_Implicit(asset))
+            Succeed(asset->get_text());
+        else
+            Fail();
         return;
     }
     // The service answers in a later pump: the loader is held until then.

@@ -1,6 +1,7 @@
 // One remote content file of the online services: downloaded by name through the asset-download
-// service and deciphered with the game's data-file cipher under a key derived from a text. The load
-// starts at once when the online services are up, else when they come up.
+// service and deciphered with the game's data-file cipher under a key derived from a text; without an
+// asset service, the copy the game ships (the text asset named after the file). The load starts at once
+// when the online services are up, else when they come up.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
