@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
-#include "game/GameScripts.h"
+#include "fuzz/GameScriptsFuzz.h"
 #include "game/liveops/ChallengeSchedule.h"
-#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
 constexpr size_t kMaxInput = 64 * 1024;
-int g_logLines = 0;
 
 void check(bool condition)
 {
@@ -25,13 +22,7 @@ void check(bool condition)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    TorvoEngine::InstallEngineScriptingApi();
-    game::InstallGameScripts();
-    rt::RuntimeOptions options;
-    options.finalizerThread = false;
-    rt::RuntimeInit(options);
-    TorvoEngine::icall::Register<TorvoEngine::icall::Id::DebugLogHandler_Internal_Log>(
-        [](TorvoEngine::LogType, rt::String*, TorvoEngine::Object*) { ++g_logLines; });
+    fuzz::StartGameScripts();
     return 0;
 }
 
@@ -44,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* schedule = rt::New<ChallengeSchedule>();
     schedule->m_dateTable = rt::NewObject<rt::Dictionary<int64_t, rt::Array<int32_t>*>>();
     schedule->m_weekdayTable = rt::NewObject<rt::Dictionary<int32_t, rt::Array<int32_t>*>>();
-    const int before = g_logLines;
+    const int before = fuzz::g_gameLogLines;
     const bool dates = schedule->ParseDates(text);
-    check(dates || g_logLines == before + 1);
-    const int middle = g_logLines;
+    check(dates || fuzz::g_gameLogLines == before + 1);
+    const int middle = fuzz::g_gameLogLines;
     const bool weekdays = schedule->ParseWeekdays(text);
-    check(weekdays || g_logLines == middle + 1);
+    check(weekdays || fuzz::g_gameLogLines == middle + 1);
     const rt::DateTime monday = rt::DateTime::Create(2024, 3, 11);
     for (int32_t day = 0; day < 7; ++day)
         for (int32_t slot = -1; slot < 4; ++slot)

@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
-#include "game/GameScripts.h"
+#include "fuzz/GameScriptsFuzz.h"
 #include "game/liveops/RewardBox.h"
 #include "game/ui/RemoteConfigValue.h"
-#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
 constexpr size_t kMaxInput = 64 * 1024;
-int g_logLines = 0;
 const uint8_t* g_bytes = nullptr;
 size_t g_size = 0;
 size_t g_next = 0;
@@ -38,13 +35,7 @@ int32_t InputRange(int32_t min, int32_t max)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    TorvoEngine::InstallEngineScriptingApi();
-    game::InstallGameScripts();
-    rt::RuntimeOptions options;
-    options.finalizerThread = false;
-    rt::RuntimeInit(options);
-    TorvoEngine::icall::Register<TorvoEngine::icall::Id::DebugLogHandler_Internal_Log>(
-        [](TorvoEngine::LogType, rt::String*, TorvoEngine::Object*) { ++g_logLines; });
+    fuzz::StartGameScripts();
     // Outside play every category counts, without the progress store.
     TorvoEngine::icall::Register<TorvoEngine::icall::Id::Application_get_isPlaying>([]() -> bool { return false; });
     RewardBox::s_range = &InputRange;
@@ -62,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_next = 0;
     RewardBox::s_loaded = false;
     RewardBox::s_tables = nullptr;
-    const int before = g_logLines;
+    const int before = fuzz::g_gameLogLines;
     RewardBox::LoadTables(rt::StringNewWithLength(reinterpret_cast<const char*>(data), size));
-    check(RewardBox::IsLoaded() != (g_logLines == before + 1));
+    check(RewardBox::IsLoaded() != (fuzz::g_gameLogLines == before + 1));
     for (int32_t type = -1; type < static_cast<int32_t>(RewardBoxType::Count); ++type)
     {
         rt::Array<RewardRoll>* rolls = RewardBox::RollContents(type);

@@ -14,6 +14,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
@@ -74,15 +75,12 @@ class DailyChallengeTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = gametest::FreshProgressFolder();
-        gametest::InstallBuildConfig(R"({"appVersion":"1"})");
+        m_store.Open(R"({"appVersion":"1"})");
         Singleton<GameSession>::s_instance = nullptr;
         m_session = gametest::Create<GameSession>();
         m_session->Awake();
         m_data = gametest::Create<GameData>();
         m_session->m_gameData = m_data;
-        m_progress = gametest::Create<GameProgress>();
-        m_progress->Awake();
         if (rt::ClassFromName("GameTests", "CounterProbe") == nullptr)
             rt::ClassBuilder<CounterProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "CounterProbe")
                 .method<&CounterProbe::Count>("Count");
@@ -94,48 +92,15 @@ protected:
         DailyChallenge::s_floatRange = &ForcedRoll;
         DailyChallenge::s_intRange = &ForcedInt;
         NotificationScheduler::s_post = &RecordPost;
-        NotificationScheduler::s_scheduled = nullptr;
-        ChallengeVariants::s_positionCounts = nullptr;
-        Singleton<DailyChallenge>::s_instance = nullptr;
-        Singleton<SessionTimerManager>::s_instance = nullptr;
-        Singleton<NotificationScheduler>::s_instance = nullptr;
-        Singleton<GameReadyState>::s_instance = nullptr;
-        SessionTimerManager::s_receiver = nullptr;
-        GameConfiguration::s_sections = nullptr;
-        GameConfiguration::s_isReady = false;
-        RewardBox::s_loaded = false;
-        RewardBox::s_remoteValue = nullptr;
-        RewardBox::s_tables = nullptr;
-        EventManager::ListenerHolder<PlayerProfileChangedEvent>::m_handler = nullptr;
         gametest::LogLines().clear();
     }
     void TearDown() override
     {
-        DailyChallenge::s_floatRange = nullptr;
-        DailyChallenge::s_intRange = nullptr;
-        NotificationScheduler::s_post = nullptr;
-        NotificationScheduler::s_scheduled = nullptr;
-        ChallengeVariants::s_positionCounts = nullptr;
-        Singleton<DailyChallenge>::s_instance = nullptr;
-        Singleton<SessionTimerManager>::s_instance = nullptr;
-        Singleton<NotificationScheduler>::s_instance = nullptr;
-        Singleton<GameReadyState>::s_instance = nullptr;
-        SessionTimerManager::s_receiver = nullptr;
-        GameConfiguration::s_sections = nullptr;
-        GameConfiguration::s_isReady = false;
-        RewardBox::s_loaded = false;
-        RewardBox::s_remoteValue = nullptr;
-        RewardBox::s_tables = nullptr;
-        EventManager::ListenerHolder<PlayerProfileChangedEvent>::m_handler = nullptr;
         g_rolls = nullptr;
         g_ints = nullptr;
         g_posted = nullptr;
-        m_progress->OnDestroy();
         Singleton<GameSession>::s_instance = nullptr;
-        Singleton<BuildConfig>::s_instance = nullptr;
-        gametest::ResetEngine();
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
+        m_store.Close();
     }
     // Six episodes: `levels` levels in episode 0 (named E0L<i>) and `others` in the others.
     void AddEpisodes(int levels, int others = 0)
@@ -220,10 +185,9 @@ protected:
             GameProgress::GetString(DailyChallenge::SlotKey(field, slot), S("?"), GameProgress::kLocal, nullptr));
     }
 
-    fs::path m_dir;
+    gametest::LiveOpsProgress m_store;
     GameSession* m_session = nullptr;
     GameData* m_data = nullptr;
-    GameProgress* m_progress = nullptr;
     std::deque<float> m_rolls;
     std::deque<int32_t> m_ints;
     std::vector<ScheduledNotification*> m_posted;

@@ -11,6 +11,7 @@
 
 #include "game/core/JsonParser.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/liveops/RewardBox.h"
 #include "game/ui/RemoteConfigValue.h"
 
@@ -57,14 +58,7 @@ class RewardBoxTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = gametest::FreshProgressFolder();
-        gametest::InstallBuildConfig();
-        m_progress = gametest::Create<GameProgress>();
-        m_progress->Awake();
-        RewardBox::s_loaded = false;
-        RewardBox::s_tables = nullptr;
-        RewardBox::s_remoteValue = nullptr;
-        RemoteConfigValue::s_values = nullptr;
+        m_store.Open();
         g_draws = &m_draws;
         g_ranges = &m_ranges;
         RewardBox::s_range = &ForcedRange;
@@ -72,17 +66,9 @@ protected:
     }
     void TearDown() override
     {
-        RewardBox::s_range = nullptr;
-        RewardBox::s_loaded = false;
-        RewardBox::s_tables = nullptr;
-        RewardBox::s_remoteValue = nullptr;
-        RemoteConfigValue::s_values = nullptr;
         g_draws = nullptr;
         g_ranges = nullptr;
-        m_progress->OnDestroy();
-        gametest::ResetEngine();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+        m_store.Close();
     }
     static RewardBoxLootTable* Table(const char* json)
     {
@@ -98,8 +84,7 @@ protected:
         GameProgress::SetBool(RT_STR(RewardBox::kCollectiblesUnlockedKey), true, GameProgress::kLocal);
     }
 
-    std::filesystem::path m_dir;
-    GameProgress* m_progress = nullptr;
+    gametest::LiveOpsProgress m_store;
     std::deque<int32_t> m_draws;
     std::vector<std::pair<int32_t, int32_t>> m_ranges;
 };

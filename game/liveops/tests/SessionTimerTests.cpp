@@ -14,6 +14,7 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
@@ -77,10 +78,7 @@ class SessionTimerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = gametest::FreshProgressFolder();
-        gametest::InstallBuildConfig();
-        m_progress = gametest::Create<GameProgress>();
-        m_progress->Awake();
+        m_store.Open();
         if (rt::ClassFromName("GameTests", "ElapsedProbe") == nullptr)
             rt::ClassBuilder<ElapsedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ElapsedProbe")
                 .field("m_name", &ElapsedProbe::m_name, rt::FieldAttr::Public)
@@ -90,9 +88,6 @@ protected:
                 .method<&ElapsedProbe::OnSessionAppending>("OnSessionAppending");
         ElapsedProbe::s_fired = &m_fired;
         SessionTimerManager::s_clock = 0.0;
-        SessionTimerManager::s_receiver = nullptr;
-        Singleton<SessionTimerManager>::s_instance = nullptr;
-        EventManager::ListenerHolder<PlayerProfileChangedEvent>::m_handler = nullptr;
         OnlineServicesManager::s_networkTime = &m_time;
         m_time.requests.clear();
         m_fired.clear();
@@ -106,15 +101,8 @@ protected:
     }
     void TearDown() override
     {
-        OnlineServicesManager::s_networkTime = nullptr;
-        SessionTimerManager::s_receiver = nullptr;
-        Singleton<SessionTimerManager>::s_instance = nullptr;
-        EventManager::ListenerHolder<PlayerProfileChangedEvent>::m_handler = nullptr;
         ElapsedProbe::s_fired = nullptr;
-        m_progress->OnDestroy();
-        gametest::ResetEngine();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+        m_store.Close();
     }
     void Frames(int n)
     {
@@ -162,8 +150,7 @@ protected:
         return times;
     }
 
-    std::filesystem::path m_dir;
-    GameProgress* m_progress = nullptr;
+    gametest::LiveOpsProgress m_store;
     ScriptedTime m_time;
     SessionTimerManager* m_manager = nullptr;
     std::vector<std::pair<std::string, int32_t>> m_fired;
