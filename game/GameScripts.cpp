@@ -58,6 +58,7 @@
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/StretchFrame.h"
 #include "game/ui/RemoteConfigValue.h"
 #include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
@@ -298,6 +299,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardBox::RegisterClass(image);
     RemoteContentLoader::RegisterClass(image);
     ChallengeSchedule::RegisterClass(image);
+    StretchFrame::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
