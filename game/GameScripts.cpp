@@ -54,10 +54,12 @@
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/level/GameReadyState.h"
+#include "game/level/MeshPropBehaviour.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
 #include "game/ui/RemoteConfigValue.h"
 #include "game/ui/RemoteContentLoader.h"
@@ -300,6 +302,8 @@ void RegisterGameClasses(rt::Image* image)
     RemoteContentLoader::RegisterClass(image);
     ChallengeSchedule::RegisterClass(image);
     StretchFrame::RegisterClass(image);
+    MeshPropBehaviour::RegisterClass(image);
+    DestroyAfterDelay::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);

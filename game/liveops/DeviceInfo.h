@@ -11,6 +11,8 @@ struct DeviceInfo : rt::Object
     static int32_t get_ActivePlatform() { return 0; }
     // Running on the device (touch input) rather than in the editor (mouse, wheel and keys).
     static bool get_IsDevice();
+    // A platform flag that guards extra key handling; false in this build.
+    static bool get_HasPlatformFlag() { return false; }
 
     static void RegisterClass(rt::Image* image);
 };
