@@ -59,6 +59,7 @@
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/SeededPick.h"
 #include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
 #include "game/ui/RemoteConfigValue.h"
@@ -304,6 +305,7 @@ void RegisterGameClasses(rt::Image* image)
     StretchFrame::RegisterClass(image);
     MeshPropBehaviour::RegisterClass(image);
     DestroyAfterDelay::RegisterClass(image);
+    SeededPick::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
