@@ -57,6 +57,7 @@
 #include "game/level/MeshPropBehaviour.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/ChallengeSchedule.h"
+#include "game/liveops/ChallengeTypeIcons.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/SeededPick.h"
@@ -306,6 +307,7 @@ void RegisterGameClasses(rt::Image* image)
     MeshPropBehaviour::RegisterClass(image);
     DestroyAfterDelay::RegisterClass(image);
     SeededPick::RegisterClass(image);
+    ChallengeTypeIcons::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
