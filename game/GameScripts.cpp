@@ -56,6 +56,7 @@
 #include "game/level/GameReadyState.h"
 #include "game/level/MeshPropBehaviour.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/DragScrollView.h"
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/ChallengeTypeIcons.h"
 #include "game/liveops/RewardBox.h"
@@ -64,6 +65,7 @@
 #include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
 #include "game/ui/RemoteConfigValue.h"
+#include "game/ui/SpriteSize.h"
 #include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
@@ -308,6 +310,8 @@ void RegisterGameClasses(rt::Image* image)
     DestroyAfterDelay::RegisterClass(image);
     SeededPick::RegisterClass(image);
     ChallengeTypeIcons::RegisterClass(image);
+    SpriteSize::RegisterClass(image);
+    DragScrollView::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
