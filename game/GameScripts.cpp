@@ -64,6 +64,7 @@
 #include "game/liveops/SeededPick.h"
 #include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
+#include "game/liveops/TintedModelHolder.h"
 #include "game/ui/RemoteConfigValue.h"
 #include "game/ui/SpriteSize.h"
 #include "game/ui/RemoteContentLoader.h"
@@ -309,6 +310,7 @@ void RegisterGameClasses(rt::Image* image)
     MeshPropBehaviour::RegisterClass(image);
     DestroyAfterDelay::RegisterClass(image);
     SeededPick::RegisterClass(image);
+    TintedModelHolder::RegisterClass(image);
     ChallengeTypeIcons::RegisterClass(image);
     SpriteSize::RegisterClass(image);
     DragScrollView::RegisterClass(image);
