@@ -55,7 +55,9 @@
 #include "game/audio/NotificationScheduler.h"
 #include "game/level/GameReadyState.h"
 #include "game/level/MeshPropBehaviour.h"
+#include "game/level/RewardedVideoRequest.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/DragScrollView.h"
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/ChallengeTypeIcons.h"
@@ -66,6 +68,7 @@
 #include "game/liveops/StretchFrame.h"
 #include "game/liveops/TintedModelHolder.h"
 #include "game/ui/RemoteConfigValue.h"
+#include "game/ui/DailyChallengeScreen.h"
 #include "game/ui/SpriteSize.h"
 #include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
@@ -314,6 +317,9 @@ void RegisterGameClasses(rt::Image* image)
     ChallengeTypeIcons::RegisterClass(image);
     SpriteSize::RegisterClass(image);
     DragScrollView::RegisterClass(image);
+    RewardedVideoRequest::RegisterClass(image);
+    DailyChallengeScreen::RegisterClass(image);
+    DailyChallengeSlot::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);

@@ -687,6 +687,19 @@ void RegisterTestBodies()
                 g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
             return nullptr;
         });
+    Register<Id::MonoBehaviour_StopAllCoroutines>(
+        [](MonoBehaviour* host)
+        {
+            std::erase_if(g_coroutines,
+                          [host](const PendingCoroutine& c)
+                          {
+                              if (rt::GCHandleGetTarget(c.host) != host)
+                                  return false;
+                              rt::GCHandleFree(c.host);
+                              rt::GCHandleFree(c.routine);
+                              return true;
+                          });
+        });
     Register<Id::Application_get_persistentDataPath>(
         []() -> rt::String* { return rt::StringNew(g_engine.persistentDataPath.c_str()); });
     Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
