@@ -4,7 +4,9 @@
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -21,6 +23,16 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         DailyChallenge* daily = DailyChallenge::get_Instance();
         if (s_shown || daily == nullptr || !daily->IsInitialized())
             return;
+        // The cards fill in once their connectivity check has answered.
+        DailyChallengeSlot* cards[3] = {};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            TorvoEngine::GameObject* object =
+                TorvoEngine::GameObject::Find(rt::StringNew(("Card " + std::to_string(i + 1)).c_str()));
+            cards[i] = object != nullptr ? object->GetComponent<DailyChallengeSlot>() : nullptr;
+            if (cards[i] != nullptr && !cards[i]->m_subscribed)
+                return;
+        }
         s_shown = true;
         SessionTimerManager* timers = SessionTimerManager::get_Instance();
         std::printf("LiveOpsProbe: server time synced at session time %.0f, timers loaded %s\n",
@@ -41,6 +53,13 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
                         slot, rt::StringToUtf8(card.GetDisplayName()).c_str(), card.episodeIndex, card.levelIndex,
                         card.variantIndex, type, card.revealed ? "yes" : "no", preview.c_str());
         }
+        for (int32_t i = 0; i < 3; ++i)
+            if (cards[i] != nullptr)
+                std::printf("LiveOpsProbe: slot card %d: %s\n", i,
+                            cards[i]->m_videoReady     ? "watch a video to reveal"
+                            : cards[i]->m_videoLoading ? "waiting for a video"
+                            : daily->IsRevealed(i)     ? "revealed"
+                                                       : "empty");
         std::printf("LiveOpsProbe: tomorrow's types %d %d %d\n", daily->GetTomorrowChallengeType(0),
                     daily->GetTomorrowChallengeType(1), daily->GetTomorrowChallengeType(2));
     }
