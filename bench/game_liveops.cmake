@@ -1,6 +1,7 @@
-# The live events' loot tables: 10,000 RewardBox::RollContents of the sample's tables against a
-# hand-written cumulative pick over the same tables in plain arrays, with the same draws (the goal is
-# at most 1.3 times the hand-written time).
+# The live events' draws: DailyChallenge::SelectLevel for three slots over 6 x 10 levels against a
+# hand-written pool build and pick (the goal is at most 1.5 times the hand-written time), and 10,000
+# RewardBox::RollContents of the sample's tables against a hand-written cumulative pick over the same
+# tables in plain arrays, with the same draws (at most 1.3 times).
 torvo_bench(NAME game_liveops_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_liveops_bench.cpp
   DEPS game)
