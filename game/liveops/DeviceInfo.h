@@ -1,4 +1,5 @@
-// Facts about the device the game runs on.
+// Facts about the device the game runs on: whether it is the device (not the editor), the persistent
+// data folder, the platform variant and the platform flag.
 #pragma once
 
 #include "platform/runtime/Corlib.h"
