@@ -70,7 +70,25 @@
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/level/GameReadyState.h"
+#include "game/level/MeshPropBehaviour.h"
+#include "game/level/RewardedVideoRequest.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/DailyChallengeSlot.h"
+#include "game/liveops/DragScrollView.h"
+#include "game/liveops/ChallengeSchedule.h"
+#include "game/liveops/ChallengeTypeIcons.h"
+#include "game/liveops/RewardBox.h"
+#include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/SeededPick.h"
+#include "game/liveops/SmallBehaviours.h"
+#include "game/liveops/StretchFrame.h"
+#include "game/liveops/TintedModelHolder.h"
+#include "game/ui/RemoteConfigValue.h"
+#include "game/ui/DailyChallengeScreen.h"
+#include "game/ui/SpriteSize.h"
+#include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/flow/JointAttachPart.h"
@@ -319,9 +337,25 @@ void RegisterGameClasses(rt::Image* image)
     ScheduledScreenStep::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
-    DailyChallengeSlot::RegisterClass(image);
+    NotificationScheduler::RegisterClass(image);
+    GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
-    ServerTime::RegisterClass(image);
+    SessionTimerManager::RegisterClass(image);
+    RemoteConfigValue::RegisterClass(image);
+    RewardBox::RegisterClass(image);
+    RemoteContentLoader::RegisterClass(image);
+    ChallengeSchedule::RegisterClass(image);
+    StretchFrame::RegisterClass(image);
+    MeshPropBehaviour::RegisterClass(image);
+    DestroyAfterDelay::RegisterClass(image);
+    SeededPick::RegisterClass(image);
+    TintedModelHolder::RegisterClass(image);
+    ChallengeTypeIcons::RegisterClass(image);
+    SpriteSize::RegisterClass(image);
+    DragScrollView::RegisterClass(image);
+    RewardedVideoRequest::RegisterClass(image);
+    DailyChallengeScreen::RegisterClass(image);
+    DailyChallengeSlot::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);

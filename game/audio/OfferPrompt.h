@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/ClassBuilder.h"
 
 struct OfferPrompt : TorvoEngine::MonoBehaviour
 {

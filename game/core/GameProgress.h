@@ -152,6 +152,10 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // encoding of it (safe names map unchanged).
     static rt::String* ProfileFileName(rt::String* profileName);
     static void InitializeNewProgress();
+    // The unopened reward boxes of a box type (local store): the count, and one fewer (not below 0).
+    static constexpr const char* kBoxCountFormat = "RewardBoxCount_%d";
+    static int32_t GetBoxCount(int32_t boxType);
+    static void DecrementBoxCount(int32_t boxType);
     static void UpgradeProgress();
 
     // The level lists of the game data (null: none) and the level names of one episode; the

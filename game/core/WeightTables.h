@@ -3,6 +3,7 @@
 // configuration map (keys and an indexer) with its pick by a random roll.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "platform/runtime/List.h"
@@ -69,12 +70,13 @@ struct PairValueComparer : rt::Object
     }
 };
 
-// One entry per key of weight 1 or more, in the map's key order, with the running total of weights.
+// One entry per key of weight 1 or more, in the map's key order, with the running total of weights. The
+// total is summed wide: one past the int32 range raises OverflowException rather than wrapping.
 template <class TKey, class TValue> rt::List<PairValue<TKey, TValue>*>* BuildWeightTable(rt::Hashtable* map)
 {
     auto* table = rt::NewObject<rt::List<PairValue<TKey, TValue>*>>();
     rt::ArrayList* keys = rt::NullCheck(map)->get_Keys();
-    int32_t total = 0;
+    int64_t total = 0;
     for (int32_t i = 0; i < keys->get_Count(); ++i)
     {
         rt::Object* key = keys->get_Item(i);
@@ -88,6 +90,8 @@ template <class TKey, class TValue> rt::List<PairValue<TKey, TValue>*>* BuildWei
         else
             parsed = static_cast<TKey>(rt::Convert::ToInt32(text));
         total += weight;
+        if (total > INT32_MAX)
+            rt::RaiseOverflowException("The weights add up to more than an Int32.");
         table->Add(rt::NewObject<PairValue<TKey, TValue>>(parsed, static_cast<TValue>(total)));
     }
     return table;

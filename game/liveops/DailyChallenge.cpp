@@ -1,55 +1,642 @@
 #include "game/liveops/DailyChallenge.h"
 
-#include "engine/scripting/api/core/EngineObject.h"
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Random.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/ConfigData.h"
+#include "game/level/GameReadyState.h"
+#include "game/liveops/ChallengeSchedule.h"
+#include "game/liveops/RewardBox.h"
+#include "game/render/level/LevelUnlocks.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
 
-DailyChallengeSlot* DailyChallenge::FindSlot(int32_t, int32_t)
+namespace TE = TorvoEngine;
+
+namespace
 {
-    return nullptr;
+bool StartsRevealed()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    return config != nullptr && config->IsText3Matching();
 }
 
-int32_t DailyChallenge::GetChallengeType(DailyChallengeSlot* slot)
+rt::String* Localized(const char* key)
 {
-    return TorvoEngine::Deref(slot)->m_challengeType;
+    rt::String* text = rt::StringNew(key);
+    if (LocalizationManager* localization = LocalizationManager::get_Instance())
+        if (LocalizationEntry* entry = localization->GetEntry(text, nullptr); entry != nullptr)
+            return entry->m_text;
+    return text;
 }
 
-bool DailyChallenge::IsSlotRevealed(DailyChallengeSlot* slot)
+// The configuration names of the seven lists; each key is the name and the column digit.
+constexpr const char* kConfigNames[7] = {"unlockedLevelChance",      "nearLockedLevelChance",
+                                         "farLockedLevelChance",     "unlockedFifthLevelChance",
+                                         "lockedFifthLevelChance",   "nearLockedCount",
+                                         "lockedScanLimit"};
+} // namespace
+
+ChallengeInfo ChallengeInfo::Make(rt::String* name, int32_t episode, int32_t level)
 {
-    return TorvoEngine::Deref(slot)->m_revealed;
+    return ChallengeInfo{name, episode, level, 0, false, StartsRevealed(), false};
 }
 
-bool DailyChallenge::IsSlotCompleted(DailyChallengeSlot* slot)
+rt::String* ChallengeInfo::GetKey() const
 {
-    return TorvoEngine::Deref(slot)->m_completed;
+    char key[32];
+    std::snprintf(key, sizeof key, kKeyFormat, episodeIndex, levelIndex);
+    return rt::StringNew(key);
 }
 
-void DailyChallengeSlot::RegisterClass(rt::Image* image)
+rt::String* ChallengeInfo::GetLevelNumberText() const
 {
-    using S = DailyChallengeSlot;
-    constexpr uint32_t P = rt::FieldAttr::Public;
-    rt::ClassBuilder<S>(image, game::kGameNamespace, "DailyChallengeSlot", rt::TypeAttr::Public)
-        .field("m_episode", &S::m_episode, P)
-        .field("m_level", &S::m_level, P)
-        .field("m_challengeType", &S::m_challengeType, P)
-        .field("m_revealed", &S::m_revealed, P)
-        .field("m_completed", &S::m_completed, P)
-        .constructor<&S::Ctor>();
+    if (LevelUnlocks::IsFifthLevel(levelIndex) && levelIndex / 5 >= 0 && levelIndex / 5 < 9)
+        return rt::StringNew(kFifthLevelLabels[levelIndex / 5]);
+    return rt::Int32ToString(levelIndex - levelIndex / 5 + 1);
+}
+
+rt::String* ChallengeInfo::GetDisplayName() const
+{
+    const int32_t episode = episodeIndex >= 0 && episodeIndex < 6 ? kEpisodeNumbers[episodeIndex] : 0;
+    return rt::StringNew((std::to_string(episode) + "-" + rt::StringToUtf8(GetLevelNumberText())).c_str());
+}
+
+int32_t ChallengeVariants::GetPositionCount(rt::String* key)
+{
+    int32_t count = 0;
+    if (s_positionCounts == nullptr || key == nullptr || !s_positionCounts->TryGetValue(key, &count))
+        return -1;
+    return count;
+}
+
+int32_t ChallengeConfigs::Column(int32_t type)
+{
+    constexpr int32_t kColumns[7] = {1, 2, 2, 0, 0, 1, 2};
+    return type >= 0 && type < 7 ? kColumns[type] : 0;
+}
+
+ChallengeConfigs ChallengeConfigs::FromSection(ConfigData* section)
+{
+    ChallengeConfigs configs{};
+    rt::Array<float>** floats[5] = {&configs.unlockedLevelChance, &configs.nearLockedLevelChance,
+                                    &configs.farLockedLevelChance, &configs.unlockedFifthLevelChance,
+                                    &configs.lockedFifthLevelChance};
+    rt::Array<int32_t>** ints[2] = {&configs.nearLockedCount, &configs.lockedScanLimit};
+    for (auto* list : floats)
+        *list = rt::NewArray<float>(3);
+    for (auto* list : ints)
+        *list = rt::NewArray<int32_t>(3);
+    for (int32_t list = 0; list < 7; ++list)
+        for (int32_t column = 0; column < 3; ++column)
+        {
+            rt::String* key = rt::StringNew((std::string(kConfigNames[list]) + std::to_string(column)).c_str());
+            if (!section->HasKey(key))
+                continue;
+            // The invariant number form, so that a device's culture does not change the weights.
+            rt::String* text = section->GetValue(key);
+            if (list < 5)
+                (*floats[list])->Data()[column] = rt::SingleParse(text, true);
+            else
+                (*ints[list - 5])->Data()[column] = rt::Int32Parse(text, true);
+        }
+    return configs;
+}
+
+void DailyChallenge::Ctor()
+{
+    Singleton<DailyChallenge>::Ctor();
+}
+
+void DailyChallenge::Awake()
+{
+    SetAsPersistentInstance();
+    m_schedule = rt::NewObject<ChallengeSchedule>();
+    StartCoroutine(WaitThenInitialize());
+    EventManager::AddListener<PlayerProfileChangedEvent>(
+        EventManager::Handler<PlayerProfileChangedEvent, &DailyChallenge::Reinitialize>(this));
+}
+
+void DailyChallenge::OnDestroy()
+{
+    EventManager::RemoveListener<PlayerProfileChangedEvent>(
+        EventManager::Handler<PlayerProfileChangedEvent, &DailyChallenge::Reinitialize>(this));
+}
+
+rt::Iterator DailyChallenge::WaitThenInitialize()
+{
+    while (!IsReady())
+        co_yield nullptr;
+    Initialize();
+}
+
+bool DailyChallenge::IsReady()
+{
+    if (!RewardBox::IsLoaded())
+        return false;
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    if (timers == nullptr || !timers->get_TimersLoaded())
+        return false;
+    if (!GameConfiguration::get_IsReady())
+        return false;
+    if (m_schedule == nullptr || !m_schedule->IsLoaded())
+        return false;
+    return GameReadyState::IsGameReady();
+}
+
+void DailyChallenge::Initialize()
+{
+    if (m_initialized)
+        return;
+    if (ConfigData* section = GameConfiguration::GetSection(RT_STR(kSection)))
+    {
+        try
+        {
+            m_configs = ChallengeConfigs::FromSection(section);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            TE::Debug::LogError(rt::StringNew(("DailyChallenge: the configuration is not read: " + e.Message()).c_str()));
+            return;
+        }
+    }
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    rt::String* dayTimer = RT_STR(kDayTimer);
+    if (timers != nullptr && timers->HasTimer(dayTimer))
+    {
+        timers->AddTimerListener(dayTimer, rt::NewDelegate<TimerElapsedCallback, &DailyChallenge::OnDayElapsed>(this));
+        m_challenges = LoadStoredSet();
+    }
+    else if (!GenerateDailySet())
+        return;
+    m_initialized = true;
+    if (GameAction* initialized = m_onInitialized)
+    {
+        m_onInitialized = nullptr;
+        initialized->Invoke();
+    }
+    StartCoroutine(AwaitTimersForNotifications());
+}
+
+void DailyChallenge::Reinitialize(PlayerProfileChangedEvent*)
+{
+    if (!m_initialized)
+        return;
+    m_initialized = false;
+    StartCoroutine(WaitThenInitialize());
+}
+
+void DailyChallenge::OnDayElapsed(int32_t)
+{
+    GenerateDailySet();
+    if (GameAction* changed = m_onSetChanged)
+        changed->Invoke();
+}
+
+rt::TimeSpan DailyChallenge::GetTimeUntilNextSet()
+{
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    if (!m_initialized || timers == nullptr)
+        return rt::TimeSpan::FromTicks(0);
+    const float left = timers->GetTimeLeft(RT_STR(kDayTimer));
+    return rt::TimeSpan::FromTicks(static_cast<int64_t>(TE::Mathf::RoundToInt(left)) * rt::kTicksPerSecond);
+}
+
+bool DailyChallenge::GenerateDailySet()
+{
+    if (!m_configs.IsPresent())
+    {
+        TE::Debug::LogError(rt::StringNew("DailyChallenge: no configuration section to draw the set with."));
+        return false;
+    }
+    m_challenges = rt::NewArray<ChallengeInfo>(kSlotCount);
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        m_challenges->Data()[slot] = ChallengeInfo::Empty();
+    try
+    {
+        for (int32_t slot = 0; slot < kSlotCount; ++slot)
+            m_challenges->Data()[slot] = SelectLevel(GetChallengeType(slot), 0);
+    }
+    catch (const rt::ManagedException& e)
+    {
+        // An episode without level data: the draw stops, the set stays unsaved.
+        TE::Debug::LogError(rt::StringNew(("DailyChallenge: the set was not drawn: " + e.Message()).c_str()));
+        return false;
+    }
+    SaveSet(m_challenges);
+    ScheduleNextReset();
+    return true;
+}
+
+void DailyChallenge::ScheduleNextReset()
+{
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    if (timers == nullptr)
+        return;
+    // Midnight of the server's date on the player's calendar (the base of ServerNow), one day on.
+    const rt::DateTime next = timers->ServerNow().get_Date().AddDays(1);
+    rt::String* dayTimer = RT_STR(kDayTimer);
+    if (timers->HasTimer(dayTimer))
+        timers->RemoveTimer(dayTimer);
+    timers->CreateTimer(dayTimer, next, rt::NewDelegate<TimerElapsedCallback, &DailyChallenge::OnDayElapsed>(this));
+}
+
+rt::DateTime DailyChallenge::ChallengeDate()
+{
+    if (SessionTimerManager* timers = SessionTimerManager::get_Instance())
+        return timers->ServerNow().get_Date();
+    return rt::DateTime::get_Today();
+}
+
+int32_t DailyChallenge::GetChallengeType(int32_t slot)
+{
+    const rt::DateTime date = ChallengeDate();
+    if (m_typeOverrideSet)
+        return m_typeOverride;
+    return m_schedule != nullptr ? m_schedule->GetType(date, slot) : 0;
+}
+
+int32_t DailyChallenge::GetTomorrowChallengeType(int32_t slot)
+{
+    const rt::DateTime date = ChallengeDate().AddDays(1);
+    return m_schedule != nullptr ? m_schedule->GetType(date, slot) : 0;
+}
+
+ChallengeInfo& DailyChallenge::Slot(int32_t slot)
+{
+    return (*rt::NullCheck(m_challenges))[slot];
+}
+
+int32_t DailyChallenge::RemainingCount()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < SetCount(); ++i)
+        count += m_challenges->Data()[i].completed ? 0 : 1;
+    return count;
+}
+
+bool DailyChallenge::AreAllRevealed()
+{
+    for (int32_t i = 0; i < SetCount(); ++i)
+        if (!m_challenges->Data()[i].revealed)
+            return false;
+    return true;
+}
+
+bool DailyChallenge::FindByLevel(int32_t episode, int32_t level, int32_t* slot)
+{
+    for (int32_t i = 0; i < SetCount(); ++i)
+        if (m_challenges->Data()[i].episodeIndex == episode && m_challenges->Data()[i].levelIndex == level)
+        {
+            *slot = i;
+            return true;
+        }
+    *slot = -1;
+    return false;
+}
+
+bool DailyChallenge::FindByLevelName(rt::String* name, int32_t* slot)
+{
+    for (int32_t i = 0; i < SetCount(); ++i)
+        if (rt::StringEquals(m_challenges->Data()[i].levelName, name))
+        {
+            *slot = i;
+            return true;
+        }
+    *slot = -1;
+    return false;
+}
+
+bool DailyChallenge::ContainsLevel(int32_t episode, int32_t level, int32_t variant)
+{
+    return IsInSet(ChallengeInfo{nullptr, episode, level, variant, false, false, false});
+}
+
+bool DailyChallenge::IsInSet(const ChallengeInfo& record)
+{
+    for (int32_t i = 0; i < SetCount(); ++i)
+        if (m_challenges->Data()[i].Equals(record))
+            return true;
+    return false;
+}
+
+void DailyChallenge::CompleteChallenge(int32_t slot)
+{
+    if (slot < 0 || slot >= SetCount())
+        return;
+    if (slot == 0 && !GetFirstCompletionFlag())
+        SetFirstCompletionFlag(true);
+    Slot(slot).completed = true;
+    SaveChallenge(Slot(slot), slot);
+}
+
+void DailyChallenge::RevealChallenge(int32_t slot)
+{
+    Slot(slot).revealed = true;
+    SaveChallenge(Slot(slot), slot);
+}
+
+void DailyChallenge::RevealAllChallenges()
+{
+    for (int32_t i = 0; i < SetCount(); ++i)
+        RevealChallenge(i);
+}
+
+void DailyChallenge::RevealChallengeByAd(int32_t slot)
+{
+    Slot(slot).revealedByAd = true;
+    SaveChallenge(Slot(slot), slot);
+}
+
+void DailyChallenge::BuildPools(int32_t type, ChallengePools& pools)
+{
+    const int32_t near = m_configs.GetNearLockedCount(type);
+    const int32_t scan = m_configs.GetLockedScanLimit(type);
+    for (auto& pool : pools)
+        pool.clear();
+    if (!GetFirstCompletionFlag() && !ContainsLevel(0, 0, 0))
+    {
+        // The first daily challenges stay on the first level until slot 0 was once completed.
+        rt::List<rt::String*>* names = LevelUnlocks::GetLevelNames(0);
+        pools[0].push_back(ChallengeInfo::Make(names->get_Count() > 0 ? names->get_Item(0) : nullptr, 0, 0));
+        return;
+    }
+    for (int32_t e = 0; e < kEpisodeCount; ++e)
+    {
+        rt::List<rt::String*>* names = LevelUnlocks::GetLevelNames(e);
+        int32_t lockedSeen = 0;
+        for (int32_t k = 0; k < names->get_Count(); ++k)
+        {
+            const ChallengeInfo record = ChallengeInfo::Make(names->get_Item(k), e, k);
+            const bool fifth = LevelUnlocks::IsFifthLevel(k);
+            const bool unlocked = LevelUnlocks::IsLevelUnlocked(e, k);
+            if (fifth && unlocked)
+                pools[3].push_back(record);
+            else if (fifth)
+            {
+                pools[4].push_back(record);
+                ++lockedSeen;
+            }
+            else if (unlocked)
+                pools[0].push_back(record);
+            else
+            {
+                pools[lockedSeen < near ? 1 : 2].push_back(record);
+                ++lockedSeen;
+            }
+            if (lockedSeen >= near && lockedSeen >= scan)
+                break;
+        }
+    }
+}
+
+ChallengeInfo DailyChallenge::SelectLevel(int32_t type, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return ChallengeInfo{nullptr, 0, 0, 0, false, false, false};
+    const float roll = FloatRange(0.0f, 100.0f);
+    const float w0 = m_configs.GetUnlockedLevelChance(type);
+    const float w1 = m_configs.GetNearLockedLevelChance(type);
+    const float w2 = m_configs.GetFarLockedLevelChance(type);
+    const float w3 = m_configs.GetUnlockedFifthLevelChance(type);
+    const float w4 = m_configs.GetLockedFifthLevelChance(type);
+    ChallengePools pools;
+    BuildPools(type, pools);
+    const std::vector<ChallengeInfo>* chosen = nullptr;
+    auto first = [&](std::initializer_list<int> order) -> const std::vector<ChallengeInfo>*
+    {
+        for (int i : order)
+            if (!pools[i].empty())
+                return &pools[i];
+        return nullptr;
+    };
+    if (roll < w0 && !pools[0].empty())
+        chosen = &pools[0];
+    else if (roll < w0 + w1 && !pools[1].empty())
+        chosen = &pools[1];
+    else if (roll < w0 + w1 + w2 && (chosen = first({2, 1, 0})) != nullptr)
+    {
+    }
+    else if (roll < w0 + w1 + w2 + w3 && !pools[3].empty())
+        chosen = &pools[3];
+    else if (roll <= w0 + w1 + w2 + w3 + w4)
+        chosen = first({4, 3});
+    ChallengeInfo record;
+    if (chosen != nullptr)
+        record = (*chosen)[static_cast<size_t>(IntRange(0, static_cast<int32_t>(chosen->size())))];
+    else
+        record = SelectLevel(type, depth + 1);
+    // A level already in the set is drawn again; the new draw counts as one level deeper, so that a set
+    // holding every candidate ends at the depth limit rather than never.
+    if (IsInSet(record) && rt::StringLength(record.levelName) > 0)
+        record = SelectLevel(type, depth + 1);
+    const int32_t positions = ChallengeVariants::GetPositionCount(record.GetKey());
+    if (positions > 0)
+    {
+        int32_t variant = -1;
+        while (variant < 0 || variant >= positions)
+            variant = IntRange(0, positions);
+        record.variantIndex = variant;
+    }
+    else if (positions == 0)
+        record.variantIndex = 0; // an empty position list: the first position
+    return record;
+}
+
+rt::String* DailyChallenge::SlotKey(int32_t field, int32_t slot)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, kSlotKeyFormats[field], slot);
+    return rt::StringNew(key);
+}
+
+void DailyChallenge::SaveChallenge(const ChallengeInfo& info, int32_t slot)
+{
+    GameProgress::SetString(SlotKey(0, slot), info.levelName != nullptr ? info.levelName : rt::StringEmpty(), GameProgress::kLocal);
+    GameProgress::SetInt(SlotKey(1, slot), info.episodeIndex, GameProgress::kLocal);
+    GameProgress::SetInt(SlotKey(2, slot), info.levelIndex, GameProgress::kLocal);
+    GameProgress::SetInt(SlotKey(3, slot), info.variantIndex, GameProgress::kLocal);
+    GameProgress::SetBool(SlotKey(4, slot), info.completed, GameProgress::kLocal);
+    GameProgress::SetBool(SlotKey(5, slot), info.revealed, GameProgress::kLocal);
+    GameProgress::SetBool(SlotKey(6, slot), info.revealedByAd, GameProgress::kLocal);
+}
+
+void DailyChallenge::SaveSet(rt::Array<ChallengeInfo>* set)
+{
+    if (set == nullptr)
+        return;
+    for (int32_t i = 0; i < set->Length(); ++i)
+        SaveChallenge(set->Data()[i], i);
+}
+
+ChallengeInfo DailyChallenge::LoadChallenge(int32_t slot)
+{
+    ChallengeInfo info;
+    info.levelName = GameProgress::GetString(SlotKey(0, slot), rt::StringEmpty(), GameProgress::kLocal, nullptr);
+    info.episodeIndex = GameProgress::GetInt(SlotKey(1, slot), -1, GameProgress::kLocal, nullptr);
+    info.levelIndex = GameProgress::GetInt(SlotKey(2, slot), -1, GameProgress::kLocal, nullptr);
+    info.variantIndex = GameProgress::GetInt(SlotKey(3, slot), -1, GameProgress::kLocal, nullptr);
+    info.completed = GameProgress::GetBool(SlotKey(4, slot), false, GameProgress::kLocal, nullptr);
+    info.revealed = GameProgress::GetBool(SlotKey(5, slot), StartsRevealed(), GameProgress::kLocal, nullptr);
+    info.revealedByAd = GameProgress::GetBool(SlotKey(6, slot), false, GameProgress::kLocal, nullptr);
+    return info;
+}
+
+rt::Array<ChallengeInfo>* DailyChallenge::LoadStoredSet()
+{
+    auto* set = rt::NewArray<ChallengeInfo>(kSlotCount);
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        set->Data()[i] = LoadChallenge(i);
+    return set;
+}
+
+void DailyChallenge::ClearStoredChallenge(int32_t slot)
+{
+    for (int32_t field = 0; field < 7; ++field)
+        GameProgress::DeleteKey(SlotKey(field, slot), GameProgress::kLocal);
+}
+
+void DailyChallenge::ClearStoredSet()
+{
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        ClearStoredChallenge(i);
+}
+
+bool DailyChallenge::GetFirstCompletionFlag()
+{
+    return GameProgress::GetBool(RT_STR(kFirstCompletionKey), false, GameProgress::kLocal, nullptr);
+}
+
+void DailyChallenge::SetFirstCompletionFlag(bool value)
+{
+    GameProgress::SetBool(RT_STR(kFirstCompletionKey), value, GameProgress::kLocal);
+}
+
+rt::Iterator DailyChallenge::AwaitTimersForNotifications()
+{
+    while (SessionTimerManager::get_Instance() == nullptr)
+        co_yield nullptr;
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    if (timers->get_TimersLoaded())
+        OnTimersLoaded();
+    else
+        timers->add_TimersLoadedEvent(rt::NewDelegate<GameAction, &DailyChallenge::OnTimersLoaded>(this));
+}
+
+void DailyChallenge::OnTimersLoaded()
+{
+    if (SessionTimerManager* timers = SessionTimerManager::get_Instance())
+        timers->remove_TimersLoadedEvent(rt::NewDelegate<GameAction, &DailyChallenge::OnTimersLoaded>(this));
+    NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+    if (scheduler == nullptr)
+        return;
+    if (scheduler->get_IsPermitted())
+        ScheduleNotifications(true);
+    else
+        scheduler->add_PermissionAnswered(
+            rt::NewDelegate<PermissionAnswerCallback, &DailyChallenge::ScheduleNotifications>(this));
+}
+
+void DailyChallenge::ScheduleNotifications(bool granted)
+{
+    SessionTimerManager* timers = SessionTimerManager::get_Instance();
+    if (!granted || timers == nullptr)
+        return;
+    // 11 hours after the next reset, and a day later; the server line is the player's local calendar.
+    const rt::DateTime base = timers->ServerNow();
+    const rt::DateTime t1 = rt::DateTime::SpecifyKind(
+        base.AddHours(static_cast<double>(GetTimeUntilNextSet().get_Hours() + 11)), rt::DateTimeKind::Local);
+    const rt::DateTime t2 = t1.AddDays(1);
+    NotificationScheduler::Schedule(Localized(kNotificationKeys[0]), Localized(kNotificationKeys[1]), t1, 0, 0);
+    NotificationScheduler::Schedule(Localized(kNotificationKeys[2]), Localized(kNotificationKeys[3]), t2, 1, 0);
+}
+
+float DailyChallenge::FloatRange(float min, float max)
+{
+    return s_floatRange != nullptr ? s_floatRange(min, max) : TE::Random::Range(min, max);
+}
+
+int32_t DailyChallenge::IntRange(int32_t min, int32_t max)
+{
+    return s_intRange != nullptr ? s_intRange(min, max) : TE::Random::Range(min, max);
 }
 
 void DailyChallenge::RegisterClass(rt::Image* image)
 {
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<DailyChallenge>(image, game::kGameNamespace, "DailyChallenge", rt::TypeAttr::Public)
-        .method<&DailyChallenge::FindSlot>("FindSlot", St)
-        .method<&DailyChallenge::GetChallengeType>("GetChallengeType", St)
-        .method<&DailyChallenge::IsSlotRevealed>("IsSlotRevealed", St)
-        .method<&DailyChallenge::IsSlotCompleted>("IsSlotCompleted", St);
-}
-
-void ServerTime::RegisterClass(rt::Image* image)
-{
-    rt::ClassBuilder<ServerTime>(image, game::kGameNamespace, "ServerTime", rt::TypeAttr::Public)
-        .staticField("s_seconds", &ServerTime::s_seconds, rt::FieldAttr::Public)
-        .method<&ServerTime::get_Now>("get_Now", rt::MethodAttr::Public | rt::MethodAttr::Static);
+    rt::ClassBuilder<ChallengeInfo>(image, game::kGameNamespace, "ChallengeInfo", rt::TypeAttr::Public)
+        .field("levelName", &ChallengeInfo::levelName, Pub)
+        .field("episodeIndex", &ChallengeInfo::episodeIndex, Pub)
+        .field("levelIndex", &ChallengeInfo::levelIndex, Pub)
+        .field("variantIndex", &ChallengeInfo::variantIndex, Pub)
+        .field("completed", &ChallengeInfo::completed, Pub)
+        .field("revealed", &ChallengeInfo::revealed, Pub)
+        .field("revealedByAd", &ChallengeInfo::revealedByAd, Pub);
+    using C = ChallengeConfigs;
+    rt::ClassBuilder<C>(image, game::kGameNamespace, "ChallengeConfigs", rt::TypeAttr::Public)
+        .field("unlockedLevelChance", &C::unlockedLevelChance, Pub)
+        .field("nearLockedLevelChance", &C::nearLockedLevelChance, Pub)
+        .field("farLockedLevelChance", &C::farLockedLevelChance, Pub)
+        .field("unlockedFifthLevelChance", &C::unlockedFifthLevelChance, Pub)
+        .field("lockedFifthLevelChance", &C::lockedFifthLevelChance, Pub)
+        .field("nearLockedCount", &C::nearLockedCount, Pub)
+        .field("lockedScanLimit", &C::lockedScanLimit, Pub);
+    using D = DailyChallenge;
+    rt::ClassOf<Singleton<D>>();
+    rt::ClassBuilder<D, Singleton<D>>(image, game::kGameNamespace, "DailyChallenge", rt::TypeAttr::Public)
+        .field("m_onInitialized", &D::m_onInitialized, Priv)
+        .field("m_onSetChanged", &D::m_onSetChanged, Priv)
+        .field("m_initialized", &D::m_initialized, Priv)
+        .field("m_challenges", &D::m_challenges, Priv)
+        .field("m_schedule", &D::m_schedule, Priv)
+        .field("m_configs", &D::m_configs, Priv)
+        .field("m_typeOverrideSet", &D::m_typeOverrideSet, Priv)
+        .field("m_typeOverride", &D::m_typeOverride, Priv)
+        .constructor<&D::Ctor>()
+        .method<&D::Awake>("Awake")
+        .method<&D::OnDestroy>("OnDestroy")
+        .method<&D::IsReady>("IsReady")
+        .method<&D::Initialize>("Initialize")
+        .method<&D::Reinitialize>("Reinitialize")
+        .method<&D::OnDayElapsed>("OnDayElapsed")
+        .method<&D::GetTimeUntilNextSet>("GetTimeUntilNextSet")
+        .method<&D::IsInitialized>("IsInitialized")
+        .method<&D::add_OnSetChanged>("add_OnSetChanged")
+        .method<&D::remove_OnSetChanged>("remove_OnSetChanged")
+        .method<&D::GenerateDailySet>("GenerateDailySet")
+        .method<&D::ScheduleNextReset>("ScheduleNextReset")
+        .method<&D::GetChallengeType>("GetChallengeType")
+        .method<&D::GetTomorrowChallengeType>("GetTomorrowChallengeType")
+        .method<&D::get_Challenges>("get_Challenges")
+        .method<&D::SetCount>("SetCount")
+        .method<&D::HasSet>("HasSet")
+        .method<&D::RemainingCount>("RemainingCount")
+        .method<&D::IsCompleted>("IsCompleted")
+        .method<&D::IsRevealed>("IsRevealed")
+        .method<&D::AreAllRevealed>("AreAllRevealed")
+        .method<&D::FindByLevel>("FindByLevel")
+        .method<&D::FindByLevelName>("FindByLevelName")
+        .method<&D::ContainsLevel>("ContainsLevel")
+        .method<&D::CompleteChallenge>("CompleteChallenge")
+        .method<&D::RevealChallenge>("RevealChallenge")
+        .method<&D::RevealAllChallenges>("RevealAllChallenges")
+        .method<&D::RevealChallengeByAd>("RevealChallengeByAd")
+        .method<&D::OnTimersLoaded>("OnTimersLoaded")
+        .method<&D::ScheduleNotifications>("ScheduleNotifications")
+        .method<&D::LoadStoredSet>("LoadStoredSet", St)
+        .method<&D::ClearStoredSet>("ClearStoredSet", St)
+        .method<&D::GetFirstCompletionFlag>("GetFirstCompletionFlag", St)
+        .method<&D::SetFirstCompletionFlag>("SetFirstCompletionFlag", St);
 }

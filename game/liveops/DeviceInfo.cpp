@@ -20,5 +20,6 @@ void DeviceInfo::RegisterClass(rt::Image* image)
     rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
         .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S)
         .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S)
-        .method<&DeviceInfo::get_IsDevice>("get_IsDevice", S);
+        .method<&DeviceInfo::get_IsDevice>("get_IsDevice", S)
+        .method<&DeviceInfo::get_HasPlatformFlag>("get_HasPlatformFlag", S);
 }

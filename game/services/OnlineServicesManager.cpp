@@ -7,6 +7,8 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/LocalAssetService.h"
+#include "game/services/LocalTimeService.h"
+#include "game/services/NetworkTimeService.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void OnlineServicesManager::NotifyReady()
@@ -26,6 +28,8 @@ void OnlineServicesManager::PumpServices()
 {
     if (s_assets != nullptr)
         s_assets->pump();
+    if (s_networkTime != nullptr)
+        s_networkTime->pump();
     PumpCloudAnswers();
 }
 
@@ -73,6 +77,13 @@ void OnlineServicesManager::PumpCloudAnswers()
 
 void OnlineServicesManager::Awake()
 {
+    // Without the online services, the server time is this machine's clock.
+    if (s_networkTime == nullptr)
+    {
+        auto* time = new LocalTimeService();
+        m_ownedTime = time;
+        s_networkTime = time;
+    }
     if (s_assets != nullptr)
         return;
     namespace fs = std::filesystem;
@@ -91,6 +102,14 @@ void OnlineServicesManager::Awake()
 
 void OnlineServicesManager::OnDestroy()
 {
+    if (m_ownedTime != nullptr)
+    {
+        auto* time = static_cast<LocalTimeService*>(m_ownedTime);
+        if (s_networkTime == time)
+            s_networkTime = nullptr;
+        delete time;
+        m_ownedTime = nullptr;
+    }
     if (m_ownedAssets == nullptr)
         return;
     auto* service = static_cast<LocalAssetService*>(m_ownedAssets);
@@ -123,6 +142,7 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_servicesFailed", &M::s_servicesFailed, P)
         .staticField("s_isStarted", &M::s_isStarted, P)
         .field("m_ownedAssets", &M::m_ownedAssets, P)
+        .field("m_ownedTime", &M::m_ownedTime, P)
         .staticField("s_sessionStarting", &M::s_sessionStarting, P)
         .staticField("s_analytics", &M::s_analytics, P)
         .staticField("s_session", &M::s_session, P)

@@ -14,6 +14,7 @@
 namespace game
 {
 class Assets;
+class NetworkTimeService;
 }
 
 struct CloudValueCallback : rt::TypedDelegate<void(rt::String*, rt::String*)>
@@ -63,6 +64,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // sign-in follows it.
     static bool get_IsInitialized() { return s_isStarted; }
     static game::Assets* get_Assets() { return s_assets; }
+    // The network-time service (native: owned by whoever set it up; null = none, so no server time).
+    static inline game::NetworkTimeService* s_networkTime = nullptr;
+    static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }
     static void SetAssets(game::Assets* assets) { s_assets = assets; }
     static void add_ServicesReady(GameAction* handler) { rt::EventAdd(s_servicesReady, handler); }
     static void remove_ServicesReady(GameAction* handler) { rt::EventRemove(s_servicesReady, handler); }
@@ -103,6 +107,8 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 
-    // The service this object made (native, deleted with the object).
+    // The services this object made (native, deleted with the object): the asset service and, when no
+    // network-time service was set up, the one on this machine.
     void* m_ownedAssets;
+    void* m_ownedTime;
 };

@@ -179,6 +179,10 @@ struct GameData : Singleton<GameData>
     // The building screen the level's grid set-up instantiates at the construction spot (optional: a
     // scene may carry its own).
     TorvoEngine::GameObject* m_buildScreenPrefab;
+    // The two popups of the daily-challenge slot cards (the video is on its way; the video could not be
+    // shown).
+    TorvoEngine::GameObject* m_challengePopupFirst;
+    TorvoEngine::GameObject* m_challengePopupSecond;
 
     void Ctor();
     void Awake();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/ClassBuilder.h"
 
 struct UIElement : TorvoEngine::MonoBehaviour
 {

@@ -9,6 +9,7 @@
 #include "tools/player/InputProbe.h"
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/NetworkPilot.h"
+#include "tools/player/LiveOpsProbe.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/SampleLevelPilot.h"
 #include "tools/player/WebPilot.h"
@@ -320,6 +321,7 @@ void RegisterDemoScripts()
     RegisterGUIProbe();
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
+    RegisterLiveOpsProbe(image);
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);

@@ -385,6 +385,7 @@ void RegisterParticleBodies()
 
 void RegisterBundleBodies()
 {
+    Register<Id::Application_get_isPlaying>([]() -> bool { return g_engine.isPlaying; });
     Register<Id::Application_get_streamingAssetsPath>(
         []() -> rt::String* { return rt::StringNew(g_engine.streamingAssetsPath.c_str()); });
     Register<Id::Application_get_isEditor>([]() -> bool { return g_engine.isEditor; });
@@ -686,10 +687,24 @@ void RegisterTestBodies()
                 g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
             return nullptr;
         });
+    Register<Id::MonoBehaviour_StopAllCoroutines>(
+        [](MonoBehaviour* host)
+        {
+            std::erase_if(g_coroutines,
+                          [host](const PendingCoroutine& c)
+                          {
+                              if (rt::GCHandleGetTarget(c.host) != host)
+                                  return false;
+                              rt::GCHandleFree(c.host);
+                              rt::GCHandleFree(c.routine);
+                              return true;
+                          });
+        });
     Register<Id::Application_get_persistentDataPath>(
         []() -> rt::String* { return rt::StringNew(g_engine.persistentDataPath.c_str()); });
     Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
     Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
+    Register<Id::Time_get_unscaledDeltaTime>([]() -> float { return g_engine.deltaTime; });
     Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });
     Register<Id::Time_set_timeScale>([](float scale) { g_engine.timeScale = scale; });
     Register<Id::Input_get_touchCount>([]() -> int32_t

@@ -49,6 +49,7 @@ struct TestEngine
     // Application and scenes.
     std::string streamingAssetsPath = "/tmp";
     bool isEditor = false;
+    bool isPlaying = true;
     int32_t reachability = 2;
     std::string activeScene = "Start";
     // Downloads open file URLs; a file whose first line is kTestBundleMagic holds a bundle whose

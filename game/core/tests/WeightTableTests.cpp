@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/core/WeightTables.h"
@@ -80,6 +81,15 @@ TEST_F(WeightTableTest, BadKeysAndWeightsRaiseTheConversionError)
                       BuildWeightTable<int32_t, int32_t>(Map({{"one", Int(1)}}));
                   }),
               "no exception");
+    // Weights whose total leaves the int32 range, and values that are no int32 at all, fail the build.
+    for (rt::Object* weight : {rt::BoxValue<double>(1e300), rt::BoxValue<double>(std::nan("")),
+                               rt::BoxValue<double>(INFINITY), rt::BoxValue<double>(2147483648.0)})
+        EXPECT_NE(apitest::Raised([&] { BuildWeightTable<int32_t, int32_t>(Map({{"1", weight}})); }), "no exception");
+    EXPECT_EQ(apitest::Raised(
+                  [] {
+                      BuildWeightTable<int32_t, int32_t>(Map({{"1", Int(INT32_MAX)}, {"2", Int(1)}}));
+                  }),
+              "OverflowException: The weights add up to more than an Int32.");
 }
 
 TEST_F(WeightTableTest, ComparerPutsTheFirstValueOneFirstByLargerSecond)

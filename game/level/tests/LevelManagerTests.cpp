@@ -47,6 +47,7 @@
 #include "game/level/SnapshotCamera.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/tests/ServerClockTestSetup.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
@@ -2168,7 +2169,7 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                 }
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
-                ServerTime::s_seconds = c.now;
+                gametest::SyncServerClock(c.now);
                 DefaultLevelMode::ResetDailyCounters();
                 EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
                           c.kept ? 3 : 0)
@@ -2176,7 +2177,7 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
             }
         });
     GameConfiguration::s_sections = nullptr;
-    ServerTime::s_seconds = 0;
+    gametest::ClearServerClock();
 }
 } // namespace level_tests
 

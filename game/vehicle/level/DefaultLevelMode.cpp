@@ -19,7 +19,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/camera/TouchCameraInput.h"
-#include "game/liveops/DailyChallenge.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
@@ -321,7 +321,7 @@ void DefaultLevelMode::ResetDailyCounters()
     if (TE::GameObject* prompt = GetDailyPrompt(); ModeLive(prompt))
         prompt->SetActive(false);
     const int32_t d = GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr);
-    if (d > 0 && ServerTime::get_Now() - d > GameConfiguration::GetDailyWindowSeconds())
+    if (d > 0 && SessionTimerManager::NowSeconds() - d > GameConfiguration::GetDailyWindowSeconds())
     {
         GameProgress::DeleteKey(GetDailyKeyA(), 1);
         GameProgress::DeleteKey(GetDailyKeyB(), 1);
@@ -452,7 +452,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
             ModeLive(GetDailyPrompt()) && shown < GameConfiguration::GetDailyPromptLimit())
         {
             if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
-                GameProgress::SetInt(GetDailyKeyA(), static_cast<int32_t>(ServerTime::get_Now()), 1);
+                GameProgress::SetInt(GetDailyKeyA(), static_cast<int32_t>(SessionTimerManager::NowSeconds()), 1);
             GameProgress::SetInt(GetDailyKeyB(), shown + 1, 1);
             m_promptB = true;
         }

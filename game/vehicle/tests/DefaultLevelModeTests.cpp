@@ -27,6 +27,7 @@
 #include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/tests/ServerClockTestSetup.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/DialogWindow.h"
@@ -718,14 +719,14 @@ TEST_F(LevelModeSetUp, TheSetUpStartsANewDailyWindowOnceTheLastHasPassed)
                 if (c.firstShown > 0)
                     GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.firstShown, 1);
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 2, 1);
-                ServerTime::s_seconds = c.now;
+                gametest::SyncServerClock(c.now);
                 m_mode->SetUpFirst();
                 EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
                           c.cleared ? 0 : 2);
                 EXPECT_EQ(GameProgress::HasKey(DefaultLevelMode::GetDailyKeyA(), 1, nullptr),
                           c.firstShown > 0 && !c.cleared);
             });
-    ServerTime::s_seconds = 0;
+    gametest::ClearServerClock();
 }
 
 TEST_F(LevelModeSetUp, TheSetUpClearsTheLevelsCounterAndTheDailyResetHidesThePromptDialog)

@@ -236,6 +236,7 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
 } // namespace goal_tests
 
 #include "game/liveops/DailyChallenge.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/ui/GameConfiguration.h"
 
@@ -261,8 +262,8 @@ TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLe
             }
             GameConfiguration::s_sections = saved;
 
-            EXPECT_EQ(DailyChallenge::FindSlot(0, 3), nullptr) << "no slots";
-            EXPECT_EQ(ServerTime::get_Now(), 0);
+            EXPECT_EQ(DailyChallenge::get_Instance(), nullptr) << "no daily set";
+            EXPECT_EQ(SessionTimerManager::NowSeconds(), 0);
             auto* nine = gametest::Create<TypeNineBehaviour>();
             EXPECT_TRUE(nine->IsReady());
             nine->m_busy = true;

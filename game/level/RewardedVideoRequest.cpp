@@ -1,0 +1,108 @@
+#include "game/level/RewardedVideoRequest.h"
+
+#include "game/audio/InternetReachability.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void RewardedVideoRequest::Ctor(rt::String* placement)
+{
+    m_placement = placement;
+    m_state = -1;
+    if (s_live == nullptr)
+        s_live = rt::NewObject<rt::List<RewardedVideoRequest*>>();
+    s_live->Add(this);
+}
+
+bool RewardedVideoRequest::HasVideo(rt::String* placement)
+{
+    if (s_availablePlacements == nullptr)
+        return false;
+    for (int32_t i = 0; i < s_availablePlacements->get_Count(); ++i)
+        if (rt::StringEquals(s_availablePlacements->get_Item(i), placement))
+            return true;
+    return false;
+}
+
+void RewardedVideoRequest::RefreshState()
+{
+    SetState(HasVideo(m_placement) ? 3 : 0);
+}
+
+void RewardedVideoRequest::Show()
+{
+    InternetReachability::CheckConnection(
+        rt::NewDelegate<ConnectivityCallback, &RewardedVideoRequest::OnConnection>(this));
+}
+
+void RewardedVideoRequest::OnConnection(bool connected)
+{
+    if (m_disposed)
+        return;
+    SetState(connected && HasVideo(m_placement) ? 2 : 8);
+}
+
+void RewardedVideoRequest::SetState(int32_t state)
+{
+    m_state = state;
+    GameAction* handlers = nullptr;
+    switch (state)
+    {
+    case 0: handlers = m_onNoVideo; break;
+    case 3: handlers = m_onReady; break;
+    case 2:
+    case 5: handlers = m_onShowing; break;
+    case 4: handlers = m_onClosed; break;
+    case 6: handlers = m_onRewarded; break;
+    case 8: handlers = m_onFailed; break;
+    default: break;
+    }
+    if (handlers != nullptr)
+        handlers->Invoke();
+}
+
+void RewardedVideoRequest::Dispose()
+{
+    m_onNoVideo = m_onReady = m_onShowing = m_onClosed = m_onRewarded = m_onFailed = nullptr;
+    if (s_live != nullptr)
+        s_live->Remove(this);
+    m_disposed = true;
+}
+
+void RewardedVideoRequest::RaiseState(rt::String* placement, int32_t state)
+{
+    if (s_live == nullptr)
+        return;
+    // A copy: a handler may dispose its request or make a new one.
+    auto* live = rt::NewObject<rt::List<RewardedVideoRequest*>>();
+    for (int32_t i = 0; i < s_live->get_Count(); ++i)
+        live->Add(s_live->get_Item(i));
+    for (int32_t i = 0; i < live->get_Count(); ++i)
+        if (!live->get_Item(i)->m_disposed && rt::StringEquals(live->get_Item(i)->m_placement, placement))
+            live->get_Item(i)->SetState(state);
+}
+
+void RewardedVideoRequest::RegisterClass(rt::Image* image)
+{
+    using R = RewardedVideoRequest;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardedVideoRequest", rt::TypeAttr::Public)
+        .field("m_placement", &R::m_placement, P)
+        .field("m_state", &R::m_state, P)
+        .field("m_disposed", &R::m_disposed, P)
+        .field("m_onNoVideo", &R::m_onNoVideo, P)
+        .field("m_onReady", &R::m_onReady, P)
+        .field("m_onShowing", &R::m_onShowing, P)
+        .field("m_onClosed", &R::m_onClosed, P)
+        .field("m_onRewarded", &R::m_onRewarded, P)
+        .field("m_onFailed", &R::m_onFailed, P)
+        .staticField("s_availablePlacements", &R::s_availablePlacements, P)
+        .staticField("s_live", &R::s_live, P)
+        .constructor<&R::Ctor>()
+        .method<&R::RefreshState>("RefreshState")
+        .method<&R::Show>("Show")
+        .method<&R::OnConnection>("OnConnection")
+        .method<&R::Dispose>("Dispose")
+        .method<&R::get_IsDisposed>("get_IsDisposed")
+        .method<&R::RaiseState>("RaiseState", St);
+}

@@ -1,0 +1,42 @@
+// A rewarded video asked for one placement: the ad events reach every live request of the placement
+// and each state runs its callback list (0 no video, 3 a video ready, 2 and 5 showing, 4 closed early,
+// 6 rewarded, 8 failed). Which placements have a video is the video service's answer.
+#pragma once
+
+#include "game/flow/AssetBundleRecords.h"
+#include "platform/runtime/List.h"
+
+struct RewardedVideoRequest : rt::Object
+{
+    rt::String* m_placement;
+    int32_t m_state;
+    bool m_disposed;
+    GameAction* m_onNoVideo;
+    GameAction* m_onReady;
+    GameAction* m_onShowing;
+    GameAction* m_onClosed;
+    GameAction* m_onRewarded;
+    GameAction* m_onFailed;
+
+    static constexpr const char* kRewardPlacement = "rewardVideo";
+    // The placements the video service has a video for (null: none).
+    static inline rt::List<rt::String*>* s_availablePlacements = nullptr;
+    // The live requests the ad events reach.
+    static inline rt::List<RewardedVideoRequest*>* s_live = nullptr;
+
+    void Ctor(rt::String* placement);
+    // State 3 when the service has a video for the placement, else 0.
+    void RefreshState();
+    // Checks the connection, then shows the video (state 2), or fails (state 8) without a connection
+    // or a video.
+    void Show();
+    void OnConnection(bool connected);
+    void SetState(int32_t state);
+    void Dispose();
+    bool get_IsDisposed() { return m_disposed; }
+    static bool HasVideo(rt::String* placement);
+    // An ad event: every live request of the placement moves to the state.
+    static void RaiseState(rt::String* placement, int32_t state);
+
+    static void RegisterClass(rt::Image* image);
+};

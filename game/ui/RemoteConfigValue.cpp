@@ -1,0 +1,53 @@
+#include "game/ui/RemoteConfigValue.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void RemoteConfigValue::Ctor(rt::String* key, rt::String* defaultValue)
+{
+    m_key = key;
+    m_default = defaultValue;
+}
+
+void RemoteConfigValue::Install(rt::String* key, rt::String* text)
+{
+    if (s_values == nullptr)
+        s_values = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    s_values->set_Item(key, text);
+}
+
+rt::String* RemoteConfigValue::GetText()
+{
+    rt::String* text = nullptr;
+    if (s_values != nullptr && m_key != nullptr && s_values->TryGetValue(m_key, &text))
+        return text;
+    // The copy the game ships: the text asset "RemoteConfig/<key>".
+    const std::string path = std::string(kFolder) + "/" + rt::StringToUtf8(m_key);
+    auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::StringNew(path.c_str()));
+    return TorvoEngine::Object::op_Implicit(asset) ? asset->get_text() : m_default;
+}
+
+void RemoteConfigValue::Load(RemoteConfigCallback* callback)
+{
+    rt::String* text = GetText();
+    if (callback != nullptr)
+        callback->Invoke(text);
+}
+
+void RemoteConfigValue::RegisterClass(rt::Image* image)
+{
+    using R = RemoteConfigValue;
+    rt::RegisterDelegate<RemoteConfigCallback>(image, game::kGameNamespace, "RemoteConfigCallback");
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "RemoteConfigValue", rt::TypeAttr::Public)
+        .field("m_key", &R::m_key, rt::FieldAttr::Private)
+        .field("m_default", &R::m_default, rt::FieldAttr::Private)
+        .staticField("s_values", &R::s_values, rt::FieldAttr::Private)
+        .constructor<&R::Ctor>()
+        .method<&R::Load>("Load")
+        .method<&R::GetText>("GetText")
+        .method<&R::Install>("Install", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
