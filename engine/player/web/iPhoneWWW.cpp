@@ -125,8 +125,13 @@ iPhoneWWW::~iPhoneWWW()
 
 bool iPhoneWWW::IsDone() const
 {
+    // A failed streamed bundle ends the download at once; a completed one waits for the connection's end too,
+    // since the frame's pass may complete the load before the transport reports it, and until then the
+    // download's bytes are not readable.
     const StreamedBundleLoad* load = GetStreamedBundle();
-    return load != nullptr ? load->IsDone() : IsCompleted();
+    if (load == nullptr)
+        return IsCompleted();
+    return load->IsFailed() || (load->IsDone() && IsCompleted());
 }
 
 bool iPhoneWWW::CompleteIfFinished()

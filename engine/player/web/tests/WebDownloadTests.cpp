@@ -10,8 +10,10 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/VersionString.h"
+#include "engine/files/DownloadCache.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
+#include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/player/web/WWWRequest.h"
 #include "engine/player/web/iPhoneWWW.h"
@@ -369,6 +371,53 @@ TEST(WebDownload, TheRequestHandlersFeedProgressTimeLeftAndTheStreamedBundleBack
     EXPECT_TRUE(bundle->IsDone());
     EXPECT_FALSE(bundle->GetErrorText().empty());
     bundle->Release();
+}
+
+// The frame's pass may complete a streamed bundle before the transport reports its connection ended: the
+// download is done only once that end is seen too, so a script reading the bytes of a done download never
+// gets nothing.
+class StreamedWebDownload : public bundletest::BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        DestroyCachingManager();
+        filestest::RemoveTree(GetCacheRoot());
+        GetCachingManager().GetCurrentCache()->WaitForIndex();
+    }
+    void TearDown() override
+    {
+        DestroyCachingManager();
+        BundleTest::TearDown();
+    }
+};
+
+TEST_F(StreamedWebDownload, AStreamedBundleIsDoneOnlyWithItsDownloadsBytes)
+{
+    HandFedTransport transport;
+    bundletest::Bytes data;
+    const bundletest::Bytes archive = bundletest::BuildWebLzmaArchive(
+        {{"CAB-streamed", bundletest::WriteBundleSerializedFile(bundletest::DefaultBundle())}}, &data);
+    WWW* www = CreateWWW("http://127.0.0.1:1/bundle", nullptr, -1, WWWHeaderMap());
+    WWWRequest* request = HandFedTransport::s_Request;
+    WWWRequest::OnResponse(request, 200, archive.size(), "Status: HTTP/1.1 200 OK\n");
+    WWWRequest::OnReceivedData(request, archive.data(), archive.size(), archive.size());
+    WWWRequest::OnFinished(request);
+    StreamedBundleLoad* load = www->GetStreamedBundle();
+    EXPECT_NE(load, nullptr);
+    GetPlayerLoopServices().completeWebRequests(); // the connection has not ended yet
+    if (load != nullptr)
+    {
+        EXPECT_FALSE(load->IsFailed()) << load->GetErrorMessage();
+        EXPECT_TRUE(load->IsDone());
+    }
+    EXPECT_FALSE(www->IsDone());
+    HandFedTransport::s_Ended = true;
+    GetPlayerLoopServices().completeWebRequests();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(www->GetDataSize(), archive.size());
+    www->Release();
 }
 
 TEST(WebDownload, TimeLeftDividesWhatRemainsByTheRateOverAtLeastATenthOfASecond)
