@@ -1,7 +1,7 @@
 // The particle sample, samples/particles.txt, through the player's start-up stages and its own frame loop
 // in this process: the cone fountain under gravity settles near rate × lifetime live particles, the loop
 // of bursts gives its bursts once per loop, and a system the camera stops seeing stops updating until it is
-// seen again.
+// seen again; a script goes through the particle script face while a legacy clip animates a setting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "tools/player/ParticleProbe.h"
 #include "tools/player/tests/PlayerBundleTestStartup.h"
 
 namespace
@@ -204,6 +205,48 @@ TEST(ParticleSample, ParticleCullingCatchUp)
     const double expected = std::fmod(double(timeAtCull) + unseen, 2.0);
     const double got = double(bursts->GetTime() + bursts->GetRunState().accumulatedTime);
     EXPECT_NEAR(std::remainder(got - expected, 2.0), 0.0, 0.11) << "unseen " << unseen;
+}
+
+// Demo.ParticleProbe on "Probe System": each of the sixteen calls of the script face answers what the
+// system holds, and the legacy clip "ProbeLife" sets the start lifetime through the particle bindings
+// (1 to 3 over its first second, held at 3), overriding the probe's own write.
+TEST(ParticleSample, ParticleScriptCalls)
+{
+    ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
+    ParticleSystem* probed = System("Probe System");
+    ASSERT_NE(probed, nullptr);
+    const std::vector<std::string>& log = GetParticleProbeLog();
+    Frames frames;
+    for (int frame = 0; frame < 200 && log.size() < 8; ++frame)
+        frames.Run(1.0 / 60.0);
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(log[0], "own EmissionModule: NullReferenceException: Do not create your own module instances, get "
+                      "them from a ParticleSystem instance");
+    EXPECT_EQ(log[1], "Stop: isPlaying False, particleCount 0");
+    EXPECT_EQ(log[2], "startLifetime 2.5000, duration 3.0000");
+    // One second at 2 to 6 a second, then the time past the duration stored as it is.
+    int simulated = -1;
+    char playing[8] = {};
+    ASSERT_EQ(std::sscanf(log[3].c_str(), "Simulate(1, restart): time 1.0000, isPlaying %5[a-zA-Z], particleCount %d",
+                          playing, &simulated),
+              2)
+        << log[3];
+    EXPECT_STREQ(playing, "False");
+    EXPECT_GE(simulated, 1);
+    EXPECT_LE(simulated, 6);
+    EXPECT_EQ(log[4], "set_time(7.5): time 7.5000");
+    EXPECT_EQ(log[5], "Play: isPlaying True");
+    EXPECT_EQ(log[6], "Emit(4): 4 more, Emit(0): 0 more");
+    EXPECT_EQ(log[7], "after 90 updates: startLifetime 3.0000, isPlaying True, particles some");
+
+    // The probe's writes reached the native system.
+    const ParticleSystemModules& modules = probed->GetModules();
+    EXPECT_TRUE(modules.settings.playOnAwake);
+    EXPECT_EQ(modules.initialModule.startSpeed.scalar, 3.0f);
+    EXPECT_TRUE(modules.emissionModule.enabled);
+    EXPECT_EQ(modules.emissionModule.rate.minMaxState, 3);
+    EXPECT_EQ(modules.emissionModule.rate.scalar, 6.0f);
+    EXPECT_EQ(probed->GetStartLifetime(), 3.0f);
 }
 
 constexpr char kScratchTemplate[] = "/tmp/torvo-particle-sample-XXXXXX";

@@ -1,0 +1,16 @@
+#pragma once
+// Demo.ParticleProbe: a script on a game object with a particle system (and a legacy clip animating its
+// start lifetime). At its start it goes through every call of the particle script face once, the emission
+// module without a system included, printing what each answers; at its 90th update it prints the start
+// lifetime the clip has set since, the play state and the live particles.
+#include <string>
+#include <vector>
+namespace rt
+{
+struct Image;
+}
+
+void RegisterParticleProbe(rt::Image* image);
+
+// The lines the probe printed, in order (without the "ParticleProbe: " prefix).
+std::vector<std::string>& GetParticleProbeLog();
