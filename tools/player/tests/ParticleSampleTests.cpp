@@ -1,12 +1,14 @@
 // The particle sample, samples/particles.txt, through the player's start-up stages and its own frame loop
 // in this process: the cone fountain under gravity settles near rate × lifetime live particles, the loop
-// of bursts gives its bursts once per loop, and a system the camera stops seeing stops updating until it is
-// seen again; a script goes through the particle script face while a legacy clip animates a setting.
+// of bursts gives its bursts once per loop, a system the camera stops seeing stops updating until it is
+// seen again, systems of the 3D and 2D worlds collide within a shared raycast budget, and a script goes
+// through the particle script face while a legacy clip animates a setting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/particles/ParticleSystemManager.h"
+#include "engine/particles/modules/CollisionModule.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "tools/player/ParticleProbe.h"
@@ -247,6 +250,90 @@ TEST(ParticleSample, ParticleScriptCalls)
     EXPECT_EQ(modules.emissionModule.rate.minMaxState, 3);
     EXPECT_EQ(modules.emissionModule.rate.scalar, 6.0f);
     EXPECT_EQ(probed->GetStartLifetime(), 3.0f);
+}
+
+// The world's lowest point of a system's particles.
+float Lowest(ParticleSystem& system)
+{
+    const ParticleStore& store = system.GetStore();
+    const Matrix4x4f& toWorld = system.GetRunState().localToWorld;
+    float lowest = 1e9f;
+    for (size_t i = 0; i < store.array_size(); ++i)
+        lowest = std::min(lowest, toWorld.MultiplyPoint3(Vector3f(store.positionX[i], store.positionY[i],
+                                                                  store.positionZ[i]))
+                                      .y);
+    return lowest;
+}
+
+// World collisions: the three medium systems of 10, 100 and 1000 particles share the bundle's raycast
+// budget of 256 as 10, 100 and 146 (an even share of 85 each, capped by the count, and what is left in list
+// order); on the one frame in five the low system takes part it is shared four ways (64 each: 10, 100, 126
+// and the low system's 20). The floors stop every fall, the 2D one a box of the 2D world.
+TEST(ParticleSample, ParticleWorldCollision)
+{
+    ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
+    ParticleSystem* medium[3] = {System("World 10"), System("World 100"), System("World 1000")};
+    ParticleSystem* low = System("World Low");
+    ParticleSystem* flat = System("World 2D");
+    for (ParticleSystem* system : medium)
+        ASSERT_NE(system, nullptr);
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->GetModules().collisionModule.collisionMode, kCollision2D);
+
+    // Each burst anew, whatever frames ran before.
+    for (ParticleSystem* system : {medium[0], medium[1], medium[2], low, flat})
+    {
+        system->Stop();
+        system->Clear(true);
+        system->Play();
+    }
+    Frames frames;
+    frames.Run(1.0 / 60.0);
+    ASSERT_EQ(medium[0]->GetParticleCount(), 10u);
+    ASSERT_EQ(medium[1]->GetParticleCount(), 100u);
+    ASSERT_EQ(medium[2]->GetParticleCount(), 1000u);
+    ASSERT_EQ(low->GetParticleCount(), 20u);
+    std::vector<int> lowFrames;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        frames.Run(1.0 / 60.0);
+        const bool lowCasts = low->collisionBudget > 0;
+        if (lowCasts)
+            lowFrames.push_back(frame);
+        const int32_t expected[3] = {10, 100, lowCasts ? 126 : 146};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(medium[i]->collisionBudget, expected[i]) << "system " << i << ", frame " << frame;
+        EXPECT_EQ(low->collisionBudget, lowCasts ? 20 : 0) << frame;
+    }
+    ASSERT_EQ(lowFrames.size(), 4u);
+    for (size_t i = 1; i < lowFrames.size(); ++i)
+        EXPECT_EQ(lowFrames[i] - lowFrames[i - 1], 5);
+
+    // The floors stop the fall: the 3D floor's top is at -13.5, the 2D floor's at -23.5. The systems fall
+    // 2.5 units and meet their floors about 0.7 s after their burst.
+    const struct
+    {
+        ParticleSystem* system;
+        size_t count;
+        float floorTop;
+    } falling[] = {{medium[0], 10, -13.5f}, {medium[1], 100, -13.5f}, {medium[2], 1000, -13.5f},
+                   {low, 20, -13.5f},       {flat, 50, -23.5f}};
+    float lowest[std::size(falling)];
+    std::fill(std::begin(lowest), std::end(lowest), 1e9f);
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        frames.Run(1.0 / 60.0);
+        for (size_t k = 0; k < std::size(falling); ++k)
+            lowest[k] = std::min(lowest[k], Lowest(*falling[k].system));
+    }
+    for (size_t k = 0; k < std::size(falling); ++k)
+    {
+        const char* name = falling[k].system->GetGameObject().GetName();
+        EXPECT_EQ(falling[k].system->GetParticleCount(), falling[k].count) << name;
+        EXPECT_GT(lowest[k], falling[k].floorTop - 0.1f) << name;
+        EXPECT_LT(lowest[k], falling[k].floorTop + 0.1f) << name; // the particles reach it
+    }
 }
 
 constexpr char kScratchTemplate[] = "/tmp/torvo-particle-sample-XXXXXX";
