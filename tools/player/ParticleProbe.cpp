@@ -89,7 +89,28 @@ struct ParticleProbe : TE::MonoBehaviour
             YesNo(system->get_isPlaying()), system->get_particleCount() > 0 ? "some" : "none");
     }
 };
+
+struct ParticleMessageProbe : TE::MonoBehaviour
+{
+    ParticleMessageCounts& Counts()
+    {
+        return GetParticleMessageCounts()[rt::StringToUtf8(get_gameObject()->get_name())];
+    }
+    void OnParticleCollision(TE::GameObject* other)
+    {
+        ParticleMessageCounts& counts = Counts();
+        ++counts.collisions;
+        counts.others.push_back(other != nullptr ? rt::StringToUtf8(other->get_name()) : std::string());
+    }
+    void OnParticleTrigger() { ++Counts().triggers; }
+};
 } // namespace
+
+std::map<std::string, ParticleMessageCounts>& GetParticleMessageCounts()
+{
+    static std::map<std::string, ParticleMessageCounts> counts;
+    return counts;
+}
 
 std::vector<std::string>& GetParticleProbeLog()
 {
@@ -103,4 +124,8 @@ void RegisterParticleProbe(rt::Image* image)
         .field("updates", &ParticleProbe::updates, rt::FieldAttr::Private)
         .method<&ParticleProbe::Start>("Start")
         .method<&ParticleProbe::Update>("Update");
+    rt::ClassBuilder<ParticleMessageProbe, TE::MonoBehaviour>(image, "Demo", "ParticleMessageProbe",
+                                                              rt::TypeAttr::Serializable)
+        .method<&ParticleMessageProbe::OnParticleCollision>("OnParticleCollision")
+        .method<&ParticleMessageProbe::OnParticleTrigger>("OnParticleTrigger");
 }

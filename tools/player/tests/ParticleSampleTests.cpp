@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,8 @@ TEST(ParticleSample, ParticleLoopBurstsGiveTheirBurstsOncePerLoop)
 
 // The fireworks: both launchers name the one spark system as their death sub-emitter; their rockets climb
 // high enough to pass the ceiling plane but bounce off it, and the sparks appear only once rockets die
-// (the spark system plays by no means of its own).
+// (the spark system plays by no means of its own). The rockets' collisions and the sparks' trigger exits
+// reach the scripts of the objects as one message per collider and update and one a frame.
 TEST(ParticleSample, ParticleFireworks)
 {
     ASSERT_TRUE(s_Ready) << "the player did not start on the particle bundle";
@@ -133,9 +136,27 @@ TEST(ParticleSample, ParticleFireworks)
     Frames frames;
     float highest = -1e9f;
     size_t mostSparks = 0;
+    std::map<std::string, ParticleMessageCounts>& heard = GetParticleMessageCounts();
+    heard.clear();
+    int collisionFrames = 0, triggerFrames = 0;
     for (int frame = 0; frame < 300; ++frame) // 5 s: two and a half loops of each launcher
     {
         frames.Run(1.0 / 60.0);
+        // One "OnParticleCollision" per launcher and collider in an update, to the launcher with the
+        // ceiling and to the ceiling with the launcher; one "OnParticleTrigger" to the sparks a frame.
+        for (const char* launcher : {"Rockets", "Rockets 2"})
+        {
+            EXPECT_LE(heard[launcher].collisions, 1) << launcher << ", frame " << frame;
+            for (const std::string& other : heard[launcher].others)
+                EXPECT_EQ(other, "Ceiling") << launcher << ", frame " << frame;
+        }
+        const std::vector<std::string>& ceiling = heard["Ceiling"].others;
+        EXPECT_EQ(heard["Ceiling"].collisions, heard["Rockets"].collisions + heard["Rockets 2"].collisions) << frame;
+        EXPECT_EQ(std::set<std::string>(ceiling.begin(), ceiling.end()).size(), ceiling.size()) << frame;
+        EXPECT_LE(heard["Sparks"].triggers, 1) << frame;
+        collisionFrames += heard["Ceiling"].collisions > 0 ? 1 : 0;
+        triggerFrames += heard["Sparks"].triggers;
+        heard.clear();
         for (ParticleSystem* launcher : launchers)
         {
             const ParticleStore& store = launcher->GetStore();
@@ -154,6 +175,8 @@ TEST(ParticleSample, ParticleFireworks)
     EXPECT_LE(highest, 1.5f + 1e-3f);
     EXPECT_TRUE(sparks->GetRunState().isSubEmitter);
     EXPECT_GE(mostSparks, 5u);
+    EXPECT_GT(collisionFrames, 0);
+    EXPECT_GT(triggerFrames, 0);
 }
 
 // The scene's camera.
