@@ -387,6 +387,15 @@ Mutex& BatchQueryMutex()
     static Mutex mutex;
     return mutex;
 }
+// Whether the sphere at the start of a sweep overlaps the geometry (the depth of the overlap is above 0).
+bool StartsInside(const Vector3f& dir, float len, const PxSphereGeometry& sphere, const PxTransform& start,
+                  const PxGeometryHolder& geometry, const PxTransform& pose)
+{
+    PxSweepHit depth;
+    return PxGeometryQuery::sweep(Kit(dir), len, sphere, start, geometry.any(), pose, depth,
+                                  PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD, 0) &&
+           depth.distance < 0;
+}
 } // namespace
 
 int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits,
@@ -541,7 +550,11 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
             if (!PxGeometryQuery::sweep(Kit(dir), len, sphere, start, geometries[i].any(), poses[i], hit,
                                         hitFlags, 0))
                 continue;
-            if (!(hit.distance > minDistance))
+            // The kit's cast reports a start nearer than its tolerance (about a millimetre) at distance 0,
+            // as it does a start inside. Only the second is an initial overlap: a particle resting on a
+            // surface starts that near it at every step and would otherwise sink through.
+            if (!(hit.distance > minDistance) && (allowInitialOverlap || StartsInside(dir, len, sphere, start,
+                                                                                      geometries[i], poses[i])))
                 continue;
             const float d2 = SqrMagnitude(Engine(hit.position) - q.from);
             if (!found || d2 < best)

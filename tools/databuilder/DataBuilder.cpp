@@ -171,6 +171,9 @@ const SampleKey kSampleKeys[] = {
     {"webbundle", ""},
     {"webbundle.text", "Hello from the web bundle"},
     {"webbundle.filler", "65536"},
+    // The particle raycast budget of the quality level in use (the particles of world-collision systems
+    // of medium and low quality cast in a frame; empty: the level's own).
+    {"quality.raycastbudget", ""},
     {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
@@ -1830,6 +1833,19 @@ int main(int argc, char** argv)
         scriptAssets.push_back({3, secondScript});
     }
 
+    QualitySettings* quality = MakeObjectAt<QualitySettings>(managersFile, kQualitySettings + 1);
+    if (const std::string budget = Get(sample, "quality.raycastbudget"); !budget.empty())
+    {
+        float value = 0;
+        if (!ParseFloats(budget, &value, 1) || !(value >= 0 && value <= 1e6f) || value != std::floor(value))
+        {
+            std::fprintf(stderr, "torvo_databuilder: quality.raycastbudget expects a whole number from 0 to "
+                                 "1000000\n");
+            return 2;
+        }
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
+    }
+
     // Cascaded shadows are resolved by the bundle's collector.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
@@ -1849,7 +1865,7 @@ int main(int argc, char** argv)
         {kTimeManager + 1, MakeObjectAt<TimeManager>(managersFile, kTimeManager + 1)},
         {kDelayedCallManager + 1, MakeObjectAt<DelayedCallManager>(managersFile, kDelayedCallManager + 1)},
         {kBuildSettings + 1, build},
-        {kQualitySettings + 1, MakeObjectAt<QualitySettings>(managersFile, kQualitySettings + 1)},
+        {kQualitySettings + 1, quality},
         {kRuntimeInitializeOnLoadManager + 1,
          MakeObjectAt<RuntimeInitializeOnLoadManager>(managersFile, kRuntimeInitializeOnLoadManager + 1)},
     };
@@ -3349,7 +3365,10 @@ int main(int argc, char** argv)
                     // R", "shape cone ANGLE R", "gravity G" (the gravity modifier), "seed S" (a fixed
                     // seed instead of a new one at every start), "idle" (not playing on awake: a
                     // sub-emitter), "plane @Name" (a collision plane), "bounce B" and "loss L" (of the
-                    // plane collisions), "messages" (collision messages), "birth|collision|death @Name" (a
+                    // plane collisions), "world 3d|2d" (collisions with the colliders of that physics
+                    // world instead), "quality high|medium|low" (of the world collisions: medium and low
+                    // share the quality level's particle raycast budget, low casts every fifth frame),
+                    // "messages" (collision messages), "birth|collision|death @Name" (a
                     // sub-emitter, a particle system made before), "trigger @Name" (a collider the
                     // trigger module tests) and "trigger inside|outside|enter|exit ignore|kill|callback".
                     if (kind == "particles" && !f.empty() && Trim(f[0]) == "legacy")
@@ -3454,6 +3473,16 @@ int main(int argc, char** argv)
                             }
                             else if (name == "messages" && rest.empty())
                                 m.collisionModule.collisionMessages = true;
+                            else if (name == "world" && (rest == "3d" || rest == "2d"))
+                            {
+                                m.collisionModule.enabled = true;
+                                m.collisionModule.type = kCollisionWorld;
+                                m.collisionModule.collisionMode = rest == "3d" ? kCollision3D : kCollision2D;
+                            }
+                            else if (name == "quality" && (rest == "high" || rest == "medium" || rest == "low"))
+                                m.collisionModule.quality = rest == "high"     ? kCollisionQualityHigh
+                                                            : rest == "medium" ? kCollisionQualityMedium
+                                                                               : kCollisionQualityLow;
                             else if ((name == "birth" || name == "collision" || name == "death") &&
                                      namedObject(rest, &otherTransform) != nullptr &&
                                      otherTransform->GetGameObject().QueryComponent<ParticleSystem>() != nullptr &&
@@ -3511,7 +3540,8 @@ int main(int argc, char** argv)
                                        "\"size A [B]\", \"colour r g b a\", \"shape sphere|hemisphere R\", "
                                        "\"shape cone ANGLE R\", \"gravity G\", \"seed S\", \"idle\", "
                                        "\"plane @Name\" (up to six), \"bounce B\" (0 to 2), \"loss L\" (0 to "
-                                       "1), \"messages\", \"birth|collision|death @Name\" (a particle system "
+                                       "1), \"world 3d|2d\", \"quality high|medium|low\", \"messages\", "
+                                       "\"birth|collision|death @Name\" (a particle system "
                                        "made before, two of each), \"trigger @Name\" (a collider, up to six), "
                                        "\"trigger inside|outside|enter|exit ignore|kill|callback\"";
                         }

@@ -3,6 +3,7 @@
 #include "tools/player/ControlProbe.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/LegacyProbe.h"
+#include "tools/player/ParticleProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GUIProbe.h"
 #include "tools/player/GameFoundationsProbe.h"
@@ -325,6 +326,7 @@ void RegisterDemoScripts()
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
+    RegisterParticleProbe(image);
     RegisterCanvasProbe(image);
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);

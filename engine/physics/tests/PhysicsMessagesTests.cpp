@@ -590,6 +590,20 @@ TEST(PhysicsQueries, BatchedSphereCastsFindTheFirstColliderPerParticle)
     ASSERT_EQ(m, 1);
     EXPECT_NEAR(Magnitude(inside[0].point - (queries[2].from - inside[0].normal * 0.1f)), 0.0f, 1e-4f);
 
+    // A particle resting a hair's breadth in front of the wall (closer than the kit's cast tolerance) and
+    // moving into it hits the wall: it does not start inside, so it is no initial overlap.
+    for (const float gap : {5e-4f, 1e-4f, 0.0f})
+    {
+        SphereCastQuery resting;
+        resting.from = Vector3f(0, 0, 4.5f - 0.1f - gap);
+        resting.to = resting.from + Vector3f(0, 0, 0.003f);
+        resting.radius = 0.1f;
+        SphereCastHit hit;
+        ASSERT_EQ(raycaster->BatchSphereCast(&resting, 1, &hit, 0xFFFFFFFFu, true, 8, 0, false), 1) << gap;
+        EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f) << gap;
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f) << gap;
+    }
+
     // Empty batches and no candidates: nothing is written.
     hits[0].index = 99;
     EXPECT_EQ(raycaster->BatchSphereCast(queries, 0, hits, 0xFFFFFFFFu, true, 8, 0, false), 0);
