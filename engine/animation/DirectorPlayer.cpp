@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/animator/Avatar.h"
 #include "engine/animation/clips/AnimationClip.h"
@@ -82,6 +83,7 @@ void RegisterAnimationClassCallbacks()
                            &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
     RegisterAnimatorControllerClassCallbacks();
+    RegisterAnimatorClassCallbacks();
     RegisterAvatarClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
     kinemor::RegisterStateMachineRenamedFields();

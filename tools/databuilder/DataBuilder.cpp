@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
@@ -407,7 +408,7 @@ const char* const kComponentKinds[] = {"pose",      "layer",     "tag",         
                                        "collider",  "rigidbody", "joint",       "parent",   "camera",
                                        "particles", "damage",    "audiosource", "light",
                                        "guitexture", "animation", "rect",     "canvas",      "canvasgroup",
-                                       "canvasrenderer"};
+                                       "canvasrenderer", "animator"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -3086,6 +3087,13 @@ int main(int argc, char** argv)
                         if (gameObject.QueryComponent<Animation>() != nullptr)
                             return "the object has an animation already";
                         return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
+                    }
+                    // An animator playing a controller of "controller.N" (SampleClips.h).
+                    if (kind == "animator")
+                    {
+                        if (gameObject.QueryComponent<Animator>() != nullptr)
+                            return "the object has an animator already";
+                        return BuildSampleAnimator(value, controllers, *AddSampleComponent<Animator>(gameObject, to));
                     }
                     // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
                     // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|

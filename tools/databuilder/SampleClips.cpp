@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/clips/AnimationClip.h"
@@ -280,13 +281,18 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
         const std::vector<std::string> keys = Split(entry.substr(colon + 1), ',');
         if (words.empty())
             return "a curve has no kind: \"" + entry + "\"";
-        for (const std::string& key : keys)
+        // A key's first number is its time, except in dense and constant curves, which hold values only:
+        // a dense curve lasts its samples' frames at the clip's rate.
+        const bool valuesOnly = !legacy && (words[0] == "dense" || words[0] == "constant");
+        for (const std::string& key : valuesOnly ? std::vector<std::string>() : keys)
         {
             float t = 0.0f;
             const std::vector<std::string> w = Words(key);
             if (!w.empty() && ParseNumber(w[0], &t) && t > stop)
                 stop = t;
         }
+        if (!legacy && words[0] == "dense" && keys.size() > 1)
+            stop = std::max(stop, float(keys.size() - 1) / clip.GetSampleRate());
         const std::string problem = legacy ? AddLegacyCurve(words[0], words, keys, lookup, clip)
                                            : AddMuscleCurve(words[0], words, keys, builder, &dense);
         if (!problem.empty())
@@ -634,5 +640,32 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         build.clipLengths.push_back(clip->GetLength());
     if (!build.BuildInto(controller, list))
         return "the controller does not build";
+    return std::string();
+}
+
+std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
+                                Animator& animator)
+{
+    const std::vector<std::string> f = Split(value, '|');
+    const char* const kForm = "expected \"CONTROLLER | cull always|transforms|all | physics\"";
+    if (f.empty() || f[0].empty())
+        return kForm;
+    auto controller = controllers.find(f[0]);
+    if (controller == controllers.end())
+        return "no controller \"" + f[0] + "\" (a controller.N name)";
+    animator.SetRuntimeAnimatorController(controller->second);
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const std::vector<std::string> option = Words(f[i]);
+        if (option.size() == 2 && option[0] == "cull" &&
+            (option[1] == "always" || option[1] == "transforms" || option[1] == "all"))
+            animator.SetCullingMode(option[1] == "always"       ? Animator::kCullAlways
+                                    : option[1] == "transforms" ? Animator::kCullSkipWriteWhenInvisible
+                                                                : Animator::kCullSkipAllWhenInvisible);
+        else if (option.size() == 1 && option[0] == "physics")
+            animator.SetUpdateMode(Animator::kUpdateAnimatePhysics);
+        else
+            return "unknown animator option \"" + f[i] + "\" (cull always|transforms|all, physics)";
+    }
     return std::string();
 }

@@ -10,6 +10,7 @@
 
 class Animation;
 class AnimationClip;
+class Animator;
 class AnimatorController;
 
 // The line a problem lies in.
@@ -62,3 +63,10 @@ enum class SampleControllerLine
 std::string BuildSampleController(const std::string& head, const std::string& layers, const std::string& states,
                                   const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
                                   AnimatorController& controller, SampleControllerLine* where);
+
+// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics": the controller
+// by its "controller.N" name; while its renderers are invisible it animates always, skips its writes
+// ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps. Answers the problem as
+// text (empty when built).
+std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
+                                Animator& animator);
