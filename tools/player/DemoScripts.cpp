@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GUIProbe.h"
@@ -323,6 +324,7 @@ void RegisterDemoScripts()
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
+    RegisterAnimatorProbe(image);
     RegisterCanvasProbe(image);
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);
