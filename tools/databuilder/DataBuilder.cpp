@@ -552,7 +552,7 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
             return Format("%s:%d: expected \"key = value\"", path.c_str(), number);
         const std::string key = Trim(text.substr(0, eq));
         // "include = NAME.txt": the lines of a sample beside this one, read here (an included sample
-        // includes no other).
+        // includes no other, and gives no setting the including one has already given).
         if (key == "include")
         {
             const size_t slash = path.rfind('/');
@@ -573,6 +573,9 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
         const size_t lastDot = key.rfind('.');
         const bool namesObject = lastDot != std::string::npos && lastDot + 1 < key.size() &&
                                  key.find_first_not_of("0123456789", lastDot + 1) == std::string::npos;
+        // An included sample gives what the including one has not: the including sample's own lines win.
+        if (depth > 0 && !namesObject && values.count(key) != 0)
+            continue;
         if (auto it = s_KeyPlaces.find(key); namesObject && it != s_KeyPlaces.end() && values.count(key) != 0)
             return Format("%s:%d: key \"%s\" is already given at %s", path.c_str(), number, key.c_str(),
                           it->second.c_str());
