@@ -6,18 +6,22 @@
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/legacy/Animation.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/meshes/Renderer.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 #include <algorithm>
@@ -104,6 +108,7 @@ void Animator::Reset()
 
 void Animator::CleanupBeforeDestroy()
 {
+    ClearRenderers();
     m_ControllerLink.Clear();
     ClearBindings();
     DeleteOwnPlayable();
@@ -127,12 +132,14 @@ void Animator::AfterLoad(int32_t awakeMode)
     ClearBindings();
     m_ActivePlayable = m_OwnPlayable;
     Rebind();
+    RecomputeRenderers();
 }
 
 void Animator::Deactivate(int32_t deactivationMode)
 {
     Super::Deactivate(deactivationMode);
     ClearBindings();
+    ClearRenderers();
 }
 
 bool Animator::IsActiveAndEnabled() const
@@ -177,6 +184,13 @@ void Animator::ApplyUpdateStage()
 {
     if (GetGraph() != nullptr)
         SetGraphStage(*GetGraph(), m_UpdateMode == kUpdateAnimatePhysics ? 0 : 3);
+}
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    if (IsAddedToManager())
+        RecomputeRenderers();
 }
 
 void Animator::SetUpdateMode(int32_t mode)
@@ -235,7 +249,98 @@ void Animator::SetAvatar(Avatar* avatar)
 
 void Animator::SetVisible(bool visible)
 {
-    m_Visible = visible || m_CullingMode == kCullAlways;
+    // Renderer events come from the main thread's culling; the immediate update below runs scripts.
+    if (!CurrentThread::IsMainThread())
+        return;
+    visible = visible || m_CullingMode == kCullAlways;
+    const bool becomes = visible && !m_Visible;
+    m_Visible = visible;
+    if (!IsWorldPlayingForScripts())
+        return;
+    if (becomes)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        if (dt == 0.0f || GetGraph() == nullptr)
+            return;
+        if (EnsureBound())
+        {
+            // The pose is made current before it is drawn: both passes when the controller was paused
+            // (culling mode 2) or never evaluated, else the write of the last evaluation.
+            const bool firstNeeded = m_CullingMode == kCullSkipAllWhenInvisible || m_FirstEval;
+            m_FirstEval = true;
+            if (firstNeeded && m_OwnPlayable != nullptr)
+                EvaluateFirstPass(dt);
+            WriteSecondPass();
+        }
+    }
+    if (m_ActivePlayable != nullptr)
+        m_ActivePlayable->SetPlayState(visible || m_CullingMode != kCullSkipAllWhenInvisible ? 1 : 0);
+}
+
+void Animator::RecomputeRenderers()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ClearRenderers();
+    if (m_CullingMode == kCullAlways)
+    {
+        m_Visible = true;
+        return;
+    }
+    CollectHierarchyRenderers(gameObject, m_Renderers);
+    for (Renderer* renderer : m_Renderers)
+        Object::AddEventCallback(renderer, &Animator::RendererEvent, this);
+    SetVisible(AnyRendererVisible());
+}
+
+bool Animator::AnyRendererVisible() const
+{
+    for (Renderer* renderer : m_Renderers)
+        if (renderer->IsInScene() && renderer->IsVisible())
+            return true;
+    return false;
+}
+
+void Animator::ClearRenderers()
+{
+    for (Renderer* renderer : m_Renderers)
+        Object::RemoveEventCallback(renderer, &Animator::RendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animator::OnComponentAdded(Torvo::Component* component)
+{
+    if (component != nullptr && IsClassDerivedFrom(component->GetClassID(), Renderer::kClassID))
+        RecomputeRenderers();
+}
+
+void Animator::RendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    Animator& self = *static_cast<Animator*>(userData);
+    switch (eventCode)
+    {
+    case kBecameVisibleEvent:
+        self.SetVisible(true);
+        break;
+    case kBecameInvisibleEvent:
+        self.SetVisible(self.AnyRendererVisible());
+        break;
+    case kWillDestroyEvent:
+        for (Renderer*& listed : self.m_Renderers)
+            if (listed == renderer)
+            {
+                // The last renderer takes its place.
+                listed = self.m_Renderers.back();
+                self.m_Renderers.pop_back();
+                break;
+            }
+        self.SetVisible(self.AnyRendererVisible());
+        break;
+    default:
+        break;
+    }
 }
 
 void Animator::SetActivePlayable(AnimationPlayable* playable)
@@ -296,6 +401,7 @@ void Animator::Rebind()
     BindAvatar();
     BindController();
     CreateControllerPlayable();
+    m_FirstEval = true;
 }
 
 void Animator::BindAvatar()
@@ -586,7 +692,7 @@ void Animator::WriteSecondPass()
 {
     if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr)
         return;
-    if (m_CullingMode == kCullSkipWriteWhenInvisible && !m_Visible)
+    if (!m_Visible)
         return;
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
@@ -641,11 +747,12 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         Animator* animator = AnimatorOf(entry);
         if (animator == nullptr || !animator->IsActiveAndEnabled() || !animator->EnsureBound())
             continue;
-        if (animator->m_CullingMode == kCullSkipAllWhenInvisible && !animator->m_Visible)
+        if (animator->m_CullingMode == kCullSkipAllWhenInvisible && !animator->m_Visible && !animator->m_FirstEval)
         {
             animator->m_Evaluated = false;
             continue;
         }
+        animator->m_FirstEval = false;
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
@@ -714,9 +821,15 @@ void AnimatorTransformChanged(Object* receiver, int32_t, MessageData& data)
     static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
 }
 
+void AnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnComponentAdded(dynamic_cast<Torvo::Component*>(data.GetObject()));
+}
+
 void AnimatorClassInitialize()
 {
     RegisterMessageCallback(Animator::kClassID, kOnTransformChanged, &AnimatorTransformChanged, kMessageParamInt);
+    RegisterMessageCallback(Animator::kClassID, kOnDidAddComponent, &AnimatorComponentAdded, 2);
     for (const EngineMessage* message :
          {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         RegisterMessageCallback(Animator::kClassID, *message, &ClearAnimatorBindings, 0);

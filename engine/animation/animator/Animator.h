@@ -24,6 +24,7 @@ struct AnimatorClipInfo;
 using AnimatorStateInfoRecord = TorvoEngine::AnimatorStateInfo;
 using AnimatorClipInfoRecord = TorvoEngine::AnimatorClipInfo;
 class Avatar;
+class Renderer;
 class RuntimeAnimatorController;
 struct AnimationSetBindings;
 struct AnimatorBindings;
@@ -81,7 +82,7 @@ public:
     Avatar* GetAvatar() const;
     void SetAvatar(Avatar* avatar);
     int32_t GetCullingMode() const { return m_CullingMode; }
-    void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
+    void SetCullingMode(int32_t mode);
     int32_t GetUpdateMode() const { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode);
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
@@ -90,7 +91,15 @@ public:
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     bool IsVisible() const { return m_Visible; }
+    // The renderers' visibility came or went (main thread only: scripts may run). Becoming visible makes
+    // the pose current at once and, with culling mode 2, plays the controller again.
     void SetVisible(bool visible);
+    // Tracks the first renderer of every object of the hierarchy (none with culling mode 0).
+    void RecomputeRenderers();
+    bool AnyRendererVisible() const;
+    void ClearRenderers();
+    void OnComponentAdded(Torvo::Component* component);
+    const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
     bool IsBound() const { return m_Initialized && m_Bindings != nullptr; }
 
     // The controller playable that answers the parameter and state queries: the first one below the
@@ -133,6 +142,7 @@ private:
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
     void WriteSecondPass();
+    static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -167,6 +177,9 @@ private:
     // The frame's time step the first pass evaluated with.
     float m_FrameDeltaTime = 0.0f;
     bool m_Evaluated = false;
+    // Set when bound and when the animator becomes visible: the next first pass runs even when culled.
+    bool m_FirstEval = true;
+    std::vector<Renderer*> m_Renderers;
 };
 
 void RegisterAnimatorClassCallbacks();
