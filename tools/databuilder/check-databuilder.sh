@@ -45,6 +45,8 @@ for name in sample fields level progress menu events dash web clips legacy canva
   fi
 done
 
+# (The sample reads controllers.txt beside it.)
+cp "$samples/controllers.txt" "$work/"
 { cat "$samples/sample.txt"; echo "script.clas = CameraMover"; } >"$work/typo.txt"
 typo_line=$(wc -l <"$work/typo.txt")
 expect "unknown key" 2 "typo.txt:$typo_line: unknown key \"script.clas\"" -- "$work/typo.txt" "$work/out"
