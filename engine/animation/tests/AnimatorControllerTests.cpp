@@ -4,6 +4,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
+#include "engine/animation/tests/ReaderCorpus.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/tests/support/StoredBytes.h"
@@ -310,6 +311,42 @@ TEST(AnimatorControllerTest, AConstantWhoseIndicesLeaveItsTablesIsNotPlayed)
     read->AfterLoad(0);
     EXPECT_EQ(read->GetAnimationSetBindings(), nullptr);
     DestroyObject(still);
+}
+
+// The starting corpus of fuzz_animator_controller: the builder's Walker, and a controller of two layers
+// whose second state blends two clips by a float. With TORVO_ANIMATOR_CONTROLLER_CORPUS naming a folder
+// the entries are written there instead of compared with the kept ones.
+TEST(AnimatorControllerTest, ControllerCorpus)
+{
+    TypeTree tree;
+    {
+        ControllerHolder prototype;
+        TypeTreeWriter writer(tree, kNoTransferFlags);
+        prototype->TransferTypeTree(writer);
+    }
+    ControllerBuilder blended = WalkerDescription(1);
+    blended.layers[0].states[1].clip = -1;
+    blended.layers[0].states[1].blendParameter = 2;
+    blended.layers[0].states[1].children = {{0, 0.0f}, {1, 1.0f}};
+    ControllerLayerDesc upper{"Upper", true, 0.5f, {}, {}};
+    upper.states.push_back(ControllerStateDesc{"Wave", 1, -1, {}, 2.0f, true});
+    blended.layers.push_back(upper);
+    struct Entry
+    {
+        const char* name;
+        ControllerBuilder build;
+    };
+    const Entry entries[] = {{"walker", WalkerDescription(1)}, {"blended", blended}};
+    for (const Entry& e : entries)
+    {
+        ControllerHolder built;
+        // Empty clip references: the stored bytes do not depend on the instance IDs of this run.
+        ASSERT_TRUE(e.build.BuildInto(*built.controller, {nullptr, nullptr})) << e.name;
+        built->SetName(e.name);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*built.controller, bytes, kNoTransferFlags));
+        KeepReaderEntries(__FILE__, "TORVO_ANIMATOR_CONTROLLER_CORPUS", "animator_controller", e.name, tree, bytes);
+    }
 }
 } // namespace animator_controller_test
 
