@@ -37,23 +37,6 @@ float KeyValue(int b, int axis, int k)
     return 0.2f * float(axis + 1) * std::sin(3.1415927f * t + 0.1f * float(b));
 }
 
-float Hermite(const std::vector<HermiteKey>& keys, float time)
-{
-    const auto after = std::upper_bound(keys.begin(), keys.end(), time,
-                                        [](float t, const HermiteKey& key) { return t < key.time; });
-    if (after == keys.begin())
-        return keys.front().value;
-    if (after == keys.end())
-        return keys.back().value;
-    const HermiteKey& a = *(after - 1);
-    const HermiteKey& b = *after;
-    const float dt = b.time - a.time;
-    const float u = (time - a.time) / dt;
-    const float u2 = u * u, u3 = u2 * u;
-    return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * dt * a.outSlope + (-2 * u3 + 3 * u2) * b.value +
-           (u3 - u2) * dt * b.inSlope;
-}
-
 struct Scene
 {
     AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
@@ -170,7 +153,7 @@ void BM_HandWrittenFrame(benchmark::State& state)
             {
                 const std::vector<HermiteKey>* curve = &scene.keys[size_t(b) * 3];
                 rig[size_t(b)]->SetLocalPosition(
-                    Vector3f(Hermite(curve[0], t), Hermite(curve[1], t), Hermite(curve[2], t)));
+                    Vector3f(EvaluateHermiteKeys(curve[0], t), EvaluateHermiteKeys(curve[1], t), EvaluateHermiteKeys(curve[2], t)));
             }
     }
     state.counters["animators"] = kAnimators;

@@ -328,14 +328,7 @@ void Animator::RendererEvent(void* userData, Object* renderer, int32_t eventCode
         self.SetVisible(self.AnyRendererVisible());
         break;
     case kWillDestroyEvent:
-        for (Renderer*& listed : self.m_Renderers)
-            if (listed == renderer)
-            {
-                // The last renderer takes its place.
-                listed = self.m_Renderers.back();
-                self.m_Renderers.pop_back();
-                break;
-            }
+        RemoveTrackedRenderer(self.m_Renderers, renderer);
         self.SetVisible(self.AnyRendererVisible());
         break;
     default:

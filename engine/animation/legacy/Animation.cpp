@@ -607,6 +607,17 @@ void CollectHierarchyRenderers(GameObject* gameObject, std::vector<Renderer*>& r
     }
 }
 
+void RemoveTrackedRenderer(std::vector<Renderer*>& renderers, const Object* renderer)
+{
+    for (Renderer*& listed : renderers)
+        if (listed == renderer)
+        {
+            listed = renderers.back();
+            renderers.pop_back();
+            return;
+        }
+}
+
 void Animation::CollectRenderers()
 {
     ReleaseRenderers();
@@ -628,16 +639,7 @@ void Animation::RendererEvent(void* userData, Object* renderer, int32_t eventCod
         self.SetVisible(self.AnyRendererVisible());
         break;
     case kWillDestroyEvent:
-        for (Renderer*& listed : self.m_Renderers)
-        {
-            if (listed == renderer)
-            {
-                // The last renderer takes its place.
-                listed = self.m_Renderers.back();
-                self.m_Renderers.pop_back();
-                break;
-            }
-        }
+        RemoveTrackedRenderer(self.m_Renderers, renderer);
         break;
     default:
         break;

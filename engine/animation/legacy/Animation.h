@@ -234,3 +234,5 @@ void RegisterLegacyAnimationClassCallbacks();
 // The first renderer of each game object of the hierarchy below `gameObject` (itself included), depth
 // first, parents before children, children in their order; nothing without a game object.
 void CollectHierarchyRenderers(GameObject* gameObject, std::vector<Renderer*>& renderers);
+// Takes a destroyed renderer out of a tracked list, the last one taking its place.
+void RemoveTrackedRenderer(std::vector<Renderer*>& renderers, const Object* renderer);

@@ -11,7 +11,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
-#include "tools/databuilder/tests/LegacyAnimationBundle.h"
+#include "tools/databuilder/tests/AnimatorBundle.h"
 #include "tools/player/LegacyProbe.h"
 
 namespace
@@ -19,21 +19,6 @@ namespace
 using legacy_bundle::Clocked;
 using legacy_bundle::FindGameObject;
 
-std::string s_Scratch;
-constexpr char kScratchTemplate[] = "/tmp/torvo-animator-culling-XXXXXX";
-
-class AnimatorBundle : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(
-            BuildSampleBundle(TORVO_SAMPLES "/animator.txt", s_Scratch, s_Scratch + "/databuilder.log"));
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
-        LoadFirstSceneEntry();
-    }
-    void TearDown() override { StopPlayerStages(); }
-};
 
 uint32_t Hash(const char* name)
 {
@@ -106,5 +91,6 @@ TEST(AnimatorCulling, AnInvisibleAnimatorOfModeOneFiresEventsAndMovesItsRootButW
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    return PlayerBundleTestStartup<AnimatorBundle, &s_Scratch, kScratchTemplate>();
+    return PlayerBundleTestStartup<animator_bundle::Environment, &animator_bundle::s_Scratch,
+                                   animator_bundle::kScratchTemplate>();
 }

@@ -18,7 +18,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/api/animation/Animator.h"
-#include "tools/databuilder/tests/LegacyAnimationBundle.h"
+#include "tools/databuilder/tests/AnimatorBundle.h"
 
 namespace
 {
@@ -26,22 +26,7 @@ using legacy_bundle::Clocked;
 using legacy_bundle::FindGameObject;
 namespace TE = TorvoEngine;
 
-std::string s_Scratch;
-constexpr char kScratchTemplate[] = "/tmp/torvo-animator-transitions-XXXXXX";
 constexpr uint32_t kWalk = 0x2DA3D56Bu;
-
-class AnimatorBundle : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(
-            BuildSampleBundle(TORVO_SAMPLES "/animator.txt", s_Scratch, s_Scratch + "/databuilder.log"));
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
-        LoadFirstSceneEntry();
-    }
-    void TearDown() override { StopPlayerStages(); }
-};
 
 uint32_t Hash(const char* name)
 {
@@ -184,5 +169,6 @@ TEST(AnimatorTransitions, IdleToWalkOnABoolAndATriggerWithEveryWorkerCount)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    return PlayerBundleTestStartup<AnimatorBundle, &s_Scratch, kScratchTemplate>();
+    return PlayerBundleTestStartup<animator_bundle::Environment, &animator_bundle::s_Scratch,
+                                   animator_bundle::kScratchTemplate>();
 }
