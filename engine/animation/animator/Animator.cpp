@@ -790,16 +790,35 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     }
 }
 
+namespace
+{
+// How many animators stand above this one's object: a nested animator writes after the ones whose
+// hierarchy holds it, so that what it writes to its own transforms is what stays.
+int32_t NestingDepth(const Animator& animator)
+{
+    int32_t depth = 0;
+    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr; up = up->GetParent())
+        if (GameObject* owner = up->GetGameObjectPtr(); owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
+            ++depth;
+    return depth;
+}
+} // namespace
+
 void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
 {
-    // Writes on the main thread: nested hierarchies write in order, parents first, and the
-    // transforms' change messages go out as they are written.
+    // Writes on the main thread, the transforms' change messages going out as they are written; nested
+    // animators after the animators above them.
+    std::vector<std::pair<int32_t, Animator*>> writers;
     for (const OutputEntry& entry : entries)
     {
         Animator* animator = AnimatorOf(entry);
         if (animator != nullptr && animator->IsActiveAndEnabled() && animator->IsBound())
-            animator->WriteSecondPass();
+            writers.emplace_back(NestingDepth(*animator), animator);
     }
+    std::stable_sort(writers.begin(), writers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& writer : writers)
+        writer.second->WriteSecondPass();
 }
 
 namespace

@@ -165,6 +165,32 @@ TEST(AnimatorTransitions, IdleToWalkOnABoolAndATriggerWithEveryWorkerCount)
     EXPECT_EQ(runs[0].lines, runs[2].lines) << "7 workers";
     EXPECT_EQ(runs[0].hash, runs[2].hash);
 }
+
+// Outer's Walker writes its Arm's x (0 in Idle) and the Arm's own animator writes the Arm's whole position
+// (the Cube's bob at x = -0.45): the nested animator writes after the one above it, whichever of the two
+// joined the director first.
+TEST(AnimatorTransitions, ANestedAnimatorWritesAfterTheAnimatorAboveIt)
+{
+    GameObject* outer = FindGameObject("Outer");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->GetTransform()->GetChildCount(), 1);
+    Transform* arm = &outer->GetTransform()->GetChild(0);
+    Animator* outerAnimator = outer->QueryComponent<Animator>();
+    Animator* armAnimator = arm->GetGameObject().QueryComponent<Animator>();
+    ASSERT_NE(outerAnimator, nullptr);
+    ASSERT_NE(armAnimator, nullptr);
+    // The Arm's animator joins first, so it comes first in the director's lists.
+    outerAnimator->SetEnabled(false);
+    armAnimator->SetEnabled(false);
+    Clocked clock(10.0);
+    armAnimator->SetEnabled(true);
+    clock.Frame(0.1);
+    outerAnimator->SetEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        clock.Frame(0.1);
+    EXPECT_NEAR(arm->GetLocalPosition().x, -0.45f, 1e-5f) << "the Arm's own animator wrote last";
+    EXPECT_GT(arm->GetLocalPosition().y, 0.5f) << "the Cube's bob";
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
