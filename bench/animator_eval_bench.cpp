@@ -54,22 +54,7 @@ struct Curve
 {
     std::vector<HermiteKey> keys;
 
-    float Evaluate(float time) const
-    {
-        const auto after = std::upper_bound(keys.begin(), keys.end(), time,
-                                            [](float t, const HermiteKey& key) { return t < key.time; });
-        if (after == keys.begin())
-            return keys.front().value;
-        if (after == keys.end())
-            return keys.back().value;
-        const HermiteKey& a = *(after - 1);
-        const HermiteKey& b = *after;
-        const float dt = b.time - a.time;
-        const float u = (time - a.time) / dt;
-        const float u2 = u * u, u3 = u2 * u;
-        return (2 * u3 - 3 * u2 + 1) * a.value + (u3 - 2 * u2 + u) * dt * a.outSlope +
-               (-2 * u3 + 3 * u2) * b.value + (u3 - u2) * dt * b.inSlope;
-    }
+    float Evaluate(float time) const { return EvaluateHermiteKeys(keys, time); }
 };
 
 std::vector<HermiteKey> Keys(int c, int b, int channel)

@@ -1,5 +1,6 @@
 #include "engine/animation/DirectorPlayer.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/animator/Avatar.h"
 #include "engine/animation/bindings/RendererAnimationBindings.h"
@@ -83,6 +84,7 @@ void RegisterAnimationClassCallbacks()
                            &DirectorPlayerClassInitialize, nullptr, &DirectorPlayerClassCleanup);
     RegisterAnimationClipClassCallbacks();
     RegisterAnimatorControllerClassCallbacks();
+    RegisterAnimatorClassCallbacks();
     RegisterAvatarClassCallbacks();
     RegisterLegacyAnimationClassCallbacks();
     // The renderer class registers its material and receive-shadows bindings when it initialises.

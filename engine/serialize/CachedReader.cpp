@@ -124,10 +124,9 @@ void CachedReader::ReleaseHeldBlock()
 void CachedReader::Fail()
 {
     m_OutOfBounds = true;
-    // Every later access takes the slow path, which yields zeros.
-    m_BlockEnd = m_Cursor < m_BlockEnd ? m_Cursor : m_BlockEnd;
-    if (m_BlockEnd < m_BlockBegin)
-        m_BlockEnd = m_BlockBegin;
+    // Every later access takes the slow path, which yields zeros: also the reads by position of bytes
+    // before the cursor, which the block would still hold.
+    m_BlockEnd = m_BlockBegin;
 }
 
 void CachedReader::ReportOutOfBounds() const

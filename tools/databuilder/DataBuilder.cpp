@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
@@ -349,6 +351,8 @@ const SampleKey kSampleKeys[] = {
     // themselves, "former" with the stored event listeners under the field names older data used (empty:
     // no type trees, the streamed layout alone).
     {"scene.typetrees", ""},
+    // Another sample's lines read in this one's place ("include = controllers.txt", a file beside it).
+    {"include", ""},
     // Animation clips in the first scene's assets file, "name | legacy|muscle | rate R | wrap MODE" with
     // their curves ("clip.N.curves") and events ("clip.N.events"), as BuildSampleClip reads them. Fields
     // refer to one with "@clip:name".
@@ -376,8 +380,40 @@ const SampleKey kSampleKeys[] = {
     {"clip.8", ""},
     {"clip.8.curves", ""},
     {"clip.8.events", ""},
+    {"clip.9", ""},
+    {"clip.9.curves", ""},
+    {"clip.9.events", ""},
+    {"clip.10", ""},
+    {"clip.10.curves", ""},
+    {"clip.10.events", ""},
+    {"clip.11", ""},
+    {"clip.11.curves", ""},
+    {"clip.11.events", ""},
+    {"clip.12", ""},
+    {"clip.12.curves", ""},
+    {"clip.12.events", ""},
+    // Animator controllers in the first scene's assets file, "name | PARAMETER TYPE [DEFAULT] | ..." with
+    // their layers ("controller.N.layers"), states ("controller.N.states") and transitions
+    // ("controller.N.transitions"), as BuildSampleController reads them. An animator plays one by its name.
+    {"controller.1", ""},
+    {"controller.1.layers", ""},
+    {"controller.1.states", ""},
+    {"controller.1.transitions", ""},
+    {"controller.2", ""},
+    {"controller.2.layers", ""},
+    {"controller.2.states", ""},
+    {"controller.2.transitions", ""},
+    {"controller.3", ""},
+    {"controller.3.layers", ""},
+    {"controller.3.states", ""},
+    {"controller.3.transitions", ""},
+    {"controller.4", ""},
+    {"controller.4.layers", ""},
+    {"controller.4.states", ""},
+    {"controller.4.transitions", ""},
 };
-constexpr int kClipCount = 8;
+constexpr int kClipCount = 12;
+constexpr int kControllerCount = 4;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kSpriteCount = 4;
@@ -410,7 +446,7 @@ const char* const kComponentKinds[] = {
     "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
-    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe"};
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -529,10 +565,11 @@ std::string Trim(const std::string& s)
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// Reads "key = value" lines; empty lines and lines starting with '#' are skipped. Answers an error text
+// Reads "key = value" lines; empty lines and lines starting with '#' are skipped; "include = FILE" reads
+// the sample FILE beside it in its place. Answers an error text
 // (empty when the sample was read): the file is not a readable regular file, or a line has no '=' or an
 // unknown key (with its line number).
-std::string ReadSample(const std::string& path, std::map<std::string, std::string>& values)
+std::string ReadSample(const std::string& path, std::map<std::string, std::string>& values, int depth = 0)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -552,6 +589,20 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
         if (eq == std::string::npos || line.find('\0') != std::string::npos)
             return Format("%s:%d: expected \"key = value\"", path.c_str(), number);
         const std::string key = Trim(text.substr(0, eq));
+        // "include = NAME.txt": the lines of a sample beside this one, read here (an included sample
+        // includes no other, and gives no setting the including one has already given).
+        if (key == "include")
+        {
+            const size_t slash = path.rfind('/');
+            const std::string beside =
+                (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + Trim(text.substr(eq + 1));
+            if (depth > 0)
+                return Format("%s:%d: an included sample includes no other", path.c_str(), number);
+            const std::string failure = ReadSample(beside, values, depth + 1);
+            if (!failure.empty())
+                return failure;
+            continue;
+        }
         if (!IsKnownKey(key))
             return Format("%s:%d: unknown key \"%s\"", path.c_str(), number, key.c_str());
         // A later line may give a value again and wins, but a key that names an object (its last part is
@@ -560,6 +611,9 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
         const size_t lastDot = key.rfind('.');
         const bool namesObject = lastDot != std::string::npos && lastDot + 1 < key.size() &&
                                  key.find_first_not_of("0123456789", lastDot + 1) == std::string::npos;
+        // An included sample gives what the including one has not: the including sample's own lines win.
+        if (depth > 0 && !namesObject && values.count(key) != 0)
+            continue;
         if (auto it = s_KeyPlaces.find(key); namesObject && it != s_KeyPlaces.end() && values.count(key) != 0)
             return Format("%s:%d: key \"%s\" is already given at %s", path.c_str(), number, key.c_str(),
                           it->second.c_str());
@@ -2789,6 +2843,38 @@ int main(int argc, char** argv)
         clips[clip->GetName()] = clip;
     }
 
+    std::map<std::string, AnimatorController*> controllers;
+    for (int i = 1; i <= kControllerCount; ++i)
+    {
+        const std::string key = "controller." + std::to_string(i);
+        const std::string head = Get(sample, key.c_str());
+        const std::string layers = Get(sample, (key + ".layers").c_str());
+        const std::string states = Get(sample, (key + ".states").c_str());
+        const std::string transitions = Get(sample, (key + ".transitions").c_str());
+        if (head.empty())
+        {
+            if (layers.empty() && states.empty() && transitions.empty())
+                continue;
+            std::fprintf(stderr, "torvo_databuilder: %s: layers, states or transitions of no controller\n",
+                         PlaceOf(key + (!layers.empty() ? ".layers" : !states.empty() ? ".states" : ".transitions"))
+                             .c_str());
+            return 2;
+        }
+        AnimatorController* controller = AddFileObject<AnimatorController>(sceneAssetFile);
+        SampleControllerLine where = SampleControllerLine::kHead;
+        std::string problem = BuildSampleController(head, layers, states, transitions, clips, *controller, &where);
+        if (problem.empty() && controllers.count(controller->GetName()) != 0)
+            problem = std::string("a controller \"") + controller->GetName() + "\" is listed twice";
+        if (!problem.empty())
+        {
+            const char* const kLines[] = {"", ".layers", ".states", ".transitions"};
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + kLines[int(where)]).c_str(),
+                         problem.c_str());
+            return 2;
+        }
+        controllers[controller->GetName()] = controller;
+    }
+
     // The engine components of the scripted and prefab objects, through the writers the scene's own
     // objects use. Joints come last: they name the rigid body they connect to, which may be added here;
     // so do damaged links, written over the hierarchy the other lines made.
@@ -3230,6 +3316,13 @@ int main(int argc, char** argv)
                         if (gameObject.QueryComponent<Animation>() != nullptr)
                             return "the object has an animation already";
                         return BuildSampleAnimation(value, clips, *AddSampleComponent<Animation>(gameObject, to));
+                    }
+                    // An animator playing a controller of "controller.N" (SampleClips.h).
+                    if (kind == "animator")
+                    {
+                        if (gameObject.QueryComponent<Animator>() != nullptr)
+                            return "the object has an animator already";
+                        return BuildSampleAnimator(value, controllers, *AddSampleComponent<Animator>(gameObject, to));
                     }
                     // "particles.renderer = SHADER | field | ...": the particle system's renderer, drawing
                     // with a material of that shader, and these fields: "mode billboard|stretch|horizontal|

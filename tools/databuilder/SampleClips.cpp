@@ -1,14 +1,18 @@
 #include "tools/databuilder/SampleClips.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorController.h"
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/MuscleNames.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/Hash.h"
+#include "tools/controllerbuilder/ControllerBuilder.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
 namespace
@@ -277,13 +281,18 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
         const std::vector<std::string> keys = Split(entry.substr(colon + 1), ',');
         if (words.empty())
             return "a curve has no kind: \"" + entry + "\"";
-        for (const std::string& key : keys)
+        // A key's first number is its time, except in dense and constant curves, which hold values only:
+        // a dense curve lasts its samples' frames at the clip's rate.
+        const bool valuesOnly = !legacy && (words[0] == "dense" || words[0] == "constant");
+        for (const std::string& key : valuesOnly ? std::vector<std::string>() : keys)
         {
             float t = 0.0f;
             const std::vector<std::string> w = Words(key);
             if (!w.empty() && ParseNumber(w[0], &t) && t > stop)
                 stop = t;
         }
+        if (!legacy && words[0] == "dense" && keys.size() > 1)
+            stop = std::max(stop, float(keys.size() - 1) / clip.GetSampleRate());
         const std::string problem = legacy ? AddLegacyCurve(words[0], words, keys, lookup, clip)
                                            : AddMuscleCurve(words[0], words, keys, builder, &dense);
         if (!problem.empty())
@@ -350,6 +359,313 @@ std::string BuildSampleAnimation(const std::string& value, const std::map<std::s
         else
             return "unknown animation option \"" + f[i] +
                    "\" (auto, wrap default|once|loop|pingpong|clamp, cull always|visible, physics)";
+    }
+    return std::string();
+}
+
+namespace
+{
+// A state named "LAYER.STATE" or "STATE" (of the first layer): its layer and its index there, or false.
+bool FindSampleState(const std::vector<ControllerLayerDesc>& layers, const std::string& name, size_t* layer,
+                     int32_t* state)
+{
+    auto find = [&](size_t l, const std::string& stateName)
+    {
+        const auto& states = layers[l].states;
+        for (size_t s = 0; s < states.size(); ++s)
+            if (states[s].name == stateName)
+            {
+                *layer = l;
+                *state = int32_t(s);
+                return true;
+            }
+        return false;
+    };
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        for (size_t l = 0; l < layers.size(); ++l)
+            if (layers[l].name == name.substr(0, dot))
+                return find(l, name.substr(dot + 1));
+    return !layers.empty() && find(0, name);
+}
+
+int32_t FindSampleParameter(const std::vector<ControllerParameterDesc>& parameters, const std::string& name)
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name)
+            return int32_t(i);
+    return -1;
+}
+
+// The position of a clip in the controller's list, added on first use; -1 for no muscle clip of that name.
+int32_t SampleControllerClip(const std::map<std::string, AnimationClip*>& clips, const std::string& name,
+                             std::vector<AnimationClip*>& list)
+{
+    auto clip = clips.find(name);
+    if (clip == clips.end() || clip->second->GetLegacy())
+        return -1;
+    auto at = std::find(list.begin(), list.end(), clip->second);
+    if (at == list.end())
+        at = list.insert(list.end(), clip->second);
+    return int32_t(at - list.begin());
+}
+
+std::string ParseSampleCondition(const std::vector<std::string>& w, const std::vector<ControllerParameterDesc>& parameters,
+                                 ControllerConditionDesc* condition)
+{
+    const char* const kForm = "a condition is \"P\", \"!P\", \"P > V\", \"P < V\", \"P == V\" or \"P != V\"";
+    if (w.size() == 1)
+    {
+        const bool negated = w[0][0] == '!';
+        const int32_t p = FindSampleParameter(parameters, negated ? w[0].substr(1) : w[0]);
+        if (p < 0)
+            return "no parameter \"" + (negated ? w[0].substr(1) : w[0]) + "\"";
+        const kinemor::ValueType type = parameters[size_t(p)].type;
+        if (type != kinemor::kBoolValue && (type != kinemor::kTriggerValue || negated))
+            return "\"" + w[0] + "\" needs a bool (or, not negated, a trigger) parameter";
+        *condition = {ControllerBuilder::Hash(parameters[size_t(p)].name), negated ? 2u : 1u, 0.0f};
+        return std::string();
+    }
+    float threshold = 0.0f;
+    if (w.size() != 3 || !ParseNumber(w[2], &threshold))
+        return kForm;
+    const int32_t p = FindSampleParameter(parameters, w[0]);
+    if (p < 0)
+        return "no parameter \"" + w[0] + "\"";
+    const kinemor::ValueType type = parameters[size_t(p)].type;
+    const uint32_t mode = w[1] == ">" ? 3 : w[1] == "<" ? 4 : w[1] == "==" ? 6 : w[1] == "!=" ? 7 : 0;
+    if (mode == 0)
+        return kForm;
+    if ((mode >= 6 && type != kinemor::kIntValue) || (mode <= 4 && type != kinemor::kIntValue && type != kinemor::kFloatValue))
+        return "\"" + w[1] + "\" does not compare a parameter of that type (== and != take ints, > and < numbers)";
+    *condition = {ControllerBuilder::Hash(parameters[size_t(p)].name), mode, threshold};
+    return std::string();
+}
+} // namespace
+
+std::string BuildSampleController(const std::string& head, const std::string& layers, const std::string& states,
+                                  const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
+                                  AnimatorController& controller, SampleControllerLine* where)
+{
+    *where = SampleControllerLine::kHead;
+    ControllerBuilder build;
+    const std::vector<std::string> f = Split(head, '|');
+    if (f.empty() || f[0].empty())
+        return "expected \"name | PARAMETER float|int|bool|trigger [DEFAULT] | ...\"";
+    controller.SetName(f[0].c_str());
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const std::vector<std::string> w = Words(f[i]);
+        ControllerParameterDesc p;
+        const bool flag = w.size() >= 2 && (w[1] == "bool" || w[1] == "trigger");
+        float value = 0.0f;
+        if (w.size() < 2 || w.size() > 3 || FindSampleParameter(build.parameters, w[0]) >= 0)
+            return "a parameter is \"NAME float|int|bool|trigger [DEFAULT]\" with a name of its own, got \"" +
+                   f[i] + "\"";
+        p.name = w[0];
+        p.type = w[1] == "float"     ? kinemor::kFloatValue
+                 : w[1] == "int"     ? kinemor::kIntValue
+                 : w[1] == "bool"    ? kinemor::kBoolValue
+                 : w[1] == "trigger" ? kinemor::kTriggerValue
+                                     : kinemor::kNoValueType;
+        if (p.type == kinemor::kNoValueType)
+            return "unknown parameter type \"" + w[1] + "\" (float, int, bool, trigger)";
+        if (w.size() == 3)
+        {
+            if (flag && (w[2] == "true" || w[2] == "false"))
+                value = w[2] == "true" ? 1.0f : 0.0f;
+            else if (flag || !ParseNumber(w[2], &value))
+                return "the default of \"" + p.name + "\" is no " + (flag ? "true or false" : "number");
+        }
+        p.value = value;
+        build.parameters.push_back(p);
+    }
+
+    *where = SampleControllerLine::kLayers;
+    for (const std::string& entry : layers.empty() ? std::vector<std::string>() : Split(layers, ';'))
+    {
+        const std::vector<std::string> w = Words(entry);
+        ControllerLayerDesc layer;
+        if (w.empty())
+            return "a layer is \"NAME [additive] [weight W]\"";
+        layer.name = w[0];
+        for (size_t k = 1; k < w.size(); ++k)
+            if (w[k] == "additive")
+                layer.additive = true;
+            else if (w[k] == "weight" && k + 1 < w.size() && ParseNumber(w[k + 1], &layer.weight))
+                ++k;
+            else
+                return "unknown layer option \"" + w[k] + "\" (additive, weight W)";
+        build.layers.push_back(layer);
+    }
+    if (build.layers.empty())
+        build.layers.push_back(ControllerLayerDesc{"Base Layer", false, 1.0f, {}, {}});
+
+    *where = SampleControllerLine::kStates;
+    std::vector<AnimationClip*> list;
+    for (const std::string& entry : states.empty() ? std::vector<std::string>() : Split(states, ';'))
+    {
+        const std::vector<std::string> w = Words(entry);
+        if (w.size() < 3)
+            return "a state is \"[LAYER.]STATE clip CLIP|blend PARAMETER CLIP@T... [speed S] [loop]\", got \"" +
+                   entry + "\"";
+        size_t layer = 0;
+        std::string name = w[0];
+        const size_t dot = name.find('.');
+        if (dot != std::string::npos)
+        {
+            auto named = std::find_if(build.layers.begin(), build.layers.end(),
+                                      [&](const ControllerLayerDesc& l) { return l.name == name.substr(0, dot); });
+            if (named == build.layers.end())
+                return "no layer \"" + name.substr(0, dot) + "\"";
+            layer = size_t(named - build.layers.begin());
+            name = name.substr(dot + 1);
+        }
+        size_t foundLayer = 0;
+        int32_t foundState = -1;
+        if (FindSampleState(build.layers, build.layers[layer].name + "." + name, &foundLayer, &foundState))
+            return "a state \"" + name + "\" is listed twice in its layer";
+        ControllerStateDesc state;
+        state.name = name;
+        size_t k = 1;
+        if (w[k] == "clip")
+        {
+            state.clip = SampleControllerClip(clips, w[k + 1], list);
+            if (state.clip < 0)
+                return "no muscle clip \"" + w[k + 1] + "\" (a clip.N name)";
+            k += 2;
+        }
+        else if (w[k] == "blend")
+        {
+            state.blendParameter = FindSampleParameter(build.parameters, w[k + 1]);
+            if (state.blendParameter < 0 || build.parameters[size_t(state.blendParameter)].type != kinemor::kFloatValue)
+                return "no float parameter \"" + w[k + 1] + "\" to blend by";
+            for (k += 2; k < w.size() && w[k].find('@') != std::string::npos; ++k)
+            {
+                const size_t at = w[k].find('@');
+                ControllerStateDesc::Child child{SampleControllerClip(clips, w[k].substr(0, at), list), 0.0f};
+                if (child.clip < 0 || !ParseNumber(w[k].substr(at + 1), &child.threshold))
+                    return "a blended clip is \"CLIP@THRESHOLD\" of a muscle clip, got \"" + w[k] + "\"";
+                if (!state.children.empty() && child.threshold <= state.children.back().threshold)
+                    return "the thresholds of a blend rise from clip to clip";
+                state.children.push_back(child);
+            }
+            if (state.children.empty())
+                return "a blend state names its clips as \"CLIP@THRESHOLD\"";
+        }
+        else
+            return "a state plays \"clip CLIP\" or \"blend PARAMETER CLIP@T...\", got \"" + w[k] + "\"";
+        for (; k < w.size(); ++k)
+            if (w[k] == "loop")
+                state.loop = true;
+            else if (w[k] == "speed" && k + 1 < w.size() && ParseNumber(w[k + 1], &state.speed))
+                ++k;
+            else
+                return "unknown state option \"" + w[k] + "\" (speed S, loop)";
+        build.layers[layer].states.push_back(state);
+    }
+    for (const ControllerLayerDesc& layer : build.layers)
+        if (layer.states.empty())
+            return "the layer \"" + layer.name + "\" has no state";
+
+    *where = SampleControllerLine::kTransitions;
+    for (const std::string& entry : transitions.empty() ? std::vector<std::string>() : Split(transitions, ';'))
+    {
+        const std::vector<std::string> w = Words(entry);
+        if (w.size() < 3 || w[1] != "->")
+            return "a transition is \"FROM|any -> TO [when CONDITION [and CONDITION]...] [duration D] [offset O] "
+                   "[exit T] [fixed]\", got \"" + entry + "\"";
+        ControllerTransitionDesc t;
+        size_t toLayer = 0, fromLayer = 0;
+        if (!FindSampleState(build.layers, w[2], &toLayer, &t.to))
+            return "no state \"" + w[2] + "\"";
+        const bool any = w[0] == "any" || w[0].ends_with(".any");
+        if (any)
+        {
+            fromLayer = w[0] == "any" ? 0 : size_t(-1);
+            for (size_t l = 0; fromLayer == size_t(-1) && l < build.layers.size(); ++l)
+                if (build.layers[l].name + ".any" == w[0])
+                    fromLayer = l;
+            if (fromLayer == size_t(-1))
+                return "no layer for \"" + w[0] + "\"";
+            t.from = -1;
+        }
+        else if (!FindSampleState(build.layers, w[0], &fromLayer, &t.from))
+            return "no state \"" + w[0] + "\"";
+        if (fromLayer != toLayer)
+            return "a transition stays in its layer: \"" + entry + "\"";
+        for (size_t k = 3; k < w.size();)
+        {
+            if (w[k] == "when" || w[k] == "and")
+            {
+                // A condition runs up to the next keyword.
+                size_t end = k + 1;
+                while (end < w.size() && w[end] != "and" && w[end] != "duration" && w[end] != "offset" &&
+                       w[end] != "exit" && w[end] != "fixed")
+                    ++end;
+                ControllerConditionDesc condition;
+                const std::string problem = ParseSampleCondition(
+                    std::vector<std::string>(w.begin() + std::ptrdiff_t(k + 1), w.begin() + std::ptrdiff_t(end)),
+                    build.parameters, &condition);
+                if (!problem.empty())
+                    return problem;
+                t.conditions.push_back(condition);
+                k = end;
+            }
+            else if (w[k] == "duration" && k + 1 < w.size() && ParseNumber(w[k + 1], &t.duration) && t.duration >= 0)
+                k += 2;
+            else if (w[k] == "offset" && k + 1 < w.size() && ParseNumber(w[k + 1], &t.offset))
+                k += 2;
+            else if (w[k] == "exit" && k + 1 < w.size() && ParseNumber(w[k + 1], &t.exitTime) && t.exitTime >= 0)
+            {
+                t.hasExitTime = true;
+                k += 2;
+            }
+            else if (w[k] == "fixed")
+            {
+                t.fixedDuration = true;
+                ++k;
+            }
+            else
+                return "unknown transition option \"" + w[k] +
+                       "\" (when CONDITION, and CONDITION, duration D, offset O, exit T, fixed)";
+        }
+        if (t.conditions.empty() && !t.hasExitTime)
+            return "a transition without an exit time needs a condition: \"" + entry + "\"";
+        build.layers[fromLayer].transitions.push_back(t);
+    }
+
+    *where = SampleControllerLine::kHead;
+    for (AnimationClip* clip : list)
+        build.clipLengths.push_back(clip->GetLength());
+    if (!build.BuildInto(controller, list))
+        return "the controller does not build";
+    return std::string();
+}
+
+std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
+                                Animator& animator)
+{
+    const std::vector<std::string> f = Split(value, '|');
+    const char* const kForm = "expected \"CONTROLLER | cull always|transforms|all | physics\"";
+    if (f.empty() || f[0].empty())
+        return kForm;
+    auto controller = controllers.find(f[0]);
+    if (controller == controllers.end())
+        return "no controller \"" + f[0] + "\" (a controller.N name)";
+    animator.SetRuntimeAnimatorController(controller->second);
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        const std::vector<std::string> option = Words(f[i]);
+        if (option.size() == 2 && option[0] == "cull" &&
+            (option[1] == "always" || option[1] == "transforms" || option[1] == "all"))
+            animator.SetCullingMode(option[1] == "always"       ? Animator::kCullAlways
+                                    : option[1] == "transforms" ? Animator::kCullSkipWriteWhenInvisible
+                                                                : Animator::kCullSkipAllWhenInvisible);
+        else if (option.size() == 1 && option[0] == "physics")
+            animator.SetUpdateMode(Animator::kUpdateAnimatePhysics);
+        else
+            return "unknown animator option \"" + f[i] + "\" (cull always|transforms|all, physics)";
     }
     return std::string();
 }

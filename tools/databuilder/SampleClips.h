@@ -10,6 +10,8 @@
 
 class Animation;
 class AnimationClip;
+class Animator;
+class AnimatorController;
 
 // The line a problem lies in.
 enum class SampleClipLine
@@ -40,3 +42,31 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
 // "visible", the fixed-step update with "physics". Answers the problem as text (empty when built).
 std::string BuildSampleAnimation(const std::string& value, const std::map<std::string, AnimationClip*>& clips,
                                  Animation& animation);
+
+// The line of a controller a problem lies in.
+enum class SampleControllerLine
+{
+    kHead,
+    kLayers,
+    kStates,
+    kTransitions,
+};
+
+// Fills an animator controller from "controller.N = name | PARAMETER TYPE [DEFAULT] | ..." (TYPE float,
+// int, bool or trigger; DEFAULT a number, or true/false), "controller.N.layers = NAME [additive] [weight
+// W] ; ..." (one layer "Base Layer" when empty), "controller.N.states = [LAYER.]STATE clip CLIP | blend
+// PARAMETER CLIP@T CLIP@T... [speed S] [loop] ; ..." (a layer's first state is its default; the clips
+// by their "clip.N" names, muscle clips only) and "controller.N.transitions = [LAYER.]FROM|any -> TO
+// [when CONDITION [and CONDITION]...] [duration D] [offset O] [exit T] [fixed] ; ...", a CONDITION
+// "P" (a trigger or a true bool), "!P" (a false bool), or "P > V", "P < V", "P == V", "P != V". Answers
+// the problem as text (empty when built) and the line it lies in.
+std::string BuildSampleController(const std::string& head, const std::string& layers, const std::string& states,
+                                  const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
+                                  AnimatorController& controller, SampleControllerLine* where);
+
+// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics": the controller
+// by its "controller.N" name; while its renderers are invisible it animates always, skips its writes
+// ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps. Answers the problem as
+// text (empty when built).
+std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
+                                Animator& animator);

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator probes mirror volume; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -45,6 +45,8 @@ for name in sample fields level progress menu events dash web clips legacy canva
   fi
 done
 
+# (The sample reads controllers.txt beside it.)
+cp "$samples/controllers.txt" "$work/"
 { cat "$samples/sample.txt"; echo "script.clas = CameraMover"; } >"$work/typo.txt"
 typo_line=$(wc -l <"$work/typo.txt")
 expect "unknown key" 2 "typo.txt:$typo_line: unknown key \"script.clas\"" -- "$work/typo.txt" "$work/out"
@@ -420,6 +422,44 @@ expect_animation "animation option unknown" 'scripted.1.animation: unknown anima
   "scripted.1.animation=Slide | wrap sideways"
 expect_animation "linear keys going back" 'clip.1.curves: the keys of a linear position curve go forward in time' \
   "clip.1.curves=position Arm linear : 1 0 0 0, 0 2 0 0"
+
+# Animator controllers: the parameters, layers, states and transitions of controller.N lines.
+expect_controller() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/controllers.txt" "$work/out" "$3"
+}
+expect_controller "parameter of no type" 'controller.1: unknown parameter type "double" (float, int, bool, trigger)' \
+  "controller.1=Walker | Walk double"
+expect_controller "parameter named twice" 'controller.1: a parameter is "NAME float|int|bool|trigger [DEFAULT]" with a name of its own, got "Walk float"' \
+  "controller.1=Walker | Walk bool | Walk float"
+expect_controller "bool default of a number" 'controller.1: the default of "Walk" is no true or false' \
+  "controller.1=Walker | Walk bool 2"
+expect_controller "state of a legacy or missing clip" 'controller.1.states: no muscle clip "Wave" (a clip.N name)' \
+  "controller.1.states=Idle clip Wave"
+expect_controller "state named twice" 'controller.1.states: a state "Idle" is listed twice in its layer' \
+  "controller.1.states=Idle clip Still ; Idle clip Stride"
+expect_controller "blend thresholds falling" 'controller.1.states: the thresholds of a blend rise from clip to clip' \
+  "controller.1.states=Idle clip Still ; Walk blend Speed Stride@1 Still@0"
+expect_controller "blend by a bool" 'controller.1.states: no float parameter "Walk" to blend by' \
+  "controller.1.states=Idle clip Still ; Walk blend Walk Stride@0"
+expect "layer of no state" 2 'controller.1.states: the layer "Upper" has no state' -- \
+  "$samples/controllers.txt" "$work/out" "controller.1.layers=Base ; Upper additive weight 0.5"
+expect_controller "transition to nowhere" 'controller.1.transitions: no state "Run"' \
+  "controller.1.transitions=Idle -> Run when Walk"
+expect_controller "condition on a missing parameter" 'controller.1.transitions: no parameter "Nope"' \
+  "controller.1.transitions=Idle -> Walk when Nope"
+expect_controller "trigger negated" 'controller.1.transitions: "!Jump" needs a bool (or, not negated, a trigger) parameter' \
+  "controller.1.transitions=Idle -> Walk when !Jump"
+expect_controller "equality on a float" 'controller.1.transitions: "==" does not compare a parameter of that type (== and != take ints, > and < numbers)' \
+  "controller.1.transitions=Idle -> Walk when Speed == 1"
+expect_controller "transition of no condition" 'controller.1.transitions: a transition without an exit time needs a condition: "Idle -> Walk duration 0"' \
+  "controller.1.transitions=Idle -> Walk duration 0"
+expect_controller "states of no controller" 'controller.3.states: layers, states or transitions of no controller' \
+  "controller.3.states=Idle clip Still"
+expect "controller named twice" 2 'argument 3: controller.3: a controller "Walker" is listed twice' -- \
+  "$samples/controllers.txt" "$work/out" "controller.3=Walker | Walk bool" "controller.3.states=Idle clip Still"
+printf 'include = twice-included.txt\n' >"$work/includer.txt"
+printf 'include = includer.txt\n' >"$work/twice-included.txt"
+expect "include of an include" 2 "twice-included.txt:1: an included sample includes no other" -- "$work/includer.txt" "$work/out"
 
 expect "scene layout unknown" 2 'scene.typetrees expects current or former, got older' -- \
   "$samples/events.txt" "$work/out" "scene.typetrees=older"

@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/ParticleProbe.h"
 #include "tools/player/EventSceneProbe.h"
@@ -327,6 +328,7 @@ void RegisterDemoScripts()
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
     RegisterParticleProbe(image);
+    RegisterAnimatorProbe(image);
     RegisterCanvasProbe(image);
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);

@@ -5,12 +5,4 @@
 expected=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-out=$(bash "$here/check-player.sh" "$@" 2>&1)
-printf '%s\n' "$out"
-actual=$(printf '%s\n' "$out" | grep '^InputLog: ' | sed 's/^InputLog: //')
-if diff <(printf '%s\n' "$actual") "$expected" >/dev/null; then
-  echo "input log matches"
-else
-  echo "input log differs from $expected:"
-  diff <(printf '%s\n' "$actual") "$expected"
-fi
+exec bash "$here/check-probe-log.sh" "input log" '^InputLog: ' strip "$expected" "$@"

@@ -22,11 +22,15 @@ public:
         : RuntimeAnimatorController(label, mode), m_Allocator(kArenaBlockSize)
     {
     }
-    ~AnimatorController() override {}
+    ~AnimatorController() override;
 
-    const kinemor::ControllerConstant* GetControllerConstant() override { return m_Controller; }
-    // The set bindings are built from the clips after load; none yet.
-    AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    // Null when none was loaded or when its indices do not fit its own tables and clip list.
+    const kinemor::ControllerConstant* GetControllerConstant() override
+    {
+        return m_ConstantValid ? m_Controller : nullptr;
+    }
+    // Built from the clips after load; null before, and for a controller without a usable constant.
+    AnimationSetBindings* GetAnimationSetBindings() override { return m_SetBindings; }
     const dynamic_array<PPtr<AnimationClip>>& GetClipList() const override { return m_AnimationClips; }
     const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override
     {
@@ -38,11 +42,30 @@ public:
     }
     bool IsMultiThreaded() const override { return m_MultiThreadedStateMachine; }
 
+    void CleanupBeforeDestroy() override;
+    // Builds the set bindings once.
+    void AfterLoad(int32_t awakeMode) override;
+
+    // The name stored for a hash; "" for a hash the table lacks.
+    std::string StringFromID(uint32_t id) const;
+    // Back to the empty asset: no constant, bindings, names, clips or behaviours.
+    void Clear();
+    // Links the clips and builds their set bindings when a valid constant is there and none are built.
+    void BuildClipBindings();
+
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     const std::map<uint32_t, std::string>& GetStringTable() const { return m_TOS; }
     const kinemor::memory::ChainedAllocator& GetArena() const { return m_Allocator; }
 
+    // For a constant built in code (the sample builder): records allocated from `GetArena()`, `size` the
+    // stored bytes a reader reserves, the names of its hashes and the clips its leaves index.
+    kinemor::memory::ChainedAllocator& GetArena() { return m_Allocator; }
+    void SetBuiltController(kinemor::ControllerConstant* constant, uint32_t size,
+                            std::map<uint32_t, std::string> names, const dynamic_array<PPtr<AnimationClip>>& clips);
+
 private:
+    void CheckConstant();
+
     // Declared so that destruction frees the behaviour list, its index, the string table, the arena and
     // then the clip list.
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips = dynamic_array<PPtr<AnimationClip>>(kMemAnimation);
@@ -54,6 +77,8 @@ private:
     dynamic_array<PPtr<MonoBehaviour>> m_StateMachineBehaviours =
         dynamic_array<PPtr<MonoBehaviour>>(kMemAnimation);
     bool m_MultiThreadedStateMachine = true;
+    AnimationSetBindings* m_SetBindings = nullptr;
+    bool m_ConstantValid = false;
 };
 
 void RegisterAnimatorControllerClassCallbacks();

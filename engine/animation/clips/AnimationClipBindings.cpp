@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/animation/animator/AnimatorScriptBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/AnimationStateBindings.h"
 #include "engine/animation/director/PlayableBindings.h"
@@ -79,6 +80,7 @@ void RegisterAnimationClipBindings()
     RegisterAnimationStateBindings();
     RegisterLegacyAnimationBindings();
     RegisterPlayableBindings();
+    RegisterAnimatorScriptBindings();
 }
 
 void InstallAnimationClipBindings()

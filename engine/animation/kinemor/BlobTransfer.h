@@ -39,6 +39,45 @@ template <class Reader> size_t ReaderBytesLeft(Reader& reader)
         return reader.GetCachedReader().GetRemaining();
 }
 
+// The arena as a reader sees it: stored records take more room in memory than in the file, but within a
+// bound of the bytes the reader has left. Data whose records would pass it (nested counts that consume no
+// stored bytes multiply without limit) fails the read: the reader yields zeros from then on, so every later
+// count is 0, and no more memory is given.
+class ReadBudgetAllocator final : public memory::Allocator
+{
+public:
+    static constexpr size_t kBytesPerStoredByte = 256;
+    static constexpr size_t kSlack = 64 * 1024;
+
+    ReadBudgetAllocator(memory::Allocator& arena, CachedReader& reader, size_t storedBytes)
+        : m_Arena(arena), m_Reader(reader),
+          m_Left(storedBytes > (SIZE_MAX - kSlack) / kBytesPerStoredByte ? SIZE_MAX
+                                                                         : storedBytes * kBytesPerStoredByte + kSlack)
+    {
+    }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const size_t needed = size + alignment;
+        if (needed < size || needed > m_Left)
+        {
+            if (!m_Spent)
+                m_Reader.CheckPosition(m_Reader.GetMaximumPosition(), 1);
+            m_Spent = true;
+            return nullptr;
+        }
+        m_Left -= needed;
+        return m_Arena.Allocate(size, alignment);
+    }
+    void Deallocate(void* block) override { m_Arena.Deallocate(block); }
+    bool Spent() const { return m_Spent; }
+
+private:
+    memory::Allocator& m_Arena;
+    CachedReader& m_Reader;
+    size_t m_Left;
+    bool m_Spent = false;
+};
+
 // The root record of a blob that lives in an object's own arena, through every transfer kind but the
 // remap (blobs hold no references). Readers and the stream writer place a default root in the arena when
 // there is none, reserving the stored blob size first. That size comes from the file, so it only hints:
@@ -58,6 +97,12 @@ void TransferArenaRoot(TransferFunction& transfer, memory::ChainedAllocator& are
     {
         void* const previousUserData = transfer.GetUserData();
         transfer.SetUserData(static_cast<memory::Allocator*>(&arena));
+        std::unique_ptr<ReadBudgetAllocator> budget;
+        if constexpr (TransferFunction::IsReading())
+        {
+            budget = std::make_unique<ReadBudgetAllocator>(arena, transfer.GetCachedReader(), ReaderBytesLeft(transfer));
+            transfer.SetUserData(static_cast<memory::Allocator*>(budget.get()));
+        }
         if (root == nullptr)
         {
             size_t reserve = reservation;

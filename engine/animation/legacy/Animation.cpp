@@ -581,10 +581,8 @@ bool Animation::AnyRendererVisible() const
     return false;
 }
 
-void Animation::CollectRenderers()
+void CollectHierarchyRenderers(GameObject* gameObject, std::vector<Renderer*>& renderers)
 {
-    ReleaseRenderers();
-    GameObject* gameObject = GetGameObjectPtr();
     Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     // Depth first, parent before children, children in order.
     std::vector<Transform*> pending;
@@ -600,15 +598,32 @@ void Animation::CollectRenderers()
             Torvo::Component& component = owner->GetComponentAtIndex(i);
             if (IsClassDerivedFrom(component.GetClassID(), Renderer::kClassID))
             {
-                Renderer* renderer = static_cast<Renderer*>(&component);
-                m_Renderers.push_back(renderer);
-                Object::AddEventCallback(renderer, &Animation::RendererEvent, this);
+                renderers.push_back(static_cast<Renderer*>(&component));
                 break;
             }
         }
         for (int32_t i = transform->GetChildCount() - 1; i >= 0; --i)
             pending.push_back(&transform->GetChild(i));
     }
+}
+
+void RemoveTrackedRenderer(std::vector<Renderer*>& renderers, const Object* renderer)
+{
+    for (Renderer*& listed : renderers)
+        if (listed == renderer)
+        {
+            listed = renderers.back();
+            renderers.pop_back();
+            return;
+        }
+}
+
+void Animation::CollectRenderers()
+{
+    ReleaseRenderers();
+    CollectHierarchyRenderers(GetGameObjectPtr(), m_Renderers);
+    for (Renderer* renderer : m_Renderers)
+        Object::AddEventCallback(renderer, &Animation::RendererEvent, this);
     SetVisible(AnyRendererVisible());
 }
 
@@ -624,16 +639,7 @@ void Animation::RendererEvent(void* userData, Object* renderer, int32_t eventCod
         self.SetVisible(self.AnyRendererVisible());
         break;
     case kWillDestroyEvent:
-        for (Renderer*& listed : self.m_Renderers)
-        {
-            if (listed == renderer)
-            {
-                // The last renderer takes its place.
-                listed = self.m_Renderers.back();
-                self.m_Renderers.pop_back();
-                break;
-            }
-        }
+        RemoveTrackedRenderer(self.m_Renderers, renderer);
         break;
     default:
         break;

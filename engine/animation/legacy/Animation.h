@@ -15,6 +15,7 @@
 #include <vector>
 
 class Animation;
+class GameObject;
 class Renderer;
 class Transform;
 
@@ -229,3 +230,9 @@ constexpr int32_t kLegacyAnimationFrameHookSlot = 25;
 
 // Registers class 111; its initialisation installs the former field names and the player-loop hooks.
 void RegisterLegacyAnimationClassCallbacks();
+
+// The first renderer of each game object of the hierarchy below `gameObject` (itself included), depth
+// first, parents before children, children in their order; nothing without a game object.
+void CollectHierarchyRenderers(GameObject* gameObject, std::vector<Renderer*>& renderers);
+// Takes a destroyed renderer out of a tracked list, the last one taking its place.
+void RemoveTrackedRenderer(std::vector<Renderer*>& renderers, const Object* renderer);

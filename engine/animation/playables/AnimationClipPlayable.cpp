@@ -164,6 +164,11 @@ void AnimationClipPlayable::ApplyStateParameters()
     m_StateInfo.m_Speed = p.stateSpeed;
     m_StateInfo.m_SpeedMultiplier = p.speedModifier;
     m_StateInfo.m_Loop = p.loop ? 1 : 0;
+    // The state machine moves this clip's time (its playable is paused, so no prepare step marks the
+    // frame): the events of the step between the two times fire, the first step of the state including
+    // the clip's start.
+    m_EventFlags = p.previousLocalTime == 0.0 && p.localTime != 0.0 ? kClipEventIncludeStart : kClipEventNewFrame;
+    m_EventState = 2;
 }
 
 void AnimationClipPlayable::PrepareFrame(const FrameData& frame)

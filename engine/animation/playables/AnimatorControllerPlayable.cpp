@@ -744,8 +744,12 @@ bool AnimatorControllerPlayable::GetClipInfos(int32_t layer, bool current,
     Playable* transitionMixer = GetMotionSetMixer(m, slot);
     if (transitionMixer == nullptr)
         return false;
-    // The evaluation rewires a finished transition so that input 0 always holds the current state.
-    const int32_t side = current ? 0 : 1;
+    // The evaluation rewires a finished transition so that input 0 holds the current state, but only at
+    // its next step: until then the state the transition reached is on input 1, and there is no next one.
+    const bool reached = memory->m_CleanAfterTransition && !memory->m_InInterruptedTransition;
+    if (reached && !current)
+        return true;
+    const int32_t side = current && !reached ? 0 : 1;
     if (side >= transitionMixer->GetInputCount() || transitionMixer->GetInput(side) == nullptr)
         return false;
     const float w0 = GetInputWeight(transitionMixer, 0);

@@ -512,6 +512,16 @@ TEST(AnimatorControllerPlayableTest, TheStateMachineDrivesTheClipsItEvaluates)
         frame(3);
         ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
         EXPECT_EQ(info.m_NameHash, 11);
+        {
+            // Right after the transition of no duration: the reached state's clip, whole, and no next.
+            std::vector<AnimatorClipInfo> reached, next;
+            ASSERT_TRUE(playable.GetClipInfos(0, true, reached));
+            ASSERT_EQ(reached.size(), 1u);
+            EXPECT_EQ(reached[0].m_ClipInstanceID, clips[1]->GetInstanceID());
+            EXPECT_FLOAT_EQ(reached[0].m_Weight, 1.0f);
+            ASSERT_TRUE(playable.GetClipInfos(0, false, next));
+            EXPECT_TRUE(next.empty());
+        }
         const float x = frame(4);
         ASSERT_TRUE(playable.GetStateInfo(0, kCurrentState, info));
         EXPECT_GT(x, 0.0f);

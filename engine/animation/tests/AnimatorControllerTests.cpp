@@ -4,6 +4,7 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/tests/AnimationTestStartup.h"
+#include "engine/animation/tests/ReaderCorpus.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/tests/support/StoredBytes.h"
@@ -13,6 +14,7 @@
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "tools/controllerbuilder/ControllerBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ struct StoredController
     }
 };
 
-// One layer over one machine of two states, Idle and Walk, Idle going to Walk on a condition.
+// One layer over one machine of one state, Idle (no motion), going to itself on a condition.
 ControllerConstant* BuildConstant(memory::Allocator& arena)
 {
     ControllerConstant* controller = NewRecord<ControllerConstant>(arena);
@@ -76,11 +78,15 @@ ControllerConstant* BuildConstant(memory::Allocator& arena)
     condition->m_EventID = 7;
     TransitionConstant* transition = NewRecord<TransitionConstant>(arena);
     PlaceRecord(transition->m_ConditionConstantArray, arena, condition);
-    transition->m_DestinationState = 1;
+    transition->m_DestinationState = 0;
     StateConstant* idle = NewRecord<StateConstant>(arena);
     idle->m_NameID = 3;
     idle->m_FullPathID = 30;
     PlaceRecord(idle->m_TransitionConstantArray, arena, transition);
+    int32_t* noMotion = AllocateBlobElements<int32_t>(&arena, 1, 4);
+    *noMotion = -1;
+    idle->m_BlendTreeConstantIndexArray.count = 1;
+    idle->m_BlendTreeConstantIndexArray.data.Set(noMotion);
     StateMachineConstant* machine = NewRecord<StateMachineConstant>(arena);
     PlaceRecord(machine->m_StateConstantArray, arena, idle);
     machine->m_MotionSetCount = 1;
@@ -215,6 +221,132 @@ TEST(AnimatorControllerTest, LyingSizesReserveOnlyWhatTheDataCanHold)
     cut.assign(bytes.begin(), bytes.begin() + bytes.size() / 2);
     ControllerHolder truncated;
     EXPECT_FALSE(DeserializeObjectFromBytes(*truncated.controller, cut, kNoTransferFlags));
+}
+
+// The Idle and Walk controller of the samples: a bool, a trigger and a float with a default.
+ControllerBuilder WalkerDescription(int32_t walkClip)
+{
+    ControllerBuilder build;
+    build.parameters = {{"Walk", kBoolValue, 0}, {"Jump", kTriggerValue, 0}, {"Speed", kFloatValue, 1}};
+    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}};
+    layer.states.push_back(ControllerStateDesc{"Idle", 0, -1, {}, 1.0f, false});
+    layer.states.push_back(ControllerStateDesc{"Walk", walkClip, -1, {}, 1.0f, true});
+    layer.transitions.push_back(ControllerTransitionDesc{0, 1, {{ControllerBuilder::Hash("Walk"), 1, 0}}});
+    layer.transitions.push_back(ControllerTransitionDesc{-1, 0, {{ControllerBuilder::Hash("Jump"), 1, 0}}});
+    build.layers.push_back(layer);
+    build.clipLengths = {1.0f, 2.0f};
+    return build;
+}
+
+// What the sample builder makes: a block of the stored size holds the constant, the string table names its hashes, the
+// slots and conditions are the parameters', and the stored form reads back to the same bytes.
+TEST(AnimatorControllerTest, BuiltControllersFillOneBlockNameTheirHashesAndReadBack)
+{
+    AnimationClip* still = CreateObjectOfClass<AnimationClip>();
+    AnimationClip* stride = CreateObjectOfClass<AnimationClip>();
+    ControllerHolder built;
+    ASSERT_TRUE(WalkerDescription(1).BuildInto(*built.controller, {still, stride}));
+    EXPECT_EQ(built->GetControllerSize(), WalkerDescription(1).DryRunSize());
+    {
+        memory::ChainedAllocator exact(16);
+        exact.Reserve(WalkerDescription(1).DryRunSize());
+        EXPECT_NE(WalkerDescription(1).Build(exact), nullptr);
+        EXPECT_EQ(exact.BlockCount(), 1);
+    }
+    EXPECT_EQ(built->StringFromID(0x7C161A2Bu), "Idle");
+    EXPECT_EQ(built->StringFromID(ControllerBuilder::Hash("Base Layer.Walk")), "Base Layer.Walk");
+    EXPECT_EQ(built->StringFromID(0xBADu), "");
+    ASSERT_EQ(built->GetClipList().size(), 2u);
+
+    const ControllerConstant* constant = built->GetControllerConstant();
+    ASSERT_NE(constant, nullptr);
+    const ValueArrayConstant& values = *constant->m_Values.Get();
+    ASSERT_EQ(values.m_ValueArray.count, 3u);
+    EXPECT_EQ(values.m_ValueArray[0].m_ID, 0x2DA3D56Bu); // "Walk"
+    EXPECT_EQ(values.m_ValueArray[1].m_Index, 1u);         // the trigger shares the bool slots
+    EXPECT_EQ(values.m_ValueArray[2].m_Index, 0u);
+    EXPECT_EQ(constant->m_DefaultValues.Get()->m_FloatValues[0], 1.0f);
+    const StateMachineConstant& machine = *constant->m_StateMachineArray[0].Get();
+    ASSERT_EQ(machine.m_StateConstantArray.count, 2u);
+    const StateConstant& idle = *machine.m_StateConstantArray[0].Get();
+    EXPECT_EQ(idle.m_NameID, 0x7C161A2Bu);
+    EXPECT_EQ(idle.m_FullPathID, ControllerBuilder::Hash("Base Layer.Idle"));
+    ASSERT_EQ(idle.m_TransitionConstantArray.count, 1u);
+    const TransitionConstant& walk = *idle.m_TransitionConstantArray[0].Get();
+    EXPECT_EQ(walk.m_DestinationState, 1u);
+    EXPECT_EQ(walk.m_ConditionConstantArray[0].Get()->m_ConditionMode, 1u);
+    EXPECT_EQ(walk.m_ConditionConstantArray[0].Get()->m_EventID, 0x2DA3D56Bu);
+    EXPECT_EQ(machine.m_AnyStateTransitionConstantArray.count, 1u);
+    const StateConstant& walking = *machine.m_StateConstantArray[1].Get();
+    EXPECT_TRUE(walking.m_Loop);
+    EXPECT_EQ(walking.m_BlendTreeConstantArray[0].Get()->m_NodeArray[0].Get()->m_Duration, 2.0f);
+
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*built.controller, written, kNoTransferFlags));
+    ControllerHolder read;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read.controller, written, kNoTransferFlags));
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_EQ(read->StringFromID(0x7C161A2Bu), "Idle");
+    dynamic_array<uint8_t> rewritten(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*read.controller, rewritten, kNoTransferFlags));
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()),
+              std::vector<uint8_t>(rewritten.begin(), rewritten.end()));
+    DestroyObject(still);
+    DestroyObject(stride);
+}
+
+// A leaf naming a clip past the list fails the check: the asset answers no constant, built or read.
+TEST(AnimatorControllerTest, AConstantWhoseIndicesLeaveItsTablesIsNotPlayed)
+{
+    AnimationClip* still = CreateObjectOfClass<AnimationClip>();
+    ControllerHolder built;
+    EXPECT_FALSE(WalkerDescription(5).BuildInto(*built.controller, {still}));
+    EXPECT_EQ(built->GetControllerConstant(), nullptr);
+    EXPECT_EQ(built->GetAnimationSetBindings(), nullptr);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*built.controller, written, kNoTransferFlags));
+    ControllerHolder read;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read.controller, written, kNoTransferFlags));
+    EXPECT_EQ(read->GetControllerConstant(), nullptr);
+    read->AfterLoad(0);
+    EXPECT_EQ(read->GetAnimationSetBindings(), nullptr);
+    DestroyObject(still);
+}
+
+// The starting corpus of fuzz_animator_controller: the builder's Walker, and a controller of two layers
+// whose second state blends two clips by a float. With TORVO_ANIMATOR_CONTROLLER_CORPUS naming a folder
+// the entries are written there instead of compared with the kept ones.
+TEST(AnimatorControllerTest, ControllerCorpus)
+{
+    TypeTree tree;
+    {
+        ControllerHolder prototype;
+        TypeTreeWriter writer(tree, kNoTransferFlags);
+        prototype->TransferTypeTree(writer);
+    }
+    ControllerBuilder blended = WalkerDescription(1);
+    blended.layers[0].states[1].clip = -1;
+    blended.layers[0].states[1].blendParameter = 2;
+    blended.layers[0].states[1].children = {{0, 0.0f}, {1, 1.0f}};
+    ControllerLayerDesc upper{"Upper", true, 0.5f, {}, {}};
+    upper.states.push_back(ControllerStateDesc{"Wave", 1, -1, {}, 2.0f, true});
+    blended.layers.push_back(upper);
+    struct Entry
+    {
+        const char* name;
+        ControllerBuilder build;
+    };
+    const Entry entries[] = {{"walker", WalkerDescription(1)}, {"blended", blended}};
+    for (const Entry& e : entries)
+    {
+        ControllerHolder built;
+        // Empty clip references: the stored bytes do not depend on the instance IDs of this run.
+        ASSERT_TRUE(e.build.BuildInto(*built.controller, {nullptr, nullptr})) << e.name;
+        built->SetName(e.name);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*built.controller, bytes, kNoTransferFlags));
+        KeepReaderEntries(__FILE__, "TORVO_ANIMATOR_CONTROLLER_CORPUS", "animator_controller", e.name, tree, bytes);
+    }
 }
 } // namespace animator_controller_test
 

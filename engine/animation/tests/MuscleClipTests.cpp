@@ -6,6 +6,7 @@
 #include "engine/animation/clips/ClipMuscleConstant.h"
 #include "engine/animation/kinemor/ClipSampling.h"
 #include "engine/animation/kinemor/ValueNames.h"
+#include "engine/animation/tests/ReaderCorpus.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
@@ -483,26 +484,6 @@ TEST(MuscleClipTest, ARecordedBlobSizeOnlyHintsTheReservation)
         EXPECT_LE(read->GetClipAllocator().Capacity(), bytes.size() + 2 * kClipAllocatorBlockSize) << safe;
     }
 }
-std::vector<uint8_t> CorpusEntry(uint8_t mode, const dynamic_array<uint8_t>& bytes)
-{
-    std::vector<uint8_t> entry{mode};
-    entry.insert(entry.end(), bytes.begin(), bytes.end());
-    return entry;
-}
-
-void KeepEntries(const char* variable, const char* target, const char* prefix, const TypeTree& tree,
-                 const dynamic_array<uint8_t>& bytes)
-{
-    const std::filesystem::path kept = KeptCorpusFolder(__FILE__, 3, target);
-    dynamic_array<uint8_t> swapped = bytes;
-    objects_test::SwapScalars(tree.Root(), swapped.data(), 0);
-    const std::string name(prefix);
-    KeepCorpusEntry(variable, kept, name + "_stream", CorpusEntry(0, bytes));
-    KeepCorpusEntry(variable, kept, name + "_swapped", CorpusEntry(1, swapped));
-    KeepCorpusEntry(variable, kept, name + "_typetree", CorpusEntry(2, bytes));
-    KeepCorpusEntry(variable, kept, name + "_typetree_swapped", CorpusEntry(3, swapped));
-}
-
 // The starting corpora of fuzz_animation_clip (whole clips) and fuzz_muscle_clip (muscle-clip blobs), from
 // the writers. With TORVO_ANIMATION_CLIP_CORPUS or TORVO_MUSCLE_CLIP_CORPUS naming a folder the entries
 // are written there instead of compared with the kept ones.
@@ -513,7 +494,7 @@ TEST(MuscleClipTest, ClipCorpus)
     muscleClip->SetName("Run");
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     ASSERT_TRUE(SerializeObjectToBytes(*muscleClip.clip, bytes, kNoTransferFlags));
-    KeepEntries("TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "muscle", ClipTree(*muscleClip.clip), bytes);
+    KeepReaderEntries(__FILE__, "TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "muscle", ClipTree(*muscleClip.clip), bytes);
 
     OwnedClip legacy;
     legacy->SetName("Wave");
@@ -541,7 +522,7 @@ TEST(MuscleClipTest, ClipCorpus)
     legacy->AddEvent(event);
     bytes.clear();
     ASSERT_TRUE(SerializeObjectToBytes(*legacy.clip, bytes, kNoTransferFlags));
-    KeepEntries("TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "legacy", ClipTree(*legacy.clip), bytes);
+    KeepReaderEntries(__FILE__, "TORVO_ANIMATION_CLIP_CORPUS", "animation_clip", "legacy", ClipTree(*legacy.clip), bytes);
 
     TypeTree blobTree;
     GenerateTypeTree(*muscle, "ClipMuscleConstant", blobTree);
@@ -549,7 +530,7 @@ TEST(MuscleClipTest, ClipCorpus)
     ASSERT_TRUE(WriteSerializedBytes(
         bytes, kNoTransferFlags,
         [](StreamedBinaryWriter& w, void* o) { static_cast<ClipMuscleConstant*>(o)->Transfer(w); }, muscle));
-    KeepEntries("TORVO_MUSCLE_CLIP_CORPUS", "muscle_clip", "full", blobTree, bytes);
+    KeepReaderEntries(__FILE__, "TORVO_MUSCLE_CLIP_CORPUS", "muscle_clip", "full", blobTree, bytes);
 }
 
 TEST(MuscleClipTest, BuiltClipsGiveOneBindingPerTransformChannel)

@@ -20,28 +20,13 @@
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/animation/tests/HumanTestBlob.h"
-#include "tools/databuilder/tests/LegacyAnimationBundle.h"
+#include "tools/databuilder/tests/AnimatorBundle.h"
 
 namespace
 {
 using legacy_bundle::Clocked;
 using legacy_bundle::FindGameObject;
 
-std::string s_Scratch;
-constexpr char kScratchTemplate[] = "/tmp/torvo-animator-evaluation-XXXXXX";
-
-class AnimatorBundle : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(
-            BuildSampleBundle(TORVO_SAMPLES "/animator.txt", s_Scratch, s_Scratch + "/databuilder.log"));
-        ASSERT_NO_FATAL_FAILURE(StartPlayerUpToFirstScene(s_Scratch + "/Data", s_Scratch, nullptr));
-        LoadFirstSceneEntry();
-    }
-    void TearDown() override { StopPlayerStages(); }
-};
 
 AnimationClip* FindClip(const char* name)
 {
@@ -294,5 +279,6 @@ TEST(AnimatorEvaluation, HumanoidClip)
 
 TORVO_ENGINE_TEST_STARTUP()
 {
-    return PlayerBundleTestStartup<AnimatorBundle, &s_Scratch, kScratchTemplate>();
+    return PlayerBundleTestStartup<animator_bundle::Environment, &animator_bundle::s_Scratch,
+                                   animator_bundle::kScratchTemplate>();
 }

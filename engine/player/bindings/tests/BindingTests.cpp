@@ -135,18 +135,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
-        // The animator, its clip information and the director's playables: waiting for the animation
-        // subsystems (the animator controller and the director's playable graph).
-        Id::Animator_SetTriggerString,
-        Id::Animator_ResetTriggerString,
-        Id::Animator_get_layerCount,
-        Id::Animator_GetLayerWeight,
-        Id::Animator_GetCurrentAnimatorStateInfo,
-        Id::Animator_GetNextAnimatorStateInfo,
-        Id::Animator_GetCurrentAnimatorClipInfo,
-        Id::Animator_GetNextAnimatorClipInfo,
-        Id::Animator_get_runtimeAnimatorController,
-        Id::AnimatorClipInfo_ClipInstanceToScriptingObject,
         // GUI textures drawn by scripts: waiting for the immediate-mode GUI's texture drawing.
         Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.

@@ -1,0 +1,855 @@
+#include "engine/animation/animator/Animator.h"
+
+#include "engine/animation/animator/Avatar.h"
+#include "engine/animation/animator/AvatarRootSearch.h"
+#include "engine/animation/animator/RuntimeAnimatorController.h"
+#include "engine/animation/bindings/AnimationSetBindings.h"
+#include "engine/animation/bindings/AnimatorBindings.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/legacy/Animation.h"
+#include "engine/animation/playables/AnimationClipPlayable.h"
+#include "engine/animation/playables/AnimationMixerPlayables.h"
+#include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/meshes/Renderer.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/TimeManager.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+#include <algorithm>
+#include <new>
+
+TORVO_IMPLEMENT_CLASS(Animator, "Animator")
+
+namespace
+{
+// Marks the serialized bools that the type tree shows as toggles.
+constexpr TransferMetaFlags kToggleFlag = 0x800000;
+
+// The pass bits of an animator: set while the step runs.
+constexpr uint32_t kPassRootMotion = 2;
+constexpr uint32_t kPassFiringEvents = 8;
+
+struct PassFlagScope
+{
+    uint32_t& flags;
+    uint32_t bit;
+    PassFlagScope(uint32_t& f, uint32_t b) : flags(f), bit(b) { flags |= bit; }
+    ~PassFlagScope() { flags &= ~bit; }
+};
+
+Animator* AnimatorOf(const OutputEntry& entry)
+{
+    return dynamic_cast<Animator*>(entry.player);
+}
+
+Vector3f ToVector(const kinemor::float3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+} // namespace
+
+Animator::Animator(MemoryLabel label, CreationRegistration mode)
+    : DirectorPlayer(label, mode), m_ControllerLink(this)
+{
+}
+
+Animator::~Animator()
+{
+    ClearBindings();
+    DeleteOwnPlayable();
+    delete m_PendingEvents;
+}
+
+template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTypeVersion);
+    transfer.Align();
+    TRANSFER(m_Avatar);
+    TRANSFER(m_Controller);
+    TRANSFER(m_CullingMode);
+    TRANSFER(m_UpdateMode);
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kToggleFlag);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kToggleFlag);
+    transfer.Align();
+    // Version 2 and older said whether the animator follows the physics steps.
+    if constexpr (TransferFunction::IsSafeBinaryReader())
+        if (transfer.IsVersionAtMost(2))
+        {
+            bool animatePhysics = false;
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+            m_UpdateMode = animatePhysics ? kUpdateAnimatePhysics : kUpdateNormal;
+        }
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kToggleFlag);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization",
+                      kToggleFlag);
+    transfer.Align();
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(Animator)
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = kCullAlways;
+    m_UpdateMode = kUpdateNormal;
+    m_ApplyRootMotion = false;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::CleanupBeforeDestroy()
+{
+    ClearRenderers();
+    m_ControllerLink.Clear();
+    ClearBindings();
+    DeleteOwnPlayable();
+    Super::CleanupBeforeDestroy();
+}
+
+void Animator::DeleteOwnPlayable()
+{
+    if (m_OwnPlayable == nullptr)
+        return;
+    if (m_ActivePlayable == m_OwnPlayable)
+        m_ActivePlayable = nullptr;
+    m_OwnPlayable->SetController(nullptr);
+    m_OwnPlayable->DeleteTree(m_Allocator);
+    m_OwnPlayable = nullptr;
+}
+
+void Animator::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    ClearBindings();
+    m_ActivePlayable = m_OwnPlayable;
+    Rebind();
+    RecomputeRenderers();
+}
+
+void Animator::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    ClearBindings();
+    ClearRenderers();
+}
+
+bool Animator::IsActiveAndEnabled() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return GetEnabled() && gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+void Animator::AddToManager()
+{
+    Super::AddToManager();
+    // The first enabling of an animator that was never bound makes its controller playable.
+    if (IsActiveAndEnabled() && m_OwnPlayable == nullptr && m_Controller.GetInstanceID() != 0)
+        Rebind();
+    if (IsActiveAndEnabled() && m_OwnPlayable != nullptr &&
+        (GetGraph() == nullptr || GetGraph()->roots.empty() || GetGraph()->roots[0] != m_OwnPlayable))
+        Play(m_OwnPlayable, nullptr);
+    if (m_ActivePlayable != nullptr)
+        BindTree(m_ActivePlayable, m_EvaluationConstant);
+}
+
+void Animator::RemoveFromManager()
+{
+    Super::RemoveFromManager();
+    if (!IsActiveAndEnabled())
+        Stop();
+}
+
+void Animator::GetStageCallbacks(std::vector<DirectorStageCallbackEntry>& list)
+{
+    const bool physics = m_UpdateMode == kUpdateAnimatePhysics;
+    list.push_back({&Animator::UpdateFirstPass, physics ? 0 : 3});
+    list.push_back({&Animator::UpdateSecondPass, physics ? 1 : 4});
+}
+
+int32_t Animator::GetTimeUpdateMode() const
+{
+    return m_UpdateMode == kUpdateUnscaled ? kDirectorTimeUnscaled : kDirectorTimeScaled;
+}
+
+void Animator::ApplyUpdateStage()
+{
+    if (GetGraph() != nullptr)
+        SetGraphStage(*GetGraph(), m_UpdateMode == kUpdateAnimatePhysics ? 0 : 3);
+}
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    if (IsAddedToManager())
+        RecomputeRenderers();
+}
+
+void Animator::SetUpdateMode(int32_t mode)
+{
+    if (mode == m_UpdateMode)
+        return;
+    m_UpdateMode = mode;
+    // The stage and the callbacks are taken when the graph starts: play it again under the new mode.
+    if (GetGraph() != nullptr && m_OwnPlayable != nullptr && m_ActivePlayable == m_OwnPlayable)
+        Play(m_OwnPlayable, nullptr);
+}
+
+void Animator::Play(Playable* root, void* playerData)
+{
+    Super::Play(root, playerData);
+    // The controller playable reached from the root through port 0 past playables of another kind.
+    Playable* walk = root;
+    AnimatorControllerPlayable* found = nullptr;
+    for (int guard = 0; walk != nullptr && found == nullptr && guard < 1024; ++guard)
+    {
+        found = dynamic_cast<AnimatorControllerPlayable*>(walk);
+        if (found == nullptr)
+            walk = walk->GetKind() != kAnimationPlayableKind && walk->GetInputCount() > 0 ? walk->GetInput(0)
+                                                                                           : nullptr;
+    }
+    SetActivePlayable(found);
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return m_Controller;
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    if (m_Controller.GetInstanceID() == (controller != nullptr ? controller->GetInstanceID() : 0))
+        return;
+    ClearBindings();
+    m_Controller = controller;
+    if (m_OwnPlayable != nullptr)
+        m_OwnPlayable->SetController(controller);
+    if (IsAddedToManager())
+        Rebind();
+}
+
+Avatar* Animator::GetAvatar() const
+{
+    return m_Avatar;
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    ClearBindings();
+    m_Avatar = avatar;
+}
+
+void Animator::SetVisible(bool visible)
+{
+    // Renderer events come from the main thread's culling; the immediate update below runs scripts.
+    if (!CurrentThread::IsMainThread())
+        return;
+    visible = visible || m_CullingMode == kCullAlways;
+    const bool becomes = visible && !m_Visible;
+    m_Visible = visible;
+    if (!IsWorldPlayingForScripts())
+        return;
+    if (becomes)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+        if (dt == 0.0f || GetGraph() == nullptr)
+            return;
+        if (EnsureBound())
+        {
+            // The pose is made current before it is drawn: both passes when the controller was paused
+            // (culling mode 2) or never evaluated, else the write of the last evaluation.
+            const bool firstNeeded = m_CullingMode == kCullSkipAllWhenInvisible || m_FirstEval;
+            m_FirstEval = true;
+            if (firstNeeded && m_OwnPlayable != nullptr)
+                EvaluateFirstPass(dt);
+            WriteSecondPass();
+        }
+    }
+    if (m_ActivePlayable != nullptr)
+        m_ActivePlayable->SetPlayState(visible || m_CullingMode != kCullSkipAllWhenInvisible ? 1 : 0);
+}
+
+void Animator::RecomputeRenderers()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ClearRenderers();
+    if (m_CullingMode == kCullAlways)
+    {
+        m_Visible = true;
+        return;
+    }
+    CollectHierarchyRenderers(gameObject, m_Renderers);
+    for (Renderer* renderer : m_Renderers)
+        Object::AddEventCallback(renderer, &Animator::RendererEvent, this);
+    SetVisible(AnyRendererVisible());
+}
+
+bool Animator::AnyRendererVisible() const
+{
+    for (Renderer* renderer : m_Renderers)
+        if (renderer->IsInScene() && renderer->IsVisible())
+            return true;
+    return false;
+}
+
+void Animator::ClearRenderers()
+{
+    for (Renderer* renderer : m_Renderers)
+        Object::RemoveEventCallback(renderer, &Animator::RendererEvent, this);
+    m_Renderers.clear();
+}
+
+void Animator::OnComponentAdded(Torvo::Component* component)
+{
+    if (component != nullptr && IsClassDerivedFrom(component->GetClassID(), Renderer::kClassID))
+        RecomputeRenderers();
+}
+
+void Animator::RendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    Animator& self = *static_cast<Animator*>(userData);
+    switch (eventCode)
+    {
+    case kBecameVisibleEvent:
+        self.SetVisible(true);
+        break;
+    case kBecameInvisibleEvent:
+        self.SetVisible(self.AnyRendererVisible());
+        break;
+    case kWillDestroyEvent:
+        RemoveTrackedRenderer(self.m_Renderers, renderer);
+        self.SetVisible(self.AnyRendererVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void Animator::SetActivePlayable(AnimationPlayable* playable)
+{
+    if (playable == m_ActivePlayable)
+        return;
+    ClearBindings();
+    if (m_OwnPlayable != nullptr && m_ActivePlayable == m_OwnPlayable && playable != m_OwnPlayable)
+    {
+        m_Controller = nullptr;
+        DeleteOwnPlayable();
+    }
+    m_ActivePlayable = playable;
+}
+
+void Animator::ClearBindings()
+{
+    m_Evaluated = false;
+    if (m_Output != nullptr)
+        kinemor::DestroyEvaluationOutput(m_Output, m_Allocator);
+    m_Output = nullptr;
+    m_Initialized = false;
+    ReleaseControllerBindings();
+    ReleaseControllerPlayables();
+    if (m_ActivePlayable != nullptr)
+        m_ActivePlayable->ReleaseStateMachineBehaviours();
+    if (!IsActiveAndEnabled())
+        Stop();
+    m_ControllerLink.Clear();
+    FillEvaluationConstant();
+}
+
+void Animator::ReleaseControllerBindings()
+{
+    m_Clips.clear();
+    if (m_Bindings != nullptr)
+        DestroyAnimatorBindings(m_Bindings, m_BindingsAllocator);
+    m_Bindings = nullptr;
+    if (m_OwnSetBindings != nullptr)
+        DestroyAnimationSetBindings(m_OwnSetBindings, m_Allocator);
+    m_OwnSetBindings = nullptr;
+    m_SetBindings = nullptr;
+}
+
+void Animator::ReleaseControllerPlayables()
+{
+    if (m_ActivePlayable != nullptr)
+        m_ActivePlayable->ReleaseMemory();
+    m_ControllerPlayables.clear();
+}
+
+void Animator::Rebind()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ClearBindings();
+    BindAvatar();
+    BindController();
+    CreateControllerPlayable();
+    m_FirstEval = true;
+}
+
+void Animator::BindAvatar()
+{
+    if (Avatar* avatar = m_Avatar)
+        DependentList::LinkBothWays(avatar->GetUsers(), m_ControllerLink);
+    m_AvatarInput = kinemor::AvatarInput{};
+    m_AvatarInput.m_LinearVelocityBlending = m_LinearVelocityBlending ? 1 : 0;
+    m_Initialized = true;
+}
+
+void Animator::BindController()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    const kinemor::ControllerConstant* constant = nullptr;
+    if (controller != nullptr)
+    {
+        for (const PPtr<AnimationClip>& clip : controller->GetClipList())
+            if (AnimationClip* live = clip)
+                m_Clips.push_back(live);
+        constant = controller->GetControllerConstant();
+        m_SetBindings = controller->GetAnimationSetBindings();
+        DependentList::LinkBothWays(controller->GetUsers(), m_ControllerLink);
+    }
+    else if (m_ActivePlayable != nullptr)
+    {
+        m_ActivePlayable->CollectClips(m_Clips);
+        m_OwnSetBindings = CreateAnimationSetBindings(m_Clips.data(), uint32_t(m_Clips.size()), 1, nullptr,
+                                                      m_Allocator);
+        m_SetBindings = m_OwnSetBindings;
+        m_ActivePlayable->AddControllerDependencies(m_ControllerLink);
+        for (AnimationClip* clip : m_Clips)
+            clip->AddDependent(m_ControllerLink);
+    }
+    if (m_SetBindings == nullptr)
+        return;
+    Transform& root = *GetGameObject().GetTransform();
+    const kinemor::AvatarConstant* avatar = nullptr;
+    if (Avatar* asset = m_Avatar)
+        avatar = asset->GetAvatarConstant();
+    m_Bindings = CreateAnimatorBindings(*m_SetBindings, root, avatar, constant,
+                                        m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
+    if (m_Bindings == nullptr)
+        return;
+    const bool motion = m_ApplyRootMotion || m_SetBindings->animationSet->m_HasMotionCurves;
+    if (m_Output != nullptr)
+        kinemor::DestroyEvaluationOutput(m_Output, m_Allocator);
+    m_Output = kinemor::CreateEvaluationOutput(m_Bindings->m_Workspace->m_ValueArrayConstant, motion, false, true,
+                                               m_Allocator);
+    if (m_Output != nullptr)
+        kinemor::ValueArrayCopy(m_Bindings->m_Workspace->m_DefaultValues, m_Output->m_Values);
+    FillEvaluationConstant();
+}
+
+void Animator::CreateControllerPlayable()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    if (controller != nullptr)
+    {
+        if (m_OwnPlayable == nullptr)
+        {
+            void* block = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), alignof(AnimatorControllerPlayable));
+            if (block == nullptr)
+                return;
+            m_OwnPlayable = new (block) AnimatorControllerPlayable();
+        }
+        m_OwnPlayable->SetController(controller);
+        m_ActivePlayable = m_OwnPlayable;
+        m_OwnPlayable->InitStateMachineBehaviours(this);
+        if (IsActiveAndEnabled() && (GetGraph() == nullptr || GetGraph()->roots.empty() ||
+                                     GetGraph()->roots[0] != m_OwnPlayable))
+            Super::Play(m_OwnPlayable, nullptr);
+        // Each layer takes its masks from the set bindings.
+        AnimationLayerMixerPlayable* layers = m_OwnPlayable->GetLayerMixer();
+        if (layers != nullptr && m_SetBindings != nullptr)
+            for (int32_t i = 0; i < layers->GetInputCount(); ++i)
+                if (LayerInfo* info = layers->GetLayerInfo(i);
+                    info != nullptr && uint32_t(i) < m_SetBindings->animationSet->m_LayerCount)
+                    info->m_ValueMask = m_SetBindings->animationSet->m_LayerMaskArray[i];
+    }
+    else if (m_ActivePlayable != nullptr)
+        m_ActivePlayable->InitStateMachineBehaviours(this);
+    FillEvaluationConstant();
+    if (m_ActivePlayable == nullptr)
+        return;
+    BindTree(m_ActivePlayable, m_EvaluationConstant);
+    m_ActivePlayable->SetEvaluationContext(m_EvaluationConstant, nullptr);
+    if (m_ControllerPlayables.empty())
+        m_ActivePlayable->CollectControllerPlayables(m_ControllerPlayables);
+}
+
+void Animator::FillEvaluationConstant()
+{
+    AnimatorEvaluationConstant& c = m_EvaluationConstant;
+    c.m_Temporary = &m_Allocator;
+    if (m_Bindings == nullptr || m_SetBindings == nullptr)
+    {
+        c.m_ValueArrayConstant = nullptr;
+        c.m_DefaultValues = nullptr;
+        c.m_Avatar = nullptr;
+        c.m_SkeletonNodeValues = nullptr;
+        c.m_ClipEntries = nullptr;
+        c.m_ClipEntryCount = 0;
+        return;
+    }
+    const AnimationSet& set = *m_SetBindings->animationSet;
+    c.m_ValueArrayConstant = m_Bindings->m_Workspace->m_ValueArrayConstant;
+    c.m_DefaultValues = m_Bindings->m_Workspace->m_DefaultValues;
+    Avatar* avatar = m_Avatar;
+    c.m_Avatar = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    c.m_SkeletonNodeValues = m_Bindings->m_Workspace->m_SkeletonNodeValues;
+    c.m_ClipEntries = set.m_ClipConstant;
+    c.m_ClipEntryCount = set.m_ClipCount;
+    c.m_GravityWeightIndex = set.m_GravityWeightIndex;
+    c.m_ObjectReferenceStride = set.m_IntegerRemapStride;
+    c.m_UseUsedCurveCounts = m_Bindings->m_ConstantOptimized;
+    c.m_Humanoid = false;
+    c.m_GenericRootMotion = m_Output != nullptr && m_Output->m_MotionOutput != nullptr;
+    c.m_SkipSecondPose = m_AvatarInput.m_ForceStateTime != 0;
+}
+
+bool Animator::EnsureBound()
+{
+    if (!IsBound())
+        Rebind();
+    if (m_Controller.GetInstanceID() != 0 && m_OwnPlayable != nullptr && m_OwnPlayable->IsValid())
+        if (kinemor::ControllerInput* input = m_OwnPlayable->GetControllerInput())
+            input->m_Scale = m_Speed;
+    return IsBound();
+}
+
+void Animator::OnTopologyChanged(const FrameData&, Playable*, int32_t)
+{
+    if ((m_OwnPlayable != nullptr && m_OwnPlayable->GetController() == nullptr) || m_ActivePlayable == nullptr)
+        return;
+    if (!IsBound())
+    {
+        WriteDefaultValues();
+        Rebind();
+    }
+    if (m_ActivePlayable == nullptr)
+        return;
+    if (m_ActivePlayable->HasChangedInputs())
+    {
+        WriteDefaultValues();
+        ReleaseControllerBindings();
+        ReleaseControllerPlayables();
+        BindController();
+        CreateControllerPlayable();
+    }
+    if (m_ActivePlayable != nullptr)
+        BindTree(m_ActivePlayable, m_EvaluationConstant);
+}
+
+void Animator::WriteDefaultValues()
+{
+    if (m_Bindings == nullptr || m_Output == nullptr)
+        return;
+    WriteFloatValues(*m_Bindings, *m_Output->m_Values);
+    WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
+    WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(),
+                         *m_Bindings->m_Workspace->m_DefaultValues, nullptr);
+}
+
+void Animator::OnTransformChanged(int32_t)
+{
+    // The root pose lives in the transform itself; nothing is cached while no avatar memory is kept.
+}
+
+AnimatorControllerPlayable* Animator::GetControllerPlayable()
+{
+    if (m_ControllerPlayables.empty() && m_ActivePlayable != nullptr)
+        m_ActivePlayable->CollectControllerPlayables(m_ControllerPlayables);
+    return m_ControllerPlayables.empty() ? nullptr
+                                         : dynamic_cast<AnimatorControllerPlayable*>(m_ControllerPlayables[0]);
+}
+
+const dynamic_array<int32_t>* Animator::GetBehaviourList() const
+{
+    return m_Controller.GetInstanceID() != 0 && m_OwnPlayable != nullptr ? &m_OwnPlayable->BehaviourList()
+                                                                        : nullptr;
+}
+
+uint32_t Animator::SetTrigger(uint32_t id)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->SetTrigger(id) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::ResetTrigger(uint32_t id)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->ResetTrigger(id) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::SetBool(uint32_t id, bool value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->SetBool(id, value) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::GetBool(uint32_t id, bool& value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    value = false;
+    return playable != nullptr ? playable->GetBool(id, value) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::SetFloat(uint32_t id, float value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->SetFloat(id, value) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::GetFloat(uint32_t id, float& value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    value = 0.0f;
+    return playable != nullptr ? playable->GetFloat(id, value) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::SetInteger(uint32_t id, int32_t value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->SetInteger(id, value) : kParameterNoControllerPlayable;
+}
+
+uint32_t Animator::GetInteger(uint32_t id, int32_t& value)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    value = 0;
+    return playable != nullptr ? playable->GetInteger(id, value) : kParameterNoControllerPlayable;
+}
+
+void Animator::ReportParameterError(uint32_t status, const char* name) const
+{
+    const char* text = status == kParameterCurveDriven     ? "Parameter '%s' is controlled by a curve."
+                       : status == kParameterMissing       ? "Parameter '%s' does not exist."
+                       : status == kParameterTypeMismatch  ? "Parameter type '%s' does not match."
+                                                           : nullptr;
+    if (text != nullptr)
+        TORVO_WARNING_OBJ(Format(text, name).c_str(), GetInstanceID());
+}
+
+int32_t Animator::GetLayerCount()
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->GetLayerCount() : 0;
+}
+
+float Animator::GetLayerWeight(int32_t layer)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr ? playable->GetLayerWeight(layer) : -1.0f;
+}
+
+bool Animator::GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfoRecord& info)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr && playable->GetStateInfo(layer, which, info);
+}
+
+bool Animator::GetAnimatorClipInfo(int32_t layer, bool current, std::vector<AnimatorClipInfoRecord>& infos)
+{
+    AnimatorControllerPlayable* playable = GetControllerPlayable();
+    return playable != nullptr && playable->GetClipInfos(layer, current, infos);
+}
+
+void Animator::EvaluateFirstPass(float deltaTime)
+{
+    m_Evaluated = false;
+    if (m_ActivePlayable == nullptr || m_Output == nullptr)
+        return;
+    const bool motion = m_Output->m_MotionOutput != nullptr;
+    m_AvatarInput.m_DeltaTime = deltaTime;
+    BeginAnimatorEvaluation(*m_Output, motion);
+    PlayableEvaluationInput input;
+    input.m_AvatarInput = &m_AvatarInput;
+    PlayableEvaluationOutput result;
+    result.m_Output = m_Output;
+    m_ActivePlayable->Evaluate(m_EvaluationConstant, input, result);
+    EndAnimatorEvaluation(m_EvaluationConstant, m_AvatarInput, *m_Output, motion);
+    m_FrameDeltaTime = deltaTime;
+    m_Evaluated = true;
+}
+
+void Animator::WriteSecondPass()
+{
+    if (!m_Evaluated || m_Bindings == nullptr || m_Output == nullptr)
+        return;
+    if (!m_Visible)
+        return;
+    Transform& root = *GetGameObject().GetTransform();
+    const kinemor::ValueArray& values = *m_Output->m_Values;
+    WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
+    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion);
+    WriteFloatValues(*m_Bindings, values);
+    WriteObjectReferenceValues(*m_Bindings, values);
+    const BoundCurve* curves = m_Bindings->TransformCurves();
+    Transform* previous = nullptr;
+    for (size_t i = 0; i < m_Bindings->TransformCurveCount(); ++i)
+    {
+        Transform* target = static_cast<Transform*>(curves[i].targetObject);
+        if (target != nullptr && target != previous && target != &root)
+            SendPendingTransformChanges(*target);
+        previous = target;
+    }
+}
+
+namespace
+{
+struct PassJob
+{
+    std::vector<Animator*>* animators;
+    std::vector<float>* deltas;
+    void (*run)(Animator&, float);
+};
+
+void RunPassJob(void* data, unsigned index)
+{
+    PassJob& job = *static_cast<PassJob*>(data);
+    job.run(*(*job.animators)[size_t(index)], (*job.deltas)[size_t(index)]);
+}
+
+// Runs `run` for every animator in one wave of worker jobs, the main thread waiting for the wave.
+void RunWave(std::vector<Animator*>& animators, std::vector<float>& deltas, void (*run)(Animator&, float))
+{
+    if (animators.empty())
+        return;
+    PassJob job{&animators, &deltas, run};
+    JobFence fence;
+    ScheduleJobForEach(fence, &RunPassJob, &job, int32_t(animators.size()));
+    WaitForFence(fence);
+}
+} // namespace
+
+void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
+{
+    std::vector<Animator*> animators;
+    std::vector<float> deltas;
+    for (const OutputEntry& entry : entries)
+    {
+        Animator* animator = AnimatorOf(entry);
+        if (animator == nullptr || !animator->IsActiveAndEnabled() || !animator->EnsureBound())
+            continue;
+        if (animator->m_CullingMode == kCullSkipAllWhenInvisible && !animator->m_Visible && !animator->m_FirstEval)
+        {
+            animator->m_Evaluated = false;
+            continue;
+        }
+        animator->m_FirstEval = false;
+        animators.push_back(animator);
+        deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
+    }
+    // The controllers' state machines advanced in the stage's prepare walk; each animator's tree
+    // evaluates into its own output.
+    RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
+
+    // On the main thread, in order: the clips' events, then the root motion.
+    for (Animator* animator : animators)
+    {
+        if (!animator->m_Evaluated)
+            continue;
+        if (animator->m_EventsEnabled && animator->m_ActivePlayable != nullptr)
+        {
+            PassFlagScope firing(animator->m_PassFlags, kPassFiringEvents);
+            std::vector<ClipEventRequest> requests;
+            animator->m_ActivePlayable->CollectEventRequests(requests, 1.0f);
+            DispatchClipEventRequests(requests, animator);
+        }
+        // An event may have destroyed the animator's bindings.
+        if (!animator->IsBound() || animator->m_Output == nullptr)
+            continue;
+        PassFlagScope moving(animator->m_PassFlags, kPassRootMotion);
+        const kinemor::MotionOutput* motion = animator->m_Output->m_MotionOutput;
+        animator->m_DeltaPosition = Vector3f::zero;
+        if (motion != nullptr && animator->m_ApplyRootMotion)
+        {
+            Transform& transform = *animator->GetGameObject().GetTransform();
+            const float dt = motion->m_DeltaTime;
+            const Vector3f localDelta =
+                animator->m_LinearVelocityBlending ? ToVector(motion->m_Velocity) : ToVector(motion->m_Velocity) * dt;
+            Vector3f position;
+            Quaternionf rotation;
+            transform.GetPositionAndRotation(position, rotation);
+            animator->m_DeltaPosition = RotateVectorByQuat(rotation, localDelta);
+            const Vector3f turn = ToVector(motion->m_AngularVelocity) * dt;
+            const float angle = Magnitude(turn);
+            const Quaternionf spin =
+                angle > 1e-7f ? AxisAngleToQuaternion(turn / angle, angle) : Quaternionf::identity;
+            transform.SetPositionAndRotation(position + animator->m_DeltaPosition, NormalizeSafe(rotation * spin));
+        }
+    }
+}
+
+namespace
+{
+// How many animators stand above this one's object: a nested animator writes after the ones whose
+// hierarchy holds it, so that what it writes to its own transforms is what stays.
+int32_t NestingDepth(const Animator& animator)
+{
+    int32_t depth = 0;
+    for (Transform* up = animator.GetGameObject().GetTransform()->GetParent(); up != nullptr; up = up->GetParent())
+        if (GameObject* owner = up->GetGameObjectPtr(); owner != nullptr && owner->QueryComponent<Animator>() != nullptr)
+            ++depth;
+    return depth;
+}
+} // namespace
+
+void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
+{
+    // Writes on the main thread, the transforms' change messages going out as they are written; nested
+    // animators after the animators above them.
+    std::vector<std::pair<int32_t, Animator*>> writers;
+    for (const OutputEntry& entry : entries)
+    {
+        Animator* animator = AnimatorOf(entry);
+        if (animator != nullptr && animator->IsActiveAndEnabled() && animator->IsBound())
+            writers.emplace_back(NestingDepth(*animator), animator);
+    }
+    std::stable_sort(writers.begin(), writers.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& writer : writers)
+        writer.second->WriteSecondPass();
+}
+
+namespace
+{
+void ClearAnimatorBindings(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearBindings();
+}
+
+void AnimatorTransformChanged(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
+}
+
+void AnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnComponentAdded(dynamic_cast<Torvo::Component*>(data.GetObject()));
+}
+
+void AnimatorClassInitialize()
+{
+    RegisterMessageCallback(Animator::kClassID, kOnTransformChanged, &AnimatorTransformChanged, kMessageParamInt);
+    RegisterMessageCallback(Animator::kClassID, kOnDidAddComponent, &AnimatorComponentAdded, 2);
+    for (const EngineMessage* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+        RegisterMessageCallback(Animator::kClassID, *message, &ClearAnimatorBindings, 0);
+}
+} // namespace
+
+void RegisterAnimatorClassCallbacks()
+{
+    RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClassInfoStatic, &AnimatorClassInitialize,
+                           nullptr, nullptr);
+}

@@ -1,0 +1,185 @@
+#pragma once
+// The animator: the director player that animates its game object's hierarchy from a controller asset. It
+// owns a controller playable for its controller, which the director's prepare walk advances; each frame
+// its first pass evaluates the tree into its evaluation output, fires the clips' events and moves the root
+// by the root motion, and its second pass writes the values through the animator's bindings. Bindings are
+// built when first needed and only thrown away when something they depend on changes.
+#include "engine/animation/DirectorPlayer.h"
+#include "engine/animation/kinemor/Memory.h"
+#include "engine/animation/kinemor/Workspace.h"
+#include "engine/animation/playables/AnimationPlayable.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/objects/DependentList.h"
+#include "engine/objects/PPtr.h"
+
+#include <cstdint>
+#include <vector>
+
+class AnimatorControllerPlayable;
+namespace TorvoEngine
+{
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+} // namespace TorvoEngine
+using AnimatorStateInfoRecord = TorvoEngine::AnimatorStateInfo;
+using AnimatorClipInfoRecord = TorvoEngine::AnimatorClipInfo;
+class Avatar;
+class Renderer;
+class RuntimeAnimatorController;
+struct AnimationSetBindings;
+struct AnimatorBindings;
+struct ClipEventRequest;
+
+class Animator : public DirectorPlayer
+{
+    TORVO_DECLARE_CLASS(Animator, DirectorPlayer, 95)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    enum CullingMode : int32_t
+    {
+        kCullAlways = 0,
+        kCullSkipWriteWhenInvisible = 1,
+        kCullSkipAllWhenInvisible = 2,
+    };
+    enum UpdateMode : int32_t
+    {
+        kUpdateNormal = 0,
+        kUpdateAnimatePhysics = 1,
+        kUpdateUnscaled = 2,
+    };
+
+    Animator(MemoryLabel label, CreationRegistration mode);
+    ~Animator() override;
+
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void Reset() override;
+    void Deactivate(int32_t deactivationMode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void GetStageCallbacks(std::vector<DirectorStageCallbackEntry>& list) override;
+    void OnTopologyChanged(const FrameData& frame, Playable* root, int32_t port) override;
+    int32_t GetTimeUpdateMode() const override;
+    void Play(Playable* root, void* playerData) override;
+    void ApplyUpdateStage() override;
+
+    // Builds the bindings, the controller playable and the evaluation constant; needs an active object.
+    void Rebind();
+    // Throws every binding away; the next pass rebuilds them.
+    void ClearBindings();
+    // Rebinds when not bound; copies the speed into the controller; answers whether it is bound.
+    bool EnsureBound();
+    void SetActivePlayable(AnimationPlayable* playable);
+    void OnTransformChanged(int32_t mask);
+
+    // The two passes of a frame over the animators of a stage.
+    static void UpdateFirstPass(std::vector<OutputEntry>& entries);
+    static void UpdateSecondPass(std::vector<OutputEntry>& entries);
+
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode);
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool IsVisible() const { return m_Visible; }
+    // The renderers' visibility came or went (main thread only: scripts may run). Becoming visible makes
+    // the pose current at once and, with culling mode 2, plays the controller again.
+    void SetVisible(bool visible);
+    // Tracks the first renderer of every object of the hierarchy (none with culling mode 0).
+    void RecomputeRenderers();
+    bool AnyRendererVisible() const;
+    void ClearRenderers();
+    void OnComponentAdded(Torvo::Component* component);
+    const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
+    bool IsBound() const { return m_Initialized && m_Bindings != nullptr; }
+
+    // The controller playable that answers the parameter and state queries: the first one below the
+    // active playable; null when none.
+    AnimatorControllerPlayable* GetControllerPlayable();
+    const AnimatorBindings* GetBindings() const { return m_Bindings; }
+    const kinemor::EvaluationOutput* GetEvaluationOutput() const { return m_Output; }
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const dynamic_array<int32_t>* GetBehaviourList() const;
+
+    // Parameter access and state queries, answered by the first controller playable. The statuses are
+    // the controller playable's, 64 when there is none.
+    uint32_t SetTrigger(uint32_t id);
+    uint32_t ResetTrigger(uint32_t id);
+    uint32_t SetBool(uint32_t id, bool value);
+    uint32_t GetBool(uint32_t id, bool& value);
+    uint32_t SetFloat(uint32_t id, float value);
+    uint32_t GetFloat(uint32_t id, float& value);
+    uint32_t SetInteger(uint32_t id, int32_t value);
+    uint32_t GetInteger(uint32_t id, int32_t& value);
+    // Reports the message of a failed access by name: 2, 4 and 16 have one; other statuses say nothing.
+    void ReportParameterError(uint32_t status, const char* name) const;
+    int32_t GetLayerCount();
+    float GetLayerWeight(int32_t layer);
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfoRecord& info);
+    bool GetAnimatorClipInfo(int32_t layer, bool current, std::vector<AnimatorClipInfoRecord>& infos);
+
+    static constexpr int32_t kTypeVersion = 3;
+
+private:
+    void BindAvatar();
+    void BindController();
+    void CreateControllerPlayable();
+    void FillEvaluationConstant();
+    void ReleaseControllerBindings();
+    void ReleaseControllerPlayables();
+    void WriteDefaultValues();
+    void DeleteOwnPlayable();
+    bool IsActiveAndEnabled() const;
+    // The first pass of one animator: evaluation, events, root motion.
+    void EvaluateFirstPass(float deltaTime);
+    void WriteSecondPass();
+    static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
+
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = kCullAlways;
+    int32_t m_UpdateMode = kUpdateNormal;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+
+    AnimatorEvaluationConstant m_EvaluationConstant;
+    bool m_Visible = true;
+    uint32_t m_PassFlags = 0;
+    kinemor::memory::KinemorAllocator m_Allocator{kMemAnimation};
+    kinemor::AvatarInput m_AvatarInput;
+    kinemor::EvaluationOutput* m_Output = nullptr;
+    bool m_Initialized = false;
+    AnimationSetBindings* m_SetBindings = nullptr;
+    // Set bindings the animator built itself (a controller playable connected by script), else null.
+    AnimationSetBindings* m_OwnSetBindings = nullptr;
+    AnimatorBindings* m_Bindings = nullptr;
+    kinemor::memory::KinemorAllocator m_BindingsAllocator{kMemAnimation};
+    Vector3f m_DeltaPosition = Vector3f::zero;
+    float m_Speed = 1.0f;
+    bool m_EventsEnabled = true;
+    DependentList m_ControllerLink;
+    std::vector<ClipEventRequest>* m_PendingEvents = nullptr;
+    std::vector<AnimationPlayable*> m_ControllerPlayables;
+    std::vector<AnimationClip*> m_Clips;
+    AnimatorControllerPlayable* m_OwnPlayable = nullptr;
+    AnimationPlayable* m_ActivePlayable = nullptr;
+    // The frame's time step the first pass evaluated with.
+    float m_FrameDeltaTime = 0.0f;
+    bool m_Evaluated = false;
+    // Set when bound and when the animator becomes visible: the next first pass runs even when culled.
+    bool m_FirstEval = true;
+    std::vector<Renderer*> m_Renderers;
+};
+
+void RegisterAnimatorClassCallbacks();

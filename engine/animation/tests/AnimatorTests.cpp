@@ -1,0 +1,144 @@
+// The animator component on objects made in code: its stored form in every reader (older data taking
+// the update mode from the physics flag), and the answers of an animator that has no controller to ask.
+#include <gtest/gtest.h>
+
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+#include <vector>
+
+namespace animator_test
+{
+// The animator's fields as a writer of `version` stored them; `animatePhysics` -1 leaves the old flag out.
+struct StoredAnimator
+{
+    int32_t version = 3;
+    int32_t updateMode = 2;
+    int32_t animatePhysics = -1;
+    static const char* GetTypeString() { return "Animator"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        uint8_t enabled = 1;
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        int32_t cullingMode = 1;
+        transfer.Transfer(cullingMode, "m_CullingMode");
+        transfer.Transfer(updateMode, "m_UpdateMode");
+        bool applyRootMotion = true;
+        transfer.Transfer(applyRootMotion, "m_ApplyRootMotion");
+        transfer.Align();
+        if (animatePhysics >= 0)
+        {
+            bool flag = animatePhysics != 0;
+            transfer.Transfer(flag, "m_AnimatePhysics");
+            transfer.Align();
+        }
+    }
+};
+
+void ReadStored(StoredAnimator& stored, Object& into)
+{
+    TypeTree tree;
+    GenerateTypeTree(stored, "Animator", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<StoredAnimator*>(o)->Transfer(w); }, &stored);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
+    into.TransferSafeRead(reader);
+    reader.EndReading();
+}
+
+TEST(AnimatorTest, OlderStoredFormsTakeTheUpdateModeFromThePhysicsFlag)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t version;
+        int32_t updateMode;
+        int32_t animatePhysics;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"version 2 animating physics", 2, 0, 1, Animator::kUpdateAnimatePhysics},
+        {"version 2 not animating physics", 2, 2, 0, Animator::kUpdateNormal},
+        {"version 2 without the flag", 2, 2, -1, Animator::kUpdateNormal},
+        {"version 3 keeps its mode", 3, 2, 1, Animator::kUpdateUnscaled},
+    };
+    for (const Case& c : cases)
+    {
+        StoredAnimator stored;
+        stored.version = c.version;
+        stored.updateMode = c.updateMode;
+        stored.animatePhysics = c.animatePhysics;
+        Animator* animator = CreateObjectOfClass<Animator>();
+        ReadStored(stored, *animator);
+        EXPECT_EQ(animator->GetUpdateMode(), c.expected) << c.name;
+        EXPECT_EQ(animator->GetCullingMode(), Animator::kCullSkipWriteWhenInvisible) << c.name;
+        EXPECT_TRUE(animator->GetApplyRootMotion()) << c.name;
+        Object::DeleteInstance(animator);
+    }
+}
+
+TEST(AnimatorTest, TheStreamedFormReadsBackAndResetRestoresTheDefaults)
+{
+    Animator* source = CreateObjectOfClass<Animator>();
+    source->SetCullingMode(Animator::kCullSkipAllWhenInvisible);
+    source->SetUpdateMode(Animator::kUpdateUnscaled);
+    source->SetApplyRootMotion(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*source, bytes, kNoTransferFlags));
+    Animator* read = CreateObjectOfClass<Animator>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, kNoTransferFlags));
+    EXPECT_EQ(read->GetCullingMode(), Animator::kCullSkipAllWhenInvisible);
+    EXPECT_EQ(read->GetUpdateMode(), Animator::kUpdateUnscaled);
+    EXPECT_TRUE(read->GetApplyRootMotion());
+    EXPECT_TRUE(read->GetHasTransformHierarchy());
+    read->Reset();
+    EXPECT_EQ(read->GetCullingMode(), Animator::kCullAlways);
+    EXPECT_EQ(read->GetUpdateMode(), Animator::kUpdateNormal);
+    EXPECT_FALSE(read->GetApplyRootMotion());
+    Object::DeleteInstance(source);
+    Object::DeleteInstance(read);
+}
+
+// Without a controller there is no controller playable to ask: status 64, no layers, weight -1, no
+// state or clip; nothing binds and the update passes skip it.
+TEST(AnimatorTest, AnAnimatorWithoutAControllerAnswersAsHavingNoControllerPlayable)
+{
+    const char* const transformOnly[] = {"Transform", nullptr};
+    GameObject* object = CreateGameObject("Rig", transformOnly);
+    auto* animator = static_cast<Animator*>(AddComponent(*object, Animator::kClassID));
+    ASSERT_NE(animator, nullptr);
+    EXPECT_FALSE(animator->EnsureBound());
+    EXPECT_EQ(animator->SetTrigger(1), kParameterNoControllerPlayable);
+    EXPECT_EQ(animator->ResetTrigger(1), kParameterNoControllerPlayable);
+    bool value = true;
+    EXPECT_EQ(animator->GetBool(1, value), kParameterNoControllerPlayable);
+    EXPECT_FALSE(value);
+    EXPECT_EQ(animator->GetLayerCount(), 0);
+    EXPECT_EQ(animator->GetLayerWeight(0), -1.0f);
+    TorvoEngine::AnimatorStateInfo info = {};
+    EXPECT_FALSE(animator->GetAnimatorStateInfo(0, kCurrentState, info));
+    std::vector<TorvoEngine::AnimatorClipInfo> clips;
+    EXPECT_FALSE(animator->GetAnimatorClipInfo(0, true, clips));
+    EXPECT_TRUE(animator->IsVisible()) << "culling mode 0 is always visible";
+    std::vector<OutputEntry> entries{{nullptr, animator, -1, nullptr, 0}};
+    Animator::UpdateFirstPass(entries);
+    Animator::UpdateSecondPass(entries);
+    EXPECT_FALSE(animator->IsBound());
+    DestroyObject(object);
+}
+} // namespace animator_test

@@ -1,0 +1,96 @@
+// The culled animator of the animator bundle (samples/animator.txt: "Culled", far out of view, plays the
+// "Walker" controller with culling mode 1 over its Arm's cube) through the player's loop: while its
+// renderer is not seen, its Walk state still fires the clip's "OnPulse" event and moves the root by its
+// root motion, but nothing is written to the Arm; 125 copies of it all run in one frame.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/objects/CloneObject.h"
+#include "engine/objects/DestroyObject.h"
+#include "tools/databuilder/tests/AnimatorBundle.h"
+#include "tools/player/LegacyProbe.h"
+
+namespace
+{
+using legacy_bundle::Clocked;
+using legacy_bundle::FindGameObject;
+
+
+uint32_t Hash(const char* name)
+{
+    return CRC32(name, std::strlen(name));
+}
+
+Transform* ArmOf(GameObject& object)
+{
+    Transform* root = object.GetTransform();
+    return root->GetChildCount() == 1 ? &root->GetChild(0) : nullptr;
+}
+
+TEST(AnimatorCulling, AnInvisibleAnimatorOfModeOneFiresEventsAndMovesItsRootButWritesNothing)
+{
+    GameObject* culled = FindGameObject("Culled");
+    ASSERT_NE(culled, nullptr);
+    Animator* animator = culled->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    Transform* arm = ArmOf(*culled);
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(animator->GetCullingMode(), Animator::kCullSkipWriteWhenInvisible);
+    EXPECT_EQ(animator->GetRenderers().size(), 1u) << "the Arm's cube is tracked";
+    EXPECT_FALSE(animator->IsVisible());
+
+    animator->SetApplyRootMotion(true);
+    animator->ClearBindings();
+    arm->SetLocalPosition(Vector3f(7.0f, 0.0f, 0.0f));
+    const Vector3f start = culled->GetTransform()->GetPosition();
+    Clocked clock(10.0);
+    ASSERT_EQ(animator->SetBool(Hash("Walk"), true), kParameterDone);
+    const int pulses = GetLegacyEventCounts().pulses;
+    for (int i = 0; i < 8; ++i)
+        clock.Frame(0.1);
+    EXPECT_EQ(GetLegacyEventCounts().pulses, pulses + 1) << "Walk crossed its event at 0.5";
+    EXPECT_NEAR(arm->GetLocalPosition().x, 7.0f, 1e-6f) << "nothing is written while unseen";
+    const Vector3f moved = culled->GetTransform()->GetPosition() - start;
+    EXPECT_GT(moved.z, 0.5f) << "root motion of 1 a second along z";
+    EXPECT_LT(moved.z, 0.85f);
+    EXPECT_NEAR(moved.x, 0.0f, 1e-4f);
+    EXPECT_FALSE(animator->IsVisible());
+
+    // 124 copies beside it: every one of the 125 runs the frame that crosses the event again.
+    std::vector<GameObject*> copies;
+    for (int i = 0; i < 124; ++i)
+        copies.push_back(static_cast<GameObject*>(CloneObject(*culled)));
+    std::vector<Animator*> animators{animator};
+    for (GameObject* copy : copies)
+        animators.push_back(copy->QueryComponent<Animator>());
+    clock.Frame(0.1);
+    for (Animator* each : animators)
+    {
+        ASSERT_NE(each, nullptr);
+        each->SetBool(Hash("Walk"), false);
+    }
+    clock.Frame(0.1);
+    for (Animator* each : animators)
+        each->SetBool(Hash("Walk"), true);
+    const int before = GetLegacyEventCounts().pulses;
+    clock.Frame(0.1);
+    clock.Frame(0.6);
+    EXPECT_EQ(GetLegacyEventCounts().pulses, before + 125) << "one event for each of the 125 animators";
+    for (GameObject* copy : copies)
+    {
+        EXPECT_NEAR(ArmOf(*copy)->GetLocalPosition().x, 7.0f, 1e-6f);
+        DestroyObject(copy);
+    }
+    animator->SetBool(Hash("Walk"), false);
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    return PlayerBundleTestStartup<animator_bundle::Environment, &animator_bundle::s_Scratch,
+                                   animator_bundle::kScratchTemplate>();
+}

@@ -1,0 +1,200 @@
+// The animator of the animator bundle (samples/animator.txt: "Stepper" plays the "Walker" controller of
+// samples/controllers.txt) through the player's loop, run once with each of 0, 1 and 7 job workers: Idle
+// holds the Arm at x = 0 and names the state CRC("Idle"); once the bool "Walk" is set the Arm follows
+// x = 2 x the Walk state's time; a trigger "Jump" reads true until the update that consumes it; a trigger
+// call on a float and on a missing name give their texts and change nothing; the curve-driven "Drive"
+// refuses a setter. The three runs print the same lines and end on the same hash of the Arm's positions.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorController.h"
+#include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/api/animation/Animator.h"
+#include "tools/databuilder/tests/AnimatorBundle.h"
+
+namespace
+{
+using legacy_bundle::Clocked;
+using legacy_bundle::FindGameObject;
+namespace TE = TorvoEngine;
+
+constexpr uint32_t kWalk = 0x2DA3D56Bu;
+
+uint32_t Hash(const char* name)
+{
+    return CRC32(name, std::strlen(name));
+}
+
+AnimatorController* FindController(const char* name)
+{
+    dynamic_array<Object*, alignof(Object*)> found;
+    Object::FindObjectsOfType(AnimatorController::kClassID, found, false);
+    for (Object* object : found)
+        if (std::string(object->GetName()) == name)
+            return static_cast<AnimatorController*>(object);
+    return nullptr;
+}
+
+struct StoryRun
+{
+    std::vector<std::string> lines;
+    uint64_t hash = 1469598103934665603ull;
+};
+
+void Mix(StoryRun& run, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        run.hash = (run.hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+}
+
+// One pass of the whole story on a fresh controller memory.
+StoryRun Play(uint32_t workers)
+{
+    StoryRun run;
+    DestroyJobQueue();
+    CreateJobQueueWithWorkerCount(workers);
+    GameObject* stepper = FindGameObject("Stepper");
+    AnimatorController* walker = FindController("Walker");
+    EXPECT_NE(stepper, nullptr);
+    EXPECT_NE(walker, nullptr);
+    if (stepper == nullptr || walker == nullptr)
+        return run;
+    Animator* animator = stepper->QueryComponent<Animator>();
+    EXPECT_NE(animator, nullptr);
+    Transform* arm = stepper->GetTransform()->GetChildCount() == 1 ? &stepper->GetTransform()->GetChild(0) : nullptr;
+    EXPECT_NE(arm, nullptr);
+    if (animator == nullptr || arm == nullptr)
+        return run;
+    EXPECT_EQ(animator->GetRuntimeAnimatorController(), walker);
+    // A fresh start of the state machines.
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    arm->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+
+    auto state = [&]()
+    {
+        TE::AnimatorStateInfo info = {};
+        EXPECT_TRUE(animator->GetAnimatorStateInfo(0, kCurrentState, info));
+        return info;
+    };
+    auto frame = [&](Clocked& clock, const char* what)
+    {
+        clock.Frame(0.1);
+        const float x = arm->GetLocalPosition().x;
+        Mix(run, x);
+        const TE::AnimatorStateInfo info = state();
+        run.lines.push_back(Format("%s: x %.4f, state %08x, time %.4f", what, x, uint32_t(info.m_NameHash),
+                                   info.m_NormalizedTime * info.m_Length));
+        return std::pair<float, TE::AnimatorStateInfo>(x, info);
+    };
+
+    Clocked clock(10.0);
+    {
+        const auto [x, info] = frame(clock, "idle");
+        EXPECT_NEAR(x, 0.0f, 1e-5f) << "Idle holds the Arm at 0, over its rest of 5";
+        EXPECT_EQ(uint32_t(info.m_NameHash), 0x7C161A2Bu);
+        EXPECT_EQ(animator->GetLayerCount(), 1);
+        EXPECT_FLOAT_EQ(animator->GetLayerWeight(0), 1.0f);
+    }
+    EXPECT_EQ(animator->SetBool(kWalk, true), kParameterDone);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto [x, info] = frame(clock, "walk");
+        EXPECT_EQ(uint32_t(info.m_NameHash), Hash("Walk"));
+        const float stateTime = info.m_NormalizedTime * info.m_Length;
+        EXPECT_NEAR(x, 2.0f * (stateTime - std::floor(stateTime)), 1e-3f) << "frame " << i;
+        std::vector<TE::AnimatorClipInfo> clips;
+        EXPECT_TRUE(animator->GetAnimatorClipInfo(0, true, clips));
+        EXPECT_EQ(clips.size(), 1u);
+    }
+    EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+    frame(clock, "back to idle");
+    EXPECT_EQ(uint32_t(state().m_NameHash), 0x7C161A2Bu);
+
+    bool jump = false;
+    EXPECT_EQ(animator->SetTrigger(Hash("Jump")), kParameterDone);
+    EXPECT_EQ(animator->GetBool(Hash("Jump"), jump), kParameterDone);
+    EXPECT_TRUE(jump) << "a set trigger waits for an update";
+    frame(clock, "jump");
+    EXPECT_EQ(uint32_t(state().m_NameHash), Hash("Walk")) << "the trigger took Idle to Walk";
+    EXPECT_EQ(animator->GetBool(Hash("Jump"), jump), kParameterDone);
+    EXPECT_FALSE(jump) << "the update consumed the trigger";
+
+    {
+        objects_test::LogCapture log;
+        TE::Animator* script =
+            reinterpret_cast<TE::Animator*>(Scripting::GetOrCreateScriptingObject(animator));
+        script->SetTrigger(RT_STR("Speed"));
+        script->SetTrigger(RT_STR("Nope"));
+        script->ResetTrigger(RT_STR("Nope"));
+        EXPECT_EQ(log.CountExact("Parameter type 'Speed' does not match."), 1u);
+        EXPECT_EQ(log.CountExact("Parameter 'Nope' does not exist."), 2u);
+        run.lines.push_back(Format("script layers %d, weight %.2f", script->get_layerCount(),
+                                   script->GetLayerWeight(0)));
+    }
+    float speed = 0.0f;
+    EXPECT_EQ(animator->GetFloat(Hash("Speed"), speed), kParameterDone);
+    EXPECT_FLOAT_EQ(speed, 1.0f) << "the failed trigger call changed nothing";
+    EXPECT_EQ(animator->SetFloat(Hash("Drive"), 2.0f), kParameterCurveDriven);
+    run.lines.push_back(Format("hash %016llx", static_cast<unsigned long long>(run.hash)));
+    return run;
+}
+
+TEST(AnimatorTransitions, IdleToWalkOnABoolAndATriggerWithEveryWorkerCount)
+{
+    std::vector<StoryRun> runs;
+    for (uint32_t workers : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(workers);
+        runs.push_back(Play(workers));
+    }
+    for (const std::string& line : runs[0].lines)
+        std::printf("%s\n", line.c_str());
+    EXPECT_FALSE(runs[0].lines.empty());
+    EXPECT_EQ(runs[0].lines, runs[1].lines) << "1 worker";
+    EXPECT_EQ(runs[0].lines, runs[2].lines) << "7 workers";
+    EXPECT_EQ(runs[0].hash, runs[2].hash);
+}
+
+// Outer's Walker writes its Arm's x (0 in Idle) and the Arm's own animator writes the Arm's whole position
+// (the Cube's bob at x = -0.45): the nested animator writes after the one above it, whichever of the two
+// joined the director first.
+TEST(AnimatorTransitions, ANestedAnimatorWritesAfterTheAnimatorAboveIt)
+{
+    GameObject* outer = FindGameObject("Outer");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->GetTransform()->GetChildCount(), 1);
+    Transform* arm = &outer->GetTransform()->GetChild(0);
+    Animator* outerAnimator = outer->QueryComponent<Animator>();
+    Animator* armAnimator = arm->GetGameObject().QueryComponent<Animator>();
+    ASSERT_NE(outerAnimator, nullptr);
+    ASSERT_NE(armAnimator, nullptr);
+    // The Arm's animator joins first, so it comes first in the director's lists.
+    outerAnimator->SetEnabled(false);
+    armAnimator->SetEnabled(false);
+    Clocked clock(10.0);
+    armAnimator->SetEnabled(true);
+    clock.Frame(0.1);
+    outerAnimator->SetEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        clock.Frame(0.1);
+    EXPECT_NEAR(arm->GetLocalPosition().x, -0.45f, 1e-5f) << "the Arm's own animator wrote last";
+    EXPECT_GT(arm->GetLocalPosition().y, 0.5f) << "the Cube's bob";
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    return PlayerBundleTestStartup<animator_bundle::Environment, &animator_bundle::s_Scratch,
+                                   animator_bundle::kScratchTemplate>();
+}
