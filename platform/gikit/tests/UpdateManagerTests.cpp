@@ -157,17 +157,11 @@ float DecodeRgbm(const uint8_t* texel)
     return float(texel[0]) / 255.0f * float(texel[3]) / 255.0f * kRgbmRange;
 }
 
-struct CountedAllocator
-{
-    Geo::AnsiAllocator allocator;
-    CountedAllocator() { Geo::SetAllocator(&allocator); }
-    ~CountedAllocator() { Geo::SetAllocator(nullptr); }
-};
 } // namespace
 
 TEST(UpdateManager, JacobiBounceOutputAndProbesFollowTheClosedForms)
 {
-    CountedAllocator counted;
+    Geo::ScopedCountingAllocator counted;
     {
         std::vector<std::string> phases;
         UpdateManagerProperties properties;
@@ -231,12 +225,12 @@ TEST(UpdateManager, JacobiBounceOutputAndProbesFollowTheClosedForms)
         EXPECT_EQ(manager->FindSystem(kSystem), nullptr);
         manager->Release();
     }
-    EXPECT_EQ(counted.allocator.GetLiveAllocationCount(), 0) << "manager, group, systems, spaces, textures";
+    EXPECT_EQ(counted.Live(), 0) << "manager, group, systems, spaces, textures";
 }
 
 TEST(UpdateManager, RefusesMalformedSystemsAndASpaceWithoutItsFirstTexture)
 {
-    CountedAllocator counted;
+    Geo::ScopedCountingAllocator counted;
     {
         UpdateManagerProperties properties;
         auto* manager = Geo::GeoNew<MultithreadCpuUpdateManager>(properties, nullptr);
@@ -257,7 +251,7 @@ TEST(UpdateManager, RefusesMalformedSystemsAndASpaceWithoutItsFirstTexture)
         EXPECT_EQ(manager->AllocateProbeSet(&s.rpc, 0, nullptr, 9, nullptr), nullptr);
         manager->Release();
     }
-    EXPECT_EQ(counted.allocator.GetLiveAllocationCount(), 0);
+    EXPECT_EQ(counted.Live(), 0);
 }
 
 TEST(UpdateManager, AUniformEnvironmentGivesItsRadianceAsIrradiance)
@@ -287,7 +281,7 @@ TEST(UpdateManager, AUniformEnvironmentGivesItsRadianceAsIrradiance)
 
 TEST(UpdateManager, TheWorkerThreadQueuesCommandsFlushIsAFenceAndUpdateWritesFinishedOutput)
 {
-    CountedAllocator counted;
+    Geo::ScopedCountingAllocator counted;
     {
         std::vector<std::string> phases;
         UpdateManagerProperties properties;
@@ -330,5 +324,5 @@ TEST(UpdateManager, TheWorkerThreadQueuesCommandsFlushIsAFenceAndUpdateWritesFin
         manager->ReleaseSystemSolutionSpaces(&space, 1);
         manager->Release();
     }
-    EXPECT_EQ(counted.allocator.GetLiveAllocationCount(), 0);
+    EXPECT_EQ(counted.Live(), 0);
 }
