@@ -1,5 +1,7 @@
 #include "platform/gikit/UpdateManager.h"
 
+#include "platform/gikit/MaterialData.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -236,12 +238,9 @@ bool SolutionSpace::Init(const RadSystemCore& core, IGpuTexture* const* textures
 {
     if (!textures || !textures[0])
         return false;
-    size_t n = 0;
-    const float* size = BlockFloats(core, 0, n);
-    if (n < 2 || !(size[0] >= 1.0f && size[0] <= 4096.0f) || !(size[1] >= 1.0f && size[1] <= 4096.0f))
+    if (!GetTextureSize(core, 1, m_Width, m_Height))
         return false;
-    m_Width = int32_t(size[0]);
-    m_Height = int32_t(size[1]);
+    size_t n = 0;
     const size_t texels = size_t(m_Width) * size_t(m_Height);
     const float* gathers = BlockFloats(core, 1, n);
     if ((n / 2) % texels != 0)
