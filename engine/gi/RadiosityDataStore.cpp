@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/PathNameUtility.h"
@@ -121,37 +122,45 @@ RadiosityDataStore::~RadiosityDataStore()
     }
 }
 
+namespace
+{
+// Runs one reader; on success the system's entry (made when missing) takes the result into `field`.
+template <class T, class Reader>
+bool LoadSystemField(std::map<Hash128, RadiosityData>& systems, const std::string& folder, const Hash128& hash,
+                     T* RadiosityData::*field, Reader reader)
+{
+    T* result = nullptr;
+    if (!reader(result, folder, hash.bytes, -1, false) || !result)
+        return false;
+    RadiosityData& data = systems[hash];
+    T*& slot = data.*field;
+    if constexpr (std::is_base_of_v<Enlighten::DataObject, T>)
+    {
+        Enlighten::ReleaseDataObject(slot);
+    }
+    else
+    {
+        ReleaseVisibilityData(slot);
+    }
+    slot = result;
+    return true;
+}
+} // namespace
+
 bool RadiosityDataStore::LoadInputWorkspace(const std::string& folder, const Hash128& hash)
 {
-    Enlighten::InputWorkspace* result = nullptr;
-    if (!gi::LoadInputWorkspace(result, folder, hash.bytes, -1, false) || !result)
-        return false;
-    RadiosityData& data = m_Systems[hash];
-    ReleaseObject(data.inputWorkspace);
-    data.inputWorkspace = result;
-    return true;
+    return LoadSystemField(m_Systems, folder, hash, &RadiosityData::inputWorkspace, gi::LoadInputWorkspace);
 }
 
 bool RadiosityDataStore::LoadVisibilityData(const std::string& folder, const Hash128& hash)
 {
-    VisibilityData* result = nullptr;
-    if (!gi::LoadVisibilityData(result, folder, hash.bytes, -1, false) || !result)
-        return false;
-    RadiosityData& data = m_Systems[hash];
-    ReleaseVisibilityData(data.visibility);
-    data.visibility = result;
-    return true;
+    return LoadSystemField(m_Systems, folder, hash, &RadiosityData::visibility, gi::LoadVisibilityData);
 }
 
 bool RadiosityDataStore::LoadClusterAlbedoWorkspace(const std::string& folder, const Hash128& hash)
 {
-    Enlighten::ClusterAlbedoWorkspaceMaterialData* result = nullptr;
-    if (!gi::LoadClusterAlbedoWorkspaceMaterialData(result, folder, hash.bytes, -1, false) || !result)
-        return false;
-    RadiosityData& data = m_Systems[hash];
-    ReleaseObject(data.materialData);
-    data.materialData = result;
-    return true;
+    return LoadSystemField(m_Systems, folder, hash, &RadiosityData::materialData,
+                           gi::LoadClusterAlbedoWorkspaceMaterialData);
 }
 
 bool RadiosityDataStore::LoadSystemCore(const std::string& folder, const Hash128& hash)

@@ -107,9 +107,11 @@ public:
 
 private:
     std::vector<float> m_Points;
-    std::vector<float> m_FormFactors; // pairs
+    std::vector<uint32_t> m_Sources;  // source point x 3, per form factor
+    std::vector<float> m_FormFactors;
     size_t m_FormFactorsPerPoint = 0;
     std::vector<float> m_Direct; // 3 per point
+    std::vector<float> m_Next;   // the bounce's scratch, swapped with the input lighting
     std::atomic<SolutionSpace*> m_Space{nullptr};
 };
 

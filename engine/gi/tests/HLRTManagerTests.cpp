@@ -141,7 +141,8 @@ TEST(HLRTManager, SolvesTheFixtureOnWorkerThreadsAndMarksTheAtlasTexturesChanged
         manager->Stop();
         EXPECT_EQ(record.changed[0].load(), 1) << "a finished solve was written by an earlier Update";
         record.changed[0] = record.changed[1] = 0;
-        manager->Update(); // the last pass's output
+        manager->Solve(); // with the worker stopped, on this thread
+        manager->Update(); // writes that pass's output
         manager->Stop();
         EXPECT_EQ(record.changed[0].load(), 1);
         EXPECT_EQ(record.changed[1].load(), 1);

@@ -135,7 +135,14 @@ bool CpuSystem::Init(const InputWorkspace& workspace, const void* visibility, in
             return false;
     }
     m_Points.assign(points, points + count * 8);
-    m_FormFactors.assign(factors, factors + pairs * 2);
+    // Kept apart as indices and factors, the form the bounce's inner loop reads fastest.
+    m_Sources.resize(pairs);
+    m_FormFactors.resize(pairs);
+    for (size_t i = 0; i < pairs; ++i)
+    {
+        m_Sources[i] = uint32_t(factors[2 * i]) * 3;
+        m_FormFactors[i] = factors[2 * i + 1];
+    }
     m_FormFactorsPerPoint = pairs / count;
     m_Direct.assign(count * 3, 0.0f);
     GetInputLighting().assign(count * 3, 0.0f);
@@ -211,25 +218,30 @@ void CpuSystem::Bounce(float bounceScale)
     const SystemAlbedoData& data = GetAlbedoData();
     const float* albedo = data.useBuffers ? static_cast<const float*>(data.albedo) : nullptr;
     std::vector<float>& b = GetInputLighting();
-    std::vector<float> next(b.size());
+    m_Next.resize(b.size());
+    const float* previous = b.data();
+    const float* direct = m_Direct.data();
+    const float* factors = m_FormFactors.data();
+    const uint32_t* sources = m_Sources.data();
+    float* next = m_Next.data();
     const size_t k = m_FormFactorsPerPoint;
-    for (size_t p = 0; p < GetPointCount(); ++p)
+    for (size_t p = 0, count = GetPointCount(); p < count; ++p, factors += k, sources += k)
     {
-        float gathered[3] = {0, 0, 0};
+        float r = 0, g = 0, bl = 0;
         for (size_t j = 0; j < k; ++j)
         {
-            const size_t q = size_t(m_FormFactors[(p * k + j) * 2]);
-            const float f = m_FormFactors[(p * k + j) * 2 + 1];
-            for (int c = 0; c < 3; ++c)
-                gathered[c] += f * b[q * 3 + size_t(c)];
+            const float* source = previous + sources[j];
+            const float f = factors[j];
+            r += f * source[0];
+            g += f * source[1];
+            bl += f * source[2];
         }
-        for (int c = 0; c < 3; ++c)
-        {
-            const float rho = albedo ? albedo[p * 4 + size_t(c)] : 0.0f;
-            next[p * 3 + size_t(c)] = m_Direct[p * 3 + size_t(c)] + rho * bounceScale * gathered[c];
-        }
+        const float* rho = albedo ? albedo + p * 4 : nullptr;
+        next[p * 3 + 0] = direct[p * 3 + 0] + (rho ? rho[0] * bounceScale * r : 0.0f);
+        next[p * 3 + 1] = direct[p * 3 + 1] + (rho ? rho[1] * bounceScale * g : 0.0f);
+        next[p * 3 + 2] = direct[p * 3 + 2] + (rho ? rho[2] * bounceScale * bl : 0.0f);
     }
-    b.swap(next);
+    b.swap(m_Next);
 }
 
 // ---------------------------------------------------------------- solution spaces

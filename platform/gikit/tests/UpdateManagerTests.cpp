@@ -157,6 +157,14 @@ float DecodeRgbm(const uint8_t* texel)
     return float(texel[0]) / 255.0f * float(texel[3]) / 255.0f * kRgbmRange;
 }
 
+// A manager whose thread group records the phases it runs.
+MultithreadCpuUpdateManager* MakeManager(std::vector<std::string>& phases)
+{
+    UpdateManagerProperties properties;
+    properties.m_ThreadGroup = Geo::GeoNew<InlineThreadGroup>(&phases);
+    return Geo::GeoNew<MultithreadCpuUpdateManager>(properties, nullptr);
+}
+
 } // namespace
 
 TEST(UpdateManager, JacobiBounceOutputAndProbesFollowTheClosedForms)
@@ -164,9 +172,7 @@ TEST(UpdateManager, JacobiBounceOutputAndProbesFollowTheClosedForms)
     Geo::ScopedCountingAllocator counted;
     {
         std::vector<std::string> phases;
-        UpdateManagerProperties properties;
-        properties.m_ThreadGroup = Geo::GeoNew<InlineThreadGroup>(&phases);
-        auto* manager = Geo::GeoNew<MultithreadCpuUpdateManager>(properties, nullptr);
+        MultithreadCpuUpdateManager* manager = MakeManager(phases);
         TwoPointSystem s;
         SolutionSpace* space = nullptr;
         s.AddTo(*manager, space);
@@ -284,9 +290,7 @@ TEST(UpdateManager, TheWorkerThreadQueuesCommandsFlushIsAFenceAndUpdateWritesFin
     Geo::ScopedCountingAllocator counted;
     {
         std::vector<std::string> phases;
-        UpdateManagerProperties properties;
-        properties.m_ThreadGroup = Geo::GeoNew<InlineThreadGroup>(&phases);
-        auto* manager = Geo::GeoNew<MultithreadCpuUpdateManager>(properties, nullptr);
+        MultithreadCpuUpdateManager* manager = MakeManager(phases);
         TwoPointSystem s;
         SolutionSpace* space = nullptr;
         s.AddTo(*manager, space);
