@@ -236,8 +236,9 @@ public:
     void DoFence(std::atomic<bool>** done);
 
 private:
+    // False when a queued command found no memory (it is then lost).
     template <class Param>
-    void Send(void (MultithreadCpuUpdateManager::*operation)(Param*), const Param& value);
+    bool Send(void (MultithreadCpuUpdateManager::*operation)(Param*), const Param& value);
     void WorkerLoop();
     void RunCommandsLocked();
 

@@ -413,7 +413,7 @@ void MultithreadCpuUpdateManager::Release()
 }
 
 template <class Param>
-void MultithreadCpuUpdateManager::Send(void (MultithreadCpuUpdateManager::*operation)(Param*), const Param& value)
+bool MultithreadCpuUpdateManager::Send(void (MultithreadCpuUpdateManager::*operation)(Param*), const Param& value)
 {
     // The hand-over rule: queued while the worker thread runs, else at once.
     struct Call final : Command
@@ -429,14 +429,15 @@ void MultithreadCpuUpdateManager::Send(void (MultithreadCpuUpdateManager::*opera
     if (!TakesQueuedCommands())
     {
         call.Execute(*this);
-        return;
+        return true;
     }
     void* memory = Reserve(call.Size());
     if (!memory)
-        return;
+        return false;
     call.CopyTo(memory);
     Commit();
     SignalWake();
+    return true;
 }
 
 void MultithreadCpuUpdateManager::Update()
@@ -495,7 +496,8 @@ void MultithreadCpuUpdateManager::Flush()
         return;
     }
     std::atomic<bool> done{false};
-    Send(&MultithreadCpuUpdateManager::DoFence, &done);
+    if (!Send(&MultithreadCpuUpdateManager::DoFence, &done))
+        return; // no room for the fence: nothing to wait for
     std::unique_lock<std::mutex> lock(m_FenceMutex);
     m_FenceDone.wait(lock, [&] { return done.load(); });
 }
@@ -624,16 +626,14 @@ bool MultithreadCpuUpdateManager::AddSystem(CpuSystem* system)
 {
     if (!system)
         return false;
-    Send(&MultithreadCpuUpdateManager::DoAddSystem, system);
-    return true;
+    return Send(&MultithreadCpuUpdateManager::DoAddSystem, system);
 }
 
 bool MultithreadCpuUpdateManager::AddProbeSet(CpuProbeSet* probeSet)
 {
     if (!probeSet)
         return false;
-    Send(&MultithreadCpuUpdateManager::DoAddProbeSet, probeSet);
-    return true;
+    return Send(&MultithreadCpuUpdateManager::DoAddProbeSet, probeSet);
 }
 
 void MultithreadCpuUpdateManager::RemoveSystem(const Geo::GeoGuid& guid, int32_t)
