@@ -20,6 +20,7 @@
 
 #include "platform/gikit/DataBlocks.h"
 #include "platform/gikit/GpuTexture.h"
+#include "platform/gikit/Lights.h"
 #include "platform/gikit/ThreadGroup.h"
 #include "platform/gikit/Worker.h"
 
@@ -198,6 +199,8 @@ public:
     void RemoveSystem(const Geo::GeoGuid& guid, int32_t flags);
     void RemoveProbeSet(const Geo::GeoGuid& guid, int32_t flags);
     void UpdateLight(const SolverLight& light);
+    // On the worker: a light command's record (Lights.h) becomes the solver's light with the update's GUID.
+    void UpdateLight(LightUpdate* update) override;
     void RemoveLight(const Geo::GeoGuid& guid);
     void RemoveEnvironment(const Geo::GeoGuid& guid);
     void ReleaseSystemSolutionSpaces(SolutionSpace* const* spaces, int32_t count);

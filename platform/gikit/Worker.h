@@ -15,6 +15,8 @@
 
 namespace Enlighten
 {
+struct LightUpdate;
+
 // What a system's albedo and emission come from: the engine fills two null pointers, its albedo and
 // emission buffers, a null word and a true flag.
 struct SystemAlbedoData
@@ -136,6 +138,8 @@ public:
     void RemoveProbeSet(const Geo::GeoGuid& guid);
 
     virtual void CopyInputLightingBuffer(CopyInputLightingBufferInfo* info);
+    // The light-update operation of the light commands (Lights.h); the plain worker keeps no lights.
+    virtual void UpdateLight(LightUpdate* update) { (void)update; }
 
 protected:
     // The tables in GUID order, for the solver that walks them.

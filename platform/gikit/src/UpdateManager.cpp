@@ -175,7 +175,7 @@ void CpuSystem::ComputeInputLighting(const std::vector<SolverLight>& lights, con
         {
             float toLight[3];
             float attenuation = 1.0f;
-            if (light.kind == 2)
+            if (light.kind == kLightKindDirectional)
             {
                 for (int c = 0; c < 3; ++c)
                     toLight[c] = -light.direction[c];
@@ -190,7 +190,7 @@ void CpuSystem::ComputeInputLighting(const std::vector<SolverLight>& lights, con
                 for (float& c : toLight)
                     c /= distance;
                 attenuation = Falloff(light.falloff, distance / std::max(light.range, 1e-6f));
-                if (light.kind == 0)
+                if (light.kind == kLightKindSpot)
                 {
                     const float cosAngle = -Dot(toLight, light.direction);
                     if (cosAngle <= light.cosOuter)
@@ -700,6 +700,48 @@ void MultithreadCpuUpdateManager::DoUpdateLight(SolverLight* light)
         *it = *light;
     else
         m_Lights.insert(it, *light);
+}
+
+void MultithreadCpuUpdateManager::UpdateLight(LightUpdate* update)
+{
+    if (!update || !update->record)
+        return;
+    SolverLight light;
+    light.guid = update->guid;
+    int32_t kind = 0;
+    std::memcpy(&kind, update->record, sizeof kind);
+    auto copy3 = [](float (&to)[3], const float* from) { to[0] = from[0], to[1] = from[1], to[2] = from[2]; };
+    switch (kind)
+    {
+    case kLightKindDirectional: {
+        const auto& record = *static_cast<const DirectionalLight*>(update->record);
+        copy3(light.direction, record.direction);
+        copy3(light.colour, record.colour);
+        break;
+    }
+    case kLightKindPoint: {
+        const auto& record = *static_cast<const PointLight*>(update->record);
+        copy3(light.position, record.position);
+        copy3(light.colour, record.colour);
+        light.range = record.range;
+        light.falloff = record.falloffTable;
+        break;
+    }
+    case kLightKindSpot: {
+        const auto& record = *static_cast<const Spotlight*>(update->record);
+        copy3(light.position, record.position);
+        copy3(light.direction, record.direction);
+        copy3(light.colour, record.colour);
+        light.range = record.range;
+        light.falloff = record.falloffTable;
+        light.cosOuter = std::cos(record.coneAngle * 0.5f);
+        light.cosInner = std::cos(record.innerAngle * 0.5f);
+        break;
+    }
+    default: return;
+    }
+    light.kind = kind;
+    DoUpdateLight(&light);
 }
 
 void MultithreadCpuUpdateManager::DoRemoveLight(Geo::GeoGuid* guid)
