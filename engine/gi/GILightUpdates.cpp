@@ -4,20 +4,10 @@
 #include <cstring>
 
 #include "engine/gi/WorkerCommands.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 namespace gi
 {
-float GILinearFromSRGB(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
-
 void GetGILightDirection(const GILightSource& light, float (&out)[4])
 {
     if (light.type == 2)
@@ -36,7 +26,7 @@ void GetGILightColour(const GILightSource& light, float (&out)[4])
 {
     const float scale = light.intensity * light.bounceIntensity;
     for (int c = 0; c < 3; ++c)
-        out[c] = GILinearFromSRGB(light.colour[c] * scale);
+        out[c] = GammaToLinearSpace(light.colour[c] * scale);
     out[3] = light.colour[3] * scale;
 }
 

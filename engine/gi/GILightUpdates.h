@@ -21,11 +21,10 @@ struct GILightSource
     float rotation[4] = {0, 0, 0, 1}; // quaternion x, y, z, w
 };
 
-// The sRGB-to-linear step of light colours: no clamping above 1 (c^2.2 there).
-float GILinearFromSRGB(float c);
 // The direction the light faces (forward axis rotated), (0, 0, 0, 0) for a point light.
 void GetGILightDirection(const GILightSource& light, float (&out)[4]);
-// Each channel x intensity x bounce intensity, to linear; alpha scaled the same, not converted.
+// Each channel x intensity x bounce intensity, to linear (GammaToLinearSpace: no clamping above 1);
+// alpha scaled the same, not converted.
 void GetGILightColour(const GILightSource& light, float (&out)[4]);
 // The full cone angle and the inner angle in radians, from the spot angle in degrees.
 void GetGISpotAngles(float spotAngleDegrees, float& coneAngle, float& innerAngle);

@@ -110,13 +110,19 @@ TEST(GILightUpdates, DirectionColourAndSpotAngles)
         float product;
         float linear;
     } colours[] = {{1.0f, 1.0f}, {0.5f, 0.21404f}, {0.04f, 0.04f / 12.92f}, {2.0f, 4.5948f}, {0.0f, 0.0f}};
-    for (const auto& c : colours)
-        EXPECT_NEAR(gi::GILinearFromSRGB(c.product), c.linear, 1e-4f) << c.product;
-    light.intensity = 0.5f;
     float colour[4];
+    for (const auto& c : colours)
+    {
+        light.intensity = c.product; // white, bounce intensity 1: the product is the intensity
+        gi::GetGILightColour(light, colour);
+        EXPECT_NEAR(colour[0], c.linear, 1e-4f) << c.product;
+        EXPECT_EQ(colour[1], colour[0]);
+        EXPECT_EQ(colour[3], c.product) << "alpha scaled, not converted";
+    }
+    light.intensity = 1.0f;
+    light.bounceIntensity = 0.5f;
     gi::GetGILightColour(light, colour);
-    EXPECT_NEAR(colour[0], 0.21404f, 1e-4f);
-    EXPECT_EQ(colour[3], 0.5f) << "alpha scaled, not converted";
+    EXPECT_NEAR(colour[2], 0.21404f, 1e-4f);
 
     float cone = 0, inner = 0;
     gi::GetGISpotAngles(30.0f, cone, inner);
