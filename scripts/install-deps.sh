@@ -27,6 +27,7 @@ PACKAGES=(
   # reference libraries used only by benchmarks
   nlohmann-json3-dev libmimalloc-dev libtbb-dev libglm-dev libspeexdsp-dev libdraco-dev libyuv-dev
   libboost-dev libspng-dev libturbojpeg0-dev libimath-dev libharfbuzz-dev libsigc++-3.0-dev libabsl-dev
+  libeigen3-dev
 )
 
 missing=()

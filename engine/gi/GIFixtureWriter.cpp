@@ -42,29 +42,30 @@ void Put(std::vector<uint8_t>& bytes, T value)
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles()
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    // Input points: position, normal, albedo UV, for the two points.
+    // Input points: position, normal, albedo UV, for the two points (both facing up).
     files.emplace_back("iws.neo", WriteContainer(Enlighten::kInputWorkspaceKind,
                                                  {{0, 0, 0, 0, 1, 0, 0.25f, 0.5f, 1, 0, 0, 0, 1, 0, 0.75f, 0.5f},
                                                   {2},
                                                   {},
                                                   {}}));
-    // Sparse form factors: each point sees the other with 0.5.
+    // Sparse form factors as (source point, F) pairs, one per point: each point sees the other with 0.5.
     std::vector<uint8_t> vis;
     Put(vis, int32_t(4 * sizeof(float)));
     for (float v : {1.0f, 0.5f, 0.0f, 0.5f})
         Put(vis, v);
     files.emplace_back("vis", vis);
     files.emplace_back("caw", WriteContainer(Enlighten::kClusterAlbedoKind, {{0.5f, 0.5f}, {0.5f, 0.5f}}));
-    // Per-texel gather weights and dominant directions.
+    // The output size, then per texel two (point, weight) gathers: texel 0 sees point 0, texel 1 point 1.
+    // No dominant directions: the solver takes (0, 0, 1).
     files.emplace_back("rsc.neo", WriteContainer(Enlighten::kRadSystemCoreKind,
-                                                 {{2, 1}, {1, 0, 0, 1, 0, 1, 0, 1}, {}}));
+                                                 {{2, 1}, {0, 1, 1, 0, 1, 1, 0, 0}, {}}));
     std::vector<uint8_t> ecm;
     Put(ecm, int32_t(2));
     Put(ecm, int32_t(1));
     Put(ecm, uint32_t(1));
     Put(ecm, uint32_t(1));
     files.emplace_back("ecm", ecm);
-    // One probe's L2 SH weights over the two points.
+    // One probe's 27 weights (9 coefficients x 3 channels) on the points' mean bounce.
     std::vector<float> sh(27, 0.0f);
     sh[0] = sh[9] = sh[18] = 0.5f;
     files.emplace_back("rpc.neo", WriteContainer(Enlighten::kRadProbeSetCoreKind, {{1}, sh, {}, {}, {}}));

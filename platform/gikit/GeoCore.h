@@ -38,6 +38,20 @@ private:
 AnsiAllocator& GetAllocator();
 void SetAllocator(AnsiAllocator* allocator);
 
+// Installs a fresh counting allocator for its lifetime (tests, and checks that a shutdown freed all).
+class ScopedCountingAllocator
+{
+public:
+    ScopedCountingAllocator() { SetAllocator(&m_Allocator); }
+    ~ScopedCountingAllocator() { SetAllocator(nullptr); }
+    ScopedCountingAllocator(const ScopedCountingAllocator&) = delete;
+    ScopedCountingAllocator& operator=(const ScopedCountingAllocator&) = delete;
+    int64_t Live() const { return m_Allocator.GetLiveAllocationCount(); }
+
+private:
+    AnsiAllocator m_Allocator;
+};
+
 // Alignment is rounded up to at least alignof(void*) and to a power of two; null for size 0 or failure.
 void* GeoAlignedMalloc(size_t size, size_t alignment);
 void GeoAlignedFree(void* p);

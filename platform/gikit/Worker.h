@@ -15,6 +15,8 @@
 
 namespace Enlighten
 {
+struct LightUpdate;
+
 // What a system's albedo and emission come from: the engine fills two null pointers, its albedo and
 // emission buffers, a null word and a true flag.
 struct SystemAlbedoData
@@ -29,6 +31,8 @@ struct SystemAlbedoData
 
 // The update flag a system's environment change sets.
 constexpr uint32_t kSystemEnvironmentChanged = 2;
+// The update flag MarkAllForUpdate sets.
+constexpr uint32_t kSystemMarkedForUpdate = 1;
 
 class BaseSystem
 {
@@ -44,6 +48,11 @@ public:
     const SystemAlbedoData& GetAlbedoData() const { return m_Albedo; }
     uint32_t GetUpdateFlags() const { return m_UpdateFlags; }
     void ClearUpdateFlags() { m_UpdateFlags = 0; }
+    void MarkForUpdate() { m_UpdateFlags |= kSystemMarkedForUpdate; }
+    void SetUpdateCounter(int32_t counter) { m_UpdateCounter = counter; }
+    int32_t GetUpdateCounter() const { return m_UpdateCounter; }
+    // Destroys and frees the object the way it was made (plain new here; kit memory for the solver's).
+    virtual void Destroy() { delete this; }
 
     // The system's input lighting, one float per input point and channel.
     std::vector<float>& GetInputLighting() { return m_InputLighting; }
@@ -53,6 +62,7 @@ private:
     Geo::GeoGuid m_Environment;
     SystemAlbedoData m_Albedo;
     uint32_t m_UpdateFlags = 0;
+    int32_t m_UpdateCounter = 0;
     std::vector<float> m_InputLighting;
 };
 
@@ -64,10 +74,14 @@ public:
     const Geo::GeoGuid& GetGuid() const { return m_Guid; }
     void SetEnvironmentGuid(Geo::GeoGuid guid) { m_Environment = guid; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_Environment; }
+    void SetUpdateCounter(int32_t counter) { m_UpdateCounter = counter; }
+    int32_t GetUpdateCounter() const { return m_UpdateCounter; }
+    virtual void Destroy() { delete this; }
 
 private:
     Geo::GeoGuid m_Guid;
     Geo::GeoGuid m_Environment;
+    int32_t m_UpdateCounter = 0;
 };
 
 // Where the worker stores a fresh copy of a system's input lighting (kit memory; the caller frees it with
@@ -124,6 +138,13 @@ public:
     void RemoveProbeSet(const Geo::GeoGuid& guid);
 
     virtual void CopyInputLightingBuffer(CopyInputLightingBufferInfo* info);
+    // The light-update operation of the light commands (Lights.h); the plain worker keeps no lights.
+    virtual void UpdateLight(LightUpdate* update) { (void)update; }
+
+protected:
+    // The tables in GUID order, for the solver that walks them.
+    const std::vector<std::pair<Geo::GeoGuid, BaseSystem*>>& Systems() const { return m_Systems; }
+    const std::vector<std::pair<Geo::GeoGuid, BaseProbeSet*>>& ProbeSets() const { return m_ProbeSets; }
 
 private:
     struct Block

@@ -7,20 +7,9 @@
 
 #include "engine/gi/TorvoGPUTexture.h"
 
-namespace
-{
-struct CountingAllocator
-{
-    Geo::AnsiAllocator allocator;
-    CountingAllocator() { Geo::SetAllocator(&allocator); }
-    ~CountingAllocator() { Geo::SetAllocator(nullptr); }
-    int64_t Live() const { return allocator.GetLiveAllocationCount(); }
-};
-} // namespace
-
 TEST(TorvoGPUTexture, TheTextureOwnsItsUpdaterAndReleasesItOnce)
 {
-    CountingAllocator counted;
+    Geo::ScopedCountingAllocator counted;
     EXPECT_EQ(gi::CreateTorvoGPUTexture(nullptr), nullptr);
     EXPECT_EQ(counted.Live(), 0);
 
@@ -51,7 +40,7 @@ TEST(TorvoGPUTexture, TheTextureOwnsItsUpdaterAndReleasesItOnce)
 
 TEST(TorvoGPUTexture, AnAtlasTexturePointsAtItsRectangleOnlyWhenTheRectangleFits)
 {
-    CountingAllocator counted;
+    Geo::ScopedCountingAllocator counted;
     std::vector<uint8_t> image(16 * 8 * 4);
     struct Case
     {

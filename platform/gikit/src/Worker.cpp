@@ -25,9 +25,9 @@ Worker::~Worker()
     }
     Geo::GeoAlignedFree(m_Reserved.memory);
     for (auto& entry : m_Systems)
-        delete entry.second;
+        entry.second->Destroy();
     for (auto& entry : m_ProbeSets)
-        delete entry.second;
+        entry.second->Destroy();
 }
 
 bool Worker::TakesQueuedCommands() const
@@ -123,7 +123,7 @@ void AddToTable(std::vector<std::pair<Geo::GeoGuid, T*>>& table, T* object)
     auto it = LowerBound(table, object->GetGuid());
     if (it != table.end() && it->first == object->GetGuid())
     {
-        delete it->second;
+        it->second->Destroy();
         it->second = object;
         return;
     }
@@ -143,7 +143,7 @@ void RemoveFromTable(std::vector<std::pair<Geo::GeoGuid, T*>>& table, const Geo:
     auto it = LowerBound(table, guid);
     if (it == table.end() || it->first != guid)
         return;
-    delete it->second;
+    it->second->Destroy();
     table.erase(it);
 }
 } // namespace
