@@ -26,6 +26,7 @@
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -58,6 +59,10 @@ constexpr uint64_t kStepRefreshes = 4;
 constexpr int32_t kStarFrames = 90;
 // The seed of the script generator in a headless run.
 constexpr int32_t kRandomSeed = 125;
+// Fixed steps the pilot lets a first run of "break" go on after the crate broke before it goes back to
+// building, and player frames it then waits for the level's props to be back at rest.
+constexpr int32_t kStepsAfterBreak = 20;
+constexpr int32_t kRestFrames = 10;
 // The engine's key code of R (in a window: back to building from a run, the level anew while building).
 constexpr int32_t kRetryKey = 114;
 
@@ -72,6 +77,7 @@ enum class Phase
     TapPropeller,
     WaitPropeller,
     Watch,
+    WaitRestored,
     WaitStars,
     Done,
 };
@@ -93,6 +99,13 @@ struct PilotState
     int32_t goalStep = -1;
     int32_t exitCode = 0;
     bool reported = false; // the stars line came out
+    // On "break": the crate's pose while building, its break in this run and the run it broke in.
+    bool crateSeen = false;
+    TE::Vector3 crateAt{};
+    TE::Quaternion crateTurn{};
+    bool crateBroken = false;
+    int32_t crateBrokeAt = -1;
+    bool retried = false; // the first run went back to building
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -129,6 +142,12 @@ Contraption* Running(LevelManager* level)
         return nullptr;
     Contraption* running = level->get_ContraptionRunning();
     return TE::Object::op_Implicit(running) ? running : nullptr;
+}
+
+BreakableProp* FindCrate()
+{
+    auto* crate = TE::Object::FindObjectOfType<BreakableProp>();
+    return TE::Object::op_Implicit(crate) ? crate : nullptr;
 }
 
 std::string LevelName()
@@ -277,6 +296,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.steps = 0;
             s_State.propellerOn = false;
             s_State.goal = false;
+            s_State.crateBroken = false;
             std::printf("SampleLevelPilot: run started\n");
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
@@ -329,6 +349,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (!s_State.running || s_State.goal)
             return;
         ++s_State.steps;
+        WatchCrate();
         if (s_State.driving && s_State.steps > kStepLimit && s_State.phase != Phase::Done)
         {
             std::printf("SampleLevelPilot: no goal within %d fixed steps of the run\n", kStepLimit);
@@ -387,6 +408,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 Fail("the tap on the propeller did not switch it on");
             break;
         case Phase::Watch:
+            RetryAfterBreak();
+            break;
+        case Phase::WaitRestored:
+            CheckRestored(level);
             break;
         case Phase::WaitStars:
             ReportStars(level, s_State.waited >= kStarFrames);
@@ -435,6 +460,15 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
                     LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+        if (BreakableProp* crate = FindCrate(); crate != nullptr && LevelName() == "break")
+        {
+            TE::Transform* t = crate->get_transform();
+            s_State.crateSeen = true;
+            s_State.crateAt = t->get_localPosition();
+            s_State.crateTurn = t->get_localRotation();
+            std::printf("SampleLevelPilot: crate at (%.2f, %.2f), breaking above %.2f\n", s_State.crateAt.x,
+                        s_State.crateAt.y, crate->m_breakThreshold);
+        }
         Enter(Phase::PressEntry);
     }
 
@@ -530,6 +564,68 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         Tap(point);
         Enter(Phase::WaitPropeller);
+    }
+
+    // The crate's break, in the fixed step that broke it (its impact moves it out of play).
+    static void WatchCrate()
+    {
+        if (!s_State.crateSeen || s_State.crateBroken)
+            return;
+        BreakableProp* crate = FindCrate();
+        if (crate == nullptr || !crate->get_IsBroken())
+            return;
+        s_State.crateBroken = true;
+        s_State.crateBrokeAt = s_State.steps;
+        std::printf("SampleLevelPilot: the crate broke at its impact, step %d\n", s_State.steps);
+    }
+
+    // On "break" the first run goes back to building a little after the crate broke, as a player retries;
+    // the second run goes on to the goal.
+    static void RetryAfterBreak()
+    {
+        if (!s_State.crateSeen || s_State.retried || !s_State.crateBroken || !s_State.running ||
+            s_State.steps < s_State.crateBrokeAt + kStepsAfterBreak)
+            return;
+        s_State.retried = true;
+        std::printf("SampleLevelPilot: back to building at step %d\n", s_State.steps);
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+        Enter(Phase::WaitRestored);
+    }
+
+    // Back in state 1 the crate stands where it stood while building, whole and at rest.
+    static void CheckRestored(LevelManager* level)
+    {
+        if (level == nullptr || level->get_GameState() != LevelState::Building)
+        {
+            if (s_State.waited > kAnswerFrames)
+                Fail("the level did not go back to building");
+            return;
+        }
+        if (s_State.waited < kRestFrames)
+            return;
+        BreakableProp* crate = FindCrate();
+        if (crate == nullptr)
+        {
+            Fail("the crate is gone");
+            return;
+        }
+        TE::Transform* t = crate->get_transform();
+        const TE::Vector3 at = t->get_localPosition();
+        const TE::Quaternion turn = t->get_localRotation();
+        auto* body = crate->GetComponent<TE::Rigidbody>();
+        const bool kinematic = TE::Object::op_Implicit(body) && body->get_isKinematic();
+        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y && at.z == s_State.crateAt.z &&
+                          turn.x == s_State.crateTurn.x && turn.y == s_State.crateTurn.y &&
+                          turn.z == s_State.crateTurn.z && turn.w == s_State.crateTurn.w;
+        std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s\n", at.x, at.y,
+                    same ? "its snapshot's pose" : "not its snapshot's pose",
+                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving");
+        if (!same || crate->get_IsBroken() || !kinematic)
+        {
+            Fail("the crate did not return to its snapshot");
+            return;
+        }
+        Enter(Phase::TapPlay);
     }
 
     static void WatchPropeller(LevelManager* level)
