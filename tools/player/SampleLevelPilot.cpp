@@ -576,7 +576,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         s_State.crateBroken = true;
         s_State.crateBrokeAt = s_State.steps;
-        std::printf("SampleLevelPilot: the crate broke at its impact, step %d\n", s_State.steps);
+        std::printf("SampleLevelPilot: the crate broke at its impact, step %d in frame %d\n", s_State.steps,
+                    s_State.updates + 1);
     }
 
     // On "break" the first run goes back to building a little after the crate broke, as a player retries;
@@ -617,9 +618,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
         const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y && at.z == s_State.crateAt.z &&
                           turn.x == s_State.crateTurn.x && turn.y == s_State.crateTurn.y &&
                           turn.z == s_State.crateTurn.z && turn.w == s_State.crateTurn.w;
-        std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s\n", at.x, at.y,
+        std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s in frame %d\n", at.x, at.y,
                     same ? "its snapshot's pose" : "not its snapshot's pose",
-                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving");
+                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving", s_State.updates);
         if (!same || crate->get_IsBroken() || !kinematic)
         {
             Fail("the crate did not return to its snapshot");
