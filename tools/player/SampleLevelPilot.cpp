@@ -1,5 +1,6 @@
 #include "tools/player/SampleLevelPilot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
@@ -27,6 +29,7 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -106,6 +109,14 @@ struct PilotState
     bool crateBroken = false;
     int32_t crateBrokeAt = -1;
     bool retried = false; // the first run went back to building
+    bool chainTorn = false; // the chain lost a link in this run
+    int32_t chainTornAt = -1;
+    // The chain's links while building: their hinges' break forces and axes (the links themselves hang
+    // free while building, so their poses move on).
+    static constexpr int32_t kMaxLinks = 8;
+    int32_t linksSeen = 0;
+    float linkBreakForce[kMaxLinks]{};
+    TE::Vector3 linkAxis[kMaxLinks]{};
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -144,9 +155,31 @@ Contraption* Running(LevelManager* level)
     return TE::Object::op_Implicit(running) ? running : nullptr;
 }
 
+JointChain* FindChain()
+{
+    auto* chain = TE::Object::FindObjectOfType<JointChain>();
+    return TE::Object::op_Implicit(chain) && chain->m_links != nullptr ? chain : nullptr;
+}
+
+// The chain's joints still holding: one per link and the end anchor's.
+int32_t JoinedLinks(JointChain* chain)
+{
+    int32_t joined = 0;
+    for (int32_t i = 0; i < chain->m_links->get_Count(); ++i)
+        if (TE::Transform* link = chain->m_links->get_Item(i);
+            TE::Object::op_Implicit(link) && TE::Object::op_Implicit(link->GetComponent<TE::Joint>()))
+            ++joined;
+    if (TE::Object::op_Implicit(chain->m_endAnchor) &&
+        TE::Object::op_Implicit(chain->m_endAnchor->GetComponent<TE::Joint>()))
+        ++joined;
+    return joined;
+}
+
+// The level's crate, found by its name (the chain's links are props too).
 BreakableProp* FindCrate()
 {
-    auto* crate = TE::Object::FindObjectOfType<BreakableProp>();
+    TE::GameObject* object = TE::GameObject::Find(S("Crate"));
+    auto* crate = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
     return TE::Object::op_Implicit(crate) ? crate : nullptr;
 }
 
@@ -297,6 +330,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.propellerOn = false;
             s_State.goal = false;
             s_State.crateBroken = false;
+            s_State.chainTorn = false;
             std::printf("SampleLevelPilot: run started\n");
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
@@ -350,6 +384,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         ++s_State.steps;
         WatchCrate();
+        WatchChain();
         if (s_State.driving && s_State.steps > kStepLimit && s_State.phase != Phase::Done)
         {
             std::printf("SampleLevelPilot: no goal within %d fixed steps of the run\n", kStepLimit);
@@ -468,6 +503,20 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.crateTurn = t->get_localRotation();
             std::printf("SampleLevelPilot: crate at (%.2f, %.2f), breaking above %.2f\n", s_State.crateAt.x,
                         s_State.crateAt.y, crate->m_breakThreshold);
+            if (JointChain* chain = FindChain(); chain != nullptr)
+            {
+                s_State.linksSeen = std::min(chain->m_links->get_Count(), PilotState::kMaxLinks);
+                for (int32_t i = 0; i < s_State.linksSeen; ++i)
+                    if (auto* hinge = chain->m_links->get_Item(i)->GetComponent<TE::HingeJoint>();
+                        TE::Object::op_Implicit(hinge))
+                    {
+                        s_State.linkBreakForce[i] = hinge->get_breakForce();
+                        s_State.linkAxis[i] = hinge->get_axis();
+                    }
+                const TE::Vector3 end = chain->m_endAnchor->get_position();
+                std::printf("SampleLevelPilot: chain of %d links, its end anchor at (%.2f, %.2f)\n",
+                            chain->m_links->get_Count(), end.x, end.y);
+            }
         }
         Enter(Phase::PressEntry);
     }
@@ -580,12 +629,30 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     s_State.updates + 1);
     }
 
+    // The chain losing a link: a joint of it broke in this fixed step.
+    static void WatchChain()
+    {
+        JointChain* chain = s_State.crateSeen && !s_State.chainTorn ? FindChain() : nullptr;
+        if (chain == nullptr)
+            return;
+        const int32_t joined = JoinedLinks(chain);
+        if (joined > chain->m_links->get_Count())
+            return;
+        s_State.chainTorn = true;
+        s_State.chainTornAt = s_State.steps;
+        std::printf("SampleLevelPilot: the chain lost a link at step %d (%d of %d joints hold) in frame %d\n",
+                    s_State.steps, joined, chain->m_links->get_Count() + 1, s_State.updates + 1);
+    }
+
     // On "break" the first run goes back to building a little after the crate broke, as a player retries;
     // the second run goes on to the goal.
     static void RetryAfterBreak()
     {
-        if (!s_State.crateSeen || s_State.retried || !s_State.crateBroken || !s_State.running ||
-            s_State.steps < s_State.crateBrokeAt + kStepsAfterBreak)
+        if (!s_State.crateSeen || s_State.retried || !s_State.crateBroken || !s_State.running)
+            return;
+        // With a chain the retry waits for it to tear as well.
+        const int32_t last = s_State.linksSeen > 0 ? s_State.chainTornAt : s_State.crateBrokeAt;
+        if ((s_State.linksSeen > 0 && !s_State.chainTorn) || s_State.steps < last + kStepsAfterBreak)
             return;
         s_State.retried = true;
         std::printf("SampleLevelPilot: back to building at step %d\n", s_State.steps);
@@ -625,6 +692,28 @@ struct SampleLevelPilot : TE::MonoBehaviour
         {
             Fail("the crate did not return to its snapshot");
             return;
+        }
+        if (JointChain* chain = FindChain(); chain != nullptr)
+        {
+            const int32_t links = chain->m_links->get_Count();
+            const int32_t joined = JoinedLinks(chain);
+            // A link's hinge as it was while building: the same break force and axis.
+            int32_t placed = 0;
+            for (int32_t i = 0; i < links && i < s_State.linksSeen; ++i)
+                if (auto* hinge = chain->m_links->get_Item(i)->GetComponent<TE::HingeJoint>();
+                    TE::Object::op_Implicit(hinge) && hinge->get_breakForce() == s_State.linkBreakForce[i])
+                {
+                    const TE::Vector3 a = hinge->get_axis(), a0 = s_State.linkAxis[i];
+                    placed += a.x == a0.x && a.y == a0.y && a.z == a0.z ? 1 : 0;
+                }
+            std::printf("SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
+                        "snapshot (break force %.2f)\n",
+                        links, joined, links + 1, placed, s_State.linkBreakForce[0]);
+            if (joined != links + 1 || placed != links || links != s_State.linksSeen)
+            {
+                Fail("the chain did not get its links back");
+                return;
+            }
         }
         Enter(Phase::TapPlay);
     }
