@@ -1,5 +1,6 @@
 #include "tools/player/SampleLevelPilot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
@@ -26,6 +28,8 @@
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/BreakableProp.h"
+#include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -58,6 +62,10 @@ constexpr uint64_t kStepRefreshes = 4;
 constexpr int32_t kStarFrames = 90;
 // The seed of the script generator in a headless run.
 constexpr int32_t kRandomSeed = 125;
+// Fixed steps the pilot lets a first run of "break" go on after the crate broke before it goes back to
+// building, and player frames it then waits for the level's props to be back at rest.
+constexpr int32_t kStepsAfterBreak = 20;
+constexpr int32_t kRestFrames = 10;
 // The engine's key code of R (in a window: back to building from a run, the level anew while building).
 constexpr int32_t kRetryKey = 114;
 
@@ -72,6 +80,7 @@ enum class Phase
     TapPropeller,
     WaitPropeller,
     Watch,
+    WaitRestored,
     WaitStars,
     Done,
 };
@@ -93,6 +102,21 @@ struct PilotState
     int32_t goalStep = -1;
     int32_t exitCode = 0;
     bool reported = false; // the stars line came out
+    // On "break": the crate's pose while building, its break in this run and the run it broke in.
+    bool crateSeen = false;
+    TE::Vector3 crateAt{};
+    TE::Quaternion crateTurn{};
+    bool crateBroken = false;
+    int32_t crateBrokeAt = -1;
+    bool retried = false; // the first run went back to building
+    bool chainTorn = false; // the chain lost a link in this run
+    int32_t chainTornAt = -1;
+    // The chain's links while building: their hinges' break forces and axes (the links themselves hang
+    // free while building, so their poses move on).
+    static constexpr int32_t kMaxLinks = 8;
+    int32_t linksSeen = 0;
+    float linkBreakForce[kMaxLinks]{};
+    TE::Vector3 linkAxis[kMaxLinks]{};
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -129,6 +153,34 @@ Contraption* Running(LevelManager* level)
         return nullptr;
     Contraption* running = level->get_ContraptionRunning();
     return TE::Object::op_Implicit(running) ? running : nullptr;
+}
+
+JointChain* FindChain()
+{
+    auto* chain = TE::Object::FindObjectOfType<JointChain>();
+    return TE::Object::op_Implicit(chain) && chain->m_links != nullptr ? chain : nullptr;
+}
+
+// The chain's joints still holding: one per link and the end anchor's.
+int32_t JoinedLinks(JointChain* chain)
+{
+    int32_t joined = 0;
+    for (int32_t i = 0; i < chain->m_links->get_Count(); ++i)
+        if (TE::Transform* link = chain->m_links->get_Item(i);
+            TE::Object::op_Implicit(link) && TE::Object::op_Implicit(link->GetComponent<TE::Joint>()))
+            ++joined;
+    if (TE::Object::op_Implicit(chain->m_endAnchor) &&
+        TE::Object::op_Implicit(chain->m_endAnchor->GetComponent<TE::Joint>()))
+        ++joined;
+    return joined;
+}
+
+// The level's crate, found by its name (the chain's links are props too).
+BreakableProp* FindCrate()
+{
+    TE::GameObject* object = TE::GameObject::Find(S("Crate"));
+    auto* crate = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
+    return TE::Object::op_Implicit(crate) ? crate : nullptr;
 }
 
 std::string LevelName()
@@ -277,6 +329,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.steps = 0;
             s_State.propellerOn = false;
             s_State.goal = false;
+            s_State.crateBroken = false;
+            s_State.chainTorn = false;
             std::printf("SampleLevelPilot: run started\n");
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
@@ -329,6 +383,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (!s_State.running || s_State.goal)
             return;
         ++s_State.steps;
+        WatchCrate();
+        WatchChain();
         if (s_State.driving && s_State.steps > kStepLimit && s_State.phase != Phase::Done)
         {
             std::printf("SampleLevelPilot: no goal within %d fixed steps of the run\n", kStepLimit);
@@ -387,6 +443,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 Fail("the tap on the propeller did not switch it on");
             break;
         case Phase::Watch:
+            RetryAfterBreak();
+            break;
+        case Phase::WaitRestored:
+            CheckRestored(level);
             break;
         case Phase::WaitStars:
             ReportStars(level, s_State.waited >= kStarFrames);
@@ -435,6 +495,29 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
                     LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+        if (BreakableProp* crate = FindCrate(); crate != nullptr && LevelName() == "break")
+        {
+            TE::Transform* t = crate->get_transform();
+            s_State.crateSeen = true;
+            s_State.crateAt = t->get_localPosition();
+            s_State.crateTurn = t->get_localRotation();
+            std::printf("SampleLevelPilot: crate at (%.2f, %.2f), breaking above %.2f\n", s_State.crateAt.x,
+                        s_State.crateAt.y, crate->m_breakThreshold);
+            if (JointChain* chain = FindChain(); chain != nullptr)
+            {
+                s_State.linksSeen = std::min(chain->m_links->get_Count(), PilotState::kMaxLinks);
+                for (int32_t i = 0; i < s_State.linksSeen; ++i)
+                    if (auto* hinge = chain->m_links->get_Item(i)->GetComponent<TE::HingeJoint>();
+                        TE::Object::op_Implicit(hinge))
+                    {
+                        s_State.linkBreakForce[i] = hinge->get_breakForce();
+                        s_State.linkAxis[i] = hinge->get_axis();
+                    }
+                const TE::Vector3 end = chain->m_endAnchor->get_position();
+                std::printf("SampleLevelPilot: chain of %d links, its end anchor at (%.2f, %.2f)\n",
+                            chain->m_links->get_Count(), end.x, end.y);
+            }
+        }
         Enter(Phase::PressEntry);
     }
 
@@ -530,6 +613,109 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         Tap(point);
         Enter(Phase::WaitPropeller);
+    }
+
+    // The crate's break, in the fixed step that broke it (its impact moves it out of play).
+    static void WatchCrate()
+    {
+        if (!s_State.crateSeen || s_State.crateBroken)
+            return;
+        BreakableProp* crate = FindCrate();
+        if (crate == nullptr || !crate->get_IsBroken())
+            return;
+        s_State.crateBroken = true;
+        s_State.crateBrokeAt = s_State.steps;
+        std::printf("SampleLevelPilot: the crate broke at its impact, step %d in frame %d\n", s_State.steps,
+                    s_State.updates + 1);
+    }
+
+    // The chain losing a link: a joint of it broke in this fixed step.
+    static void WatchChain()
+    {
+        JointChain* chain = s_State.crateSeen && !s_State.chainTorn ? FindChain() : nullptr;
+        if (chain == nullptr)
+            return;
+        const int32_t joined = JoinedLinks(chain);
+        if (joined > chain->m_links->get_Count())
+            return;
+        s_State.chainTorn = true;
+        s_State.chainTornAt = s_State.steps;
+        std::printf("SampleLevelPilot: the chain lost a link at step %d (%d of %d joints hold) in frame %d\n",
+                    s_State.steps, joined, chain->m_links->get_Count() + 1, s_State.updates + 1);
+    }
+
+    // On "break" the first run goes back to building a little after the crate broke, as a player retries;
+    // the second run goes on to the goal.
+    static void RetryAfterBreak()
+    {
+        if (!s_State.crateSeen || s_State.retried || !s_State.crateBroken || !s_State.running)
+            return;
+        // With a chain the retry waits for it to tear as well.
+        const int32_t last = s_State.linksSeen > 0 ? s_State.chainTornAt : s_State.crateBrokeAt;
+        if ((s_State.linksSeen > 0 && !s_State.chainTorn) || s_State.steps < last + kStepsAfterBreak)
+            return;
+        s_State.retried = true;
+        std::printf("SampleLevelPilot: back to building at step %d\n", s_State.steps);
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+        Enter(Phase::WaitRestored);
+    }
+
+    // Back in state 1 the crate stands where it stood while building, whole and at rest.
+    static void CheckRestored(LevelManager* level)
+    {
+        if (level == nullptr || level->get_GameState() != LevelState::Building)
+        {
+            if (s_State.waited > kAnswerFrames)
+                Fail("the level did not go back to building");
+            return;
+        }
+        if (s_State.waited < kRestFrames)
+            return;
+        BreakableProp* crate = FindCrate();
+        if (crate == nullptr)
+        {
+            Fail("the crate is gone");
+            return;
+        }
+        TE::Transform* t = crate->get_transform();
+        const TE::Vector3 at = t->get_localPosition();
+        const TE::Quaternion turn = t->get_localRotation();
+        auto* body = crate->GetComponent<TE::Rigidbody>();
+        const bool kinematic = TE::Object::op_Implicit(body) && body->get_isKinematic();
+        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y && at.z == s_State.crateAt.z &&
+                          turn.x == s_State.crateTurn.x && turn.y == s_State.crateTurn.y &&
+                          turn.z == s_State.crateTurn.z && turn.w == s_State.crateTurn.w;
+        std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s in frame %d\n", at.x, at.y,
+                    same ? "its snapshot's pose" : "not its snapshot's pose",
+                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving", s_State.updates);
+        if (!same || crate->get_IsBroken() || !kinematic)
+        {
+            Fail("the crate did not return to its snapshot");
+            return;
+        }
+        if (JointChain* chain = FindChain(); chain != nullptr)
+        {
+            const int32_t links = chain->m_links->get_Count();
+            const int32_t joined = JoinedLinks(chain);
+            // A link's hinge as it was while building: the same break force and axis.
+            int32_t placed = 0;
+            for (int32_t i = 0; i < links && i < s_State.linksSeen; ++i)
+                if (auto* hinge = chain->m_links->get_Item(i)->GetComponent<TE::HingeJoint>();
+                    TE::Object::op_Implicit(hinge) && hinge->get_breakForce() == s_State.linkBreakForce[i])
+                {
+                    const TE::Vector3 a = hinge->get_axis(), a0 = s_State.linkAxis[i];
+                    placed += a.x == a0.x && a.y == a0.y && a.z == a0.z ? 1 : 0;
+                }
+            std::printf("SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
+                        "snapshot (break force %.2f)\n",
+                        links, joined, links + 1, placed, s_State.linkBreakForce[0]);
+            if (joined != links + 1 || placed != links || links != s_State.linksSeen)
+            {
+                Fail("the chain did not get its links back");
+                return;
+            }
+        }
+        Enter(Phase::TapPlay);
     }
 
     static void WatchPropeller(LevelManager* level)

@@ -4,7 +4,9 @@
 # F") with stored PNGs <stored>-1.png, <stored>-60.png and <stored>-goal.png (per-channel tolerances: max 8,
 # mean 0.5). A frame with fewer than 16 colours fails by itself. Prints "frame N matches" for each, or
 # where the actual and difference images are; the last line is "frames match" when all three do. With
-# TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead.
+# TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead. TORVO_SAMPLE_FRAMES names other frames
+# ("1 60 goal" when unset): a number, "goal", or NAME=WORD for the frame of the pilot's first line that
+# holds WORD and ends in "in frame F" (stored as <stored>-NAME.png).
 # Usage: check-sample-frames.sh <imagediff> <frame colours> <stored prefix> <check-player.sh arguments...>
 imagediff=$1 colours=$2 stored=$3
 shift 3
@@ -21,9 +23,19 @@ if [ -z "$goal" ]; then
   exit 0
 fi
 status=0
-for which in 1 60 goal; do
+for entry in ${TORVO_SAMPLE_FRAMES:-1 60 goal}; do
+  which=${entry%%=*}
   n=$which
   [ "$which" = goal ] && n=$goal
+  if [ "$entry" != "$which" ]; then
+    text=${entry#*=}
+    n=$(echo "$output" | grep -a -F "$text" | grep -a -o "in frame [0-9]*$" | head -1 | sed 's/.* frame //')
+    if [ -z "$n" ]; then
+      echo "frame $which: no frame was written (no pilot line holds \"$text\")"
+      status=1
+      continue
+    fi
+  fi
   actual=$(printf "%s/frame-%05d.png" "$frames" $((n - 1)))
   expected="$stored-$which.png"
   if [ ! -f "$actual" ]; then
