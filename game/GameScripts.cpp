@@ -113,6 +113,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -235,6 +236,7 @@ void RegisterGameClasses(rt::Image* image)
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
     InputListenerHub::RegisterClass(image);
+    CoroutineRunner::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);

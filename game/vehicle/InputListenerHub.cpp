@@ -1,7 +1,7 @@
 #include "game/vehicle/InputListenerHub.h"
 
-#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 
@@ -53,7 +53,8 @@ void DebrisFling::Start()
     const float sign = TE::Random::get_value() < 0.5f ? 1.0f : -1.0f;
     const float angle = TE::Random::Range(30.0f, 60.0f) * sign;
     TE::Rigidbody* body = TE::Deref(GetComponent<TE::Rigidbody>());
-    const TE::Vector3 up = TE::Quaternion::AngleAxis(angle, TE::Vector3::get_forward()) * TE::Vector3::get_up();
+    const TE::Vector3 up =
+        TE::Quaternion::AngleAxis(angle, TE::Vector3::get_forward()) * TE::Vector3::get_up();
     body->AddForce(up * kImpulse, TE::ForceMode::Impulse);
     body->AddTorque(TE::Vector3(0.0f, 0.0f, kSpin), TE::ForceMode::Impulse);
     TE::Object::Destroy(get_gameObject(), kLifetime);
@@ -92,7 +93,8 @@ void InputListenerHub::RegisterClass(rt::Image* image)
         .method<&H::RaiseEvent4>("RaiseEvent4", S)
         .method<&H::Update>("Update");
 
-    rt::ClassBuilder<EventRelay, TE::MonoBehaviour>(image, game::kGameNamespace, "EventRelay", rt::TypeAttr::Public)
+    rt::ClassBuilder<EventRelay, TE::MonoBehaviour>(image, game::kGameNamespace, "EventRelay",
+                                                    rt::TypeAttr::Public)
         .field("m_callback", &EventRelay::m_callback, rt::FieldAttr::Public)
         .method<&EventRelay::Raise>("Raise")
         .method<&EventRelay::OnJointBreak>("OnJointBreak");
@@ -103,6 +105,7 @@ void InputListenerHub::RegisterClass(rt::Image* image)
         .nestedIn<EventRelay>()
         .method<&RH::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 
-    rt::ClassBuilder<DebrisFling, TE::MonoBehaviour>(image, game::kGameNamespace, "DebrisFling", rt::TypeAttr::Public)
+    rt::ClassBuilder<DebrisFling, TE::MonoBehaviour>(image, game::kGameNamespace, "DebrisFling",
+                                                     rt::TypeAttr::Public)
         .method<&DebrisFling::Start>("Start");
 }

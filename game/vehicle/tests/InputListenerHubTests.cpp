@@ -87,7 +87,10 @@ TEST_F(InputHub, AnEventReachesEveryHandlerOfTheTopListenerOnly)
         {"the dialog closed: the screen again", {0, 1}, {1}, {"Aa27", "Ab27"}, 1},
         {"pushed twice, removed once: still on top", {0, 1, 1}, {1}, {"Ba27", "Bb27"}, 2},
         {"removing a stranger counts down", {0}, {2}, {"Aa27", "Ab27"}, 0},
-        {"everything removed: every handler", {0, 1}, {1, 0}, {"Aa27", "Ab27", "Ba27", "Bb27", "Ca27", "Cb27"},
+        {"everything removed: every handler",
+         {0, 1},
+         {1, 0},
+         {"Aa27", "Ab27", "Ba27", "Bb27", "Ca27", "Cb27"},
          0},
     };
     for (const auto& c : cases)
@@ -169,8 +172,8 @@ TEST(DebrisFlingStart, ThrowsUpwardTiltedToARandomSideSpinsAndGoesAfterThreeSeco
         [](float angle, TE::Vector3* axis, TE::Quaternion* out)
         {
             const float half = angle * 3.14159265358979f / 360.0f;
-            *out = TE::Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
-                                  std::cos(half)};
+            *out = TE::Quaternion{axis->x * std::sin(half), axis->y * std::sin(half),
+                                  axis->z * std::sin(half), std::cos(half)};
         });
     gametest::ReplaceBody<Id::Rigidbody_INTERNAL_CALL_AddForce>(
         [](TE::Rigidbody*, TE::Vector3* f, TE::ForceMode m)
