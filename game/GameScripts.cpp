@@ -114,6 +114,7 @@
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
+#include "game/vehicle/screens/PartRotationHint.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -237,6 +238,7 @@ void RegisterGameClasses(rt::Image* image)
     PartCount::RegisterClass(image);
     InputListenerHub::RegisterClass(image);
     CoroutineRunner::RegisterClass(image);
+    PartRotationHint::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
