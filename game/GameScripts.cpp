@@ -115,6 +115,7 @@
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/PartRotationHint.h"
+#include "game/vehicle/screens/StartupSequence.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -239,6 +240,7 @@ void RegisterGameClasses(rt::Image* image)
     InputListenerHub::RegisterClass(image);
     CoroutineRunner::RegisterClass(image);
     PartRotationHint::RegisterClass(image);
+    StartupSequence::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
