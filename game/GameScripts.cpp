@@ -241,6 +241,7 @@ void RegisterGameClasses(rt::Image* image)
     CoroutineRunner::RegisterClass(image);
     PartRotationHint::RegisterClass(image);
     StartupSequence::RegisterClass(image);
+    BootLoader::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);

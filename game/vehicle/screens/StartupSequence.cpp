@@ -7,15 +7,20 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -65,6 +70,77 @@ BundleProgressAction* ProgressHandler(StartupSequence* sequence)
 } // namespace startup_sequence
 
 using namespace startup_sequence;
+
+std::string Timed(const char* text)
+{
+    return std::string(text) + Seconds(TE::Time::get_realtimeSinceStartup());
+}
+
+rt::Iterator BootLoader::Start()
+{
+    TE::Debug::Log(rt::StringNew(Timed("BootLoader: start at ").c_str()));
+    co_yield rt::NewObject<TE::WaitForSeconds>(kFirstWait);
+    TE::Debug::Log(rt::StringNew(Timed("BootLoader: first prefab at ").c_str()));
+    if (TE::Object::op_Implicit(m_firstPrefab))
+        TE::Object::Instantiate(m_firstPrefab);
+    for (;;)
+    {
+        ItemCatalog* items = ItemCatalog::get_Instance();
+        if (TE::Object::op_Implicit(items) && items->IsLoaded())
+            break;
+        co_yield nullptr;
+    }
+    LoadStartPrefab();
+}
+
+int32_t BootLoader::ChooseStartPrefab(bool option8, bool option10, rt::String* text3, rt::String* language,
+                                      int32_t platform)
+{
+    if (option8)
+    {
+        const bool local = rt::StringEquals(language, rt::StringNew(kLocalLanguage));
+        if (rt::StringEquals(text3, rt::StringNew(kRegionalBuildA)) ||
+            rt::StringEquals(text3, rt::StringNew(kRegionalBuildB)))
+            TE::Debug::Log(rt::StringNew(local ? "BootLoader: regional build, local language"
+                                               : "BootLoader: regional build, other language"));
+        TE::Debug::Log(rt::StringNew(local ? "BootLoader: local start" : "BootLoader: global start"));
+        return local ? 0 : 1;
+    }
+    if (!option10)
+        return 2;
+    return platform == 0 || platform == 1 || platform == 4 ? 3 : 1;
+}
+
+void BootLoader::LoadStartPrefab()
+{
+    BuildConfig* build = TE::Deref(BuildConfig::get_Instance());
+    LocalizationManager* localization = LocalizationManager::get_Instance();
+    rt::String* language =
+        TE::Object::op_Implicit(localization) ? localization->get_CurrentLanguage() : rt::StringNew("en");
+    const int32_t chosen = ChooseStartPrefab(build->get_Option08(), build->get_Option10(), build->get_Text3(),
+                                             language, DeviceInfo::get_ActivePlatform());
+    const std::string path = std::string(kStartPrefabPath) + kStartPrefabNames[chosen];
+    TE::Object* prefab = TE::Resources::Load(rt::StringNew(path.c_str()),
+                                             rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()));
+    if (!TE::Object::op_Implicit(prefab))
+    {
+        // A start prefab missing from the build: logged, the scene goes on without it.
+        TE::Debug::Log(rt::StringNew(("BootLoader: start prefab '" + path + "' is missing").c_str()));
+        return;
+    }
+    TE::Object::Instantiate(prefab);
+}
+
+void BootLoader::RegisterClass(rt::Image* image)
+{
+    using B = BootLoader;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BootLoader",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_firstPrefab", &B::m_firstPrefab, rt::FieldAttr::Public)
+        .method<&B::Start>("Start")
+        .method<&B::ChooseStartPrefab>("ChooseStartPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&B::LoadStartPrefab>("LoadStartPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
 
 void StartupSequence::Ctor()
 {

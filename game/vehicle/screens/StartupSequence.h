@@ -15,6 +15,30 @@ namespace TorvoEngine
 struct TextMesh;
 }
 
+// Waits for the item data, then brings in the start prefab the build options and the language choose.
+struct BootLoader : TorvoEngine::MonoBehaviour
+{
+    static constexpr float kFirstWait = 0.1f;
+    // The start prefabs under kStartPrefabPath, chosen by LoadStartPrefab.
+    static constexpr const char* kStartPrefabNames[] = {"StartupLocal", "StartupGlobal", "StartupPlain",
+                                                        "StartupDevice"};
+    static constexpr const char* kStartPrefabPath = "Startup/";
+    // Build text 3 values of the regional builds, and the language that picks their local prefab.
+    static constexpr const char* kRegionalBuildA = "regional-a";
+    static constexpr const char* kRegionalBuildB = "regional-b";
+    static constexpr const char* kLocalLanguage = "zh";
+
+    TorvoEngine::GameObject* m_firstPrefab;
+
+    rt::Iterator Start();
+    // The index into kStartPrefabNames for the build options, the language and the platform variant.
+    static int32_t ChooseStartPrefab(bool option8, bool option10, rt::String* text3, rt::String* language,
+                                     int32_t platform);
+    static void LoadStartPrefab();
+
+    static void RegisterClass(rt::Image* image);
+};
+
 // One splash: its prefab and how long it shows, in seconds.
 struct SplashEntry : rt::Object
 {

@@ -183,3 +183,35 @@ TEST_F(Startup, TheOverlayShowsTheFirstKeyBelowOnePercentThenTheShare)
     }
 }
 } // namespace startup_sequence_tests
+
+namespace startup_sequence_tests
+{
+TEST(BootLoaderChoice, TheStartPrefabFollowsTheBuildOptionsLanguageAndPlatform)
+{
+    const struct
+    {
+        bool option8, option10;
+        const char* text3;
+        const char* language;
+        int32_t platform;
+        int32_t chosen;
+    } cases[] = {
+        {true, false, "regional-a", "zh", 0, 0},
+        {true, false, "regional-b", "en", 0, 1},
+        {true, true, "", "zh", 3, 0},
+        {false, false, "", "zh", 0, 2},
+        {false, true, "", "en", 0, 3},
+        {false, true, "", "en", 1, 3},
+        {false, true, "", "en", 4, 3},
+        {false, true, "", "en", 2, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.option8) + std::to_string(c.option10) + c.language +
+                     std::to_string(c.platform));
+        EXPECT_EQ(BootLoader::ChooseStartPrefab(c.option8, c.option10, rt::StringNew(c.text3),
+                                                rt::StringNew(c.language), c.platform),
+                  c.chosen);
+    }
+}
+} // namespace startup_sequence_tests
