@@ -116,6 +116,7 @@
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/PartRotationHint.h"
 #include "game/vehicle/screens/StartupSequence.h"
+#include "game/vehicle/screens/VideoOfferDialog.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -295,6 +296,7 @@ void RegisterGameClasses(rt::Image* image)
     ServerTime::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
+    VideoOfferDialog::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
     EnginePart::RegisterClass(image);
     PurchaseManager::RegisterClass(image);

@@ -165,6 +165,8 @@ struct GameData : Singleton<GameData>
     // The building screen the level's grid set-up instantiates at the construction spot (optional: a
     // scene may carry its own).
     TorvoEngine::GameObject* m_buildScreenPrefab;
+    // The dialog the rewarded-video offer opens when no video is available (a DialogWindow).
+    TorvoEngine::GameObject* m_videoCompanionPrefab;
 
     void Ctor();
     void Awake();
