@@ -117,6 +117,8 @@
 #include "game/vehicle/screens/PartRotationHint.h"
 #include "game/vehicle/screens/StartupSequence.h"
 #include "game/vehicle/screens/VideoOfferDialog.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
+#include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -243,6 +245,8 @@ void RegisterGameClasses(rt::Image* image)
     PartRotationHint::RegisterClass(image);
     StartupSequence::RegisterClass(image);
     BootLoader::RegisterClass(image);
+    LevelGrid::RegisterClass(image);
+    LevelSelectScreen::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
