@@ -152,24 +152,32 @@ void LevelSelectScreen::Start()
         ShowArrows(false, false);
 }
 
+TE::Vector3 LevelSelectScreen::ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
+                                                 int32_t columns, int32_t perPage)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float e = ItemSizeFor(width, height);
+    const float x0 = (w - e * static_cast<float>(columns - 1)) * 0.5f, y0 = h * 0.75f, dx = e, dy = h * 0.22f;
+    const int32_t p = n / perPage, s = n % perPage;
+    const int32_t column = n % kRowLength, row = s / kRowLength;
+    return TE::Vector3{w * static_cast<float>(p) + x0 + static_cast<float>(column) * dx -
+                           static_cast<float>(page) * w,
+                       y0 - static_cast<float>(row) * dy, 20.0f};
+}
+
 void LevelSelectScreen::Layout(int32_t page)
 {
     m_currentPage = page;
-    const float w = Width(), h = static_cast<float>(TE::Screen::get_height());
-    const float e = GetItemSize();
+    const float w = Width();
     const int32_t columns = TE::Object::op_Implicit(m_grid) ? m_grid->get_ColumnCount() : kRowLength;
-    const float x0 = (w - e * static_cast<float>(columns - 1)) * 0.5f, y0 = h * 0.75f, dx = e, dy = h * 0.22f;
     if (TE::Object::op_Implicit(m_grid))
     {
         TE::Transform* strip = m_grid->get_transform();
         for (int32_t n = strip->get_childCount() - 1; n >= 0; --n)
         {
-            const int32_t p = n / m_levelsPerPage, s = n % m_levelsPerPage;
-            const int32_t column = n % kRowLength, row = s / kRowLength;
-            const float x = w * static_cast<float>(p) + x0 + static_cast<float>(column) * dx -
-                            static_cast<float>(page) * w;
-            const float y = y0 - static_cast<float>(row) * dy;
-            strip->GetChild(n)->set_position(WorldPoint(x, y, 20.0f));
+            const TE::Vector3 at = ButtonScreenPoint(n, page, TE::Screen::get_width(),
+                                                     TE::Screen::get_height(), columns, m_levelsPerPage);
+            strip->GetChild(n)->set_position(WorldPoint(at.x, at.y, at.z));
         }
         m_rightDragLimit = -WorldX(static_cast<float>(m_pageCount) * w - w / 4.0f);
         m_leftDragLimit = -WorldX(w / 4.0f);

@@ -92,6 +92,9 @@ struct LevelSelectScreen : GameBehaviour
     static int32_t ClampPage(int32_t page, int32_t pageCount);
     // The page count of `levels` levels, `perPage` to a page (a trailing partial page does not count).
     static int32_t PageCountFor(int32_t levels, int32_t perPage);
+    // The screen point (pixels, z 20) of button `n` with page `page` in view on a W x H screen.
+    static TorvoEngine::Vector3 ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
+                                                  int32_t columns, int32_t perPage);
 
     static void RegisterClass(rt::Image* image);
 
