@@ -118,6 +118,7 @@
 #include "game/vehicle/screens/StartupSequence.h"
 #include "game/vehicle/screens/VideoOfferDialog.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
+#include "game/vehicle/level/PrefabMatch.h"
 #include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
@@ -247,6 +248,7 @@ void RegisterGameClasses(rt::Image* image)
     BootLoader::RegisterClass(image);
     LevelGrid::RegisterClass(image);
     LevelSelectScreen::RegisterClass(image);
+    PrefabMatch::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
