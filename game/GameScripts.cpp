@@ -119,6 +119,7 @@
 #include "game/vehicle/screens/VideoOfferDialog.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/level/PrefabMatch.h"
+#include "game/vehicle/screens/CreditsScreen.h"
 #include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
@@ -249,6 +250,9 @@ void RegisterGameClasses(rt::Image* image)
     LevelGrid::RegisterClass(image);
     LevelSelectScreen::RegisterClass(image);
     PrefabMatch::RegisterClass(image);
+    CreditsSection::RegisterClass(image);
+    CreditsTitle::RegisterClass(image);
+    CreditsScroller::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
