@@ -120,6 +120,7 @@
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/level/PrefabMatch.h"
 #include "game/vehicle/screens/CreditsScreen.h"
+#include "game/vehicle/screens/BackgroundOverlay.h"
 #include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
@@ -253,6 +254,7 @@ void RegisterGameClasses(rt::Image* image)
     CreditsSection::RegisterClass(image);
     CreditsTitle::RegisterClass(image);
     CreditsScroller::RegisterClass(image);
+    BackgroundOverlay::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
