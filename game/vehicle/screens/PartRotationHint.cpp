@@ -18,7 +18,7 @@
 
 namespace TE = TorvoEngine;
 
-namespace
+namespace rotation_hint
 {
 constexpr int32_t kLocalStore = 1;
 
@@ -43,7 +43,9 @@ void SetActive(TE::GameObject* object, bool on)
     if (TE::Object::op_Implicit(object))
         object->SetActive(on);
 }
-} // namespace
+} // namespace rotation_hint
+
+using namespace rotation_hint;
 
 void PartRotationHint::Ctor()
 {
