@@ -149,6 +149,15 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/common/CoroutineRunner.h"
+#include "game/vehicle/screens/PartRotationHint.h"
+#include "game/vehicle/screens/StartupSequence.h"
+#include "game/vehicle/screens/VideoOfferDialog.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
+#include "game/vehicle/level/PrefabMatch.h"
+#include "game/vehicle/screens/CreditsScreen.h"
+#include "game/vehicle/screens/BackgroundOverlay.h"
+#include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/level/DessertPlace.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -272,6 +281,17 @@ void RegisterGameClasses(rt::Image* image)
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
     InputListenerHub::RegisterClass(image);
+    CoroutineRunner::RegisterClass(image);
+    PartRotationHint::RegisterClass(image);
+    StartupSequence::RegisterClass(image);
+    BootLoader::RegisterClass(image);
+    LevelGrid::RegisterClass(image);
+    LevelSelectScreen::RegisterClass(image);
+    PrefabMatch::RegisterClass(image);
+    CreditsSection::RegisterClass(image);
+    CreditsTitle::RegisterClass(image);
+    CreditsScroller::RegisterClass(image);
+    BackgroundOverlay::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
@@ -358,6 +378,7 @@ void RegisterGameClasses(rt::Image* image)
     DailyChallengeSlot::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
+    VideoOfferDialog::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
     EnginePart::RegisterClass(image);
     PurchaseManager::RegisterClass(image);

@@ -1,5 +1,6 @@
 #include "game/flow/GameSession.h"
 
+#include <climits>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -8,6 +9,7 @@
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/events/EngineEvents.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
@@ -386,11 +388,13 @@ void GameSession::StartNextLevel()
         }
     }
     const bool progressive = LevelUnlocks::IsProgressiveUnlockOn();
-    const int32_t stars =
-        LevelInRange(m_levelIndex) ? StarsOf(TE::Deref(m_levels->get_Item(m_levelIndex))->get_LevelName()) : 0;
+    const int32_t stars = LevelInRange(m_levelIndex)
+                              ? StarsOf(TE::Deref(m_levels->get_Item(m_levelIndex))->get_LevelName())
+                              : 0;
     // A level locked by the progressive unlock stays closed after a level with one or two stars:
     // the player is told once; with none or three stars the next level opens.
-    if (!blocked && progressive && LevelUnlocks::IsLevelLocked(m_episodeIndex, next) && (stars == 1 || stars == 2))
+    if (!blocked && progressive && LevelUnlocks::IsLevelLocked(m_episodeIndex, next) &&
+        (stars == 1 || stars == 2))
     {
         LevelDataHelper::ShowPendingNotice();
         GameProgress::SetBool(Str(game::kLockedLevelTriedKey), true, kLocalFlag);
@@ -868,6 +872,13 @@ void GameSession::OnUICommand(UICommandEvent event)
     TE::Object::Instantiate(m_gameData->m_promptPrefab, position, TE::Quaternion::get_identity());
 }
 
+rt::String* GameSession::GetMode4TextOrRandom()
+{
+    if (m_mode == 4)
+        return GetModeIdentifier();
+    return rt::StringNew(std::to_string(TE::Random::RandomRangeInt(0, INT32_MAX)).c_str());
+}
+
 rt::String* GameSession::GetAnalyticsScreenName()
 {
     rt::Frame frame;
@@ -1041,6 +1052,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::GetAnalyticsScreenName>("GetAnalyticsScreenName")
         .method<&G::InstantiateStoredChoicePrefab>("InstantiateStoredChoicePrefab")
         .method<&G::GetModeIdentifier>("GetModeIdentifier")
+        .method<&G::GetMode4TextOrRandom>("GetMode4TextOrRandom")
         .method<&G::GetEpisodeIdentifier>("GetEpisodeIdentifier")
         .method<&G::GetNextSetALevelName>("GetNextSetALevelName")
         .method<&G::IsLevelListFull>("IsLevelListFull")

@@ -153,6 +153,8 @@ struct GameSession : Singleton<GameSession>
     // instantiated at (0, 0, 10).
     TorvoEngine::GameObject* InstantiateStoredChoicePrefab();
     rt::String* GetModeIdentifier();
+    // A progress-key prefix: the mode identifier in mode 4, else a random number as text.
+    rt::String* GetMode4TextOrRandom();
     rt::String* GetEpisodeIdentifier();
     rt::String* GetNextSetALevelName();
     bool IsLevelListFull();

@@ -51,6 +51,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/level/PrefabMatch.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -635,6 +636,8 @@ bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
     if (text.empty())
         return false;
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
     struct Piece
     {
         std::string spot, dessert;
@@ -658,14 +661,15 @@ bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
         for (int32_t i = 0; !p.spot.empty() && i < spotsParent->get_childCount(); ++i)
             if (rt::StringToUtf8(spotsParent->GetChild(i)->get_gameObject()->get_name()) == p.spot)
                 p.at = spotsParent->GetChild(i);
+        auto* parts = rt::NewArray<rt::String*>(colon == std::string::npos ? 1 : 2);
+        (*parts)[0] = rt::StringNew(colon == std::string::npos ? piece.c_str() : p.spot.c_str());
+        if (colon != std::string::npos)
+            (*parts)[1] = rt::StringNew(p.dessert.c_str());
+        auto* match = rt::NewObject<PrefabMatch>(parts, level);
         for (int32_t i = 0; data != nullptr && p.at != nullptr && i < data->m_dessertPrefabs->get_Count();
              ++i)
-        {
-            TE::GameObject* prefab = data->m_dessertPrefabs->get_Item(i);
-            Dessert* kind = TE::Object::op_Implicit(prefab) ? prefab->GetComponent<Dessert>() : nullptr;
-            if (kind != nullptr && rt::StringToUtf8(kind->get_DessertName()) == p.dessert)
-                p.prefab = prefab;
-        }
+            if (match->Matches(data->m_dessertPrefabs->get_Item(i)))
+                p.prefab = data->m_dessertPrefabs->get_Item(i);
         if (p.spot.empty() || p.dessert.empty() || p.at == nullptr || p.prefab == nullptr)
         {
             // A damaged text loads no dessert at all.

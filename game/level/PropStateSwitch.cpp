@@ -46,6 +46,23 @@ int32_t PropStateSwitch::UpdateState()
     return m_state;
 }
 
+void PropStateSwitch::Show()
+{
+    if (m_state != kStateAvailable)
+        return;
+    ++s_shown;
+    m_state = kStateWatched;
+    if (m_onGrantReward != nullptr)
+        m_onGrantReward->Invoke();
+}
+
+void PropStateSwitch::Refresh()
+{
+    m_state = kStateWaiting;
+    if (m_onHideAndWait != nullptr)
+        m_onHideAndWait->Invoke();
+}
+
 void PropStateSwitch::Dispose()
 {
     SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -57,6 +74,7 @@ void PropStateSwitch::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private;
     rt::ClassBuilder<P>(image, game::kGameNamespace, "PropStateSwitch", rt::TypeAttr::Public)
         .staticField("s_availablePlacements", &P::s_availablePlacements, H)
+        .staticField("s_shown", &P::s_shown, H)
         .field("m_placement", &P::m_placement, H)
         .field("m_state", &P::m_state, H)
         .field("m_onShow", &P::m_onShow, H)
@@ -69,6 +87,8 @@ void PropStateSwitch::RegisterClass(rt::Image* image)
         .constructor<&P::Ctor>()
         .method<&P::SetCallbacks>("SetCallbacks")
         .method<&P::UpdateState>("UpdateState")
+        .method<&P::Show>("Show")
+        .method<&P::Refresh>("Refresh")
         .method<&P::CheckConnection>("CheckConnection", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&P::IsOfferAvailable>("IsOfferAvailable", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&P::Dispose>("Dispose");

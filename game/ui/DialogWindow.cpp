@@ -14,7 +14,8 @@ void DialogWindow::HoldInputLock()
 {
     if (m_isModal)
         return;
-    if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance(); !TorvoEngine::Object::RtIsNull(input))
+    if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance();
+        !TorvoEngine::Object::RtIsNull(input))
         input->Register(this);
     m_isModal = true;
 }
@@ -61,6 +62,7 @@ void DialogWindow::RegisterClass(rt::Image* image)
         .field("m_awake", &D::m_awake, P)
         .field("m_closed", &D::m_closed, P)
         .field("m_handler", &D::m_handler, P)
+        .field("m_opened", &D::m_opened, P)
         .field("m_isModal", &D::m_isModal, P)
         .constructor<&D::Ctor>()
         .method<&D::Awake>("Awake")
@@ -69,6 +71,8 @@ void DialogWindow::RegisterClass(rt::Image* image)
         .method<&D::OpenModal>("OpenModal")
         .method<&D::add_Closed>("add_Closed")
         .method<&D::remove_Closed>("remove_Closed")
+        .method<&D::add_Opened>("add_Opened")
+        .method<&D::remove_Opened>("remove_Opened")
         .method<&D::RegisterHandler>("RegisterHandler")
         .method<static_cast<void (D::*)(DialogNotification*)>(&D::RemoveHandler)>("RemoveHandler")
         .method<&D::Press>("Press");

@@ -17,13 +17,19 @@ struct DialogWindow : TorvoEngine::MonoBehaviour
     bool m_awake;
     DialogNotification* m_closed;
     DialogNotification* m_handler;
+    DialogNotification* m_opened;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Awake() { m_awake = true; }
     bool m_isModal;
 
     void Open() { rt::Virtual<&DialogWindow::OpenBody>(this); }
-    void OpenBody() { m_isOpen = true; }
+    void OpenBody()
+    {
+        m_isOpen = true;
+        if (m_opened != nullptr)
+            m_opened->Invoke();
+    }
     void Close() { rt::Virtual<&DialogWindow::CloseBody>(this); }
     void CloseBody();
     // Registers the dialog with the input locks (once until it closes), then opens it.
@@ -31,6 +37,8 @@ struct DialogWindow : TorvoEngine::MonoBehaviour
     void HoldInputLock();
     void add_Closed(DialogNotification* handler) { m_closed = rt::Combine(m_closed, handler); }
     void remove_Closed(DialogNotification* handler) { m_closed = rt::Remove(m_closed, handler); }
+    void add_Opened(DialogNotification* handler) { m_opened = rt::Combine(m_opened, handler); }
+    void remove_Opened(DialogNotification* handler) { m_opened = rt::Remove(m_opened, handler); }
     void RegisterHandler(DialogNotification* handler) { m_handler = rt::Combine(m_handler, handler); }
     void RemoveHandler(DialogNotification* handler) { m_handler = rt::Remove(m_handler, handler); }
     // The dialog's button: calls the registered handler, when there is one.

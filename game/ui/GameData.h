@@ -183,6 +183,8 @@ struct GameData : Singleton<GameData>
     // shown).
     TorvoEngine::GameObject* m_challengePopupFirst;
     TorvoEngine::GameObject* m_challengePopupSecond;
+    // The dialog the rewarded-video offer opens when no video is available (a DialogWindow).
+    TorvoEngine::GameObject* m_videoCompanionPrefab;
 
     void Ctor();
     void Awake();

@@ -1,7 +1,11 @@
 #include "game/vehicle/InputListenerHub.h"
 
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
+
+namespace TE = TorvoEngine;
 
 namespace
 {
@@ -19,12 +23,15 @@ void InputListenerHub::Push(rt::Object* listener)
 
 void InputListenerHub::Remove(rt::Object* listener)
 {
-    if (s_listeners != nullptr && s_listeners->Remove(listener))
-        --s_listenerCount;
+    --s_listenerCount;
+    if (s_listeners != nullptr)
+        s_listeners->Remove(listener);
 }
 
 bool InputListenerHub::IsTop(rt::Object* listener)
 {
+    if (s_listeners == nullptr || s_listeners->get_Count() == 0)
+        return false;
     return s_listeners->get_Item(s_listeners->get_Count() - 1) == listener;
 }
 
@@ -35,18 +42,50 @@ void InputListenerHub::Update()
             RaiseEvent2(key);
 }
 
+void EventRelay::Raise()
+{
+    if (m_callback != nullptr)
+        m_callback->Invoke(this);
+}
+
+void EventRelay::add_Callback(Handler* handler)
+{
+    m_callback = static_cast<Handler*>(rt::DelegateCombine(m_callback, handler));
+}
+
+void EventRelay::remove_Callback(Handler* handler)
+{
+    m_callback = static_cast<Handler*>(rt::DelegateRemove(m_callback, handler));
+}
+
+void DebrisFling::Start()
+{
+    const float sign = TE::Random::get_value() < 0.5f ? 1.0f : -1.0f;
+    const float angle = TE::Random::Range(30.0f, 60.0f) * sign;
+    TE::Rigidbody* body = TE::Deref(GetComponent<TE::Rigidbody>());
+    const TE::Vector3 up =
+        TE::Quaternion::AngleAxis(angle, TE::Vector3::get_forward()) * TE::Vector3::get_up();
+    body->AddForce(up * kImpulse, TE::ForceMode::Impulse);
+    body->AddTorque(TE::Vector3(0.0f, 0.0f, kSpin), TE::ForceMode::Impulse);
+    TE::Object::Destroy(get_gameObject(), kLifetime);
+}
+
 void InputListenerHub::RegisterClass(rt::Image* image)
 {
     using H = InputListenerHub;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::RegisterDelegate<KeyCodeHandler>(image, game::kGameNamespace, "KeyCodeHandler");
-    rt::ClassBuilder<H, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "InputListenerHub",
-                                                    rt::TypeAttr::Public)
+    rt::RegisterDelegate<ComponentPressHandler>(image, game::kGameNamespace, "ComponentPressHandler");
+    rt::ClassOf<Singleton<H>>();
+    rt::ClassBuilder<H, Singleton<H>>(image, game::kGameNamespace, "InputListenerHub", rt::TypeAttr::Public)
+        .constructor<&H::Ctor>()
+        .staticField("s_listenerCount", &H::s_listenerCount, rt::FieldAttr::Private)
         .staticField("s_event1", &H::s_event1, rt::FieldAttr::Private)
         .staticField("s_event2", &H::s_event2, rt::FieldAttr::Private)
         .staticField("s_event3", &H::s_event3, rt::FieldAttr::Private)
+        .staticField("s_event4", &H::s_event4, rt::FieldAttr::Private)
         .staticField("s_listeners", &H::s_listeners, rt::FieldAttr::Private)
-        .staticField("s_listenerCount", &H::s_listenerCount, rt::FieldAttr::Private)
+        .method<&H::Awake>("Awake")
         .method<&H::Push>("Push", S)
         .method<&H::Remove>("Remove", S)
         .method<&H::IsTop>("IsTop", S)
@@ -56,8 +95,29 @@ void InputListenerHub::RegisterClass(rt::Image* image)
         .method<&H::remove_Event2>("remove_Event2", S)
         .method<&H::add_Event3>("add_Event3", S)
         .method<&H::remove_Event3>("remove_Event3", S)
+        .method<&H::add_Event4>("add_Event4", S)
+        .method<&H::remove_Event4>("remove_Event4", S)
         .method<&H::RaiseEvent1>("RaiseEvent1", S)
         .method<&H::RaiseEvent2>("RaiseEvent2", S)
         .method<&H::RaiseEvent3>("RaiseEvent3", S)
+        .method<&H::RaiseEvent4>("RaiseEvent4", S)
         .method<&H::Update>("Update");
+
+    rt::ClassBuilder<EventRelay, TE::MonoBehaviour>(image, game::kGameNamespace, "EventRelay",
+                                                    rt::TypeAttr::Public)
+        .field("m_callback", &EventRelay::m_callback, rt::FieldAttr::Public)
+        .method<&EventRelay::Raise>("Raise")
+        .method<&EventRelay::OnJointBreak>("OnJointBreak")
+        .method<&EventRelay::add_Callback>("add_Callback")
+        .method<&EventRelay::remove_Callback>("remove_Callback");
+    using RH = EventRelay::Handler;
+    rt::ClassBuilder<RH, rt::MulticastDelegate>(image, game::kGameNamespace, "Handler",
+                                                rt::TypeAttr::Public | rt::TypeAttr::Sealed)
+        .delegateClass()
+        .nestedIn<EventRelay>()
+        .method<&RH::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+
+    rt::ClassBuilder<DebrisFling, TE::MonoBehaviour>(image, game::kGameNamespace, "DebrisFling",
+                                                     rt::TypeAttr::Public)
+        .method<&DebrisFling::Start>("Start");
 }

@@ -19,7 +19,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
-#include "game/vehicle/common/EventRelay.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/level/JointChainLink.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -320,6 +320,5 @@ void JointChain::RegisterClass(rt::Image* image)
 
 void RegisterJointChainClasses(rt::Image* image)
 {
-    EventRelay::RegisterClass(image);
     JointChain::RegisterClass(image);
 }

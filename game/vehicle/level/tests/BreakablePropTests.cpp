@@ -20,7 +20,7 @@
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChainLink.h"
 #include "game/vehicle/level/JointChain.h"
-#include "game/vehicle/common/EventRelay.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/AchievementManager.h"
 #include "game/vehicle/parts/BasePart.h"

@@ -1,0 +1,8 @@
+# The game screens' shared utilities: 10,000 delayed calls and countdowns stepped through the coroutine
+# runner's routines against a hand-written vector of timers stepped by the same frame times (goal at
+# most 3x), and the level-selection layout of 45 buttons on a size change against a hand-written loop
+# that computes the same positions (goal at most 2x).
+torvo_bench(NAME game_screens_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_bench.cpp
+  DEPS game)
+target_include_directories(game_screens_bench PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,231 @@
+#include "game/vehicle/common/CoroutineRunner.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/flow/GameTime.h"
+#include "game/vehicle/parts/PartRoutine.h"
+
+namespace TE = TorvoEngine;
+
+CoroutineRunner* CoroutineRunner::get_Instance()
+{
+    CoroutineRunner* runner = Singleton<CoroutineRunner>::get_Instance();
+    if (TE::Object::RtIsNull(runner))
+    {
+        auto* holder = rt::NewObject<TE::GameObject>(rt::StringNew(kObjectName));
+        runner = holder->AddComponent<CoroutineRunner>();
+        s_instance = runner;
+    }
+    return s_instance;
+}
+
+TE::Coroutine* CoroutineRunner::StartDelayedCall(GameAction* action, bool realTime, float delay)
+{
+    return StartCoroutine(DelayedCall(action, realTime, delay));
+}
+
+rt::IEnumerator* CoroutineRunner::DelayedCall(GameAction* action, bool realTime, float delay)
+{
+    auto* routine = rt::New<DelayedCallRoutine>();
+    routine->m_action = action;
+    routine->m_realTime = realTime;
+    routine->m_delay = delay;
+    return rt::Cast<rt::IEnumerator>(routine);
+}
+
+rt::IEnumerator* CoroutineRunner::DelayFrames(GameAction* action, int32_t frames)
+{
+    auto* routine = rt::New<FrameDelayRoutine>();
+    routine->m_action = action;
+    routine->m_framesLeft = frames;
+    return rt::Cast<rt::IEnumerator>(routine);
+}
+
+rt::IEnumerator* CoroutineRunner::Countdown(bool unscaled, ProgressFloatCallback* progress, float duration)
+{
+    auto* routine = rt::New<CountdownRoutine>();
+    routine->m_unscaled = unscaled;
+    routine->m_progress = progress;
+    routine->m_duration = duration;
+    return rt::Cast<rt::IEnumerator>(routine);
+}
+
+rt::IEnumerator* CoroutineRunner::MoveTransform(TE::Transform* transform, bool local, TE::Vector3 target,
+                                                float duration)
+{
+    auto* routine = rt::New<TransformMoveRoutine>();
+    routine->m_transform = transform;
+    routine->m_local = local;
+    routine->m_target = target;
+    routine->m_duration = duration;
+    return rt::Cast<rt::IEnumerator>(routine);
+}
+
+bool DelayedCallRoutine::MoveNext()
+{
+    if (m_state == -1)
+        return false;
+    if (m_state == 0)
+    {
+        m_remaining = m_delay;
+        m_state = 1;
+    }
+    if (m_remaining <= 0.0f)
+    {
+        m_state = -1;
+        m_current = nullptr;
+        if (m_action != nullptr)
+            m_action->Invoke();
+        return false;
+    }
+    m_remaining -= m_realTime ? GameTime::get_RealDeltaTime() : GameTime::get_DeltaTime();
+    m_current = nullptr;
+    return true;
+}
+
+void DelayedCallRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+bool FrameDelayRoutine::MoveNext()
+{
+    if (m_state == -1)
+        return false;
+    m_state = 1;
+    m_current = nullptr;
+    if (m_framesLeft > 0)
+    {
+        --m_framesLeft;
+        return true;
+    }
+    m_state = -1;
+    if (m_action != nullptr)
+        m_action->Invoke();
+    return false;
+}
+
+void FrameDelayRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+bool CountdownRoutine::MoveNext()
+{
+    m_current = nullptr;
+    if (m_state == -1)
+        return false;
+    if (m_state == 0)
+    {
+        m_remaining = m_duration;
+        m_state = 1;
+        return true;
+    }
+    m_remaining -= m_unscaled ? TE::Time::get_unscaledDeltaTime() : GameTime::get_DeltaTime();
+    if (m_progress == nullptr)
+    {
+        m_state = -1;
+        return false;
+    }
+    const bool over = m_remaining <= 0.0f;
+    if (over)
+        m_state = -1;
+    m_progress->Invoke(over ? 0.0f : m_remaining / m_duration);
+    return !over;
+}
+
+void CountdownRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+bool TransformMoveRoutine::MoveNext()
+{
+    m_current = nullptr;
+    if (m_state == -1)
+        return false;
+    TE::Transform* transform = TE::Deref(m_transform);
+    if (m_state == 0)
+    {
+        m_elapsed = 0.0f;
+        m_inverseDuration = 1.0f / m_duration;
+        m_start = m_local ? transform->get_localPosition() : transform->get_position();
+        m_state = 1;
+    }
+    const bool moving = m_elapsed < m_duration;
+    const TE::Vector3 position =
+        moving ? TE::Vector3::Lerp(m_start, m_target, m_elapsed * m_inverseDuration) : m_target;
+    if (m_local)
+        transform->set_localPosition(position);
+    else
+        transform->set_position(position);
+    if (!moving)
+    {
+        m_state = -1;
+        return false;
+    }
+    m_elapsed += GameTime::get_DeltaTime();
+    return true;
+}
+
+void TransformMoveRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+void CoroutineRunner::RegisterClass(rt::Image* image)
+{
+    using C = CoroutineRunner;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t F = rt::FieldAttr::Private;
+    rt::ClassOf<Singleton<C>>();
+    rt::ClassBuilder<C, Singleton<C>>(image, game::kGameNamespace, "CoroutineRunner", rt::TypeAttr::Public)
+        .constructor<&C::Ctor>()
+        .method<&C::get_Instance>("get_Instance", S)
+        .method<&C::Awake>("Awake")
+        .method<&C::StartDelayedCall>("StartDelayedCall")
+        .method<&C::DelayedCall>("DelayedCall", S)
+        .method<&C::DelayFrames>("DelayFrames", S)
+        .method<&C::Countdown>("Countdown", S)
+        .method<&C::MoveTransform>("MoveTransform", S);
+    part_routine::RegisterClass<DelayedCallRoutine>(image, "DelayedCallRoutine",
+                                                    [](auto& b)
+                                                    {
+                                                        using R = DelayedCallRoutine;
+                                                        b.field("m_delay", &R::m_delay, F)
+                                                            .field("m_remaining", &R::m_remaining, F)
+                                                            .field("m_realTime", &R::m_realTime, F)
+                                                            .field("m_action", &R::m_action, F);
+                                                    });
+    part_routine::RegisterClass<FrameDelayRoutine>(
+        image, "FrameDelayRoutine",
+        [](auto& b)
+        {
+            using R = FrameDelayRoutine;
+            b.field("m_framesLeft", &R::m_framesLeft, F).field("m_action", &R::m_action, F);
+        });
+    part_routine::RegisterClass<CountdownRoutine>(image, "CountdownRoutine",
+                                                  [](auto& b)
+                                                  {
+                                                      using R = CountdownRoutine;
+                                                      b.field("m_duration", &R::m_duration, F)
+                                                          .field("m_remaining", &R::m_remaining, F)
+                                                          .field("m_unscaled", &R::m_unscaled, F)
+                                                          .field("m_progress", &R::m_progress, F);
+                                                  });
+    part_routine::RegisterClass<TransformMoveRoutine>(image, "TransformMoveRoutine",
+                                                      [](auto& b)
+                                                      {
+                                                          using R = TransformMoveRoutine;
+                                                          b.field("m_elapsed", &R::m_elapsed, F)
+                                                              .field("m_duration", &R::m_duration, F)
+                                                              .field("m_inverseDuration",
+                                                                     &R::m_inverseDuration, F)
+                                                              .field("m_local", &R::m_local, F)
+                                                              .field("m_transform", &R::m_transform, F)
+                                                              .field("m_start", &R::m_start, F)
+                                                              .field("m_target", &R::m_target, F);
+                                                      });
+}

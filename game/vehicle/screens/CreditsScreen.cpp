@@ -1,0 +1,282 @@
+#include "game/vehicle/screens/CreditsScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/services/InputLockRegistry.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void CreditsSection::Ctor()
+{
+    m_title = rt::StringNew(kDefaultTitle);
+    m_lines = rt::NewArray<rt::String*>(0);
+    m_titleCharacterSize = 0.1f;
+    m_shadowOffset = TE::Vector3{0.1f, -0.1f, 0.0f};
+    MonoBehaviour::Ctor();
+}
+
+std::string CreditsSection::LabelName(const std::string& text)
+{
+    return text.size() >= static_cast<size_t>(kLongName) ? text.substr(0, kCutName) : text;
+}
+
+void CreditsSection::CreateLabel(rt::String* text, bool isTitle, float x, float y, float z)
+{
+    const std::string name = LabelName(rt::StringToUtf8(text));
+    for (bool shadow : {false, true})
+    {
+        auto* label = rt::As<TE::GameObject>(TE::Object::Instantiate(m_labelPrefab));
+        if (!TE::Object::op_Implicit(label))
+            return;
+        TE::Transform* transform = label->get_transform();
+        transform->set_parent(get_transform());
+        TE::Vector3 offset{x, y, z};
+        if (shadow)
+            offset = offset + m_shadowOffset;
+        transform->Translate(offset);
+        TE::TextMesh* mesh = label->GetComponent<TE::TextMesh>();
+        if (TE::Object::op_Implicit(mesh))
+        {
+            mesh->set_text(text);
+            if (shadow)
+                mesh->set_offsetZ(0.1f);
+            if (isTitle)
+                mesh->set_characterSize(m_titleCharacterSize);
+        }
+        if (shadow)
+            if (TE::Renderer* renderer = label->GetComponent<TE::Renderer>();
+                TE::Object::op_Implicit(renderer))
+                renderer->set_material(m_shadowMaterial);
+        if (isTitle)
+            label->AddComponent<CreditsTitle>();
+        label->set_name(rt::StringNew((shadow ? name + kShadowSuffix : name).c_str()));
+    }
+}
+
+float CreditsSection::Build(float x, float y, float z)
+{
+    CreateLabel(m_title, true, x, y, z);
+    for (int32_t i = 0; m_lines != nullptr && i < m_lines->Length(); ++i)
+    {
+        y -= 1.0f;
+        CreateLabel((*m_lines)[i], false, 0.0f, y, 0.0f);
+    }
+    return y - 0.5f;
+}
+
+bool CreditsSection::Validate()
+{
+    return TE::Object::op_Implicit(m_labelPrefab) && TE::Object::op_Implicit(m_shadowMaterial);
+}
+
+void CreditsScroller::Ctor()
+{
+    m_samples = rt::NewObject<rt::List<CreditsSample*>>();
+    m_endY = -1.0f;
+    MonoBehaviour::Ctor();
+}
+
+int32_t CreditsScroller::CompareByName(CreditsSection* a, CreditsSection* b)
+{
+    if (!TE::Object::op_Implicit(b))
+        return 1;
+    if (!TE::Object::op_Implicit(a))
+        return -1;
+    const std::string left = rt::StringToUtf8(a->get_gameObject()->get_name());
+    const std::string right = rt::StringToUtf8(b->get_gameObject()->get_name());
+    return left < right ? -1 : (left == right ? 0 : 1);
+}
+
+void CreditsScroller::Layout()
+{
+    rt::Array<CreditsSection*>* found = GetComponentsInChildren<CreditsSection>();
+    std::vector<CreditsSection*> sections(found->begin(), found->end());
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](CreditsSection* a, CreditsSection* b) { return CompareByName(a, b) < 0; });
+    float y = 0.0f;
+    for (CreditsSection* section : sections)
+        y = section->Build(0.0f, y, 0.0f) - 2.0f;
+}
+
+void CreditsScroller::ClearLabels()
+{
+    rt::Array<CreditsSection*>* sections = GetComponentsInChildren<CreditsSection>();
+    for (CreditsSection* section : *sections)
+    {
+        TE::Transform* transform = section->get_transform();
+        for (int32_t i = transform->get_childCount() - 1; i >= 0; --i)
+            TE::Object::DestroyImmediate(transform->GetChild(i)->get_gameObject());
+    }
+}
+
+void CreditsScroller::MoveTo(float y)
+{
+    TE::Transform* transform = get_transform();
+    const TE::Vector3 at = transform->get_position();
+    m_position = TE::Vector3{at.x, y, at.z};
+    transform->set_position(m_position);
+}
+
+void CreditsScroller::Start()
+{
+    if (m_isStatic)
+        return;
+    MoveTo(kTop);
+    float end = m_endY;
+    rt::Array<TE::TextMesh*>* labels = GetComponentsInChildren<TE::TextMesh>();
+    for (TE::TextMesh* label : *labels)
+        end = std::max(end, -label->get_transform()->get_localPosition().y);
+    m_endY = end + kEndMargin;
+}
+
+float CreditsScroller::Glide(TE::Vector3& velocity, float dt)
+{
+    const float moved = dt * velocity.y;
+    velocity = velocity * std::pow(kDecayPerFrame, dt / (1.0f / 60.0f));
+    return moved;
+}
+
+void CreditsScroller::Update()
+{
+    if (m_isStatic)
+        return;
+    TE::GameObject* cameraObject = TE::GameObject::FindGameObjectWithTag(rt::StringNew(kCameraTag));
+    TE::Camera* camera = TE::Object::op_Implicit(cameraObject) ? cameraObject->GetComponent<TE::Camera>()
+                                                               : GameBehaviour::get_MainCamera();
+    InputLockRegistry* input = InputLockRegistry::get_Instance();
+    PointerRecord* pointer = TE::Object::op_Implicit(input) ? input->GetActiveTarget() : nullptr;
+    auto worldOf = [&](TE::Vector2 p)
+    {
+        const TE::Vector3 screen{p.x, p.y, 0.0f};
+        return TE::Object::op_Implicit(camera) ? camera->ScreenToWorldPoint(screen) : screen;
+    };
+    const float dt = TE::Time::get_deltaTime();
+    float y = get_transform()->get_position().y;
+    const bool ended = pointer != nullptr && pointer->released;
+    const bool began = pointer != nullptr && pointer->wentDown;
+    const bool held = pointer != nullptr && pointer->held;
+    if (ended)
+        m_autoScroll = true;
+    if (began)
+    {
+        m_autoScroll = false;
+        m_lastTouchWorld = worldOf(pointer->position);
+    }
+    else if (!held)
+    {
+        const float axis = TE::Input::GetAxis(rt::StringNew(kScrollAxis));
+        if (axis != 0.0f)
+            y += axis * kAxisSpeed;
+        else if (m_velocity.get_magnitude() > 0.01f)
+            y += Glide(m_velocity, dt);
+    }
+    else
+    {
+        const TE::Vector3 world = worldOf(pointer->position);
+        const TE::Vector3 delta = world - m_lastTouchWorld;
+        AddVelocitySample(delta);
+        m_lastTouchWorld = world;
+        y += delta.y;
+    }
+    if (m_autoScroll)
+        y += dt * kAutoSpeed;
+    if (y < kTop)
+        y = m_endY;
+    if (y > m_endY)
+        y = kTop;
+    MoveTo(y);
+}
+
+void CreditsScroller::AddVelocitySample(TE::Vector3 delta)
+{
+    const float now = TE::Time::get_time();
+    while (m_samples->get_Count() > 0 && m_samples->get_Item(0)->m_time < now - kSampleWindow)
+        m_samples->RemoveAt(0);
+    auto* sample = rt::NewObject<CreditsSample>();
+    sample->m_time = now;
+    sample->m_delta = delta;
+    m_samples->Add(sample);
+    TE::Vector3 sum{};
+    for (int32_t i = 0; i < m_samples->get_Count(); ++i)
+        sum = sum + m_samples->get_Item(i)->m_delta;
+    const float span =
+        m_samples->get_Item(m_samples->get_Count() - 1)->m_time - m_samples->get_Item(0)->m_time;
+    m_velocity = span > 0.0f ? sum / span : sum;
+}
+
+void CreditsScroller::ResetToStart()
+{
+    if (m_isStatic)
+        return;
+    m_autoScroll = true;
+    MoveTo(kTop);
+}
+
+void CreditsScroller::JumpToEnd()
+{
+    if (!m_isStatic)
+        MoveTo(m_endY);
+}
+
+void CreditsSection::RegisterClass(rt::Image* image)
+{
+    using C = CreditsSection;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsSection",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_title", &C::m_title, Pub)
+        .field("m_lines", &C::m_lines, Pub)
+        .field("m_labelPrefab", &C::m_labelPrefab, Pub)
+        .field("m_shadowMaterial", &C::m_shadowMaterial, Pub)
+        .field("m_titleCharacterSize", &C::m_titleCharacterSize, Pub)
+        .field("m_shadowOffset", &C::m_shadowOffset, Pub)
+        .constructor<&C::Ctor>()
+        .method<&C::Build>("Build")
+        .method<&C::CreateLabel>("CreateLabel")
+        .method<&C::Validate>("Validate");
+}
+
+void CreditsTitle::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<CreditsTitle, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsTitle",
+                                                      rt::TypeAttr::Public);
+}
+
+void CreditsScroller::RegisterClass(rt::Image* image)
+{
+    using S = CreditsScroller;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<CreditsSample>(image, game::kGameNamespace, "CreditsSample", rt::TypeAttr::Public)
+        .field("m_time", &CreditsSample::m_time, P)
+        .field("m_delta", &CreditsSample::m_delta, P);
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsScroller",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_isStatic", &S::m_isStatic, Pub)
+        .field("m_autoScroll", &S::m_autoScroll, Pub)
+        .field("m_lastTouchWorld", &S::m_lastTouchWorld, P)
+        .field("m_samples", &S::m_samples, P)
+        .field("m_velocity", &S::m_velocity, P)
+        .field("m_position", &S::m_position, P)
+        .field("m_endY", &S::m_endY, P)
+        .constructor<&S::Ctor>()
+        .method<&S::Layout>("Layout")
+        .method<&S::ClearLabels>("ClearLabels")
+        .method<&S::Start>("Start")
+        .method<&S::Update>("Update")
+        .method<&S::ResetToStart>("ResetToStart")
+        .method<&S::JumpToEnd>("JumpToEnd")
+        .method<&S::AddVelocitySample>("AddVelocitySample")
+        .method<&S::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
