@@ -4,6 +4,7 @@
 #include "Vortel/modules/util/JsonWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <string_view>
@@ -89,12 +90,20 @@ public:
     bool consumable = false;
     // The map is made once: at construction from a text or a nested object, at first use for an object of
     // scalar members (read back from the text written for it, which gives the same map). A wallet answer
-    // of many vouchers so makes no map the game does not look at.
-    mutable std::once_flag clientDataOnce;
+    // of many vouchers so makes no map the game does not look at. Ready is set, under the mutex, once the
+    // map is made; assign clears both.
+    mutable std::mutex clientDataMutex;
+    mutable std::atomic<bool> clientDataReady{false};
     mutable ClientData clientData;
     std::string clientDataJson;
     int sourceType = Other;
     std::string sourceId;
+
+    void setClientData(ClientData map) const
+    {
+        clientData = std::move(map);
+        clientDataReady.store(true, std::memory_order_release);
+    }
 };
 
 Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
@@ -107,22 +116,36 @@ Payment::Voucher::Voucher(const std::string& id, const std::string& productId, b
     m_impl->clientDataJson = clientDataJson;
     m_impl->sourceType = sourceType;
     m_impl->sourceId = sourceId;
-    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(clientDataJson); });
+    m_impl->setClientData(splitClientData(clientDataJson));
 }
 
 Payment::Voucher::Voucher(const std::string& id, const std::string& productId, bool consumable,
                           const util::JSON* clientData, int sourceType, const std::string& sourceId)
     : m_impl(std::make_unique<Impl>())
 {
-    m_impl->id = id;
-    m_impl->productId = productId;
-    m_impl->consumable = consumable;
-    m_impl->sourceType = sourceType;
-    m_impl->sourceId = sourceId;
-    if (!clientData || writeFlatClientData(*clientData, m_impl->clientDataJson))
+    assign(id, productId, consumable, clientData, sourceType, sourceId);
+}
+
+void Payment::Voucher::assign(const std::string& id, const std::string& productId, bool consumable,
+                              const util::JSON* clientData, int sourceType, const std::string& sourceId)
+{
+    Impl& impl = *m_impl;
+    // Copies into the strings' own buffers, which keep their capacity.
+    impl.id = id;
+    impl.productId = productId;
+    impl.consumable = consumable;
+    impl.sourceType = sourceType;
+    impl.sourceId = sourceId;
+    if (impl.clientDataReady.load(std::memory_order_relaxed))
+    {
+        impl.clientData.clear();
+        impl.clientDataReady.store(false, std::memory_order_relaxed);
+    }
+    impl.clientDataJson.clear();
+    if (!clientData || writeFlatClientData(*clientData, impl.clientDataJson))
         return;
-    m_impl->clientDataJson = clientData->toString(false);
-    std::call_once(m_impl->clientDataOnce, [&] { m_impl->clientData = splitClientData(*clientData); });
+    impl.clientDataJson = clientData->toString(false);
+    impl.setClientData(splitClientData(*clientData));
 }
 
 Payment::Voucher::Voucher(const Voucher& other)
@@ -166,21 +189,23 @@ bool Payment::Voucher::isConsumable() const
 
 const Payment::Voucher::ClientData& Payment::Voucher::getClientData() const
 {
-    Impl* impl = m_impl.get();
-    std::call_once(impl->clientDataOnce,
-                   [impl]
-                   {
-                       // The text was written by util::JSON, which reads back whatever it writes.
-                       try
-                       {
-                           impl->clientData = splitClientData(impl->clientDataJson);
-                       }
-                       catch (const std::exception&)
-                       {
-                           impl->clientData.clear();
-                       }
-                   });
-    return impl->clientData;
+    const Impl& impl = *m_impl;
+    if (impl.clientDataReady.load(std::memory_order_acquire))
+        return impl.clientData;
+    std::lock_guard<std::mutex> lock(impl.clientDataMutex);
+    if (!impl.clientDataReady.load(std::memory_order_relaxed))
+    {
+        // The text was written by util::JSON, which reads back whatever it writes.
+        try
+        {
+            impl.setClientData(splitClientData(impl.clientDataJson));
+        }
+        catch (const std::exception&)
+        {
+            impl.setClientData({});
+        }
+    }
+    return impl.clientData;
 }
 
 const std::string& Payment::Voucher::getClientDataJson() const

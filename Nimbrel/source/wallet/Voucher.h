@@ -36,6 +36,10 @@ public:
     // as reading that text gives it (for an object of scalar members made when first asked for).
     Voucher(const std::string& id, const std::string& productId, bool consumable, const util::JSON* clientData,
             int sourceType, const std::string& sourceId);
+    // New contents as the constructor from an answer's clientData object gives them, in the voucher's own
+    // storage: a wallet answer read again over its list allocates nothing for the vouchers it refills.
+    void assign(const std::string& id, const std::string& productId, bool consumable, const util::JSON* clientData,
+                int sourceType, const std::string& sourceId);
     // The copy rebuilds its map from the stored text.
     Voucher(const Voucher& other);
     Voucher(Voucher&& other) noexcept;

@@ -83,31 +83,83 @@ bool sameId(const JSON& element, const std::string& id)
     return element.getString() == id;
 }
 
-// Builds the voucher in place at the end of the list.
-void appendVoucher(const JSON& element, VoucherList& vouchers)
+// The members a voucher is read from, found in one walk over the element's members (each a pointer only
+// when it has the kind the reading takes; productId and consumable whatever their kind).
+struct VoucherMembers
 {
-    const std::string& productId = element.at("productId").getString();
-    const bool consumable = element.at("consumable").getBool();
-    const JSON* sourceType = element.tryGetString("sourceType");
-    const JSON* sourceId = element.tryGetString("sourceId");
-    vouchers.emplace_back(element.at("id").getString(), productId, consumable, element.tryGetObject("clientData"),
-                          sourceType ? Payment::Voucher::sourceTypeFromString(sourceType->getString())
-                                     : Payment::Voucher::Other,
-                          sourceId ? sourceId->getString() : std::string());
+    const JSON* id = nullptr;
+    const JSON* productId = nullptr;
+    const JSON* consumable = nullptr;
+    const JSON* clientData = nullptr;
+    const JSON* sourceType = nullptr;
+    const JSON* sourceId = nullptr;
+};
+
+VoucherMembers findMembers(const JSON& element)
+{
+    VoucherMembers found;
+    for (const auto& [key, value] : element.getObject())
+    {
+        const std::string_view name = key;
+        const bool isString = value.type() == JSON::Type::String;
+        if (name == "id")
+            found.id = isString ? &value : nullptr;
+        else if (name == "productId")
+            found.productId = &value;
+        else if (name == "consumable")
+            found.consumable = &value;
+        else if (name == "clientData")
+            found.clientData = value.type() == JSON::Type::Object ? &value : nullptr;
+        else if (name == "sourceType")
+            found.sourceType = isString ? &value : nullptr;
+        else if (name == "sourceId")
+            found.sourceId = isString ? &value : nullptr;
+    }
+    return found;
+}
+
+// Writes the vouchers of the array from index `from` of the list on, refilling the vouchers already there
+// and appending the others; the list ends after the last one written, also when a voucher breaks the rules.
+void fillVouchers(const JSON& array, const std::vector<std::string>& pendingIds, VoucherList& vouchers, size_t from)
+{
+    size_t next = from;
+    vouchers.reserve(from + array.getArray().size());
+    try
+    {
+        for (const JSON& element : array.getArray())
+        {
+            if (element.type() != JSON::Type::Object)
+                continue;
+            const VoucherMembers m = findMembers(element);
+            if (!m.id || std::find(pendingIds.begin(), pendingIds.end(), m.id->getString()) != pendingIds.end())
+                continue;
+            // A missing member raises the error its look-up gives.
+            const std::string& productId = (m.productId ? *m.productId : element.at("productId")).getString();
+            const bool consumable = (m.consumable ? *m.consumable : element.at("consumable")).getBool();
+            const int sourceType = m.sourceType ? Payment::Voucher::sourceTypeFromString(m.sourceType->getString())
+                                                : Payment::Voucher::Other;
+            static const std::string none;
+            const std::string& sourceId = m.sourceId ? m.sourceId->getString() : none;
+            if (next < vouchers.size())
+                vouchers[next].assign(m.id->getString(), productId, consumable, m.clientData, sourceType, sourceId);
+            else
+                vouchers.emplace_back(m.id->getString(), productId, consumable, m.clientData, sourceType, sourceId);
+            ++next;
+        }
+    }
+    catch (...)
+    {
+        vouchers.erase(vouchers.begin() + static_cast<std::ptrdiff_t>(next), vouchers.end());
+        throw;
+    }
+    vouchers.erase(vouchers.begin() + static_cast<std::ptrdiff_t>(next), vouchers.end());
 }
 
 } // namespace
 
 void wallet::parseVouchers(const JSON& array, const std::vector<std::string>& pendingIds, VoucherList& vouchers)
 {
-    vouchers.reserve(vouchers.size() + array.getArray().size());
-    for (const JSON& element : array.getArray())
-    {
-        const JSON* id = element.type() == JSON::Type::Object ? element.tryGetString("id") : nullptr;
-        if (!id || std::find(pendingIds.begin(), pendingIds.end(), id->getString()) != pendingIds.end())
-            continue;
-        appendVoucher(element, vouchers);
-    }
+    fillVouchers(array, pendingIds, vouchers, vouchers.size());
 }
 
 bool wallet::readAnswer(const std::string& body, const std::function<std::vector<std::string>()>& pendingIds,
@@ -119,8 +171,19 @@ bool wallet::readAnswer(const std::string& body, const std::function<std::vector
         const JSON* list = root.type() == JSON::Type::Object ? root.tryGetArray("vouchers") : nullptr;
         if (!list)
             return false;
-        vouchers.clear();
-        parseVouchers(*list, pendingIds(), vouchers);
+        std::vector<std::string> pending;
+        try
+        {
+            pending = pendingIds();
+        }
+        catch (...)
+        {
+            // As for a list emptied before the ids were asked for.
+            vouchers.clear();
+            throw;
+        }
+        // The list is rebuilt in the vouchers it holds: their storage is filled again rather than freed.
+        fillVouchers(*list, pending, vouchers, 0);
         return true;
     }
     catch (const JSON::JSONException& e)

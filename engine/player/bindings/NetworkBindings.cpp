@@ -1,7 +1,7 @@
 // Native bodies of the legacy networking's value types: the view identifier's unassigned value, text,
 // comparison and owner, the players' addresses and GUIDs as the network manager knows them, the machine's
-// local IPv4 address, the network view of a view identifier and the script stream of a view's state. The
-// three script words of a view identifier are its level prefix, number and type.
+// local IPv4 address, the script pings, the network view of a view identifier and the script stream of a
+// view's state. The three script words of a view identifier are its level prefix, number and type.
 // Without a network manager the player queries answer an unknown player: empty texts, port 0, player -1.
 #include "engine/network/NetworkManager.h"
 #include "engine/network/NetworkViewID.h"
@@ -30,6 +30,11 @@ NetworkViewID ToEngineID(const TorvoEngine::NetworkViewID* id)
         return NetworkViewID::GetUnassigned();
     return {static_cast<uint32_t>(id->word0), static_cast<uint32_t>(id->word1), static_cast<uint32_t>(id->word2)};
 }
+
+PingTime* NativePing(const TorvoEngine::Ping* ping)
+{
+    return ping ? static_cast<PingTime*>(ping->nativeHandle) : nullptr;
+}
 } // namespace
 
 void RegisterNetworkBindings()
@@ -45,6 +50,42 @@ void RegisterNetworkBindings()
     icall::Register<Id::NetworkViewID_INTERNAL_CALL_Internal_Compare>(
         [](TorvoEngine::NetworkViewID* a, TorvoEngine::NetworkViewID* b) { return ToEngineID(a) == ToEngineID(b); });
     icall::Register<Id::NetworkPlayer_Internal_GetLocalIP>([] { return bindings::ToScript(GetLocalIP()); });
+
+    // A script ping holds the record's first reference; the ping thread takes its own when the manager's
+    // queue starts it. Without a network manager nothing runs it, and it is never done.
+    icall::Register<Id::Ping_ctor>(
+        [](TorvoEngine::Ping* ping, rt::String* address)
+        {
+            if (ping == nullptr)
+                Scripting::RaiseNullExceptionObject();
+            PingTime* record = new PingTime(bindings::ToEngine(address));
+            ping->nativeHandle = record;
+            if (NetworkManager* manager = GetNetworkManagerPtr())
+                manager->GetPingQueue().StartPing(record);
+        });
+    icall::Register<Id::Ping_DestroyPing>(
+        [](TorvoEngine::Ping* ping)
+        {
+            if (PingTime* record = NativePing(ping))
+            {
+                ping->nativeHandle = nullptr;
+                record->Release();
+            }
+        });
+    icall::Register<Id::Ping_get_isDone>(
+        [](TorvoEngine::Ping* ping)
+        {
+            PingTime* record = NativePing(ping);
+            return record != nullptr && record->GetIsDone();
+        });
+    icall::Register<Id::Ping_get_time>(
+        [](TorvoEngine::Ping* ping)
+        {
+            PingTime* record = NativePing(ping);
+            if (record == nullptr)
+                Scripting::RaiseNullException("GetRef");
+            return record->GetTime();
+        });
 
     icall::Register<Id::NetworkPlayer_Internal_GetPlayerIndex>(
         []

@@ -2,6 +2,7 @@
 // registered there: the state and consume answers and their failures, the timed resend of an unsettled
 // consume, the recovery record, and completions that outlive the wallet.
 #include "Nimbrel/source/wallet/Wallet.h"
+#include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/lang/EventProcessor.h"
@@ -146,6 +147,57 @@ TEST(Voucher, ArrayReadingSkipsAndFails)
                      {}, list),
                  JSON::KeyNotFound);
     EXPECT_EQ(list.size(), 1u);
+}
+
+// An answer read over a list that already holds vouchers (their maps made, nested clientData among them)
+// gives the list that reading it into an empty one gives, for a longer, a shorter and a failing answer.
+TEST(Voucher, AnswerReadOverAFullListGivesTheSameVouchers)
+{
+    const auto describe = [](const hxn::Wallet::VoucherList& list)
+    {
+        std::vector<std::string> out;
+        for (const Voucher& v : list)
+        {
+            std::string line = v.getId() + "|" + v.getProductId() + "|" + (v.isConsumable() ? "c" : "n") + "|" +
+                               std::to_string(v.getSourceType()) + "|" + v.getSourceId() + "|" +
+                               v.getClientDataJson() + "|";
+            for (const auto& [key, value] : v.getClientData())
+                line += key + "=" + value + ";";
+            out.push_back(line);
+        }
+        return out;
+    };
+    const auto noPending = [] { return std::vector<std::string>{}; };
+    const std::string first =
+        R"({"vouchers":[{"id":"a","productId":"p","consumable":true,"clientData":{"k":{"deep":1}},"sourceType":"codes"},
+                        {"id":"b","productId":"q","consumable":false,"clientData":{"tier":"2","n":3},"sourceId":"s"}]})";
+    const std::string longer =
+        R"({"vouchers":[{"id":"c","productId":"r","consumable":false},
+                        {"id":"d","productId":"p","consumable":true,"clientData":{"only":"x"},"sourceType":"REWARD"},
+                        {"id":"e","productId":"t","consumable":true,"clientData":{"k":[1,2]}}]})";
+    const std::string shorter = R"({"vouchers":[{"id":"f","productId":"u","consumable":true}]})";
+    const std::string failing =
+        R"({"vouchers":[{"id":"g","productId":"v","consumable":true,"clientData":{"z":"1"}},{"id":"h","productId":"w"}]})";
+    for (const std::string* answer : {&longer, &shorter, &failing})
+    {
+        hxn::Wallet::VoucherList fresh, refilled;
+        hxn::wallet::readAnswer(first, noPending, refilled);
+        ASSERT_EQ(refilled.size(), 2u);
+        EXPECT_EQ(refilled[0].getClientData().at("k"), R"({"deep":1})");
+        EXPECT_EQ(refilled[1].getClientData().at("tier"), "2");
+        if (answer == &failing)
+        {
+            EXPECT_THROW(hxn::wallet::readAnswer(*answer, noPending, fresh), hxn::Exception);
+            EXPECT_THROW(hxn::wallet::readAnswer(*answer, noPending, refilled), hxn::Exception);
+            ASSERT_EQ(fresh.size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(hxn::wallet::readAnswer(*answer, noPending, fresh));
+            EXPECT_TRUE(hxn::wallet::readAnswer(*answer, noPending, refilled));
+        }
+        EXPECT_EQ(describe(refilled), describe(fresh)) << *answer;
+    }
 }
 
 class WalletE2eTest : public roadtest::ScratchTest

@@ -723,6 +723,40 @@ TEST(CoreBindingsNetwork, PlayersAndOwnersAsTheNetworkManagerKnowsThem)
     ::Object::DeleteInstance(manager);
 }
 
+TEST(CoreBindingsNetwork, ScriptPingsRunOnTheManagersThreadAndOutliveTheirScriptObject)
+{
+    using TorvoEngine::Ping;
+    // No manager: the ping is made, nothing runs it, and it is never done.
+    Ping* idle = rt::NewObject<Ping>(S("127.0.0.1"));
+    ASSERT_NE(idle->nativeHandle, nullptr);
+    EXPECT_FALSE(idle->get_isDone());
+    EXPECT_EQ(idle->get_time(), -1);
+    idle->DestroyPing();
+    EXPECT_EQ(idle->nativeHandle, nullptr);
+    EXPECT_FALSE(idle->get_isDone());
+    EXPECT_EQ(Raised([&] { idle->get_time(); }), "NullReferenceException: GetRef");
+    idle->DestroyPing(); // the second destroy has nothing left to release
+
+    // With a manager its ping thread runs the ping. The script lets go at once: the thread's own reference
+    // keeps the record until the routine has reported the empty address.
+    NetworkManager* manager = CreateObjectOfClass<NetworkManager>();
+    SetManagerPtrInContext(kNetworkManager, manager);
+    {
+        objects_test::LogCapture log;
+        Ping* ping = rt::NewObject<Ping>(S(""));
+        ping->DestroyPing();
+        while (manager->GetPingQueue().IsThreadRunning() || manager->GetPingQueue().QueuedCount() > 0)
+        {
+            manager->GetPingQueue().Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(log.Count("No IP present in PingTime structure."), 1u);
+    }
+    SetManagerPtrInContext(kNetworkManager, nullptr);
+    manager->CleanupBeforeDestroy();
+    ::Object::DeleteInstance(manager);
+}
+
 TEST(CoreBindingsApplication, InternetReachabilityFromTheFlagsOfTheZeroAddress)
 {
     constexpr uint32_t kReachable = 2, kConnectionRequired = 4, kCellular = 0x40000;

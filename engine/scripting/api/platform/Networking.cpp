@@ -109,6 +109,26 @@ bool NetworkViewID::Equals(rt::Object* other) const
     return v != nullptr && op_Equality(*this, *v);
 }
 
+void Ping::Ctor(rt::String* address)
+{
+    Call<Id::Ping_ctor>(this, address);
+}
+
+void Ping::DestroyPing()
+{
+    Call<Id::Ping_DestroyPing>(this);
+}
+
+bool Ping::get_isDone()
+{
+    return Call<Id::Ping_get_isDone>(this);
+}
+
+int32_t Ping::get_time()
+{
+    return Call<Id::Ping_get_time>(this);
+}
+
 void BitStream::Serializeb(int32_t& value)
 {
     Call<Id::BitStream_Serializeb>(this, &value);
@@ -227,6 +247,13 @@ void RegisterNetworkingClasses(rt::Image* image)
         .method<&H::get_guid>("get_guid")
         .method<&H::set_guid>("set_guid");
     ClassBuilder<RPC, Attribute>(image, "TorvoEngine", "RPC", TypeAttr::Public | TypeAttr::Sealed);
+    ClassBuilder<Ping>(image, "TorvoEngine", "Ping", TypeAttr::Public | TypeAttr::Sealed)
+        .field("nativeHandle", &Ping::nativeHandle, FieldAttr::Private)
+        .constructor<&Ping::Ctor>()
+        .finalizer<&Ping::Finalize>()
+        .method<&Ping::DestroyPing>("DestroyPing")
+        .method<&Ping::get_isDone>("get_isDone")
+        .method<&Ping::get_time>("get_time");
     using B = BitStream;
     ClassBuilder<B>(image, "TorvoEngine", "BitStream", TypeAttr::Public | TypeAttr::Sealed)
         .field("m_Ptr", &B::m_Ptr, FieldAttr::Private)

@@ -97,6 +97,21 @@ struct HostData : rt::Object
     void set_guid(rt::String* v) { m_Guid = v; }
 };
 
+// A ping of an address: the constructor starts it on the network manager's ping thread, and the script polls
+// it until it is done. nativeHandle is the native ping record (0 once destroyed): without one the ping is
+// never done, and its time raises a NullReferenceException. There is no address query.
+struct Ping : rt::Object
+{
+    void* nativeHandle;
+
+    void Ctor(rt::String* address);
+    void Finalize() { DestroyPing(); }
+    void DestroyPing();
+    bool get_isDone();
+    // The round trip in milliseconds once done; -1 when no reply arrived.
+    int32_t get_time();
+};
+
 // The stream a script's "OnSerializeNetworkView" reads its state from or writes it to: a handle (m_Ptr) on
 // the network view's state packer for the length of that call. Each Serialize call reads into the value
 // when the stream is reading and writes the value otherwise; on a stream whose handle is 0 every call

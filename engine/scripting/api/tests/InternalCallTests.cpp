@@ -31,7 +31,8 @@ int NameParameterCount(const std::string& name)
 }
 
 // "TorvoEngine.<Class>::<Method>(<Type>[[]][&],...)": class and type names of letters, digits, '_', '.'
-// and '/', the method of letters, digits and '_', each parameter an array ("[]") or by address ("&") or both.
+// and '/', the method of letters, digits and '_' (or ".ctor"), each parameter an array ("[]") or by address
+// ("&") or both.
 bool IsWellFormedCallName(std::string_view name)
 {
     auto isTypeChar = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.' || c == '/'; };
@@ -53,8 +54,8 @@ bool IsWellFormedCallName(std::string_view name)
     };
     if (!literal("TorvoEngine.") || !run(isTypeChar))
         return false;
-    // The class name ran up to "::" (':' is not a type character).
-    if (!literal("::") || !run(isMethodChar) || !literal("("))
+    // The class name ran up to "::" (':' is not a type character); a constructor's method name is ".ctor".
+    if (!literal("::") || !(literal(".ctor") || run(isMethodChar)) || !literal("("))
         return false;
     if (literal(")"))
         return at == name.size();
@@ -89,6 +90,9 @@ TEST(InternalCallList, TheNameGrammarAcceptsAndRefuses)
         {"TorvoEngine.Object::F(System.Int32,)", false},
         {"TorvoEngine.Object::F(System.Int32 x)", false},
         {"TorvoEngine.::F()", false},
+        {"TorvoEngine.Ping::.ctor(System.String)", true},
+        {"TorvoEngine.Ping::.cctor()", false},
+        {"TorvoEngine.Ping::.ctorX()", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.wellFormed, IsWellFormedCallName(c.name)) << c.name;
