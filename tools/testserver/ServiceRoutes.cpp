@@ -93,6 +93,8 @@ void TestServer::installServiceRoutes()
                           signature.pop_back();
                   res.contentType = "application/json";
                   res.body = "{\"time\":" + std::to_string(now) + ",\"signature\":\"" + signature + "\"}";
+                  if (state->fixedTime != 0)
+                      state->fixedTime += state->timeStep;
               }));
 
     route("POST", "/session/1/apps/*",
@@ -142,6 +144,12 @@ void TestServer::setFixedTime(uint64_t seconds)
     m_services->fixedTime = seconds;
 }
 
+void TestServer::setTimeStep(uint64_t seconds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeStep = seconds;
+}
+
 void TestServer::setTimeAnswer(TimeAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
@@ -181,6 +189,7 @@ void TestServer::resetServiceRoutes()
         d.timeKey.clear();
         d.keyFiller = hxn::protocol::kKeyFiller;
         d.fixedTime = 0;
+        d.timeStep = 0;
         d.timeAnswer = TimeAnswer::Signed;
         d.refreshStallMs = 0;
         d.refreshSucceeds = true;
