@@ -35,6 +35,7 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
     static inline bool s_checkWasPending = false;
     static inline int32_t s_setChanges = 0;
     static inline bool s_syncWasPending = false;
+    static inline int32_t s_requestGeneration = 0;
 
     static void PrintSet(DailyChallenge* daily)
     {
@@ -113,7 +114,12 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
             std::printf("LiveOpsProbe: time request %.0f s after the last answer\n",
                         timers->SessionSeconds() - timers->get_SyncSessionTime());
         else if (!pending && s_syncWasPending && timers != nullptr)
-            std::printf("LiveOpsProbe: time request %s\n", timers->HasServerTime() ? "answered" : "failed");
+            std::printf("LiveOpsProbe: time request %s\n", timers->HasServerTime() ? "answered"
+                                                           : timers->m_generation != s_requestGeneration
+                                                               ? "timed out"
+                                                               : "failed");
+        if (pending && !s_syncWasPending)
+            s_requestGeneration = timers->m_generation;
         s_syncWasPending = pending;
     }
 

@@ -5,7 +5,7 @@
 # URL, its token and the secret; the server is stopped afterwards and its closing line (the requests it
 # served) is printed. With --again the player starts a second time on the same bundle and per-user files,
 # against the same server, as a restart of the game.
-# Usage: check-timeserver.sh [--again] <testserver> <seconds> <step> <signed|forged|unavailable>
+# Usage: check-timeserver.sh [--again] <testserver> <seconds> <step> <signed|forged|unavailable|stalled>
 #          <check-player.sh arguments ...>
 again=0
 if [ "$1" = --again ]; then
@@ -17,7 +17,10 @@ shift 4
 token=clock-token
 export TORVO_TESTSERVER_SECRET=clock-secret
 fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --token "$token" --time "$seconds" --time-step "$step" --time-answer "$answer" >"$fifo" &
+# "stalled": signed answers, each held back 15 s (longer than the game waits for one).
+options=(--time-answer "$answer")
+[ "$answer" = stalled ] && options=(--time-answer signed --time-stall 15000)
+"$server" --token "$token" --time "$seconds" --time-step "$step" "${options[@]}" >"$fifo" &
 pid=$!
 exec 3<"$fifo"
 rm -f "$fifo"

@@ -75,6 +75,7 @@ void TestServer::installServiceRoutes()
                       return;
                   }
                   std::lock_guard<std::mutex> lock(state->mutex);
+                  res.stallBeforeHeadersMs = state->timeStallMs;
                   if (state->timeAnswer == TimeAnswer::Unavailable)
                   {
                       res.status = 503;
@@ -150,6 +151,12 @@ void TestServer::setTimeStep(uint64_t seconds)
     m_services->timeStep = seconds;
 }
 
+void TestServer::setTimeStallMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeStallMs = ms;
+}
+
 void TestServer::setTimeAnswer(TimeAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
@@ -190,6 +197,7 @@ void TestServer::resetServiceRoutes()
         d.keyFiller = hxn::protocol::kKeyFiller;
         d.fixedTime = 0;
         d.timeStep = 0;
+        d.timeStallMs = 0;
         d.timeAnswer = TimeAnswer::Signed;
         d.refreshStallMs = 0;
         d.refreshSucceeds = true;

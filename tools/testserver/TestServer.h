@@ -174,6 +174,8 @@ public:
     void setFixedTime(uint64_t seconds);
     // Each answer carrying a fixed time moves the fixed time on by this much (0, the default: it stays).
     void setTimeStep(uint64_t seconds);
+    // The time answer waits this long first (0 by default; releaseStalls ends it).
+    void setTimeStallMs(int ms);
     void setTimeAnswer(TimeAnswer answer);
     // The refresh answer waits this long first (0 by default; releaseStalls ends it).
     void setRefreshStallMs(int ms);

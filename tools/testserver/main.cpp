@@ -1,7 +1,7 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 //                    [--time SECONDS] [--time-step SECONDS]
-//                    [--time-answer signed|forged|unavailable]
+//                    [--time-stall MS] [--time-answer signed|forged|unavailable]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -11,7 +11,7 @@
 // and answers the session configuration with DIR/configuration.json when there is one. Sessions get their
 // tokens from the register, login and refresh routes. --time answers the time route with that fixed
 // time, signed under the sample application's secret, moved on by --time-step after each answer;
-// --time-answer forges its signature or answers 503.
+// --time-stall holds each time answer that long first; --time-answer forges its signature or answers 503.
 #include "tools/testserver/TestServer.h"
 
 #include <cerrno>
@@ -27,14 +27,14 @@
 
 namespace
 {
-// Whole decimal seconds, nothing else in the word.
-bool ParseSeconds(const char* text, uint64_t& seconds)
+// A whole decimal number (seconds or milliseconds), nothing else in the word.
+bool ParseWhole(const char* text, uint64_t& value)
 {
     if (*text < '0' || *text > '9')
         return false;
     char* end = nullptr;
     errno = 0;
-    seconds = std::strtoull(text, &end, 10);
+    value = std::strtoull(text, &end, 10);
     return errno == 0 && *end == '\0';
 }
 } // namespace
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
         {
             uint64_t seconds = 0;
-            if (!ParseSeconds(argv[++i], seconds) || seconds == 0)
+            if (!ParseWhole(argv[++i], seconds) || seconds == 0)
             {
                 std::fprintf(stderr, "torvo_testserver: --time expects whole seconds above 0, got '%s'\n",
                              argv[i]);
@@ -82,13 +82,24 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--time-step") == 0 && i + 1 < argc)
         {
             uint64_t seconds = 0;
-            if (!ParseSeconds(argv[++i], seconds))
+            if (!ParseWhole(argv[++i], seconds))
             {
                 std::fprintf(stderr, "torvo_testserver: --time-step expects whole seconds, got '%s'\n",
                              argv[i]);
                 return 2;
             }
             server.setTimeStep(seconds);
+        }
+        else if (std::strcmp(argv[i], "--time-stall") == 0 && i + 1 < argc)
+        {
+            uint64_t ms = 0;
+            if (!ParseWhole(argv[++i], ms) || ms > 600000)
+            {
+                std::fprintf(stderr, "torvo_testserver: --time-stall expects milliseconds up to 600000, got '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            server.setTimeStallMs(static_cast<int>(ms));
         }
         else if (std::strcmp(argv[i], "--time-answer") == 0 && i + 1 < argc)
         {
@@ -166,8 +177,7 @@ int main(int argc, char** argv)
         const auto reports = server.hardwareReports();
         std::printf("hardware reports %zu\n", reports.size());
         for (const auto& report : reports)
-            std::printf("report %s
-", report.problem.empty() ? "ok" : ("problem: " + report.problem).c_str());
+            std::printf("report %s\n", report.problem.empty() ? "ok" : ("problem: " + report.problem).c_str());
     }
     return 0;
 }
