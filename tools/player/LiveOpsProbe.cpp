@@ -1,10 +1,12 @@
 #include "tools/player/LiveOpsProbe.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/RewardBox.h"
@@ -14,14 +16,123 @@
 
 namespace
 {
+// Seconds on the local calendar (UTC arithmetic, as the timers keep them) in a strftime format.
+std::string CalendarText(int64_t seconds, const char* format)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, format, &parts);
+    return text;
+}
+
 struct LiveOpsProbe : TorvoEngine::MonoBehaviour
 {
+    static constexpr int32_t kDrawSeed = 2024;
     static inline bool s_shown = false;
+    // The day timer's server check as last seen (its end, whether a check was out), and the sets seen.
+    static inline bool s_checkWasPending = false;
+    static inline int32_t s_setChanges = 0;
+    static inline bool s_syncWasPending = false;
+    static inline int32_t s_requestGeneration = 0;
+
+    static void PrintSet(DailyChallenge* daily)
+    {
+        for (int32_t slot = 0; slot < daily->SetCount(); ++slot)
+        {
+            const ChallengeInfo& card = daily->Slot(slot);
+            const int32_t type = daily->GetChallengeType(slot);
+            std::string preview;
+            rt::List<PairValue<int32_t, int32_t>*>* previews = RewardBox::GetPreviews(type);
+            for (int32_t i = 0; i < previews->get_Count(); ++i)
+                preview += " (" + std::to_string(previews->get_Item(i)->m_first) + ", " +
+                           std::to_string(previews->get_Item(i)->m_second) + ")";
+            std::printf(
+                "LiveOpsProbe: card %d: %s, episode %d level %d variant %d, box type %d, revealed %s, "
+                "preview%s\n",
+                slot, rt::StringToUtf8(card.GetDisplayName()).c_str(), card.episodeIndex, card.levelIndex,
+                card.variantIndex, type, card.revealed ? "yes" : "no", preview.c_str());
+        }
+    }
+
+    // The clock's offset from UTC, the server's day and the day timer's end, on the local calendar the
+    // timers keep.
+    static void PrintDay(SessionTimerManager* timers)
+    {
+        std::printf(
+            "LiveOpsProbe: clock offset %d, server day %s\n", timers->GetClockOffset(),
+            CalendarText(SessionTimerManager::DateToUnixTime(timers->ServerNow()), "%Y-%m-%d").c_str());
+        if (PersistentTimer* day = timers->FindTimer(RT_STR(DailyChallenge::kDayTimer)))
+            std::printf(
+                "LiveOpsProbe: day timer ends %s local\n",
+                CalendarText(SessionTimerManager::DateToUnixTime(day->get_EndTime()), "%Y-%m-%d %H:%M:%S")
+                    .c_str());
+    }
+
+    void OnSetChanged()
+    {
+        ++s_setChanges;
+        // The confirming answer fired the day timer at once, and the new set replaced it.
+        if (s_checkWasPending)
+            std::printf("LiveOpsProbe: day check answered: the day is over\n");
+        s_checkWasPending = false;
+        SessionTimerManager* timers = SessionTimerManager::get_Instance();
+        std::printf("LiveOpsProbe: new set at session time %.0f\n", timers->SessionSeconds());
+        PrintDay(timers);
+        PrintSet(DailyChallenge::get_Instance());
+    }
+
+    // Each server check of the day timer: when it goes out, and whether the answer confirmed the end.
+    void WatchDayCheck()
+    {
+        SessionTimerManager* timers = SessionTimerManager::get_Instance();
+        PersistentTimer* day =
+            timers != nullptr ? timers->FindTimer(RT_STR(DailyChallenge::kDayTimer)) : nullptr;
+        const bool pending = day != nullptr && day->m_checkPending;
+        // The first check goes out once the timer is overdue; the next ones a check interval after the last
+        // answer (the answers' own delay is the network's, so the probe prints the spacing, not the time).
+        if (pending && !s_checkWasPending && day->m_lastCheckClock < 0.0f)
+            std::printf("LiveOpsProbe: day check, the timer overdue\n");
+        else if (pending && !s_checkWasPending)
+            std::printf("LiveOpsProbe: day check %.0f s after the last answer\n",
+                        SessionTimerManager::get_Clock() - day->m_lastCheckClock);
+        else if (!pending && s_checkWasPending && day != nullptr)
+            std::printf("LiveOpsProbe: day check answered: %s\n",
+                        day->m_confirmed ? "the day is over" : "not yet");
+        s_checkWasPending = pending;
+    }
+
+    // Each request of the session clock for the server time: when it goes out and how it ended.
+    static void WatchTimeRequest()
+    {
+        SessionTimerManager* timers = SessionTimerManager::get_Instance();
+        const bool pending = timers != nullptr && timers->m_syncPending;
+        if (pending && !s_syncWasPending && timers->get_SyncSessionTime() < 0.0f)
+            std::printf("LiveOpsProbe: time request at session time %.0f\n", timers->SessionSeconds());
+        else if (pending && !s_syncWasPending)
+            std::printf("LiveOpsProbe: time request %.0f s after the last answer\n",
+                        timers->SessionSeconds() - timers->get_SyncSessionTime());
+        else if (!pending && s_syncWasPending && timers != nullptr)
+            std::printf("LiveOpsProbe: time request %s\n", timers->HasServerTime() ? "answered"
+                                                           : timers->m_generation != s_requestGeneration
+                                                               ? "timed out"
+                                                               : "failed");
+        if (pending && !s_syncWasPending)
+            s_requestGeneration = timers->m_generation;
+        s_syncWasPending = pending;
+    }
 
     void Update()
     {
+        WatchTimeRequest();
+        if (s_shown)
+        {
+            WatchDayCheck();
+            return;
+        }
         DailyChallenge* daily = DailyChallenge::get_Instance();
-        if (s_shown || daily == nullptr || !daily->IsInitialized())
+        if (daily == nullptr || !daily->IsInitialized())
             return;
         // The cards fill in once their connectivity check has answered.
         DailyChallengeSlot* cards[3] = {};
@@ -34,25 +145,14 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
                 return;
         }
         s_shown = true;
+        daily->add_OnSetChanged(rt::NewDelegate<GameAction, &LiveOpsProbe::OnSetChanged>(this));
         SessionTimerManager* timers = SessionTimerManager::get_Instance();
         std::printf("LiveOpsProbe: server time synced at session time %.0f, timers loaded %s\n",
                     timers->get_SyncSessionTime(), timers->get_TimersLoaded() ? "yes" : "no");
         std::printf("LiveOpsProbe: day timer %s\n",
                     timers->HasTimer(RT_STR(DailyChallenge::kDayTimer)) ? "running" : "missing");
-        for (int32_t slot = 0; slot < daily->SetCount(); ++slot)
-        {
-            const ChallengeInfo& card = daily->Slot(slot);
-            const int32_t type = daily->GetChallengeType(slot);
-            std::string preview;
-            rt::List<PairValue<int32_t, int32_t>*>* previews = RewardBox::GetPreviews(type);
-            for (int32_t i = 0; i < previews->get_Count(); ++i)
-                preview += " (" + std::to_string(previews->get_Item(i)->m_first) + ", " +
-                           std::to_string(previews->get_Item(i)->m_second) + ")";
-            std::printf("LiveOpsProbe: card %d: %s, episode %d level %d variant %d, box type %d, revealed %s, "
-                        "preview%s\n",
-                        slot, rt::StringToUtf8(card.GetDisplayName()).c_str(), card.episodeIndex, card.levelIndex,
-                        card.variantIndex, type, card.revealed ? "yes" : "no", preview.c_str());
-        }
+        PrintDay(timers);
+        PrintSet(daily);
         for (int32_t i = 0; i < 3; ++i)
             if (cards[i] != nullptr)
                 std::printf("LiveOpsProbe: slot card %d: %s\n", i,
@@ -63,7 +163,15 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         std::printf("LiveOpsProbe: tomorrow's types %d %d %d\n", daily->GetTomorrowChallengeType(0),
                     daily->GetTomorrowChallengeType(1), daily->GetTomorrowChallengeType(2));
     }
-    void OnApplicationQuit() { std::printf("LiveOpsProbe: daily set %s\n", s_shown ? "shown" : "not ready"); }
+    // The daily draws use the global generator; the probe sets it to one seed at the end of every frame,
+    // so a draw sees the same numbers whichever frame the network's answers land in.
+    void LateUpdate() { TorvoEngine::Random::InitState(kDrawSeed); }
+
+    void OnApplicationQuit()
+    {
+        std::printf("LiveOpsProbe: daily set %s, %d new sets\n", s_shown ? "shown" : "not ready",
+                    s_setChanges);
+    }
 };
 } // namespace
 
@@ -72,5 +180,7 @@ void RegisterLiveOpsProbe(rt::Image* image)
     rt::ClassBuilder<LiveOpsProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LiveOpsProbe",
                                                                rt::TypeAttr::Serializable)
         .method<&LiveOpsProbe::Update>("Update")
+        .method<&LiveOpsProbe::OnSetChanged>("OnSetChanged")
+        .method<&LiveOpsProbe::LateUpdate>("LateUpdate")
         .method<&LiveOpsProbe::OnApplicationQuit>("OnApplicationQuit");
 }

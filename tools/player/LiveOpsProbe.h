@@ -1,7 +1,8 @@
 #pragma once
 // The live events probe of the player's live events check: once the daily challenge has its set, it
 // prints the session clock's state, the three slot cards, tomorrow's challenge types and the loot
-// preview of each slot's box type; at quit it prints whether the set was seen.
+// preview of each slot's box type; then each server check of the day timer and each new set; at quit it
+// prints whether the set was seen and how many new sets came.
 namespace rt
 {
 struct Image;

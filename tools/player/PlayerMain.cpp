@@ -58,9 +58,10 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/GUIProbe.h"
 #include "tools/player/InputProbe.h"
+#include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
-#include "tools/player/NetworkPilot.h"
+#include "tools/player/SdkTimeService.h"
 #include "tools/player/WebPilot.h"
 
 namespace
@@ -584,12 +585,18 @@ int main(int argc, char** argv)
     s_Backend = backend.get();
     if (!options.captureAudio.empty())
         StartAudioCapture(options.captureAudio, [] { return s_Backend->Now(); });
+    // The game asks the configured session service for the server time; none configured, the game's
+    // start-up answers with this machine's clock.
+    std::unique_ptr<SdkTimeService> timeServer = InstallTimeServer(options.timeServer);
+    ApplyDeviceClockSetting();
     std::vector<char*> engineArgs;
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    UninstallTimeServer(timeServer.get());
+    timeServer.reset();
     // The player has stopped and cleaned up: the static objects and the memory manager go last.
     EngineFinalCleanup();
     // A sample level's pilot that did not see its run through, a web pilot's failed case or a network

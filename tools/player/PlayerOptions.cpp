@@ -21,6 +21,7 @@ enum class Kind
     kScreenshot,
     kJobWorkers,
     kPlatform,
+    kTimeServer,
     kHelp,
 };
 
@@ -45,6 +46,7 @@ const OptionInfo kOptions[] = {
     {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
     {"--job-workers", Kind::kJobWorkers, "N"},
     {"--platform", Kind::kPlatform, "CODE"},
+    {"--time-server", Kind::kTimeServer, "URL"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -123,7 +125,8 @@ const char* PlayerUsageText()
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
-           "                    [--capture-audio FILE.wav] [--platform CODE] [engine options]\n"
+           "                    [--capture-audio FILE.wav] [--platform CODE] [--time-server URL]\n"
+           "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
@@ -147,12 +150,16 @@ const char* PlayerUsageText()
            "                    than the processors)\n"
            "  --platform CODE   the platform code scripts see, 0 to 40 (default 8, this player's; with\n"
            "                    another the UI's text fields edit in place from keys)\n"
+           "  --time-server URL the session service the game asks for the server time (default:\n"
+           "                    $TORVO_TIME_SERVER; none: this machine's clock); its access token and\n"
+           "                    shared secret are $TORVO_TIME_SERVER_TOKEN and $TORVO_TIME_SERVER_SECRET\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
            "-force-gfx-st, -force-gfx-mt, ...\n"
            "Environment: TORVO_NET_REACHABILITY=none|carrier|local sets the network reachability the\n"
-           "game sees (default: the machine's, from its default route and interfaces).\n";
+           "game sees (default: the machine's, from its default route and interfaces);\n"
+           "TORVO_DEVICE_CLOCK=SECONDS holds the device's wall clock at those seconds since 1970 UTC.\n";
 }
 
 PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
@@ -233,6 +240,14 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.bundle = value;
+            break;
+        case Kind::kTimeServer:
+            if (value.empty())
+            {
+                error = "--time-server expects a URL, got an empty value";
+                return PlayerOptionsResult::kError;
+            }
+            options.timeServer = value;
             break;
         case Kind::kScript:
             options.script = value;

@@ -36,6 +36,9 @@ struct PlayerOptions
     int32_t jobWorkers = -1;
     // --platform CODE: the platform code scripts see instead of this player's (negative: the player's).
     int32_t platform = -1;
+    // --time-server URL: the session service answering the game's server-time requests (empty:
+    // $TORVO_TIME_SERVER; neither: this machine's clock answers).
+    std::string timeServer;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -75,6 +75,7 @@ void TestServer::installServiceRoutes()
                       return;
                   }
                   std::lock_guard<std::mutex> lock(state->mutex);
+                  res.stallBeforeHeadersMs = state->timeStallMs;
                   if (state->timeAnswer == TimeAnswer::Unavailable)
                   {
                       res.status = 503;
@@ -93,6 +94,8 @@ void TestServer::installServiceRoutes()
                           signature.pop_back();
                   res.contentType = "application/json";
                   res.body = "{\"time\":" + std::to_string(now) + ",\"signature\":\"" + signature + "\"}";
+                  if (state->fixedTime != 0)
+                      state->fixedTime += state->timeStep;
               }));
 
     route("POST", "/session/1/apps/*",
@@ -142,6 +145,18 @@ void TestServer::setFixedTime(uint64_t seconds)
     m_services->fixedTime = seconds;
 }
 
+void TestServer::setTimeStep(uint64_t seconds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeStep = seconds;
+}
+
+void TestServer::setTimeStallMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeStallMs = ms;
+}
+
 void TestServer::setTimeAnswer(TimeAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_services->mutex);
@@ -181,6 +196,8 @@ void TestServer::resetServiceRoutes()
         d.timeKey.clear();
         d.keyFiller = hxn::protocol::kKeyFiller;
         d.fixedTime = 0;
+        d.timeStep = 0;
+        d.timeStallMs = 0;
         d.timeAnswer = TimeAnswer::Signed;
         d.refreshStallMs = 0;
         d.refreshSucceeds = true;

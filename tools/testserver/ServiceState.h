@@ -23,6 +23,8 @@ struct TestServer::ServiceState
     std::string timeKey;
     char keyFiller = hxn::protocol::kKeyFiller;
     uint64_t fixedTime = 0;
+    uint64_t timeStep = 0; // added to the fixed time after each answer that carries a time
+    int timeStallMs = 0;   // the time answer waits this long first
     TimeAnswer timeAnswer = TimeAnswer::Signed;
     int refreshStallMs = 0;
     bool refreshSucceeds = true;

@@ -172,6 +172,10 @@ public:
     void setTimeKeyFiller(char filler);
     // 0 (the default) answers the current time.
     void setFixedTime(uint64_t seconds);
+    // Each answer carrying a fixed time moves the fixed time on by this much (0, the default: it stays).
+    void setTimeStep(uint64_t seconds);
+    // The time answer waits this long first (0 by default; releaseStalls ends it).
+    void setTimeStallMs(int ms);
     void setTimeAnswer(TimeAnswer answer);
     // The refresh answer waits this long first (0 by default; releaseStalls ends it).
     void setRefreshStallMs(int ms);

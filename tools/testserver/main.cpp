@@ -1,5 +1,7 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
+//                    [--time SECONDS] [--time-step SECONDS]
+//                    [--time-stall MS] [--time-answer signed|forged|unavailable]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -7,23 +9,42 @@
 // --web adds the web-request routes and the hardware-statistics receiver; /web/bundles/ serves the files of
 // FOLDER. --channel serves the video channel's content from DIR (content.json, video.json; samples/channel)
 // and answers the session configuration with DIR/configuration.json when there is one. Sessions get their
-// tokens from the register, login and refresh routes.
+// tokens from the register, login and refresh routes. --time answers the time route with that fixed
+// time, signed under the sample application's secret, moved on by --time-step after each answer;
+// --time-stall holds each time answer that long first; --time-answer forges its signature or answers 503.
 #include "tools/testserver/TestServer.h"
 
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+namespace
+{
+// A whole decimal number (seconds or milliseconds), nothing else in the word.
+bool ParseWhole(const char* text, uint64_t& value)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     testserver::TestServer server;
     bool cloud = false;
     bool web = false;
+    bool time = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--token") == 0 && i + 1 < argc)
@@ -46,6 +67,58 @@ int main(int argc, char** argv)
                 server.setConfigurationBody(text.str());
             }
         }
+        else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc)
+        {
+            uint64_t seconds = 0;
+            if (!ParseWhole(argv[++i], seconds) || seconds == 0)
+            {
+                std::fprintf(stderr, "torvo_testserver: --time expects whole seconds above 0, got '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            time = true;
+            server.setFixedTime(seconds);
+        }
+        else if (std::strcmp(argv[i], "--time-step") == 0 && i + 1 < argc)
+        {
+            uint64_t seconds = 0;
+            if (!ParseWhole(argv[++i], seconds))
+            {
+                std::fprintf(stderr, "torvo_testserver: --time-step expects whole seconds, got '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            server.setTimeStep(seconds);
+        }
+        else if (std::strcmp(argv[i], "--time-stall") == 0 && i + 1 < argc)
+        {
+            uint64_t ms = 0;
+            if (!ParseWhole(argv[++i], ms) || ms > 600000)
+            {
+                std::fprintf(stderr, "torvo_testserver: --time-stall expects milliseconds up to 600000, got '%s'\n",
+                             argv[i]);
+                return 2;
+            }
+            server.setTimeStallMs(static_cast<int>(ms));
+        }
+        else if (std::strcmp(argv[i], "--time-answer") == 0 && i + 1 < argc)
+        {
+            const std::string answer = argv[++i];
+            if (answer == "signed")
+                server.setTimeAnswer(testserver::TestServer::TimeAnswer::Signed);
+            else if (answer == "forged")
+                server.setTimeAnswer(testserver::TestServer::TimeAnswer::Forged);
+            else if (answer == "unavailable")
+                server.setTimeAnswer(testserver::TestServer::TimeAnswer::Unavailable);
+            else
+            {
+                std::fprintf(
+                    stderr,
+                    "torvo_testserver: --time-answer expects signed, forged or unavailable, got '%s'\n",
+                    answer.c_str());
+                return 2;
+            }
+        }
         else if (std::strcmp(argv[i], "--web") == 0)
         {
             web = true;
@@ -56,12 +129,14 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr,
-                         "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n",
+                         "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
+                         "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
+                         "signed|forged|unavailable]\n",
                          argv[0]);
             return 2;
         }
     }
-    if (cloud)
+    if (cloud || time)
         server.setTimeKey(testserver::TestServer::sampleAppSecret());
 
     // Block the stop signals before any thread starts, so only sigwait below receives them.

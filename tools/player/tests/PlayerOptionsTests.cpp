@@ -362,3 +362,21 @@ TEST(PlayerOptionsEngine, WarnsOncePerUnknownEngineOption)
         EXPECT_EQ(options.engineArguments, expected) << c.name;
     }
 }
+
+// --time-server names the session service of the server time; an empty value is refused, and without the
+// option the player leaves it empty (the setting or this machine's clock decides at start-up).
+TEST(PlayerOptionsTimeServer, UrlEmptyAndAbsent)
+{
+    PlayerOptions options;
+    std::string error;
+    const char* given[] = {"torvo_player", "--time-server", "http://127.0.0.1:8080", "-batchmode"};
+    ASSERT_EQ(ParsePlayerOptions(4, given, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.timeServer, "http://127.0.0.1:8080");
+    const char* absent[] = {"torvo_player", "--frames", "3"};
+    ASSERT_EQ(ParsePlayerOptions(3, absent, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.timeServer, "");
+    const char* empty[] = {"torvo_player", "--time-server="};
+    EXPECT_EQ(ParsePlayerOptions(2, empty, options, error), PlayerOptionsResult::kError);
+    EXPECT_EQ(error, "--time-server expects a URL, got an empty value");
+    EXPECT_NE(std::string(PlayerUsageText()).find("--time-server URL"), std::string::npos);
+}

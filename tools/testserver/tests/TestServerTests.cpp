@@ -170,6 +170,40 @@ TEST_F(TestServerTest, AccessTokenGuard)
     EXPECT_EQ("authorized", res->body);
 }
 
+// A fixed time moves on by its step after each answer that carries it (a 503 carries none), and the
+// service defaults bring back a standing clock.
+TEST_F(TestServerTest, AFixedTimeMovesOnByItsStep)
+{
+    server.setAccessToken("token-1");
+    server.setTimeKey("secret");
+    server.setFixedTime(1710046790);
+    server.setTimeStep(5);
+    auto holder = client();
+    auto& c = *holder;
+    const httplib::Headers token = {{"Tazel-Access-Token", "token-1"}};
+    const auto timeOf = [&]() -> std::string
+    {
+        auto res = c.Get("/session/1/apps/app1/time", token);
+        if (!res)
+            return "no answer";
+        if (res->status != 200)
+            return "status " + std::to_string(res->status);
+        const size_t at = res->body.find("\"time\":");
+        return at == std::string::npos ? res->body : res->body.substr(at + 7, 10);
+    };
+    EXPECT_EQ(timeOf(), "1710046790");
+    EXPECT_EQ(timeOf(), "1710046795");
+    server.setTimeAnswer(testserver::TestServer::TimeAnswer::Unavailable);
+    EXPECT_EQ(timeOf(), "status 503");
+    server.setTimeAnswer(testserver::TestServer::TimeAnswer::Signed);
+    EXPECT_EQ(timeOf(), "1710046800");
+    server.resetServiceRoutes();
+    server.setAccessToken("token-1");
+    server.setFixedTime(1710046790);
+    EXPECT_EQ(timeOf(), "1710046790");
+    EXPECT_EQ(timeOf(), "1710046790");
+}
+
 TEST(TestServerLifecycle, StopsPromptlyWithAStalledClient)
 {
     testserver::TestServer server;

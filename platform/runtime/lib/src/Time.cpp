@@ -1,10 +1,12 @@
 #include "platform/runtime/lib/Time.h"
+#include "platform/runtime/lib/WallClock.h"
 
 #include "platform/runtime/lib/src/LibInternal.h"
 
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -211,8 +213,27 @@ DateTime DateTime::Create(int32_t year, int32_t month, int32_t day, int32_t hour
                           second * kTicksPerSecond + millisecond * kTicksPerMillisecond;
     return Make(ticks, kind);
 }
+namespace
+{
+// A fixed wall clock in ticks since 1970, or -1 for the system clock.
+std::atomic<int64_t> g_wallClockTicks{-1};
+} // namespace
+
+void SetWallClockSeconds(int64_t seconds)
+{
+    g_wallClockTicks.store(seconds * kTicksPerSecond);
+}
+
+void ClearWallClock()
+{
+    g_wallClockTicks.store(-1);
+}
+
 DateTime DateTime::get_UtcNow()
 {
+    const int64_t fixed = g_wallClockTicks.load();
+    if (fixed >= 0)
+        return Make(kUnixEpochTicks + fixed, DateTimeKind::Utc);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
     return Make(kUnixEpochTicks + ticks, DateTimeKind::Utc);

@@ -1,4 +1,5 @@
 #include "platform/runtime/lib/Time.h"
+#include "platform/runtime/lib/WallClock.h"
 #include "platform/runtime/lib/tests/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,20 @@ TEST(DateTime, UtcConversionWithTimeZone)
 
     TzScope tokyo("Asia/Tokyo");
     EXPECT_EQ(Text(winter.ToLocalTime()), "2024-01-15 21:00:00.000");
+}
+
+// A wall clock set to stand at an instant: UtcNow, Now (on the zone's calendar, the zone's offset of that
+// instant) and Today read it until it is cleared, then the system clock again.
+TEST(DateTime, AFixedWallClockIsWhatNowReads)
+{
+    TzScope tz("America/New_York");
+    rt::SetWallClockSeconds(1710046790); // 2024-03-10 04:59:50 UTC, 23:59:50 of the 9th in New York
+    EXPECT_EQ(Text(DateTime::get_UtcNow()), "2024-03-10 04:59:50.000");
+    EXPECT_EQ(Text(DateTime::get_Now()), "2024-03-09 23:59:50.000");
+    EXPECT_EQ(Text(DateTime::get_Today()), "2024-03-09 00:00:00.000");
+    EXPECT_EQ(DateTime::get_UtcNow().ToUnixSeconds(), 1710046790);
+    rt::ClearWallClock();
+    EXPECT_GE(DateTime::get_UtcNow().ToUnixSeconds(), static_cast<int64_t>(std::time(nullptr)) - 1);
 }
 
 TEST(TimeSpan, FactoriesComponentsAndText)
