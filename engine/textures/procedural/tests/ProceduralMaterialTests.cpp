@@ -11,6 +11,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"
@@ -453,4 +454,35 @@ TEST_F(ProceduralWorld, ReadingPixelsNeedsARawReadableOutput)
     material->SetFlags(ProceduralMaterial::kReadable);
     EXPECT_TRUE(texture->ExtractImage(&image, 0));
     EXPECT_EQ(0x40, image.GetData()[0]);
+}
+
+TEST_F(ProceduralWorld, KeptCorpusIsWhatTheWritersMake)
+{
+    ProceduralMaterial* material = MakeMaterial(4);
+    SubstanceInput seed = MakeInput("$randomseed", SubstanceInput::kInteger, SubstanceInput::kClamp);
+    seed.maximum = 100;
+    seed.alteredTexturesUID = {1, 2};
+    SubstanceInput pattern = MakeInput("pattern", SubstanceInput::kInteger);
+    pattern.type = SubstanceInput::kEditEnum;
+    pattern.enumValues = {{0, "bricks"}, {1, "checker"}};
+    material->GetInputs() = {seed, pattern, MakeInput("tint", SubstanceInput::kFloat4)};
+    const dynamic_array<uint8_t> good = Write(*material);
+    material->GetInputs()[2].internalType = 6;
+    const dynamic_array<uint8_t> unknownType = Write(*material);
+    ProceduralTexture* texture = material->GetTextures()[0];
+    texture->GetRecord().Format = 1;
+    texture->GetBakedData().assign(16, 0x80);
+    texture->GetBakedParameters() = {2, 2, 1, 4};
+    const dynamic_array<uint8_t> output = Write(*texture);
+    auto entry = [](uint8_t mode, const dynamic_array<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> e{mode};
+        e.insert(e.end(), bytes.begin(), bytes.end());
+        return e;
+    };
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> entries = {
+        {"material", entry(0, good)}, {"unknown-input-type", entry(0, unknownType)}, {"texture", entry(1, output)}};
+    for (const auto& [name, bytes] : entries)
+        KeepCorpusEntry("TORVO_WRITE_PROCEDURAL_MATERIAL_CORPUS",
+                        KeptCorpusFolder(__FILE__, 4, "procedural_material"), name, bytes);
 }
