@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -173,17 +174,28 @@ uint32_t Hash(uint32_t x)
     return x;
 }
 
-float Lattice(int32_t x, int32_t y, uint32_t seed)
+float Lattice(uint32_t x, uint32_t y, uint32_t seed)
 {
-    return static_cast<float>(Hash(static_cast<uint32_t>(x) * 73856093u ^
-                                   static_cast<uint32_t>(y) * 19349663u ^ Hash(seed)) &
-                              0xFFFFFF) /
-           16777215.0f;
+    return static_cast<float>(Hash(x * 73856093u ^ y * 19349663u ^ Hash(seed)) & 0xFFFFFF) / 16777215.0f;
+}
+
+// Package values are outside bytes: NaN and out-of-range numbers convert to the nearest int (NaN to 0).
+int32_t ToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483520.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 uint8_t ToByte(float v)
 {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(v > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
 }
 } // namespace
 
@@ -581,9 +593,9 @@ float BricksWeight(int32_t x, int32_t y, int32_t width, int32_t height, float pe
 
 float CheckerWeight(int32_t x, int32_t y, int32_t width, int32_t height, float cells)
 {
-    const int32_t cx = static_cast<int32_t>(static_cast<float>(x) * cells / static_cast<float>(width));
-    const int32_t cy = static_cast<int32_t>(static_cast<float>(y) * cells / static_cast<float>(height));
-    return ((cx + cy) & 1) != 0 ? 1.0f : 0.0f;
+    const int32_t cx = ToInt(static_cast<float>(x) * cells / static_cast<float>(width));
+    const int32_t cy = ToInt(static_cast<float>(y) * cells / static_cast<float>(height));
+    return ((static_cast<uint32_t>(cx) + static_cast<uint32_t>(cy)) & 1u) != 0 ? 1.0f : 0.0f;
 }
 
 float GradientWeight(int32_t x, int32_t y, int32_t width, int32_t height, float angle)
@@ -597,15 +609,17 @@ float NoiseWeight(int32_t x, int32_t y, int32_t width, int32_t height, float cel
 {
     const float u = static_cast<float>(x) * cells / static_cast<float>(width);
     const float v = static_cast<float>(y) * cells / static_cast<float>(height);
-    const int32_t ix = static_cast<int32_t>(std::floor(u));
-    const int32_t iy = static_cast<int32_t>(std::floor(v));
-    const float fx = u - static_cast<float>(ix);
-    const float fy = v - static_cast<float>(iy);
+    const int32_t sx0 = ToInt(std::floor(u));
+    const int32_t sy0 = ToInt(std::floor(v));
+    const uint32_t ix = static_cast<uint32_t>(sx0);
+    const uint32_t iy = static_cast<uint32_t>(sy0);
+    const float fx = u - static_cast<float>(sx0);
+    const float fy = v - static_cast<float>(sy0);
     const float sx = fx * fx * (3.0f - 2.0f * fx);
     const float sy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = Lattice(ix, iy, seed) + (Lattice(ix + 1, iy, seed) - Lattice(ix, iy, seed)) * sx;
+    const float a = Lattice(ix, iy, seed) + (Lattice(ix + 1u, iy, seed) - Lattice(ix, iy, seed)) * sx;
     const float b =
-        Lattice(ix, iy + 1, seed) + (Lattice(ix + 1, iy + 1, seed) - Lattice(ix, iy + 1, seed)) * sx;
+        Lattice(ix, iy + 1u, seed) + (Lattice(ix + 1u, iy + 1u, seed) - Lattice(ix, iy + 1u, seed)) * sx;
     return a + (b - a) * sy;
 }
 
@@ -651,8 +665,7 @@ std::vector<uint8_t> Handle::Generate(const Output& out, int32_t width, int32_t 
         std::memcpy(colors[c], input != nullptr ? input->value : o.colors[c], sizeof(colors[c]));
     }
     const Input* seedInput = FindInputByName(out.graph, "$randomseed");
-    const uint32_t seed =
-        seedInput != nullptr ? static_cast<uint32_t>(static_cast<int32_t>(seedInput->value[0])) : 0;
+    const uint32_t seed = seedInput != nullptr ? static_cast<uint32_t>(ToInt(seedInput->value[0])) : 0;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
         {
@@ -689,9 +702,8 @@ int32_t Handle::Compute(const std::function<void(OutputResult&)>& onOutput)
     {
         const Output& output = *FindOutput(uid);
         const Input* size = FindInputByName(output.graph, "$outputsize");
-        const int32_t log2w = size != nullptr ? std::clamp(static_cast<int32_t>(size->value[0]), 0, 12) : 8;
-        const int32_t log2h =
-            size != nullptr ? std::clamp(static_cast<int32_t>(size->value[1]), 0, 12) : log2w;
+        const int32_t log2w = size != nullptr ? std::clamp(ToInt(size->value[0]), 0, 12) : 8;
+        const int32_t log2h = size != nullptr ? std::clamp(ToInt(size->value[1]), 0, 12) : log2w;
         const int32_t width = 1 << log2w;
         const int32_t height = 1 << log2h;
         OutputResult result;

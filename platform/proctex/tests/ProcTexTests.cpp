@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "platform/proctex/ProcTex.h"
 
 using namespace proctex;
@@ -290,4 +291,23 @@ TEST(ProcTexHooks, CallsAreCountedAndErrorsCanBeForced)
         std::unique_ptr<Handle> h;
         EXPECT_EQ(kErrorBadData, Handle::Create(linked.data(), cut, h)) << cut;
     }
+}
+
+TEST(ProcTexCorpus, KeptCorpusIsWhatTheWriterMakes)
+{
+    Package checker = BricksPackage();
+    checker.graphs[0].name = "Checker";
+    checker.graphs[0].outputs[0].generator = kGenerateChecker;
+    checker.graphs[0].outputs[1].generator = kGenerateGradient;
+    Package two = BricksPackage();
+    two.graphs.push_back(checker.graphs[0]);
+    two.graphs[1].outputs[0].uid = 20;
+    two.graphs[1].outputs[1].uid = 21;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> entries = {
+        {"bricks", WritePackage(BricksPackage())},
+        {"checker", WritePackage(checker)},
+        {"two-graphs", WritePackage(two)}};
+    for (const auto& [name, bytes] : entries)
+        KeepCorpusEntry("TORVO_WRITE_PROCTEX_PACKAGE_CORPUS",
+                        KeptCorpusFolder(__FILE__, 3, "proctex_package"), name, bytes);
 }
