@@ -48,3 +48,5 @@ int32_t GetEngineFormatOfSubstanceFormat(int32_t format);
 // The engine texture format of pixels the kit generated: 0 gives 4, 1 gives 10, 7 gives 33, 11 gives 34,
 // 17 gives 12; any other logs an error and counts as 0.
 int32_t GetEngineFormatOfKitFormat(int32_t kitFormat);
+// The same without the message: -1 for a format outside the table.
+int32_t GetEngineFormatOfKitFormatQuiet(int32_t kitFormat);

@@ -481,7 +481,9 @@ TEST_F(ProceduralWorld, KeptCorpusIsWhatTheWritersMake)
         return e;
     };
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> entries = {
-        {"material", entry(0, good)}, {"unknown-input-type", entry(0, unknownType)}, {"texture", entry(1, output)}};
+        {"material", entry(0, good)},
+        {"unknown-input-type", entry(0, unknownType)},
+        {"texture", entry(1, output)}};
     for (const auto& [name, bytes] : entries)
         KeepCorpusEntry("TORVO_WRITE_PROCEDURAL_MATERIAL_CORPUS",
                         KeptCorpusFolder(__FILE__, 4, "procedural_material"), name, bytes);
