@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "engine/core/utilities/ApplicationFolders.h"
+#include "engine/files/DownloadCache.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/player/BuildSettings.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTextureRecord.h"
 #include "engine/textures/procedural/SubstanceCache.h"
 
@@ -168,4 +173,55 @@ TEST_F(CacheFiles, KeptCorpusIsWhatTheWriterMakes)
         KeepCorpusEntry("TORVO_WRITE_PROCTEX_CACHE_CORPUS", KeptCorpusFolder(__FILE__, 4, "proctex_cache"),
                         name, bytes);
     }
+}
+
+// A cached material's outputs go into its entry of the download cache and come back from it; a file cut
+// short is deleted and only that output is missing from the next read.
+TEST_F(CacheFiles, AnEntryIsWrittenReadAndLosesADamagedFile)
+{
+    const std::string root = (folder / "app").string();
+    std::filesystem::create_directories(root + "/home");
+    ::setenv("TORVO_APP_ROOT", root.c_str(), 1);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ResetApplicationFoldersForTests();
+    {
+        DownloadCache cache;
+        ASSERT_TRUE(cache.Open("Procedural", false));
+        cache.SetMaximumBytes(1 << 20);
+        ProceduralMaterialData snapshot;
+        snapshot.m_LoadingBehavior = 4;
+        snapshot.m_Hash.bytes[0] = 12;
+        snapshot.m_Hash.bytes[1] = 3;
+        ProceduralTextureRecord second = record;
+        second.texture = 6;
+        second.m_SubstanceTextureUID = 77ull << 32;
+        snapshot.textureRecords = {record, second};
+        SubstanceJobOutputs outputs = {{5, output}, {6, output}};
+        WriteCachedOutputs(snapshot, cache, outputs, {});
+        EXPECT_NE(0u, snapshot.m_Flags & 0x10000u) << "the outputs were written";
+        const std::string entry = cache.GetPath(SubstanceCacheFolderName(snapshot.m_Hash), false);
+        EXPECT_NE(std::string::npos, entry.find("/1230000000000000"));
+        ASSERT_TRUE(std::filesystem::exists(entry + "/1234.cache"));
+        ASSERT_TRUE(std::filesystem::exists(entry + "/77.cache"));
+
+        SubstanceJobOutputs read;
+        std::set<uint32_t> fromCache;
+        ASSERT_TRUE(ReadCachedOutputs(snapshot, cache, read, fromCache));
+        EXPECT_EQ((std::set<uint32_t>{77, 1234}), fromCache);
+        EXPECT_EQ(output.pixels, read[6].pixels);
+
+        std::filesystem::resize_file(entry + "/77.cache",
+                                     std::filesystem::file_size(entry + "/77.cache") - 1);
+        read.clear();
+        fromCache.clear();
+        EXPECT_FALSE(ReadCachedOutputs(snapshot, cache, read, fromCache));
+        EXPECT_EQ((std::set<uint32_t>{1234}), fromCache);
+        EXPECT_FALSE(std::filesystem::exists(entry + "/77.cache"));
+
+        snapshot.m_Flags = 0x20000; // an input changed since the last save
+        EXPECT_FALSE(ReadCachedOutputs(snapshot, cache, read, fromCache));
+    }
+    DestroyCachingManager();
+    ::unsetenv("TORVO_APP_ROOT");
+    ResetApplicationFoldersForTests();
 }
