@@ -38,6 +38,7 @@
 #include "engine/text/FontResources.h"
 #include "engine/text/TextClasses.h"
 #include "engine/textures/TextureClasses.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/ui/UIClasses.h"
 
 void RegisterAllEngineClassCallbacks()
@@ -74,6 +75,7 @@ void RegisterAllEngineClassCallbacks()
     RegisterAssetBundleClassCallbacks();
     RegisterShadersClassCallbacks();
     RegisterTextureClassCallbacks();
+    RegisterProceduralClassCallbacks();
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterCameraClassCallbacks();
