@@ -466,9 +466,18 @@ TEST_F(ProceduralWorld, KeptCorpusIsWhatTheWritersMake)
     pattern.type = SubstanceInput::kEditEnum;
     pattern.enumValues = {{0, "bricks"}, {1, "checker"}};
     material->GetInputs() = {seed, pattern, MakeInput("tint", SubstanceInput::kFloat4)};
+    // The kept material entries name no texture and no package: instance IDs follow the order objects were
+    // made in, which the tests run before this one decide.
+    const std::vector<PPtr<ProceduralTexture>> textures = material->GetTextures();
+    const int32_t package = material->GetPackageInstanceID();
+    for (PPtr<ProceduralTexture>& reference : material->GetTextures())
+        reference = PPtr<ProceduralTexture>();
+    material->SetPackage(nullptr);
     const dynamic_array<uint8_t> good = Write(*material);
     material->GetInputs()[2].internalType = 6;
     const dynamic_array<uint8_t> unknownType = Write(*material);
+    material->GetTextures() = textures;
+    material->SetPackage(static_cast<SubstanceArchive*>(Object::IDToPointer(package)));
     ProceduralTexture* texture = material->GetTextures()[0];
     texture->GetRecord().Format = 1;
     texture->GetBakedData().assign(16, 0x80);
