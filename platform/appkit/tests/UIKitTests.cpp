@@ -529,8 +529,9 @@ TEST(TapGestureRecognizerTest, RecognizerOfAStaticViewIsRemovedSafelyAtExit)
             // registry would be.
             static StaticTappableView holder;
             int taps = 0;
-            ak::TapGestureRecognizer::Attach(
-                ak::TapGestureRecognizer::Create([&taps](ak::TapGestureRecognizer&) { ++taps; }), holder.view);
+            auto recognizer =
+                ak::TapGestureRecognizer::Create([&taps](ak::TapGestureRecognizer&) { ++taps; });
+            ak::TapGestureRecognizer::Attach(recognizer, holder.view);
             std::exit(ak::TapGestureRecognizer::Tap(holder.view, 1) == 1 && taps == 1 ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
