@@ -99,6 +99,8 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
     m_Running.store(true, std::memory_order_release);
     m_ProcessorMask = processorMask;
 
+    // A thread that sets its own priority at its start waits here until the stored one is applied.
+    ScopedMutexLock lock(m_PriorityMutex);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize != 0)
@@ -110,8 +112,9 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
     sched_param param{};
     pthread_getschedparam(m_Thread, &policy, &param);
     m_DefaultPriority = param.sched_priority;
-    if (m_Priority != kNormalPriority)
-        ApplyPriority(m_Priority);
+    const ThreadPriority stored = GetPriority();
+    if (stored != kNormalPriority)
+        ApplyPriority(stored);
 }
 
 void Thread::WaitForExit(bool requestQuit)
@@ -150,9 +153,10 @@ void Thread::RequestQuit()
 
 void Thread::SetPriority(ThreadPriority priority)
 {
-    if (m_Priority == priority)
+    ScopedMutexLock lock(m_PriorityMutex);
+    if (GetPriority() == priority)
         return;
-    m_Priority = priority;
+    m_Priority.store(priority, std::memory_order_release);
     if (m_Thread != 0 && IsRunning())
         ApplyPriority(priority);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The engine's thread object and the identity of the calling thread.
+#include "engine/core/threads/Mutex.h"
+
 #include <pthread.h>
 
 #include <atomic>
@@ -48,8 +50,10 @@ public:
     bool IsQuitRequested() const { return m_QuitRequested.load(std::memory_order_acquire); }
     bool IsRunning() const { return m_Running.load(std::memory_order_acquire); }
 
+    // Safe from the thread itself while Run is still applying the stored priority: whichever comes
+    // second wins, and both see the default priority Run read from the new thread.
     void SetPriority(ThreadPriority priority);
-    ThreadPriority GetPriority() const { return m_Priority; }
+    ThreadPriority GetPriority() const { return m_Priority.load(std::memory_order_acquire); }
 
     // The engine name is kept whole; the platform name is cut to 15 characters.
     void SetName(const char* name) { m_Name = name; }
@@ -77,7 +81,10 @@ private:
     EntryFunction m_EntryPoint = nullptr;
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_QuitRequested{false};
-    ThreadPriority m_Priority = kNormalPriority;
+    std::atomic<ThreadPriority> m_Priority{kNormalPriority};
+    // Held by Run from the thread's creation until its stored priority is applied, and by SetPriority:
+    // the default priority and the platform priority change under it.
+    Mutex m_PriorityMutex;
     uint64_t m_TempAllocatorSize = 0x10000;
     const char* m_Name = nullptr;
 };

@@ -7,10 +7,12 @@ namespace ak
 
 namespace
 {
+// Never destroyed: views and recognizers kept in static storage detach theirs at exit, possibly after
+// the registry's own destructor would have run.
 std::vector<std::shared_ptr<TapGestureRecognizer>>& AttachedTapRecognizers()
 {
-    static std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers;
-    return recognizers;
+    static auto* recognizers = new std::vector<std::shared_ptr<TapGestureRecognizer>>();
+    return *recognizers;
 }
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/UIKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <cmath>
@@ -505,4 +507,32 @@ TEST(HeadlessScriptTest, MalformedEntriesAreRefusedWhole)
     }
     HeadlessBackend backend;
     EXPECT_TRUE(backend.AddScript(" ; 1:rotate 3 ;\n\n2:background"));
+}
+
+namespace
+{
+// A view kept in static storage with its tap recognizer, as an application's window keeps its own; it
+// removes its recognizers when the program ends.
+struct StaticTappableView
+{
+    ak::View view;
+    ~StaticTappableView() { ak::TapGestureRecognizer::RemoveAllFrom(view); }
+};
+} // namespace
+
+TEST(TapGestureRecognizerTest, RecognizerOfAStaticViewIsRemovedSafelyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Made before the recognizers' registry is first used, so it is destroyed after the
+            // registry would be.
+            static StaticTappableView holder;
+            int taps = 0;
+            auto recognizer =
+                ak::TapGestureRecognizer::Create([&taps](ak::TapGestureRecognizer&) { ++taps; });
+            ak::TapGestureRecognizer::Attach(recognizer, holder.view);
+            std::exit(ak::TapGestureRecognizer::Tap(holder.view, 1) == 1 && taps == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

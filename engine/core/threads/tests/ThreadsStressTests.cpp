@@ -525,6 +525,46 @@ void ScheduleAndLookAway(JobQueue* queue, int rounds, int seed, std::atomic<int>
     }
 }
 
+struct OwnPriority
+{
+    Thread* thread;
+    ThreadPriority wanted;
+};
+
+void* SetOwnPriorityAtStart(void* data)
+{
+    OwnPriority& own = *static_cast<OwnPriority*>(data);
+    own.thread->SetPriority(own.wanted);
+    return nullptr;
+}
+
+TEST(ThreadsStressTest, ThreadSettingItsOwnPriorityWhileRunAppliesTheStoredOneKeepsItsOwn)
+{
+    struct Case
+    {
+        ThreadPriority stored; // set before Run, applied by Run
+        ThreadPriority own;    // set by the thread at its start
+    };
+    const Case cases[] = {
+        {kNormalPriority, kBelowNormalPriority},
+        {kHighestPriority, kLowestPriority},
+        {kBelowNormalPriority, kNormalPriority},
+        {kLowestPriority, kLowestPriority},
+    };
+    for (const Case& c : cases)
+    {
+        for (int round = 0; round < 50 * kScale; ++round)
+        {
+            Thread thread;
+            thread.SetPriority(c.stored);
+            OwnPriority own{&thread, c.own};
+            thread.Run(&SetOwnPriorityAtStart, &own);
+            thread.WaitForExit();
+            ASSERT_EQ(c.own, thread.GetPriority()) << "stored " << c.stored << ", round " << round;
+        }
+    }
+}
+
 TEST(ThreadsStressTest, JobsOfSchedulersThatLookAwayAllRunOnce)
 {
     for (uint32_t workers : {2u, 7u})
