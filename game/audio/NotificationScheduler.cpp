@@ -24,6 +24,9 @@ void PostToPlatform(ScheduledNotification* entry)
     notification->set_alertBody(entry->m_body);
     notification->set_applicationIconBadgeNumber(entry->m_number);
     TorvoEngine::iOS::NotificationServices::ScheduleLocalNotification(notification);
+    // The platform keeps its own copy; the native record goes now, since no finalizer may run before the
+    // process ends.
+    notification->Destroy();
 }
 } // namespace
 

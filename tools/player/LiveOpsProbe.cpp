@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Random.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/RewardBox.h"
@@ -36,6 +37,7 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
     static inline int32_t s_setChanges = 0;
     static inline bool s_syncWasPending = false;
     static inline int32_t s_requestGeneration = 0;
+    static inline int32_t s_notificationsSeen = 0;
 
     static void PrintSet(DailyChallenge* daily)
     {
@@ -123,9 +125,33 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         s_syncWasPending = pending;
     }
 
+    // The player grants the notification permission as soon as the scheduler asks for it.
+    static void GrantNotifications()
+    {
+        NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+        if (scheduler != nullptr && !scheduler->get_IsPermitted())
+            scheduler->AnswerPermission(true);
+    }
+
+    // Each notification the scheduler handed to the platform, at its local wall time.
+    static void WatchNotifications()
+    {
+        rt::List<ScheduledNotification*>* scheduled = NotificationScheduler::s_scheduled;
+        const int32_t count = scheduled != nullptr ? scheduled->get_Count() : 0;
+        for (int32_t i = s_notificationsSeen; i < count; ++i)
+        {
+            ScheduledNotification* entry = scheduled->get_Item(i);
+            std::printf("LiveOpsProbe: notification %d at %s local\n", entry->m_number,
+                        rt::StringToUtf8(entry->m_fireDate.ToString(RT_STR("yyyy-MM-dd HH:mm:ss"))).c_str());
+        }
+        s_notificationsSeen = count;
+    }
+
     void Update()
     {
+        GrantNotifications();
         WatchTimeRequest();
+        WatchNotifications();
         if (s_shown)
         {
             WatchDayCheck();
