@@ -990,12 +990,10 @@ void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContac
 {
     if (header.actors[0] == nullptr || header.actors[1] == nullptr)
         return; // an actor of the pair was deleted
-    auto velocity = [](PxRigidActor* actor)
-    {
-        return actor->getType() == PxActorType::eRIGID_DYNAMIC
-                   ? ToVector(static_cast<PxRigidDynamic*>(actor)->getLinearVelocity())
-                   : Vector3f(0, 0, 0);
-    };
+    // The velocities before the solver resolved the contact: read after the step, a hit has already
+    // been stopped and its strength would be nearly zero.
+    const Vector3f relativeVelocity =
+        ToVector(header.preSolverVelocity[0]) - ToVector(header.preSolverVelocity[1]);
     for (PxU32 i = 0; i < count; ++i)
     {
         const PxContactPair& pair = pairs[i];
@@ -1023,7 +1021,7 @@ void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContac
                 report.impulse += ToVector(points[p].impulse);
             }
         }
-        report.relativeVelocity = velocity(header.actors[0]) - velocity(header.actors[1]);
+        report.relativeVelocity = relativeVelocity;
     }
 }
 

@@ -598,6 +598,9 @@ struct PxContactPairHeader
 {
     PxRigidActor* actors[2] = {nullptr, nullptr};
     PxU16 flags = 0;
+    // The two actors' linear velocities at the start of the step that found the contact, before the
+    // solver resolved it; zero for a static actor.
+    PxVec3 preSolverVelocity[2];
 };
 
 struct PxContactPairPoint

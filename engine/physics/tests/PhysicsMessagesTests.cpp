@@ -89,6 +89,37 @@ TEST(PhysicsMessages, BoxOnGroundGetsEnterStayAndExitSeenFromBothSides)
     EXPECT_EQ(Count("Ground", "OnCollisionExit"), 1);
 }
 
+TEST(PhysicsMessages, AHitReportsTheSpeedBeforeTheSolverStoppedIt)
+{
+    // A body without gravity slides into a static wall: the enter's relative velocity is the speed it
+    // arrived with, not what is left after the contact has been resolved.
+    for (float speed : {3.0f, 10.0f})
+    {
+        MessageWorld w;
+        GameObject* wall =
+            w.Make("Wall", {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(3, 5, 0));
+        GameObject* box =
+            w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 5, 0));
+        Get<PhysicsRecorder>(wall)->SetMask(kEnterExit);
+        Get<PhysicsRecorder>(box)->SetMask(kEnterExit);
+        Get<Rigidbody>(box)->SetUseGravity(false);
+        Get<Rigidbody>(box)->SetVelocity(Vector3f(speed, 0, 0));
+        for (int i = 0; i < 100 && Count("Box", "OnCollisionEnter") == 0; ++i)
+            w.Steps(1);
+        ASSERT_EQ(Count("Box", "OnCollisionEnter"), 1) << speed;
+        const RecordedPhysicsMessage* a = First("Box", "OnCollisionEnter");
+        const RecordedPhysicsMessage* b = First("Wall", "OnCollisionEnter");
+        ASSERT_NE(b, nullptr) << speed;
+        EXPECT_NEAR(std::fabs(a->relativeVelocity.x), speed, 0.01f * speed);
+        EXPECT_NEAR(a->relativeVelocity.y, 0, 1e-4f) << speed;
+        EXPECT_NEAR(a->relativeVelocity.z, 0, 1e-4f) << speed;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(b->relativeVelocity[i], -a->relativeVelocity[i]) << speed;
+        // The solver did stop it: the body's own velocity after the hit is far below the speed.
+        EXPECT_LT(std::fabs(Get<Rigidbody>(box)->GetVelocity().x), 0.5f * speed) << speed;
+    }
+}
+
 TEST(PhysicsMessages, TriggersEnterStayFromTheNextStepExitAndDisabledCollidersGetNoExit)
 {
     MessageWorld w;

@@ -878,6 +878,9 @@ public:
     PxU32 m_DynFlags = 0;
     bool m_HasTarget = false;
     PxTransform m_Target;
+    // The linear velocity when the last step began, which contact reports give as the velocity
+    // before the solver.
+    PxVec3 m_StepStartVelocity;
     PxReal m_SleepThreshold = 0.005f;
     PxU32 m_PositionIters = 4, m_VelocityIters = 1;
     PxU32 m_ActorFlags = 0;
@@ -4221,6 +4224,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
         if (!a->m_Dynamic)
             continue;
         btRigidBody* body = static_cast<btRigidBody*>(a->m_Object);
+        a->m_StepStartVelocity = ToPx(body->getLinearVelocity());
         if (a->IsKinematic())
         {
             if (a->m_HasTarget)
@@ -4494,6 +4498,9 @@ void SceneImpl::BuildReports()
         PxContactPairHeader header;
         header.actors[0] = rec.shapes[0] != nullptr ? rec.shapes[0]->m_Actor->m_Self : nullptr;
         header.actors[1] = rec.shapes[1] != nullptr ? rec.shapes[1]->m_Actor->m_Self : nullptr;
+        for (int side = 0; side < 2; ++side)
+            if (rec.shapes[side] != nullptr)
+                header.preSolverVelocity[side] = rec.shapes[side]->m_Actor->m_StepStartVelocity;
         PxContactPair pair;
         pair.shapes[0] = rec.shapes[0];
         pair.shapes[1] = rec.shapes[1];

@@ -71,10 +71,17 @@ struct Recorder : PxSimulationEventCallback
     }
     void onWake(PxRigidActor**, PxU32) override {}
     void onSleep(PxRigidActor**, PxU32) override {}
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i)
         {
+            if (pairs[i].events == PxPairFlag::eNOTIFY_TOUCH_FOUND && header.actors[1] != nullptr &&
+                header.actors[1]->getType() == PxActorType::eRIGID_DYNAMIC)
+            {
+                foundBefore[0] = header.preSolverVelocity[0];
+                foundBefore[1] = header.preSolverVelocity[1];
+                foundAfter = static_cast<PxRigidDynamic*>(header.actors[1])->getLinearVelocity();
+            }
             events.push_back(pairs[i].events);
             flags.push_back(pairs[i].flags);
             maxPoints = std::max(maxPoints, pairs[i].contactCount);
@@ -96,6 +103,8 @@ struct Recorder : PxSimulationEventCallback
     std::vector<PxTriggerPair> triggers;
     std::vector<PxConstraintInfo> broken;
     PxU32 maxPoints = 0;
+    // At the last touch found: both actors' velocities before the solver, and the second's after it.
+    PxVec3 foundBefore[2], foundAfter;
 };
 
 constexpr PxU32 kReportWord = 0x21C00; // found, persists, lost, points
@@ -203,6 +212,12 @@ TEST_F(PhysicsKit, BoxDroppedOnTheGroundRestsWithOneTouchFound)
     EXPECT_GT(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 100);
     EXPECT_GE(recorder.maxPoints, 1u);
     EXPECT_LE(recorder.maxPoints, 4u);
+    // The touch found carries the speed the box fell with from 4 above the ground (the static
+    // ground's is zero), though the step's solver has already stopped the box.
+    const float impact = std::sqrt(2 * 9.81f * 4);
+    EXPECT_EQ(recorder.foundBefore[0].y, 0);
+    EXPECT_NEAR(recorder.foundBefore[1].y, -impact, 0.05f * impact);
+    EXPECT_GT(recorder.foundAfter.y, -0.5f * impact);
     EXPECT_TRUE(errors.codes.empty());
 }
 
