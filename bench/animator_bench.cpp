@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "tools/controllerbuilder/ControllerBuilder.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
@@ -97,10 +99,31 @@ struct Scene
     }
 };
 
+std::unique_ptr<Scene>& SceneHolder()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
+
 Scene& TheScene()
 {
-    static Scene scene;
-    return scene;
+    if (!SceneHolder())
+        SceneHolder() = std::make_unique<Scene>();
+    return *SceneHolder();
+}
+
+// The rigs go before the process ends: the animators' value arrays are reached through offsets only, which
+// the leak check cannot follow, so rigs left alive at exit would read as leaks.
+void DestroyTheScene()
+{
+    if (GetJobQueue() != nullptr)
+        DestroyJobQueue();
+    if (std::unique_ptr<Scene>& scene = SceneHolder())
+    {
+        for (Animator* animator : scene->animators)
+            DestroyGameObjectHierarchy(animator->GetGameObject());
+        scene.reset();
+    }
 }
 
 void UseWorkers(int workers)
@@ -163,5 +186,7 @@ BENCHMARK(BM_HandWrittenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return RunAnimationBenchmarks(argc, argv);
+    const int result = RunAnimationBenchmarks(argc, argv);
+    DestroyTheScene();
+    return result;
 }

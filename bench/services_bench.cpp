@@ -9,6 +9,7 @@
 #include "Classes/Torvo/WWWConnection.h"
 #include "bench/CurlGet.h"
 #include "engine/player/web/WWWRequest.h"
+#include "engine/player/web/WebRequestHandlers.h"
 #include "platform/appkit/Facts.h"
 #include "tools/testserver/TestServer.h"
 #include <cstdio>
@@ -49,7 +50,11 @@ void Download_WWWRequest(benchmark::State& state)
     InstallShellWebServices();
     for (auto _ : state)
     {
+        // The request keeps what arrives in its download handler, as a device download's does.
         WWWRequest request;
+        auto* buffer = new DownloadHandlerBuffer();
+        request.SetHandlers(nullptr, buffer);
+        buffer->Release(); // the request holds its own reference
         void* connection = WebConnectionCreate(&request, "GET", WWWHeaderMap(), url.c_str());
         WebConnectionSend(connection, nullptr, 0, true);
         WebConnectionDestroy(connection);
