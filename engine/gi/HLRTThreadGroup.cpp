@@ -36,8 +36,7 @@ void HLRTThreadGroup::Start()
         // The slot's semaphores are new, so they start at count 0: nothing is reset while a thread
         // might be waiting on them.
         slot.thread->SetName("EnlightenWorker");
-        // The priority is stored before the thread runs (Run applies it): a thread that stored it on
-        // itself would race with Run, which reads the stored priority after the thread has started.
+        // Stored before the thread runs; Run applies it.
         slot.thread->SetPriority(kBelowNormalPriority);
         slot.thread->Run(&HLRTThreadGroup::WorkerEntry, &slot);
     }
@@ -55,7 +54,6 @@ void HLRTThreadGroup::RunTask(const Enlighten::ThreadGroupTask& task)
 void* HLRTThreadGroup::WorkerEntry(void* data)
 {
     Slot& slot = *static_cast<Slot*>(data);
-    slot.thread->SetPriority(kBelowNormalPriority); // stored already: nothing to change
     LogConsolePrintf("  Thread -> id: %lx -> priority: %d \n",
                      static_cast<unsigned long>(Thread::GetCurrentThreadId()), int(slot.thread->GetPriority()));
     while (!slot.thread->IsQuitRequested())

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/DownloadCache.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/files/tests/FilesTestSupport.h"
 #include "engine/objects/NamedObject.h"
@@ -99,5 +100,24 @@ class BundleTest : public filestest::FileSystemTest
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A bundle test over a download cache of its own: the caching manager starts anew on an empty cache root
+// whose index is read, and goes at the end (another test's manager would keep its folders).
+class FreshCacheBundleTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        DestroyCachingManager();
+        filestest::RemoveTree(GetCacheRoot());
+        GetCachingManager().GetCurrentCache()->WaitForIndex();
+    }
+    void TearDown() override
+    {
+        DestroyCachingManager();
+        BundleTest::TearDown();
+    }
 };
 } // namespace bundletest

@@ -85,21 +85,13 @@ Hash128 HashOf(uint8_t first)
     return hash;
 }
 
-class CachedDownload : public BundleTest
+class CachedDownload : public FreshCacheBundleTest
 {
 protected:
     void SetUp() override
     {
-        BundleTest::SetUp();
+        FreshCacheBundleTest::SetUp();
         net::SetTrustedCertificateFile(s_Server->caFile());
-        DestroyCachingManager();
-        filestest::RemoveTree(GetCacheRoot());
-        GetCachingManager().GetCurrentCache()->WaitForIndex();
-    }
-    void TearDown() override
-    {
-        DestroyCachingManager();
-        BundleTest::TearDown();
     }
 
     // Serves a bundle whose "player" asset holds value at path; answers the CRC of its data.

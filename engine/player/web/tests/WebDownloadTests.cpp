@@ -10,7 +10,6 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/VersionString.h"
-#include "engine/files/DownloadCache.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/assetbundles/tests/AssetBundleTestSupport.h"
@@ -376,22 +375,7 @@ TEST(WebDownload, TheRequestHandlersFeedProgressTimeLeftAndTheStreamedBundleBack
 // The frame's pass may complete a streamed bundle before the transport reports its connection ended: the
 // download is done only once that end is seen too, so a script reading the bytes of a done download never
 // gets nothing.
-class StreamedWebDownload : public bundletest::BundleTest
-{
-protected:
-    void SetUp() override
-    {
-        BundleTest::SetUp();
-        DestroyCachingManager();
-        filestest::RemoveTree(GetCacheRoot());
-        GetCachingManager().GetCurrentCache()->WaitForIndex();
-    }
-    void TearDown() override
-    {
-        DestroyCachingManager();
-        BundleTest::TearDown();
-    }
-};
+using StreamedWebDownload = bundletest::FreshCacheBundleTest;
 
 TEST_F(StreamedWebDownload, AStreamedBundleIsDoneOnlyWithItsDownloadsBytes)
 {
