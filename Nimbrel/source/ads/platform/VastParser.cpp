@@ -190,8 +190,9 @@ void CRVVastParser::didEndElement(const char* name)
         trim(_value);
         // Every value but the two attributes is a URL: only web addresses are kept (a file, gopher or script
         // address is dropped).
+        // Copied, not moved: the value buffer keeps its capacity for the next element.
         if (!_value.empty() && AdsUtils::isWebAddress(_value))
-            insert(_key, std::move(_value));
+            insert(_key, _value);
     }
     _hasKey = false;
     _key.clear();
