@@ -26,7 +26,8 @@ void checkLine(const std::string& line)
     uint64_t length = 0;
     if (net::platform::parseContentLength(line, length))
     {
-        if (length > static_cast<uint64_t>(INT64_MAX) || line.find_first_of("0123456789") == std::string::npos)
+        if (length > static_cast<uint64_t>(INT64_MAX) ||
+            line.find_first_of("0123456789") == std::string::npos)
             std::abort();
     }
     net::platform::Cookie cookie;

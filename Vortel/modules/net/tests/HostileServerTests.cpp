@@ -287,7 +287,8 @@ TEST_F(HostileServerTest, AHostRunsSixteenTransfersAtOnceByDefault)
     EXPECT_EQ(4.0, net::getRequestDeadlineFactor());
     // Each answer is held past the request's deadline (4 x 200 ms), so every transfer holds its connection
     // until it times out.
-    HostileServer hostile({{"/held", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", std::string(100, 'h'), 50}}});
+    HostileServer hostile(
+        {{"/held", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", std::string(100, 'h'), 50}}});
     Consumer consumer;
     std::vector<std::shared_ptr<nettest::Outcome>> outcomes;
     for (int i = 0; i < 40; ++i)
