@@ -7,6 +7,7 @@
 #include "Nimbrel/source/ads/tests/AdsVideoTestPlatform.h"
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/io/OutputStream.h"
+#include "Vortel/modules/io/StorageRoots.h"
 #include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +57,13 @@ class AdsVideoPlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The ads cache in a folder of the test's own, never the process's default (the current folder
+        // while no app-data root is set).
+        char folder[] = "/tmp/ads-video-player-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_dir = folder;
+        m_savedCache = io::getCacheRoot();
+        io::setCacheRoot(m_dir + "/cache/");
         m_platform = std::make_unique<adstest::VideoPlatform>();
         m_player = new VideoPlayer();
         m_player->setListener(&m_events);
@@ -63,6 +72,11 @@ protected:
     {
         m_player = nullptr;
         m_platform.reset();
+        if (!m_dir.empty())
+        {
+            io::setCacheRoot(m_savedCache);
+            std::filesystem::remove_all(m_dir);
+        }
     }
     void run(double seconds) { m_platform->run(seconds); }
     hxn::ads::CRVVideoPlayerController& controller() { return m_player->getController(); }
@@ -81,6 +95,8 @@ protected:
     std::unique_ptr<adstest::VideoPlatform> m_platform;
     PlayerEvents m_events;
     lang::Ptr<VideoPlayer> m_player;
+    std::string m_dir;
+    std::string m_savedCache;
 };
 
 const Log kFullPlay{"event:Impression", "event:start",    "event:firstQuartile", "event:midpoint",

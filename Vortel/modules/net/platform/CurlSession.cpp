@@ -40,6 +40,10 @@ namespace
 // The platform's per-request time-out when neither the request nor the session sets one.
 constexpr int64_t kDefaultTimeoutMs = 60000;
 constexpr long kMaxRedirects = 16;
+// The most bytes of response heads one transfer reads (every status and header line, redirects and
+// interim answers included). Below curl's own limit, so a head that long fails as a bad server response,
+// whether it is one line or many.
+constexpr uint64_t kMaxHeadBytes = 256 * 1024;
 
 std::atomic<size_t> g_maxTransfersPerHost{16};
 std::atomic<double> g_deadlineFactor{4.0};
@@ -112,6 +116,7 @@ struct DataTask
     int64_t idleTimeoutMs = kDefaultTimeoutMs;
     // The end of the whole transfer, set when it starts.
     int64_t deadlineMs = 0;
+    uint64_t headBytes = 0;
     uint64_t bodyBytes = 0;
     uint64_t maxBodyBytes = kDefaultMaxResponseBodyBytes;
     curl_off_t lastDown = 0;
@@ -342,6 +347,12 @@ private:
         HttpTaskImpl& task = *static_cast<HttpTaskImpl*>(user);
         DataTask& data = *task.task;
         data.lastActivityMs = nowMs();
+        data.headBytes += length;
+        if (data.headBytes > kMaxHeadBytes)
+        {
+            data.malformed = true;
+            return 0;
+        }
         std::string line(buffer, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();

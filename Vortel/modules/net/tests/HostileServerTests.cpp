@@ -127,6 +127,15 @@ std::string chunked(const std::string& body, size_t chunk)
     return out + "0\r\n\r\n";
 }
 
+// A status line and header lines of about 60 bytes each, up to the given size.
+std::string manyHeaders(size_t bytes)
+{
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; head.size() < bytes; ++i)
+        head += "X-Filler-" + std::to_string(i) + ": " + std::string(40, 'f') + "\r\n";
+    return head;
+}
+
 class HostileServerTest : public ::testing::Test
 {
 protected:
@@ -189,6 +198,18 @@ TEST_F(HostileServerTest, AbusiveAnswersFailWithTheirOwnError)
          {"HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') + "\r\n\r\n", "ok"},
          5000,
          -1011},
+        // A head of many short lines, 1 MB in all.
+        {"/many-headers", {manyHeaders(1 << 20) + "Content-Length: 2\r\n\r\n", "ok"}, 5000, -1011},
+        // The head itself trickled: the deadline counts from the start, not from the status line.
+        {"/trickle-head",
+         {"", "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(100, 's') + "\r\nContent-Length: 2\r\n\r\nok", 100},
+         400,
+         -1001},
+        // A chunk size past 64 bits ends the transfer as a broken one.
+        {"/chunk-overflow",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "ffffffffffffffffff\r\nab\r\n0\r\n\r\n"},
+         5000,
+         -1005},
         {"/garbage", {"GARBAGE\r\n\r\n", "ok"}, 5000, -1011},
         {"/huge-status", {"HTTP/1.1 99999999999 Big\r\nContent-Length: 2\r\n\r\n", "ok"}, 5000, -1011},
         {"/short-status", {"HTTP/1.1 20 Short\r\nContent-Length: 2\r\n\r\n", "ok"}, 5000, -1011},
@@ -257,6 +278,28 @@ TEST_F(HostileServerTest, AQueuedRequestsTimeOutStartsWithItsConnection)
     ASSERT_TRUE(queued->completed) << queued->error.code << " " << queued->error.message;
     EXPECT_EQ("ok", queued->response.body);
     EXPECT_EQ(2, hostile.mostAtOnce());
+}
+
+// Without a setting a host runs 16 transfers at once; the others wait for room without a connection.
+TEST_F(HostileServerTest, AHostRunsSixteenTransfersAtOnceByDefault)
+{
+    EXPECT_EQ(16u, net::getMaxTransfersPerHost());
+    EXPECT_EQ(4.0, net::getRequestDeadlineFactor());
+    // Each answer is held past the request's deadline (4 x 200 ms), so every transfer holds its connection
+    // until it times out.
+    HostileServer hostile(
+        {{"/held", {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", std::string(100, 'h'), 50}}});
+    Consumer consumer;
+    std::vector<std::shared_ptr<nettest::Outcome>> outcomes;
+    for (int i = 0; i < 40; ++i)
+        outcomes.push_back(send(net::AsyncHttpRequest::get(hostile.url("/held"), 200), consumer.queue()));
+    for (size_t i = 0; i < outcomes.size(); ++i)
+    {
+        ASSERT_TRUE(outcomes[i]->wait()) << i;
+        ASSERT_TRUE(outcomes[i]->failed) << i;
+        EXPECT_EQ(-1001, outcomes[i]->error.code) << i;
+    }
+    EXPECT_EQ(16, hostile.mostAtOnce());
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs cmake/check-layers.cmake on small graphs of its own: a clean graph passes; an SDK library that
+# reaches an engine library (directly or through a chain), an engine library that reaches the game or the
+# SDK, and a packaged source compiled by two libraries each fail and are named; test code and libraries of
+# platform/ that both layers link are fine.
+# Usage: check-layers-test.sh [cmake]
+set -u
+cmake=${1:-cmake}
+check=$(cd "$(dirname "$0")/../.." && pwd)/cmake/check-layers.cmake
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# The tree as it stands: both layers link the coders of platform/lzma; an engine test helper uses the SDK.
+clean='engine_files|engine/files|torvo_lzmadec,ZLIB::ZLIB|
+engine_core|engine/core|engine_files|
+nimbrel_core|Nimbrel/source/core|torvo_lzmadec,torvo_lzmaenc,vortel_net|
+vortel_net|Vortel/modules/net|platform_net|
+platform_net|platform/net||
+torvo_lzmadec|platform/lzma||/build/lzma/LzmaDecGuarded.c
+torvo_lzmaenc|platform/lzma||/usr/include/lzma/LzmaEnc.c,/usr/include/lzma/LzFind.c
+engine_web_testhelper|engine/player/web/tests|nimbrel_core,tools_testserver|
+tools_testserver|tools/testserver|vortel_net|'
+
+# run <name> <expected exit> <text the output must contain or ""> <graph text>
+run() {
+  local out status
+  printf '%s\n' "$4" >"$work/graph.txt"
+  out=$("$cmake" -DGRAPH="$work/graph.txt" -P "$check" 2>&1)
+  status=$?
+  [ "$status" -ne 0 ] && status=1
+  if [ "$status" != "$2" ] || [[ "$out" != *"$3"* ]]; then
+    echo "FAIL $1: exit $status (want $2), output:"
+    echo "$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+
+run clean 0 "check-layers: ok" "$clean"
+# The decoder made in an engine folder, as it once was: the SDK linked an engine target.
+run sdk-links-engine 1 "nimbrel_core (Nimbrel/source/core) reaches torvo_lzmadec (engine/files/archive)" \
+  "${clean/torvo_lzmadec|platform\/lzma|/torvo_lzmadec|engine/files/archive|}"
+run sdk-reaches-engine-through-a-chain 1 \
+  "nimbrel_core -> vortel_net -> platform_net -> engine_core; the SDK layer may not use engine" \
+  "${clean/platform_net|platform\/net||/platform_net|platform/net|engine_core|}"
+run platform-links-engine 1 "platform_net (platform/net) reaches engine_core (engine/core)" \
+  "${clean/platform_net|platform\/net||/platform_net|platform/net|engine_core|}"
+run engine-links-sdk 1 "the engine layer may not use SDK" \
+  "${clean/engine_core|engine\/core|engine_files|/engine_core|engine/core|engine_files,vortel_net|}"
+run engine-links-game 1 "engine_core (engine/core) reaches game (game)" \
+  "${clean/engine_core|engine\/core|engine_files|/engine_core|engine/core|engine_files,game|}
+game|game|engine_core|"
+# The encoder compiled a second time for the engine's tests, as it once was.
+run encoder-compiled-twice 1 \
+  "/usr/include/lzma/LzmaEnc.c is compiled by 2 libraries (torvo_lzmaenc, engine_files_archive_lzmaenc)" \
+  "$clean
+engine_files_archive_lzmaenc|engine/files/archive/tests||/usr/include/lzma/LzmaEnc.c,/usr/include/lzma/LzFind.c"
+run empty-graph 1 "names no library" ""
+if "$cmake" -DGRAPH="$work/missing.txt" -P "$check" >/dev/null 2>&1; then
+  echo "FAIL missing-graph: passed"
+  failures=$((failures + 1))
+else
+  echo "ok   missing-graph"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-layers-test: $failures failure(s)"
+  exit 1
+fi
+echo "check-layers-test: all cases pass"
