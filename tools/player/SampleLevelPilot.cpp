@@ -876,9 +876,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::printf(
             "SampleLevelPilot: the explosive at cell (%d, %d) went off on the state %d event at step %d: "
             "%s, %s the vehicle's parts; %d colliders pushed, %d of them the weight's, each with 1/%d of "
-            "its push\n",
+            "its push in frame %d\n",
             x, y, ExplosivePart::kExplodeState, s_State.steps, bomb->m_exploded ? "exploded" : "not exploded",
-            listed ? "still among" : "gone from", pushed, weight, weightColliders);
+            listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
         s_State.explodedAt = s_State.steps;
         Enter(Phase::WaitEnd);
     }
