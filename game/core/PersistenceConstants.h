@@ -25,10 +25,9 @@ inline constexpr const char* kStoreKeyAttribute = "key";
 inline constexpr const char* kStoreValueAttribute = "value";
 inline constexpr const char* kStoreNewLine = "\n";
 
-// The names beside a store file: the file being written, the copy each save keeps of the last
-// file, the copy made on entering a level, and the damaged main file moved aside after a load fell
-// back to an older copy.
-inline constexpr const char* kStoreTemporarySuffix = ".tmp";
+// The names beside a store file: the copy each save keeps of the last file, the copy made on entering
+// a level, and the damaged main file moved aside after a load fell back to an older copy. (A save
+// writes through a temporary of its own, "<file>.tmp." and six random characters.)
 inline constexpr const char* kStorePreviousSuffix = ".prev";
 inline constexpr const char* kStoreBackupSuffix = ".bak";
 inline constexpr const char* kStoreCorruptSuffix = ".corrupt";

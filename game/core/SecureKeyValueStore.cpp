@@ -281,7 +281,7 @@ void SecureKeyValueStore::Load()
             line += "; the damaged file is kept as " + rt::StringToUtf8(aside);
         }
         if (loaded > 0 && !rt::File::Exists(m_filePath))
-            rt::File::CopyDurable(names[loaded], m_filePath, Suffixed(m_filePath, game::kStoreTemporarySuffix));
+            rt::File::CopyDurable(names[loaded], m_filePath);
     }
     catch (const rt::ManagedException& e)
     {
@@ -359,9 +359,9 @@ bool SecureKeyValueStore::WriteFile(rt::String* path, rt::Array<uint8_t>* conten
 {
     try
     {
-        rt::String* temporary = Suffixed(path, game::kStoreTemporarySuffix);
-        rt::File::WriteAllBytes(temporary, content);
-        rt::File::ReplaceDurable(temporary, path, Suffixed(path, game::kStorePreviousSuffix));
+        // Through a temporary of this save's own: two saves of one store never write the same
+        // temporary, so neither takes the other's half-written bytes for its own.
+        rt::File::WriteAllBytesDurable(path, content, Suffixed(path, game::kStorePreviousSuffix));
         m_dirty = false;
         return true;
     }
@@ -393,7 +393,7 @@ void SecureKeyValueStore::CreateBackup()
         if (!rt::File::Exists(m_filePath) || rt::File::GetLength(m_filePath) <= 0)
             return;
         rt::String* backup = Suffixed(m_filePath, game::kStoreBackupSuffix);
-        rt::File::CopyDurable(m_filePath, backup, Suffixed(backup, game::kStoreTemporarySuffix));
+        rt::File::CopyDurable(m_filePath, backup);
     }
     catch (const rt::ManagedException&)
     {

@@ -63,23 +63,8 @@ std::string SafeFileNameComponent(const std::string& name)
 
 void WriteFileReplacing(rt::String* path, rt::Array<uint8_t>* bytes)
 {
-    rt::String* temporary = rt::StringConcat(path, rt::StringNew(kStoreTemporarySuffix));
-    try
-    {
-        rt::File::WriteAllBytes(temporary, bytes);
-        rt::File::ReplaceDurable(temporary, path, nullptr);
-    }
-    catch (const rt::ManagedException&)
-    {
-        try
-        {
-            rt::File::Delete(temporary);
-        }
-        catch (const rt::ManagedException&)
-        {
-        }
-        throw;
-    }
+    // Through a temporary of this save's own: two saves of one file never write the same temporary.
+    rt::File::WriteAllBytesDurable(path, bytes, nullptr);
 }
 } // namespace game
 

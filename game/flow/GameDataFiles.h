@@ -49,6 +49,7 @@ namespace game
 // The file-name form of an outside name: letters, digits, '_', '-' and '.' stay (a leading '.'
 // does not), every other byte of its UTF-8 form becomes '%' and two upper-case hex digits.
 std::string SafeFileNameComponent(const std::string& name);
-// Writes `bytes` to `path` through a temporary file beside it that is flushed and renamed onto it.
+// Writes `bytes` to `path` through a temporary file of its own beside it ("<path>.tmp." and six random
+// characters) that is flushed and renamed onto it; a failed save removes its temporary.
 void WriteFileReplacing(rt::String* path, rt::Array<uint8_t>* bytes);
 } // namespace game

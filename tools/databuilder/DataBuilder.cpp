@@ -319,6 +319,14 @@ const SampleKey kSampleKeys[] = {
     {"prefab.30", ""},
     {"prefab.31", ""},
     {"prefab.32", ""},
+    {"prefab.33", ""},
+    {"prefab.34", ""},
+    {"prefab.35", ""},
+    {"prefab.36", ""},
+    {"prefab.37", ""},
+    {"prefab.38", ""},
+    {"prefab.39", ""},
+    {"prefab.40", ""},
     // Sprite atlases generated when the bundle is built, "name | description.txt | sprite table path |
     // UV table path": the atlas maker's sprites of the description (a file next to the sample) packed into
     // one picture, stored as a texture of that name (as "texture.N" makes one) and its two tables as text
@@ -423,7 +431,7 @@ constexpr int kAudioClipCount = 4;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 1;
-constexpr int kPrefabObjectCount = 32;
+constexpr int kPrefabObjectCount = 40;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 32;

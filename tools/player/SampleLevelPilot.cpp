@@ -16,6 +16,7 @@
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
@@ -31,6 +32,10 @@
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ExplosivePart.h"
+#include "game/vehicle/parts/PistonPart.h"
+#include "game/vehicle/parts/Rope.h"
+#include "game/vehicle/parts/SwitchPart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -39,17 +44,38 @@ namespace
 {
 namespace TE = TorvoEngine;
 
-// The vehicle the pilot builds: the stock's entries in their order, each to its cell. On "dash" the
-// driver, the frame to its left and the propeller to its right; on "lift" the lift goes over the driver.
+// The vehicle the pilot builds: stock entries, each to its cell, in this order. On "dash" the driver,
+// the frame to its left and the propeller to its right; on "lift" the lift goes over the driver. On
+// "workshop" a frame hangs on a rope at the driver's left (frame, rope, frame, driver), a frame at its
+// right carries a piston pointing down at it (as the building screen turns a piston), a decoupler sits
+// on the driver and an explosive on the frame at its left.
 struct Placement
 {
-    int32_t x, y;
+    int32_t entry, x, y;
 };
-constexpr Placement kPlan[] = {{0, 0}, {-1, 0}, {1, 0}};
-constexpr Placement kLiftPlan[] = {{0, 0}, {-1, 0}, {0, 1}};
-constexpr int32_t kPlanLength = static_cast<int32_t>(sizeof kPlan / sizeof kPlan[0]);
-static_assert(sizeof kLiftPlan / sizeof kLiftPlan[0] == kPlanLength);
+constexpr Placement kPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 1, 0}};
+constexpr Placement kLiftPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 0, 1}};
+constexpr Placement kWorkshopPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, -2, 0}, {1, -3, 0},
+                                       {1, 1, 0}, {3, 1, 1},  {4, 0, 1},  {5, -1, 1}};
+struct Plan
+{
+    const Placement* steps;
+    int32_t length;
+};
+template <size_t N> constexpr Plan PlanOf(const Placement (&steps)[N])
+{
+    return Plan{steps, static_cast<int32_t>(N)};
+}
 constexpr int32_t kPropellerType = 22;
+// The workshop's part kinds and cells.
+constexpr int32_t kRopeType = 30;
+constexpr int32_t kPistonType = 38;
+constexpr int32_t kDecouplerType = 44;
+constexpr int32_t kExplosiveType = 47;
+// Fixed steps the workshop's run goes on after the explosion before its bodies are hashed.
+constexpr int32_t kWorkshopEndSteps = 60;
+// Player frames the pilot lets each workshop action settle before the next.
+constexpr int32_t kSettleFrames = 20;
 // The run is watched for this many fixed steps.
 constexpr int32_t kStepLimit = 600;
 // Player frames a touch may take to be answered (a drag starting, a part landing, the run starting)
@@ -80,6 +106,17 @@ enum class Phase
     TapPropeller,
     WaitPropeller,
     Watch,
+    // The workshop's actions, in this order.
+    TapRope,
+    WaitCut,
+    TapPiston,
+    WaitPiston,
+    TapDecoupler,
+    WaitDecoupler,
+    TapDecouplerAgain,
+    WaitDecouplerAgain,
+    Explode,
+    WaitEnd,
     WaitRestored,
     WaitStars,
     Done,
@@ -102,6 +139,12 @@ struct PilotState
     int32_t goalStep = -1;
     int32_t exitCode = 0;
     bool reported = false; // the stars line came out
+    // On "workshop": the piston's neighbour, the decoupler's joints before its second press, the step of
+    // the explosion and whether the run's end was hashed.
+    BasePart* pushed = nullptr;
+    int32_t decouplerJoints = 0;
+    int32_t explodedAt = -1;
+    bool ended = false;
     // On "break": the crate's pose while building, its break in this run and the run it broke in.
     bool crateSeen = false;
     TE::Vector3 crateAt{};
@@ -189,6 +232,50 @@ std::string LevelName()
         return "?";
     rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
     return name != nullptr ? rt::StringToUtf8(name) : "?";
+}
+
+bool IsWorkshop()
+{
+    return LevelName() == "workshop";
+}
+
+Plan PlanOfLevel()
+{
+    const std::string level = LevelName();
+    return level == "lift" ? PlanOf(kLiftPlan) : level == "workshop" ? PlanOf(kWorkshopPlan) : PlanOf(kPlan);
+}
+
+// A hash of the running vehicle's bodies (position, rotation and velocity of each, in hierarchy order)
+// and of the step; `bodies` counts them.
+uint64_t BodiesHash(LevelManager* level, int32_t step, int32_t* bodies)
+{
+    uint64_t hash = FNV1a64Begin();
+    *bodies = 0;
+    if (Contraption* running = Running(level))
+    {
+        rt::Array<TE::Rigidbody*>* found = running->GetComponentsInChildren<TE::Rigidbody>();
+        for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
+        {
+            TE::Rigidbody* body = (*found)[b];
+            const TE::Vector3 p = body->get_position();
+            const TE::Quaternion q = body->get_rotation();
+            const TE::Vector3 v = body->get_velocity();
+            hash = FNV1a64Update(hash, &p, sizeof p);
+            hash = FNV1a64Update(hash, &q, sizeof q);
+            hash = FNV1a64Update(hash, &v, sizeof v);
+            ++*bodies;
+        }
+    }
+    return FNV1a64Update(hash, &step, sizeof step);
+}
+
+// A live part of the running vehicle of the given type, else null.
+template <class T> T* RunningPart(LevelManager* level, int32_t type)
+{
+    Contraption* running = Running(level);
+    BasePart* part = running != nullptr ? running->FindPartByType(type) : nullptr;
+    T* typed = part != nullptr && TE::Object::op_Implicit(part) ? rt::As<T>(part) : nullptr;
+    return typed != nullptr && TE::Object::op_Implicit(typed) ? typed : nullptr;
 }
 
 // Points of the key window (where scripted touches land) per pixel of the engine's screen: the headless
@@ -347,24 +434,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         s_State.goal = true;
         s_State.goalStep = s_State.steps - 1; // counted from 0, the run's first step
-        uint64_t hash = FNV1a64Begin();
         int32_t bodies = 0;
-        if (Contraption* running = Running(FindLevel()))
-        {
-            rt::Array<TE::Rigidbody*>* found = running->GetComponentsInChildren<TE::Rigidbody>();
-            for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
-            {
-                TE::Rigidbody* body = (*found)[b];
-                const TE::Vector3 p = body->get_position();
-                const TE::Quaternion q = body->get_rotation();
-                const TE::Vector3 v = body->get_velocity();
-                hash = FNV1a64Update(hash, &p, sizeof p);
-                hash = FNV1a64Update(hash, &q, sizeof q);
-                hash = FNV1a64Update(hash, &v, sizeof v);
-                ++bodies;
-            }
-        }
-        hash = FNV1a64Update(hash, &s_State.goalStep, sizeof s_State.goalStep);
+        const uint64_t hash = BodiesHash(FindLevel(), s_State.goalStep, &bodies);
         std::printf(
             "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);
@@ -380,11 +451,19 @@ struct SampleLevelPilot : TE::MonoBehaviour
 
     void FixedUpdate()
     {
-        if (!s_State.running || s_State.goal)
+        if (!s_State.running || s_State.goal || s_State.ended)
             return;
         ++s_State.steps;
         WatchCrate();
         WatchChain();
+        if (s_State.ended)
+            return;
+        if (s_State.driving && s_State.explodedAt >= 0 &&
+            s_State.steps >= s_State.explodedAt + kWorkshopEndSteps)
+        {
+            EndWorkshop();
+            return;
+        }
         if (s_State.driving && s_State.steps > kStepLimit && s_State.phase != Phase::Done)
         {
             std::printf("SampleLevelPilot: no goal within %d fixed steps of the run\n", kStepLimit);
@@ -444,6 +523,18 @@ struct SampleLevelPilot : TE::MonoBehaviour
             break;
         case Phase::Watch:
             RetryAfterBreak();
+            break;
+        case Phase::TapRope:
+        case Phase::WaitCut:
+        case Phase::TapPiston:
+        case Phase::WaitPiston:
+        case Phase::TapDecoupler:
+        case Phase::WaitDecoupler:
+        case Phase::TapDecouplerAgain:
+        case Phase::WaitDecouplerAgain:
+        case Phase::Explode:
+        case Phase::WaitEnd:
+            Workshop(level);
             break;
         case Phase::WaitRestored:
             CheckRestored(level);
@@ -524,14 +615,16 @@ struct SampleLevelPilot : TE::MonoBehaviour
     void PressEntry(LevelManager* level)
     {
         BuildModeController* build = FindBuild(level);
-        if (build == nullptr || s_State.entry >= build->m_entries->get_Count() || s_State.entry >= kPlanLength)
+        const Plan plan = PlanOfLevel();
+        if (build == nullptr || s_State.entry >= plan.length ||
+            plan.steps[s_State.entry].entry >= build->m_entries->get_Count())
         {
             Enter(Phase::TapPlay);
             return;
         }
         s_State.dragStarted = false;
         s_State.nudged = false;
-        if (!PanelEntryPoint(build, s_State.entry, &s_State.finger))
+        if (!PanelEntryPoint(build, plan.steps[s_State.entry].entry, &s_State.finger))
         {
             Fail("the part panel shows no item for the next stock entry");
             return;
@@ -563,7 +656,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             }
             return;
         }
-        const Placement cell = (LevelName() == "lift" ? kLiftPlan : kPlan)[s_State.entry];
+        const Placement cell = PlanOfLevel().steps[s_State.entry];
         const TE::Vector3 origin = build->get_transform()->get_position();
         const TE::Vector3 below =
             TE::Vector3{origin.x + (float)cell.x, origin.y + (float)cell.y, 0.0f} - build->m_dragOffset;
@@ -601,8 +694,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         BasePart* propeller = running->FindPartByType(kPropellerType);
         if (!TE::Object::op_Implicit(propeller))
         {
-            // A vehicle without a propeller runs on its own.
-            Enter(Phase::Watch);
+            // A vehicle without a propeller runs on its own; the workshop's gets its actions.
+            Enter(IsWorkshop() ? Phase::TapRope : Phase::Watch);
             return;
         }
         // The copy's parts take their bodies in the run's first frame; the tap comes in the next.
@@ -613,6 +706,196 @@ struct SampleLevelPilot : TE::MonoBehaviour
             return;
         Tap(point);
         Enter(Phase::WaitPropeller);
+    }
+
+    // Taps the running part's point; false (and the pilot failed) without one.
+    static bool TapAt(TE::Vector3 world)
+    {
+        ak::Point point{};
+        if (!ViewPointOf(world, &point))
+        {
+            Fail("no main camera");
+            return false;
+        }
+        Tap(point);
+        return true;
+    }
+
+    // The workshop's run: the rope cut by a touch on its fourth node, the piston fired into its
+    // neighbour, the decoupler pressed twice and the explosive set off by the explosion state; each
+    // action's result is one line, and a fixed number of steps after the explosion the run's bodies are
+    // hashed.
+    void Workshop(LevelManager* level)
+    {
+        Contraption* running = Running(level);
+        if (running == nullptr)
+        {
+            if (s_State.waited > kAnswerFrames)
+                Fail("the workshop's run has no vehicle");
+            return;
+        }
+        switch (s_State.phase)
+        {
+        case Phase::TapRope:
+            // The copy's parts take their bodies in the run's first frames.
+            if (s_State.waited < kSettleFrames)
+                return;
+            if (Rope* rope = RunningPart<Rope>(level, kRopeType);
+                rope != nullptr && rope->NodeCount() > Rope::kDefaultCut)
+            {
+                if (TapAt(rope->NodeBody(Rope::kDefaultCut)->get_position()))
+                    Enter(Phase::WaitCut);
+            }
+            else
+                Fail("the running vehicle has no rope");
+            return;
+        case Phase::WaitCut:
+            if (Rope* rope = RunningPart<Rope>(level, kRopeType); rope != nullptr && rope->get_IsCut())
+            {
+                std::printf("SampleLevelPilot: the rope was cut before node %d by a touch at step %d; the "
+                            "vehicle has %d components, %d on the driver\n",
+                            rope->get_CutIndex(), s_State.steps, running->m_connectedComponents->get_Count(),
+                            running->m_coreComponents->get_Count());
+                Enter(Phase::TapPiston);
+            }
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the touch on the rope did not cut it");
+            return;
+        case Phase::TapPiston:
+            if (s_State.waited < kSettleFrames)
+                return;
+            if (PistonPart* piston = RunningPart<PistonPart>(level, kPistonType))
+            {
+                s_State.pushed = piston->m_neighbour;
+                if (s_State.pushed == nullptr || !TE::Object::op_Implicit(s_State.pushed))
+                {
+                    Fail("the piston points at no part");
+                    return;
+                }
+                if (TapAt(piston->get_transform()->get_position()))
+                    Enter(Phase::WaitPiston);
+            }
+            else
+                Fail("the running vehicle has no piston");
+            return;
+        case Phase::WaitPiston:
+            if (PistonPart* piston = RunningPart<PistonPart>(level, kPistonType);
+                piston != nullptr && piston->m_firing)
+            {
+                if (s_State.waited < kSettleFrames)
+                    return;
+                BasePart* pushed = s_State.pushed;
+                const bool attached = running->IsAttachedToCore(pushed, nullptr);
+                std::printf("SampleLevelPilot: the piston fired at the part of type %d at cell (%d, %d): %d "
+                            "joints hold it, attached to the driver: %s\n",
+                            pushed->m_partType, pushed->m_coordX, pushed->m_coordY,
+                            running->GetAttachedJoints(pushed)->get_Count(), attached ? "yes" : "no");
+                Enter(Phase::TapDecoupler);
+            }
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the touch on the piston did not fire it");
+            return;
+        case Phase::TapDecoupler:
+        case Phase::TapDecouplerAgain:
+            if (s_State.waited < kSettleFrames)
+                return;
+            if (DecouplerPart* decoupler = RunningPart<DecouplerPart>(level, kDecouplerType))
+            {
+                s_State.decouplerJoints = running->GetAttachedJoints(decoupler)->get_Count();
+                if (TapAt(decoupler->get_transform()->get_position()))
+                    Enter(s_State.phase == Phase::TapDecoupler ? Phase::WaitDecoupler
+                                                               : Phase::WaitDecouplerAgain);
+            }
+            else
+                Fail("the running vehicle has no decoupler");
+            return;
+        case Phase::WaitDecoupler:
+            if (DecouplerPart* decoupler = RunningPart<DecouplerPart>(level, kDecouplerType);
+                decoupler != nullptr && decoupler->m_released)
+            {
+                std::printf("SampleLevelPilot: the decoupler's first press cut its %d joints (%d left)\n",
+                            s_State.decouplerJoints, running->GetAttachedJoints(decoupler)->get_Count());
+                Enter(Phase::TapDecouplerAgain);
+            }
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the touch on the decoupler did not release it");
+            return;
+        case Phase::WaitDecouplerAgain:
+            // The second press is answered (or not) within the frames a first one took.
+            if (s_State.waited < kSettleFrames)
+                return;
+            if (DecouplerPart* decoupler = RunningPart<DecouplerPart>(level, kDecouplerType))
+                std::printf(
+                    "SampleLevelPilot: the decoupler's second press did nothing (%d joints before, %d "
+                    "after)\n",
+                    s_State.decouplerJoints, running->GetAttachedJoints(decoupler)->get_Count());
+            Enter(Phase::Explode);
+            return;
+        case Phase::Explode:
+            if (s_State.waited < kSettleFrames)
+                return;
+            if (ExplosivePart* bomb = RunningPart<ExplosivePart>(level, kExplosiveType))
+                SetOff(running, bomb);
+            else
+                Fail("the running vehicle has no explosive");
+            return;
+        default:
+            return;
+        }
+    }
+
+    // The level's explosion state: the explosive blows up, pushing the bodies in its radius (a body's
+    // push shared among its colliders in reach), and leaves its cell.
+    static void SetOff(Contraption* running, ExplosivePart* bomb)
+    {
+        const int32_t x = bomb->m_coordX, y = bomb->m_coordY;
+        rt::Array<TE::Collider*>* colliders =
+            TE::Physics::OverlapSphere(bomb->get_transform()->get_position(), bomb->m_explosionRadius);
+        // The colliders in reach that push a body, and those of the level's weight (a body of three).
+        int32_t pushed = 0, weight = 0, weightColliders = 0;
+        for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+        {
+            TE::Collider* collider = (*colliders)[i];
+            if (!TE::Object::op_Implicit(collider))
+                continue;
+            if (TE::GameObject* owner = ExplosivePart::FindBodyOwner(collider->get_gameObject()))
+            {
+                ++pushed;
+                if (rt::StringToUtf8(owner->get_name()) == "Weight")
+                {
+                    ++weight;
+                    weightColliders = ExplosivePart::CountColliders(owner, 0);
+                }
+            }
+        }
+        EventManager::Send<GameStateChangedEvent>(
+            GameStateChangedEvent{ExplosivePart::kExplodeState, LevelState::Running});
+        bool listed = false;
+        for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+            listed = listed || running->get_Parts()->get_Item(i) == bomb;
+        std::printf(
+            "SampleLevelPilot: the explosive at cell (%d, %d) went off on the state %d event at step %d: "
+            "%s, %s the vehicle's parts; %d colliders pushed, %d of them the weight's, each with 1/%d of "
+            "its push in frame %d\n",
+            x, y, ExplosivePart::kExplodeState, s_State.steps, bomb->m_exploded ? "exploded" : "not exploded",
+            listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
+        s_State.explodedAt = s_State.steps;
+        Enter(Phase::WaitEnd);
+    }
+
+    // The workshop's run ends a fixed number of steps after the explosion, with its bodies' hash.
+    static void EndWorkshop()
+    {
+        s_State.ended = true;
+        int32_t bodies = 0;
+        const int32_t step = s_State.steps - 1;
+        const uint64_t hash = BodiesHash(FindLevel(), step, &bodies);
+        std::printf(
+            "SampleLevelPilot: workshop done at step %d in frame %d, bodies hash %016llx over %d bodies\n",
+            step, s_State.updates + 1, (unsigned long long)hash, bodies);
+        std::fflush(stdout);
+        s_State.phase = Phase::Done;
+        TE::Application::Quit();
     }
 
     // The crate's break, in the fixed step that broke it (its impact moves it out of play).

@@ -2,6 +2,7 @@
 // enciphered), the durable save with its previous copy, and loading damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
@@ -86,6 +88,15 @@ protected:
         rt::CultureSetCurrent("invariant");
     }
     fs::path File(const std::string& suffix = "") const { return m_dir / ("progress.dat" + suffix); }
+    // The names in the store's folder, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     SecureKeyValueStore* Store(bool encrypted, const char* phrase = "phrase") const
     {
         return rt::NewObject<SecureKeyValueStore>(S(File().string()), encrypted, S(phrase));
@@ -152,8 +163,7 @@ TEST_F(ProgressStore, PlainFileBytesAreExact)
                                  "  <bool key=\"muted\" value=\"True\" />\n"
                                  "  <string key=\"name\" value=\"a&lt;b&#xA;c\" />\n"
                                  "</store>");
-    EXPECT_FALSE(fs::exists(File(".prev")));
-    EXPECT_FALSE(fs::exists(File(".tmp")));
+    EXPECT_EQ(Names(), std::vector<std::string>{"progress.dat"}) << "no previous copy, no temporary";
 
     SecureKeyValueStore* back = Store(false);
     back->Load();
@@ -248,7 +258,7 @@ TEST_F(ProgressStore, SaveKeepsThePreviousVersionAndFailsSoftly)
     store->SetInt(S("n"), 2);
     ASSERT_TRUE(store->Save());
     EXPECT_EQ(ReadBytes(File(".prev")), first);
-    EXPECT_FALSE(fs::exists(File(".tmp")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"progress.dat", "progress.dat.prev"})) << "no temporary";
     // Both names are one file's content only through the save: the previous copy is a link to
     // the old file, never the new one.
     EXPECT_NE(ReadBytes(File()), first);
@@ -263,6 +273,30 @@ TEST_F(ProgressStore, SaveKeepsThePreviousVersionAndFailsSoftly)
     EXPECT_TRUE(store->get_IsDirty());
     ASSERT_EQ(gametest::LogLines().size(), 1u);
     EXPECT_NE(gametest::LogLines()[0].find("missing/progress.dat"), std::string::npos);
+}
+
+// Saves go through a temporary of their own: what another writer of the store has at "<file>.tmp"
+// (the one name every save once shared) is neither taken for this save's bytes nor moved onto the
+// store, and the backup copy goes the same way.
+TEST_F(ProgressStore, SavesLeaveAnotherWritersTemporaryAlone)
+{
+    const std::string other = "another player's half-written save";
+    WriteBytes(File(".tmp"), other);
+    WriteBytes(File(".bak.tmp"), other);
+    SecureKeyValueStore* store = Store(true);
+    store->SetInt(S("n"), 1);
+    ASSERT_TRUE(store->Save());
+    store->CreateBackup();
+    store->SetInt(S("n"), 2);
+    ASSERT_TRUE(store->Save());
+    EXPECT_EQ(ReadBytes(File(".tmp")), other);
+    EXPECT_EQ(ReadBytes(File(".bak.tmp")), other);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"progress.dat", "progress.dat.bak", "progress.dat.bak.tmp",
+                                                 "progress.dat.prev", "progress.dat.tmp"}));
+    SecureKeyValueStore* back = Store(true);
+    back->Load();
+    EXPECT_EQ(back->GetInt(S("n"), 0), 2);
+    EXPECT_TRUE(gametest::LogLines().empty());
 }
 
 // Damaged main files: the previous copy loads (the backup when there is no previous copy), one

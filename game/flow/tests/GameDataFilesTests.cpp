@@ -101,6 +101,35 @@ TEST_F(GameDataFilesTest, ALayoutRoundTripsUnderItsHashedName)
     EXPECT_TRUE(gametest::LogLines().empty());
 }
 
+// Layouts and ghosts save through a temporary of their own: a file another writer has at the one
+// name every save once shared ("<file>.tmp") keeps its bytes and never becomes the saved file.
+TEST_F(GameDataFilesTest, SavesLeaveAnotherWritersTemporaryAlone)
+{
+    const std::string other = "another player's half-written save";
+    const fs::path layoutFile = m_dir / game::kLayoutFolder / "49E2B87D2991394DEF9B.layout";
+    fs::create_directories(layoutFile.parent_path());
+    std::ofstream(layoutFile.string() + ".tmp", std::ios::binary) << other;
+    std::ofstream(m_dir / "ghost_L1.xml.tmp", std::ios::binary) << other;
+    auto* layout = rt::NewObject<ContraptionDataset>();
+    layout->AddUnit(1, 2, 6, 0, 3, true);
+    auto* ghost = rt::NewObject<GhostPlayer>();
+    ghost->Add(1.5f, -2.25f, 0.0f);
+    for (int round = 0; round < 2; ++round)
+    {
+        GameDataFiles::SaveLayout(rt::StringNew("layout-slot-3"), layout);
+        GameDataFiles::SaveGhost(rt::StringNew("ghost_L1.xml"), ghost);
+    }
+    EXPECT_EQ(Units(GameDataFiles::LoadLayout(rt::StringNew("layout-slot-3"))), Units(layout));
+    EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("ghost_L1.xml"))->Coords->get_Count(), 1);
+    for (const fs::path& temporary : {fs::path(layoutFile.string() + ".tmp"), m_dir / "ghost_L1.xml.tmp"})
+    {
+        std::ifstream in(temporary, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), other) << temporary;
+    }
+    EXPECT_EQ(Files(m_dir), 4u) << "the two files and the other writer's two temporaries, nothing else";
+    EXPECT_TRUE(gametest::LogLines().empty());
+}
+
 TEST_F(GameDataFilesTest, MissingAndDamagedLayoutsLoadEmpty)
 {
     EXPECT_EQ(GameDataFiles::LoadLayout(rt::StringNew("never"))->get_Units()->get_Count(), 0);

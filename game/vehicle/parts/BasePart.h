@@ -267,6 +267,9 @@ struct BasePart : GameBehaviour
     TorvoEngine::Vector3 get_Position();
     // Caches the part's collider, marks the part initialised and resolves the two contact layers.
     void InitializeComponent() { rt::Virtual<&BasePart::InitializeComponentBody>(this); }
+    // The part's set-up at wake-up: its kind's initialisation (the building part's and the running
+    // copy's alike).
+    void Awake() { InitializeComponent(); }
     void InitializeComponentBody();
     // Distance from (world x, world y, 0) to the point within the interaction radius.
     bool IsWithinReach(TorvoEngine::Vector3 point) { return rt::Virtual<&BasePart::IsWithinReachBody>(this, point); }

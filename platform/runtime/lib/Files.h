@@ -64,9 +64,16 @@ void Replace(String* source, String* destination, String* backup);
 // destination is no error (the source is renamed onto it). At every moment the destination name
 // holds either the old or the new content.
 void ReplaceDurable(String* source, String* destination, String* backup);
-// Copies `source` to `temporary`, flushes it, renames it onto `destination` (replacing it) and
-// flushes the folder: the destination is never seen half written.
-void CopyDurable(String* source, String* destination, String* temporary);
+// Writes `bytes` to a temporary of this call's own beside `path` ("<path>.tmp." and six random
+// letters or digits, created exclusively, so two writers of one path never share one), flushes it to
+// disk, keeps the old file under `backup` as ReplaceDurable does (null: not kept), renames it onto
+// `path` and flushes the folder. A failed save removes its temporary and leaves `path` as it was; of two
+// writers of one path, the one that renames last leaves its whole file.
+void WriteAllBytesDurable(String* path, Array<uint8_t>* bytes, String* backup = nullptr);
+// Copies `source` to a temporary of its own beside `destination` (as WriteAllBytesDurable), flushes
+// it, renames it onto `destination` (replacing it) and flushes the folder: the destination is never
+// seen half written.
+void CopyDurable(String* source, String* destination);
 // Renames `source` onto `destination` (replacing it) and flushes the folder.
 void MoveDurable(String* source, String* destination);
 int64_t GetLength(String* path);

@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <mutex>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,89 @@ void SyncParentFolder(const std::string& path)
     // Some file systems refuse fsync on a folder; the rename itself has happened.
     if (rc != 0 && e != EINVAL && e != EBADF)
         RaiseIoError(e, folder);
+}
+
+// Creates a temporary of its own beside `path`, "<path>.tmp." and six random letters or digits,
+// exclusively, so that two writers of one path never share one. Answers the descriptor and sets
+// `temporary`; raises when none can be made.
+int CreateOwnTemporary(const std::string& path, std::string& temporary)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temporary = path + ".tmp.";
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int i = 0; i < 6; ++i)
+                temporary += kLetters[engine() % (sizeof kLetters - 1)];
+        }
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            RaiseIoError(errno, path);
+    }
+    RaiseIoError(EEXIST, path);
+}
+
+// The durable save of `size` bytes onto `to` through a temporary of its own: written, flushed, the old
+// file kept under *backup (when given and there is one), renamed onto `to`, the folder flushed. The
+// temporary never outlives a failed save.
+void WriteDurable(const std::string& to, const void* data, size_t size, const std::string* backup)
+{
+    std::string temporary;
+    const int fd = CreateOwnTemporary(to, temporary);
+    auto fail = [&](int error, const std::string& what)
+    {
+        ::unlink(temporary.c_str());
+        RaiseIoError(error, what);
+    };
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            const int e = errno;
+            ::close(fd);
+            fail(e, to);
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+    {
+        const int e = errno;
+        ::close(fd);
+        fail(e, to);
+    }
+    if (::close(fd) != 0)
+        fail(errno, to);
+    if (backup && IsRegularFile(to))
+    {
+        if (::unlink(backup->c_str()) != 0 && errno != ENOENT)
+            fail(errno, *backup);
+        if (::link(to.c_str(), backup->c_str()) != 0)
+        {
+            try
+            {
+                CopyFile(to, *backup);
+                SyncFile(*backup);
+            }
+            catch (...)
+            {
+                ::unlink(temporary.c_str());
+                throw;
+            }
+        }
+    }
+    if (::rename(temporary.c_str(), to.c_str()) != 0)
+        fail(errno, to);
+    SyncParentFolder(to);
 }
 
 std::string SlashView(String* s)
@@ -387,17 +472,21 @@ void ReplaceDurable(String* source, String* destination, String* backup)
         RaiseIoError(errno, to);
     SyncParentFolder(to);
 }
-void CopyDurable(String* source, String* destination, String* temporary)
+void WriteAllBytesDurable(String* path, Array<uint8_t>* bytes, String* backup)
 {
-    const std::string from = NativePath(source, "sourceFileName"), to = NativePath(destination, "destFileName"),
-                      tmp = NativePath(temporary, "temporaryFileName");
+    const std::string to = NativePath(path);
+    if (!bytes)
+        RaiseArgumentNullException("bytes");
+    const std::string b = backup ? NativePath(backup, "backup") : std::string();
+    WriteDurable(to, bytes->Data(), static_cast<size_t>(bytes->Length()), backup ? &b : nullptr);
+}
+void CopyDurable(String* source, String* destination)
+{
+    const std::string from = NativePath(source, "sourceFileName"), to = NativePath(destination, "destFileName");
     if (!IsRegularFile(from))
         RaiseIoError(ENOENT, from);
-    CopyFile(from, tmp);
-    SyncFile(tmp);
-    if (::rename(tmp.c_str(), to.c_str()) != 0)
-        RaiseIoError(errno, to);
-    SyncParentFolder(to);
+    const std::string data = ReadFile(from);
+    WriteDurable(to, data.data(), data.size(), nullptr);
 }
 void MoveDurable(String* source, String* destination)
 {

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 using libtest::S;
 using libtest::ThrownClass;
 using libtest::U;
+using libtest::B;
 using libtest::Bytes;
 namespace File = rt::File;
 namespace Path = rt::Path;
@@ -145,15 +149,49 @@ TEST_F(FileTest, DurableReplaceCopyAndMove)
     EXPECT_EQ(U(File::ReadAllText(P("d.xml"))), "two");
     EXPECT_EQ(U(File::ReadAllText(P("d.prev"))), "one");
 
-    File::CopyDurable(P("d.xml"), P("d.bak"), P("d.bak.tmp"));
+    File::CopyDurable(P("d.xml"), P("d.bak"));
     EXPECT_EQ(U(File::ReadAllText(P("d.bak"))), "two");
-    EXPECT_FALSE(File::Exists(P("d.bak.tmp")));
 
     File::WriteAllText(P("d.aside"), S("old aside"));
     File::MoveDurable(P("d.prev"), P("d.aside"));
     EXPECT_EQ(U(File::ReadAllText(P("d.aside"))), "one");
     EXPECT_FALSE(File::Exists(P("d.prev")));
     EXPECT_EQ(ThrownClass([&] { File::MoveDurable(P("none"), P("d.aside")); }), "FileNotFoundException");
+}
+
+// The names in the test folder, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Durable saves write through a temporary of their own: a file another writer has at the fixed name
+// "<target>.tmp" (or under any other name beside the target) is never truncated, renamed or removed,
+// and no save, done or failed, leaves a temporary behind.
+TEST_F(FileTest, DurableSavesUseATemporaryOfTheirOwn)
+{
+    File::WriteAllText(P("s.xml.tmp"), S("another writer's half-written save"));
+    File::WriteAllBytesDurable(P("s.xml"), B("one"), P("s.prev"));
+    File::WriteAllBytesDurable(P("s.xml"), B("two"), P("s.prev"));
+    File::CopyDurable(P("s.xml"), P("s.bak"));
+    EXPECT_EQ(U(File::ReadAllText(P("s.xml"))), "two");
+    EXPECT_EQ(U(File::ReadAllText(P("s.prev"))), "one");
+    EXPECT_EQ(U(File::ReadAllText(P("s.bak"))), "two");
+    EXPECT_EQ(U(File::ReadAllText(P("s.xml.tmp"))), "another writer's half-written save");
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"s.bak", "s.prev", "s.xml", "s.xml.tmp"}));
+
+    // Failed saves: the target is a folder, its folder is missing, the source of a copy is missing.
+    Directory::CreateDirectory(P("folder.xml"));
+    EXPECT_EQ(ThrownClass([&] { File::WriteAllBytesDurable(P("folder.xml"), B("x")); }), "IOException");
+    EXPECT_EQ(ThrownClass([&] { File::WriteAllBytesDurable(P("none/s.xml"), B("x")); }),
+              "DirectoryNotFoundException");
+    EXPECT_EQ(ThrownClass([&] { File::CopyDurable(P("none.xml"), P("s.xml")); }), "FileNotFoundException");
+    EXPECT_EQ(U(File::ReadAllText(P("s.xml"))), "two");
+    EXPECT_EQ(Names(m_dir), (std::vector<std::string>{"folder.xml", "s.bak", "s.prev", "s.xml", "s.xml.tmp"}));
 }
 
 TEST_F(FileTest, DirectoriesListAndDelete)
