@@ -3,6 +3,7 @@
 // queue (every HTTP completion of the service runs there), and callables it posts reach the game thread
 // through the main-thread hook, skipped once the service (or the owner it posts for) is gone.
 #include "Nimbrel/source/core/AsyncHttpClient.h"
+#include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 
@@ -56,10 +57,11 @@ public:
     // nothing more.
     void stopThread();
 
-    // Queue a callable for the game thread (an empty callable is not posted).
-    void postEvent(std::function<void()> fn) const;
-    void postEventDelay(std::function<void()> fn, float delaySeconds) const;
-    void doPostEventDelay(float delaySeconds, std::function<void()>&& fn, bool lockOwner) const;
+    // Queue a callable for the game thread (an empty callable is not posted). A small callable travels
+    // inside the queue's entry, without a heap allocation (see lang::InlineCallable).
+    void postEvent(lang::InlineCallable fn) const;
+    void postEventDelay(lang::InlineCallable fn, float delaySeconds) const;
+    void doPostEventDelay(float delaySeconds, lang::InlineCallable&& fn, bool lockOwner) const;
 
     void sessionHttpGet(SessionRef session, const ServiceRequest& request, SuccessCallback success,
                         ErrorCallback error, bool quiet = false);
@@ -90,9 +92,9 @@ private:
                                ErrorCallback error, bool quiet);
     // Wraps the callable for the owner: guarded by this service's own liveness (only for a service that
     // posts on another's behalf).
-    void guardForOwner(std::function<void()>& fn) const;
+    void guardForOwner(lang::InlineCallable& fn) const;
     // The body of postEvent and postEventDelay; fn is moved from.
-    void post(std::function<void()>& fn, float delaySeconds) const;
+    void post(lang::InlineCallable& fn, float delaySeconds) const;
     void postStartFailure(const std::exception& failure, const ErrorCallback& error);
 
     mutable std::recursive_mutex m_mutex;
@@ -106,6 +108,7 @@ private:
     // current cell through m_hookToken without the mutex, so replaced cells stay while the service lives.
     mutable std::vector<std::unique_ptr<const std::shared_ptr<HookOwnerToken>>> m_hookTokenCells;
     mutable std::atomic<const std::shared_ptr<HookOwnerToken>*> m_hookToken{nullptr};
+    mutable std::atomic<HookOwnerToken*> m_hookOwner{nullptr}; // the current cell's token, for postEvent
     bool m_synchronizedCallbacks;
 };
 
