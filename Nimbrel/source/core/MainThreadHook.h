@@ -46,6 +46,14 @@ void installHook(const std::shared_ptr<HookOwnerToken>& token, lang::InlineCalla
     owner->queue->addToRun(*owner, std::move(callable));
     return true;
 }
+// The same for a callable that fits inside the queue's entry, made there in place.
+template <class F> [[gnu::always_inline]] inline bool emplaceToListedOwner(HookOwnerToken* owner, F&& f)
+{
+    if (owner == nullptr || !owner->listed.load(std::memory_order_acquire) || owner->queue == nullptr)
+        return false;
+    owner->queue->emplaceToRun(*owner, std::forward<F>(f));
+    return true;
+}
 
 void installHook(const void* owner, lang::InlineCallable callable, float delaySeconds);
 void installHook(const void* owner, lang::InlineCallable callable);

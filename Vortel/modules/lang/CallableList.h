@@ -36,6 +36,12 @@ public:
         ::new (static_cast<void*>(m_data + m_size)) InlineCallable(std::move(callable));
         ++m_size;
     }
+    // Makes the callable in place where size() < capacity().
+    template <class F> void emplaceWithinCapacity(F&& f)
+    {
+        ::new (static_cast<void*>(m_data + m_size)) InlineCallable(std::forward<F>(f));
+        ++m_size;
+    }
     void push_back(InlineCallable&& callable)
     {
         if (m_size == m_capacity)

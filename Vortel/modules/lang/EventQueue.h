@@ -57,10 +57,22 @@ public:
             return;
         }
         m_next.pushWithinCapacity(std::move(callable));
-        if (!m_nextRuns.empty() && m_nextRuns.back().end == at && m_nextRuns.back().guard.get() == &guard)
-            m_nextRuns.back().end = at + 1;
-        else
-            startRun(guard, at);
+        joinRun(guard, at);
+    }
+    // The same for a callable that fits inside an entry, made in place in the list.
+    template <class F> [[gnu::always_inline]] void emplaceToRun(RunGuard& guard, F&& f)
+    {
+        {
+            std::lock_guard<SpinLock> lock(m_lock);
+            const size_t at = m_next.size();
+            if (at < m_next.capacity())
+            {
+                m_next.emplaceWithinCapacity(std::forward<F>(f));
+                joinRun(guard, at);
+                return;
+            }
+        }
+        addToRun(guard, Callable(std::forward<F>(f)));
     }
     // Moves the immediate list and the timed entries that are due to the run list; counts the others
     // down. An entry is due at the first update that starts with its remaining time at or below zero.
@@ -97,6 +109,14 @@ private:
     // starts a run.
     void addToRunGrowing(RunGuard& guard, Callable&& callable);
     void startRun(RunGuard& guard, size_t at);
+    // The entry just added at `at` continues the newest run when that run is the guard's and ends there.
+    void joinRun(RunGuard& guard, size_t at)
+    {
+        if (!m_nextRuns.empty() && m_nextRuns.back().end == at && m_nextRuns.back().guard.get() == &guard)
+            m_nextRuns.back().end = at + 1;
+        else
+            startRun(guard, at);
+    }
 
     Identifier m_name;
     size_t m_runPosition = 0;

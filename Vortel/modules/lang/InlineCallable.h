@@ -19,6 +19,12 @@ public:
     // Pointer alignment keeps an entry at 72 bytes; a callable that needs more goes to the heap.
     static constexpr size_t kAlign = alignof(void*);
 
+    // Whether a callable of type D is held inside, without a heap allocation.
+    template <class D> static constexpr bool fitsInline()
+    {
+        return sizeof(D) <= kInlineSize && alignof(D) <= kAlign && std::is_nothrow_move_constructible_v<D>;
+    }
+
     InlineCallable() noexcept = default;
     InlineCallable(std::nullptr_t) noexcept {}
 
@@ -78,11 +84,6 @@ private:
         void (*move)(void* to, void* from) noexcept; // leaves from destroyed
         void (*destroy)(void* storage) noexcept;
     };
-
-    template <class D> static constexpr bool fitsInline()
-    {
-        return sizeof(D) <= kInlineSize && alignof(D) <= kAlign && std::is_nothrow_move_constructible_v<D>;
-    }
 
     template <class D> static void moveInline(void* to, void* from) noexcept
     {
