@@ -101,8 +101,7 @@ void AsyncServiceBase::post(lang::InlineCallable& fn, float delaySeconds) const
     m_owner->doPostEventDelay(delaySeconds, std::move(fn), m_synchronizedCallbacks);
 }
 
-void AsyncServiceBase::doPostEventDelay(float delaySeconds, lang::InlineCallable&& fn,
-                                        bool lockOwner) const
+void AsyncServiceBase::doPostEventDelay(float delaySeconds, lang::InlineCallable&& fn, bool lockOwner) const
 {
     if (!fn)
         return;

@@ -82,10 +82,9 @@ void installHook(const std::shared_ptr<HookOwnerToken>& token, lang::InlineCalla
     else if (delaySeconds == 0.0f)
         lang::event::EventProcessor::getDefault().enqueueToRun(0, *token, std::move(callable));
     else
-        lang::event::EventProcessor::getDefault().enqueueToQueue(0, GuardedCallable{token, std::move(callable)},
-                                                                 delaySeconds);
+        lang::event::EventProcessor::getDefault().enqueueToQueue(
+            0, GuardedCallable{token, std::move(callable)}, delaySeconds);
 }
-
 
 void installHook(const void* owner, lang::InlineCallable callable, float delaySeconds)
 {

@@ -152,8 +152,8 @@ EnvironmentIds environmentIds()
     const std::string keychainFolder = ak::KeychainFolder();
     {
         std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.valid && kept.sources.registryChanges == registryChanges && kept.appDataRoot == appDataRoot &&
-            kept.keychainFolder == keychainFolder &&
+        if (kept.valid && kept.sources.registryChanges == registryChanges &&
+            kept.appDataRoot == appDataRoot && kept.keychainFolder == keychainFolder &&
             kept.sources.platformVendor == ak::Device::Current().Profile().identifierForVendor &&
             kept.watchGeneration != 0 && kept.watch.generation() == kept.watchGeneration &&
             kept.watch.quiet(kept.paths))

@@ -208,8 +208,8 @@ TEST(KeychainFolderTest, FollowsTheEnvironmentBetweenCalls)
         put("TORVO_KEYCHAIN_DIR", c.dir);
         put("XDG_DATA_HOME", c.xdg);
         put("HOME", c.home);
-        EXPECT_EQ(ak::KeychainFolder(), c.folder) << (c.dir ? c.dir : "-") << " " << (c.xdg ? c.xdg : "-")
-                                                  << " " << c.home;
+        EXPECT_EQ(ak::KeychainFolder(), c.folder)
+            << (c.dir ? c.dir : "-") << " " << (c.xdg ? c.xdg : "-") << " " << c.home;
     }
     ak::SetKeychainFolder("/set/by/call");
     EXPECT_EQ(ak::KeychainFolder(), "/set/by/call");

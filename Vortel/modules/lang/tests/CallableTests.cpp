@@ -50,18 +50,19 @@ InlineCallable make(const std::string& kind, Counts& counts)
 
 TEST(InlineCallable, EveryKindIsCalledAndDestroyedOnceThroughMovesAndAGrowingList)
 {
+    // Each made callable's shared state is destroyed once: with the callable, or when make() returns for
+    // the kinds that do not capture it.
     struct Case
     {
         const char* kind;
         bool empty;
-        int destroyed; // counted destructions of the shared state
     };
     const Case cases[] = {
-        {"trivial", false, 1}, // the shared_ptr made in make() goes when make() returns
-        {"with destructor", false, 1},
-        {"large", false, 1},
-        {"std::function", false, 1},
-        {"empty", true, 1},
+        {"trivial", false},         // a pointer: its bytes move as they are
+        {"with destructor", false}, // a shared_ptr: moved and destroyed through the table
+        {"large", false},           // too large for the entry: on the heap
+        {"std::function", false},   // a std::function, larger than the entry: on the heap
+        {"empty", true},            // an empty std::function: an empty callable
     };
     for (const Case& c : cases)
     {
@@ -88,13 +89,13 @@ TEST(InlineCallable, EveryKindIsCalledAndDestroyedOnceThroughMovesAndAGrowingLis
                     taken();
             }
             EXPECT_EQ(counts.calls, c.empty ? 0 : kEach) << c.kind;
-            EXPECT_EQ(counts.destroyed, c.destroyed * kEach) << c.kind << ": all gone once run";
+            EXPECT_EQ(counts.destroyed, kEach) << c.kind << ": all gone once run";
             // Entries not taken out are destroyed by the list.
             for (int i = 0; i < 10; ++i)
                 list.push_back(make(c.kind, counts));
         }
         EXPECT_EQ(counts.calls, c.empty ? 0 : 100) << c.kind;
-        EXPECT_EQ(counts.destroyed, 110 * c.destroyed) << c.kind << ": the list destroys what it holds";
+        EXPECT_EQ(counts.destroyed, 110) << c.kind << ": the list destroys what it holds";
     }
 }
 
