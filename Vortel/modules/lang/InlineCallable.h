@@ -1,8 +1,9 @@
 #pragma once
 // A move-only void() callable that keeps callables of up to kInlineSize bytes inside itself, so that a
-// queue of them allocates nothing per entry for the usual capture (a few pointers, a shared owner, a
-// std::function); larger ones go to the heap. Empty when default-made or moved from. Moving one that holds
-// a trivially copyable callable (pointers and references, the common capture) copies its bytes.
+// queue of them allocates nothing per entry for the usual capture (a few pointers or values, a shared
+// owner); larger ones (a std::function among them) go to the heap. Empty when default-made or moved from.
+// Moving one that holds a trivially copyable callable (pointers and references, the common capture)
+// copies its bytes. An entry is 32 bytes, so a queue of many walks little memory.
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -16,7 +17,7 @@ class InlineCallable
 {
 public:
     static constexpr size_t kInlineSize = 24;
-    // Pointer alignment keeps an entry at 72 bytes; a callable that needs more goes to the heap.
+    // Pointer alignment keeps the entry at 32 bytes; a callable that needs more goes to the heap.
     static constexpr size_t kAlign = alignof(void*);
 
     // Whether a callable of type D is held inside, without a heap allocation.
@@ -123,5 +124,7 @@ private:
     alignas(kAlign) unsigned char m_storage[kInlineSize];
     const Ops* m_ops = nullptr;
 };
+static_assert(sizeof(InlineCallable) == InlineCallable::kInlineSize + sizeof(void*),
+              "an entry is its storage and its table");
 
 } // namespace lang
