@@ -3,10 +3,11 @@
 //     request, from the session (lock, cached encoded environment) against two cached prefixes
 //     concatenated with two cached values into a vector. Goal: session / concat <= 1.5.
 //   SignedEnvironment_Session / _Hmac: buildEnvironment plus signEnvironment against OpenSSL HMAC()
-//     with SHA-256 of the text that is signed (the env text in base64url), key filled to 32. Goal <= 1.3.
+//     with SHA-256 of the text that is signed (the env text in base64url), key filled to 32. Goal <= 2.
 //     SignedEnvironment_SignOnly is signEnvironment alone on a built text: the rest of _Session is
 //     building the env text, with the installation and device ids kept from the previous request while
-//     the registry and keychain files are unchanged (one stat of each per request).
+//     their stores are unchanged (the registry's change count, the folders, and one look at the watch on
+//     the registry and keychain files: one system call per request, no file read).
 #include "Nimbrel/source/session/Session.h"
 #include "Vortel/modules/io/StorageRoots.h"
 

@@ -63,11 +63,11 @@ bool AsyncServiceBase::isStopped() const
     return m_stopped;
 }
 
-void AsyncServiceBase::guardForOwner(std::function<void()>& fn) const
+void AsyncServiceBase::guardForOwner(lang::InlineCallable& fn) const
 {
     if (!fn)
         return;
-    fn = [guard = m_postGuard, inner = std::move(fn)]()
+    fn = [guard = m_postGuard, inner = std::move(fn)]() mutable
     {
         std::lock_guard<std::recursive_mutex> hold(guard->lock);
         if (guard->live)
@@ -75,17 +75,22 @@ void AsyncServiceBase::guardForOwner(std::function<void()>& fn) const
     };
 }
 
-void AsyncServiceBase::postEvent(std::function<void()> fn) const
+void AsyncServiceBase::postEvent(lang::InlineCallable fn) const
 {
+    // The usual post: a service posting for itself, without its mutex around its callables, under the
+    // token it looked up at its first post (see doPostEventDelay for why the mutex is not needed).
+    if (!m_postGuard && !m_synchronizedCallbacks && fn &&
+        postToListedOwner(m_hookOwner.load(std::memory_order_acquire), std::move(fn)))
+        return;
     post(fn, 0.0f);
 }
 
-void AsyncServiceBase::postEventDelay(std::function<void()> fn, float delaySeconds) const
+void AsyncServiceBase::postEventDelay(lang::InlineCallable fn, float delaySeconds) const
 {
     post(fn, delaySeconds);
 }
 
-void AsyncServiceBase::post(std::function<void()>& fn, float delaySeconds) const
+void AsyncServiceBase::post(lang::InlineCallable& fn, float delaySeconds) const
 {
     if (m_postGuard)
     {
@@ -96,14 +101,14 @@ void AsyncServiceBase::post(std::function<void()>& fn, float delaySeconds) const
     m_owner->doPostEventDelay(delaySeconds, std::move(fn), m_synchronizedCallbacks);
 }
 
-void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()>&& fn, bool lockOwner) const
+void AsyncServiceBase::doPostEventDelay(float delaySeconds, lang::InlineCallable&& fn, bool lockOwner) const
 {
     if (!fn)
         return;
     if (lockOwner)
     {
         const AsyncServiceBase* owner = this;
-        fn = [owner, inner = std::move(fn)]()
+        fn = [owner, inner = std::move(fn)]() mutable
         {
             std::lock_guard<std::recursive_mutex> hold(owner->m_mutex);
             inner();
@@ -128,6 +133,7 @@ void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()
             std::make_unique<const std::shared_ptr<HookOwnerToken>>(findHookOwnerToken(this)));
         token = m_hookTokenCells.back().get();
         m_hookToken.store(token, std::memory_order_release);
+        m_hookOwner.store(token->get(), std::memory_order_release);
     }
     installHook(*token, std::move(fn), delaySeconds);
 }

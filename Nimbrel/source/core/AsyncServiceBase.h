@@ -3,6 +3,8 @@
 // queue (every HTTP completion of the service runs there), and callables it posts reach the game thread
 // through the main-thread hook, skipped once the service (or the owner it posts for) is gone.
 #include "Nimbrel/source/core/AsyncHttpClient.h"
+#include "Nimbrel/source/core/MainThreadHook.h"
+#include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
 
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace lang
@@ -29,8 +32,6 @@ namespace hxn::core
 
 // The liveness of a service that posts on behalf of another: its callables run under the owner's entry
 // in the live list and, in addition, only while this guard says the service itself is still there.
-struct HookOwnerToken;
-
 struct ServicePostGuard
 {
     std::recursive_mutex lock;
@@ -56,10 +57,26 @@ public:
     // nothing more.
     void stopThread();
 
-    // Queue a callable for the game thread (an empty callable is not posted).
-    void postEvent(std::function<void()> fn) const;
-    void postEventDelay(std::function<void()> fn, float delaySeconds) const;
-    void doPostEventDelay(float delaySeconds, std::function<void()>&& fn, bool lockOwner) const;
+    // Queue a callable for the game thread (an empty callable is not posted). A small callable travels
+    // inside the queue's entry, without a heap allocation (see lang::InlineCallable).
+    void postEvent(lang::InlineCallable fn) const;
+    // A callable small enough for the queue's entry, made there in place by the usual post (a service
+    // posting for itself, without its mutex around its callables: see doPostEventDelay).
+    template <class F, class D = std::decay_t<F>,
+              class = std::enable_if_t<!std::is_same_v<D, lang::InlineCallable> && std::is_invocable_v<D&> &&
+                                       lang::InlineCallable::fitsInline<D>()>>
+    void postEvent(F&& fn) const
+    {
+        if constexpr (std::is_constructible_v<bool, const D&>)
+            if (!static_cast<bool>(fn))
+                return;
+        if (!m_postGuard && !m_synchronizedCallbacks &&
+            emplaceToListedOwner(m_hookOwner.load(std::memory_order_acquire), std::forward<F>(fn)))
+            return;
+        postEvent(lang::InlineCallable(std::forward<F>(fn)));
+    }
+    void postEventDelay(lang::InlineCallable fn, float delaySeconds) const;
+    void doPostEventDelay(float delaySeconds, lang::InlineCallable&& fn, bool lockOwner) const;
 
     void sessionHttpGet(SessionRef session, const ServiceRequest& request, SuccessCallback success,
                         ErrorCallback error, bool quiet = false);
@@ -90,9 +107,9 @@ private:
                                ErrorCallback error, bool quiet);
     // Wraps the callable for the owner: guarded by this service's own liveness (only for a service that
     // posts on another's behalf).
-    void guardForOwner(std::function<void()>& fn) const;
+    void guardForOwner(lang::InlineCallable& fn) const;
     // The body of postEvent and postEventDelay; fn is moved from.
-    void post(std::function<void()>& fn, float delaySeconds) const;
+    void post(lang::InlineCallable& fn, float delaySeconds) const;
     void postStartFailure(const std::exception& failure, const ErrorCallback& error);
 
     mutable std::recursive_mutex m_mutex;
@@ -106,6 +123,7 @@ private:
     // current cell through m_hookToken without the mutex, so replaced cells stay while the service lives.
     mutable std::vector<std::unique_ptr<const std::shared_ptr<HookOwnerToken>>> m_hookTokenCells;
     mutable std::atomic<const std::shared_ptr<HookOwnerToken>*> m_hookToken{nullptr};
+    mutable std::atomic<HookOwnerToken*> m_hookOwner{nullptr}; // the current cell's token, for postEvent
     bool m_synchronizedCallbacks;
 };
 

@@ -11,12 +11,6 @@
 namespace hxn::core
 {
 
-// The guard of the owner's runs on the game queue: its lock and liveness.
-struct HookOwnerToken : lang::event::EventQueue::RunGuard
-{
-    std::atomic<bool> listed{true}; // cleared under the list lock when the owner is removed
-};
-
 namespace
 {
 
@@ -43,11 +37,11 @@ void markDead(const std::vector<std::shared_ptr<HookOwnerToken>>& tokens)
 }
 
 // The queued form of a delayed callable: its owner's token and the callable, run only while the owner is
-// live. Small enough to sit inside the queue's entry.
+// live.
 struct GuardedCallable
 {
     std::shared_ptr<HookOwnerToken> token;
-    std::function<void()> fn;
+    lang::InlineCallable fn;
 
     void operator()()
     {
@@ -67,6 +61,7 @@ std::shared_ptr<HookOwnerToken> findHookOwnerToken(const void* owner)
         if (entry.first == owner)
             return entry.second;
     auto token = std::make_shared<HookOwnerToken>();
+    token->queue = lang::event::EventProcessor::getDefault().getQueue(0);
     list.owners.emplace_back(owner, token);
     return token;
 }
@@ -76,25 +71,27 @@ bool isHookOwnerTokenListed(const std::shared_ptr<HookOwnerToken>& token)
     return token && token->listed.load(std::memory_order_acquire);
 }
 
-void installHook(const std::shared_ptr<HookOwnerToken>& token, std::function<void()>&& callable,
+void installHook(const std::shared_ptr<HookOwnerToken>& token, lang::InlineCallable&& callable,
                  float delaySeconds)
 {
     // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
     // argument, so the callable goes onto queue 0 directly, without copies for the dispatch. Without a
     // delay it joins the owner's run, which tests the token once for its consecutive posts.
-    lang::event::EventProcessor& processor = lang::event::EventProcessor::getDefault();
-    if (delaySeconds == 0.0f)
-        processor.enqueueToRun(0, *token, std::move(callable));
+    if (delaySeconds == 0.0f && token->queue != nullptr)
+        token->queue->addToRun(*token, std::move(callable));
+    else if (delaySeconds == 0.0f)
+        lang::event::EventProcessor::getDefault().enqueueToRun(0, *token, std::move(callable));
     else
-        processor.enqueueToQueue(0, GuardedCallable{token, std::move(callable)}, delaySeconds);
+        lang::event::EventProcessor::getDefault().enqueueToQueue(
+            0, GuardedCallable{token, std::move(callable)}, delaySeconds);
 }
 
-void installHook(const void* owner, std::function<void()> callable, float delaySeconds)
+void installHook(const void* owner, lang::InlineCallable callable, float delaySeconds)
 {
     installHook(findHookOwnerToken(owner), std::move(callable), delaySeconds);
 }
 
-void installHook(const void* owner, std::function<void()> callable)
+void installHook(const void* owner, lang::InlineCallable callable)
 {
     installHook(owner, std::move(callable), 0.0f);
 }

@@ -42,7 +42,7 @@ void ServiceImplBase::beginDelete()
     onDeleteLater();
 }
 
-void ServiceImplBase::postEvent(std::function<void()> callable)
+void ServiceImplBase::postEvent(lang::InlineCallable callable)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_deleted || !callable)

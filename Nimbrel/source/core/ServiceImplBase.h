@@ -4,6 +4,7 @@
 // pending delivery at once and deletes the implementation when its own work has finished, without
 // blocking the caller.
 #include "Nimbrel/source/core/TaskDispatcher.h"
+#include "Vortel/modules/lang/InlineCallable.h"
 
 #include <functional>
 #include <mutex>
@@ -29,7 +30,7 @@ public:
     // dispatcher's detached shutdowns, so the process waits for it at exit). Do not touch the object after.
     void deleteLater();
     // Queues the callable for the game thread, unless deletion has begun.
-    void postEvent(std::function<void()> callable);
+    void postEvent(lang::InlineCallable callable);
 
 protected:
     TaskDispatcher& getDispatcher() noexcept { return m_dispatcher; }

@@ -28,11 +28,10 @@
 #include "platform/appkit/NetworkFacts.h"
 #include "platform/appkit/UIKit.h"
 
-#include <openssl/evp.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -68,13 +67,23 @@ struct IdSources
     std::vector<std::string> paths() const { return {registryPath, keychainPath}; }
 };
 
+std::string registryPathIn(const std::string& appDataRoot)
+{
+    return io::PathName(appDataRoot, util::registry::kFileName).str();
+}
+
+std::string keychainPathIn(const std::string& keychainFolder)
+{
+    return keychainFolder + "/items";
+}
+
 // Everything but the files' stamps, which readStamps adds.
 IdSources currentIdSourcesWithoutStamps()
 {
     IdSources sources;
     sources.registryChanges = util::registry::changeCount();
-    sources.registryPath = io::PathName(io::getAppDataRoot(), util::registry::kFileName).str();
-    sources.keychainPath = ak::KeychainFolder() + "/items";
+    sources.registryPath = registryPathIn(io::getAppDataRoot());
+    sources.keychainPath = keychainPathIn(ak::KeychainFolder());
     sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
     return sources;
 }
@@ -115,6 +124,10 @@ struct KeptIds
     std::mutex lock;
     bool valid = false;
     IdSources sources;
+    std::vector<std::string> paths; // sources.paths()
+    // What the two paths were made from, so that a request compares them without making the paths.
+    std::string appDataRoot;
+    std::string keychainFolder;
     EnvironmentIds ids;
     // Speaks for the kept pair while its generation is the one it had when the pair was read.
     ak::FileWatch watch;
@@ -132,7 +145,25 @@ EnvironmentIds environmentIds()
     if (!ak::WifiInterface().empty())
         return readEnvironmentIds();
     KeptIds& kept = keptIds();
-    IdSources sources = currentIdSourcesWithoutStamps();
+    // The usual request: nothing changed since the pair was kept. The sources are compared as what the
+    // paths are made from, and the watch is asked once (one system call, no file metadata).
+    const uint64_t registryChanges = util::registry::changeCount();
+    const std::string appDataRoot = io::getAppDataRoot();
+    const std::string keychainFolder = ak::KeychainFolder();
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.valid && kept.sources.registryChanges == registryChanges &&
+            kept.appDataRoot == appDataRoot && kept.keychainFolder == keychainFolder &&
+            kept.sources.platformVendor == ak::Device::Current().Profile().identifierForVendor &&
+            kept.watchGeneration != 0 && kept.watch.generation() == kept.watchGeneration &&
+            kept.watch.quiet(kept.paths))
+            return kept.ids;
+    }
+    IdSources sources;
+    sources.registryChanges = registryChanges;
+    sources.registryPath = registryPathIn(appDataRoot);
+    sources.keychainPath = keychainPathIn(keychainFolder);
+    sources.platformVendor = ak::Device::Current().Profile().identifierForVendor;
     const std::vector<std::string> paths = sources.paths();
     uint64_t generation = 0;
     {
@@ -162,10 +193,14 @@ EnvironmentIds environmentIds()
     const EnvironmentIds again = readEnvironmentIds();
     const IdSources after = currentIdSources();
     std::lock_guard<std::mutex> guard(kept.lock);
-    kept.valid = again == ids && after == sources;
+    kept.valid = again == ids && after == sources && after.registryPath == registryPathIn(appDataRoot) &&
+                 after.keychainPath == keychainPathIn(keychainFolder);
     if (kept.valid)
     {
         kept.sources = after;
+        kept.paths = after.paths();
+        kept.appDataRoot = appDataRoot;
+        kept.keychainFolder = keychainFolder;
         kept.ids = again;
         // The watch speaks for this pair only when no other request set it anew after it was set for
         // this one (that would have dropped what it had seen meanwhile).
@@ -183,18 +218,45 @@ std::string base64Url(const std::string& text)
     return util::BaseN<3, 4>::encode(text);
 }
 
-// The same text as base64Url, through the block encoder of libcrypto: the signing path encodes the whole
-// env text on every session request.
+// The base64url alphabet as a table of character pairs, one per 12 bits: three bytes are two lookups.
+struct Base64UrlPairs
+{
+    char pair[4096][2];
+    constexpr Base64UrlPairs() : pair()
+    {
+        constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        for (int i = 0; i < 4096; ++i)
+        {
+            pair[i][0] = kAlphabet[i >> 6];
+            pair[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+constexpr Base64UrlPairs kBase64UrlPairs;
+
+// The same text as base64Url ("=" kept), in one pass: the signing path encodes the whole env text on
+// every session request.
 std::string base64UrlBlock(const std::string& text)
 {
-    std::string out(4 * ((text.size() + 2) / 3), '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<size_t>(std::max(written, 0)));
-    // Without branches, so the loop runs on whole vectors of characters.
-    for (char& c : out)
-        c = c == '+' ? '-' : c == '/' ? '_' : c;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    std::string out(4 * ((size + 2) / 3), '=');
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 3 <= size; i += 3, o += 4)
+    {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+        std::memcpy(o, kBase64UrlPairs.pair[v >> 12], 2);
+        std::memcpy(o + 2, kBase64UrlPairs.pair[v & 0xfff], 2);
+    }
+    if (size - i == 1)
+        std::memcpy(o, kBase64UrlPairs.pair[uint32_t(in[i]) << 4], 2);
+    else if (size - i == 2)
+    {
+        const uint32_t v = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8);
+        std::memcpy(o, kBase64UrlPairs.pair[v >> 12], 2);
+        o[2] = kBase64UrlPairs.pair[v & 0xfff][0];
+    }
     return out;
 }
 

@@ -84,7 +84,8 @@ void EventProcessor::enqueueToQueue(unsigned long queue, EventQueue::Callable&& 
         q->add(std::move(callable), delay);
 }
 
-void EventProcessor::enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard, RunFunction&& callable)
+void EventProcessor::enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard,
+                                  EventQueue::Callable&& callable)
 {
     if (EventQueue* q = queueOrReport(queue, "enqueueToRun"))
         q->addToRun(guard, std::move(callable));

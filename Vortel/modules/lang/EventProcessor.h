@@ -128,7 +128,7 @@ public:
     void enqueueToQueue(unsigned long queue, EventQueue::Callable&& callable, float delay);
     // Adds the callable without a delay to the guard's run on the queue (see EventQueue::addToRun), with
     // the same report for a missing queue.
-    void enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard, RunFunction&& callable);
+    void enqueueToRun(unsigned long queue, EventQueue::RunGuard& guard, EventQueue::Callable&& callable);
 
     template <class Signature>
     StorageStateMap<Signature>* getStorage(const Event<Signature>& event, bool create);

@@ -1,5 +1,7 @@
 #include "Vortel/modules/lang/EventQueue.h"
 
+#include <climits>
+
 namespace lang::event
 {
 
@@ -15,18 +17,22 @@ void EventQueue::add(Callable&& callable, float delay)
     else if (delay > 0.0f)
         m_timed.emplace_back(delay, std::move(callable));
     else
-        m_immediate.emplace_back(std::move(callable));
+        m_immediate.push_back(std::move(callable));
 }
 
-void EventQueue::addToRun(RunGuard& guard, std::function<void()>&& callable)
+void EventQueue::addToRunGrowing(RunGuard& guard, Callable&& callable)
 {
-    std::lock_guard<SpinLock> lock(m_lock);
     const size_t at = m_next.size();
-    m_next.emplace_back(std::move(callable));
+    m_next.push_back(std::move(callable));
     if (!m_nextRuns.empty() && m_nextRuns.back().end == at && m_nextRuns.back().guard.get() == &guard)
         m_nextRuns.back().end = at + 1;
     else
-        m_nextRuns.push_back(Run{at, at + 1, guard.shared_from_this()});
+        startRun(guard, at);
+}
+
+void EventQueue::startRun(RunGuard& guard, size_t at)
+{
+    m_nextRuns.push_back(Run{at, at + 1, guard.shared_from_this()});
 }
 
 void EventQueue::update(float seconds)
@@ -99,6 +105,13 @@ size_t EventQueue::run(long count)
         ++m_runGeneration;
     }
     std::lock_guard<SpinLock> lock(m_lock);
+    if (m_run.empty() && m_next.empty())
+    {
+        // The storage just run through is warm in the cache: the next posts go there, so steady pumping
+        // keeps using one list's storage instead of two by turns.
+        m_next.swap(m_run);
+        m_nextRuns.swap(m_runRuns);
+    }
     return (m_run.size() - m_runPosition) + m_immediate.size();
 }
 
@@ -109,8 +122,9 @@ long EventQueue::runGuarded(long count)
     const size_t end = m_runRuns[m_runRunPosition].end;
     const size_t generation = m_runGeneration;
     std::lock_guard<std::recursive_mutex> hold(guard->lock);
+    const long budget = count < 0 ? LONG_MAX : count;
     long done = 0;
-    while (generation == m_runGeneration && m_runPosition < end && (count < 0 || done < count))
+    while (generation == m_runGeneration && m_runPosition < end && done < budget)
     {
         Callable callable = std::move(m_run[m_runPosition]);
         if (++m_runPosition == end)

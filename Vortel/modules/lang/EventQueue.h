@@ -8,6 +8,7 @@
 // takes the guard's lock once for all of them (not once per callable) and asks before each whether the
 // owner is still live. A run keeps the order of posts; a nested run() (a callable that pumps) goes on with
 // the rest of the run in progress, and when a callable throws the rest of its run waits for the next run().
+#include "Vortel/modules/lang/CallableList.h"
 #include "Vortel/modules/lang/Identifier.h"
 #include "Vortel/modules/lang/InlineCallable.h"
 #include "Vortel/modules/lang/Object.h"
@@ -45,7 +46,34 @@ public:
     void add(Callable&& callable, float delay);
     // From any thread, without a delay (due at the next update, like add() with zero): the callable
     // joins the newest post when that post belongs to a run of the same guard, and starts a run otherwise.
-    void addToRun(RunGuard& guard, std::function<void()>&& callable);
+    // Inline, into the poster's own code: it is the usual post, once per callable.
+    [[gnu::always_inline]] void addToRun(RunGuard& guard, Callable&& callable)
+    {
+        std::lock_guard<SpinLock> lock(m_lock);
+        const size_t at = m_next.size();
+        if (at == m_next.capacity())
+        {
+            addToRunGrowing(guard, std::move(callable));
+            return;
+        }
+        m_next.pushWithinCapacity(std::move(callable));
+        joinRun(guard, at);
+    }
+    // The same for a callable that fits inside an entry, made in place in the list.
+    template <class F> [[gnu::always_inline]] void emplaceToRun(RunGuard& guard, F&& f)
+    {
+        {
+            std::lock_guard<SpinLock> lock(m_lock);
+            const size_t at = m_next.size();
+            if (at < m_next.capacity())
+            {
+                m_next.emplaceWithinCapacity(std::forward<F>(f));
+                joinRun(guard, at);
+                return;
+            }
+        }
+        addToRun(guard, Callable(std::forward<F>(f)));
+    }
     // Moves the immediate list and the timed entries that are due to the run list; counts the others
     // down. An entry is due at the first update that starts with its remaining time at or below zero.
     void update(float seconds);
@@ -77,6 +105,18 @@ private:
     // negative count), and returns how many it took. It stops early when a nested run() has taken the run
     // further or emptied the run list.
     long runGuarded(long count);
+    // The parts of addToRun that are not the usual case, under the lock: the list grows, or the callable
+    // starts a run.
+    void addToRunGrowing(RunGuard& guard, Callable&& callable);
+    void startRun(RunGuard& guard, size_t at);
+    // The entry just added at `at` continues the newest run when that run is the guard's and ends there.
+    void joinRun(RunGuard& guard, size_t at)
+    {
+        if (!m_nextRuns.empty() && m_nextRuns.back().end == at && m_nextRuns.back().guard.get() == &guard)
+            m_nextRuns.back().end = at + 1;
+        else
+            startRun(guard, at);
+    }
 
     Identifier m_name;
     size_t m_runPosition = 0;
@@ -85,9 +125,9 @@ private:
     std::vector<Timed> m_timed;  // delays above zero
     // Delays of zero: due at the next update. Every timed entry that falls due was added before them
     // (a delay above zero waits at least one update), so they run after the due timed entries.
-    std::vector<Callable> m_next;
-    std::vector<Callable> m_immediate;
-    std::vector<Callable> m_run;
+    CallableList m_next;
+    CallableList m_immediate;
+    CallableList m_run;
     std::vector<Run> m_nextRuns; // ranges of m_next, in order
     std::vector<Run> m_runRuns;  // ranges of m_run, in order (only the pumping thread uses them)
     SpinLock m_lock; // guards the lists that posts reach: m_timed, m_next, m_nextRuns, m_immediate

@@ -1,8 +1,11 @@
 #pragma once
 // A move-only void() callable that keeps callables of up to kInlineSize bytes inside itself, so that a
-// queue of them allocates nothing per entry for the usual capture (a few pointers, a shared owner, a
-// std::function); larger ones go to the heap. Empty when default-made or moved from.
+// queue of them allocates nothing per entry for the usual capture (a few pointers or values, a shared
+// owner); larger ones (a std::function among them) go to the heap. Empty when default-made or moved from.
+// Moving one that holds a trivially copyable callable (pointers and references, the common capture)
+// copies its bytes. An entry is 32 bytes, so a queue of many walks little memory.
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -13,7 +16,15 @@ namespace lang
 class InlineCallable
 {
 public:
-    static constexpr size_t kInlineSize = 64;
+    static constexpr size_t kInlineSize = 24;
+    // Pointer alignment keeps the entry at 32 bytes; a callable that needs more goes to the heap.
+    static constexpr size_t kAlign = alignof(void*);
+
+    // Whether a callable of type D is held inside, without a heap allocation.
+    template <class D> static constexpr bool fitsInline()
+    {
+        return sizeof(D) <= kInlineSize && alignof(D) <= kAlign && std::is_nothrow_move_constructible_v<D>;
+    }
 
     InlineCallable() noexcept = default;
     InlineCallable(std::nullptr_t) noexcept {}
@@ -58,12 +69,16 @@ public:
     {
         if (m_ops != nullptr)
         {
-            m_ops->destroy(m_storage);
+            if (m_ops->destroy != nullptr)
+                m_ops->destroy(m_storage);
             m_ops = nullptr;
         }
     }
 
 private:
+    // A null move means the stored bytes move as they are (a trivially copyable callable, or the pointer
+    // to one on the heap); a null destroy means there is nothing to destroy. Moving such callables is a
+    // copy of the storage, without a call through the table.
     struct Ops
     {
         void (*call)(void* storage);
@@ -71,27 +86,25 @@ private:
         void (*destroy)(void* storage) noexcept;
     };
 
-    template <class D> static constexpr bool fitsInline()
+    template <class D> static void moveInline(void* to, void* from) noexcept
     {
-        return sizeof(D) <= kInlineSize && alignof(D) <= alignof(std::max_align_t) &&
-               std::is_nothrow_move_constructible_v<D>;
+        ::new (to) D(std::move(*static_cast<D*>(from)));
+        static_cast<D*>(from)->~D();
     }
+
+    template <class D> static void destroyInline(void* s) noexcept { static_cast<D*>(s)->~D(); }
 
     template <class D>
     static constexpr Ops kInlineOps = {
         [](void* s) { (*static_cast<D*>(s))(); },
-        [](void* to, void* from) noexcept
-        {
-            ::new (to) D(std::move(*static_cast<D*>(from)));
-            static_cast<D*>(from)->~D();
-        },
-        [](void* s) noexcept { static_cast<D*>(s)->~D(); },
+        std::is_trivially_copyable_v<D> ? nullptr : &moveInline<D>,
+        std::is_trivially_destructible_v<D> ? nullptr : &destroyInline<D>,
     };
 
     template <class D>
     static constexpr Ops kHeapOps = {
         [](void* s) { (**static_cast<D**>(s))(); },
-        [](void* to, void* from) noexcept { *static_cast<D**>(to) = *static_cast<D**>(from); },
+        nullptr,
         [](void* s) noexcept { delete *static_cast<D**>(s); },
     };
 
@@ -99,14 +112,19 @@ private:
     {
         if (other.m_ops != nullptr)
         {
-            other.m_ops->move(m_storage, other.m_storage);
+            if (other.m_ops->move != nullptr)
+                other.m_ops->move(m_storage, other.m_storage);
+            else
+                std::memcpy(m_storage, other.m_storage, kInlineSize);
             m_ops = other.m_ops;
             other.m_ops = nullptr;
         }
     }
 
-    alignas(std::max_align_t) unsigned char m_storage[kInlineSize];
+    alignas(kAlign) unsigned char m_storage[kInlineSize];
     const Ops* m_ops = nullptr;
 };
+static_assert(sizeof(InlineCallable) == InlineCallable::kInlineSize + sizeof(void*),
+              "an entry is its storage and its table");
 
 } // namespace lang

@@ -43,10 +43,8 @@ void ReportError(KeychainState& s, const std::string& message)
         std::fprintf(stderr, "[ERROR] Keychain: %s\n", message.c_str());
 }
 
-std::string FolderLocked(const KeychainState& s)
+std::string FolderFromEnvironment()
 {
-    if (!s.folder.empty())
-        return s.folder;
     if (const char* env = std::getenv("TORVO_KEYCHAIN_DIR"); env && env[0] == '/')
         return env;
     const FolderInputs inputs = CurrentFolderInputs();
@@ -55,6 +53,51 @@ std::string FolderLocked(const KeychainState& s)
     // The home folder from the same inputs: one read of the environment per lookup.
     const std::string home = ResolveFolders(inputs).home;
     return home.empty() ? std::string() : home + "/.local/share/torvo-keychain";
+}
+
+// A variable's value as last seen: unset, or its text.
+struct SeenVariable
+{
+    bool set = false;
+    std::string text;
+    bool Is(const char* now) const { return now ? set && text == now : !set; }
+    void Take(const char* now)
+    {
+        set = now != nullptr;
+        text = now ? now : "";
+    }
+};
+
+// The folder the environment gave at the last lookup, with the three variables it came from. With an
+// absolute $HOME nothing else goes into it, so the same three values give the same folder without working
+// it out again (every store call and every request of the SDK asks).
+struct EnvironmentFolder
+{
+    bool valid = false;
+    SeenVariable dir, xdgData, home;
+    std::string folder;
+};
+
+std::string FolderLocked(const KeychainState& s)
+{
+    if (!s.folder.empty())
+        return s.folder;
+    static EnvironmentFolder* seen = new EnvironmentFolder; // guarded by the state's mutex, as s is
+    const char* dir = std::getenv("TORVO_KEYCHAIN_DIR");
+    const char* xdgData = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (seen->valid && seen->dir.Is(dir) && seen->xdgData.Is(xdgData) && seen->home.Is(home))
+        return seen->folder;
+    std::string folder = FolderFromEnvironment();
+    seen->valid = home != nullptr && home[0] == '/';
+    if (seen->valid)
+    {
+        seen->dir.Take(dir);
+        seen->xdgData.Take(xdgData);
+        seen->home.Take(home);
+        seen->folder = folder;
+    }
+    return folder;
 }
 
 void AppendHex(std::string& out, const std::string& bytes)

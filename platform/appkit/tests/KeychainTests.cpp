@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -159,6 +160,62 @@ TEST(KeychainReinstall, WipesTheSandboxAndKeepsTheKeychain)
     EXPECT_EQ(ak::KeychainCopyMatching("reinstall", "acc", nullptr), ak::kKeychainSuccess);
     EXPECT_EQ(ak::KeychainFolder().rfind(folders.appRoot, 0), std::string::npos);
     ak::KeychainDelete("reinstall", "acc");
+}
+
+// The folder follows the environment from one call to the next: each change of the variables it comes
+// from, in either direction, is seen by the next lookup.
+TEST(KeychainFolderTest, FollowsTheEnvironmentBetweenCalls)
+{
+    struct Saved
+    {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"TORVO_KEYCHAIN_DIR", "XDG_DATA_HOME", "HOME"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value != nullptr, value ? value : ""});
+    }
+    struct Case
+    {
+        const char* dir;  // TORVO_KEYCHAIN_DIR, null: unset
+        const char* xdg;  // XDG_DATA_HOME
+        const char* home; // HOME
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/keys/a", "/xdg", "/home/u", "/keys/a"},
+        {"/keys/b", "/xdg", "/home/u", "/keys/b"},
+        {"relative", "/xdg", "/home/u", "/xdg/torvo-keychain"},
+        {nullptr, "/xdg", "/home/u", "/xdg/torvo-keychain"},
+        {nullptr, "/xdg2", "/home/u", "/xdg2/torvo-keychain"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/torvo-keychain"},
+        {nullptr, "", "/home/v/", "/home/v/.local/share/torvo-keychain"},
+        {"/keys/a", nullptr, "/home/v", "/keys/a"},
+    };
+    auto put = [](const char* name, const char* value)
+    {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    ak::SetKeychainFolder("");
+    for (const Case& c : cases)
+    {
+        put("TORVO_KEYCHAIN_DIR", c.dir);
+        put("XDG_DATA_HOME", c.xdg);
+        put("HOME", c.home);
+        EXPECT_EQ(ak::KeychainFolder(), c.folder)
+            << (c.dir ? c.dir : "-") << " " << (c.xdg ? c.xdg : "-") << " " << c.home;
+    }
+    ak::SetKeychainFolder("/set/by/call");
+    EXPECT_EQ(ak::KeychainFolder(), "/set/by/call");
+    ak::SetKeychainFolder("");
+    for (const Saved& v : saved)
+        put(v.name, v.set ? v.value.c_str() : nullptr);
 }
 
 TEST(NetworkFacts, WithheldUnlessAnInterfaceIsNamed)

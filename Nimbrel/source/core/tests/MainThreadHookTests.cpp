@@ -19,7 +19,7 @@ public:
 };
 
 // What one pump runs of the callables two services posted: in post order across both services and
-// whatever the size of their captures (small ones held inside the queue entry, large ones on the heap),
+// whatever the size of their captures (small ones made inside the queue entry, large ones on the heap),
 // without those of a service whose hooks were removed before the pump, and again those it posts after.
 TEST(MainThreadHook, PumpRunsPostsInOrderAndSkipsRemovedOwners)
 {
@@ -47,9 +47,9 @@ TEST(MainThreadHook, PumpRunsPostsInOrderAndSkipsRemovedOwners)
         std::string ran;
         auto post = [&](int index, int service, bool large)
         {
-            const std::string name = std::string(1, char('a' + service)) + std::to_string(index);
             if (large)
             {
+                const std::string name = std::string(1, char('a' + service)) + std::to_string(index);
                 std::array<char, 200> padding{};
                 padding[0] = 'x';
                 services[service].postEvent(
@@ -59,8 +59,12 @@ TEST(MainThreadHook, PumpRunsPostsInOrderAndSkipsRemovedOwners)
                             ran += (ran.empty() ? "" : " ") + name;
                     });
             }
-            else
-                services[service].postEvent([&ran, name] { ran += (ran.empty() ? "" : " ") + name; });
+            else // a capture of 16 bytes: made in place in the queue's entry
+                services[service].postEvent(
+                    [&ran, index, service] {
+                        ran += (ran.empty() ? "" : " ") + std::string(1, char('a' + service)) +
+                               std::to_string(index);
+                    });
         };
         for (size_t i = 0; i < c.posts.size(); ++i)
             post(int(i), c.posts[i].service, c.posts[i].large);

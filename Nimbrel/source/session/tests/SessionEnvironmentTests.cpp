@@ -149,4 +149,31 @@ TEST_F(SessionEnvironmentIds, AChangedIdIsSeenByTheNextRequest)
     }
 }
 
+// The stores themselves in another folder (another application data root, the keychain moved) are seen
+// by the next request too, also when going back to a folder with no write in between.
+TEST_F(SessionEnvironmentIds, StoresInAnotherFolderAreSeenByTheNextRequest)
+{
+    pf::TazKeychain::setString("VENDOR-A", pf::kVendorIdentifierKey);
+    setStoredInstallationId("root-one-id");
+    EXPECT_EQ(request().installation, "root-one-id");
+    const std::string otherRoot = m_dir + "/other-root";
+    std::filesystem::create_directories(otherRoot);
+    writeRegistryWithInstallationId(otherRoot + "/" + util::registry::kFileName, "root-two-id");
+    io::setAppDataRoot(otherRoot);
+    EXPECT_EQ(request().installation, "root-two-id");
+    io::setAppDataRoot(m_dir);
+    EXPECT_EQ(request().installation, "root-one-id");
+
+    const std::string firstKeychain = m_dir + "/keychain";
+    const std::string otherKeychain = m_dir + "/other-keychain";
+    std::filesystem::create_directories(otherKeychain);
+    ak::SetKeychainFolder(otherKeychain);
+    pf::TazKeychain::setString("VENDOR-B", pf::kVendorIdentifierKey);
+    EXPECT_EQ(request().device, util::sha1Hex(std::string("VENDOR-B")));
+    ak::SetKeychainFolder(firstKeychain);
+    EXPECT_EQ(request().device, util::sha1Hex(std::string("VENDOR-A")));
+    ak::SetKeychainFolder(otherKeychain);
+    EXPECT_EQ(request().device, util::sha1Hex(std::string("VENDOR-B")));
+}
+
 } // namespace
