@@ -520,6 +520,7 @@ void InstallHardwareInput()
     input.mouseMoved = &MouseMovedFromShell;
     input.wheel = &MouseWheelFromShell;
     input.key = &KeyFromShell;
+    input.keyCodeOfName = &StringToKey;
     ak::SetHardwareInput(std::move(input));
 }
 

@@ -22,6 +22,12 @@
 // runs on the frame's thread: --collect-atstart=no '--toggle-collect=*ProfiledFrame*', the pattern
 // matching the anonymous namespace's name of it).
 //
+// TORVO_SAMPLE_BENCH_WORKERS=N sizes the job queue (as the player's --job-workers does; by default it has
+// one worker per processor but one). Physics is reported as its wall time per frame (physics_ms), the main
+// thread's CPU time inside it (physics_main_cpu_ms), the time the main thread spent off its processor
+// inside it, waiting runnable or asleep (physics_main_off_cpu_ms), and the CPU time the job workers spent
+// inside the simulation slot, running the step or spinning for work (physics_worker_cpu_ms).
+//
 // The device hands every presented frame to a frame sink as the player installs one. By default the sink
 // takes pixels as the player now asks for them (none per frame; the centre read once at the end);
 // TORVO_SAMPLE_BENCH_WHOLE_FRAMES=1 makes it take every frame whole, the reference the player's frame
@@ -29,7 +35,9 @@
 // last frame's centre colour, the same either way.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +51,7 @@
 #include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/camera/Camera.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
@@ -132,19 +141,86 @@ struct Phases
     double culling = 0, drawing = 0;
     int32_t lastExit = -1;
     double lastExitTime = 0;
+    // CPU time of the main thread in the physics slots, and of the job workers in the simulation slot.
+    double physicsMainCpu = 0, physicsWorkerCpu = 0;
 };
 Phases g_Phases;
+
+double ThreadCpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// The job workers' CPU clocks, found by their thread name among the process's threads once the queue is
+// made (a thread's CPU clock id is made from its thread id as the kernel defines it).
+std::vector<clockid_t> g_WorkerClocks;
+void FindWorkerClocks()
+{
+    g_WorkerClocks.clear();
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return;
+    while (const dirent* entry = readdir(tasks))
+    {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0)
+            continue;
+        char path[64], name[32] = {};
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", tid);
+        if (FILE* comm = std::fopen(path, "r"))
+        {
+            if (std::fgets(name, sizeof name, comm) != nullptr &&
+                std::strncmp(name, "Worker Thread", 13) == 0)
+                g_WorkerClocks.push_back((clockid_t)((~(unsigned)tid << 3) | 6));
+            std::fclose(comm);
+        }
+    }
+    closedir(tasks);
+}
+
+double WorkerCpuSeconds()
+{
+    double total = 0;
+    for (clockid_t clock : g_WorkerClocks)
+        total += ThreadCpuSeconds(clock);
+    return total;
+}
+
+// The physics module's slots: the frozen-time hook, the poses written before the first fixed step, the
+// 3D simulation, the 2D step, and the two interpolations (collision and trigger messages to scripts are
+// sent from inside the simulation and count as physics).
+constexpr int32_t kPhysicsSlots[] = {7, 10, 14, 15, 17, 18};
+constexpr int32_t kSimulateSlot = 14;
+constexpr bool IsPhysicsSlot(int32_t slot)
+{
+    for (int32_t s : kPhysicsSlots)
+        if (s == slot)
+            return true;
+    return false;
+}
 PlayerLoopHook g_Original[kPlayerLoopHookCount] = {};
 PlayerLoopHook g_Trampolines[kPlayerLoopHookCount] = {};
 
 template <int Slot> void Trampoline()
 {
+    // The workers' clocks are read outside the slot's wall time, the main thread's inside it.
+    double cpuEntry = 0, workersEntry = 0;
+    if constexpr (Slot == kSimulateSlot)
+        workersEntry = WorkerCpuSeconds();
     const double entry = Now();
     if (g_Phases.lastExit >= 0)
         g_Phases.gap[g_Phases.lastExit][Slot] += entry - g_Phases.lastExitTime;
+    if constexpr (IsPhysicsSlot(Slot))
+        cpuEntry = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     if (g_Original[Slot] != nullptr)
         g_Original[Slot]();
+    if constexpr (IsPhysicsSlot(Slot))
+        g_Phases.physicsMainCpu += ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuEntry;
     const double exit = Now();
+    if constexpr (Slot == kSimulateSlot)
+        g_Phases.physicsWorkerCpu += WorkerCpuSeconds() - workersEntry;
     g_Phases.slotSelf[Slot] += exit - entry;
     g_Phases.lastExit = Slot;
     g_Phases.lastExitTime = exit;
@@ -222,11 +298,6 @@ void UnwrapCameraCallbacks()
     if (callbacks.preCull == &PreCull)
         callbacks = g_CameraCallbacks;
 }
-
-// The physics module's slots: the frozen-time hook, the poses written before the first fixed step, the
-// 3D simulation, the 2D step, and the two interpolations (collision and trigger messages to scripts are
-// sent from inside the simulation and count as physics).
-constexpr int32_t kPhysicsSlots[] = {7, 10, 14, 15, 17, 18};
 
 double PhysicsSeconds(const Phases& p)
 {
@@ -332,11 +403,15 @@ bool StartPlayer(Player& player, const std::string& sample)
     options.presentedFrame = &SinkFrame;
     options.presentedFramePixels = &SinkPixels;
     SetGfxDeviceGLESOptions(options);
+    // The start-up with graphics makes the job queue unless one exists.
+    if (const int workers = EnvInt("TORVO_SAMPLE_BENCH_WORKERS", -1); workers >= 0)
+        CreateJobQueueWithWorkerCount((uint32_t)workers);
     if (CreateGfxDevice(kGfxCreateDirect) == nullptr || !PlayerInitEngineGraphics())
         return (player.error = "no OpenGL ES device"), false;
     // The device's frame steps in the player loop (begin, end, present), as the shell installs them.
     InstallGfxPlayerLoopServices();
     ResolveStaticVertexFormats();
+    FindWorkerClocks();
     player.shell = StartHeadlessTouchShell(kWidth, kHeight);
     player.time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
     player.time->SetClock(&player.clock);
@@ -564,6 +639,11 @@ void BM_SampleLevel(benchmark::State& state)
         state.counters["physics_pct"] = 100.0 * PhysicsSeconds(p) / total;
         // Physics per frame in milliseconds (the mean), the figure its budget is set in.
         state.counters["physics_ms"] = PhysicsSeconds(p) * 1e3 / (double)frameSeconds.size();
+        const double perFrameMs = 1e3 / (double)frameSeconds.size();
+        state.counters["physics_main_cpu_ms"] = p.physicsMainCpu * perFrameMs;
+        state.counters["physics_main_off_cpu_ms"] = (PhysicsSeconds(p) - p.physicsMainCpu) * perFrameMs;
+        state.counters["physics_worker_cpu_ms"] = p.physicsWorkerCpu * perFrameMs;
+        state.counters["workers"] = (double)GetJobQueueThreadCount();
         state.counters["culling_pct"] = 100.0 * p.culling / total;
         state.counters["drawing_pct"] = 100.0 * p.drawing / total;
         state.counters["scripts_pct"] = 100.0 * ScriptSeconds(p) / total;

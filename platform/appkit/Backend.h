@@ -65,6 +65,9 @@ struct HardwareInput
     std::function<void(Point p)> mouseMoved;
     std::function<void(double dy)> wheel;
     std::function<void(int32_t key, bool down)> key;
+    // The engine's code of a key name ("escape", "right", "a"), 0 for a name it does not know: the headless
+    // script's "key <name>" presses keys by name through it.
+    std::function<int32_t(const std::string& name)> keyCodeOfName;
 };
 void SetHardwareInput(HardwareInput input);
 const HardwareInput& GetHardwareInput();
@@ -165,8 +168,9 @@ public:
     // done|cancel|return|dismiss" (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external
     // screens), "url <text>", and a desktop's input through GetHardwareInput: "mouse left|right|middle
     // down|up <x> <y>", "mousemove <x> <y>" (window points), "wheel <dy>", "key <code> down|up" (engine key
-    // codes). Answers false (adding nothing) when an entry is malformed; error then tells
-    // which.
+    // codes) and "key <name>" (the key of that engine key name, in any case: "escape", "right", "a";
+    // pressed, released one refresh later; an unknown name is reported when its refresh comes). Answers
+    // false (adding nothing) when an entry is malformed; error then tells which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
     // Another back end driving this one's script (the windowed one): the steps due at that refresh.
     void RunScheduledAt(uint64_t refresh);

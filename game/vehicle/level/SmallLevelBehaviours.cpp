@@ -145,9 +145,9 @@ void BuoyantBalloon::SaveState()
     m_startRotation = own->get_rotation();
     if (!Object::op_Implicit(m_springJoint))
         return;
-    if (m_jointSnapshot == nullptr)
-        m_jointSnapshot = rt::NewObject<SpringJointSnapshot>();
-    SpringJointSnapshot* s = m_jointSnapshot;
+    if (m_jointSettings == nullptr)
+        m_jointSettings = rt::NewObject<SpringJointSettings>();
+    SpringJointSettings* s = m_jointSettings;
     SpringJoint* j = m_springJoint;
     s->m_anchor = j->get_anchor();
     s->m_connectedAnchor = j->get_connectedAnchor();
@@ -163,11 +163,11 @@ void BuoyantBalloon::SaveState()
 
 void BuoyantBalloon::RestoreJoint()
 {
-    if (m_jointSnapshot == nullptr)
+    if (m_jointSettings == nullptr)
         return;
     if (!Object::op_Implicit(m_springJoint))
         m_springJoint = get_gameObject()->AddComponent<SpringJoint>();
-    SpringJointSnapshot* s = m_jointSnapshot;
+    SpringJointSettings* s = m_jointSettings;
     SpringJoint* j = m_springJoint;
     j->set_autoConfigureConnectedAnchor(s->m_autoConfigureConnectedAnchor);
     j->set_anchor(s->m_anchor);
@@ -208,11 +208,11 @@ void GameStateSound::RegisterClass(rt::Image* image)
         .method<&S::OnGameStateChanged>("OnGameStateChanged");
 }
 
-void SpringJointSnapshot::RegisterClass(rt::Image* image)
+void SpringJointSettings::RegisterClass(rt::Image* image)
 {
-    using S = SpringJointSnapshot;
+    using S = SpringJointSettings;
     constexpr uint32_t F = rt::FieldAttr::Public;
-    rt::ClassBuilder<S>(image, game::kGameNamespace, "SpringJointSnapshot",
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "SpringJointSettings",
                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_anchor", &S::m_anchor, F)
         .field("m_connectedAnchor", &S::m_connectedAnchor, F)
@@ -243,7 +243,7 @@ void BuoyantBalloon::RegisterClass(rt::Image* image)
         .field("m_released", &S::m_released, F)
         .field("m_holderA", &S::m_holderA, F)
         .field("m_holderB", &S::m_holderB, F)
-        .field("m_jointSnapshot", &S::m_jointSnapshot, F)
+        .field("m_jointSettings", &S::m_jointSettings, F)
         .field("m_startPosition", &S::m_startPosition, F)
         .field("m_startRotation", &S::m_startRotation, F)
         .method<&S::Start>("Start")
@@ -272,7 +272,7 @@ void BlankLabelDimmer::RegisterClass(rt::Image* image)
 void RegisterSmallLevelBehaviourClasses(rt::Image* image)
 {
     GameStateSound::RegisterClass(image);
-    SpringJointSnapshot::RegisterClass(image);
+    SpringJointSettings::RegisterClass(image);
     BuoyantBalloon::RegisterClass(image);
     BlankLabelDimmer::RegisterClass(image);
 }

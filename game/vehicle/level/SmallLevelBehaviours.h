@@ -32,8 +32,9 @@ struct GameStateSound : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
-// A spring joint's settings as the balloon restores them (not its spring strength).
-struct SpringJointSnapshot : rt::Object
+// A copy of a spring joint's settings from which an equal joint is put back once the first is gone (not
+// its spring strength: a rebuilt joint keeps the default one). A new record holds zeros, false and null.
+struct SpringJointSettings : rt::Object
 {
     TorvoEngine::Vector3 m_anchor;
     TorvoEngine::Vector3 m_connectedAnchor;
@@ -62,7 +63,7 @@ struct BuoyantBalloon : GameBehaviour
     bool m_released;
     TorvoEngine::MonoBehaviour* m_holderA;
     TorvoEngine::MonoBehaviour* m_holderB;
-    SpringJointSnapshot* m_jointSnapshot;
+    SpringJointSettings* m_jointSettings;
     TorvoEngine::Vector3 m_startPosition;
     TorvoEngine::Quaternion m_startRotation;
 

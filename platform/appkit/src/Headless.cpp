@@ -6,6 +6,7 @@
 #include "platform/appkit/src/Internal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -488,17 +489,52 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
         }
         else if (word == "key")
         {
-            // "key <code> down|up": a key by the engine's key code.
-            int code = 0;
-            std::string action;
-            if (!(command >> code >> action) || code <= 0 || (action != "down" && action != "up"))
-                return fail("key takes a key code from 1 and down or up");
-            const bool down = action == "down";
-            fn = [code, down](HeadlessBackend&)
+            // "key <code> down|up": a key by the engine's key code; "key <name>": the named key pressed,
+            // released on the next refresh (the name resolved when it is pressed).
+            std::string first, action, extra;
+            command >> first >> action >> extra;
+            const bool named = !first.empty() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
+            if (named)
             {
-                if (const auto& handler = GetHardwareInput().key)
-                    handler(code, down);
-            };
+                if (!action.empty())
+                    return fail("key takes a key name alone, or a key code and down or up");
+                // The engine's names are lower case; the window's script names keys as SDL does ("Escape").
+                std::transform(first.begin(), first.end(), first.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                const uint64_t at = refresh;
+                fn = [first, at](HeadlessBackend& b)
+                {
+                    const HardwareInput& input = GetHardwareInput();
+                    const int32_t code = input.keyCodeOfName ? input.keyCodeOfName(first) : 0;
+                    if (code <= 0)
+                    {
+                        std::fprintf(stderr, "headless script: no key named '%s'\n", first.c_str());
+                        return;
+                    }
+                    if (input.key)
+                        input.key(code, true);
+                    b.At(at + 1,
+                         [code](HeadlessBackend&)
+                         {
+                             if (const auto& handler = GetHardwareInput().key)
+                                 handler(code, false);
+                         });
+                };
+            }
+            else
+            {
+                char* end = nullptr;
+                const long code = std::strtol(first.c_str(), &end, 10);
+                if (first.empty() || *end != '\0' || code <= 0 || code > 0xffff || !extra.empty() ||
+                    (action != "down" && action != "up"))
+                    return fail("key takes a key code from 1 and down or up, or a key name");
+                const bool down = action == "down";
+                fn = [code, down](HeadlessBackend&)
+                {
+                    if (const auto& handler = GetHardwareInput().key)
+                        handler(static_cast<int32_t>(code), down);
+                };
+            }
         }
         else if (word == "size")
         {

@@ -46,8 +46,12 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
          "'3:mouse left down 1': mouse takes left, right or middle, down or up, x and y"},
         {"3:mousemove 4", "'3:mousemove 4': mousemove takes x and y"},
         {"3:wheel", "'3:wheel': wheel takes the steps, positive up"},
-        {"3:key 0 down", "'3:key 0 down': key takes a key code from 1 and down or up"},
-        {"3:key 13 hold", "'3:key 13 hold': key takes a key code from 1 and down or up"},
+        {"3:key 0 down", "'3:key 0 down': key takes a key code from 1 and down or up, or a key name"},
+        {"3:key 13 hold", "'3:key 13 hold': key takes a key code from 1 and down or up, or a key name"},
+        {"3:key", "'3:key': key takes a key code from 1 and down or up, or a key name"},
+        {"3:key 13x down", "'3:key 13x down': key takes a key code from 1 and down or up, or a key name"},
+        {"3:key escape down",
+         "'3:key escape down': key takes a key name alone, or a key code and down or up"},
     };
     for (const Case& c : cases)
     {
@@ -95,6 +99,28 @@ TEST(HeadlessScript, MouseWheelAndKeysReachTheHardwareInputHandlers)
     ASSERT_TRUE(quiet.AddScript("1:mouse middle down 1 1;1:wheel 1"));
     quiet.RunFrames(1);
     EXPECT_EQ(seen.size(), 7u) << "no handlers: dropped";
+}
+
+// "key <name>" presses the key the shell's name lookup gives for the lower-case name and releases it on the
+// next refresh; a name the lookup does not know sends nothing.
+TEST(HeadlessScript, NamedKeysArePressedAndReleasedOnTheNextRefresh)
+{
+    std::vector<std::string> seen;
+    HardwareInput input;
+    input.key = [&](int32_t key, bool down)
+    { seen.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
+    input.keyCodeOfName = [](const std::string& n) { return n == "escape" ? 27 : n == "right" ? 275 : 0; };
+    SetHardwareInput(input);
+    HeadlessBackend backend;
+    ASSERT_TRUE(backend.AddScript("1:key escape;3:key Right;3:key nosuchkey;5:key 13 down"));
+    backend.RunFrames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 27 down"}));
+    backend.RunFrames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 27 down", "key 27 up"}));
+    backend.RunFrames(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 27 down", "key 27 up", "key 275 down", "key 275 up",
+                                              "key 13 down"}));
+    SetHardwareInput(HardwareInput{});
 }
 
 class RecordingView : public View

@@ -8,9 +8,15 @@
 #include <GLES3/gl3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#if defined(__linux__)
+#include <dirent.h>
+#include <sched.h>
+#endif
 
 namespace gles
 {
@@ -60,6 +66,42 @@ bool HasExtension(const char* list, const char* name)
         if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
             return true;
     return false;
+}
+
+// Mesa's software rasteriser draws on threads of its own ("llvmpipe-N", there once a context is made),
+// which a flush wakes while the thread that drew goes on to its next frame: woken as ordinary threads they
+// take that thread's processor (wake-up preemption), and it waits, runnable, in whatever it does next
+// (the physics step, script updates). As batch threads, like the job workers, they are not preferred on
+// waking: they run on free processors and share time with the drawing thread as before. Called after
+// each context is made; threads already made batch are left alone.
+void MakeRasteriserThreadsBatch()
+{
+#if defined(__linux__)
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return;
+    while (const dirent* entry = readdir(tasks))
+    {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0)
+            continue;
+        char path[64];
+        char name[32] = {};
+        std::snprintf(path, sizeof(path), "/proc/self/task/%d/comm", tid);
+        FILE* comm = std::fopen(path, "r");
+        if (comm == nullptr)
+            continue;
+        const bool rasteriser =
+            std::fgets(name, sizeof(name), comm) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0;
+        std::fclose(comm);
+        if (rasteriser && sched_getscheduler(tid) == SCHED_OTHER)
+        {
+            sched_param param{};
+            sched_setscheduler(tid, SCHED_BATCH, &param);
+        }
+    }
+    closedir(tasks);
+#endif
 }
 
 // Opens the display once: the window system's when the back end has one, else a surfaceless one.
@@ -204,6 +246,7 @@ std::unique_ptr<EAGLContext> EAGLContext::CreateOf(int api, const int32_t* attri
         SetError(text);
         return nullptr;
     }
+    MakeRasteriserThreadsBatch();
     std::unique_ptr<EAGLContext> out(new EAGLContext());
     out->m_API = api;
     out->m_Impl = std::make_unique<Impl>();

@@ -5,7 +5,14 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace gles;
 
@@ -44,6 +51,29 @@ GLuint MakeFramebuffer(GLuint& fbo, int w, int h)
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
     return rb;
+}
+
+// The scheduling policy of each of the software rasteriser's threads ("llvmpipe-N") in this process.
+std::vector<int> RasteriserThreadPolicies()
+{
+    std::vector<int> policies;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return policies;
+    while (const dirent* entry = readdir(tasks))
+    {
+        const int tid = std::atoi(entry->d_name);
+        char path[64], name[32] = {};
+        std::snprintf(path, sizeof(path), "/proc/self/task/%d/comm", tid);
+        if (FILE* comm = tid > 0 ? std::fopen(path, "r") : nullptr)
+        {
+            if (std::fgets(name, sizeof(name), comm) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0)
+                policies.push_back(sched_getscheduler(tid));
+            std::fclose(comm);
+        }
+    }
+    closedir(tasks);
+    return policies;
 }
 } // namespace
 
@@ -220,4 +250,22 @@ TEST_F(EAGLTest, DesktopCoreContextsSwitchWithOpenGLESOnes)
     later.reset();
     desktop.reset();
     EXPECT_EQ(EAGLContext::CurrentContext(), m_Context.get());
+}
+
+// The software rasteriser's threads run as batch threads once a context is made (also those a second
+// context would start), so that a flush that wakes them does not take the drawing thread's processor.
+TEST_F(EAGLTest, SoftwareRasteriserThreadsRunAsBatchThreads)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    if (renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr ||
+        (threads != nullptr && std::atoi(threads) == 0))
+        GTEST_SKIP() << "not on this machine: no threaded software rasteriser ("
+                     << (renderer != nullptr ? renderer : "no renderer") << ")";
+    std::unique_ptr<EAGLContext> second = EAGLContext::Create(m_Context->API(), m_Context.get());
+    ASSERT_NE(second, nullptr) << LastError();
+    const std::vector<int> policies = RasteriserThreadPolicies();
+    ASSERT_FALSE(policies.empty());
+    for (size_t i = 0; i < policies.size(); ++i)
+        EXPECT_EQ(policies[i], SCHED_BATCH) << "rasteriser thread " << i << " of " << policies.size();
 }

@@ -1,7 +1,8 @@
 // The small level behaviours on the game's test engine: the balloon's lift up to its ceiling (the start
 // height without a preset one: zero one unit above, growing again beyond), a collision exactly at the
 // pop speed that does nothing and one above that frees and pops it, the reset that brings it back tied
-// with its saved joint; the state sound that plays once when asked to.
+// with its saved joint (a settings record never filled puts zeros back); the state sound that plays once
+// when asked to.
 #include <gtest/gtest.h>
 
 #include "engine/scripting/api/audio/Audio.h"
@@ -104,6 +105,30 @@ TEST_F(SmallLevel, AHardEnoughHitPopsTheBalloonAndAResetTiesItAgain)
     EXPECT_EQ(r.damper, 0.3f);
     EXPECT_EQ(r.anchor, (Vector3{0, -0.5f, 0}));
     EXPECT_FALSE(balloon->m_released);
+}
+
+// A settings record that was never filled writes zeros onto the balloon's joint: anchors, break force and
+// torque, damper and distances 0, no connected body, both flags off (the joint held other values).
+TEST_F(SmallLevel, ANeverFilledSpringJointSettingsRecordAppliesZeros)
+{
+    BuoyantBalloon* balloon = Balloon(2.0f);
+    JointRecord& r = g_jointRecords[NativeOf(balloon->m_springJoint)];
+    r.connected = static_cast<Rigidbody*>(gametest::AddSibling(balloon, rt::ClassOf<Rigidbody>()));
+    r.connectedAnchor = Vector3{1, 2, 3};
+    r.breakForce = 50.0f;
+    r.breakTorque = 40.0f;
+    r.minDistance = 0.5f;
+    balloon->m_jointSettings = rt::NewObject<SpringJointSettings>();
+    balloon->RestoreJoint();
+    EXPECT_EQ(r.anchor, (Vector3{0, 0, 0}));
+    EXPECT_EQ(r.connectedAnchor, (Vector3{0, 0, 0}));
+    EXPECT_EQ(r.connected, nullptr);
+    EXPECT_FALSE(r.autoConfigure);
+    EXPECT_EQ(r.breakForce, 0.0f);
+    EXPECT_EQ(r.breakTorque, 0.0f);
+    EXPECT_EQ(r.damper, 0.0f);
+    EXPECT_EQ(r.minDistance, 0.0f);
+    EXPECT_EQ(r.maxDistance, 0.0f);
 }
 
 TEST_F(SmallLevel, TheStateSoundPlaysOnItsStateAndOnlyOnceWhenAsked)
