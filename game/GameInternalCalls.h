@@ -185,6 +185,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_SendMessageUpwards,
     // GoalTrigger, VanishOnPartHit, GizmoArrows, LevelCompleteScreen
     TorvoEngine::icall::Id::GameObject_get_tag,
+    // The vehicle's assembly tags its parts (game::SetTag)
+    TorvoEngine::icall::Id::GameObject_set_tag,
     TorvoEngine::icall::Id::Collider_set_enabled,
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,
