@@ -146,6 +146,7 @@
 #include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -249,6 +250,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);
     GameConfiguration::RegisterClass(image);
+    UserSettings::RegisterClass(image);
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);

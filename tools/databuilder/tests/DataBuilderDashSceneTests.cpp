@@ -73,6 +73,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/Parallax.h"
 #include "game/services/InputLockRegistry.h"
@@ -83,6 +84,7 @@
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -580,6 +582,23 @@ TEST(DataBuilderDashScene, TheConfigurationArrivesAtStartAndTheScreenHostIsThere
     EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400);
     EXPECT_TRUE(GameConfiguration::HasValue(S("daily"), S("prompt_limit")));
     EXPECT_TRUE(ScreenHost::IsInstantiated());
+}
+
+// The player's settings store is open from the start on its file in the persistent folder, and its
+// component keeps the services' object across scene loads.
+TEST(DataBuilderDashScene, TheSettingsStoreOpensAtStartOnThePersistentFolder)
+{
+    TE::GameObject* services = Find("Services");
+    ASSERT_NE(services, nullptr);
+    ASSERT_TRUE(TE::Object::op_Implicit(services->GetComponent<UserSettings>()));
+    ASSERT_NE(UserSettings::s_store, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(UserSettings::s_store->get_FilePath()),
+              rt::StringToUtf8(DeviceInfo::get_PersistentDataPath()) + UserSettings::kFileName);
+    UserSettings::SetBool(S("dash-settings-check"), true);
+    UserSettings::s_store->Load();
+    EXPECT_TRUE(UserSettings::GetBool(S("dash-settings-check"), false)) << "on disk at once";
+    UserSettings::DeleteKey(S("dash-settings-check"));
+    UserSettings::Save();
 }
 
 TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
