@@ -3,6 +3,7 @@
 // sounds, theme-sound stop and delayed sound start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,9 +14,12 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
+#include "game/ui/UserSettings.h"
 
 namespace
 {
@@ -229,7 +233,9 @@ protected:
     rt::List<GameObject*>* m_list = nullptr;
 };
 
-TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
+// The throttle of a random pick asks with the list's first entry, whichever entry is then picked: the
+// list plays again only strictly more than 0.15 s of real time after its last accepted start.
+TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessItsListStartedWithinAGuardOfRealTime)
 {
     auto& engine = gametest::Engine();
     engine.realtime = 10.0f;
@@ -242,13 +248,33 @@ TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStarte
     m_audio->SetSourceVolume(first, 0.125f);
     EXPECT_EQ(m_audio->GetSourceVolume(first), 0.125f);
 
-    engine.realtime = 10.1f;
-    EXPECT_EQ(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "the same prefab 0.1 s later";
-    g_pick = 0;
-    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "another prefab at once";
-    g_pick = 1;
-    engine.realtime = 10.26f;
-    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "0.16 s after the last pick of it";
+    auto* other = rt::NewList<GameObject*>();
+    other->Add(m_second);
+    const struct
+    {
+        float at;
+        int32_t pick;
+        rt::List<GameObject*>* list;
+        bool plays;
+        const char* why;
+    } cases[] = {
+        {10.1f, 1, m_list, false, "0.1 s later"},
+        {10.1f, 0, m_list, false, "another entry of the same list"},
+        {10.1f, 0, other, true, "a list whose first entry is another sound"},
+        {10.15f, 1, m_list, false, "exactly 0.15 s later"},
+        {10.16f, 0, m_list, true, "0.16 s later"},
+        {10.2f, 0, m_list, false, "0.04 s after that start"},
+    };
+    for (const auto& c : cases)
+    {
+        engine.realtime = c.at;
+        g_pick = c.pick;
+        EXPECT_EQ(m_audio->SpawnRandomAt(c.list, Vector3{}) != nullptr, c.plays) << c.why;
+    }
+    engine.realtime = 20.0f;
+    EXPECT_NE(m_audio->SpawnRandomAttached(m_list, m_parent->get_transform()), nullptr);
+    EXPECT_EQ(m_audio->SpawnRandomAttached(m_list, m_parent->get_transform()), nullptr)
+        << "the attached pick shares the throttle";
     EXPECT_EQ(m_audio->SpawnRandomAt(nullptr, Vector3{}), nullptr);
     EXPECT_EQ(m_audio->SpawnRandomAt(rt::NewList<GameObject*>(), Vector3{}), nullptr);
 }
@@ -273,5 +299,159 @@ TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliv
     EXPECT_EQ(m_audio->get_PositionedCount(), 0);
     EXPECT_FALSE(Object::op_Implicit(kept));
     EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
+}
+} // namespace
+
+namespace
+{
+// The engine's audio sources and listener as the manager drives them: per source its playing and
+// mute flags and the calls it got.
+struct SourceState
+{
+    bool playing = false, muted = false;
+    int plays = 0, pauses = 0, stops = 0;
+};
+std::map<gametest::NativeObject*, SourceState> g_sources;
+float g_listenerVolume = -1.0f;
+std::vector<bool> g_muteNotices;
+
+void RecordMuteNotice(bool muted)
+{
+    g_muteNotices.push_back(muted);
+}
+
+class AudioManagerSettingsTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        AudioManagerTest::SetUp();
+        g_sources.clear();
+        g_listenerVolume = -1.0f;
+        g_muteNotices.clear();
+        AudioManager::s_muteChanged = nullptr;
+        gametest::ReplaceBody<Id::AudioListener_set_volume>([](float v) { g_listenerVolume = v; });
+        gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                                        { g_sources[gametest::NativeOf(s)].muted = m; });
+        gametest::ReplaceBody<Id::AudioSource_get_isPlaying>(
+            [](AudioSource* s) -> bool { return g_sources[gametest::NativeOf(s)].playing; });
+        gametest::ReplaceBody<Id::AudioSource_Play>(
+            [](AudioSource* s, uint64_t)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = true;
+                ++state.plays;
+            });
+        gametest::ReplaceBody<Id::AudioSource_INTERNAL_CALL_Pause>(
+            [](AudioSource* s)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = false;
+                ++state.pauses;
+            });
+        gametest::ReplaceBody<Id::AudioSource_Stop>(
+            [](AudioSource* s)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = false;
+                ++state.stops;
+            });
+    }
+    void TearDown() override
+    {
+        AudioManager::s_muteChanged = nullptr;
+        UserSettings::s_store = nullptr;
+        AudioManagerTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    // A sound object with its audio source, listed by the manager.
+    AudioSource* Listed(rt::List<GameObject*>* list, bool playing, bool active = true)
+    {
+        auto* source = gametest::Create<AudioSource>();
+        gametest::NativeOf(source->get_gameObject())->active = active;
+        g_sources[gametest::NativeOf(source)].playing = playing;
+        list->Add(source->get_gameObject());
+        return source;
+    }
+    static SourceState& State(AudioSource* source) { return g_sources[gametest::NativeOf(source)]; }
+    std::filesystem::path m_dir;
+};
+
+// The mute setting: read from the settings store, flipped by ToggleMute and the S key, written through at
+// once; the listener volume follows it exactly, the loops and placed sounds are muted alike, plain
+// one-shots are refused while muted, and the subscribers hear each new flag in order.
+TEST_F(AudioManagerSettingsTest, ToggleMuteSilencesTheListenerSavesTheSettingAndTellsSubscribers)
+{
+    m_audio->LoadSettings();
+    EXPECT_FALSE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 1.0f);
+    AudioSource* loop = Listed(m_audio->m_loopSources, true);
+    AudioSource* placed = Listed(m_audio->m_positionedSources, true);
+    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &RecordMuteNotice>());
+
+    m_audio->ToggleMute();
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 0.0f);
+    EXPECT_TRUE(State(loop).muted);
+    EXPECT_TRUE(State(placed).muted);
+    EXPECT_FALSE(m_audio->Play(NewClip())) << "plain one-shots are refused while muted";
+    UserSettings::s_store = nullptr; // read back from the file
+    EXPECT_TRUE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), false));
+
+    // A manager that wakes later starts muted, silent at once.
+    auto* next = gametest::Create<AudioManager>();
+    g_listenerVolume = -1.0f;
+    next->LoadSettings();
+    EXPECT_TRUE(next->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 0.0f);
+
+    // The S key toggles back; other keys do nothing.
+    m_audio->OnKeyPressed('a');
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    m_audio->OnKeyPressed(AudioManager::kMuteKeyCode);
+    EXPECT_FALSE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 1.0f);
+    EXPECT_FALSE(State(loop).muted);
+    EXPECT_FALSE(State(placed).muted);
+    UserSettings::s_store = nullptr;
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+    EXPECT_EQ(g_muteNotices, (std::vector<bool>{true, false}));
+}
+
+// The game's pause pauses the playing loops and placed sounds; the resume starts again those that are not
+// playing while their object is active, finished ones included. A resume without a pause starts nothing.
+TEST_F(AudioManagerSettingsTest, ThePauseHoldsTheLoopsAndPlacedSoundsAndTheResumeStartsThemAgain)
+{
+    AudioSource* playing = Listed(m_audio->m_loopSources, true);
+    AudioSource* stopped = Listed(m_audio->m_loopSources, false);
+    AudioSource* inactive = Listed(m_audio->m_loopSources, false, false);
+    AudioSource* finished = Listed(m_audio->m_positionedSources, false);
+
+    m_audio->OnPauseChanged(PauseChangedEvent{false});
+    EXPECT_EQ(State(stopped).plays + State(finished).plays, 0) << "not paused before: nothing to resume";
+
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true}); // not yet listening
+    EXPECT_FALSE(m_audio->get_IsPaused());
+    m_audio->OnPauseChanged(PauseChangedEvent{true});
+    EXPECT_TRUE(m_audio->get_IsPaused());
+    EXPECT_EQ(State(playing).pauses, 1);
+    EXPECT_EQ(State(stopped).pauses, 0) << "only playing sources pause";
+
+    m_audio->OnPauseChanged(PauseChangedEvent{false});
+    EXPECT_FALSE(m_audio->get_IsPaused());
+    EXPECT_EQ(State(playing).plays, 1);
+    EXPECT_EQ(State(stopped).plays, 1);
+    EXPECT_EQ(State(finished).plays, 1);
+    EXPECT_EQ(State(inactive).plays, 0) << "an inactive object stays silent";
+
+    // Awake makes the manager follow the game's pause through the event bus.
+    m_audio->Awake();
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true});
+    EXPECT_TRUE(m_audio->get_IsPaused());
+    m_audio->OnDestroy();
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{false});
+    EXPECT_TRUE(m_audio->get_IsPaused()) << "no longer listening";
 }
 } // namespace
