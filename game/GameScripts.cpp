@@ -1,6 +1,7 @@
 #include "game/GameScripts.h"
 
 #include "game/audio/AudioManager.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/IntroAnimator.h"
@@ -47,6 +48,7 @@
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
 #include "game/liveops/ItemIconFactory.h"
+#include "game/liveops/TimedBoost.h"
 #include "game/vehicle/level/RoundedCapMesh.h"
 #include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
@@ -250,6 +252,8 @@ void RegisterGameClasses(rt::Image* image)
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);
     GameConfiguration::RegisterClass(image);
+    ExperienceSystem::RegisterClass(image);
+    TimedBoost::RegisterClass(image);
     UserSettings::RegisterClass(image);
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
