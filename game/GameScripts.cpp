@@ -4,6 +4,7 @@
 #include "game/audio/ExperienceSystem.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/SoundComponents.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/OfferPrompt.h"
@@ -253,6 +254,8 @@ void RegisterGameClasses(rt::Image* image)
     PlayCounter::RegisterClass(image);
     GameConfiguration::RegisterClass(image);
     ExperienceSystem::RegisterClass(image);
+    MuteButton::RegisterClass(image);
+    SoundBehaviour::RegisterClass(image);
     TimedBoost::RegisterClass(image);
     UserSettings::RegisterClass(image);
     GameSession::RegisterClass(image);

@@ -14,6 +14,8 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundComponents.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
@@ -453,5 +455,45 @@ TEST_F(AudioManagerSettingsTest, ThePauseHoldsTheLoopsAndPlacedSoundsAndTheResum
     m_audio->OnDestroy();
     EventManager::Send<PauseChangedEvent>(PauseChangedEvent{false});
     EXPECT_TRUE(m_audio->get_IsPaused()) << "no longer listening";
+}
+} // namespace
+
+namespace
+{
+// The mute button shows exactly one icon, the one of the setting; a press toggles it and two presses
+// leave icons and setting file as they were; a toggle made elsewhere reaches it through MuteChanged.
+TEST_F(AudioManagerSettingsTest, TheMuteButtonShowsTheSettingsIconAndTogglesIt)
+{
+    auto* button = gametest::Create<MuteButton>();
+    auto* muted = gametest::Create<GameBehaviour>();
+    auto* sound = gametest::Create<GameBehaviour>();
+    gametest::Place(muted, MuteButton::kMutedIconName, button);
+    gametest::Place(sound, MuteButton::kSoundIconName, button);
+    auto shown = [&]
+    {
+        return std::pair<bool, bool>{gametest::NativeOf(muted->get_gameObject())->active,
+                                     gametest::NativeOf(sound->get_gameObject())->active};
+    };
+    using Icons = std::pair<bool, bool>; // muted icon, sound icon
+
+    AudioManager::s_instance = nullptr;
+    button->Awake();
+    EXPECT_EQ(shown(), (Icons{false, true})) << "without the manager: the sound icon";
+    AudioManager::s_instance = m_audio;
+    m_audio->LoadSettings();
+
+    button->OnPressed();
+    EXPECT_EQ(shown(), (Icons{true, false}));
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    button->OnPressed();
+    EXPECT_EQ(shown(), (Icons{false, true}));
+    UserSettings::s_store = nullptr;
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+
+    m_audio->ToggleMute(); // the S key, say
+    EXPECT_EQ(shown(), (Icons{true, false}));
+    button->OnDestroy();
+    m_audio->ToggleMute();
+    EXPECT_EQ(shown(), (Icons{true, false})) << "a destroyed button no longer follows";
 }
 } // namespace

@@ -1,0 +1,104 @@
+#include "game/audio/SoundComponents.h"
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+TE::GameObject* Child(TE::Transform* parent, const char* name)
+{
+    TE::Transform* child = parent->Find(rt::StringNew(name));
+    return TE::Object::op_Implicit(child) ? child->get_gameObject() : nullptr;
+}
+
+void Show(TE::GameObject* icon, bool on)
+{
+    if (TE::Object::op_Implicit(icon))
+        icon->SetActive(on);
+}
+} // namespace
+
+void MuteButton::Awake()
+{
+    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+    m_mutedIcon = Child(get_transform(), kMutedIconName);
+    m_soundIcon = Child(get_transform(), kSoundIconName);
+    Show(m_mutedIcon, false);
+    Show(m_soundIcon, false);
+    Refresh();
+}
+
+void MuteButton::OnDestroy()
+{
+    AudioManager::remove_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+}
+
+void MuteButton::OnMuteChanged(bool)
+{
+    Refresh();
+}
+
+void MuteButton::Refresh()
+{
+    const bool muted = AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted();
+    Show(muted ? m_soundIcon : m_mutedIcon, false);
+    Show(muted ? m_mutedIcon : m_soundIcon, true);
+}
+
+void MuteButton::OnPressed()
+{
+    if (AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->ToggleMute();
+    Refresh();
+}
+
+void SoundBehaviour::Start()
+{
+    if (m_playMode == 0)
+        Play();
+}
+
+void SoundBehaviour::OnEnable()
+{
+    if (m_playMode == 1)
+        Play();
+}
+
+bool SoundBehaviour::HasNoAudioSource()
+{
+    return !TE::Object::op_Implicit(GetComponent<TE::AudioSource>());
+}
+
+void MuteButton::RegisterClass(rt::Image* image)
+{
+    using M = MuteButton;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MuteButton", rt::TypeAttr::Public)
+        .field("m_mutedIcon", &M::m_mutedIcon, H)
+        .field("m_soundIcon", &M::m_soundIcon, H)
+        .constructor<&M::Ctor>()
+        .method<&M::Awake>("Awake")
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnMuteChanged>("OnMuteChanged")
+        .method<&M::Refresh>("Refresh")
+        .method<&M::OnPressed>("OnPressed");
+}
+
+void SoundBehaviour::RegisterClass(rt::Image* image)
+{
+    using B = SoundBehaviour;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "SoundBehaviour",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_playMode", &B::m_playMode, rt::FieldAttr::Public)
+        .constructor<&B::Ctor>()
+        .method<&B::Start>("Start")
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::PlayBody>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
+        .method<&B::HasNoAudioSource>("HasNoAudioSource");
+}

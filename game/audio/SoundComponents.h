@@ -1,0 +1,44 @@
+// Sound components placed on objects: the mute button's two icons that show and toggle the audio
+// manager's mute setting, and the base of the sound-effect components, which plays its virtual Play
+// from one of two engine messages.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+struct MuteButton : TorvoEngine::MonoBehaviour
+{
+    // The icon shown while muted and the one shown while not: children found by these names.
+    static constexpr const char* kMutedIconName = "MutedIcon";
+    static constexpr const char* kSoundIconName = "SoundIcon";
+
+    TorvoEngine::GameObject* m_mutedIcon;
+    TorvoEngine::GameObject* m_soundIcon;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    // Follows the mute setting, finds its icons, hides both, then shows the one of the setting.
+    void Awake();
+    void OnDestroy();
+    void OnMuteChanged(bool muted);
+    // The muted icon while the audio manager exists and is muted, else the sound icon.
+    void Refresh();
+    // The screen's button: toggles the setting.
+    void OnPressed();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct SoundBehaviour : TorvoEngine::MonoBehaviour
+{
+    // 0: plays from Start; 1: plays each time the object is enabled; any other value: never by itself.
+    int32_t m_playMode;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+    void OnEnable();
+    void Play() { rt::Virtual<&SoundBehaviour::PlayBody>(this); }
+    void PlayBody() {}
+    // True when its own object carries no audio source.
+    bool HasNoAudioSource();
+
+    static void RegisterClass(rt::Image* image);
+};
