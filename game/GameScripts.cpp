@@ -5,6 +5,7 @@
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/SoundComponents.h"
+#include "game/audio/VolumeFader.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/OfferPrompt.h"
@@ -256,6 +257,7 @@ void RegisterGameClasses(rt::Image* image)
     ExperienceSystem::RegisterClass(image);
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
+    VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);
     UserSettings::RegisterClass(image);
     GameSession::RegisterClass(image);

@@ -1,4 +1,5 @@
 #include "game/audio/AudioManager.h"
+#include "game/audio/VolumeFader.h"
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -313,6 +314,9 @@ GameObject* AudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform*
         source->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
     }
     source->SetActive(true);
+    // A loop with a fader comes up from silence.
+    if (auto* fader = source->GetComponent<VolumeFader>(); Object::op_Implicit(fader))
+        fader->FadeIn();
     m_loopSources->Add(source);
     return source;
 }
@@ -325,7 +329,20 @@ void AudioManager::StopLoop(GameObject* source)
     if (i < 0)
         return;
     m_loopSources->RemoveAt(i);
+    // A loop with a fader goes down first and stops when its fade has run (game time).
+    if (auto* fader = source->GetComponent<VolumeFader>(); Object::op_Implicit(fader) && ManagerActive(this))
+    {
+        StartCoroutine(StopAfter(source, fader->FadeOut()));
+        return;
+    }
     source->SetActive(false);
+}
+
+rt::Iterator AudioManager::StopAfter(GameObject* source, float seconds)
+{
+    co_yield rt::NewObject<WaitForSeconds>(seconds);
+    if (Object::op_Implicit(source))
+        source->SetActive(false);
 }
 
 GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)

@@ -118,7 +118,8 @@ struct AudioManager : Singleton<AudioManager>
     TorvoEngine::GameObject* GetOrCreateSourceObject(TorvoEngine::GameObject* prefab,
                                                      TorvoEngine::Transform* parent);
     // Stops a listed, playing loop object (deactivates it) and forgets it; a missing, unlisted or
-    // stopped one is left alone.
+    // stopped one is left alone. A loop object with a VolumeFader fades out first (while the manager is
+    // active) and stops when the fade has run; GetOrCreateSourceObject fades such a loop in.
     void StopLoop(TorvoEngine::GameObject* source);
     // A clone of the sound prefab moved to the world position, named kOneShotPrefix and the prefab's
     // name, under the manager and started (active); it leaves the placed sounds and is destroyed
@@ -150,6 +151,8 @@ struct AudioManager : Singleton<AudioManager>
 
 private:
     bool Throttle(TorvoEngine::Object* key);
+    // Waits the fade-out's seconds (game time), then stops the loop object.
+    rt::Iterator StopAfter(TorvoEngine::GameObject* source, float seconds);
     // Waits the clip's length (scaled game time), then uncounts the one-shot.
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
     // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.

@@ -15,6 +15,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/SoundComponents.h"
+#include "game/audio/VolumeFader.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
@@ -495,5 +496,65 @@ TEST_F(AudioManagerSettingsTest, TheMuteButtonShowsTheSettingsIconAndTogglesIt)
     button->OnDestroy();
     m_audio->ToggleMute();
     EXPECT_EQ(shown(), (Icons{true, false})) << "a destroyed button no longer follows";
+}
+} // namespace
+
+namespace
+{
+std::map<gametest::NativeObject*, float> g_volumes;
+
+// A loop with a fader: it starts silent and comes up linearly in game time to the source's own volume,
+// holds while the time scale is 0, goes down when stopped and stops once the fade has run; a manager
+// that is not active stops it at once.
+TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
+{
+    g_volumes.clear();
+    gametest::ReplaceBody<Id::AudioSource_get_volume>(
+        [](AudioSource* s) -> float { return g_volumes[gametest::NativeOf(s)]; });
+    gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
+                                                      { g_volumes[gametest::NativeOf(s)] = v; });
+    auto* prefabSource = gametest::Create<AudioSource>();
+    prefabSource->get_gameObject()->set_name(rt::StringNew("Motor"));
+    auto* source = gametest::Create<AudioSource>();
+    gametest::Place(source, (std::string(AudioManager::kLoopPrefix) + "Motor").c_str(),
+                    m_parent->GetComponent<AudioManager>());
+    auto* fader = static_cast<VolumeFader*>(gametest::AddSibling(source, rt::ClassOf<VolumeFader>()));
+    fader->m_fadeTime = 0.5f;
+    g_volumes[gametest::NativeOf(source)] = 0.8f;
+    fader->Awake();
+    EXPECT_EQ(g_volumes[gametest::NativeOf(source)], 0.0f) << "silent until its fade-in";
+
+    auto& engine = gametest::Engine();
+    engine.deltaTime = 0.1f;
+    GameObject* loop = m_audio->GetOrCreateSourceObject(prefabSource->get_gameObject(), m_parent->get_transform());
+    ASSERT_EQ(loop, source->get_gameObject());
+    EXPECT_EQ(fader->m_mode, VolumeFader::kFadingIn);
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.16f, 1e-6f) << "0.8 over 0.5 s: 0.16 a tenth";
+    gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.32f, 1e-6f);
+    engine.deltaTime = 0.0f; // time scale 0
+    gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.32f, 1e-6f) << "held";
+    engine.deltaTime = 0.1f;
+    for (int i = 0; i < 4; ++i)
+        gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.8f, 1e-6f) << "up to its own volume, no further";
+    gametest::StepCoroutines();
+    EXPECT_EQ(fader->m_mode, VolumeFader::kIdle);
+
+    m_audio->StopLoop(loop);
+    EXPECT_EQ(fader->m_mode, VolumeFader::kFadingOut);
+    EXPECT_TRUE(gametest::NativeOf(loop)->active) << "still sounding while it fades";
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.64f, 1e-6f);
+    gametest::StepCoroutines();
+    EXPECT_FALSE(gametest::NativeOf(loop)->active) << "stopped once the fade's time has run";
+
+    // A stop while the manager is inactive: at once.
+    gametest::NativeOf(loop)->active = true;
+    m_audio->m_loopSources->Add(loop);
+    gametest::NativeOf(m_audio->get_gameObject())->active = false;
+    m_audio->StopLoop(loop);
+    EXPECT_FALSE(gametest::NativeOf(loop)->active);
+    gametest::NativeOf(m_audio->get_gameObject())->active = true;
 }
 } // namespace
