@@ -4,6 +4,7 @@
 #include "game/audio/ExperienceSystem.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/LevelLock.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/VolumeFader.h"
 #include "game/audio/IntroAnimator.h"
@@ -255,6 +256,7 @@ void RegisterGameClasses(rt::Image* image)
     PlayCounter::RegisterClass(image);
     GameConfiguration::RegisterClass(image);
     ExperienceSystem::RegisterClass(image);
+    LevelLock::RegisterClass(image);
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
     VolumeFader::RegisterClass(image);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/ClassBuilder.h"
 
 struct MuteButton : TorvoEngine::MonoBehaviour
 {

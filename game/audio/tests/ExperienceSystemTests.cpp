@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/LevelLock.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -81,6 +86,7 @@ protected:
         Singleton<ExperienceSystem>::s_instance = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
+        gametest::PutBackBodies();
         gametest::ResetEngine();
     }
     // The received configuration: the level table and the awards.
@@ -244,5 +250,79 @@ TEST_F(ExperienceTest, QueuedActionsAreReplayedAtEachTableLoad)
     (*actions)[0] = ExperienceAction::PartPlaced;
     (*actions)[1] = ExperienceAction::GoalReached;
     EXPECT_EQ(system->AwardAll(actions), 12);
+}
+} // namespace
+
+namespace
+{
+std::vector<bool> g_lockTold;
+void TellLock(bool unlocked)
+{
+    g_lockTold.push_back(unlocked);
+}
+
+// The level lock: locked below the required level (its locked object shown and its texts showing the
+// level), unlocked from it on; a configured level replaces the serialized one (0 included); a claimed
+// level-up unlocks at once through the experience event; every change reaches the listener.
+TEST_F(ExperienceTest, TheLevelLockOpensAtItsRequiredLevel)
+{
+    Configure(R"({"2": "100", "3": "100"})", R"({"LevelCompleted": "100"})");
+    rt::NewObject<GameConfiguration>()->OnDataFileLoaded(
+        S(R"({"experience_levels": {"2": "100", "3": "100"}, "experience_awards": {"LevelCompleted": "100"},
+              "level_locks": {"free": "0", "bad": "x"}})"));
+    static std::map<gametest::NativeObject*, std::string> s_texts;
+    s_texts.clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_set_text>(
+        [](TorvoEngine::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_get_text>(
+        [](TorvoEngine::TextMesh* m) -> rt::String* { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    ExperienceSystem* system = Wake();
+    auto* lock = gametest::Create<LevelLock>();
+    auto* locked = gametest::Create<GameBehaviour>();
+    auto* unlocked = gametest::Create<GameBehaviour>();
+    auto* label = gametest::Create<TorvoEngine::TextMesh>();
+    lock->m_lockedObject = locked->get_gameObject();
+    lock->m_unlockedObject = unlocked->get_gameObject();
+    lock->m_requiredLevelTexts = rt::NewArray<TorvoEngine::GameObject*>(1);
+    (*lock->m_requiredLevelTexts)[0] = label->get_gameObject();
+    lock->m_requiredLevel = 2;
+    lock->m_onLockChanged = rt::NewDelegate<PermissionAnswerCallback, &TellLock>();
+    g_lockTold.clear();
+    auto active = [](GameBehaviour* b) { return gametest::NativeOf(b->get_gameObject())->active; };
+
+    lock->OnEnable();
+    EXPECT_TRUE(lock->get_IsLocked());
+    EXPECT_TRUE(active(locked));
+    EXPECT_FALSE(active(unlocked));
+    EXPECT_EQ(rt::StringToUtf8(label->get_text()), "2");
+
+    system->Award(ExperienceAction::LevelCompleted);
+    EXPECT_TRUE(lock->get_IsLocked()) << "a waiting level-up is not the level";
+    system->ClaimLevelUp();
+    EXPECT_FALSE(lock->get_IsLocked()) << "the required level itself unlocks";
+    EXPECT_FALSE(active(locked));
+    EXPECT_TRUE(active(unlocked));
+    EXPECT_EQ(rt::StringToUtf8(label->get_text()), "2") << "texts keep the last locked value";
+    lock->OnDisable();
+
+    const struct
+    {
+        const char* key;
+        int32_t serialized;
+        int32_t required;
+        bool isLocked;
+    } cases[] = {{"free", 9, 0, false}, {"bad", 9, 0, false}, {"", 9, 9, true}, {"none", 2, 2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        auto* other = gametest::Create<LevelLock>();
+        other->m_configKey = S(c.key);
+        other->m_requiredLevel = c.serialized;
+        other->OnEnable();
+        EXPECT_EQ(other->get_RequiredLevel(), c.required);
+        EXPECT_EQ(other->get_IsLocked(), c.isLocked);
+        other->OnDisable();
+    }
+    EXPECT_EQ(g_lockTold, (std::vector<bool>{false, false, true})) << "told at every apply";
 }
 } // namespace
