@@ -196,6 +196,55 @@ void NotificationPromptDialog::OnClosed()
     TorvoEngine::Object::Destroy(get_gameObject());
 }
 
+namespace
+{
+TorvoEngine::GameObject* Indicator(TorvoEngine::Transform* parent, const char* name)
+{
+    TorvoEngine::Transform* child = parent->FindChild(rt::StringNew(name));
+    return TorvoEngine::Object::op_Implicit(child) ? child->get_gameObject() : nullptr;
+}
+} // namespace
+
+void NotificationToggle::Start()
+{
+    m_offIndicator = Indicator(get_transform(), kOffIndicatorName);
+    m_onIndicator = Indicator(get_transform(), kOnIndicatorName);
+    for (TorvoEngine::GameObject* indicator : {m_offIndicator, m_onIndicator})
+        if (TorvoEngine::Object::op_Implicit(indicator))
+            indicator->SetActive(false);
+    if (!NotificationScheduler::IsInstantiated())
+        return;
+    NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+    scheduler->add_EnabledChanged(rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
+    UpdateIndicator(scheduler->get_IsPermitted());
+}
+
+void NotificationToggle::OnDestroy()
+{
+    if (NotificationScheduler::IsInstantiated())
+        NotificationScheduler::get_Instance()->remove_EnabledChanged(
+            rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
+}
+
+void NotificationToggle::UpdateIndicator(bool on)
+{
+    if (TorvoEngine::Object::op_Implicit(m_onIndicator))
+        m_onIndicator->SetActive(on);
+    if (TorvoEngine::Object::op_Implicit(m_offIndicator))
+        m_offIndicator->SetActive(!on);
+}
+
+void NotificationToggle::OnPressed()
+{
+    if (!NotificationScheduler::IsInstantiated())
+        return;
+    NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+    if (scheduler->get_IsPermitted())
+        scheduler->SetNotificationsEnabled(false, false);
+    else
+        scheduler->ShowPermissionPrompt(rt::StringNew(kPromptReason), true);
+}
+
 bool NotificationScheduler::get_IsPermitted()
 {
     return GameProgress::GetBool(RT_STR(kPermissionKey), false, GameProgress::kLocal, nullptr);
@@ -280,4 +329,14 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .method<&D::OnDecline>("OnDecline")
         .method<&D::OnLater>("OnLater")
         .method<&D::OnClosed>("OnClosed");
+    using T = NotificationToggle;
+    rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "NotificationToggle",
+                                                    rt::TypeAttr::Public)
+        .field("m_offIndicator", &T::m_offIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_onIndicator", &T::m_onIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&T::Ctor>()
+        .method<&T::Start>("Start")
+        .method<&T::OnDestroy>("OnDestroy")
+        .method<&T::UpdateIndicator>("UpdateIndicator")
+        .method<&T::OnPressed>("OnPressed");
 }

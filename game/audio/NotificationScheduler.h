@@ -99,3 +99,21 @@ struct NotificationPromptDialog : DialogWindow
 private:
     void Report(const char* event);
 };
+
+// The settings screen's on/off switch of notifications: its indicators follow the setting; a press turns
+// allowed notifications off, or asks for the permission (forced) while they are off.
+struct NotificationToggle : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kOffIndicatorName = "Off";
+    static constexpr const char* kOnIndicatorName = "On";
+    static constexpr const char* kPromptReason = "settings";
+
+    TorvoEngine::GameObject* m_offIndicator;
+    TorvoEngine::GameObject* m_onIndicator;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+    void OnDestroy();
+    void UpdateIndicator(bool on);
+    void OnPressed();
+};

@@ -282,3 +282,56 @@ TEST_F(NotificationSchedulerTest, ThePermissionPromptShowsOnTheFirstAndTenthCall
     GameBehaviour::s_mainCamera = nullptr;
 }
 } // namespace
+
+namespace
+{
+// The settings switch: its indicator follows the setting; a press while allowed turns notifications
+// off, a press while off opens the permission prompt (forced), whose accept turns them on.
+TEST_F(NotificationSchedulerTest, TheToggleShowsTheSettingAndTurnsItOffOrAsksForIt)
+{
+    gametest::ReplaceBody<Id::Transform_Find>(
+        [](TorvoEngine::Transform* self, rt::String* name) -> TorvoEngine::Transform*
+        {
+            for (int32_t i = 0; i < self->get_childCount(); ++i)
+                if (TorvoEngine::Transform* child = self->GetChild(i);
+                    rt::StringToUtf8(child->get_gameObject()->get_name()) == rt::StringToUtf8(name))
+                    return child;
+            return nullptr;
+        });
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    auto* data = gametest::Create<GameData>();
+    auto* prompt = gametest::Create<NotificationPromptDialog>();
+    data->m_notificationPromptPrefab = prompt->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TorvoEngine::Camera>();
+    auto* toggle = gametest::Create<NotificationToggle>();
+    auto* off = gametest::Create<GameBehaviour>();
+    auto* on = gametest::Create<GameBehaviour>();
+    gametest::Place(off, NotificationToggle::kOffIndicatorName, toggle);
+    gametest::Place(on, NotificationToggle::kOnIndicatorName, toggle);
+    auto shown = [&]
+    {
+        return std::pair<bool, bool>{gametest::NativeOf(off->get_gameObject())->active,
+                                     gametest::NativeOf(on->get_gameObject())->active};
+    };
+    using Indicators = std::pair<bool, bool>; // off, on
+
+    toggle->Start();
+    EXPECT_EQ(shown(), (Indicators{true, false}));
+    const int32_t before = NotificationScheduler::get_PromptCount();
+    toggle->OnPressed();
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), before + 1) << "off: the prompt is asked for";
+    EXPECT_FALSE(scheduler->get_IsPermitted());
+    prompt->OnAccept();
+    EXPECT_EQ(shown(), (Indicators{false, true}));
+    toggle->OnPressed();
+    EXPECT_FALSE(scheduler->get_IsPermitted()) << "on: a press turns them off";
+    EXPECT_EQ(shown(), (Indicators{true, false}));
+    toggle->OnDestroy();
+    scheduler->SetNotificationsEnabled(true, true);
+    EXPECT_EQ(shown(), (Indicators{true, false})) << "a destroyed toggle no longer follows";
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
+}
+} // namespace
