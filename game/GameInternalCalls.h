@@ -199,6 +199,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::AudioSource_PlayOneShot,
     TorvoEngine::icall::Id::AudioSource_get_volume,
     TorvoEngine::icall::Id::AudioSource_set_volume,
+    // RandomPitchSound
+    TorvoEngine::icall::Id::AudioSource_set_pitch,
     TorvoEngine::icall::Id::Collider_set_enabled,
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,

@@ -259,6 +259,7 @@ void RegisterGameClasses(rt::Image* image)
     LevelLock::RegisterClass(image);
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
+    RandomPitchSound::RegisterClass(image);
     VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);
     UserSettings::RegisterClass(image);

@@ -3,6 +3,8 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -70,6 +72,16 @@ void SoundBehaviour::OnEnable()
         Play();
 }
 
+void RandomPitchSound::PlayOverride()
+{
+    // Both bounds within [-3, 3] (a minimum above 3 would otherwise draw above it), the minimum at most
+    // the maximum.
+    const float hi = TE::Mathf::Clamp(m_maxPitch, -3.0f, 3.0f);
+    const float lo = TE::Mathf::Clamp(m_minPitch, -3.0f, hi);
+    if (auto* source = GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
+        source->set_pitch(TE::Random::Range(lo, hi));
+}
+
 bool SoundBehaviour::HasNoAudioSource()
 {
     return !TE::Object::op_Implicit(GetComponent<TE::AudioSource>());
@@ -101,4 +113,15 @@ void SoundBehaviour::RegisterClass(rt::Image* image)
         .method<&B::OnEnable>("OnEnable")
         .method<&B::PlayBody>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
         .method<&B::HasNoAudioSource>("HasNoAudioSource");
+}
+
+void RandomPitchSound::RegisterClass(rt::Image* image)
+{
+    using R = RandomPitchSound;
+    rt::ClassBuilder<R, SoundBehaviour>(image, game::kGameNamespace, "RandomPitchSound",
+                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_minPitch", &R::m_minPitch, rt::FieldAttr::Public)
+        .field("m_maxPitch", &R::m_maxPitch, rt::FieldAttr::Public)
+        .constructor<&R::Ctor>()
+        .method<&R::PlayOverride>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

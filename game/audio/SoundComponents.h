@@ -1,6 +1,6 @@
 // Sound components placed on objects: the mute button's two icons that show and toggle the audio
-// manager's mute setting, and the base of the sound-effect components, which plays its virtual Play
-// from one of two engine messages.
+// manager's mute setting, the base of the sound-effect components, which plays its virtual Play from one
+// of two engine messages, and the random-pitch sound effect.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -40,6 +40,20 @@ struct SoundBehaviour : TorvoEngine::MonoBehaviour
     void PlayBody() {}
     // True when its own object carries no audio source.
     bool HasNoAudioSource();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A sound effect whose play gives the audio source on its object a random pitch, so that repeated sounds
+// vary: drawn in [min, max], the minimum clamped down to the maximum and both to [-3, 3]. It does not
+// start the sound itself.
+struct RandomPitchSound : SoundBehaviour
+{
+    float m_minPitch;
+    float m_maxPitch;
+
+    void Ctor() { SoundBehaviour::Ctor(); }
+    void PlayOverride();
 
     static void RegisterClass(rt::Image* image);
 };

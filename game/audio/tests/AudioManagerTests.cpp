@@ -558,3 +558,48 @@ TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
     gametest::NativeOf(m_audio->get_gameObject())->active = true;
 }
 } // namespace
+
+namespace
+{
+float g_pitch = 0.0f;
+float g_rangeLo = 0.0f, g_rangeHi = 0.0f;
+
+// The random pitch of a sound effect: drawn between its bounds, the minimum clamped down to the maximum
+// and both to [-3, 3]; its play mode decides which engine message plays it.
+TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
+{
+    gametest::ReplaceBody<Id::AudioSource_set_pitch>([](AudioSource*, float p) { g_pitch = p; });
+    gametest::ReplaceBody<Id::Random_Range>(
+        [](float lo, float hi) -> float
+        {
+            g_rangeLo = lo;
+            g_rangeHi = hi;
+            return hi;
+        });
+    const struct
+    {
+        float min, max, lo, hi;
+    } cases[] = {{0.8f, 1.2f, 0.8f, 1.2f}, {1.5f, 1.2f, 1.2f, 1.2f}, {-5.0f, 5.0f, -3.0f, 3.0f}, {4.0f, 5.0f, 3.0f, 3.0f}};
+    for (const auto& c : cases)
+    {
+        auto* sound = gametest::Create<RandomPitchSound>();
+        gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+        sound->m_minPitch = c.min;
+        sound->m_maxPitch = c.max;
+        g_pitch = 0.0f;
+        sound->Start(); // play mode 0: from Start
+        EXPECT_EQ(g_rangeLo, c.lo) << c.min << ".." << c.max;
+        EXPECT_EQ(g_rangeHi, c.hi) << c.min << ".." << c.max;
+        EXPECT_EQ(g_pitch, c.hi);
+    }
+    auto* onEnable = gametest::Create<RandomPitchSound>();
+    gametest::AddSibling(onEnable, rt::ClassOf<AudioSource>());
+    onEnable->m_playMode = 1;
+    onEnable->m_minPitch = onEnable->m_maxPitch = 0.5f;
+    g_pitch = 0.0f;
+    onEnable->Start();
+    EXPECT_EQ(g_pitch, 0.0f) << "play mode 1 does not play from Start";
+    onEnable->OnEnable();
+    EXPECT_EQ(g_pitch, 0.5f);
+}
+} // namespace
