@@ -26,6 +26,7 @@ void AudioManager::Ctor()
     m_oneShotSources = rt::NewList<AudioClip*>();
     m_positionedSources = rt::NewList<GameObject*>();
     m_loopSources = rt::NewList<GameObject*>();
+    m_persistentSources = rt::NewList<GameObject*>();
     m_sourceVolumes = rt::NewObject<rt::Dictionary<GameObject*, float>>();
     m_clipStartTimes = rt::NewObject<rt::Dictionary<Object*, float>>();
 }
@@ -66,6 +67,7 @@ void AudioManager::ToggleMute()
     AudioListener::set_volume(m_muted ? 0.0f : 1.0f);
     SetGroupMute(m_loopSources, m_muted);
     SetGroupMute(m_positionedSources, m_muted);
+    SetGroupMute(m_persistentSources, m_muted);
     SaveSettings();
     if (MuteChangedHandler* handlers = s_muteChanged)
         handlers->Invoke(m_muted);
@@ -155,6 +157,35 @@ void AudioManager::StopGroup(rt::List<GameObject*>* sources, bool stop)
         }
 }
 
+void AudioManager::PlayClipAtOrigin(AudioClip* clip)
+{
+    if (m_muted || !CanPlayClip(clip))
+        return;
+    AudioSource::PlayClipAtPoint(clip, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
+}
+
+GameObject* AudioManager::CreatePersistentSource(GameObject* source)
+{
+    auto* clone = rt::As<GameObject>(Object::Instantiate(Deref(source)));
+    if (clone == nullptr)
+        return nullptr;
+    if (AudioSource* audio = LiveSource(clone))
+        audio->set_mute(m_muted);
+    Object::DontDestroyOnLoad(clone);
+    m_persistentSources->Add(clone);
+    return clone;
+}
+
+void AudioManager::DestroyPersistentSource(GameObject* source)
+{
+    if (!Object::op_Implicit(source))
+        return;
+    if (AudioSource* audio = LiveSource(source); audio != nullptr && audio->get_isPlaying())
+        audio->Stop();
+    m_persistentSources->Remove(source);
+    Object::DestroyImmediate(source);
+}
+
 void AudioManager::OnPauseChanged(PauseChangedEvent event)
 {
     // The clock is told "not paused" on every run start: only a real change pauses or resumes, so a
@@ -163,6 +194,7 @@ void AudioManager::OnPauseChanged(PauseChangedEvent event)
         return;
     m_paused = event.paused;
     SetGroupPaused(m_loopSources, m_paused);
+    SetGroupPaused(m_persistentSources, m_paused);
     SetGroupPaused(m_positionedSources, m_paused);
     // Plain one-shots play on the manager's own source: a pause stops it.
     if (m_paused)
@@ -422,6 +454,7 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_oneShotSources", &A::m_oneShotSources, rt::FieldAttr::Private)
         .field("m_positionedSources", &A::m_positionedSources, rt::FieldAttr::Private)
         .field("m_loopSources", &A::m_loopSources, rt::FieldAttr::Private)
+        .field("m_persistentSources", &A::m_persistentSources, rt::FieldAttr::Private)
         .field("m_muted", &A::m_muted, rt::FieldAttr::Private)
         .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
         .field("m_clipStartTimes", &A::m_clipStartTimes, rt::FieldAttr::Private)
@@ -440,6 +473,9 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::CanPlayClip>("CanPlayClip")
         .method<&A::CanPlaySource>("CanPlaySource")
         .method<&A::get_IsPaused>("get_IsPaused")
+        .method<&A::PlayClipAtOrigin>("PlayClipAtOrigin")
+        .method<&A::CreatePersistentSource>("CreatePersistentSource")
+        .method<&A::DestroyPersistentSource>("DestroyPersistentSource")
         .method<&A::add_MuteChanged>("add_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::remove_MuteChanged>("remove_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::PlayTracked>("PlayTracked")

@@ -38,6 +38,8 @@ struct AudioManager : Singleton<AudioManager>
     rt::List<TorvoEngine::AudioClip*>* m_oneShotSources;
     rt::List<TorvoEngine::GameObject*>* m_positionedSources;
     rt::List<TorvoEngine::GameObject*>* m_loopSources;
+    // Long-lived sound objects (the music's), kept across scenes.
+    rt::List<TorvoEngine::GameObject*>* m_persistentSources;
     // Plain one-shots are refused while muted.
     bool m_muted;
     // Every volume a source was given (SetSourceVolume), by source; the volume the game asked for,
@@ -92,6 +94,12 @@ struct AudioManager : Singleton<AudioManager>
     static void SetGroupPaused(rt::List<TorvoEngine::GameObject*>* sources, bool pause);
     static void StopGroup(rt::List<TorvoEngine::GameObject*>* sources, bool stop);
     bool get_IsPaused() { return m_paused; }
+    // A bare clip at the origin through the engine's play-at-point, throttled; nothing while muted.
+    void PlayClipAtOrigin(TorvoEngine::AudioClip* clip);
+    // A clone of the sound object that survives scene loads, muted as the setting is, not started;
+    // muted, paused and resumed with the loops. Destroying one stops it and removes it at once.
+    TorvoEngine::GameObject* CreatePersistentSource(TorvoEngine::GameObject* source);
+    void DestroyPersistentSource(TorvoEngine::GameObject* source);
     // A looping instance of the prefab under the parent (pitch 1); null without a prefab or when
     // the live sources are at their limit.
     TorvoEngine::GameObject* PlayTracked(TorvoEngine::GameObject* prefab, TorvoEngine::Transform* parent);

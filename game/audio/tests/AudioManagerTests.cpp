@@ -603,3 +603,69 @@ TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
     EXPECT_EQ(g_pitch, 0.5f);
 }
 } // namespace
+
+namespace
+{
+// A bare clip at the origin: nothing while muted, throttled like every clip; the long-lived sources are
+// kept across scenes, follow the mute setting and the pause, and go at once when destroyed.
+TEST_F(AudioManagerSettingsTest, BareClipsAreThrottledAndLongLivedSourcesFollowMuteAndPause)
+{
+    try
+    {
+        gametest::ReplaceBody<Id::AudioSource_set_clip>([](AudioSource*, AudioClip*) {});
+        gametest::ReplaceBody<Id::AudioSource_set_spatialBlend>([](AudioSource*, float) {});
+        gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource*, float) {});
+        gametest::ReplaceBody<Id::AudioClip_get_length>([](AudioClip*) -> float { return 1.0f; });
+        // A clone of a sound object: a new object with its audio source.
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](Object*) -> Object* { return gametest::Create<AudioSource>()->get_gameObject(); });
+        gametest::ReplaceBody<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+        auto plays = []
+        {
+            int total = 0;
+            for (auto& [native, state] : g_sources)
+                total += state.plays;
+            return total;
+        };
+        auto& engine = gametest::Engine();
+        AudioClip* clip = NewClip();
+        m_audio->m_muted = true;
+        engine.realtime = 5.0f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 0) << "muted";
+        m_audio->m_muted = false;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 1);
+        engine.realtime = 5.1f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 1) << "0.1 s later: throttled";
+        engine.realtime = 5.2f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 2);
+
+        auto* music = gametest::Create<AudioSource>();
+        GameObject* kept = m_audio->CreatePersistentSource(music->get_gameObject());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(gametest::NativeOf(kept)->persistent);
+        auto* keptSource = kept->GetComponent<AudioSource>();
+        ASSERT_NE(keptSource, nullptr);
+        EXPECT_EQ(State(keptSource).plays, 0) << "not started";
+        m_audio->ToggleMute();
+        EXPECT_TRUE(State(keptSource).muted);
+        m_audio->ToggleMute();
+        keptSource->Play();
+        m_audio->OnPauseChanged(PauseChangedEvent{true});
+        EXPECT_EQ(State(keptSource).pauses, 1);
+        m_audio->OnPauseChanged(PauseChangedEvent{false});
+        EXPECT_TRUE(State(keptSource).playing);
+        m_audio->DestroyPersistentSource(kept);
+        EXPECT_EQ(State(keptSource).stops, 1);
+        EXPECT_EQ(m_audio->m_persistentSources->get_Count(), 0);
+        EXPECT_FALSE(TorvoEngine::Object::op_Implicit(kept)) << "destroyed at once";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << rt::ClassGetName(e.GetClass()) << ": " << e.Message();
+    }
+}
+} // namespace
