@@ -19,8 +19,8 @@ const char* ExperienceAction::Name(int32_t action)
 {
     switch (action)
     {
-#define TORVO_EXPERIENCE_ACTION_NAME(name, value)                                                          \
-    case value:                                                                                            \
+#define TORVO_EXPERIENCE_ACTION_NAME(name, value)                                                            \
+    case value:                                                                                              \
         return #name;
         TORVO_EXPERIENCE_ACTIONS(TORVO_EXPERIENCE_ACTION_NAME)
 #undef TORVO_EXPERIENCE_ACTION_NAME
@@ -149,14 +149,16 @@ int32_t ExperienceSystem::AwardAll(rt::Array<int32_t>* actions)
 
 void ExperienceSystem::ReportAward(int32_t action, int32_t amount)
 {
-    if (amount < 1 || !BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+    if (amount < 1 || !BuildConfig::IsInstantiated() ||
+        !BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
         return;
     auto* parameters = rt::NewObject<AnalyticsParameters>();
     parameters->set_Item(Text("level"), Decimal(m_level));
     const char* name = ExperienceAction::Name(action);
     parameters->set_Item(Text("action"), Text(name != nullptr ? name : ""));
     parameters->set_Item(Text("amount"), Decimal(amount));
-    parameters->set_Item(Text("completed"), Decimal(GameProgress::GetInt(Text(kReportExtraKey), 0, 1, nullptr)));
+    parameters->set_Item(Text("completed"),
+                         Decimal(GameProgress::GetInt(Text(kReportExtraKey), 0, 1, nullptr)));
     AnalyticsEvents::LogEvent(Text(kAwardEvent), parameters);
 }
 

@@ -14,14 +14,14 @@
 
 // The actions that earn experience, by the name the configuration's award section uses. Refresh (-1)
 // earns nothing and only re-sends the state.
-#define TORVO_EXPERIENCE_ACTIONS(X)                                                                        \
-    X(LevelCompleted, 0)                                                                                   \
-    X(LevelThreeStars, 1)                                                                                  \
-    X(PartPlaced, 2)                                                                                       \
-    X(RunStarted, 3)                                                                                       \
-    X(GoalReached, 4)                                                                                      \
-    X(ChallengeCompleted, 5)                                                                               \
-    X(EpisodeCompleted, 6)                                                                                 \
+#define TORVO_EXPERIENCE_ACTIONS(X)                                                                          \
+    X(LevelCompleted, 0)                                                                                     \
+    X(LevelThreeStars, 1)                                                                                    \
+    X(PartPlaced, 2)                                                                                         \
+    X(RunStarted, 3)                                                                                         \
+    X(GoalReached, 4)                                                                                        \
+    X(ChallengeCompleted, 5)                                                                                 \
+    X(EpisodeCompleted, 6)                                                                                   \
     X(RewardCollected, 7)
 
 namespace ExperienceAction

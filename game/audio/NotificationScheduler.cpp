@@ -215,7 +215,8 @@ void NotificationToggle::Start()
     if (!NotificationScheduler::IsInstantiated())
         return;
     NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
-    scheduler->add_EnabledChanged(rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
+    scheduler->add_EnabledChanged(
+        rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
     UpdateIndicator(scheduler->get_IsPermitted());
 }
 
@@ -296,8 +297,10 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .field("m_fireDate", &ScheduledNotification::m_fireDate, rt::FieldAttr::Public)
         .field("m_number", &ScheduledNotification::m_number, rt::FieldAttr::Public);
     rt::ClassOf<Singleton<N>>();
-    rt::ClassBuilder<N, Singleton<N>>(image, game::kGameNamespace, "NotificationScheduler", rt::TypeAttr::Public)
-        .field("m_permissionAnswered", &N::m_permissionAnswered, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+    rt::ClassBuilder<N, Singleton<N>>(image, game::kGameNamespace, "NotificationScheduler",
+                                      rt::TypeAttr::Public)
+        .field("m_permissionAnswered", &N::m_permissionAnswered,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .staticField("s_scheduled", &N::s_scheduled, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
         .method<&N::Awake>("Awake")
@@ -307,7 +310,8 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .method<&N::AnswerPermission>("AnswerPermission")
         .method<&N::Schedule>("Schedule", St)
         .method<&N::Cancel>("Cancel", St)
-        .field("m_enabledChanged", &N::m_enabledChanged, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_enabledChanged", &N::m_enabledChanged,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .method<&N::Start>("Start")
         .method<&N::get_HasAnswered>("get_HasAnswered", St)
         .method<&N::get_PromptCount>("get_PromptCount", St)

@@ -50,7 +50,10 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     static bool get_HasAnswered();
     static int32_t get_PromptCount();
     void add_EnabledChanged(PermissionAnswerCallback* handler) { rt::EventAdd(m_enabledChanged, handler); }
-    void remove_EnabledChanged(PermissionAnswerCallback* handler) { rt::EventRemove(m_enabledChanged, handler); }
+    void remove_EnabledChanged(PermissionAnswerCallback* handler)
+    {
+        rt::EventRemove(m_enabledChanged, handler);
+    }
     // Cancels number 0 and schedules the four reminders anew from today.
     void EnableReminders();
     // Cancels number 0 and the reminders.

@@ -27,7 +27,8 @@ struct TimedBoost : Singleton<TimedBoost>
     {
         using B = TimedBoost;
         rt::ClassOf<Singleton<TimedBoost>>();
-        rt::ClassBuilder<B, Singleton<TimedBoost>>(image, game::kGameNamespace, "TimedBoost", rt::TypeAttr::Public)
+        rt::ClassBuilder<B, Singleton<TimedBoost>>(image, game::kGameNamespace, "TimedBoost",
+                                                   rt::TypeAttr::Public)
             .field("m_kind", &B::m_kind, rt::FieldAttr::Private)
             .field("m_expiry", &B::m_expiry, rt::FieldAttr::Private)
             .constructor<&B::Ctor>()

@@ -24,9 +24,15 @@ struct UserSettings : TorvoEngine::MonoBehaviour
 
     static SecureKeyValueStore* Store();
     static void SetInt(rt::String* key, int32_t value);
-    static int32_t GetInt(rt::String* key, int32_t defaultValue) { return Store()->GetInt(key, defaultValue); }
+    static int32_t GetInt(rt::String* key, int32_t defaultValue)
+    {
+        return Store()->GetInt(key, defaultValue);
+    }
     static void SetFloat(rt::String* key, float value);
-    static float GetFloat(rt::String* key, float defaultValue) { return Store()->GetFloat(key, defaultValue); }
+    static float GetFloat(rt::String* key, float defaultValue)
+    {
+        return Store()->GetFloat(key, defaultValue);
+    }
     static void SetString(rt::String* key, rt::String* value);
     static rt::String* GetString(rt::String* key, rt::String* defaultValue)
     {

@@ -16,8 +16,8 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/VolumeFader.h"
-#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
@@ -509,8 +509,8 @@ std::map<gametest::NativeObject*, float> g_volumes;
 TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
 {
     g_volumes.clear();
-    gametest::ReplaceBody<Id::AudioSource_get_volume>(
-        [](AudioSource* s) -> float { return g_volumes[gametest::NativeOf(s)]; });
+    gametest::ReplaceBody<Id::AudioSource_get_volume>([](AudioSource* s) -> float
+                                                      { return g_volumes[gametest::NativeOf(s)]; });
     gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
                                                       { g_volumes[gametest::NativeOf(s)] = v; });
     auto* prefabSource = gametest::Create<AudioSource>();
@@ -526,7 +526,8 @@ TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
 
     auto& engine = gametest::Engine();
     engine.deltaTime = 0.1f;
-    GameObject* loop = m_audio->GetOrCreateSourceObject(prefabSource->get_gameObject(), m_parent->get_transform());
+    GameObject* loop =
+        m_audio->GetOrCreateSourceObject(prefabSource->get_gameObject(), m_parent->get_transform());
     ASSERT_EQ(loop, source->get_gameObject());
     EXPECT_EQ(fader->m_mode, VolumeFader::kFadingIn);
     EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.16f, 1e-6f) << "0.8 over 0.5 s: 0.16 a tenth";
@@ -579,7 +580,10 @@ TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
     const struct
     {
         float min, max, lo, hi;
-    } cases[] = {{0.8f, 1.2f, 0.8f, 1.2f}, {1.5f, 1.2f, 1.2f, 1.2f}, {-5.0f, 5.0f, -3.0f, 3.0f}, {4.0f, 5.0f, 3.0f, 3.0f}};
+    } cases[] = {{0.8f, 1.2f, 0.8f, 1.2f},
+                 {1.5f, 1.2f, 1.2f, 1.2f},
+                 {-5.0f, 5.0f, -3.0f, 3.0f},
+                 {4.0f, 5.0f, 3.0f, 3.0f}};
     for (const auto& c : cases)
     {
         auto* sound = gametest::Create<RandomPitchSound>();

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/ExperienceSystem.h"
 #include "game/audio/LevelLock.h"
-#include "engine/scripting/api/core/InternalCalls.h"
-#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
@@ -40,7 +40,10 @@ std::vector<int32_t> g_levelUps;
 
 struct ExperienceProbe : rt::Object
 {
-    void OnProgress(RankProgressEvent* e) { g_shown.push_back({e->rank, e->points, e->pointsNeeded, e->overflow}); }
+    void OnProgress(RankProgressEvent* e)
+    {
+        g_shown.push_back({e->rank, e->points, e->pointsNeeded, e->overflow});
+    }
     void OnLevelUp(RankUpEvent* e) { g_levelUps.push_back(e->rank); }
 };
 
@@ -60,7 +63,8 @@ protected:
         g_levelUps.clear();
         static const bool registered = []
         {
-            rt::ClassBuilder<ExperienceProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ExperienceProbe")
+            rt::ClassBuilder<ExperienceProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                              "ExperienceProbe")
                 .method<&ExperienceProbe::OnProgress>("OnProgress")
                 .method<&ExperienceProbe::OnLevelUp>("OnLevelUp");
             return true;
@@ -70,7 +74,8 @@ protected:
         m_probe = probe;
         EventManager::AddListener<RankProgressEvent>(
             EventManager::Handler<RankProgressEvent, &ExperienceProbe::OnProgress>(probe));
-        EventManager::AddListener<RankUpEvent>(EventManager::Handler<RankUpEvent, &ExperienceProbe::OnLevelUp>(probe));
+        EventManager::AddListener<RankUpEvent>(
+            EventManager::Handler<RankUpEvent, &ExperienceProbe::OnLevelUp>(probe));
     }
     void TearDown() override
     {
@@ -92,9 +97,9 @@ protected:
     // The received configuration: the level table and the awards.
     static void Configure(const char* levels, const char* awards)
     {
-        rt::NewObject<GameConfiguration>()->OnDataFileLoaded(
-            S((std::string(R"({"experience_levels": )") + levels + R"(, "experience_awards": )" + awards + "}")
-                  .c_str()));
+        rt::NewObject<GameConfiguration>()->OnDataFileLoaded(S(
+            (std::string(R"({"experience_levels": )") + levels + R"(, "experience_awards": )" + awards + "}")
+                .c_str()));
     }
     ExperienceSystem* Wake()
     {
@@ -273,9 +278,11 @@ TEST_F(ExperienceTest, TheLevelLockOpensAtItsRequiredLevel)
     static std::map<gametest::NativeObject*, std::string> s_texts;
     s_texts.clear();
     gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_set_text>(
-        [](TorvoEngine::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        [](TorvoEngine::TextMesh* m, rt::String* t)
+        { s_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
     gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_get_text>(
-        [](TorvoEngine::TextMesh* m) -> rt::String* { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+        [](TorvoEngine::TextMesh* m) -> rt::String*
+        { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
     ExperienceSystem* system = Wake();
     auto* lock = gametest::Create<LevelLock>();
     auto* locked = gametest::Create<GameBehaviour>();

@@ -191,9 +191,9 @@ TEST_F(NotificationSchedulerTest, RemindersFireAtNoonLocalTimeAcrossADaylightSav
         int32_t days;
         int fireMonth, fireDay, fireUtcHour;
     } cases[] = {
-        {"Europe/Berlin", 3, 27, 9, 0, 3, 27, 11},  // winter time, UTC+1
-        {"Europe/Berlin", 3, 27, 23, 3, 3, 30, 10}, // across the spring change, UTC+2
-        {"America/New_York", 10, 30, 8, 7, 11, 6, 17}, // across the autumn change, UTC-5
+        {"Europe/Berlin", 3, 27, 9, 0, 3, 27, 11},      // winter time, UTC+1
+        {"Europe/Berlin", 3, 27, 23, 3, 3, 30, 10},     // across the spring change, UTC+2
+        {"America/New_York", 10, 30, 8, 7, 11, 6, 17},  // across the autumn change, UTC-5
         {"America/New_York", 10, 30, 8, 0, 10, 30, 16}, // summer time, UTC-4
     };
     for (const auto& c : cases)
@@ -201,7 +201,8 @@ TEST_F(NotificationSchedulerTest, RemindersFireAtNoonLocalTimeAcrossADaylightSav
         SCOPED_TRACE(std::string(c.zone) + " +" + std::to_string(c.days) + " days");
         ZoneScope zone(c.zone);
         g_platform.clear();
-        const rt::DateTime now = rt::DateTime::Create(2026, c.month, c.day, c.hour, 30, 0, 0, rt::DateTimeKind::Local);
+        const rt::DateTime now =
+            rt::DateTime::Create(2026, c.month, c.day, c.hour, 30, 0, 0, rt::DateTimeKind::Local);
         const rt::DateTime fire = NotificationScheduler::ReminderDate(now, c.days);
         EXPECT_EQ(fire.get_Hour(), 12);
         EXPECT_EQ(fire.get_Minute(), 0);
@@ -221,7 +222,8 @@ TEST_F(NotificationSchedulerTest, TheSwitchSchedulesTheFourRemindersOrWithdrawsT
     std::vector<bool> told;
     static std::vector<bool>* s_told = nullptr;
     s_told = &told;
-    scheduler->add_EnabledChanged(rt::NewDelegate<PermissionAnswerCallback, +[](bool on) { s_told->push_back(on); }>());
+    scheduler->add_EnabledChanged(
+        rt::NewDelegate<PermissionAnswerCallback, +[](bool on) { s_told->push_back(on); }>());
     scheduler->Start();
     EXPECT_TRUE(g_platform.empty()) << "never answered: no reminders";
 

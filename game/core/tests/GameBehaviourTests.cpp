@@ -246,9 +246,10 @@ TEST_F(UndefinedTagTest, PerFrameLookupsOfAnUndefinedTagGoOnAndLogTheTagOnce)
         {
             ADD_FAILURE() << "raised: " << e.Message();
         }
-        const auto lines = std::count_if(gametest::LogLines().begin(), gametest::LogLines().end(),
-                                         [&](const std::string& line)
-                                         { return line.find(std::string("\"") + c.tag + "\"") != std::string::npos; });
+        const auto lines =
+            std::count_if(gametest::LogLines().begin(), gametest::LogLines().end(),
+                          [&](const std::string& line)
+                          { return line.find(std::string("\"") + c.tag + "\"") != std::string::npos; });
         EXPECT_EQ(lines, 1);
     }
 }
