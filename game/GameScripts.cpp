@@ -260,6 +260,7 @@ void RegisterGameClasses(rt::Image* image)
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
     RandomPitchSound::RegisterClass(image);
+    RandomIntervalSound::RegisterClass(image);
     VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);
     UserSettings::RegisterClass(image);

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
@@ -82,6 +83,46 @@ void RandomPitchSound::PlayOverride()
         source->set_pitch(TE::Random::Range(lo, hi));
 }
 
+void RandomIntervalSound::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_minInterval = 1.0f;
+    m_maxInterval = 2.0f;
+    m_active = true;
+}
+
+void RandomIntervalSound::Start()
+{
+    m_source = GetComponent<TE::AudioSource>();
+    if (!TE::Object::op_Implicit(m_source))
+    {
+        if (!s_reportedMissingSource)
+            TE::Debug::LogWarning(rt::StringNew(
+                ("RandomIntervalSound: \"" + rt::StringToUtf8(get_gameObject()->get_name()) +
+                 "\" has no audio source; it plays nothing.")
+                    .c_str()));
+        s_reportedMissingSource = true;
+        return;
+    }
+    StartCoroutine(IntervalLoop());
+}
+
+rt::Iterator RandomIntervalSound::IntervalLoop()
+{
+    while (m_active)
+    {
+        co_yield rt::NewObject<TE::WaitForSeconds>(TE::Random::Range(m_minInterval, m_maxInterval));
+        // A refusal of the manager (inactive, muted, 20 alive) drops this play, not the loop.
+        if (!AudioManager::IsInstantiated() || !TE::Object::op_Implicit(m_source))
+            continue;
+        AudioManager* manager = AudioManager::get_Instance();
+        if (m_attached)
+            manager->SpawnOneShotAttached(get_gameObject(), get_transform());
+        else
+            manager->Play(m_source->get_clip());
+    }
+}
+
 bool SoundBehaviour::HasNoAudioSource()
 {
     return !TE::Object::op_Implicit(GetComponent<TE::AudioSource>());
@@ -113,6 +154,21 @@ void SoundBehaviour::RegisterClass(rt::Image* image)
         .method<&B::OnEnable>("OnEnable")
         .method<&B::PlayBody>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
         .method<&B::HasNoAudioSource>("HasNoAudioSource");
+}
+
+void RandomIntervalSound::RegisterClass(rt::Image* image)
+{
+    using R = RandomIntervalSound;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomIntervalSound", rt::TypeAttr::Public)
+        .field("m_minInterval", &R::m_minInterval, rt::FieldAttr::Public)
+        .field("m_maxInterval", &R::m_maxInterval, rt::FieldAttr::Public)
+        .field("m_attached", &R::m_attached, rt::FieldAttr::Public)
+        .field("m_source", &R::m_source, H)
+        .field("m_active", &R::m_active, H)
+        .constructor<&R::Ctor>()
+        .method<&R::Start>("Start")
+        .method<&R::Stop>("Stop");
 }
 
 void RandomPitchSound::RegisterClass(rt::Image* image)

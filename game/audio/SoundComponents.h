@@ -1,10 +1,16 @@
 // Sound components placed on objects: the mute button's two icons that show and toggle the audio
 // manager's mute setting, the base of the sound-effect components, which plays its virtual Play from one
-// of two engine messages, and the random-pitch sound effect.
+// of two engine messages, the random-pitch sound effect and the random-interval sound.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+
+namespace TorvoEngine
+{
+struct AudioSource;
+}
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
 
 struct MuteButton : TorvoEngine::MonoBehaviour
 {
@@ -54,6 +60,28 @@ struct RandomPitchSound : SoundBehaviour
 
     void Ctor() { SoundBehaviour::Ctor(); }
     void PlayOverride();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Replays the audio source of its object as a one-shot at random intervals of game time (the first after
+// the first wait): riding on this object when attached, else a plain one-shot of the audio manager. Stop
+// ends the loop after the current wait and its sound. Without an audio source it says so once and plays
+// nothing.
+struct RandomIntervalSound : TorvoEngine::MonoBehaviour
+{
+    float m_minInterval;
+    float m_maxInterval;
+    bool m_attached;
+    TorvoEngine::AudioSource* m_source;
+    bool m_active;
+
+    static inline bool s_reportedMissingSource = false;
+
+    void Ctor();
+    void Start();
+    void Stop() { m_active = false; }
+    rt::Iterator IntervalLoop();
 
     static void RegisterClass(rt::Image* image);
 };

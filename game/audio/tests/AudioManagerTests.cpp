@@ -673,3 +673,57 @@ TEST_F(AudioManagerSettingsTest, BareClipsAreThrottledAndLongLivedSourcesFollowM
     }
 }
 } // namespace
+
+namespace
+{
+float g_intervalLo = 0.0f, g_intervalHi = 0.0f;
+AudioClip* s_clip = nullptr;
+
+// The random-interval sound waits a draw between its bounds before each play (none at once), plays a
+// plain one-shot of its clip or one riding on its object, and after Stop plays the sound of the current
+// wait and ends; without an audio source it says so once and plays nothing.
+TEST_F(AudioManagerTest, ARandomIntervalSoundPlaysAfterEachWaitUntilStopped)
+{
+    gametest::ReplaceBody<Id::Random_Range>(
+        [](float lo, float hi) -> float
+        {
+            g_intervalLo = lo;
+            g_intervalHi = hi;
+            return lo;
+        });
+    AudioClip* clip = NewClip();
+    gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return s_clip; });
+    s_clip = clip;
+    gametest::ReplaceBody<Id::AudioSource_PlayOneShot>([](AudioSource*, AudioClip*, float) {});
+    gametest::ReplaceBody<Id::AudioClip_get_length>([](AudioClip*) -> float { return 0.1f; });
+    auto* sound = gametest::Create<RandomIntervalSound>();
+    gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+    sound->m_minInterval = 1.0f;
+    sound->m_maxInterval = 2.0f;
+    const int32_t before = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+    auto played = [&] { return (m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0) - before; };
+    sound->Start();
+    EXPECT_EQ(played(), 0) << "the first sound comes after the first wait";
+    EXPECT_EQ(g_intervalLo, 1.0f);
+    EXPECT_EQ(g_intervalHi, 2.0f);
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 1);
+    EXPECT_EQ(m_audio->m_played->get_Item(m_audio->m_played->get_Count() - 1), clip);
+    sound->Stop();
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2) << "the wait under way still ends in its sound";
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2) << "then the loop ends";
+
+    auto* silent = gametest::Create<RandomIntervalSound>();
+    silent->get_gameObject()->set_name(rt::StringNew("Silent"));
+    RandomIntervalSound::s_reportedMissingSource = false;
+    gametest::LogLines().clear();
+    silent->Start();
+    gametest::Create<RandomIntervalSound>()->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2);
+    ASSERT_EQ(gametest::LogLines().size(), 1u) << "said once";
+    EXPECT_NE(gametest::LogLines()[0].find("Silent"), std::string::npos);
+}
+} // namespace
