@@ -97,10 +97,10 @@ void RandomIntervalSound::Start()
     if (!TE::Object::op_Implicit(m_source))
     {
         if (!s_reportedMissingSource)
-            TE::Debug::LogWarning(rt::StringNew(
-                ("RandomIntervalSound: \"" + rt::StringToUtf8(get_gameObject()->get_name()) +
-                 "\" has no audio source; it plays nothing.")
-                    .c_str()));
+            TE::Debug::LogWarning(
+                rt::StringNew(("RandomIntervalSound: \"" + rt::StringToUtf8(get_gameObject()->get_name()) +
+                               "\" has no audio source; it plays nothing.")
+                                  .c_str()));
         s_reportedMissingSource = true;
         return;
     }
@@ -160,7 +160,8 @@ void RandomIntervalSound::RegisterClass(rt::Image* image)
 {
     using R = RandomIntervalSound;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
-    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomIntervalSound", rt::TypeAttr::Public)
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomIntervalSound",
+                                           rt::TypeAttr::Public)
         .field("m_minInterval", &R::m_minInterval, rt::FieldAttr::Public)
         .field("m_maxInterval", &R::m_maxInterval, rt::FieldAttr::Public)
         .field("m_attached", &R::m_attached, rt::FieldAttr::Public)

@@ -701,7 +701,8 @@ TEST_F(AudioManagerTest, ARandomIntervalSoundPlaysAfterEachWaitUntilStopped)
     sound->m_minInterval = 1.0f;
     sound->m_maxInterval = 2.0f;
     const int32_t before = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
-    auto played = [&] { return (m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0) - before; };
+    auto played = [&]
+    { return (m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0) - before; };
     sound->Start();
     EXPECT_EQ(played(), 0) << "the first sound comes after the first wait";
     EXPECT_EQ(g_intervalLo, 1.0f);
