@@ -185,6 +185,22 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_SendMessageUpwards,
     // GoalTrigger, VanishOnPartHit, GizmoArrows, LevelCompleteScreen
     TorvoEngine::icall::Id::GameObject_get_tag,
+    // The vehicle's assembly tags its parts (game::SetTag)
+    TorvoEngine::icall::Id::GameObject_set_tag,
+    // AudioManager: the mute setting, the throttle and the pause
+    TorvoEngine::icall::Id::AudioListener_set_volume,
+    TorvoEngine::icall::Id::AudioSource_get_clip,
+    TorvoEngine::icall::Id::AudioSource_get_isPlaying,
+    TorvoEngine::icall::Id::AudioSource_set_mute,
+    TorvoEngine::icall::Id::AudioSource_Play,
+    TorvoEngine::icall::Id::AudioSource_Stop,
+    TorvoEngine::icall::Id::AudioSource_INTERNAL_CALL_Pause,
+    // The audio manager's plain one-shots, and the sources whose volume parts and props set
+    TorvoEngine::icall::Id::AudioSource_PlayOneShot,
+    TorvoEngine::icall::Id::AudioSource_get_volume,
+    TorvoEngine::icall::Id::AudioSource_set_volume,
+    // RandomPitchSound
+    TorvoEngine::icall::Id::AudioSource_set_pitch,
     TorvoEngine::icall::Id::Collider_set_enabled,
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,

@@ -1,8 +1,12 @@
 #include "game/GameScripts.h"
 
 #include "game/audio/AudioManager.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
+#include "game/audio/LevelLock.h"
+#include "game/audio/SoundComponents.h"
+#include "game/audio/VolumeFader.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/OfferPrompt.h"
@@ -47,6 +51,7 @@
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
 #include "game/liveops/ItemIconFactory.h"
+#include "game/liveops/TimedBoost.h"
 #include "game/vehicle/level/RoundedCapMesh.h"
 #include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
@@ -146,6 +151,7 @@
 #include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -249,6 +255,15 @@ void RegisterGameClasses(rt::Image* image)
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);
     GameConfiguration::RegisterClass(image);
+    ExperienceSystem::RegisterClass(image);
+    LevelLock::RegisterClass(image);
+    MuteButton::RegisterClass(image);
+    SoundBehaviour::RegisterClass(image);
+    RandomPitchSound::RegisterClass(image);
+    RandomIntervalSound::RegisterClass(image);
+    VolumeFader::RegisterClass(image);
+    TimedBoost::RegisterClass(image);
+    UserSettings::RegisterClass(image);
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);

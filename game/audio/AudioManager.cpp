@@ -1,4 +1,5 @@
 #include "game/audio/AudioManager.h"
+#include "game/audio/VolumeFader.h"
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
@@ -7,7 +8,10 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/ui/UserSettings.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
 
 #include <string>
@@ -22,8 +26,180 @@ void AudioManager::Ctor()
     m_oneShotSources = rt::NewList<AudioClip*>();
     m_positionedSources = rt::NewList<GameObject*>();
     m_loopSources = rt::NewList<GameObject*>();
+    m_persistentSources = rt::NewList<GameObject*>();
     m_sourceVolumes = rt::NewObject<rt::Dictionary<GameObject*, float>>();
-    m_lastRandomTime = -1.0f;
+    m_clipStartTimes = rt::NewObject<rt::Dictionary<Object*, float>>();
+}
+
+void AudioManager::Awake()
+{
+    SetAsPersistentInstance();
+    LoadSettings();
+    EventManager::AddListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+}
+
+void AudioManager::OnDestroy()
+{
+    EventManager::RemoveListener<PauseChangedEvent>(
+        EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+}
+
+void AudioManager::OnEnable()
+{
+    InputListenerHub::add_Event1(rt::NewDelegate<KeyCodeHandler, &AudioManager::OnKeyPressed>(this));
+}
+
+void AudioManager::OnDisable()
+{
+    InputListenerHub::remove_Event1(rt::NewDelegate<KeyCodeHandler, &AudioManager::OnKeyPressed>(this));
+}
+
+void AudioManager::OnKeyPressed(int32_t key)
+{
+    if (key == kMuteKeyCode)
+        ToggleMute();
+}
+
+void AudioManager::ToggleMute()
+{
+    m_muted = !m_muted;
+    AudioListener::set_volume(m_muted ? 0.0f : 1.0f);
+    SetGroupMute(m_loopSources, m_muted);
+    SetGroupMute(m_positionedSources, m_muted);
+    SetGroupMute(m_persistentSources, m_muted);
+    SaveSettings();
+    if (MuteChangedHandler* handlers = s_muteChanged)
+        handlers->Invoke(m_muted);
+}
+
+void AudioManager::LoadSettings()
+{
+    m_muted = UserSettings::GetBool(rt::StringNew(kMuteKey), false);
+    AudioListener::set_volume(m_muted ? 0.0f : 1.0f);
+}
+
+void AudioManager::SaveSettings()
+{
+    UserSettings::SetBool(rt::StringNew(kMuteKey), m_muted);
+    UserSettings::Save();
+}
+
+bool AudioManager::CanPlayClip(AudioClip* clip)
+{
+    return Object::op_Implicit(clip) && Throttle(clip);
+}
+
+bool AudioManager::CanPlaySource(GameObject* source)
+{
+    AudioSource* audio = Object::op_Implicit(source) ? source->GetComponent<AudioSource>() : nullptr;
+    AudioClip* clip = Object::op_Implicit(audio) ? audio->get_clip() : nullptr;
+    if (Object::op_Implicit(clip))
+        return CanPlayClip(clip);
+    return Object::op_Implicit(source) && Throttle(source);
+}
+
+bool AudioManager::Throttle(Object* key)
+{
+    const float now = Time::get_realtimeSinceStartup();
+    float last = 0.0f;
+    if (m_clipStartTimes->TryGetValue(key, &last) && last >= now - kRepeatGuard)
+        return false;
+    m_clipStartTimes->set_Item(key, now);
+    return true;
+}
+
+namespace
+{
+AudioSource* LiveSource(GameObject* object)
+{
+    if (!Object::op_Implicit(object))
+        return nullptr;
+    AudioSource* source = object->GetComponent<AudioSource>();
+    return Object::op_Implicit(source) ? source : nullptr;
+}
+} // namespace
+
+void AudioManager::SetGroupMute(rt::List<GameObject*>* sources, bool mute)
+{
+    for (int32_t i = 0; sources != nullptr && i < sources->get_Count(); ++i)
+        if (AudioSource* source = LiveSource(sources->get_Item(i)))
+            source->set_mute(mute);
+}
+
+void AudioManager::SetGroupPaused(rt::List<GameObject*>* sources, bool pause)
+{
+    for (int32_t i = 0; sources != nullptr && i < sources->get_Count(); ++i)
+    {
+        AudioSource* source = LiveSource(sources->get_Item(i));
+        if (source == nullptr)
+            continue;
+        if (pause)
+        {
+            if (source->get_isPlaying())
+                source->Pause();
+        }
+        else if (!source->get_isPlaying() && source->get_gameObject()->get_activeInHierarchy() &&
+                 source->get_enabled())
+            source->Play();
+    }
+}
+
+void AudioManager::StopGroup(rt::List<GameObject*>* sources, bool stop)
+{
+    if (!stop)
+        return;
+    for (int32_t i = 0; sources != nullptr && i < sources->get_Count(); ++i)
+        if (AudioSource* source = LiveSource(sources->get_Item(i)))
+        {
+            source->set_mute(true);
+            source->Stop();
+        }
+}
+
+void AudioManager::PlayClipAtOrigin(AudioClip* clip)
+{
+    if (m_muted || !CanPlayClip(clip))
+        return;
+    AudioSource::PlayClipAtPoint(clip, Vector3{0.0f, 0.0f, 0.0f}, 1.0f);
+}
+
+GameObject* AudioManager::CreatePersistentSource(GameObject* source)
+{
+    auto* clone = rt::As<GameObject>(Object::Instantiate(Deref(source)));
+    if (clone == nullptr)
+        return nullptr;
+    if (AudioSource* audio = LiveSource(clone))
+        audio->set_mute(m_muted);
+    Object::DontDestroyOnLoad(clone);
+    m_persistentSources->Add(clone);
+    return clone;
+}
+
+void AudioManager::DestroyPersistentSource(GameObject* source)
+{
+    if (!Object::op_Implicit(source))
+        return;
+    if (AudioSource* audio = LiveSource(source); audio != nullptr && audio->get_isPlaying())
+        audio->Stop();
+    m_persistentSources->Remove(source);
+    Object::DestroyImmediate(source);
+}
+
+void AudioManager::OnPauseChanged(PauseChangedEvent event)
+{
+    // The clock is told "not paused" on every run start: only a real change pauses or resumes, so a
+    // resume never restarts sounds that simply finished while nothing was paused.
+    if (event.paused == m_paused)
+        return;
+    m_paused = event.paused;
+    SetGroupPaused(m_loopSources, m_paused);
+    SetGroupPaused(m_persistentSources, m_paused);
+    SetGroupPaused(m_positionedSources, m_paused);
+    // Plain one-shots play on the manager's own source: a pause stops it.
+    if (m_paused)
+        if (AudioSource* own = LiveSource(get_gameObject()))
+            own->Stop();
 }
 
 namespace
@@ -170,6 +346,9 @@ GameObject* AudioManager::GetOrCreateSourceObject(GameObject* prefab, Transform*
         source->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
     }
     source->SetActive(true);
+    // A loop with a fader comes up from silence.
+    if (auto* fader = source->GetComponent<VolumeFader>(); Object::op_Implicit(fader))
+        fader->FadeIn();
     m_loopSources->Add(source);
     return source;
 }
@@ -182,7 +361,20 @@ void AudioManager::StopLoop(GameObject* source)
     if (i < 0)
         return;
     m_loopSources->RemoveAt(i);
+    // A loop with a fader goes down first and stops when its fade has run (game time).
+    if (auto* fader = source->GetComponent<VolumeFader>(); Object::op_Implicit(fader) && ManagerActive(this))
+    {
+        StartCoroutine(StopAfter(source, fader->FadeOut()));
+        return;
+    }
     source->SetActive(false);
+}
+
+rt::Iterator AudioManager::StopAfter(GameObject* source, float seconds)
+{
+    co_yield rt::NewObject<WaitForSeconds>(seconds);
+    if (Object::op_Implicit(source))
+        source->SetActive(false);
 }
 
 GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 position)
@@ -222,23 +414,17 @@ GameObject* PickRandom(rt::List<GameObject*>* prefabs)
 
 GameObject* AudioManager::SpawnRandomAt(rt::List<GameObject*>* prefabs, Vector3 position)
 {
+    // The list's first entry stands for all of its variants in the throttle.
+    if (prefabs == nullptr || prefabs->get_Count() == 0 || !CanPlaySource(prefabs->get_Item(0)))
+        return nullptr;
     GameObject* prefab = PickRandom(prefabs);
-    if (prefab == nullptr)
-        return nullptr;
-    const float now = Time::get_realtimeSinceStartup();
-    if (prefab == m_lastRandomPrefab && m_lastRandomTime >= 0.0f && now - m_lastRandomTime < kRepeatGuard)
-        return nullptr;
-    GameObject* source = SpawnAudioSourceAt(prefab, position);
-    if (source != nullptr)
-    {
-        m_lastRandomPrefab = prefab;
-        m_lastRandomTime = now;
-    }
-    return source;
+    return prefab != nullptr ? SpawnAudioSourceAt(prefab, position) : nullptr;
 }
 
 GameObject* AudioManager::SpawnRandomAttached(rt::List<GameObject*>* prefabs, Transform* parent)
 {
+    if (prefabs == nullptr || prefabs->get_Count() == 0 || !CanPlaySource(prefabs->get_Item(0)))
+        return nullptr;
     GameObject* prefab = PickRandom(prefabs);
     return prefab != nullptr ? SpawnOneShotAttached(prefab, parent) : nullptr;
 }
@@ -259,6 +445,7 @@ void AudioManager::RegisterClass(rt::Image* image)
 {
     using A = AudioManager;
     rt::ClassOf<Singleton<AudioManager>>();
+    rt::RegisterDelegate<MuteChangedHandler>(image, game::kGameNamespace, "MuteChangedHandler");
     rt::ClassBuilder<A, Singleton<AudioManager>>(image, game::kGameNamespace, "AudioManager",
                                                  rt::TypeAttr::Public)
         .field("m_trackedInstances", &A::m_trackedInstances, rt::FieldAttr::Private)
@@ -267,11 +454,30 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_oneShotSources", &A::m_oneShotSources, rt::FieldAttr::Private)
         .field("m_positionedSources", &A::m_positionedSources, rt::FieldAttr::Private)
         .field("m_loopSources", &A::m_loopSources, rt::FieldAttr::Private)
+        .field("m_persistentSources", &A::m_persistentSources, rt::FieldAttr::Private)
         .field("m_muted", &A::m_muted, rt::FieldAttr::Private)
         .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
-        .field("m_lastRandomPrefab", &A::m_lastRandomPrefab, rt::FieldAttr::Private)
-        .field("m_lastRandomTime", &A::m_lastRandomTime, rt::FieldAttr::Private)
+        .field("m_clipStartTimes", &A::m_clipStartTimes, rt::FieldAttr::Private)
+        .field("m_paused", &A::m_paused, rt::FieldAttr::Private)
+        .staticField("s_muteChanged", &A::s_muteChanged, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
+        .method<&A::Awake>("Awake")
+        .method<&A::OnDestroy>("OnDestroy")
+        .method<&A::OnEnable>("OnEnable")
+        .method<&A::OnDisable>("OnDisable")
+        .method<&A::OnKeyPressed>("OnKeyPressed")
+        .method<&A::OnPauseChanged>("OnPauseChanged")
+        .method<&A::ToggleMute>("ToggleMute")
+        .method<&A::LoadSettings>("LoadSettings")
+        .method<&A::SaveSettings>("SaveSettings")
+        .method<&A::CanPlayClip>("CanPlayClip")
+        .method<&A::CanPlaySource>("CanPlaySource")
+        .method<&A::get_IsPaused>("get_IsPaused")
+        .method<&A::PlayClipAtOrigin>("PlayClipAtOrigin")
+        .method<&A::CreatePersistentSource>("CreatePersistentSource")
+        .method<&A::DestroyPersistentSource>("DestroyPersistentSource")
+        .method<&A::add_MuteChanged>("add_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&A::remove_MuteChanged>("remove_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
         .method<&A::SetTrackedPitch>("SetTrackedPitch")

@@ -2,10 +2,16 @@
 // it, looping sounds are tracked instances of a sound prefab under the object that plays them, named
 // loop objects are found or created under a parent, one-shot sounds ride on a parent or are recorded in
 // order, and every spawn is refused while the manager's object is inactive or 20 of its kind are alive.
+// It owns the mute setting (read from the settings store when it wakes, toggled by the S key or
+// ToggleMute, written through at once; the listener volume follows it and MuteChanged tells
+// subscribers), throttles a clip to one start per 0.15 s of real time, and pauses and resumes its
+// sounds with the game's pause.
 #pragma once
 
+#include "game/core/Events.h"
 #include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
+#include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -13,6 +19,11 @@ namespace TorvoEngine
 {
 struct AudioClip;
 }
+
+// The new mute flag.
+struct MuteChangedHandler : rt::TypedDelegate<void(bool)>
+{
+};
 
 struct AudioManager : Singleton<AudioManager>
 {
@@ -27,27 +38,68 @@ struct AudioManager : Singleton<AudioManager>
     rt::List<TorvoEngine::AudioClip*>* m_oneShotSources;
     rt::List<TorvoEngine::GameObject*>* m_positionedSources;
     rt::List<TorvoEngine::GameObject*>* m_loopSources;
+    // Long-lived sound objects (the music's), kept across scenes.
+    rt::List<TorvoEngine::GameObject*>* m_persistentSources;
     // Plain one-shots are refused while muted.
     bool m_muted;
     // Every volume a source was given (SetSourceVolume), by source; the volume the game asked for,
     // since no audio source plays it yet.
     rt::Dictionary<TorvoEngine::GameObject*, float>* m_sourceVolumes;
-    // The prefab of the last random pick and when (real time) it started.
-    TorvoEngine::GameObject* m_lastRandomPrefab;
-    float m_lastRandomTime;
+    // Per clip the real time it last started through the throttle.
+    rt::Dictionary<TorvoEngine::Object*, float>* m_clipStartTimes;
+    // Mirrors the game's pause.
+    bool m_paused;
+    static inline MuteChangedHandler* s_muteChanged = nullptr;
 
     // At most this many sources play at once.
     static constexpr int32_t kMaxLiveSources = 20;
     // Name prefixes of attached one-shot clones and of loop objects (followed by the prefab's name).
     static constexpr const char* kOneShotPrefix = "OneShot_";
     static constexpr const char* kLoopPrefix = "Loop_";
-    // A random pick of the prefab that started less than this long ago (real time) plays nothing.
+    // A clip is accepted again only when strictly more than this long (real time) has passed since
+    // its last accepted start.
     static constexpr float kRepeatGuard = 0.15f;
+    // The settings-store key of the mute flag, and the key that toggles it (S).
+    static constexpr const char* kMuteKey = "AudioMuted";
+    static constexpr int32_t kMuteKeyCode = 115;
     // A sound placed in the world leaves its pool and goes this long (scaled game time) after it
     // started: no audio source reports its clip's length yet.
     static constexpr float kSpawnedLifetime = 2.0f;
 
     void Ctor();
+    // Becomes the persistent instance, reads the mute setting and follows the game's pause.
+    void Awake();
+    void OnDestroy();
+    // The S key toggles the mute setting while the manager is enabled.
+    void OnEnable();
+    void OnDisable();
+    void OnKeyPressed(int32_t key);
+    void OnPauseChanged(PauseChangedEvent event);
+    // Flips the mute setting: listener volume 0 when muted and 1 when not, the loop and placed sounds
+    // muted alike (new plain one-shots are refused while muted), the setting saved, then MuteChanged
+    // with the new flag.
+    void ToggleMute();
+    void LoadSettings();
+    void SaveSettings();
+    static void add_MuteChanged(MuteChangedHandler* handler) { rt::EventAdd(s_muteChanged, handler); }
+    static void remove_MuteChanged(MuteChangedHandler* handler) { rt::EventRemove(s_muteChanged, handler); }
+    // The throttle: true (and the start noted) unless the clip started through it within the last
+    // kRepeatGuard seconds of real time, the exact guard included. A source is keyed by its clip; a
+    // sound object without a clip by the object itself.
+    bool CanPlayClip(TorvoEngine::AudioClip* clip);
+    bool CanPlaySource(TorvoEngine::GameObject* source);
+    // The audio sources of the listed objects still alive: muted or not; paused (the playing ones) or
+    // resumed (those not playing whose object is active and source enabled); stopped and muted.
+    static void SetGroupMute(rt::List<TorvoEngine::GameObject*>* sources, bool mute);
+    static void SetGroupPaused(rt::List<TorvoEngine::GameObject*>* sources, bool pause);
+    static void StopGroup(rt::List<TorvoEngine::GameObject*>* sources, bool stop);
+    bool get_IsPaused() { return m_paused; }
+    // A bare clip at the origin through the engine's play-at-point, throttled; nothing while muted.
+    void PlayClipAtOrigin(TorvoEngine::AudioClip* clip);
+    // A clone of the sound object that survives scene loads, muted as the setting is, not started;
+    // muted, paused and resumed with the loops. Destroying one stops it and removes it at once.
+    TorvoEngine::GameObject* CreatePersistentSource(TorvoEngine::GameObject* source);
+    void DestroyPersistentSource(TorvoEngine::GameObject* source);
     // A looping instance of the prefab under the parent (pitch 1); null without a prefab or when
     // the live sources are at their limit.
     TorvoEngine::GameObject* PlayTracked(TorvoEngine::GameObject* prefab, TorvoEngine::Transform* parent);
@@ -74,7 +126,8 @@ struct AudioManager : Singleton<AudioManager>
     TorvoEngine::GameObject* GetOrCreateSourceObject(TorvoEngine::GameObject* prefab,
                                                      TorvoEngine::Transform* parent);
     // Stops a listed, playing loop object (deactivates it) and forgets it; a missing, unlisted or
-    // stopped one is left alone.
+    // stopped one is left alone. A loop object with a VolumeFader fades out first (while the manager is
+    // active) and stops when the fade has run; GetOrCreateSourceObject fades such a loop in.
     void StopLoop(TorvoEngine::GameObject* source);
     // A clone of the sound prefab moved to the world position, named kOneShotPrefix and the prefab's
     // name, under the manager and started (active); it leaves the placed sounds and is destroyed
@@ -82,11 +135,12 @@ struct AudioManager : Singleton<AudioManager>
     // when 20 placed and attached sounds are alive; muting does not refuse it.
     TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
                                                 TorvoEngine::Vector3 position);
-    // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list
-    // and when the picked entry started less than kRepeatGuard seconds ago (real time).
+    // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list and
+    // when the throttle refuses the list's first entry (whichever entry would then be picked).
     TorvoEngine::GameObject* SpawnRandomAt(rt::List<TorvoEngine::GameObject*>* prefabs,
                                            TorvoEngine::Vector3 position);
-    // One entry of the list at random as an attached one-shot under the parent (SpawnOneShotAttached).
+    // One entry of the list at random as an attached one-shot under the parent (SpawnOneShotAttached),
+    // throttled as SpawnRandomAt.
     TorvoEngine::GameObject* SpawnRandomAttached(rt::List<TorvoEngine::GameObject*>* prefabs,
                                                  TorvoEngine::Transform* parent);
     void SetSourceVolume(TorvoEngine::GameObject* source, float volume);
@@ -104,6 +158,9 @@ struct AudioManager : Singleton<AudioManager>
     static void RegisterClass(rt::Image* image);
 
 private:
+    bool Throttle(TorvoEngine::Object* key);
+    // Waits the fade-out's seconds (game time), then stops the loop object.
+    rt::Iterator StopAfter(TorvoEngine::GameObject* source, float seconds);
     // Waits the clip's length (scaled game time), then uncounts the one-shot.
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
     // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.

@@ -1,8 +1,17 @@
 #include "game/audio/NotificationScheduler.h"
 
 #include "engine/scripting/api/platform/Notifications.h"
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/ui/GameData.h"
+#include "game/ui/LocalizationManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -33,6 +42,208 @@ void PostToPlatform(ScheduledNotification* entry)
 void NotificationScheduler::Awake()
 {
     SetAsPersistentInstance();
+}
+
+void NotificationScheduler::Start()
+{
+    if (get_IsPermitted())
+        EnableReminders();
+}
+
+bool NotificationScheduler::get_HasAnswered()
+{
+    return GameProgress::HasKey(RT_STR(kPermissionKey), GameProgress::kLocal, nullptr);
+}
+
+int32_t NotificationScheduler::get_PromptCount()
+{
+    return GameProgress::GetInt(RT_STR(kPromptCountKey), 0, GameProgress::kLocal, nullptr);
+}
+
+namespace
+{
+constexpr int32_t kReminders[][2] = {{2, 3}, {3, 7}, {4, 14}, {5, 28}}; // number, days
+
+rt::String* LocalizedText(const char* prefix, int32_t index)
+{
+    rt::String* key = rt::StringNew((std::string(prefix) + std::to_string(index)).c_str());
+    if (LocalizationManager* localization = LocalizationManager::get_Instance())
+        if (LocalizationEntry* entry = localization->GetEntry(key, nullptr); entry != nullptr)
+            return entry->m_text;
+    return key;
+}
+} // namespace
+
+void NotificationScheduler::EnableReminders()
+{
+    Cancel(0, 0);
+    for (const auto& reminder : kReminders)
+        ScheduleReminder(reminder[0], reminder[1]);
+}
+
+void NotificationScheduler::DisableReminders()
+{
+    Cancel(0, 0);
+    for (const auto& reminder : kReminders)
+        Cancel(reminder[0], 0);
+}
+
+rt::DateTime NotificationScheduler::ReminderDate(rt::DateTime now, int32_t days)
+{
+    // Calendar arithmetic on the local wall clock: 12:00 stays 12:00 across a daylight-saving change
+    // (the platform turns the local time into an instant through the system's zone data).
+    return rt::DateTime::SpecifyKind(now.get_Date(), rt::DateTimeKind::Local).AddDays(days).AddHours(12);
+}
+
+void NotificationScheduler::ScheduleReminder(int32_t index, int32_t days)
+{
+    Schedule(LocalizedText(kReminderTitlePrefix, index), LocalizedText(kReminderTextPrefix, index),
+             ReminderDate(rt::DateTime::get_Now(), days), index, 0);
+}
+
+void NotificationScheduler::SetNotificationsEnabled(bool hasValue, bool value)
+{
+    bool enabled = get_HasAnswered() ? !get_IsPermitted() : true;
+    if (hasValue)
+        enabled = value;
+    GameProgress::SetBool(RT_STR(kPermissionKey), enabled, GameProgress::kLocal);
+    if (enabled)
+        EnableReminders();
+    else
+        DisableReminders();
+    if (PermissionAnswerCallback* changed = m_enabledChanged)
+        changed->Invoke(enabled);
+}
+
+bool NotificationScheduler::ShowPermissionPrompt(rt::String* reason, bool force)
+{
+    const int32_t count = get_PromptCount();
+    GameProgress::SetInt(RT_STR(kPromptCountKey), count + 1, GameProgress::kLocal);
+    const bool due = (count == 0 && !get_HasAnswered()) || (count + 1 == 10 && !get_IsPermitted());
+    if (!force && !due)
+        return false;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    TorvoEngine::Camera* camera = GameBehaviour::get_MainCamera();
+    if (data == nullptr || !TorvoEngine::Object::op_Implicit(camera) ||
+        !TorvoEngine::Object::op_Implicit(data->m_notificationPromptPrefab))
+        return false;
+    auto* prompt = rt::As<TorvoEngine::GameObject>(TorvoEngine::Object::Instantiate(
+        data->m_notificationPromptPrefab,
+        camera->get_transform()->get_position() + TorvoEngine::Vector3{0.0f, 0.0f, 1.0f},
+        TorvoEngine::Quaternion{0, 0, 0, 1}));
+    if (auto* dialog = prompt != nullptr ? prompt->GetComponent<NotificationPromptDialog>() : nullptr;
+        TorvoEngine::Object::op_Implicit(dialog))
+    {
+        dialog->m_reason = reason;
+        dialog->Open();
+    }
+    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+    {
+        auto* parameters = rt::NewObject<AnalyticsParameters>();
+        parameters->set_Item(RT_STR("reason"), reason != nullptr ? reason : rt::StringEmpty());
+        parameters->set_Item(RT_STR("count"), rt::StringNew(std::to_string(count + 1).c_str()));
+        AnalyticsEvents::LogEvent(RT_STR(kPromptEvent), parameters);
+    }
+    return true;
+}
+
+void NotificationPromptDialog::Report(const char* event)
+{
+    if (!BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(RT_STR("reason"), m_reason != nullptr ? m_reason : rt::StringEmpty());
+    parameters->set_Item(RT_STR("count"),
+                         rt::StringNew(std::to_string(NotificationScheduler::get_PromptCount()).c_str()));
+    AnalyticsEvents::LogEvent(rt::StringNew(event), parameters);
+}
+
+void NotificationPromptDialog::Awake()
+{
+    DialogWindow::Awake();
+    add_Closed(rt::NewDelegate<DialogNotification, &NotificationPromptDialog::OnClosed>(this));
+}
+
+void NotificationPromptDialog::OnDestroy()
+{
+    remove_Closed(rt::NewDelegate<DialogNotification, &NotificationPromptDialog::OnClosed>(this));
+}
+
+void NotificationPromptDialog::OnAccept()
+{
+    if (NotificationScheduler::IsInstantiated())
+        NotificationScheduler::get_Instance()->SetNotificationsEnabled(true, true);
+    Close();
+    Report("NotificationPromptAccepted");
+}
+
+void NotificationPromptDialog::OnDecline()
+{
+    if (NotificationScheduler::IsInstantiated())
+        NotificationScheduler::get_Instance()->SetNotificationsEnabled(true, false);
+    Close();
+    Report("NotificationPromptDeclined");
+}
+
+void NotificationPromptDialog::OnLater()
+{
+    Close();
+    Report("NotificationPromptLater");
+}
+
+void NotificationPromptDialog::OnClosed()
+{
+    TorvoEngine::Object::Destroy(get_gameObject());
+}
+
+namespace
+{
+TorvoEngine::GameObject* Indicator(TorvoEngine::Transform* parent, const char* name)
+{
+    TorvoEngine::Transform* child = parent->FindChild(rt::StringNew(name));
+    return TorvoEngine::Object::op_Implicit(child) ? child->get_gameObject() : nullptr;
+}
+} // namespace
+
+void NotificationToggle::Start()
+{
+    m_offIndicator = Indicator(get_transform(), kOffIndicatorName);
+    m_onIndicator = Indicator(get_transform(), kOnIndicatorName);
+    for (TorvoEngine::GameObject* indicator : {m_offIndicator, m_onIndicator})
+        if (TorvoEngine::Object::op_Implicit(indicator))
+            indicator->SetActive(false);
+    if (!NotificationScheduler::IsInstantiated())
+        return;
+    NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+    scheduler->add_EnabledChanged(
+        rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
+    UpdateIndicator(scheduler->get_IsPermitted());
+}
+
+void NotificationToggle::OnDestroy()
+{
+    if (NotificationScheduler::IsInstantiated())
+        NotificationScheduler::get_Instance()->remove_EnabledChanged(
+            rt::NewDelegate<PermissionAnswerCallback, &NotificationToggle::UpdateIndicator>(this));
+}
+
+void NotificationToggle::UpdateIndicator(bool on)
+{
+    if (TorvoEngine::Object::op_Implicit(m_onIndicator))
+        m_onIndicator->SetActive(on);
+    if (TorvoEngine::Object::op_Implicit(m_offIndicator))
+        m_offIndicator->SetActive(!on);
+}
+
+void NotificationToggle::OnPressed()
+{
+    if (!NotificationScheduler::IsInstantiated())
+        return;
+    NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+    if (scheduler->get_IsPermitted())
+        scheduler->SetNotificationsEnabled(false, false);
+    else
+        scheduler->ShowPermissionPrompt(rt::StringNew(kPromptReason), true);
 }
 
 bool NotificationScheduler::get_IsPermitted()
@@ -86,8 +297,10 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .field("m_fireDate", &ScheduledNotification::m_fireDate, rt::FieldAttr::Public)
         .field("m_number", &ScheduledNotification::m_number, rt::FieldAttr::Public);
     rt::ClassOf<Singleton<N>>();
-    rt::ClassBuilder<N, Singleton<N>>(image, game::kGameNamespace, "NotificationScheduler", rt::TypeAttr::Public)
-        .field("m_permissionAnswered", &N::m_permissionAnswered, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+    rt::ClassBuilder<N, Singleton<N>>(image, game::kGameNamespace, "NotificationScheduler",
+                                      rt::TypeAttr::Public)
+        .field("m_permissionAnswered", &N::m_permissionAnswered,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .staticField("s_scheduled", &N::s_scheduled, rt::FieldAttr::Private)
         .constructor<&N::Ctor>()
         .method<&N::Awake>("Awake")
@@ -96,5 +309,38 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .method<&N::remove_PermissionAnswered>("remove_PermissionAnswered")
         .method<&N::AnswerPermission>("AnswerPermission")
         .method<&N::Schedule>("Schedule", St)
-        .method<&N::Cancel>("Cancel", St);
+        .method<&N::Cancel>("Cancel", St)
+        .field("m_enabledChanged", &N::m_enabledChanged,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .method<&N::Start>("Start")
+        .method<&N::get_HasAnswered>("get_HasAnswered", St)
+        .method<&N::get_PromptCount>("get_PromptCount", St)
+        .method<&N::add_EnabledChanged>("add_EnabledChanged")
+        .method<&N::remove_EnabledChanged>("remove_EnabledChanged")
+        .method<&N::EnableReminders>("EnableReminders")
+        .method<&N::DisableReminders>("DisableReminders")
+        .method<&N::ScheduleReminder>("ScheduleReminder", St)
+        .method<&N::SetNotificationsEnabled>("SetNotificationsEnabled")
+        .method<&N::ShowPermissionPrompt>("ShowPermissionPrompt");
+    using D = NotificationPromptDialog;
+    rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "NotificationPromptDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_reason", &D::m_reason, rt::FieldAttr::Public)
+        .constructor<&D::Ctor>()
+        .method<&D::Awake>("Awake")
+        .method<&D::OnDestroy>("OnDestroy")
+        .method<&D::OnAccept>("OnAccept")
+        .method<&D::OnDecline>("OnDecline")
+        .method<&D::OnLater>("OnLater")
+        .method<&D::OnClosed>("OnClosed");
+    using T = NotificationToggle;
+    rt::ClassBuilder<T, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "NotificationToggle",
+                                                    rt::TypeAttr::Public)
+        .field("m_offIndicator", &T::m_offIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_onIndicator", &T::m_onIndicator, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&T::Ctor>()
+        .method<&T::Start>("Start")
+        .method<&T::OnDestroy>("OnDestroy")
+        .method<&T::UpdateIndicator>("UpdateIndicator")
+        .method<&T::OnPressed>("OnPressed");
 }

@@ -11,7 +11,7 @@ namespace game
 {
 namespace
 {
-// Logs the refusal the first time a tag is refused.
+// Logs the refusal the first time a tag is refused (a lookup or a write: one line per tag).
 void ReportUndefined(const char* tag, const rt::ManagedException& e)
 {
     static std::mutex s_lock;
@@ -21,9 +21,10 @@ void ReportUndefined(const char* tag, const rt::ManagedException& e)
         if (!s_reported.insert(tag != nullptr ? tag : "").second)
             return;
     }
-    TorvoEngine::Debug::LogWarning(rt::StringNew((e.Message() + " Objects with the tag \"" +
-                                                  (tag != nullptr ? tag : "") + "\" are taken as not found.")
-                                                     .c_str()));
+    TorvoEngine::Debug::LogWarning(
+        rt::StringNew((e.Message() + " Objects with the tag \"" + (tag != nullptr ? tag : "") +
+                       "\" are taken as not found, and objects keep their tag instead of taking it.")
+                          .c_str()));
 }
 } // namespace
 
@@ -52,5 +53,21 @@ rt::Array<TorvoEngine::GameObject*>* FindAllTagged(const char* tag)
         ReportUndefined(tag, e);
     }
     return found != nullptr ? found : rt::NewArray<TorvoEngine::GameObject*>(0);
+}
+
+bool SetTag(TorvoEngine::GameObject* object, const char* tag)
+{
+    if (TorvoEngine::Object::RtIsNull(object))
+        return false;
+    try
+    {
+        object->set_tag(rt::StringNew(tag));
+        return true;
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ReportUndefined(tag, e);
+        return false;
+    }
 }
 } // namespace game

@@ -10,6 +10,7 @@
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/ui/SpriteSize.h"
@@ -93,7 +94,7 @@ void DragScrollView::Update()
     TE::Transform* content = TE::Deref(m_content)->get_transform();
     content->set_localScale(TE::Vector3{k, k, k});
     const float height = ContentHeight(m_content);
-    TE::GameObject* cameraObject = TE::GameObject::FindGameObjectWithTag(RT_STR(kCameraTag));
+    TE::GameObject* cameraObject = game::FindTagged(kCameraTag);
     TE::Camera* camera = TE::Object::RtIsNull(cameraObject) ? nullptr : cameraObject->GetComponent<TE::Camera>();
     InputLockRegistry* registry = InputLockRegistry::get_Instance();
     PointerRecord* input = registry != nullptr ? registry->GetActiveTarget() : nullptr;

@@ -1,5 +1,5 @@
 // Every internal call that the game's code reaches has a body once the player's native registration
-// ran (the engine's core, scene, download, 3D physics and text bodies and the shell's touch reads), so
+// ran (the engine's core, scene, download, 3D physics, text and audio bodies and the shell's touch reads), so
 // no game path ends in MissingMethodException.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Classes/TouchBindings.h"
+#include "engine/audio/AudioBindings.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
@@ -33,6 +34,7 @@ TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
     RegisterPhysicsBindings();
     RegisterTouchBindings();
     RegisterTextBindings();
+    RegisterAudioBindings();
     std::set<std::string> missing;
     for (TorvoEngine::icall::Id id : game::kGameInternalCalls)
         if (rt::LookupInternalCall(TorvoEngine::icall::Name(id)) == nullptr)

@@ -185,6 +185,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_challengePopupSecond;
     // The dialog the rewarded-video offer opens when no video is available (a DialogWindow).
     TorvoEngine::GameObject* m_videoCompanionPrefab;
+    // The notifications' permission prompt (a NotificationPromptDialog), opened in front of the camera.
+    TorvoEngine::GameObject* m_notificationPromptPrefab;
 
     void Ctor();
     void Awake();

@@ -3,6 +3,7 @@
 // sounds, theme-sound stop and delayed sound start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,9 +14,15 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundComponents.h"
+#include "game/audio/VolumeFader.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
+#include "game/ui/UserSettings.h"
 
 namespace
 {
@@ -229,7 +236,9 @@ protected:
     rt::List<GameObject*>* m_list = nullptr;
 };
 
-TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStartedWithinAGuardOfRealTime)
+// The throttle of a random pick asks with the list's first entry, whichever entry is then picked: the
+// list plays again only strictly more than 0.15 s of real time after its last accepted start.
+TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessItsListStartedWithinAGuardOfRealTime)
 {
     auto& engine = gametest::Engine();
     engine.realtime = 10.0f;
@@ -242,13 +251,33 @@ TEST_F(PlacedSoundTest, ARandomPickPlaysUnderTheManagerUnlessTheSamePrefabStarte
     m_audio->SetSourceVolume(first, 0.125f);
     EXPECT_EQ(m_audio->GetSourceVolume(first), 0.125f);
 
-    engine.realtime = 10.1f;
-    EXPECT_EQ(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "the same prefab 0.1 s later";
-    g_pick = 0;
-    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "another prefab at once";
-    g_pick = 1;
-    engine.realtime = 10.26f;
-    EXPECT_NE(m_audio->SpawnRandomAt(m_list, Vector3{}), nullptr) << "0.16 s after the last pick of it";
+    auto* other = rt::NewList<GameObject*>();
+    other->Add(m_second);
+    const struct
+    {
+        float at;
+        int32_t pick;
+        rt::List<GameObject*>* list;
+        bool plays;
+        const char* why;
+    } cases[] = {
+        {10.1f, 1, m_list, false, "0.1 s later"},
+        {10.1f, 0, m_list, false, "another entry of the same list"},
+        {10.1f, 0, other, true, "a list whose first entry is another sound"},
+        {10.15f, 1, m_list, false, "exactly 0.15 s later"},
+        {10.16f, 0, m_list, true, "0.16 s later"},
+        {10.2f, 0, m_list, false, "0.04 s after that start"},
+    };
+    for (const auto& c : cases)
+    {
+        engine.realtime = c.at;
+        g_pick = c.pick;
+        EXPECT_EQ(m_audio->SpawnRandomAt(c.list, Vector3{}) != nullptr, c.plays) << c.why;
+    }
+    engine.realtime = 20.0f;
+    EXPECT_NE(m_audio->SpawnRandomAttached(m_list, m_parent->get_transform()), nullptr);
+    EXPECT_EQ(m_audio->SpawnRandomAttached(m_list, m_parent->get_transform()), nullptr)
+        << "the attached pick shares the throttle";
     EXPECT_EQ(m_audio->SpawnRandomAt(nullptr, Vector3{}), nullptr);
     EXPECT_EQ(m_audio->SpawnRandomAt(rt::NewList<GameObject*>(), Vector3{}), nullptr);
 }
@@ -273,5 +302,429 @@ TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliv
     EXPECT_EQ(m_audio->get_PositionedCount(), 0);
     EXPECT_FALSE(Object::op_Implicit(kept));
     EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
+}
+} // namespace
+
+namespace
+{
+// The engine's audio sources and listener as the manager drives them: per source its playing and
+// mute flags and the calls it got.
+struct SourceState
+{
+    bool playing = false, muted = false;
+    int plays = 0, pauses = 0, stops = 0;
+};
+std::map<gametest::NativeObject*, SourceState> g_sources;
+float g_listenerVolume = -1.0f;
+std::vector<bool> g_muteNotices;
+
+void RecordMuteNotice(bool muted)
+{
+    g_muteNotices.push_back(muted);
+}
+
+class AudioManagerSettingsTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        AudioManagerTest::SetUp();
+        g_sources.clear();
+        g_listenerVolume = -1.0f;
+        g_muteNotices.clear();
+        AudioManager::s_muteChanged = nullptr;
+        gametest::ReplaceBody<Id::AudioListener_set_volume>([](float v) { g_listenerVolume = v; });
+        gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                                        { g_sources[gametest::NativeOf(s)].muted = m; });
+        gametest::ReplaceBody<Id::AudioSource_get_isPlaying>(
+            [](AudioSource* s) -> bool { return g_sources[gametest::NativeOf(s)].playing; });
+        gametest::ReplaceBody<Id::AudioSource_Play>(
+            [](AudioSource* s, uint64_t)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = true;
+                ++state.plays;
+            });
+        gametest::ReplaceBody<Id::AudioSource_INTERNAL_CALL_Pause>(
+            [](AudioSource* s)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = false;
+                ++state.pauses;
+            });
+        gametest::ReplaceBody<Id::AudioSource_Stop>(
+            [](AudioSource* s)
+            {
+                auto& state = g_sources[gametest::NativeOf(s)];
+                state.playing = false;
+                ++state.stops;
+            });
+    }
+    void TearDown() override
+    {
+        AudioManager::s_muteChanged = nullptr;
+        UserSettings::s_store = nullptr;
+        AudioManagerTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    // A sound object with its audio source, listed by the manager.
+    AudioSource* Listed(rt::List<GameObject*>* list, bool playing, bool active = true)
+    {
+        auto* source = gametest::Create<AudioSource>();
+        gametest::NativeOf(source->get_gameObject())->active = active;
+        g_sources[gametest::NativeOf(source)].playing = playing;
+        list->Add(source->get_gameObject());
+        return source;
+    }
+    static SourceState& State(AudioSource* source) { return g_sources[gametest::NativeOf(source)]; }
+    std::filesystem::path m_dir;
+};
+
+// The mute setting: read from the settings store, flipped by ToggleMute and the S key, written through at
+// once; the listener volume follows it exactly, the loops and placed sounds are muted alike, plain
+// one-shots are refused while muted, and the subscribers hear each new flag in order.
+TEST_F(AudioManagerSettingsTest, ToggleMuteSilencesTheListenerSavesTheSettingAndTellsSubscribers)
+{
+    m_audio->LoadSettings();
+    EXPECT_FALSE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 1.0f);
+    AudioSource* loop = Listed(m_audio->m_loopSources, true);
+    AudioSource* placed = Listed(m_audio->m_positionedSources, true);
+    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &RecordMuteNotice>());
+
+    m_audio->ToggleMute();
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 0.0f);
+    EXPECT_TRUE(State(loop).muted);
+    EXPECT_TRUE(State(placed).muted);
+    EXPECT_FALSE(m_audio->Play(NewClip())) << "plain one-shots are refused while muted";
+    UserSettings::s_store = nullptr; // read back from the file
+    EXPECT_TRUE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), false));
+
+    // A manager that wakes later starts muted, silent at once.
+    auto* next = gametest::Create<AudioManager>();
+    g_listenerVolume = -1.0f;
+    next->LoadSettings();
+    EXPECT_TRUE(next->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 0.0f);
+
+    // The S key toggles back; other keys do nothing.
+    m_audio->OnKeyPressed('a');
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    m_audio->OnKeyPressed(AudioManager::kMuteKeyCode);
+    EXPECT_FALSE(m_audio->get_IsMuted());
+    EXPECT_EQ(g_listenerVolume, 1.0f);
+    EXPECT_FALSE(State(loop).muted);
+    EXPECT_FALSE(State(placed).muted);
+    UserSettings::s_store = nullptr;
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+    EXPECT_EQ(g_muteNotices, (std::vector<bool>{true, false}));
+}
+
+// The game's pause pauses the playing loops and placed sounds; the resume starts again those that are not
+// playing while their object is active, finished ones included. A resume without a pause starts nothing.
+TEST_F(AudioManagerSettingsTest, ThePauseHoldsTheLoopsAndPlacedSoundsAndTheResumeStartsThemAgain)
+{
+    AudioSource* playing = Listed(m_audio->m_loopSources, true);
+    AudioSource* stopped = Listed(m_audio->m_loopSources, false);
+    AudioSource* inactive = Listed(m_audio->m_loopSources, false, false);
+    AudioSource* finished = Listed(m_audio->m_positionedSources, false);
+
+    m_audio->OnPauseChanged(PauseChangedEvent{false});
+    EXPECT_EQ(State(stopped).plays + State(finished).plays, 0) << "not paused before: nothing to resume";
+
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true}); // not yet listening
+    EXPECT_FALSE(m_audio->get_IsPaused());
+    m_audio->OnPauseChanged(PauseChangedEvent{true});
+    EXPECT_TRUE(m_audio->get_IsPaused());
+    EXPECT_EQ(State(playing).pauses, 1);
+    EXPECT_EQ(State(stopped).pauses, 0) << "only playing sources pause";
+
+    m_audio->OnPauseChanged(PauseChangedEvent{false});
+    EXPECT_FALSE(m_audio->get_IsPaused());
+    EXPECT_EQ(State(playing).plays, 1);
+    EXPECT_EQ(State(stopped).plays, 1);
+    EXPECT_EQ(State(finished).plays, 1);
+    EXPECT_EQ(State(inactive).plays, 0) << "an inactive object stays silent";
+
+    // Awake makes the manager follow the game's pause through the event bus.
+    m_audio->Awake();
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{true});
+    EXPECT_TRUE(m_audio->get_IsPaused());
+    m_audio->OnDestroy();
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{false});
+    EXPECT_TRUE(m_audio->get_IsPaused()) << "no longer listening";
+}
+} // namespace
+
+namespace
+{
+// The mute button shows exactly one icon, the one of the setting; a press toggles it and two presses
+// leave icons and setting file as they were; a toggle made elsewhere reaches it through MuteChanged.
+TEST_F(AudioManagerSettingsTest, TheMuteButtonShowsTheSettingsIconAndTogglesIt)
+{
+    auto* button = gametest::Create<MuteButton>();
+    auto* muted = gametest::Create<GameBehaviour>();
+    auto* sound = gametest::Create<GameBehaviour>();
+    gametest::Place(muted, MuteButton::kMutedIconName, button);
+    gametest::Place(sound, MuteButton::kSoundIconName, button);
+    auto shown = [&]
+    {
+        return std::pair<bool, bool>{gametest::NativeOf(muted->get_gameObject())->active,
+                                     gametest::NativeOf(sound->get_gameObject())->active};
+    };
+    using Icons = std::pair<bool, bool>; // muted icon, sound icon
+
+    AudioManager::s_instance = nullptr;
+    button->Awake();
+    EXPECT_EQ(shown(), (Icons{false, true})) << "without the manager: the sound icon";
+    AudioManager::s_instance = m_audio;
+    m_audio->LoadSettings();
+
+    button->OnPressed();
+    EXPECT_EQ(shown(), (Icons{true, false}));
+    EXPECT_TRUE(m_audio->get_IsMuted());
+    button->OnPressed();
+    EXPECT_EQ(shown(), (Icons{false, true}));
+    UserSettings::s_store = nullptr;
+    EXPECT_FALSE(UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), true));
+
+    m_audio->ToggleMute(); // the S key, say
+    EXPECT_EQ(shown(), (Icons{true, false}));
+    button->OnDestroy();
+    m_audio->ToggleMute();
+    EXPECT_EQ(shown(), (Icons{true, false})) << "a destroyed button no longer follows";
+}
+} // namespace
+
+namespace
+{
+std::map<gametest::NativeObject*, float> g_volumes;
+
+// A loop with a fader: it starts silent and comes up linearly in game time to the source's own volume,
+// holds while the time scale is 0, goes down when stopped and stops once the fade has run; a manager
+// that is not active stops it at once.
+TEST_F(AudioManagerSettingsTest, ALoopWithAFaderFadesInAndOutInGameTime)
+{
+    g_volumes.clear();
+    gametest::ReplaceBody<Id::AudioSource_get_volume>([](AudioSource* s) -> float
+                                                      { return g_volumes[gametest::NativeOf(s)]; });
+    gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
+                                                      { g_volumes[gametest::NativeOf(s)] = v; });
+    auto* prefabSource = gametest::Create<AudioSource>();
+    prefabSource->get_gameObject()->set_name(rt::StringNew("Motor"));
+    auto* source = gametest::Create<AudioSource>();
+    gametest::Place(source, (std::string(AudioManager::kLoopPrefix) + "Motor").c_str(),
+                    m_parent->GetComponent<AudioManager>());
+    auto* fader = static_cast<VolumeFader*>(gametest::AddSibling(source, rt::ClassOf<VolumeFader>()));
+    fader->m_fadeTime = 0.5f;
+    g_volumes[gametest::NativeOf(source)] = 0.8f;
+    fader->Awake();
+    EXPECT_EQ(g_volumes[gametest::NativeOf(source)], 0.0f) << "silent until its fade-in";
+
+    auto& engine = gametest::Engine();
+    engine.deltaTime = 0.1f;
+    GameObject* loop =
+        m_audio->GetOrCreateSourceObject(prefabSource->get_gameObject(), m_parent->get_transform());
+    ASSERT_EQ(loop, source->get_gameObject());
+    EXPECT_EQ(fader->m_mode, VolumeFader::kFadingIn);
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.16f, 1e-6f) << "0.8 over 0.5 s: 0.16 a tenth";
+    gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.32f, 1e-6f);
+    engine.deltaTime = 0.0f; // time scale 0
+    gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.32f, 1e-6f) << "held";
+    engine.deltaTime = 0.1f;
+    for (int i = 0; i < 4; ++i)
+        gametest::StepCoroutines();
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.8f, 1e-6f) << "up to its own volume, no further";
+    gametest::StepCoroutines();
+    EXPECT_EQ(fader->m_mode, VolumeFader::kIdle);
+
+    m_audio->StopLoop(loop);
+    EXPECT_EQ(fader->m_mode, VolumeFader::kFadingOut);
+    EXPECT_TRUE(gametest::NativeOf(loop)->active) << "still sounding while it fades";
+    EXPECT_NEAR(g_volumes[gametest::NativeOf(source)], 0.64f, 1e-6f);
+    gametest::StepCoroutines();
+    EXPECT_FALSE(gametest::NativeOf(loop)->active) << "stopped once the fade's time has run";
+
+    // A stop while the manager is inactive: at once.
+    gametest::NativeOf(loop)->active = true;
+    m_audio->m_loopSources->Add(loop);
+    gametest::NativeOf(m_audio->get_gameObject())->active = false;
+    m_audio->StopLoop(loop);
+    EXPECT_FALSE(gametest::NativeOf(loop)->active);
+    gametest::NativeOf(m_audio->get_gameObject())->active = true;
+}
+} // namespace
+
+namespace
+{
+float g_pitch = 0.0f;
+float g_rangeLo = 0.0f, g_rangeHi = 0.0f;
+
+// The random pitch of a sound effect: drawn between its bounds, the minimum clamped down to the maximum
+// and both to [-3, 3]; its play mode decides which engine message plays it.
+TEST_F(AudioManagerTest, ARandomPitchSoundDrawsItsPitchWithinItsClampedBounds)
+{
+    gametest::ReplaceBody<Id::AudioSource_set_pitch>([](AudioSource*, float p) { g_pitch = p; });
+    gametest::ReplaceBody<Id::Random_Range>(
+        [](float lo, float hi) -> float
+        {
+            g_rangeLo = lo;
+            g_rangeHi = hi;
+            return hi;
+        });
+    const struct
+    {
+        float min, max, lo, hi;
+    } cases[] = {{0.8f, 1.2f, 0.8f, 1.2f},
+                 {1.5f, 1.2f, 1.2f, 1.2f},
+                 {-5.0f, 5.0f, -3.0f, 3.0f},
+                 {4.0f, 5.0f, 3.0f, 3.0f}};
+    for (const auto& c : cases)
+    {
+        auto* sound = gametest::Create<RandomPitchSound>();
+        gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+        sound->m_minPitch = c.min;
+        sound->m_maxPitch = c.max;
+        g_pitch = 0.0f;
+        sound->Start(); // play mode 0: from Start
+        EXPECT_EQ(g_rangeLo, c.lo) << c.min << ".." << c.max;
+        EXPECT_EQ(g_rangeHi, c.hi) << c.min << ".." << c.max;
+        EXPECT_EQ(g_pitch, c.hi);
+    }
+    auto* onEnable = gametest::Create<RandomPitchSound>();
+    gametest::AddSibling(onEnable, rt::ClassOf<AudioSource>());
+    onEnable->m_playMode = 1;
+    onEnable->m_minPitch = onEnable->m_maxPitch = 0.5f;
+    g_pitch = 0.0f;
+    onEnable->Start();
+    EXPECT_EQ(g_pitch, 0.0f) << "play mode 1 does not play from Start";
+    onEnable->OnEnable();
+    EXPECT_EQ(g_pitch, 0.5f);
+}
+} // namespace
+
+namespace
+{
+// A bare clip at the origin: nothing while muted, throttled like every clip; the long-lived sources are
+// kept across scenes, follow the mute setting and the pause, and go at once when destroyed.
+TEST_F(AudioManagerSettingsTest, BareClipsAreThrottledAndLongLivedSourcesFollowMuteAndPause)
+{
+    try
+    {
+        gametest::ReplaceBody<Id::AudioSource_set_clip>([](AudioSource*, AudioClip*) {});
+        gametest::ReplaceBody<Id::AudioSource_set_spatialBlend>([](AudioSource*, float) {});
+        gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource*, float) {});
+        gametest::ReplaceBody<Id::AudioClip_get_length>([](AudioClip*) -> float { return 1.0f; });
+        // A clone of a sound object: a new object with its audio source.
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](Object*) -> Object* { return gametest::Create<AudioSource>()->get_gameObject(); });
+        gametest::ReplaceBody<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+        auto plays = []
+        {
+            int total = 0;
+            for (auto& [native, state] : g_sources)
+                total += state.plays;
+            return total;
+        };
+        auto& engine = gametest::Engine();
+        AudioClip* clip = NewClip();
+        m_audio->m_muted = true;
+        engine.realtime = 5.0f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 0) << "muted";
+        m_audio->m_muted = false;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 1);
+        engine.realtime = 5.1f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 1) << "0.1 s later: throttled";
+        engine.realtime = 5.2f;
+        m_audio->PlayClipAtOrigin(clip);
+        EXPECT_EQ(plays(), 2);
+
+        auto* music = gametest::Create<AudioSource>();
+        GameObject* kept = m_audio->CreatePersistentSource(music->get_gameObject());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_TRUE(gametest::NativeOf(kept)->persistent);
+        auto* keptSource = kept->GetComponent<AudioSource>();
+        ASSERT_NE(keptSource, nullptr);
+        EXPECT_EQ(State(keptSource).plays, 0) << "not started";
+        m_audio->ToggleMute();
+        EXPECT_TRUE(State(keptSource).muted);
+        m_audio->ToggleMute();
+        keptSource->Play();
+        m_audio->OnPauseChanged(PauseChangedEvent{true});
+        EXPECT_EQ(State(keptSource).pauses, 1);
+        m_audio->OnPauseChanged(PauseChangedEvent{false});
+        EXPECT_TRUE(State(keptSource).playing);
+        m_audio->DestroyPersistentSource(kept);
+        EXPECT_EQ(State(keptSource).stops, 1);
+        EXPECT_EQ(m_audio->m_persistentSources->get_Count(), 0);
+        EXPECT_FALSE(TorvoEngine::Object::op_Implicit(kept)) << "destroyed at once";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << rt::ClassGetName(e.GetClass()) << ": " << e.Message();
+    }
+}
+} // namespace
+
+namespace
+{
+float g_intervalLo = 0.0f, g_intervalHi = 0.0f;
+AudioClip* s_clip = nullptr;
+
+// The random-interval sound waits a draw between its bounds before each play (none at once), plays a
+// plain one-shot of its clip or one riding on its object, and after Stop plays the sound of the current
+// wait and ends; without an audio source it says so once and plays nothing.
+TEST_F(AudioManagerTest, ARandomIntervalSoundPlaysAfterEachWaitUntilStopped)
+{
+    gametest::ReplaceBody<Id::Random_Range>(
+        [](float lo, float hi) -> float
+        {
+            g_intervalLo = lo;
+            g_intervalHi = hi;
+            return lo;
+        });
+    AudioClip* clip = NewClip();
+    gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return s_clip; });
+    s_clip = clip;
+    gametest::ReplaceBody<Id::AudioSource_PlayOneShot>([](AudioSource*, AudioClip*, float) {});
+    gametest::ReplaceBody<Id::AudioClip_get_length>([](AudioClip*) -> float { return 0.1f; });
+    auto* sound = gametest::Create<RandomIntervalSound>();
+    gametest::AddSibling(sound, rt::ClassOf<AudioSource>());
+    sound->m_minInterval = 1.0f;
+    sound->m_maxInterval = 2.0f;
+    const int32_t before = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+    auto played = [&]
+    { return (m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0) - before; };
+    sound->Start();
+    EXPECT_EQ(played(), 0) << "the first sound comes after the first wait";
+    EXPECT_EQ(g_intervalLo, 1.0f);
+    EXPECT_EQ(g_intervalHi, 2.0f);
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 1);
+    EXPECT_EQ(m_audio->m_played->get_Item(m_audio->m_played->get_Count() - 1), clip);
+    sound->Stop();
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2) << "the wait under way still ends in its sound";
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2) << "then the loop ends";
+
+    auto* silent = gametest::Create<RandomIntervalSound>();
+    silent->get_gameObject()->set_name(rt::StringNew("Silent"));
+    RandomIntervalSound::s_reportedMissingSource = false;
+    gametest::LogLines().clear();
+    silent->Start();
+    gametest::Create<RandomIntervalSound>()->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(played(), 2);
+    ASSERT_EQ(gametest::LogLines().size(), 1u) << "said once";
+    EXPECT_NE(gametest::LogLines()[0].find("Silent"), std::string::npos);
 }
 } // namespace

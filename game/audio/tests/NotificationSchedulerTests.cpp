@@ -3,15 +3,21 @@
 // leaves no native record behind.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/ui/GameData.h"
 
 namespace
 {
@@ -131,5 +137,203 @@ TEST_F(NotificationSchedulerTest, ScheduledNotificationsReachThePlatformAndLeave
     EXPECT_EQ(g_platform[1].badge, 1);
     // No finalizer runs before the process ends, so a record left here would outlive the player.
     EXPECT_TRUE(g_live.empty()) << g_live.size() << " native records left after scheduling";
+}
+} // namespace
+
+namespace
+{
+// Runs with the zone set for the process's local time, and puts the previous one back.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        const char* old = getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// Seconds from the platform's reference date (2001-01-01 00:00 UTC) to a UTC wall time.
+double PlatformSeconds(int year, int month, int day, int hour)
+{
+    const rt::DateTime reference = rt::DateTime::Create(2001, 1, 1, 0, 0, 0, 0, rt::DateTimeKind::Utc);
+    const rt::DateTime at = rt::DateTime::Create(year, month, day, hour, 0, 0, 0, rt::DateTimeKind::Utc);
+    return static_cast<double>(at.get_Ticks() - reference.get_Ticks()) / 1.0e7;
+}
+
+// A reminder fires at 12:00 local time on its day, also across a change of daylight saving: the instant
+// the platform gets moves by the hour the zone moves.
+TEST_F(NotificationSchedulerTest, RemindersFireAtNoonLocalTimeAcrossADaylightSavingChange)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    scheduler->AnswerPermission(true);
+    const struct
+    {
+        const char* zone;
+        int month, day, hour; // the local "now" of 2026
+        int32_t days;
+        int fireMonth, fireDay, fireUtcHour;
+    } cases[] = {
+        {"Europe/Berlin", 3, 27, 9, 0, 3, 27, 11},      // winter time, UTC+1
+        {"Europe/Berlin", 3, 27, 23, 3, 3, 30, 10},     // across the spring change, UTC+2
+        {"America/New_York", 10, 30, 8, 7, 11, 6, 17},  // across the autumn change, UTC-5
+        {"America/New_York", 10, 30, 8, 0, 10, 30, 16}, // summer time, UTC-4
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.zone) + " +" + std::to_string(c.days) + " days");
+        ZoneScope zone(c.zone);
+        g_platform.clear();
+        const rt::DateTime now =
+            rt::DateTime::Create(2026, c.month, c.day, c.hour, 30, 0, 0, rt::DateTimeKind::Local);
+        const rt::DateTime fire = NotificationScheduler::ReminderDate(now, c.days);
+        EXPECT_EQ(fire.get_Hour(), 12);
+        EXPECT_EQ(fire.get_Minute(), 0);
+        EXPECT_EQ(fire.get_Day(), c.fireDay);
+        NotificationScheduler::Schedule(rt::StringNew("Come back"), rt::StringNew("New levels"), fire, 2, 0);
+        ASSERT_EQ(g_platform.size(), 1u);
+        EXPECT_EQ(g_platform[0].fireSeconds, PlatformSeconds(2026, c.fireMonth, c.fireDay, c.fireUtcHour));
+    }
+}
+
+// Allowed: the four reminders, numbers 2 to 5 at 3, 7, 14 and 28 days; the switch toggles the stored
+// answer (on when never answered), withdraws them when off, and tells its listeners.
+TEST_F(NotificationSchedulerTest, TheSwitchSchedulesTheFourRemindersOrWithdrawsThem)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    std::vector<bool> told;
+    static std::vector<bool>* s_told = nullptr;
+    s_told = &told;
+    scheduler->add_EnabledChanged(
+        rt::NewDelegate<PermissionAnswerCallback, +[](bool on) { s_told->push_back(on); }>());
+    scheduler->Start();
+    EXPECT_TRUE(g_platform.empty()) << "never answered: no reminders";
+
+    scheduler->SetNotificationsEnabled(false, false);
+    EXPECT_TRUE(scheduler->get_IsPermitted()) << "never answered: the switch turns them on";
+    ASSERT_EQ(g_platform.size(), 4u);
+    ASSERT_NE(NotificationScheduler::s_scheduled, nullptr);
+    const rt::DateTime today = rt::DateTime::get_Today();
+    const int32_t numbers[] = {2, 3, 4, 5}, days[] = {3, 7, 14, 28};
+    for (int i = 0; i < 4; ++i)
+    {
+        ScheduledNotification* n = NotificationScheduler::s_scheduled->get_Item(i);
+        EXPECT_EQ(n->m_number, numbers[i]);
+        EXPECT_EQ(n->m_fireDate.get_Date().get_Ticks(), today.AddDays(days[i]).get_Ticks()) << days[i];
+        EXPECT_EQ(n->m_fireDate.get_Hour(), 12);
+    }
+    scheduler->SetNotificationsEnabled(false, false);
+    EXPECT_FALSE(scheduler->get_IsPermitted()) << "answered: the switch toggles";
+    EXPECT_EQ(NotificationScheduler::s_scheduled->get_Count(), 0) << "withdrawn";
+    scheduler->SetNotificationsEnabled(true, true);
+    EXPECT_EQ(NotificationScheduler::s_scheduled->get_Count(), 4) << "scheduled anew, not twice";
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+    s_told = nullptr;
+}
+
+// The prompt counts every call; it shows on the first call of a player who never answered and on the
+// tenth while notifications are off, otherwise only when forced; its answers set the permission.
+TEST_F(NotificationSchedulerTest, ThePermissionPromptShowsOnTheFirstAndTenthCallOrWhenForced)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    auto* data = gametest::Create<GameData>();
+    auto* prompt = gametest::Create<NotificationPromptDialog>();
+    data->m_notificationPromptPrefab = prompt->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TorvoEngine::Camera>();
+    std::vector<int> shown;
+    for (int call = 1; call <= 12; ++call)
+        if (scheduler->ShowPermissionPrompt(rt::StringNew("menu"), false))
+            shown.push_back(call);
+    EXPECT_EQ(shown, (std::vector<int>{1, 10}));
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), 12);
+    EXPECT_TRUE(scheduler->ShowPermissionPrompt(rt::StringNew("settings"), true)) << "forced";
+
+    prompt->OnAccept();
+    EXPECT_TRUE(scheduler->get_IsPermitted());
+    EXPECT_FALSE(prompt->m_isOpen);
+    prompt->OnDecline();
+    EXPECT_FALSE(scheduler->get_IsPermitted());
+    prompt->OnLater();
+    EXPECT_FALSE(scheduler->get_IsPermitted()) << "later leaves the answer";
+
+    // Without the game data's prompt nothing shows, but the call still counts.
+    data->m_notificationPromptPrefab = nullptr;
+    EXPECT_FALSE(scheduler->ShowPermissionPrompt(rt::StringNew("menu"), true));
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), 14);
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
+}
+} // namespace
+
+namespace
+{
+// The settings switch: its indicator follows the setting; a press while allowed turns notifications
+// off, a press while off opens the permission prompt (forced), whose accept turns them on.
+TEST_F(NotificationSchedulerTest, TheToggleShowsTheSettingAndTurnsItOffOrAsksForIt)
+{
+    gametest::ReplaceBody<Id::Transform_Find>(
+        [](TorvoEngine::Transform* self, rt::String* name) -> TorvoEngine::Transform*
+        {
+            for (int32_t i = 0; i < self->get_childCount(); ++i)
+                if (TorvoEngine::Transform* child = self->GetChild(i);
+                    rt::StringToUtf8(child->get_gameObject()->get_name()) == rt::StringToUtf8(name))
+                    return child;
+            return nullptr;
+        });
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    auto* data = gametest::Create<GameData>();
+    auto* prompt = gametest::Create<NotificationPromptDialog>();
+    data->m_notificationPromptPrefab = prompt->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    GameBehaviour::s_mainCamera = gametest::Create<TorvoEngine::Camera>();
+    auto* toggle = gametest::Create<NotificationToggle>();
+    auto* off = gametest::Create<GameBehaviour>();
+    auto* on = gametest::Create<GameBehaviour>();
+    gametest::Place(off, NotificationToggle::kOffIndicatorName, toggle);
+    gametest::Place(on, NotificationToggle::kOnIndicatorName, toggle);
+    auto shown = [&]
+    {
+        return std::pair<bool, bool>{gametest::NativeOf(off->get_gameObject())->active,
+                                     gametest::NativeOf(on->get_gameObject())->active};
+    };
+    using Indicators = std::pair<bool, bool>; // off, on
+
+    toggle->Start();
+    EXPECT_EQ(shown(), (Indicators{true, false}));
+    const int32_t before = NotificationScheduler::get_PromptCount();
+    toggle->OnPressed();
+    EXPECT_EQ(NotificationScheduler::get_PromptCount(), before + 1) << "off: the prompt is asked for";
+    EXPECT_FALSE(scheduler->get_IsPermitted());
+    prompt->OnAccept();
+    EXPECT_EQ(shown(), (Indicators{false, true}));
+    toggle->OnPressed();
+    EXPECT_FALSE(scheduler->get_IsPermitted()) << "on: a press turns them off";
+    EXPECT_EQ(shown(), (Indicators{true, false}));
+    toggle->OnDestroy();
+    scheduler->SetNotificationsEnabled(true, true);
+    EXPECT_EQ(shown(), (Indicators{true, false})) << "a destroyed toggle no longer follows";
+    GameBehaviour::s_gameData = nullptr;
+    GameBehaviour::s_mainCamera = nullptr;
 }
 } // namespace

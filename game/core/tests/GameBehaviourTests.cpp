@@ -2,6 +2,7 @@
 // keeps what is active by its own flag and counts as active, the highest set bit below the sign.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -13,6 +14,9 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/TaggedObjectLookup.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/liveops/DragScrollView.h"
+#include "game/vehicle/screens/CreditsScreen.h"
 
 namespace
 {
@@ -186,6 +190,67 @@ TEST_F(UndefinedTagTest, TheGamesTagLookupsAnswerNullForAnUndefinedTag)
     catch (const rt::ManagedException& e)
     {
         ADD_FAILURE() << "raised: " << e.Message();
+    }
+}
+
+// The screens and the level camera that look a tag up every frame go on without it: no raise, and one
+// line for the tag however often they ask.
+TEST_F(UndefinedTagTest, PerFrameLookupsOfAnUndefinedTagGoOnAndLogTheTagOnce)
+{
+    const struct
+    {
+        const char* name;
+        const char* tag;
+        void (*frame)(TorvoEngine::MonoBehaviour* component);
+        TorvoEngine::MonoBehaviour* (*make)();
+    } cases[] = {
+        {"the drag scroll view's HUD camera", DragScrollView::kCameraTag,
+         [](TorvoEngine::MonoBehaviour* c) { static_cast<DragScrollView*>(c)->Update(); },
+         []() -> TorvoEngine::MonoBehaviour*
+         {
+             // The content's scale and place: no transform of its own in the test engine.
+             gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_set_localScale>(
+                 [](TorvoEngine::Transform*, TorvoEngine::Vector3*) {});
+             gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_set_position>(
+                 [](TorvoEngine::Transform*, TorvoEngine::Vector3*) {});
+             auto* view = gametest::Create<DragScrollView>();
+             view->m_content = gametest::Create<GameBehaviour>()->get_gameObject();
+             return view;
+         }},
+        {"the credits' camera", CreditsScroller::kCameraTag,
+         [](TorvoEngine::MonoBehaviour* c) { static_cast<CreditsScroller*>(c)->Update(); },
+         []() -> TorvoEngine::MonoBehaviour* { return gametest::Create<CreditsScroller>(); }},
+        {"the birds the level camera keeps in view", TouchCameraInput::kBirdTag,
+         [](TorvoEngine::MonoBehaviour* c)
+         {
+             auto* camera = static_cast<TouchCameraInput*>(c);
+             TorvoEngine::Rect r{0, 0, 1, 1};
+             camera->AddNearbyBirds(&r);
+             EXPECT_EQ(r.width, 1.0f);
+             // A run's new follow mode asks again.
+             camera->m_nearbyBirds = nullptr;
+         },
+         []() -> TorvoEngine::MonoBehaviour* { return gametest::Create<TouchCameraInput>(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::LogLines().clear();
+        try
+        {
+            TorvoEngine::MonoBehaviour* component = c.make();
+            for (int frame = 0; frame < 3; ++frame)
+                c.frame(component);
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << "raised: " << e.Message();
+        }
+        const auto lines =
+            std::count_if(gametest::LogLines().begin(), gametest::LogLines().end(),
+                          [&](const std::string& line)
+                          { return line.find(std::string("\"") + c.tag + "\"") != std::string::npos; });
+        EXPECT_EQ(lines, 1);
     }
 }
 } // namespace

@@ -187,7 +187,7 @@ TEST_F(ProgressKeysTest, FirstRunAndUpgradeOfANewStore)
     EXPECT_EQ(G::GetState(S(game::kFirstRunStateName)), 1);
     EXPECT_TRUE(Pending().empty()) << "zero counts are not reported";
     EXPECT_EQ(UserSettings::GetInt(S(game::kUpgradeSettingsKey), -1), 0);
-    EXPECT_TRUE(fs::exists(m_dir / UserSettings::kFileName)) << "the settings store saved at once";
+    EXPECT_TRUE(fs::exists(m_dir.string() + UserSettings::kFileName)) << "the settings store saved at once";
 }
 
 TEST_F(ProgressKeysTest, UpgradeStepsFallThroughFromTheStoredVersion)

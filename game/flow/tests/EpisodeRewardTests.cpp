@@ -819,6 +819,22 @@ TEST_F(OfferPropTest, ThePropStaysHiddenUntilTheConfigurationArrivesAndShowsWhil
     EXPECT_FALSE(Shown());
 }
 
+// The offer flow as the game starts: the prop wakes before the configuration has come, and the
+// configuration, when its text is received, sets itself ready; the prop then reads its reward type
+// and shows while its offer is available.
+TEST_F(OfferPropTest, TheReceivedConfigurationShowsThePropThatWokeBeforeIt)
+{
+    OfferAvailable(true);
+    m_prop->Awake();
+    EXPECT_FALSE(Shown());
+    auto* configuration = rt::NewObject<GameConfiguration>();
+    configuration->OnDataFileLoaded(S(R"({"offers": {"prop_reward": "Crate"}})"));
+    EXPECT_TRUE(GameConfiguration::get_IsReady());
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(m_prop->m_rewardType, 5);
+    EXPECT_TRUE(TE::Object::op_Implicit(m_prop->m_rewardVisual));
+}
+
 TEST_F(OfferPropTest, ThePromptOpensOnceInFrontOfTheCamera)
 {
     GameConfiguration::s_isReady = true;

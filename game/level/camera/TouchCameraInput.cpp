@@ -12,6 +12,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/level/SnapshotCamera.h"
@@ -560,16 +561,9 @@ void TouchCameraInput::AddNearbyBirds(Rect* r)
 {
     if (m_nearbyBirds == nullptr)
     {
-        // A level whose tags lack the bird tag has no birds: the engine refuses the unknown tag, and
-        // the empty answer is kept so that the lookup is not repeated every frame.
-        try
-        {
-            m_nearbyBirds = TorvoEngine::GameObject::FindGameObjectsWithTag(rt::StringNew(kBirdTag));
-        }
-        catch (const rt::ManagedException&)
-        {
-            m_nearbyBirds = nullptr;
-        }
+        // A level whose tags lack the bird tag has no birds: the empty answer is kept so that the
+        // lookup is not repeated every frame.
+        m_nearbyBirds = game::FindAllTagged(kBirdTag);
         if (m_nearbyBirds == nullptr)
             m_nearbyBirds = rt::NewArray<TorvoEngine::GameObject*>(0);
     }

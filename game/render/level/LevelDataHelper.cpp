@@ -7,6 +7,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/render/level/LevelUnlocks.h"
 
 namespace TE = TorvoEngine;
@@ -24,7 +25,7 @@ TE::GameObject* LevelDataHelper::ShowPendingNotice()
     if (TE::Object::RtIsNull(popup))
         return nullptr;
     popup->set_name(rt::StringNew(kHintPopupName));
-    TE::GameObject* camera = TE::GameObject::FindGameObjectWithTag(rt::StringNew(game::kMainCameraTag));
+    TE::GameObject* camera = game::FindTagged(game::kMainCameraTag);
     if (TE::Object::op_Implicit(camera))
         popup->get_transform()->set_position(camera->get_transform()->get_position() +
                                              TE::Vector3{0.0f, 0.0f, kHintDistance});

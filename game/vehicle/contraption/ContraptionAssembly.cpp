@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/GameTags.h"
 #include "game/level/LevelManager.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -175,7 +176,6 @@ void Contraption::AssembleForRun()
 
     // Parts may add parts while assembly runs (ropes, loose ends): every pass loops by index and
     // reads the count again.
-    rt::String* const vehicleTag = rt::StringNew(kVehicleTag);
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
@@ -187,10 +187,13 @@ void Contraption::AssembleForRun()
             SetPartPosition(x, y, part->m_linkedBy);
         if (part->IsListedInRun())
             m_listedParts->Add(part);
-        part->get_gameObject()->set_tag(vehicleTag);
-        Transform* t = part->get_transform();
-        for (int32_t c = 0; c < t->get_childCount(); ++c)
-            t->GetChild(c)->get_gameObject()->set_tag(vehicleTag);
+        // A scene without the vehicle tag runs its vehicle untagged (one line says so).
+        if (game::SetTag(part->get_gameObject(), kVehicleTag))
+        {
+            Transform* t = part->get_transform();
+            for (int32_t c = 0; c < t->get_childCount(); ++c)
+                game::SetTag(t->GetChild(c)->get_gameObject(), kVehicleTag);
+        }
         if (part->m_partType == vehicle::kTypeDriver)
         {
             m_focusPart = part;

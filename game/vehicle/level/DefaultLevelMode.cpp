@@ -333,6 +333,13 @@ bool DefaultLevelMode::ShowDailyPrompt()
     TE::GameObject* prompt = GetDailyPrompt();
     if (!ModeLive(prompt))
         return false;
+    // The prompt opens in front of the camera wherever the build view is: its prefab's position is its
+    // place relative to the main camera (a prompt out of view would hold the input with no way out).
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (data != nullptr && ModeLive(data->m_dailyPromptPrefab) && ModeLive(camera))
+        prompt->get_transform()->set_position(camera->get_transform()->get_position() +
+                                              data->m_dailyPromptPrefab->get_transform()->get_position());
     prompt->SetActive(true);
     if (auto* dialog = prompt->GetComponent<DialogWindow>(); ModeLive(dialog))
     {

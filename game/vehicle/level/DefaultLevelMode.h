@@ -92,8 +92,9 @@ struct DefaultLevelMode : LevelGameMode
     // The daily prompt dialog: made from the game data's prefab on first use (null without one).
     static TorvoEngine::GameObject* GetDailyPrompt();
     static inline TorvoEngine::GameObject* s_dailyPrompt = nullptr;
-    // Entry to the daily prompt state: shows the prompt and opens its dialog, whose closing hides it
-    // and brings the level back to building. False without a prompt to show.
+    // Entry to the daily prompt state: shows the prompt in front of the main camera (the prefab's
+    // position is the offset from the camera) and opens its dialog, whose closing hides it and brings
+    // the level back to building. False without a prompt to show.
     bool ShowDailyPrompt();
     void OnDailyPromptClosed();
 

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -151,7 +152,7 @@ void CreditsScroller::Update()
 {
     if (m_isStatic)
         return;
-    TE::GameObject* cameraObject = TE::GameObject::FindGameObjectWithTag(rt::StringNew(kCameraTag));
+    TE::GameObject* cameraObject = game::FindTagged(kCameraTag);
     TE::Camera* camera = TE::Object::op_Implicit(cameraObject) ? cameraObject->GetComponent<TE::Camera>()
                                                                : GameBehaviour::get_MainCamera();
     InputLockRegistry* input = InputLockRegistry::get_Instance();

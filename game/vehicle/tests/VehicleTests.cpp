@@ -1097,6 +1097,36 @@ TEST_F(Vehicle, PartsAddedDuringAssemblyAreVisitedToo)
     EXPECT_TRUE(vehicle->get_StateFlag());
 }
 
+// A scene whose tags lack the vehicle tag (the engine refuses an undefined tag) still runs its vehicle:
+// the parts stay untagged and one line names the tag.
+TEST_F(Vehicle, AVehicleAssemblesInASceneWithoutTheVehicleTag)
+{
+    gametest::ReplaceBody<Id::GameObject_set_tag>(
+        [](GameObject*, rt::String* tag)
+        {
+            rt::RaiseManagedException("TorvoEngine", "TorvoException", "Tag: %s is not defined.",
+                                      rt::StringToUtf8(tag).c_str());
+        });
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    Put(0, 0, 10);
+    Put(1, 0, 5);
+    try
+    {
+        vehicle->AssembleForRun();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << "raised: " << e.Message();
+    }
+    gametest::PutBackBodies();
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 2);
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 1) << "assembled: the two parts are joined";
+    const auto named = std::count_if(gametest::LogLines().begin(), gametest::LogLines().end(),
+                                     [](const std::string& line)
+                                     { return line.find("\"Contraption\"") != std::string::npos; });
+    EXPECT_EQ(named, 1);
+}
+
 TEST_F(Vehicle, ColumnsOutsideTheGridAreRefused)
 {
     BasePart* kept = Put(0, 1, 5);

@@ -60,6 +60,7 @@
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
@@ -72,14 +73,18 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/Parallax.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -579,6 +584,23 @@ TEST(DataBuilderDashScene, TheConfigurationArrivesAtStartAndTheScreenHostIsThere
     EXPECT_TRUE(ScreenHost::IsInstantiated());
 }
 
+// The player's settings store is open from the start on its file in the persistent folder, and its
+// component keeps the services' object across scene loads.
+TEST(DataBuilderDashScene, TheSettingsStoreOpensAtStartOnThePersistentFolder)
+{
+    TE::GameObject* services = Find("Services");
+    ASSERT_NE(services, nullptr);
+    ASSERT_TRUE(TE::Object::op_Implicit(services->GetComponent<UserSettings>()));
+    ASSERT_NE(UserSettings::s_store, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(UserSettings::s_store->get_FilePath()),
+              rt::StringToUtf8(DeviceInfo::get_PersistentDataPath()) + UserSettings::kFileName);
+    UserSettings::SetBool(S("dash-settings-check"), true);
+    UserSettings::s_store->Load();
+    EXPECT_TRUE(UserSettings::GetBool(S("dash-settings-check"), false)) << "on disk at once";
+    UserSettings::DeleteKey(S("dash-settings-check"));
+    UserSettings::Save();
+}
+
 TEST(DataBuilderDashScene, ThePropellerPrefabPushesAlongXWithItsBlade)
 {
     auto* prefab = rt::As<TE::GameObject>(
@@ -792,6 +814,73 @@ TEST(DataBuilderDashScene, TheParallaxLayerFollowsTheCamera)
     EXPECT_EQ(GetTagManagerPtr()->TagToString((int32_t)bindings::Argument<GameObject>(sky)->GetTag()),
               "ParallaxLayerFar");
 }
+// The daily prompt of the shipped start-up: the fifth return to building (from a paused run here) makes
+// it due, the next frame opens its dialog in front of the camera, holding the input, and a tap on its OK
+// button closes it back to building.
+TEST(DataBuilderDashScene, TheDailyPromptOpensOnTheFifthReturnToBuildingAndItsButtonClosesIt)
+{
+    auto* level = On<LevelManager>("Level");
+    ASSERT_NE(level, nullptr);
+    auto* mode = rt::As<DefaultLevelMode>(level->get_GameModeData());
+    ASSERT_NE(mode, nullptr);
+    GameData* data = GameSession::get_Instance()->get_GameData();
+    ASSERT_TRUE(TE::Object::op_Implicit(data));
+    ASSERT_TRUE(TE::Object::op_Implicit(data->m_dailyPromptPrefab)) << "the game data names the prompt";
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    uint64_t refresh = 0;
+    auto frames = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            s_Shell->backend->RunScheduledAt(++refresh);
+            PublishTouches();
+            clock.now += 0.02;
+            PlayerLoop();
+        }
+    };
+    if (level->get_GameState() != LevelState::Building)
+        level->SetGameState(LevelState::Building);
+    frames(1);
+    mode->m_transitionCount = 4;
+    level->SetGameState(LevelState::RunPaused);
+    level->SetGameState(LevelState::Building);
+    frames(1);
+    EXPECT_EQ(level->get_GameState(), LevelState::DailyPrompt);
+    TE::GameObject* prompt = DefaultLevelMode::s_dailyPrompt;
+    ASSERT_TRUE(TE::Object::op_Implicit(prompt));
+    EXPECT_TRUE(prompt->get_activeInHierarchy());
+    auto* dialog = prompt->GetComponent<DialogWindow>();
+    ASSERT_TRUE(TE::Object::op_Implicit(dialog));
+    EXPECT_TRUE(dialog->m_isOpen);
+    EXPECT_GT(InputLockRegistry::s_lockCount, 0) << "the prompt holds the input";
+    TE::Camera* camera = TE::Camera::get_main();
+    TE::Transform* ok = prompt->get_transform()->Find(S("OK"));
+    ASSERT_NE(ok, nullptr);
+    const Vector3 seen = camera->WorldToViewportPoint(ok->get_position());
+    EXPECT_TRUE(seen.x > 0 && seen.x < 1 && seen.y > 0 && seen.y < 1 && seen.z > 0)
+        << "the OK button is in view: " << seen.x << ", " << seen.y << ", " << seen.z;
+
+    // A tap on the OK button, in view points (the view's y grows downwards).
+    const Vector3 screen = camera->WorldToScreenPoint(ok->get_position());
+    char steps[128];
+    std::snprintf(steps, sizeof steps, "%llu:touch 1 %.3f %.3f;%llu:lift 1", (unsigned long long)refresh + 1,
+                  screen.x, s_Shell->height - screen.y, (unsigned long long)refresh + 3);
+    std::string error;
+    EXPECT_TRUE(s_Shell->backend->AddScript(steps, &error)) << error << ": " << steps;
+    frames(5);
+    time->SetClock(nullptr);
+    EXPECT_EQ(s_Shell->backend->ScheduledCount(), 0u);
+    EXPECT_FALSE(dialog->m_isOpen);
+    EXPECT_FALSE(prompt->get_activeSelf()) << "hidden";
+    EXPECT_EQ(level->get_GameState(), LevelState::Building);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+    EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr), 1) << "shown once today";
+}
+
 // Last, as it leaves the level built and run once. The level's run: the stock dropped on the cells (frame at
 // (-1, 0), driver at (0, 0), propeller at (1, 0)), the running state, the running copy's propeller pressed
 // once it stands on the ground; the vehicle drives right until the goal at x = 12 fires and the level

@@ -1,0 +1,184 @@
+#include "game/audio/SoundComponents.h"
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Random.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+TE::GameObject* Child(TE::Transform* parent, const char* name)
+{
+    TE::Transform* child = parent->Find(rt::StringNew(name));
+    return TE::Object::op_Implicit(child) ? child->get_gameObject() : nullptr;
+}
+
+void Show(TE::GameObject* icon, bool on)
+{
+    if (TE::Object::op_Implicit(icon))
+        icon->SetActive(on);
+}
+} // namespace
+
+void MuteButton::Awake()
+{
+    AudioManager::add_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+    m_mutedIcon = Child(get_transform(), kMutedIconName);
+    m_soundIcon = Child(get_transform(), kSoundIconName);
+    Show(m_mutedIcon, false);
+    Show(m_soundIcon, false);
+    Refresh();
+}
+
+void MuteButton::OnDestroy()
+{
+    AudioManager::remove_MuteChanged(rt::NewDelegate<MuteChangedHandler, &MuteButton::OnMuteChanged>(this));
+}
+
+void MuteButton::OnMuteChanged(bool)
+{
+    Refresh();
+}
+
+void MuteButton::Refresh()
+{
+    const bool muted = AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted();
+    Show(muted ? m_soundIcon : m_mutedIcon, false);
+    Show(muted ? m_mutedIcon : m_soundIcon, true);
+}
+
+void MuteButton::OnPressed()
+{
+    if (AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->ToggleMute();
+    Refresh();
+}
+
+void SoundBehaviour::Start()
+{
+    if (m_playMode == 0)
+        Play();
+}
+
+void SoundBehaviour::OnEnable()
+{
+    if (m_playMode == 1)
+        Play();
+}
+
+void RandomPitchSound::PlayOverride()
+{
+    // Both bounds within [-3, 3] (a minimum above 3 would otherwise draw above it), the minimum at most
+    // the maximum.
+    const float hi = TE::Mathf::Clamp(m_maxPitch, -3.0f, 3.0f);
+    const float lo = TE::Mathf::Clamp(m_minPitch, -3.0f, hi);
+    if (auto* source = GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
+        source->set_pitch(TE::Random::Range(lo, hi));
+}
+
+void RandomIntervalSound::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_minInterval = 1.0f;
+    m_maxInterval = 2.0f;
+    m_active = true;
+}
+
+void RandomIntervalSound::Start()
+{
+    m_source = GetComponent<TE::AudioSource>();
+    if (!TE::Object::op_Implicit(m_source))
+    {
+        if (!s_reportedMissingSource)
+            TE::Debug::LogWarning(
+                rt::StringNew(("RandomIntervalSound: \"" + rt::StringToUtf8(get_gameObject()->get_name()) +
+                               "\" has no audio source; it plays nothing.")
+                                  .c_str()));
+        s_reportedMissingSource = true;
+        return;
+    }
+    StartCoroutine(IntervalLoop());
+}
+
+rt::Iterator RandomIntervalSound::IntervalLoop()
+{
+    while (m_active)
+    {
+        co_yield rt::NewObject<TE::WaitForSeconds>(TE::Random::Range(m_minInterval, m_maxInterval));
+        // A refusal of the manager (inactive, muted, 20 alive) drops this play, not the loop.
+        if (!AudioManager::IsInstantiated() || !TE::Object::op_Implicit(m_source))
+            continue;
+        AudioManager* manager = AudioManager::get_Instance();
+        if (m_attached)
+            manager->SpawnOneShotAttached(get_gameObject(), get_transform());
+        else
+            manager->Play(m_source->get_clip());
+    }
+}
+
+bool SoundBehaviour::HasNoAudioSource()
+{
+    return !TE::Object::op_Implicit(GetComponent<TE::AudioSource>());
+}
+
+void MuteButton::RegisterClass(rt::Image* image)
+{
+    using M = MuteButton;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MuteButton", rt::TypeAttr::Public)
+        .field("m_mutedIcon", &M::m_mutedIcon, H)
+        .field("m_soundIcon", &M::m_soundIcon, H)
+        .constructor<&M::Ctor>()
+        .method<&M::Awake>("Awake")
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnMuteChanged>("OnMuteChanged")
+        .method<&M::Refresh>("Refresh")
+        .method<&M::OnPressed>("OnPressed");
+}
+
+void SoundBehaviour::RegisterClass(rt::Image* image)
+{
+    using B = SoundBehaviour;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "SoundBehaviour",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_playMode", &B::m_playMode, rt::FieldAttr::Public)
+        .constructor<&B::Ctor>()
+        .method<&B::Start>("Start")
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::PlayBody>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
+        .method<&B::HasNoAudioSource>("HasNoAudioSource");
+}
+
+void RandomIntervalSound::RegisterClass(rt::Image* image)
+{
+    using R = RandomIntervalSound;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomIntervalSound",
+                                           rt::TypeAttr::Public)
+        .field("m_minInterval", &R::m_minInterval, rt::FieldAttr::Public)
+        .field("m_maxInterval", &R::m_maxInterval, rt::FieldAttr::Public)
+        .field("m_attached", &R::m_attached, rt::FieldAttr::Public)
+        .field("m_source", &R::m_source, H)
+        .field("m_active", &R::m_active, H)
+        .constructor<&R::Ctor>()
+        .method<&R::Start>("Start")
+        .method<&R::Stop>("Stop");
+}
+
+void RandomPitchSound::RegisterClass(rt::Image* image)
+{
+    using R = RandomPitchSound;
+    rt::ClassBuilder<R, SoundBehaviour>(image, game::kGameNamespace, "RandomPitchSound",
+                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_minPitch", &R::m_minPitch, rt::FieldAttr::Public)
+        .field("m_maxPitch", &R::m_maxPitch, rt::FieldAttr::Public)
+        .constructor<&R::Ctor>()
+        .method<&R::PlayOverride>("Play", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+}
