@@ -90,6 +90,4 @@ void RegisterAnimationClassCallbacks()
     // The renderer class registers its material and receive-shadows bindings when it initialises.
     InstallRendererAnimationBindings();
     kinemor::RegisterStateMachineRenamedFields();
-    // Legacy states playing a clip follow its changes.
-    AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);
 }

@@ -397,6 +397,14 @@ void Animator::Rebind()
     m_FirstEval = true;
 }
 
+const kinemor::AvatarConstant* Animator::GetAvatarConstant()
+{
+    if (!m_Initialized)
+        BindAvatar();
+    Avatar* avatar = m_Avatar;
+    return avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+}
+
 void Animator::BindAvatar()
 {
     if (Avatar* avatar = m_Avatar)

@@ -80,6 +80,9 @@ public:
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
     Avatar* GetAvatar() const;
+    // The avatar's constant, binding the avatar first when the animator is not yet initialised; null
+    // without an avatar or a constant.
+    const kinemor::AvatarConstant* GetAvatarConstant();
     void SetAvatar(Avatar* avatar);
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode);
@@ -88,6 +91,8 @@ public:
     bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
     void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    // False once the hierarchy is optimised away: skinned meshes then take their bones from the skeleton pose.
+    void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     bool IsVisible() const { return m_Visible; }

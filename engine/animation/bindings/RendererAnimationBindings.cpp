@@ -3,7 +3,6 @@
 #include "engine/animation/bindings/GenericPropertyBinding.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/meshes/Renderer.h"
-#include "engine/objects/transform/RectTransform.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -24,63 +23,10 @@ constexpr int32_t kMaterialClassID = 21;
 constexpr uint16_t kFirstNonLightmappedIndex = 0xFFFE;
 constexpr float kReceiveShadowsThreshold = 0.001f;
 
-// The rect transform's binding (its local z position) is written against the object model's own binding
-// records; this carries it onto the animation system's interface, the bound curve keeping the index the
-// binding chose.
-class RectTransformBindingAdapter : public IAnimationBinding
-{
-public:
-    float GetFloatValue(const BoundCurve& bound) const override
-    {
-        return m_Binding.GetFloatValue(Value(bound));
-    }
-    void SetFloatValue(const BoundCurve& bound, float value) const override
-    {
-        m_Binding.SetFloatValue(Value(bound), value);
-    }
-    void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override
-    {
-        m_Binding.SetReferenceValue(Value(bound), instanceID);
-    }
-    int32_t GetPPtrValue(const BoundCurve& bound) const override
-    {
-        return m_Binding.GetReferenceValue(Value(bound));
-    }
-    bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& binding) const override
-    {
-        Kinemor::BindingRecord record;
-        if (!m_Binding.GenerateBinding(attribute, pptrCurve, record))
-            return false;
-        binding.attribute = record.attribute;
-        return true;
-    }
-    int32_t BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override
-    {
-        Kinemor::BindingRecord record;
-        record.attribute = binding.attribute;
-        Kinemor::BoundValue value;
-        const int32_t type = m_Binding.BindToTarget(&target, record, value);
-        bound.targetPtr = reinterpret_cast<void*>(static_cast<intptr_t>(value.boundIndex));
-        return type;
-    }
-
-private:
-    static Kinemor::BoundValue Value(const BoundCurve& bound)
-    {
-        Kinemor::BoundValue value;
-        value.targetObject = bound.targetObject;
-        value.boundIndex = static_cast<int32_t>(reinterpret_cast<intptr_t>(bound.targetPtr));
-        return value;
-    }
-
-    UI::RectTransformPropertyBinding m_Binding;
-};
-
 RealtimeEmissionUpdate s_EmissionUpdate = nullptr;
 RendererAnimationBinding* s_SlotBinding = nullptr;
 RendererMaterialAnimationBinding* s_PropertyBinding = nullptr;
 GenericPropertyBinding* s_GenericBinding = nullptr;
-RectTransformBindingAdapter* s_RectTransformBinding = nullptr;
 
 // The registry binds these bindings only to components of class 25 and its derived classes.
 Renderer* BoundRenderer(const BoundCurve& bound)
@@ -180,10 +126,6 @@ void RegisterRendererBindings()
                                       &ProvideBinding<RendererMaterialAnimationBinding, s_PropertyBinding>);
     RegisterIAnimationBindingProvider(kRendererClassID, kRendererGenericPropertyCustomType,
                                       &ProvideBinding<GenericPropertyBinding, s_GenericBinding>);
-    // Beside them, the rect transform's one binding.
-    s_RectTransformBinding = MakeBinding<RectTransformBindingAdapter>();
-    RegisterIAnimationBindingProvider(kRectTransformClassID, kRectTransformCustomType,
-                                      &ProvideBinding<RectTransformBindingAdapter, s_RectTransformBinding>);
 }
 
 void FreeRendererBindings()
@@ -191,7 +133,6 @@ void FreeRendererBindings()
     FreeBinding(RendererAnimationBinding::kCustomType, s_SlotBinding);
     FreeBinding(RendererMaterialAnimationBinding::kCustomType, s_PropertyBinding);
     FreeBinding(kRendererGenericPropertyCustomType, s_GenericBinding);
-    FreeBinding(kRectTransformCustomType, s_RectTransformBinding);
 }
 } // namespace
 

@@ -56,7 +56,7 @@ public:
 
 constexpr int32_t kRendererGenericPropertyCustomType = 26;
 constexpr int32_t kRendererClassID = 25;
-// Registered at the same stage: the rect transform's local z position ("m_LocalPosition.z").
+// The rect transform registers its local z position ("m_LocalPosition.z") through the animation module.
 constexpr int32_t kRectTransformClassID = 224;
 constexpr int32_t kRectTransformCustomType = 28;
 

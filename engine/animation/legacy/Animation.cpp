@@ -991,10 +991,14 @@ void AnimationClassInitialize()
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     SetPlayerLoopHook(kLegacyAnimationFixedHookSlot, &RunLegacyAnimationHook);
     SetPlayerLoopHook(kLegacyAnimationFrameHookSlot, &RunLegacyAnimationHook);
+    // Legacy states playing a clip follow its changes.
+    AnimationClip::SetClipChangedCallback(&AnimationState::RefreshClipUsers);
 }
 
 void AnimationClassCleanup()
 {
+    // Clips that change or go after this point have no legacy states to tell.
+    AnimationClip::SetClipChangedCallback(nullptr);
     if (GetAnimationStateNetworkProvider() == s_NetworkProvider)
         SetAnimationStateNetworkProvider(nullptr);
     delete s_NetworkProvider;

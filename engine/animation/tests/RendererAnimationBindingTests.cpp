@@ -5,8 +5,11 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/animation/DirectorPlayer.h"
+#include "engine/animation/KinemorAnimationModule.h"
 #include "engine/animation/bindings/RendererAnimationBindings.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -34,8 +37,14 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterRectTransformClassCallbacks();
         RegisterShadersClassCallbacks();
         RegisterMeshesClassCallbacks();
+        RegisterMeshClassCallbacks();
         RegisterAnimationClassCallbacks();
+        // The animation module object exists before the classes initialise, as in the player's start-up:
+        // the rect transform, skinned mesh and sprite renderer classes register their bindings through it.
+        RegisterAnimationModule();
+        GetEngineInitCallbacks().initialize.Invoke();
     };
+    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
     return startup;
 }
 

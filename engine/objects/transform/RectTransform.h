@@ -56,6 +56,9 @@ public:
 class KinemorAnimation : public IAnimation
 {
 public:
+    // Maps bone path hashes onto the skeleton node indices of an animator without a transform hierarchy
+    // (-1 for a hash the skeleton lacks, which ends the mapping and answers false).
+    virtual bool MapBones(Object* animator, const uint32_t* boneHashes, int32_t count, uint16_t* out) = 0;
     // Registers a property binding of a class under a binding kind (20 to 28).
     virtual void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) = 0;
 };

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/animation/KinemorAnimationModule.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingGroup.h"
@@ -599,6 +600,9 @@ bool InitializeEngine()
     AddEngineModuleRegistrar(&RegisterIMGUIModule);
     // The particle module: the render manager completes the frame's particle jobs through it.
     AddEngineModuleRegistrar(&RegisterParticlesModule);
+    // The animation module object: the custom bindings of other classes and the bone mapping of skinned
+    // meshes go through it; it exists before the classes initialise.
+    AddEngineModuleRegistrar(&RegisterAnimationModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

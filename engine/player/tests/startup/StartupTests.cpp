@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/KinemorAnimationModule.h"
+#include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/camera/Camera.h"
@@ -177,6 +179,14 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_NE(nullptr, GetGUIManager());
     EXPECT_NE(nullptr, GetGUIWindowCalls()) << "window functions run through the script side";
     EXPECT_NE(nullptr, GetPlayerLoopHooks().m_Slots[19]);
+    // The animation module object exists before the classes initialise: the skinned mesh, sprite renderer
+    // and rect transform classes registered their bindings through it.
+    auto* animation = dynamic_cast<KinemorAnimationModule*>(Kinemor::GetKinemorAnimation());
+    ASSERT_NE(nullptr, animation);
+    for (int32_t kind : {20, 23, 28})
+        EXPECT_NE(nullptr, animation->GetRegisteredBinding(kind)) << kind;
+    EXPECT_EQ(20, CreateGenericBinding("", 137, 0, "blendShape.Smile", false).customType);
+    EXPECT_EQ(23, CreateGenericBinding("", 212, 0, "m_Sprite", true).customType);
     EXPECT_NE(nullptr, GetPlayerLoopHooks().m_DisplaySlots[kPlayerLoopDisplayHookOverlay -
                                                            kPlayerLoopDisplayHookAfterCameras]);
     // Shader text parses through the parser the start-up installs.

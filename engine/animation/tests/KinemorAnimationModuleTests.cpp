@@ -1,0 +1,162 @@
+// The animation module object as the classes of other modules meet it: the bindings they register through
+// it bind clip curves, and it maps bone path hashes onto an optimised animator's avatar skeleton.
+#include <gtest/gtest.h>
+
+#include "engine/animation/KinemorAnimationModule.h"
+#include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/Avatar.h"
+#include "engine/animation/bindings/AnimationBinding.h"
+#include "engine/animation/kinemor/Workspace.h"
+#include "engine/meshes/BlendShapeBinding.h"
+#include "engine/meshes/BlendShapeData.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshEditing.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+
+#include <string>
+
+namespace
+{
+const char* const kSkinnedObject[] = {"Transform", "SkinnedMeshRenderer", nullptr};
+const char* const kAnimatorObject[] = {"Transform", "Animator", nullptr};
+
+// A mesh of one vertex with three blend-shape channels "shape0" to "shape2".
+Mesh* ShapedMesh()
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    const float xyz[] = {0, 0, 0};
+    SetMeshVertices(*mesh, xyz, 1);
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
+    for (int c = 0; c < 3; ++c)
+    {
+        BlendShapeVertex delta;
+        delta.vertex = Vector3f(0, 0, float(c + 1));
+        MeshBlendShape frame;
+        frame.firstVertex = static_cast<uint32_t>(shapes.vertices.size());
+        frame.vertexCount = 1;
+        shapes.vertices.push_back(delta);
+        MeshBlendShapeChannel channel;
+        const std::string name = "shape" + std::to_string(c);
+        channel.name.Assign(name.c_str(), kMemDynamicArray);
+        channel.nameHash = BlendShapeNameHash(name.c_str());
+        channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
+        channel.frameCount = 1;
+        shapes.shapes.push_back(frame);
+        shapes.fullWeights.push_back(100);
+        shapes.channels.push_back(channel);
+    }
+    return mesh;
+}
+} // namespace
+
+TEST(KinemorAnimationModuleTest, TheClassesBindingsRegisteredThroughTheModuleNameTheirCustomTypes)
+{
+    KinemorAnimationModule* module = dynamic_cast<KinemorAnimationModule*>(Kinemor::GetKinemorAnimation());
+    ASSERT_NE(module, nullptr) << "the module's start-up publishes it";
+    struct Case
+    {
+        int32_t classID;
+        const char* attribute;
+        bool pptr;
+        uint8_t customType;
+    };
+    // The rect transform (224), the skinned mesh renderer (137) and the sprite renderer (212), each with
+    // the wrong kind of curve beside.
+    const Case cases[] = {
+        {224, "m_LocalPosition.z", false, 28}, {224, "m_LocalPosition.z", true, 0},
+        {137, "blendShape.shape2", false, 20}, {137, "blendShape.shape2", true, 0},
+        {212, "m_Sprite", true, 23},           {212, "m_Sprite", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CreateGenericBinding("", c.classID, 0, c.attribute, c.pptr).customType, c.customType)
+            << c.classID << " " << c.attribute << " " << c.pptr;
+        if (c.customType != 0)
+            EXPECT_NE(module->GetRegisteredBinding(c.customType), nullptr) << int(c.customType);
+    }
+    EXPECT_EQ(module->GetRegisteredBinding(-1), nullptr);
+    EXPECT_EQ(module->GetRegisteredBinding(kCustomBindingTypeCount), nullptr);
+}
+
+TEST(KinemorAnimationModuleTest, ABlendShapeCurveWritesItsChannelsWeight)
+{
+    GameObject* object = CreateGameObject("Face", kSkinnedObject);
+    auto* renderer = object->QueryComponent<SkinnedMeshRenderer>();
+    Mesh* mesh = ShapedMesh();
+    renderer->SetMesh(mesh->GetInstanceID());
+
+    const GenericBinding binding = CreateGenericBinding("", 137, 0, "blendShape.shape2", false);
+    BoundCurve bound;
+    ASSERT_EQ(BindCurve(binding, *object, bound), kBoundFloatValue);
+    ASSERT_NE(bound.customBinding, nullptr);
+    SetCurveFloatValue(bound, 40.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(2), 40.0f);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(0), 0.0f);
+    EXPECT_EQ(GetCurveFloatValue(bound), 40.0f);
+    EXPECT_EQ(bound.customBinding->CurveAttributeToSerializedPath(bound),
+              "m_BlendShapeWeights.Array.data[2]");
+
+    BoundCurve missing;
+    EXPECT_EQ(BindCurve(CreateGenericBinding("", 137, 0, "blendShape.nose", false), *object, missing),
+              kBindingMissed)
+        << "a channel the mesh lacks binds nothing";
+    DestroyObject(object);
+    DestroyObject(mesh);
+}
+
+TEST(KinemorAnimationModuleTest, BonesMapOntoTheSkeletonOfAnOptimisedAnimator)
+{
+    Kinemor::KinemorAnimation* module = Kinemor::GetKinemorAnimation();
+    ASSERT_NE(module, nullptr);
+    GameObject* object = CreateGameObject("Rig", kAnimatorObject);
+    auto* animator = object->QueryComponent<Animator>();
+    Avatar* avatar = CreateObjectOfClass<Avatar>();
+    avatar->SetName("Hero");
+
+    uint32_t ids[3] = {0x11u, 0x22u, 0x33u};
+    kinemor::Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_IDs.Set(ids);
+    kinemor::AvatarConstant constant;
+    constant.m_AvatarSkeleton = &skeleton;
+    avatar->SetAvatarConstant(&constant);
+
+    const uint32_t hashes[] = {0x33u, 0x11u, 0x22u};
+    uint16_t out[3] = {7, 7, 7};
+    objects_test::LogCapture log;
+    EXPECT_FALSE(module->MapBones(animator, hashes, 3, out))
+        << "an animator with its transforms maps nothing";
+    EXPECT_EQ(out[0], 7);
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_FALSE(module->MapBones(animator, hashes, 0, out)) << "no avatar";
+    EXPECT_EQ(log.Entries().size(), 0u);
+
+    animator->SetAvatar(avatar);
+    EXPECT_TRUE(module->MapBones(animator, hashes, 0, out)) << "no bones";
+    ASSERT_TRUE(module->MapBones(animator, hashes, 3, out));
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 1);
+    EXPECT_EQ(log.Entries().size(), 0u);
+
+    const uint32_t stray[] = {0x22u, 0x99u, 0x11u};
+    uint16_t partial[3] = {7, 7, 7};
+    EXPECT_FALSE(module->MapBones(animator, stray, 3, partial));
+    EXPECT_EQ(partial[0], 1);
+    EXPECT_EQ(partial[1], 0xFFFF) << "the missing bone is -1";
+    EXPECT_EQ(partial[2], 7) << "the mapping stops there";
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message,
+              "The input bones do not match the skeleton of the Avatar(Hero).\nPlease check if the Avatar is "
+              "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.");
+    EXPECT_EQ(log.Entries()[0].instanceID, avatar->GetInstanceID());
+
+    EXPECT_FALSE(module->MapBones(nullptr, hashes, 0, out));
+    animator->SetAvatar(nullptr);
+    avatar->SetAvatarConstant(nullptr);
+    DestroyObject(object);
+    DestroyObject(avatar);
+}
