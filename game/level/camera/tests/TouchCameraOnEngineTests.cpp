@@ -173,8 +173,13 @@ TEST_F(TouchCameraOnEngine, ARunFollowsTheVehicleInsideTheLimits)
     EXPECT_EQ(camera->get_Mode(), TouchCameraInput::kModeFollow);
     // The vehicle stopped at x = 11.8, beyond the right limit of the view's centre.
     EXPECT_NEAR(lastX, 15.0f - aspect * 7.0f, 1e-3f);
-    // No frame raised: the level defines no bird tag, which means no birds.
-    EXPECT_EQ(console.Text(), "");
+    // No frame raised: the level defines no bird tag, which means no birds, said once for the whole run.
+    const std::string text = console.Text();
+    const std::string line = "Tag: Bird is not defined.";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("Exception"), std::string::npos) << text;
 }
 
 void ScreenSize750x1334(int32_t& width, int32_t& height)
