@@ -4,5 +4,11 @@
 
 typedef struct ScriptingClass* ScriptingClassPtr;
 
-// The class ID whose class carries typeName (-1 for none), remembered per type.
+// The class ID whose class carries typeName (-1 for none). Answers are remembered per type in one table
+// that every thread reads without a lock; a remembered answer stands while the class of that number
+// still carries the type's name.
 int32_t EngineClassIdOfType(ScriptingClassPtr type, const char* typeName);
+
+// How many lookups so far went to the class table by name (answers not remembered yet, or no longer
+// holding), on any thread.
+uint32_t EngineClassOfTypeNameLookups();
