@@ -7,36 +7,11 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 
-namespace
+namespace engine_class_of_type_detail
 {
-// One table for every thread: scripts add the same few engine types again and again, from the main
-// thread and from workers alike. A lookup takes no lock and writes nothing: each slot carries a sequence
-// number that is odd while the slot is written, and a lookup that sees it odd or changed meanwhile takes
-// the locked path. Only the locked path writes, and it never moves an entry: a type keeps its slot until
-// the table is cleared, so a lookup that meets a slot being rewritten or cleared only loses time.
-constexpr uint32_t kSlotCount = 256; // a power of two
+Slot g_Slots[kSlotCount];
+
 constexpr uint32_t kMaxEntries = kSlotCount * 3 / 4;
-
-struct Entry
-{
-    ScriptingClassPtr type;
-    const char* typeName;
-    int32_t classID;
-    uint32_t generation; // of the class table the answer came from
-};
-
-struct Slot
-{
-    std::atomic<uint32_t> sequence{0};
-    std::atomic<int32_t> classID{-1};
-    std::atomic<ScriptingClassPtr> type{nullptr};
-    std::atomic<const char*> typeName{nullptr};
-    std::atomic<uint32_t> generation{0};
-};
-
-// Constant-initialised: no guard on the lookup path, and nothing to destroy at exit (lookups may run
-// during static destruction).
-Slot s_Slots[kSlotCount];
 std::atomic<uint32_t> s_NameLookups{0};
 
 // What the writes share: the mutex every write holds and the count of slots in use.
@@ -48,31 +23,8 @@ struct Writer
 
 Writer& TheWriter()
 {
-    static Writer* s_Writer = new Writer(); // never freed, for the same reason
+    static Writer* s_Writer = new Writer(); // never freed: lookups may run during static destruction
     return *s_Writer;
-}
-
-inline uint32_t FirstSlot(ScriptingClassPtr type)
-{
-    const uint64_t key = reinterpret_cast<uintptr_t>(type) >> 4;
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (kSlotCount - 1);
-}
-
-inline uint32_t NextSlot(uint32_t index)
-{
-    return (index + 1) & (kSlotCount - 1);
-}
-
-// Reads a slot whole, or answers false when it was being written meanwhile.
-inline bool ReadSlot(const Slot& slot, Entry& out)
-{
-    const uint32_t before = slot.sequence.load(std::memory_order_acquire);
-    out.type = slot.type.load(std::memory_order_relaxed);
-    out.typeName = slot.typeName.load(std::memory_order_relaxed);
-    out.classID = slot.classID.load(std::memory_order_relaxed);
-    out.generation = slot.generation.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return (before & 1) == 0 && slot.sequence.load(std::memory_order_relaxed) == before;
 }
 
 // Under the writer's mutex.
@@ -88,15 +40,7 @@ void WriteSlot(Slot& slot, const Entry& entry)
     slot.sequence.store(sequence + 2, std::memory_order_release);
 }
 
-// A remembered answer holds while the class table is the one it came from and the type names itself with
-// the same text: class names do not change while they are in use, so the same pointer means the same
-// name. Another copy of the same name is compared once, on the locked path.
-inline bool Holds(const Entry& entry, const char* typeName)
-{
-    return entry.typeName == typeName && entry.generation == ClassTableGeneration();
-}
-
-__attribute__((noinline)) int32_t LookUpLocked(ScriptingClassPtr type, const char* typeName)
+int32_t LookUpLocked(ScriptingClassPtr type, const char* typeName)
 {
     Writer& writer = TheWriter();
     ScopedMutexLock lock(writer.mutex);
@@ -106,10 +50,10 @@ __attribute__((noinline)) int32_t LookUpLocked(ScriptingClassPtr type, const cha
     Entry entry{};
     for (uint32_t probe = 0, index = FirstSlot(type); probe < kSlotCount; ++probe, index = NextSlot(index))
     {
-        ReadSlot(s_Slots[index], entry); // no write runs beside this one
+        ReadSlot(g_Slots[index], entry); // no write runs beside this one
         if (entry.type == type || entry.type == nullptr)
         {
-            slot = &s_Slots[index];
+            slot = &g_Slots[index];
             break;
         }
     }
@@ -132,36 +76,20 @@ __attribute__((noinline)) int32_t LookUpLocked(ScriptingClassPtr type, const cha
     if (!found && (slot == nullptr || writer.entries >= kMaxEntries))
     {
         // Full: types of runtimes that have gone fill it over many engine runs. It starts again.
-        for (Slot& s : s_Slots)
+        for (Slot& s : g_Slots)
             if (s.type.load(std::memory_order_relaxed) != nullptr)
                 WriteSlot(s, Entry{nullptr, nullptr, -1, 0});
         writer.entries = 0;
-        slot = &s_Slots[FirstSlot(type)];
+        slot = &g_Slots[FirstSlot(type)];
     }
     if (!found)
         ++writer.entries;
     WriteSlot(*slot, Entry{type, typeName, classID, generation});
     return classID;
 }
-} // namespace
-
-int32_t EngineClassIdOfType(ScriptingClassPtr type, const char* typeName)
-{
-    Entry entry;
-    for (uint32_t probe = 0, index = FirstSlot(type); probe < kSlotCount; ++probe, index = NextSlot(index))
-    {
-        if (!ReadSlot(s_Slots[index], entry) || entry.type == nullptr)
-            break;
-        if (entry.type != type)
-            continue;
-        if (Holds(entry, typeName))
-            return entry.classID;
-        break;
-    }
-    return LookUpLocked(type, typeName);
-}
+} // namespace engine_class_of_type_detail
 
 uint32_t EngineClassOfTypeNameLookups()
 {
-    return s_NameLookups.load(std::memory_order_relaxed);
+    return engine_class_of_type_detail::s_NameLookups.load(std::memory_order_relaxed);
 }

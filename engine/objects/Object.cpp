@@ -26,8 +26,8 @@ namespace
 struct LookupIndex
 {
     explicit LookupIndex(uint32_t capacity)
-        : mask(capacity - 1), keys(new std::atomic<int32_t>[capacity]()),
-          objects(new std::atomic<Object*>[capacity]())
+        : mask(capacity - 1), shift(static_cast<uint32_t>(__builtin_clz(capacity)) + 1),
+          keys(new std::atomic<int32_t>[capacity]()), objects(new std::atomic<Object*>[capacity]())
     {
     }
     ~LookupIndex()
@@ -38,9 +38,15 @@ struct LookupIndex
     LookupIndex(const LookupIndex&) = delete;
     LookupIndex& operator=(const LookupIndex&) = delete;
 
+    // Multiplicative hashing: one multiplication, the top bits as the slot.
+    uint32_t FirstSlot(int32_t instanceID) const
+    {
+        return (static_cast<uint32_t>(instanceID) * 0x9E3779B1u) >> shift;
+    }
+
     Object* Find(int32_t instanceID) const
     {
-        for (uint32_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;; i = (i + 1) & mask)
+        for (uint32_t i = FirstSlot(instanceID);; i = (i + 1) & mask)
         {
             const int32_t key = keys[i].load(std::memory_order_acquire);
             if (key == instanceID)
@@ -53,7 +59,7 @@ struct LookupIndex
     // spare (the caller rebuilds it).
     bool Set(int32_t instanceID, Object* object)
     {
-        for (uint32_t i = JenkinsIntegerHash(static_cast<uint32_t>(instanceID)) & mask;; i = (i + 1) & mask)
+        for (uint32_t i = FirstSlot(instanceID);; i = (i + 1) & mask)
         {
             const int32_t key = keys[i].load(std::memory_order_relaxed);
             if (key == instanceID)
@@ -76,7 +82,8 @@ struct LookupIndex
     }
 
     const uint32_t mask;
-    uint32_t used = 0; // slots with a key; under the registry lock
+    const uint32_t shift; // 32 minus the bits of a slot number
+    uint32_t used = 0;    // slots with a key; under the registry lock
     // Keys apart from the objects: a lookup walks the compact keys and reads one object pointer. A key of
     // 0 is an empty slot (no object has instance ID 0).
     std::atomic<int32_t>* const keys;

@@ -9,7 +9,9 @@
 
 namespace grace_detail
 {
-struct ReaderRecord
+// A cache line each: every section stores to its thread's record, which must not share a line with
+// another thread's.
+struct alignas(64) ReaderRecord
 {
     std::atomic<uint32_t> count{0}; // odd inside a section; only its thread stores it
     std::atomic<bool> inUse{false};
