@@ -9,6 +9,7 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/ClassTableGeneration.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/Object.h"
 

@@ -82,16 +82,7 @@ namespace class_registry_detail
 {
 // Constant-initialised, so the range test works (answering false) before the ranges are built.
 extern ClassRange g_DerivedRanges[kClassIdLimit];
-extern uint32_t g_ClassTableGeneration;
 } // namespace class_registry_detail
-
-// Changes whenever the class table is emptied (ResetClassRegistryForTests): what was remembered of the
-// table before (a class ID found by name, a class record) no longer holds. Class IDs and records stay
-// otherwise: a class registers once and keeps its ID for the life of the process.
-inline uint32_t ClassTableGeneration()
-{
-    return class_registry_detail::g_ClassTableGeneration;
-}
 
 // Stores a class's four lifecycle callbacks under its class ID (the class-callback table).
 void RegisterClassCallbacks(int32_t classID, ClassCallback registerClassInfo, ClassCallback initialize,

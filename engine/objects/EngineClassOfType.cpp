@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/threads/Mutex.h"
-#include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 
 namespace engine_class_of_type_detail

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/ClassTableGeneration.h"
 
 typedef struct ScriptingClass* ScriptingClassPtr;
 
