@@ -362,6 +362,31 @@ TEST(ObjectRegistry, LookupsOnOtherThreadsWhileTheTableIsReplaced)
         Object::DeleteInstance(object);
 }
 
+// A lookup made while its thread exits (from a thread-local object destroyed after the thread's read
+// record went back) still finds the object, through the map under the lock.
+TEST(ObjectRegistry, LookupsDuringAThreadsExit)
+{
+    static TestAsset* s_Anchor = CreateObjectOfClass<TestAsset>();
+    static std::atomic<int> s_Found{-1};
+    struct LooksUpWhenDestroyed
+    {
+        ~LooksUpWhenDestroyed()
+        {
+            s_Found = Object::IDToPointer(s_Anchor->GetInstanceID()) == s_Anchor ? 1 : 0;
+        }
+    };
+    std::thread(
+        []
+        {
+            static thread_local LooksUpWhenDestroyed s_Late;
+            (void)s_Late;
+            EXPECT_EQ(Object::IDToPointer(s_Anchor->GetInstanceID()), s_Anchor);
+        })
+        .join();
+    EXPECT_EQ(s_Found.load(), 1);
+    Object::DeleteInstance(s_Anchor);
+}
+
 TEST(ObjectRegistry, ImmediateDestroySwitch)
 {
     EXPECT_FALSE(IsImmediateDestroyDisallowed());

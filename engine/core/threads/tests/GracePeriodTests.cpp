@@ -85,3 +85,30 @@ TEST(GracePeriodTest, WaitWithoutReadersAndSectionsOnFreshThreads)
     }
     EXPECT_TRUE(WaitForGracePeriod());
 }
+
+// A thread's record goes back when its exit begins: a section opened later in the exit (by a thread-local
+// object destroyed after the record's release) is refused, and its caller reads another way.
+TEST(GracePeriodTest, SectionsOpenedDuringAThreadsExitAreRefused)
+{
+    static std::atomic<int32_t> s_Entered{-1};
+    struct OpensASectionWhenDestroyed
+    {
+        ~OpensASectionWhenDestroyed()
+        {
+            GraceReadSection section;
+            s_Entered = section.Entered() ? 1 : 0;
+        }
+    };
+    std::thread(
+        []
+        {
+            // Made before the thread's first section, so destroyed after the record's release.
+            static thread_local OpensASectionWhenDestroyed s_Late;
+            (void)s_Late;
+            GraceReadSection first;
+            EXPECT_TRUE(first.Entered());
+        })
+        .join();
+    EXPECT_EQ(s_Entered.load(), 0);
+    EXPECT_TRUE(WaitForGracePeriod());
+}
