@@ -20,13 +20,15 @@ struct Table
 
 TEST(GracePeriodTest, ReadersNeverReadATableAfterItIsFreed)
 {
+    if (!WaitForGracePeriod())
+        GTEST_SKIP() << "not on this machine: a process-wide memory barrier (membarrier)";
     std::atomic<Table*> published{new Table(0)};
     std::atomic<bool> done{false};
     std::atomic<int32_t> wrong{0}, refused{0};
     std::vector<std::thread> readers;
     for (int32_t r = 0; r < 3; ++r)
         readers.emplace_back(
-            [&, r]
+            [&]
             {
                 for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i)
                 {
@@ -41,17 +43,13 @@ TEST(GracePeriodTest, ReadersNeverReadATableAfterItIsFreed)
                     for (int32_t v : table->values)
                         if (v != first)
                             wrong.fetch_add(1);
-                    (void)r;
                 }
             });
     int32_t replaced = 0;
     for (int32_t round = 1; round <= 2000; ++round)
     {
         Table* old = published.exchange(new Table(round), std::memory_order_acq_rel);
-        if (!WaitForGracePeriod())
-        {
-            GTEST_SKIP() << "not on this machine: a process-wide memory barrier (membarrier)";
-        }
+        EXPECT_TRUE(WaitForGracePeriod());
         // Scribble over the old table before it goes: a reader still in it sees mixed values.
         for (int32_t& v : old->values)
             v = -round;
@@ -69,7 +67,8 @@ TEST(GracePeriodTest, ReadersNeverReadATableAfterItIsFreed)
 
 TEST(GracePeriodTest, WaitWithoutReadersAndSectionsOnFreshThreads)
 {
-    EXPECT_TRUE(WaitForGracePeriod());
+    if (!WaitForGracePeriod())
+        GTEST_SKIP() << "not on this machine: a process-wide memory barrier (membarrier)";
     // Threads that come and go hand their records on; each gets a section.
     for (int32_t i = 0; i < 20; ++i)
     {
