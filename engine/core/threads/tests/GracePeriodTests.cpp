@@ -1,6 +1,6 @@
-// Read sections and the grace period: readers that load a published table inside a section never read it
-// after the writer freed it (the address checker reports such a read), however often the writer replaces
-// it; a section on a thread that has begun to exit is refused; the wait returns at once with no reader.
+// Read sections and the grace period: a section on a thread that has begun to exit is refused; the wait
+// returns at once with no reader. The readers racing a writer that frees tables are in
+// ThreadsStressTests.cpp (run under the address and the thread checkers).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,62 +8,6 @@
 #include <vector>
 
 #include "engine/core/threads/GracePeriod.h"
-
-namespace
-{
-struct Table
-{
-    explicit Table(int32_t v) : values(64, v) {}
-    std::vector<int32_t> values; // every value is the table's number
-};
-} // namespace
-
-TEST(GracePeriodTest, ReadersNeverReadATableAfterItIsFreed)
-{
-    if (!WaitForGracePeriod())
-        GTEST_SKIP() << "not on this machine: a process-wide memory barrier (membarrier)";
-    std::atomic<Table*> published{new Table(0)};
-    std::atomic<bool> done{false};
-    std::atomic<int32_t> wrong{0}, refused{0};
-    std::vector<std::thread> readers;
-    for (int32_t r = 0; r < 3; ++r)
-        readers.emplace_back(
-            [&]
-            {
-                for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i)
-                {
-                    GraceReadSection section;
-                    if (!section.Entered())
-                    {
-                        refused.fetch_add(1);
-                        continue;
-                    }
-                    const Table* table = published.load(std::memory_order_acquire);
-                    const int32_t first = table->values[0];
-                    for (int32_t v : table->values)
-                        if (v != first)
-                            wrong.fetch_add(1);
-                }
-            });
-    int32_t replaced = 0;
-    for (int32_t round = 1; round <= 2000; ++round)
-    {
-        Table* old = published.exchange(new Table(round), std::memory_order_acq_rel);
-        EXPECT_TRUE(WaitForGracePeriod());
-        // Scribble over the old table before it goes: a reader still in it sees mixed values.
-        for (int32_t& v : old->values)
-            v = -round;
-        delete old;
-        ++replaced;
-    }
-    done = true;
-    for (std::thread& t : readers)
-        t.join();
-    delete published.load();
-    EXPECT_EQ(replaced, 2000);
-    EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(refused.load(), 0);
-}
 
 TEST(GracePeriodTest, WaitWithoutReadersAndSectionsOnFreshThreads)
 {
