@@ -273,46 +273,6 @@ Torvo::Component* AddPlannedComponent(GameObject& gameObject, const ComponentPla
 }
 } // namespace
 
-// The engine class that a script type names (-1 for none). Scripts add the same few engine types again
-// and again, so each thread remembers the answer per type; a remembered answer stands while the class of
-// that number still carries the type's name (the class table is rebuilt between engine runs). Class names
-// do not change while they are in use: while the type names itself with the same text and the class of
-// that number is the same record with the same name as when the answer was found, the names still match
-// without comparing them again.
-int32_t EngineClassIdOfType(ScriptingClassPtr type, const char* typeName)
-{
-    struct Entry
-    {
-        ScriptingClassPtr type;
-        const char* typeName;
-        const ClassInfo* info;
-        const char* className;
-        int32_t classID;
-    };
-    constexpr size_t kEntryCount = 64;
-    thread_local Entry t_Entries[kEntryCount];
-    Entry& entry = t_Entries[(reinterpret_cast<uintptr_t>(type) >> 4) % kEntryCount];
-    if (entry.type == type)
-    {
-        const ClassInfo* info = Object::FindClassInfo(entry.classID);
-        if (info != nullptr && info == entry.info && info->name == entry.className &&
-            typeName == entry.typeName)
-            return entry.classID;
-        if (info != nullptr && info->name != nullptr && std::strcmp(info->name, typeName) == 0)
-        {
-            entry = Entry{type, typeName, info, info->name, entry.classID};
-            return entry.classID;
-        }
-    }
-    const int32_t classID = Object::ClassNameToId(typeName);
-    if (classID >= 0)
-    {
-        const ClassInfo* info = Object::FindClassInfo(classID);
-        entry = Entry{type, typeName, info, info != nullptr ? info->name : nullptr, classID};
-    }
-    return classID;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Script hooks
 

@@ -9,12 +9,14 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/ClassTableGeneration.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/Object.h"
 
 namespace class_registry_detail
 {
 ClassRange g_DerivedRanges[kClassIdLimit];
+uint32_t g_ClassTableGeneration = 0;
 } // namespace class_registry_detail
 
 namespace
@@ -306,6 +308,7 @@ void Object::FindObjectIdsOfType(int32_t classID, dynamic_array<int32_t>& out, b
 
 void ResetClassRegistryForTests()
 {
+    ++class_registry_detail::g_ClassTableGeneration;
     for (ClassInfo*& info : s_ClassMap)
         info = nullptr;
     if (s_NameMap != nullptr)

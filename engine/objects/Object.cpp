@@ -1,7 +1,10 @@
 #include "engine/objects/Object.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
+#include "engine/core/threads/GracePeriod.h"
 #include "engine/core/threads/ReadMostlyLock.h"
 #include "engine/core/utilities/MemoryPool.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -13,10 +16,91 @@
 
 namespace
 {
+// The registry's lookup index: an open-addressed table from instance ID to object that IDToPointer reads
+// with no lock and no atomic read-modify-write, beside the map that every change, walk and count uses.
+// Every change of the map changes the index under the registry lock. A key, once in a slot, stays there
+// for the life of the table (its object becomes null when the object goes, and comes back when the ID is
+// registered again), so a lookup never meets a slot that changed its key. When the slots in use pass
+// three quarters of the table, a table of the live entries replaces it, and the old one is freed once the
+// lookups that may still read it are done (WaitForGracePeriod).
+struct LookupIndex
+{
+    explicit LookupIndex(uint32_t capacity)
+        : mask(capacity - 1), shift(static_cast<uint32_t>(__builtin_clz(capacity)) + 1),
+          keys(new std::atomic<int32_t>[capacity]()), objects(new std::atomic<Object*>[capacity]())
+    {
+    }
+    ~LookupIndex()
+    {
+        delete[] keys;
+        delete[] objects;
+    }
+    LookupIndex(const LookupIndex&) = delete;
+    LookupIndex& operator=(const LookupIndex&) = delete;
+
+    // Multiplicative hashing: one multiplication, the top bits as the slot.
+    uint32_t FirstSlot(int32_t instanceID) const
+    {
+        return (static_cast<uint32_t>(instanceID) * 0x9E3779B1u) >> shift;
+    }
+
+    Object* Find(int32_t instanceID) const
+    {
+        for (uint32_t i = FirstSlot(instanceID);; i = (i + 1) & mask)
+        {
+            const int32_t key = keys[i].load(std::memory_order_acquire);
+            if (key == instanceID)
+                return objects[i].load(std::memory_order_acquire);
+            if (key == 0)
+                return nullptr;
+        }
+    }
+    // Under the registry lock. Answers false when the key needed a free slot and the table has none to
+    // spare (the caller rebuilds it).
+    bool Set(int32_t instanceID, Object* object)
+    {
+        for (uint32_t i = FirstSlot(instanceID);; i = (i + 1) & mask)
+        {
+            const int32_t key = keys[i].load(std::memory_order_relaxed);
+            if (key == instanceID)
+            {
+                objects[i].store(object, std::memory_order_release);
+                return true;
+            }
+            if (key == 0)
+            {
+                if (object == nullptr)
+                    return true;
+                if ((used + 1) * 4 > (mask + 1) * 3)
+                    return false;
+                objects[i].store(object, std::memory_order_relaxed);
+                keys[i].store(instanceID, std::memory_order_release);
+                ++used;
+                return true;
+            }
+        }
+    }
+
+    const uint32_t mask;
+    const uint32_t shift; // 32 minus the bits of a slot number
+    uint32_t used = 0;    // slots with a key; under the registry lock
+    // Keys apart from the objects: a lookup walks the compact keys and reads one object pointer. A key of
+    // 0 is an empty slot (no object has instance ID 0).
+    std::atomic<int32_t>* const keys;
+    std::atomic<Object*>* const objects;
+};
+
+constexpr uint32_t kInitialIndexCapacity = 16384;
+std::atomic<LookupIndex*> s_Index{nullptr};
+// Tables replaced where the machine offers no way to wait for their readers: kept until the registry's
+// static destruction.
+std::vector<LookupIndex*>* s_RetiredIndexes = nullptr;
+
 // The registry lock guards the instance-ID counter and every change of the map. Registration may come
 // from any thread (kRegisterNow), so a lookup must never see the map while another thread inserts into
 // it or resizes it: a change waits for the lookups in flight, and a lookup that meets a change waits
-// for it. Lookups far outnumber changes, so they take no lock otherwise.
+// for it. IDToPointer reads the lookup index instead, with no lock; the map itself is read under the lock
+// (walks, counts) and lock-free only by a thread whose exit has begun.
 ReadMostlyLock s_RegistryLock;
 int32_t s_InstanceIdCounter = -10;
 InstanceIdToObjectMap* s_IdToObject = nullptr;
@@ -52,9 +136,57 @@ Object* FindUnderLock(int32_t instanceID)
     return it != s_IdToObject->end() ? it->second : nullptr;
 }
 
+// Under the registry lock: a table of the map's entries, at most half full.
+void RebuildIndexUnderLock()
+{
+    const size_t live = s_IdToObject != nullptr ? s_IdToObject->size() : 0;
+    uint32_t capacity = kInitialIndexCapacity;
+    while (capacity < live * 2)
+        capacity *= 2;
+    LookupIndex* fresh = new LookupIndex(capacity);
+    if (s_IdToObject != nullptr)
+        for (InstanceIdToObjectMap::iterator it = s_IdToObject->begin(); it != s_IdToObject->end(); ++it)
+            fresh->Set(it->first, it->second);
+    LookupIndex* old = s_Index.exchange(fresh, std::memory_order_acq_rel);
+    if (old == nullptr)
+        return;
+    if (WaitForGracePeriod())
+    {
+        delete old;
+        return;
+    }
+    if (s_RetiredIndexes == nullptr)
+        s_RetiredIndexes = new std::vector<LookupIndex*>();
+    s_RetiredIndexes->push_back(old);
+}
+
+void SetInIndexUnderLock(int32_t instanceID, Object* object)
+{
+    LookupIndex* index = s_Index.load(std::memory_order_relaxed);
+    if (index != nullptr && index->Set(instanceID, object))
+        return;
+    // The map holds the change already: the new table takes it with the rest.
+    RebuildIndexUnderLock();
+}
+
 void InsertUnderLock(Object* object)
 {
-    MapUnderLock().Insert(object->GetInstanceID(), object);
+    if (MapUnderLock().Insert(object->GetInstanceID(), object))
+        SetInIndexUnderLock(object->GetInstanceID(), object);
+}
+
+void FreeIndexesUnderLock()
+{
+    LookupIndex* index = s_Index.exchange(nullptr, std::memory_order_acq_rel);
+    WaitForGracePeriod(); // a lookup still under way elsewhere finishes with the table first
+    delete index;
+    if (s_RetiredIndexes != nullptr)
+    {
+        for (LookupIndex* index : *s_RetiredIndexes)
+            delete index;
+        delete s_RetiredIndexes;
+        s_RetiredIndexes = nullptr;
+    }
 }
 
 MemoryPool& EventPool()
@@ -151,6 +283,7 @@ void Object::StaticDestroy()
         TORVO_FREE(kMemBaseObject, s_IdToObject);
         s_IdToObject = nullptr;
     }
+    FreeIndexesUnderLock();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -290,7 +423,10 @@ void Object::UnregisterForDelete(Object* object)
             // Only the object's own entry goes: another object registered under the same ID stays.
             InstanceIdToObjectMap::iterator it = s_IdToObject->Find(object->m_InstanceID);
             if (it != s_IdToObject->end() && it->second == object)
+            {
                 s_IdToObject->Erase(object->m_InstanceID);
+                SetInIndexUnderLock(object->m_InstanceID, nullptr);
+            }
         }
     }
     object->CleanupBeforeDestroy();
@@ -315,6 +451,13 @@ Object* Object::IDToPointer(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
+    GraceReadSection section;
+    if (section.Entered()) [[likely]]
+    {
+        const LookupIndex* index = s_Index.load(std::memory_order_acquire);
+        return index != nullptr ? index->Find(instanceID) : nullptr;
+    }
+    // A thread whose exit has begun reads the map itself.
     return s_RegistryLock.Read([instanceID] { return FindUnderLock(instanceID); });
 }
 

@@ -2,6 +2,7 @@
 # unloading unused assets.
 torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AddComponent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineClassOfType.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DestroyObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BatchDelete.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CloneObject.cpp

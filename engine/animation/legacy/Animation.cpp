@@ -147,6 +147,11 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(Animation)
 void Animation::CleanupBeforeDestroy()
 {
     LeaveUpdateList();
+    // The states leave their clips' user lists, and the component its renderers' event lists, here on
+    // the main thread: the memory may be freed later on the batch-delete thread, while the main thread
+    // destroys those clips and renderers.
+    ReleaseRenderers();
+    DeleteStates();
     Super::CleanupBeforeDestroy();
 }
 

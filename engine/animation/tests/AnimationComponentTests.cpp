@@ -135,6 +135,23 @@ TEST(AnimationComponentTest, StatesAreBuiltOnFirstLookupFromTheListedLegacyClips
         EXPECT_EQ(state->GetWrapMode(), kWrapOnce);
 }
 
+// An Animation being destroyed gives its states up on the thread that unregisters it: the clips no longer
+// list them by the time its memory goes (on the batch-delete thread, while the main thread may destroy
+// the clips).
+TEST(AnimationComponentTest, UnregisteringTakesTheStatesOffTheirClips)
+{
+    AnimationClip* clip = MakeClip("Walk");
+    Animation* animation = CreateObjectOfClass<Animation>();
+    animation->GetClips().push_back(PPtr<AnimationClip>(clip));
+    ASSERT_EQ(animation->GetStateCount(), 1u);
+    EXPECT_TRUE(clip->GetClipUserList().IsLinked());
+    Object::UnregisterForDelete(animation);
+    EXPECT_FALSE(clip->GetClipUserList().IsLinked());
+    EXPECT_TRUE(animation->GetStates().empty());
+    Object::DeleteUnregistered(animation);
+    DestroyObject(clip);
+}
+
 TEST(AnimationComponentTest, AnEmptyClipListNeverHasStatesNorJoinsAList)
 {
     WorldPlaying playing(true);

@@ -129,7 +129,7 @@ TEST(RadiosityDataStore, HashTextsAndTheSceneGIFolder)
     for (int i = 0; i < 16; ++i)
         h.bytes[i] = uint8_t(i * 0x11);
     EXPECT_EQ(gi::Hash128ToString(h), "00112233445566778899aabbccddeeff");
-    EXPECT_EQ(gi::GetSceneGIFolderOfPath("Assets/Levels/Level1.unity"), "Assets/Levels/GI/Level1");
+    EXPECT_EQ(gi::GetSceneGIFolderOfPath("Assets/Levels/Level1.torvo"), "Assets/Levels/GI/Level1");
     EXPECT_EQ(gi::GetSceneGIFolderOfPath("/data/Levels/Level1.scene"), "/data/Levels/GI/Level1");
 }
 

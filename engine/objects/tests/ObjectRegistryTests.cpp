@@ -305,6 +305,88 @@ TEST(ObjectRegistry, RegistrationFromAnotherThreadWhileTheMainThreadLooksUp)
     Object::DeleteInstance(anchor);
 }
 
+// Lookups on other threads while the main thread registers and deletes enough objects to replace the
+// lookup table several times over: every lookup of an object that stays answers that object, every
+// lookup of one that went answers null, and each replaced table is freed only after its readers are done
+// (a lookup in a freed table is reported by the address checker).
+TEST(ObjectRegistry, LookupsOnOtherThreadsWhileTheTableIsReplaced)
+{
+    std::vector<TestAsset*> stay;
+    for (int i = 0; i < 64; ++i)
+        stay.push_back(CreateObjectOfClass<TestAsset>());
+    TestAsset* gone = CreateObjectOfClass<TestAsset>();
+    const int32_t goneID = gone->GetInstanceID();
+    Object::DeleteInstance(gone);
+
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> wrong{0}, lookups{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back(
+            [&, r]
+            {
+                for (size_t i = (size_t)r; !done.load(std::memory_order_relaxed); ++i)
+                {
+                    TestAsset* object = stay[i % stay.size()];
+                    if (Object::IDToPointer(object->GetInstanceID()) != object)
+                        wrong.fetch_add(1);
+                    if (Object::IDToPointer(goneID) != nullptr)
+                        wrong.fetch_add(1);
+                    lookups.fetch_add(2, std::memory_order_relaxed);
+                }
+            });
+    // 40,000 live objects at most; 200,000 registered in all.
+    std::vector<Object*> batch;
+    for (int round = 0; round < 5; ++round)
+    {
+        for (int i = 0; i < 40000; ++i)
+            batch.push_back(CreateObjectOfClass<TestAsset>());
+        for (Object* object : batch)
+            if (Object::IDToPointer(object->GetInstanceID()) != object)
+                wrong.fetch_add(1);
+        for (Object* object : batch)
+        {
+            const int32_t id = object->GetInstanceID();
+            Object::DeleteInstance(object);
+            if (Object::IDToPointer(id) != nullptr)
+                wrong.fetch_add(1);
+        }
+        batch.clear();
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(lookups.load(), 0);
+    for (TestAsset* object : stay)
+        Object::DeleteInstance(object);
+}
+
+// A lookup made while its thread exits (from a thread-local object destroyed after the thread's read
+// record went back) still finds the object, through the map under the lock.
+TEST(ObjectRegistry, LookupsDuringAThreadsExit)
+{
+    static TestAsset* s_Anchor = CreateObjectOfClass<TestAsset>();
+    static std::atomic<int> s_Found{-1};
+    struct LooksUpWhenDestroyed
+    {
+        ~LooksUpWhenDestroyed()
+        {
+            s_Found = Object::IDToPointer(s_Anchor->GetInstanceID()) == s_Anchor ? 1 : 0;
+        }
+    };
+    std::thread(
+        []
+        {
+            static thread_local LooksUpWhenDestroyed s_Late;
+            (void)s_Late;
+            EXPECT_EQ(Object::IDToPointer(s_Anchor->GetInstanceID()), s_Anchor);
+        })
+        .join();
+    EXPECT_EQ(s_Found.load(), 1);
+    Object::DeleteInstance(s_Anchor);
+}
+
 TEST(ObjectRegistry, ImmediateDestroySwitch)
 {
     EXPECT_FALSE(IsImmediateDestroyDisallowed());

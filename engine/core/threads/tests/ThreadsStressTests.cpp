@@ -1,5 +1,6 @@
 // Several threads hammering the lock-free containers, the stream buffer and the job queue at
 // once. Sized to finish in a few seconds, also under ThreadSanitizer.
+#include "engine/core/threads/GracePeriod.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/LockFreeQueue.h"
 #include "engine/core/threads/LockFreeStack.h"
@@ -584,3 +585,62 @@ TEST(ThreadsStressTest, JobsOfSchedulersThatLookAwayAllRunOnce)
     }
 }
 } // namespace
+
+namespace
+{
+struct GraceTable
+{
+    explicit GraceTable(int32_t v) : values(64, v) {}
+    std::vector<int32_t> values; // every value is the table's number
+};
+} // namespace
+
+// Readers that load a published table inside a read section never read it after the writer freed it (the
+// address checker reports such a read, the thread checker an unordered one), however often it is
+// replaced.
+TEST(ThreadsStressTest, GraceReadersNeverReadATableAfterItIsFreed)
+{
+    if (!WaitForGracePeriod())
+        GTEST_SKIP() << "not on this machine: a process-wide memory barrier (membarrier)";
+    std::atomic<GraceTable*> published{new GraceTable(0)};
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> wrong{0}, refused{0};
+    std::vector<std::thread> readers;
+    for (int32_t r = 0; r < 3; ++r)
+        readers.emplace_back(
+            [&]
+            {
+                while (!done.load(std::memory_order_relaxed))
+                {
+                    GraceReadSection section;
+                    if (!section.Entered())
+                    {
+                        refused.fetch_add(1);
+                        continue;
+                    }
+                    const GraceTable* table = published.load(std::memory_order_acquire);
+                    const int32_t first = table->values[0];
+                    for (int32_t v : table->values)
+                        if (v != first)
+                            wrong.fetch_add(1);
+                }
+            });
+    int32_t replaced = 0;
+    for (int32_t round = 1; round <= 500 * kScale; ++round)
+    {
+        GraceTable* old = published.exchange(new GraceTable(round), std::memory_order_acq_rel);
+        EXPECT_TRUE(WaitForGracePeriod());
+        // Scribble over the old table before it goes: a reader still in it sees mixed values.
+        for (int32_t& v : old->values)
+            v = -round;
+        delete old;
+        ++replaced;
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    delete published.load();
+    EXPECT_EQ(replaced, 500 * kScale);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+}

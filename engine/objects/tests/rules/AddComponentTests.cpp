@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/EngineClassOfType.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
 #include "engine/objects/tests/rules/RulesTestSupport.h"
 #include "engine/objects/transform/Transform.h"
@@ -335,6 +337,75 @@ TEST_F(AddComponentTest, ScriptSideAddingByType)
     EXPECT_EQ(log.Entries()[3].message, "Can't add component 'Rigidbody' to Hero because such a component is "
                                         "already added to the game object!");
     EXPECT_EQ(log.Entries()[3].mode & kLogModeLog, static_cast<uint32_t>(kLogModeLog));
+}
+
+// The engine class of a script type is remembered once for every thread: an answer the main thread found
+// serves the workers with no lookup by name of their own, and many types looked up from several threads at
+// once (more than the table holds) each get their own class.
+TEST(EngineClassOfType, OneTableServesEveryThread)
+{
+    static FakeScriptClass types[600];
+    const char* const kNames[] = {"Rigidbody",  "Collider", "BoxCollider",
+                                  "MeshFilter", "Renderer", "Vehicle"};
+    for (size_t i = 0; i < std::size(types); ++i)
+        types[i] = FakeScriptClass{"TorvoEngine", kNames[i % std::size(kNames)], nullptr};
+    auto expected = [&](size_t i) { return Object::ClassNameToId(types[i].name); };
+    ASSERT_EQ(expected(0), Rigidbody::kClassID);
+    ASSERT_EQ(expected(5), -1);
+
+    ASSERT_EQ(EngineClassIdOfType(AsClass(types[0]), types[0].name), Rigidbody::kClassID);
+    ASSERT_EQ(EngineClassIdOfType(AsClass(types[1]), types[1].name), Collider::kClassID);
+    const uint32_t found = EngineClassOfTypeNameLookups();
+    std::vector<std::thread> workers;
+    std::vector<int> wrong(4, 0);
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(
+            [&, w]
+            {
+                for (int n = 0; n < 100; ++n)
+                    for (size_t i = 0; i < 2; ++i)
+                        wrong[(size_t)w] +=
+                            EngineClassIdOfType(AsClass(types[i]), types[i].name) != expected(i);
+            });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(EngineClassOfTypeNameLookups(), found) << "a worker looked a remembered type up by name again";
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+
+    workers.clear();
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(
+            [&, w]
+            {
+                for (int pass = 0; pass < 3; ++pass)
+                    for (size_t i = 0; i < std::size(types); ++i)
+                    {
+                        const size_t k = (i * 7 + (size_t)w * 131) % std::size(types);
+                        wrong[(size_t)w] +=
+                            EngineClassIdOfType(AsClass(types[k]), types[k].name) != expected(k);
+                    }
+            });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A remembered answer stands only while the type still names that class: a type that names another
+// class (a type record of a runtime that has gone, its address taken again) gets the other class, and a
+// name of no engine class is never remembered.
+TEST(EngineClassOfType, AnswersFollowTheTypesName)
+{
+    static FakeScriptClass type{"TorvoEngine", "Rigidbody", nullptr};
+    EXPECT_EQ(EngineClassIdOfType(AsClass(type), type.name), Rigidbody::kClassID);
+    type.name = "BoxCollider";
+    EXPECT_EQ(EngineClassIdOfType(AsClass(type), type.name), BoxCollider::kClassID);
+    const std::string copy = "BoxCollider"; // the same name at another address
+    EXPECT_EQ(EngineClassIdOfType(AsClass(type), copy.c_str()), BoxCollider::kClassID);
+    type.name = "Vehicle";
+    const uint32_t before = EngineClassOfTypeNameLookups();
+    EXPECT_EQ(EngineClassIdOfType(AsClass(type), type.name), -1);
+    EXPECT_EQ(EngineClassIdOfType(AsClass(type), type.name), -1);
+    EXPECT_EQ(EngineClassOfTypeNameLookups(), before + 2);
 }
 
 TEST_F(AddComponentTest, CreatingGameObjects)

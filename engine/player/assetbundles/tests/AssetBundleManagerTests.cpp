@@ -74,10 +74,10 @@ TEST(AssetBundleManager, NamesAndScenes)
     for (AssetBundle* b : {sceneA, sceneB})
     {
         b->m_IsStreamedSceneAssetBundle = true;
-        AddAsset(*b, "assets/scenes/level1.scene", 0, {});
+        AddAsset(*b, "assets/scenes/level1.torvo", 0, {});
         b->RebuildLookups();
     }
-    AddAsset(*sceneB, "assets/scenes/level2.scene", 0, {});
+    AddAsset(*sceneB, "assets/scenes/level2.torvo", 0, {});
     {
         filestest::LogCapture log;
         manager.RegisterBundle(sceneA);
