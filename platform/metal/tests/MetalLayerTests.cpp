@@ -505,3 +505,108 @@ TEST_F(MetalLayerTest, PresentedDrawablesAreWhatTheLayerShows)
     EXPECT_NEAR(p[1], 128, 1);
     EXPECT_EQ(p[2], 0);
 }
+
+namespace
+{
+const char kStateSource[] = R"(#pragma torvo_function v vertex
+layout(location = 0) in vec2 position;
+layout(std140, binding = 0) uniform Depth { vec4 depth; };
+void main() { gl_Position = vec4(position, depth.x, 1.0); }
+#pragma torvo_function f fragment
+layout(binding = 16) uniform sampler2D image;
+layout(location = 0) out vec4 colour;
+void main() { colour = texture(image, vec2(0.5)); }
+)";
+} // namespace
+
+// Facing as seen in the target (top rows first), culling, the depth test, and a fragment texture with its
+// sampler at texture index 0.
+TEST_F(MetalLayerTest, RasterStatesFollowTheirMeaningsAndFragmentTexturesSample)
+{
+    Error* error = nullptr;
+    Ref<Library> library = Ref<Library>::Adopt(
+        m_Device->newLibraryWithSource(String::stringWithUTF8(kStateSource), nullptr, &error));
+    ASSERT_TRUE(library) << (error ? error->localizedFailureReason()->UTF8String() : "");
+    Ref<RenderPipelineDescriptor> pd = Ref<RenderPipelineDescriptor>::Adopt(new RenderPipelineDescriptor());
+    pd->setVertexFunction(
+        Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("v"))).Get());
+    pd->setFragmentFunction(
+        Ref<Function>::Adopt(library->newFunctionWithName(String::stringWithUTF8("f"))).Get());
+    Ref<VertexDescriptor> vd = Ref<VertexDescriptor>::Adopt(new VertexDescriptor());
+    vd->attribute(0)->setFormat(29);
+    vd->attribute(0)->setBufferIndex(1);
+    vd->layout(1)->setStride(8);
+    pd->setVertexDescriptor(vd.Get());
+    pd->colorAttachment(0)->setPixelFormat(kPixelFormatRGBA8Unorm);
+    pd->setDepthAttachmentPixelFormat(kPixelFormatDepth32Float);
+    Ref<RenderPipelineState> pipeline =
+        Ref<RenderPipelineState>::Adopt(m_Device->newRenderPipelineStateWithDescriptor(pd.Get(), &error));
+    ASSERT_TRUE(pipeline) << (error ? error->localizedFailureReason()->UTF8String() : "");
+
+    // The sampled image: one green texel.
+    Ref<Texture> image = MakeTexture(kPixelFormatRGBA8Unorm, 1, 1);
+    const uint8_t green[4] = {0, 255, 0, 255};
+    Region one;
+    one.size = Size{1, 1, 1};
+    image->replaceRegion(one, 0, green, 4);
+    Ref<SamplerDescriptor> sd = Ref<SamplerDescriptor>::Adopt(new SamplerDescriptor());
+    Ref<SamplerState> sampler = Ref<SamplerState>::Adopt(m_Device->newSamplerStateWithDescriptor(sd.Get()));
+
+    // Clockwise as seen in the target: top-left, top-right, bottom-left.
+    const float clockwise[] = {-1, 1, 1, 1, -1, -1};
+    Ref<Buffer> vertices = Ref<Buffer>::Adopt(m_Device->newBufferWithBytes(clockwise, sizeof(clockwise), 0));
+    struct Case
+    {
+        const char* name;
+        uint32_t cull, winding, depthCompare;
+        float depth;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no culling", 0, 1, 7, 0.5f, true},
+        {"clockwise front, back culled", 2, 0, 7, 0.5f, true},
+        {"counter-clockwise front, back culled", 2, 1, 7, 0.5f, false},
+        {"clockwise front, front culled", 1, 0, 7, 0.5f, false},
+        {"less than the cleared 1.0", 0, 0, 1, 0.5f, true},
+        {"greater than the cleared 1.0", 0, 0, 4, 0.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<Texture> target = MakeTexture(kPixelFormatRGBA8Unorm, 4, 4);
+        Ref<Texture> depth = MakeTexture(kPixelFormatDepth32Float, 4, 4);
+        Ref<RenderPassDescriptor> pass = Ref<RenderPassDescriptor>::Adopt(new RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(target.Get());
+        pass->colorAttachment(0)->setLoadAction(kLoadActionClear);
+        pass->colorAttachment(0)->setStoreAction(kStoreActionStore);
+        pass->colorAttachment(0)->setClearColor(ClearColor{0, 0, 0, 1});
+        pass->depthAttachment()->setTexture(depth.Get());
+        pass->depthAttachment()->setLoadAction(kLoadActionClear);
+        pass->depthAttachment()->setClearDepth(1.0);
+        Ref<DepthStencilDescriptor> dd = Ref<DepthStencilDescriptor>::Adopt(new DepthStencilDescriptor());
+        dd->setDepthCompareFunction(c.depthCompare);
+        dd->setDepthWriteEnabled(true);
+        Ref<DepthStencilState> ds =
+            Ref<DepthStencilState>::Adopt(m_Device->newDepthStencilStateWithDescriptor(dd.Get()));
+        const float depthValue[4] = {c.depth, 0, 0, 0};
+        CommandBuffer* buffer = m_Queue->commandBuffer();
+        RenderCommandEncoder* encoder = buffer->renderCommandEncoderWithDescriptor(pass.Get());
+        encoder->setRenderPipelineState(pipeline.Get());
+        encoder->setDepthStencilState(ds.Get());
+        encoder->setCullMode(c.cull);
+        encoder->setFrontFacingWinding(c.winding);
+        encoder->setVertexBuffer(vertices.Get(), 0, 1);
+        encoder->setVertexBytes(depthValue, sizeof(depthValue), 0);
+        encoder->setFragmentTexture(image.Get(), 0);
+        encoder->setFragmentSamplerState(sampler.Get(), 0);
+        encoder->drawPrimitives(kPrimitiveTypeTriangle, 0, 3);
+        encoder->endEncoding();
+        buffer->commit();
+        buffer->waitUntilCompleted();
+        const std::vector<uint8_t> pixels = Read(*target);
+        const std::vector<uint8_t> expected =
+            c.drawn ? std::vector<uint8_t>{0, 255, 0, 255} : std::vector<uint8_t>{0, 0, 0, 255};
+        EXPECT_EQ(Pixel(pixels, 4, 0, 0), expected) << c.name;
+        // The triangle's far corner, bottom right, is never covered.
+        EXPECT_EQ(Pixel(pixels, 4, 3, 3), (std::vector<uint8_t>{0, 0, 0, 255})) << c.name;
+    }
+}
