@@ -50,57 +50,34 @@ void MetalConstantBufferRing::Acquire()
     m_FrameStamps[m_Index] = frame;
     m_Contents = buffer != nullptr ? static_cast<uint8_t*>(buffer->contents()) : nullptr;
     m_WriteOffset = 0;
+    m_CopyPending = false;
 }
 
-void MetalConstantBufferRing::BeginDraw()
-{
-    m_WriteOffset += m_DrawSize;
-    m_DrawSize = 0;
-    for (uint32_t stage = 0; stage < 6; ++stage)
-        m_StageOffsets[stage] = 0;
-}
-
-void MetalConstantBufferRing::Reserve(uint32_t stage, uint32_t size)
-{
-    if (stage >= kStageCount)
-        return;
-    m_StageOffsets[stage] = m_DrawSize;
-    m_DrawSize = (m_DrawSize + size + 255u) & ~255u;
-}
-
-void MetalConstantBufferRing::Commit()
-{
-    m_DrawSize = (m_DrawSize + 255u) & ~255u;
-    if (uint64_t(m_WriteOffset) + m_DrawSize > kBufferSize)
-        Acquire();
-}
-
-void MetalConstantBufferRing::Bind(uint32_t stage, mtl::RenderCommandEncoder* encoder) const
+void MetalConstantBufferRing::Bind(uint32_t stage, mtl::RenderCommandEncoder* encoder)
 {
     if (encoder == nullptr)
         return;
+    if (m_CopyPending)
+        MakePendingCopy();
     if (stage == 1)
         encoder->setVertexBuffer(CurrentBuffer(), m_WriteOffset + m_StageOffsets[1], 0);
     else
         encoder->setFragmentBuffer(CurrentBuffer(), m_WriteOffset + m_StageOffsets[2], 0);
 }
 
-void MetalConstantBufferRing::CopyForward()
+void MetalConstantBufferRing::CopyForwardIntoFreshBuffer()
 {
-    if (m_DrawSize == 0 || m_Contents == nullptr)
-        return;
-    // The source is taken before a fresh buffer may replace the current one; the old buffer stays alive
+    // The source is taken before the new buffer replaces the current one, and the old buffer stays alive
     // through the copy (and through every command buffer that bound it).
     const mtl::Ref<mtl::Buffer> source(CurrentBuffer());
-    const uint8_t* from = Block();
-    uint32_t next = m_WriteOffset + m_DrawSize;
-    if (uint64_t(next) + m_DrawSize > kBufferSize)
-    {
-        Acquire();
-        next = 0;
-    }
-    if (m_Contents == nullptr)
-        return;
-    std::memmove(m_Contents + next, from, m_DrawSize);
-    m_WriteOffset = next;
+    const uint8_t* from = m_Contents + m_WriteOffset;
+    Acquire();
+    if (m_Contents != nullptr)
+        std::memcpy(m_Contents, from, m_DrawSize);
+}
+
+void MetalConstantBufferRing::MakePendingCopy()
+{
+    m_CopyPending = false;
+    std::memcpy(m_Contents + m_WriteOffset, m_Contents + m_CopyFrom, m_DrawSize);
 }

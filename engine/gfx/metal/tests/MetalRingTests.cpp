@@ -107,6 +107,32 @@ TEST_F(MetalRingTest, BlocksTakeWholeSlicesAndAFullBufferContinuesInAFreshOne)
     EXPECT_EQ(ring.WriteOffset(), 0u);
     EXPECT_NE(ring.CurrentBuffer(), before);
     EXPECT_EQ(ring.BuffersCreated(), 2u);
+
+    // A draw that does not set its programs again writes into a copy of the previous draw's block, which
+    // keeps its bytes; a draw that does takes the place of a copy nobody wrote.
+    MetalConstantBufferRing fresh(m_Device.Get());
+    fresh.BeginDraw();
+    fresh.Reserve(1, 16);
+    fresh.Commit();
+    fresh.CopyForward();
+    fresh.BeginDraw();
+    EXPECT_EQ(fresh.WriteOffset(), 256u); // the copy nobody wrote gave its place to this draw
+    fresh.Reserve(1, 16);
+    fresh.Commit();
+    const uint32_t first = fresh.WriteOffset();
+    fresh.StageData(1)[0] = 11;
+    fresh.StageData(1)[1] = 12;
+    fresh.CopyForward();
+    fresh.StageData(1)[0] = 21;
+    EXPECT_EQ(fresh.WriteOffset(), first + 256);
+    const uint8_t* bytes = static_cast<const uint8_t*>(fresh.CurrentBuffer()->contents());
+    EXPECT_EQ(bytes[first], 11);
+    EXPECT_EQ(bytes[first + 256], 21);
+    EXPECT_EQ(bytes[first + 257], 12); // the rest of the block came along
+    fresh.CopyForward();
+    fresh.BeginDraw();
+    // The written copy (first + 256) stays; the unwritten copy after it gives its place.
+    EXPECT_EQ(fresh.WriteOffset(), first + 512);
 }
 
 // Each frame draws the left half with one tint, copies the block forward and draws the right half with
