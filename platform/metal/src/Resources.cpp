@@ -674,7 +674,9 @@ bool ScanLibraryBindings(const LibrarySection& section, std::vector<LibraryBindi
         size_t after = close + 1;
         if (word(after) != "uniform")
             continue;
-        const std::string type = word(after);
+        std::string type = word(after);
+        if (type == "lowp" || type == "mediump" || type == "highp")
+            type = word(after);
         bool texture = type.find("sampler") != std::string::npos;
         if (!texture)
         {
