@@ -215,7 +215,9 @@ bool RenderFrame()
             s.setSRGBWrite(srgb);
     }
     // Per-frame render resources go; the default target is bound for what follows.
-    // The graphics devices keep no per-frame render resources of their own: none is installed here.
+    // Nothing installs the release yet: the OpenGL ES device hands its frame's buffers back at its frame end
+    // and at the dynamic-geometry advance, and the Metal device, whose per-frame copies rotate here, is not
+    // built.
     Call(s.releasePerFrameRenderResources);
     Call(s.bindDefaultRenderTarget);
     g_FramePendingPresent = true;
@@ -343,7 +345,8 @@ void PlayerLoop()
     if (deviceValid)
         Hook(34);
     Hook(35);
-    // Procedural materials are not built yet: no pending texture generation runs here.
+    // Procedural materials load and keep their placeholders, but the substance system (generation queue and
+    // worker) is not built: nothing installs this step, so no pending generation runs here.
     Call(s.runProceduralMaterials);
     Call(s.rendererBookkeeping);
     Hook(36);

@@ -344,10 +344,10 @@ struct alignas(64) JobReadyStack
 JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBase, uint32_t,
                    const char* queueName, const char* threadName)
     : m_WorkerCount(workerCount), m_Workers(nullptr), m_WakeSemaphore((int64_t)workerCount), m_PendingJobs(0),
-      m_TakenJobs(0),
-      m_ActiveWorkers(0), m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0),
-      m_CancelJobs(0), m_StartedWorkers(0), m_ShutDown(false), m_OwedWakes(0), m_StandbyArmed(0),
-      m_StandbyQuit(0), m_Serial(AtomicIncrement(&s_QueueSerial)), m_Standby(nullptr)
+      m_TakenJobs(0), m_CountedJobs(0), m_FinishedJobs(0), m_MainJobWaiters(0), m_ActiveWorkers(0),
+      m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0), m_CancelJobs(0),
+      m_StartedWorkers(0), m_ShutDown(false), m_OwedWakes(0), m_StandbyArmed(0), m_StandbyQuit(0),
+      m_Serial(AtomicIncrement(&s_QueueSerial)), m_Standby(nullptr)
 {
     AcquireFreeLists();
     m_ReadyStackCount = workerCount > 0 ? workerCount : 1;
@@ -784,6 +784,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
     const int32_t count =
         (int32_t)(AtomicLoad(&group->remaining) & kCountMask) - (group->combine != nullptr ? 1 : 0);
     AtomicAdd(&m_PendingJobs, (uint32_t)count);
+    if (mode != kJobScheduleMainThread)
+        AtomicAdd(&m_CountedJobs, (uint32_t)count);
     AtomicStoreRelaxed(&group->mode, mode);
 
     int32_t wake = count;
@@ -862,6 +864,8 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
 {
     AtomicIncrement(&m_TakenJobs);
     JobGroup* group = node->group;
+    // Main-thread jobs are not counted by WaitForAllJobs.
+    const bool counted = AtomicLoadRelaxed(&group->mode) != kJobScheduleMainThread;
     if (IsRealDependency(group->dependency) &&
         IsPendingVersion(group->dependency->state.GetVersion(), group->dependencyVersion))
         HelpDependency(group->dependency, group->dependencyVersion);
@@ -905,6 +909,8 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
     {
         if (!inlineNode)
             RecycleNode(node);
+        if (counted)
+            AtomicIncrement(&m_FinishedJobs);
         return 0;
     }
     CompleteGroup(group, completionVersion);
@@ -912,6 +918,10 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
         RecycleCompletedGroup(group);
     if (!inlineNode)
         RecycleNode(node);
+    // Counted once the group's dependents are released, so a wait for all jobs also sees the jobs this
+    // completion made ready.
+    if (counted)
+        AtomicIncrement(&m_FinishedJobs);
     return 1;
 }
 
@@ -1095,6 +1105,35 @@ bool JobQueue::ExecuteMainThreadJob()
     return RunMainQueueItem();
 }
 
+void JobQueue::WaitForAllJobs()
+{
+    AtomicIncrement(&m_ActiveWaits);
+    const bool mainThread = CurrentThread::IsMainThread();
+    int32_t idle = 0;
+    for (;;)
+    {
+        // The finished count first: when the counted jobs read afterwards equal it, every job handed over
+        // by then had run.
+        const uint32_t finished = AtomicLoad(&m_FinishedJobs);
+        if (AtomicLoad(&m_CountedJobs) == finished)
+            break;
+        if (RunReadyJob(nullptr, nullptr) || ReleaseQueuedGroup(true))
+        {
+            idle = 0;
+            continue;
+        }
+        // A worker job that waits for a main-thread job could not finish otherwise.
+        if (mainThread && AtomicLoad(&m_MainJobWaiters) > 0 && RunMainQueueItem())
+        {
+            idle = 0;
+            continue;
+        }
+        // The jobs left run on other threads: yield at first, then sleep briefly between looks.
+        Thread::Sleep(++idle < 64 ? 0.0 : 0.0001);
+    }
+    AtomicDecrement(&m_ActiveWaits);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Waiting
 
@@ -1108,6 +1147,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMai
     if (AtomicLoadRelaxed(&group->mode) == kJobScheduleMainThread &&
         IsPendingVersion(group->state.GetVersion(), fenceVersion))
     {
+        if (!mainThread)
+            AtomicIncrement(&m_MainJobWaiters);
         while (IsPendingVersion(group->state.GetVersion(), fenceVersion))
         {
             if (mainThread)
@@ -1128,6 +1169,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMai
                 Thread::Sleep(0);
             }
         }
+        if (!mainThread)
+            AtomicDecrement(&m_MainJobWaiters);
         AtomicDecrement(&m_ActiveWaits);
         return;
     }
@@ -1336,6 +1379,8 @@ void JobBatcher::Add(JobFence& fence, JobFunc* function, void* data, const JobFe
     node->function = reinterpret_cast<void (*)()>(function);
     node->data = data;
     AtomicOr(&group->remaining, kLinkHeld);
+    // Counted now: a waiter may run the job before the batch is handed over.
+    AtomicIncrement(&m_Queue->m_CountedJobs);
     if (m_LastGroup != nullptr)
         m_LastGroup->link->SetNext(group->link);
     else
@@ -1467,6 +1512,12 @@ void ExecuteMainThreadJob()
 {
     if (JobQueue* queue = GetJobQueue())
         queue->ExecuteMainThreadJob();
+}
+
+void WaitForAllJobs()
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->WaitForAllJobs();
 }
 
 bool HelpWithOneJob()

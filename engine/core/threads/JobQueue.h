@@ -91,6 +91,11 @@ public:
 
     // Runs at most one job of the main-thread queue; answers whether it ran one.
     bool ExecuteMainThreadJob();
+    // Blocks until every job scheduled on the queue so far, and every job those schedule meanwhile, has
+    // run, helping with ready and queued work. Main-thread jobs are not waited for; the main thread runs
+    // one meanwhile only while another thread waits for it. Jobs added to a batcher count from the moment
+    // they are added, so the waiting thread must not hold a batcher that has not kicked them.
+    void WaitForAllJobs();
     // A worker's step: runs one ready job or releases one queued group.
     bool HelpWithOneJob();
 
@@ -165,6 +170,12 @@ private:
     // scheduler does not wait for the line of a counter that every worker changes at every job.
     alignas(64) uint32_t m_PendingJobs;
     alignas(64) uint32_t m_TakenJobs;
+    // Jobs that do not run on the main thread, counted when they are handed over and when they have run
+    // (their group's combine included): equal counts mean nothing is outstanding (WaitForAllJobs).
+    alignas(64) uint32_t m_CountedJobs;
+    alignas(64) uint32_t m_FinishedJobs;
+    // Threads other than the main thread inside a wait for a main-thread job.
+    alignas(64) int32_t m_MainJobWaiters;
     alignas(64) int32_t m_ActiveWorkers;
     int32_t m_QuitMode;
     const char* m_QueueName;
@@ -200,6 +211,9 @@ JobQueue* GetJobQueue();
 uint32_t GetJobQueueThreadCount();
 // Runs at most one job of the global queue's main-thread queue (once per frame).
 void ExecuteMainThreadJob();
+// Waits until every job scheduled on the global queue has run (JobQueue::WaitForAllJobs); at once
+// without a global queue.
+void WaitForAllJobs();
 // One worker step on the global queue; false when there is no queue or nothing to do.
 bool HelpWithOneJob();
 void SetWorkerPriority(JobQueue* queue, ThreadPriority priority);

@@ -337,10 +337,13 @@ void RunMainThreadDispatchQueue()
         messages->RunAll();
 }
 
-// The frame's turn of the job queue's main-thread queue: at most one job, without waiting for the others.
-void RunOneMainThreadJob()
+// The wait before rendering: the frame's turn of the job queue's main-thread queue (at most one job; the
+// others wait for the next frames), then every job the workers still have, so rendering reads finished
+// results.
+void FinishOutstandingJobs()
 {
     ExecuteMainThreadJob();
+    WaitForAllJobs();
 }
 
 // Every allocator's per-frame maintenance (the frame's temporary memory is given back).
@@ -723,7 +726,7 @@ bool PlayerInitEngineGraphics()
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
     services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
     services.runMainThreadDispatchQueue = &RunMainThreadDispatchQueue;
-    services.waitForAllJobs = &RunOneMainThreadJob;
+    services.waitForAllJobs = &FinishOutstandingJobs;
     services.memoryFrameMaintenance = &EndMemoryFrame;
     InstallRenderingServices(services);
     InstallRenderLoopHooks();

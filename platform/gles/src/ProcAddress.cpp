@@ -82,6 +82,7 @@ const EntryPointExtension kEntryPointExtensions[] = {
     {"glTexStorage3DEXT", "GL_EXT_texture_storage"},
     {"glBlendBarrierKHR", "GL_KHR_blend_equation_advanced"},
     {"glBlendBarrierNV", "GL_NV_blend_equation_advanced"},
+    {"glClipControlEXT", "GL_EXT_clip_control"},
 };
 
 void* ProgramSymbol(const char* name)

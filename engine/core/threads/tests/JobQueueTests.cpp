@@ -423,6 +423,115 @@ TEST_P(JobQueueTest, HelpWithOneJobRunsQueuedWork)
     queue->SyncFence(fence);
 }
 
+// Jobs that take a moment, so that a wait which returns early finds some of them unrun.
+struct SlowCounter
+{
+    std::atomic<int> runs{0};
+    JobQueue* queue = nullptr;
+    JobFence continuation; // scheduled from inside a job
+};
+
+void SlowCount(void* data)
+{
+    Thread::Sleep(0.002);
+    static_cast<SlowCounter*>(data)->runs.fetch_add(1);
+}
+
+void SlowCountEach(void* data, unsigned)
+{
+    SlowCount(data);
+}
+
+void SlowCountThenContinue(void* data)
+{
+    SlowCounter* counter = static_cast<SlowCounter*>(data);
+    Thread::Sleep(0.002);
+    counter->queue->ScheduleJob(counter->continuation, &SlowCount, counter, kJobScheduleImmediate);
+    counter->runs.fetch_add(1);
+}
+
+// The wait for all jobs returns only once every job handed over has run, whatever way it was scheduled,
+// and counts the jobs that running jobs schedule; no fence is waited for or synced before it.
+TEST_P(JobQueueTest, WaitForAllJobsReturnsOnlyWhenEveryScheduledJobHasRun)
+{
+    struct Case
+    {
+        const char* name;
+        int expected;
+        void (*schedule)(JobQueue& queue, SlowCounter& counter, std::vector<JobFence>& fences);
+    };
+    const Case cases[] = {
+        {"queued singles", 6,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         {
+             for (int i = 0; i < 6; ++i)
+                 q.ScheduleJob(f[i], &SlowCount, &c, kJobScheduleQueued);
+         }},
+        {"immediate singles", 6,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         {
+             for (int i = 0; i < 6; ++i)
+                 q.ScheduleJob(f[i], &SlowCount, &c, kJobScheduleImmediate);
+         }},
+        {"for-each with combine", 13,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         { q.ScheduleJobForEach(f[0], &SlowCountEach, &c, 12, &SlowCount, kJobScheduleImmediate); }},
+        {"dependency chain", 3,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         {
+             q.ScheduleJob(f[0], &SlowCount, &c, kJobScheduleQueued);
+             q.ScheduleJobDepends(f[1], &SlowCount, &c, f[0], kJobScheduleImmediate);
+             q.ScheduleJobDepends(f[2], &SlowCount, &c, f[1], kJobScheduleQueued);
+         }},
+        {"job scheduling a job", 2,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         { q.ScheduleJob(f[0], &SlowCountThenContinue, &c, kJobScheduleImmediate); }},
+        {"kicked batch", 4,
+         [](JobQueue& q, SlowCounter& c, std::vector<JobFence>& f)
+         {
+             JobBatcher batch(0, -1, &q);
+             for (int i = 0; i < 4; ++i)
+                 batch.Add(f[i], &SlowCount, &c);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SlowCounter counter;
+        counter.queue = queue;
+        std::vector<JobFence> fences(8);
+        c.schedule(*queue, counter, fences);
+        queue->WaitForAllJobs();
+        EXPECT_EQ(c.expected, counter.runs.load()) << c.name;
+        for (const JobFence& fence : fences)
+            EXPECT_TRUE(JobQueue::IsFenceDone(fence)) << c.name;
+        EXPECT_TRUE(JobQueue::IsFenceDone(counter.continuation)) << c.name;
+        queue->WaitForAllJobs(); // nothing left: returns at once
+        EXPECT_EQ(c.expected, counter.runs.load()) << c.name;
+    }
+}
+
+// Main-thread jobs are left to the main thread's own turn, unless a worker's job waits for one.
+TEST_P(JobQueueTest, WaitForAllJobsLeavesMainThreadJobsUnlessAJobWaitsForOne)
+{
+    Counter counter;
+    JobFence fence;
+    queue->ScheduleMainThreadJob(fence, &CountRun, &counter);
+    queue->WaitForAllJobs();
+    EXPECT_EQ(0, counter.runs.load());
+    EXPECT_TRUE(queue->ExecuteMainThreadJob());
+    EXPECT_EQ(1, counter.runs.load());
+    if (GetParam() == 0)
+        return; // without workers no other thread can wait for one
+    MainJobRequest request;
+    request.queue = queue;
+    JobFence waiting;
+    queue->ScheduleJob(waiting, &WaitForMainThreadJob, &request, kJobScheduleImmediate);
+    queue->WaitForAllJobs();
+    EXPECT_TRUE(request.finished.load());
+    EXPECT_EQ(1, request.counter.runs.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(waiting));
+}
+
 TEST_P(JobQueueTest, ManyThreadsScheduleAndWaitTogether)
 {
     std::atomic<int> total{0};
@@ -752,6 +861,7 @@ TEST_F(GlobalJobQueueTest, WithoutQueueJobsRunInlineAndWaitsReturn)
     EXPECT_FALSE(stale.HasJob());
     EXPECT_FALSE(HelpWithOneJob());
     ExecuteMainThreadJob();
+    WaitForAllJobs();
 
     JobFence fence;
     ScheduleJob(fence, &CountRun, &counter);

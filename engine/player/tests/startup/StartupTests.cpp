@@ -4,6 +4,7 @@
 // thread with its root object, and the player stops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +262,23 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
         EXPECT_TRUE(JobQueue::IsFenceDone(first));
         EXPECT_TRUE(JobQueue::IsFenceDone(second));
         services.waitForAllJobs(); // nothing left: no wait
+        // The same step waits for the workers' jobs: rendering reads what they made this frame.
+        static std::atomic<int> s_WorkerRuns{0};
+        s_WorkerRuns = 0;
+        JobFence slow[4];
+        for (JobFence& fence : slow)
+            GetJobQueue()->ScheduleJob(
+                fence,
+                [](void*)
+                {
+                    Thread::Sleep(0.005);
+                    s_WorkerRuns.fetch_add(1);
+                },
+                nullptr, kJobScheduleQueued);
+        services.waitForAllJobs();
+        EXPECT_EQ(4, s_WorkerRuns.load());
+        for (const JobFence& fence : slow)
+            EXPECT_TRUE(JobQueue::IsFenceDone(fence));
         // Before rendering, the loop brings the renderers' scene registrations up to date.
         const char* const classes[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
         GameObject* object = CreateGameObject("Pending renderer", classes);

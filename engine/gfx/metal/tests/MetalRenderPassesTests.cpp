@@ -1,0 +1,191 @@
+// Render passes of the Metal device: a setup that differs only in its actions changes nothing, viewports
+// follow the mip level and flip on flipped targets, the pass slice, the actions each attachment gets, the
+// multisample choice between resolving and rendering straight into the single-sample texture, and the return
+// to the back buffer.
+#include "engine/gfx/metal/MetalCaps.h"
+#include "engine/gfx/metal/MetalRenderPasses.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/gles/EAGL.h"
+
+#include <gtest/gtest.h>
+
+using namespace mtl;
+
+namespace
+{
+class MetalRenderPassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!gles::IsAvailable())
+            GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
+        InstallMetalFramework();
+        ASSERT_TRUE(InitMetalClasses());
+        AutoreleasePoolPush();
+        m_Device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
+        ASSERT_TRUE(m_Device);
+        m_Queue = Ref<CommandQueue>::Adopt(m_Device->newCommandQueue());
+        MakeSurface(m_BackColor, kPixelFormatBGRA8Unorm, 8, 8, 1);
+        m_BackColor.isBackBuffer = 1;
+        MakeSurface(m_BackDepth, kPixelFormatDepth32Float, 8, 8, 1);
+    }
+    void TearDown() override
+    {
+        if (!gles::IsAvailable())
+            return;
+        m_BackColor = RenderSurfaceMetal();
+        m_BackDepth = RenderSurfaceMetal();
+        m_Queue.Reset();
+        m_Device.Reset();
+        AutoreleasePoolPop();
+        FlushLayerThread();
+        ak::UninstallAllFrameworks();
+    }
+    Ref<Texture> MakeTexture(uint32_t format, uint32_t w, uint32_t h, uint32_t samples, uint32_t levels = 1)
+    {
+        Ref<TextureDescriptor> d = Ref<TextureDescriptor>::Adopt(new TextureDescriptor());
+        d->setPixelFormat(format);
+        d->setWidth(w);
+        d->setHeight(h);
+        d->setSampleCount(samples);
+        d->setMipmapLevelCount(levels);
+        d->setUsage(kTextureUsageRenderTarget | kTextureUsageShaderRead);
+        return Ref<Texture>::Adopt(m_Device->newTextureWithDescriptor(d.Get()));
+    }
+    void MakeSurface(RenderSurfaceMetal& s, uint32_t format, int32_t w, int32_t h, int32_t samples,
+                     uint32_t levels = 1)
+    {
+        s.width = w;
+        s.height = h;
+        s.samples = samples;
+        s.dimension = 2;
+        s.mainTexture = MakeTexture(format, uint32_t(w), uint32_t(h), uint32_t(samples), levels);
+        if (samples > 1)
+            s.auxTexture = MakeTexture(format, uint32_t(w), uint32_t(h), 1);
+    }
+    Ref<Device> m_Device;
+    Ref<CommandQueue> m_Queue;
+    RenderSurfaceMetal m_BackColor, m_BackDepth;
+};
+} // namespace
+
+TEST_F(MetalRenderPassTest, SetupsViewportsAndSlices)
+{
+    MetalRenderPassState passes(&m_BackColor, &m_BackDepth);
+    MetalCommandContext context;
+    context.AcquireCommandBuffer(m_Queue.Get());
+    EXPECT_EQ(passes.CurrentViewport().width, 8);
+
+    // The same targets with other actions: nothing changes and no pass opens.
+    RenderTargetSetup same = passes.Setup();
+    same.colorLoadAction[0] = 1;
+    same.depthStoreAction = 1;
+    EXPECT_FALSE(passes.SetRenderTargets(context, same));
+    EXPECT_EQ(passes.TargetChanges(), 0);
+    EXPECT_FALSE(passes.InRenderPass());
+
+    // Mip level 2 of a 256 x 256 target.
+    RenderSurfaceMetal big;
+    MakeSurface(big, kPixelFormatRGBA8Unorm, 256, 256, 1, 3);
+    RenderTargetSetup level2;
+    level2.color[0] = &big;
+    level2.colorCount = 1;
+    level2.mipLevel = 2;
+    EXPECT_TRUE(passes.SetRenderTargets(context, level2));
+    EXPECT_EQ(passes.CurrentViewport().width, 64);
+    EXPECT_EQ(passes.CurrentScissor().height, 64);
+
+    // Slices: a cube face past 5 renders to 5, an array slice to itself.
+    struct Case
+    {
+        int32_t dimension, face, slice;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{4, 7, 0, 5}, Case{4, -1, 0, 0}, Case{5, -1, 3, 3}, Case{3, 2, -4, 0}})
+    {
+        big.dimension = c.dimension;
+        RenderTargetSetup s = level2;
+        s.cubemapFace = c.face;
+        s.depthSlice = c.slice;
+        s.mipLevel = 0;
+        passes.SetRenderTargets(context, s);
+        EXPECT_EQ(passes.PassSlice(), c.expected) << c.dimension << " " << c.face << " " << c.slice;
+    }
+    big.dimension = 2;
+
+    // A flipped target of height 200 flips the viewport.
+    RenderSurfaceMetal flipped;
+    MakeSurface(flipped, kPixelFormatRGBA8Unorm, 100, 200, 1);
+    flipped.flipped = true;
+    RenderTargetSetup f;
+    f.color[0] = &flipped;
+    f.colorCount = 1;
+    passes.SetRenderTargets(context, f);
+    passes.SetViewport(context, MetalRect{0, 0, 100, 50});
+    EXPECT_EQ(passes.CurrentViewport().y, 150);
+    EXPECT_EQ(passes.CurrentViewport().height, 50);
+    context.CommitCommandBuffer(true);
+}
+
+TEST_F(MetalRenderPassTest, AttachmentsTakeTheAskedActionsAndMultisampleChoices)
+{
+    MetalRenderPassState passes(&m_BackColor, &m_BackDepth);
+    MetalCommandContext context;
+    context.AcquireCommandBuffer(m_Queue.Get());
+    const float red[4] = {1, 0, 0, 1};
+
+    // The back buffer with pending "don't care" colour and "clear" depth; flags clear the colour anyway.
+    RenderTargetSetup back = passes.Setup();
+    back.colorLoadAction[0] = 2;
+    back.depthLoadAction = 1;
+    back.colorStoreAction[0] = 1;
+    passes.SetRenderTargets(context, back); // the same targets: the actions stay those of the setup now held
+    passes.BeginRenderPass(context, 0, red, 1.0f, 0);
+    ASSERT_TRUE(passes.InRenderPass());
+    RenderPassDescriptor* desc = context.GetPassDescriptor();
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->colorAttachment(0)->loadAction,
+              uint32_t(kLoadActionLoad)); // the held setup asked to load
+    EXPECT_EQ(desc->colorAttachment(0)->storeAction, uint32_t(kStoreActionStore));
+    EXPECT_EQ(desc->depthAttachment()->loadAction, uint32_t(kLoadActionLoad));
+    passes.EndRenderPass(context);
+    EXPECT_FALSE(passes.InRenderPass());
+
+    struct Case
+    {
+        const char* name;
+        bool singleSample;
+        bool resolves; // stores with multisample resolve into the single-sample texture
+    };
+    const uint32_t samples = m_Device->supportsTextureSampleCount(4) ? 4 : 2;
+    for (const Case& c : {Case{"resolving", false, true}, Case{"single-sample flag", true, false}})
+    {
+        RenderSurfaceMetal msaa;
+        MakeSurface(msaa, kPixelFormatRGBA8Unorm, 4, 4, int32_t(samples));
+        if (c.singleSample)
+            msaa.metalFlags |= 4;
+        RenderTargetSetup s;
+        s.color[0] = &msaa;
+        s.colorCount = 1;
+        s.colorLoadAction[0] = 1; // clear
+        passes.SetRenderTargets(context, s);
+        passes.BeginRenderPassIfNeeded(context);
+        desc = context.GetPassDescriptor();
+        ASSERT_NE(desc, nullptr) << c.name;
+        EXPECT_EQ(desc->colorAttachment(0)->loadAction, uint32_t(kLoadActionClear)) << c.name;
+        EXPECT_EQ(desc->colorAttachment(0)->texture.Get(),
+                  c.singleSample ? msaa.auxTexture.Get() : msaa.mainTexture.Get())
+            << c.name;
+        EXPECT_EQ(desc->colorAttachment(0)->resolveTexture.Get() == msaa.auxTexture.Get(), c.resolves)
+            << c.name;
+        EXPECT_EQ(desc->colorAttachment(0)->storeAction,
+                  uint32_t(c.resolves ? kStoreActionMultisampleResolve : kStoreActionStore))
+            << c.name;
+        passes.EndRenderPass(context);
+        // Back on the back buffer.
+        EXPECT_EQ(passes.Setup().color[0], &m_BackColor) << c.name;
+        EXPECT_EQ(passes.CurrentViewport().width, 8) << c.name;
+    }
+    context.CommitCommandBuffer(true);
+}

@@ -1,0 +1,2 @@
+#pragma torvo_function xlatMtlMain compute
+void main() {}
