@@ -7,8 +7,10 @@
 #include "reelwix/channel/ChannelConstants.h"
 #include "reelwix/channel/ChannelUtils.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 
 namespace reelwix
 {
@@ -269,16 +271,29 @@ std::string ChannelConfig::getSharingUrl(const std::string& groupId) const
 std::string ChannelConfig::deviceQuery(const std::string& osVersion, const std::string& deviceModel,
                                        int32_t width, int32_t height)
 {
-    // The template "&sw={0}&sh={1}" of lang::format, written piece by piece.
-    std::string query = "on=iOS&ov=";
-    query += hxn::Utils::urlEncode(osVersion);
-    query += "&dm=";
-    query += hxn::Utils::urlEncode(deviceModel);
-    query += "&sw=";
-    query += formatNumber(width);
-    query += "&sh=";
-    query += formatNumber(height);
-    return query;
+    // The template "&sw={0}&sh={1}" of lang::format, written piece by piece into a buffer that holds the
+    // longest encoding (every byte escaped) and copied out once: on the stack for the usual short texts.
+    static constexpr std::string_view kStart = "on=iOS&ov=", kModel = "&dm=", kWidth = "&sw=",
+                                      kHeight = "&sh=";
+    char widthDigits[16], heightDigits[16];
+    std::string widthSpill, heightSpill;
+    const std::string_view widthText = formatNumber(width, widthDigits, widthSpill);
+    const std::string_view heightText = formatNumber(height, heightDigits, heightSpill);
+    const size_t bound = kStart.size() + 3 * osVersion.size() + kModel.size() + 3 * deviceModel.size() +
+                         kWidth.size() + widthText.size() + kHeight.size() + heightText.size();
+    char stack[256];
+    std::unique_ptr<char[]> heap;
+    char* const begin =
+        bound <= sizeof stack ? stack : (heap = std::make_unique_for_overwrite<char[]>(bound)).get();
+    char* out = std::copy(kStart.begin(), kStart.end(), begin);
+    out = hxn::Utils::writeUrlEncoded(out, osVersion);
+    out = std::copy(kModel.begin(), kModel.end(), out);
+    out = hxn::Utils::writeUrlEncoded(out, deviceModel);
+    out = std::copy(kWidth.begin(), kWidth.end(), out);
+    out = std::copy(widthText.begin(), widthText.end(), out);
+    out = std::copy(kHeight.begin(), kHeight.end(), out);
+    out = std::copy(heightText.begin(), heightText.end(), out);
+    return std::string(begin, out);
 }
 
 std::string ChannelConfig::getDeviceQuery() const

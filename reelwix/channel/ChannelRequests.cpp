@@ -153,15 +153,27 @@ std::string ChannelRequests::appendEventParameter(const std::string& url, const 
 std::string ChannelRequests::contentPath(const std::string& groupId, const std::string& videoId,
                                          const ContentValues& values)
 {
+    const bool secondBrand = values.secondBrandEnabled && groupId == values.secondBrandGroupId;
+    const bool mainGroup = !secondBrand && groupId == kMainGroupId;
     std::string path;
-    if (values.secondBrandEnabled && groupId == values.secondBrandGroupId)
+    path.reserve((secondBrand ? kSecondBrandContentPath.size()
+                  : mainGroup ? kContentPath.size()
+                              : groupId.size() + kGroupContentSuffix.size()) +
+                 (videoId.empty() ? 0 : 1 + videoId.size()));
+    if (secondBrand)
         path = kSecondBrandContentPath;
-    else if (groupId == kMainGroupId)
+    else if (mainGroup)
         path = kContentPath;
     else
-        path = groupId + std::string(kGroupContentSuffix);
+    {
+        path = groupId;
+        path += kGroupContentSuffix;
+    }
     if (!videoId.empty())
-        path += "/" + videoId;
+    {
+        path += '/';
+        path += videoId;
+    }
     return path;
 }
 
@@ -170,11 +182,14 @@ hxn::ServiceRequest ChannelRequests::contentRequest(const std::string& groupId, 
 {
     hxn::ServiceRequest request(values.serviceName, values.serviceVersion, contentPath(groupId, videoId, values),
                                 false);
-    request.addParameter({"on", "iOS"});
-    request.addParameter({"ov", values.osVersion});
-    request.addParameter({"dm", values.deviceModel});
-    request.addParameter({"sw", formatNumber(values.width)});
-    request.addParameter({"sh", formatNumber(values.height)});
+    request.reserveParameters(5);
+    request.addParameter("on", "iOS");
+    request.addParameter("ov", values.osVersion);
+    request.addParameter("dm", values.deviceModel);
+    char digits[16];
+    std::string spill;
+    request.addParameter("sw", formatNumber(values.width, digits, spill));
+    request.addParameter("sh", formatNumber(values.height, digits, spill));
     return request;
 }
 

@@ -55,6 +55,26 @@ std::string formatNumber(int32_t value)
     return lang::format(lang::Format("{0}", value));
 }
 
+std::string_view formatNumber(int32_t value, char (&digits)[16], std::string& spill)
+{
+    if (value > -1000000 && value < 1000000)
+    {
+        // The digits from the end of the buffer backwards, then the sign.
+        char* at = digits + sizeof digits;
+        uint32_t rest = value < 0 ? uint32_t(-value) : uint32_t(value);
+        do
+        {
+            *--at = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (value < 0)
+            *--at = '-';
+        return std::string_view(at, size_t(digits + sizeof digits - at));
+    }
+    spill = formatNumber(value);
+    return spill;
+}
+
 bool isSameDay(int64_t first, int64_t second)
 {
     const time_t a = time_t(first);

@@ -19,6 +19,8 @@ int32_t parseInt(const std::string& text);
 // The number as lang::format's "{0}" writes it (C "%g"): plain digits below a million, so the common
 // screen sizes skip the template renderer.
 std::string formatNumber(int32_t value);
+// The same text, written in digits when it fits there (below a million), else held by spill.
+std::string_view formatNumber(int32_t value, char (&digits)[16], std::string& spill);
 // Both times fall on one calendar day of the local time zone.
 bool isSameDay(int64_t first, int64_t second);
 

@@ -75,11 +75,14 @@ AdDescription makeAdDescription(const std::string& body)
         throw std::runtime_error("answer of " + std::to_string(body.size()) + " bytes is too large");
     util::JSON answer = util::JSON::parse(body);
     answer.checkType(util::JSON::Type::Object);
+    util::JSON::object_type& members = answer.getObject();
     AdDescription description;
-    // The members come in key order, the map's own: each goes in at the end, key and text moved over
-    // (the answer is dropped afterwards).
-    for (auto& [key, value] : answer.getObject())
-        description.emplace_hint(description.end(), std::move(key), memberText(value));
+    // The members come in byte order of their names, the description's own, each name once: they are
+    // appended in turn, name and text moved over (the answer is dropped afterwards).
+    AdDescription::container_type& pairs = description.storage();
+    pairs.reserve(members.size());
+    for (auto& [key, value] : members)
+        pairs.emplace_back(std::move(key), memberText(value));
     return description;
 }
 

@@ -1,15 +1,30 @@
 #pragma once
 // The readings of the ads service's answers: the strict integer reading of description values, the ad
 // description made from an "ad" answer and the voucher and unseen-ads count of a tracking answer.
+#include "Vortel/modules/util/FlatMap.h"
+
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace hxn::ads
 {
 
-using AdDescription = std::map<std::string, std::string>;
+// The members of an ad description by name, in byte order of the names, held as one sorted array (an
+// answer's ~90 members are one allocation, and copies of a description are one more).
+class AdDescription : public lang::flat_map<std::string, std::string>
+{
+public:
+    AdDescription() = default;
+    // The pairs in name order; of pairs with the same name the first is kept.
+    AdDescription(std::initializer_list<value_type> pairs)
+    {
+        reserve(pairs.size());
+        for (const value_type& pair : pairs)
+            insert(pair);
+    }
+};
 
 // A whole base-10 int32 (leading blanks and a sign allowed); 0 when text remains after the number, when
 // there is none, or when the value lies outside the int32 range.

@@ -341,7 +341,7 @@ void Ads::Impl::onRequesterState(const std::string& name, ads::AdRequester::Stat
                 reused = true;
                 record.requester->setPassback(ads::valueOf(view->ad, "passback"));
                 for (const auto& [key, value] : view->ad)
-                    record.ad.emplace(key, value);
+                    record.ad.try_emplace(key, value);
                 record.ad["type"] = ads::valueOf(view->ad, "type");
             }
         }

@@ -3,8 +3,10 @@
 // sorted header lines, body bytes and a time-out in milliseconds (0: the client's default).
 #include "Nimbrel/source/core/Types.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace hxn
 {
@@ -16,10 +18,15 @@ class Request
 public:
     explicit Request(const std::string& url);
     Request(const Request& other);
+    // Takes the other's URL, parameters, headers, body and time-out; the other is left an empty request
+    // (no URL, no parameters, headers or body, time-out 0).
+    Request(Request&& other) noexcept;
     Request& operator=(const Request& other);
+    Request& operator=(Request&& other) noexcept;
     virtual ~Request();
 
     void setUrl(const std::string& url);
+    void setUrl(std::string&& url);
     // The URL and, when there are parameters, "?" (or "&" after a query the URL already has) and the
     // URL-encoded pairs joined by "&".
     std::string getUrl() const;
@@ -27,6 +34,10 @@ public:
     const std::string& getBaseUrl() const;
 
     void addParameter(const StringPair& parameter);
+    void addParameter(StringPair&& parameter);
+    void addParameter(std::string_view name, std::string_view value);
+    // Room for this many parameters in all, so that adding them allocates once.
+    void reserveParameters(size_t count);
     const StringPairs& getParameters() const;
 
     void addHeader(const std::string& line);
@@ -43,6 +54,9 @@ public:
 
 private:
     struct Data;
+    const Data& view() const;
+    Data& edit();
+
     std::unique_ptr<Data> m_data;
 };
 

@@ -1,12 +1,15 @@
 #include "Nimbrel/source/core/ServiceRequest.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace hxn
 {
 
 ServiceRequest::ServiceRequest(const std::string& serviceName, const std::string& serviceVersion,
-                               const std::string& path, bool appScoped)
-    : m_serviceName(serviceName), m_serviceVersion(serviceVersion), m_path(path), m_appScoped(appScoped),
-      m_request("URL_NOT_SET")
+                               std::string path, bool appScoped)
+    : m_serviceName(serviceName), m_serviceVersion(serviceVersion), m_path(std::move(path)),
+      m_appScoped(appScoped), m_request("URL_NOT_SET")
 {
 }
 
@@ -15,6 +18,24 @@ ServiceRequest::~ServiceRequest() = default;
 ServiceRequest& ServiceRequest::addParameter(const StringPair& parameter)
 {
     m_request.addParameter(parameter);
+    return *this;
+}
+
+ServiceRequest& ServiceRequest::addParameter(StringPair&& parameter)
+{
+    m_request.addParameter(std::move(parameter));
+    return *this;
+}
+
+ServiceRequest& ServiceRequest::addParameter(std::string_view name, std::string_view value)
+{
+    m_request.addParameter(name, value);
+    return *this;
+}
+
+ServiceRequest& ServiceRequest::reserveParameters(size_t count)
+{
+    m_request.reserveParameters(count);
     return *this;
 }
 
@@ -36,23 +57,42 @@ ServiceRequest& ServiceRequest::setTimeout(int32_t timeoutMs)
     return *this;
 }
 
-Request ServiceRequest::buildUrl(const IdentitySessionParameters& parameters) const
+std::string ServiceRequest::composeUrl(const IdentitySessionParameters& parameters) const
 {
-    std::string url = parameters.serverUrl;
-    url += '/';
-    url += m_serviceName;
-    url += '/';
-    url += m_serviceVersion;
-    url += '/';
+    // Measured, then written into one string of that length.
+    static constexpr std::string_view kApps = "apps/";
+    std::string url(parameters.serverUrl.size() + m_serviceName.size() + m_serviceVersion.size() +
+                        m_path.size() + 3 + (m_appScoped ? kApps.size() + parameters.appId.size() + 1 : 0),
+                    '\0');
+    char* out = std::copy(parameters.serverUrl.begin(), parameters.serverUrl.end(), url.data());
+    *out++ = '/';
+    out = std::copy(m_serviceName.begin(), m_serviceName.end(), out);
+    *out++ = '/';
+    out = std::copy(m_serviceVersion.begin(), m_serviceVersion.end(), out);
+    *out++ = '/';
     if (m_appScoped)
     {
-        url += "apps/";
-        url += parameters.appId;
-        url += '/';
+        out = std::copy(kApps.begin(), kApps.end(), out);
+        out = std::copy(parameters.appId.begin(), parameters.appId.end(), out);
+        *out++ = '/';
     }
-    url += m_path;
+    std::copy(m_path.begin(), m_path.end(), out);
+    return url;
+}
+
+Request ServiceRequest::buildUrl(const IdentitySessionParameters& parameters) const&
+{
     Request built(m_request);
-    built.setUrl(url);
+    built.setUrl(composeUrl(parameters));
+    if (m_timeout >= 0)
+        built.setTimeout(m_timeout);
+    return built;
+}
+
+Request ServiceRequest::buildUrl(const IdentitySessionParameters& parameters) &&
+{
+    Request built(std::move(m_request));
+    built.setUrl(composeUrl(parameters));
     if (m_timeout >= 0)
         built.setTimeout(m_timeout);
     return built;

@@ -4,8 +4,10 @@
 #include "Nimbrel/source/core/IdentitySessionParameters.h"
 #include "Nimbrel/source/core/Request.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hxn
 {
@@ -13,11 +15,15 @@ namespace hxn
 class ServiceRequest
 {
 public:
-    ServiceRequest(const std::string& serviceName, const std::string& serviceVersion, const std::string& path,
+    ServiceRequest(const std::string& serviceName, const std::string& serviceVersion, std::string path,
                    bool appScoped);
     ~ServiceRequest();
 
     ServiceRequest& addParameter(const StringPair& parameter);
+    ServiceRequest& addParameter(StringPair&& parameter);
+    ServiceRequest& addParameter(std::string_view name, std::string_view value);
+    // Room for this many parameters in all, so that adding them allocates once.
+    ServiceRequest& reserveParameters(size_t count);
     ServiceRequest& addHeader(const std::string& line);
     // Copies the body's header lines and content into the inner request.
     ServiceRequest& setBody(const Body& body);
@@ -27,7 +33,9 @@ public:
     // A copy of the inner request whose URL is: server URL "/" service "/" version "/", then "apps/"
     // application id "/" when app-scoped, then the path, joined verbatim. A time-out of 0 or more becomes
     // the copy's.
-    Request buildUrl(const IdentitySessionParameters& parameters) const;
+    Request buildUrl(const IdentitySessionParameters& parameters) const&;
+    // The same request made from this one's own, which is left without parameters, headers and body.
+    Request buildUrl(const IdentitySessionParameters& parameters) &&;
     // The same for a session, read only through its getParameters().
     template <class Session> Request buildUrl(const Session& session) const
     {
@@ -43,6 +51,9 @@ public:
     const Request& getRequest() const { return m_request; }
 
 private:
+    // Server URL "/" service "/" version "/", "apps/" application id "/" when app-scoped, then the path.
+    std::string composeUrl(const IdentitySessionParameters& parameters) const;
+
     std::string m_serviceName;
     std::string m_serviceVersion;
     std::string m_path;

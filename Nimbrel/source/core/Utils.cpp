@@ -10,27 +10,57 @@ namespace hxn::Utils
 namespace
 {
 
-bool unreserved(unsigned char c)
+// Whether each byte is kept as it is: A-Z, a-z, 0-9, "-", "_", ".", "~".
+struct UnreservedTable
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_' || c == '.' || c == '~';
-}
+    bool kept[256] = {};
+    constexpr UnreservedTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            kept[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.' || c == '~';
+    }
+};
+constexpr UnreservedTable kUnreserved;
 
 } // namespace
 
-void appendUrlEncoded(std::string& out, const std::string& text)
+char* writeUrlEncoded(char* out, std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";
     for (const char ch : text)
     {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (unreserved(c))
-            out += ch;
+        if (kUnreserved.kept[c])
+            *out++ = ch;
         else
         {
-            const char escaped[3] = {'%', hex[c >> 4], hex[c & 0x0f]};
-            out.append(escaped, 3);
+            out[0] = '%';
+            out[1] = hex[c >> 4];
+            out[2] = hex[c & 0x0f];
+            out += 3;
         }
+    }
+    return out;
+}
+
+void appendUrlEncoded(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    // Each run of kept bytes is appended at once, then the escape of the byte that ends it.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end)
+    {
+        const char* const run = at;
+        while (at != end && kUnreserved.kept[static_cast<unsigned char>(*at)])
+            ++at;
+        out.append(run, size_t(at - run));
+        if (at == end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*at++);
+        const char escaped[3] = {'%', hex[c >> 4], hex[c & 0x0f]};
+        out.append(escaped, 3);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace hxn::Utils
 {
@@ -13,6 +14,9 @@ namespace hxn::Utils
 std::string urlEncode(const std::string& text);
 // The same, appended to out.
 void appendUrlEncoded(std::string& out, const std::string& text);
+// Writes the text's encoding at out (at most three bytes for each of the text's); returns the end of what
+// was written.
+char* writeUrlEncoded(char* out, std::string_view text);
 
 // Appends "&" unless the text is empty, then name "=" value, both URL-encoded; returns the text. The
 // query of a URL and the text of a form body are both folds of their pairs through it.

@@ -116,6 +116,15 @@ TEST_F(ChannelConfigTest, DeviceQueryAndContentPaths)
     settings.height = 1536;
     config->setSettings(settings);
     EXPECT_EQ(config->getDeviceQuery(), "on=iOS&ov=12.4&dm=iPhone10%2C3&sw=2048&sh=1536");
+    // Texts long enough to be written off the stack, every byte escaped, and numbers of the template
+    // renderer's own form.
+    const std::string model(300, ',');
+    std::string escaped;
+    for (size_t i = 0; i < model.size(); ++i)
+        escaped += "%2C";
+    EXPECT_EQ(ChannelConfig::deviceQuery("", model, -7, 1234567),
+              "on=iOS&ov=&dm=" + escaped + "&sw=-7&sh=1.23457e+06");
+    EXPECT_EQ(ChannelConfig::deviceQuery("1 2", "", 0, -999999), "on=iOS&ov=1%202&dm=&sw=0&sh=-999999");
 
     lang::Ptr<ChannelRequests> requests(new ChannelRequests(config.get(), session));
     ChannelRequests::ContentValues values = requests->takeContentValues();

@@ -109,7 +109,12 @@ TEST(ChannelText, NumbersAndTimeStamps)
 TEST(ChannelText, NumbersAreWrittenAsTheFormatRendererWrites)
 {
     for (const int32_t value : {0, 7, -5, 750, 1334, 2048, 999999, -999999, 1000000, -1000000, 1234567, 2147483647})
+    {
         EXPECT_EQ(formatNumber(value), lang::format(lang::Format("{0}", value))) << value;
+        char digits[16];
+        std::string spill;
+        EXPECT_EQ(formatNumber(value, digits, spill), formatNumber(value)) << value;
+    }
     EXPECT_EQ(formatNumber(1234567), "1.23457e+06");
 }
 

@@ -68,19 +68,13 @@ std::string fileUrlOfPath(const std::string& path)
 
 bool AdsUtils::isWebAddress(const std::string& text)
 {
-    for (const char* prefix : {"http://", "https://"})
-    {
-        const size_t n = std::strlen(prefix);
-        if (text.size() < n)
-            continue;
-        bool same = true;
-        // ASCII letters only: the prefixes have no other.
-        for (size_t i = 0; i < n && same; ++i)
-            same = (text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i]) == prefix[i];
-        if (same)
-            return true;
-    }
-    return false;
+    // "http://" or "https://", the letters in either case: "http", an optional "s", then "://".
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    if (text.size() < 7 || lower(text[0]) != 'h' || lower(text[1]) != 't' || lower(text[2]) != 't' ||
+        lower(text[3]) != 'p')
+        return false;
+    const size_t colon = lower(text[4]) == 's' ? 5 : 4;
+    return text.size() >= colon + 3 && text.compare(colon, 3, "://") == 0;
 }
 
 ak::ViewController* AdsUtils::getRootViewController()

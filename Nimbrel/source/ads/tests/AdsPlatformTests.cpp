@@ -87,6 +87,23 @@ TEST(AdsUtils, StringToURL)
     }
 }
 
+TEST(AdsUtils, WebAddresses)
+{
+    struct Case
+    {
+        const char* text;
+        bool web;
+    };
+    const Case cases[] = {
+        {"http://a", true},    {"https://a", true},  {"HTTPS://a", true},  {"hTtP://", true},
+        {"https://", true},    {"http:/a", false},   {"https:/", false},   {"httpss://a", false},
+        {"http", false},       {"", false},          {"ftp://a", false},   {"file:///x", false},
+        {"gopher://a", false}, {" http://a", false}, {"httpx://a", false}, {"http:://a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdsUtils::isWebAddress(c.text), c.web) << "'" << c.text << "'";
+}
+
 TEST(AdsMraidGeometry, CloseGravity)
 {
     struct Case

@@ -37,6 +37,47 @@ TEST(Request, UrlWithParameters)
     EXPECT_EQ(e.getUrl(), "https://h/p?=");
 }
 
+TEST(Request, LongParametersAreEncodedWhole)
+{
+    // Pairs whose encoding is longer than the URL writer's stack buffer, every byte escaped or none.
+    const std::string escaped(400, '/');
+    const std::string plain(700, 'a');
+    Request r("https://h/p");
+    r.addParameter({escaped, "x"});
+    r.addParameter("k", plain);
+    std::string expected = "https://h/p?";
+    for (size_t i = 0; i < escaped.size(); ++i)
+        expected += "%2F";
+    expected += "=x&k=" + plain;
+    EXPECT_EQ(r.getUrl(), expected);
+}
+
+TEST(Request, MovesLeaveAnEmptyRequest)
+{
+    Request a("u");
+    a.addParameter({"k", "v"});
+    a.addHeader("H: 1");
+    a.setTimeout(7);
+    const Request copy(a);
+    Request b(std::move(a));
+    EXPECT_TRUE(b == copy);
+    const Request empty("");
+    EXPECT_TRUE(a == empty) << "moved from";
+    EXPECT_EQ(a.getUrl(), "");
+    EXPECT_TRUE(a.getParameters().empty());
+    EXPECT_EQ(a.getTimeout(), 0);
+    a.addParameter({"again", "1"}); // a moved-from request is usable
+    EXPECT_EQ(a.getUrl(), "?again=1");
+    Request c("x");
+    c = std::move(b);
+    EXPECT_TRUE(c == copy);
+    EXPECT_TRUE(b == empty);
+    Request d(b); // a copy of a moved-from request
+    EXPECT_TRUE(d == empty);
+    d = copy;
+    EXPECT_TRUE(d == copy);
+}
+
 TEST(Request, HeaderLinesAreASortedSet)
 {
     Request r("u");
@@ -235,7 +276,12 @@ TEST(ServiceRequest, BuildCopiesParametersHeadersBodyAndTimeout)
     request.addParameter({"b", "x y"});
     request.setBody(hxn::JsonBody(util::JSON::parse("{\"k\":1}")));
     request.setBody(hxn::JsonBody(util::JSON::parse("[]")));
+    request.setTimeout(5);
     const Request second = request.buildUrl(p);
+    // A request built from a service request that is dropped afterwards takes its inner request over.
+    const Request taken = hxn::ServiceRequest(request).buildUrl(p);
+    EXPECT_TRUE(taken == second);
+    EXPECT_EQ(second.getTimeout(), 5);
     EXPECT_EQ(first.getUrl(), "https://h/configuration/1.0/sessions/my?a=1");
     EXPECT_EQ(second.getUrl(), "https://h/configuration/1.0/sessions/my?a=1&b=x%20y");
     EXPECT_EQ(second.getHeaders(), (HeaderLines{"Content-type: application/json", "X: 1"}));
