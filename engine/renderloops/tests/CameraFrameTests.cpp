@@ -2362,3 +2362,144 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunAtTheirEvents)
     DestroyObject(lamp);
     EXPECT_EQ(0, GetLightCommandBufferCount(id, 0)) << "the destroyed light's buffers went with it";
 }
+
+namespace
+{
+// The deferred shading shader: pass 0 would light the G-buffer; pass 1 lays the light buffer over the
+// camera's target where a deferred object covers the pixel (the light buffer's alpha, which the G-buffer
+// clear leaves 0 elsewhere).
+const char* const kDeferredShadingText = R"(Shader "Test/Deferred Shading" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off
+    Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kDeferredShadingGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+
+// A surface with a deferred pass only: albedo, specular, normal and the light buffer's start (its
+// colour at half, as its ambient and emission).
+const char* const kDeferredSurfaceText = R"(Shader "Test/Deferred Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="Deferred" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kDeferredSurfaceGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 specular;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    albedo = _Color;
+    specular = vec4(0.25, 0.25, 0.25, 0.5);
+    normal = vec4(0.5, 0.5, 0.0, 1.0);
+    light = vec4(_Color.rgb * 0.5, 1.0);
+}
+#endif
+)";
+
+// The graphics settings' deferred shader for one test, the previous one back after it.
+struct DeferredShaderSetting
+{
+    BuiltinShaderSettings& entry;
+    ShaderObjectRef saved;
+    DeferredShaderSetting(GraphicsSettings& graphics, Shader* shader)
+        : entry(graphics.GetBuiltinShaderSettings(kBuiltinShaderDeferred)), saved(entry.m_Shader)
+    {
+        entry.m_Shader.ref = PPtr<Object>(shader);
+    }
+    ~DeferredShaderSetting() { entry.m_Shader = saved; }
+};
+} // namespace
+
+// A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
+// its object without a deferred pass forward after it; the background keeps the camera's clear colour.
+// Without the deferred shading shader the same camera draws everything forward.
+TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwardLoop)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading) << "OpenGL ES 3 on the software rasteriser has 4 targets";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    FrameObjects scene;
+    Material* shading = MakeGlslShaderMaterial(kDeferredShadingText, kDeferredShadingGlsl, scene.objects);
+    ASSERT_NE(nullptr, shading);
+    Material* surface = MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
+    ASSERT_NE(nullptr, surface);
+    const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    surface->SetColor(FastPropertyName("_Color"), orange);
+    Material* forward = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, forward);
+    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *surface, Vector3f(-2.5f, 0, 0), false, 0,
+                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, scene.objects), *forward, Vector3f(2.5f, 0, 0), false, 0,
+                    scene.objects);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    camera->SetRenderingPath(3);
+    ASSERT_EQ(3, camera->CalculateRenderingPath());
+
+    {
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredGBufferAndLeftovers.png", 2, 0.5);
+        // The deferred quad shows its light buffer (half its colour), the forward quad its vertex colour
+        // (0.9 at its middle), the background the clear colour.
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(77, left[1], 2);
+        EXPECT_NEAR(26, left[2], 2);
+        const uint8_t* right = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_EQ(0, right[0]);
+        EXPECT_GT(right[1], 200);
+        const uint8_t* corner = &image.rgba[((size_t)2 * 64 + 2) * 4];
+        EXPECT_EQ(0, corner[0]);
+        EXPECT_NEAR(64, corner[2], 1);
+    }
+    // No deferred shading shader: both quads are drawn forward (the deferred-only quad has no forward
+    // pass and draws nothing), the forward quad as before.
+    {
+        DeferredShaderSetting setting(*graphics, nullptr);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_EQ(0, left[0]);
+        EXPECT_NEAR(64, left[2], 1);
+        const uint8_t* right = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_GT(right[1], 200);
+    }
+}

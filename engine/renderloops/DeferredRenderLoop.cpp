@@ -1,0 +1,523 @@
+#include "engine/renderloops/DeferredRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <numeric>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderNode.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/renderloops/Blit.h"
+#include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/PerDrawState.h"
+#include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/textures/TextureClasses.h"
+
+namespace
+{
+// Passes are prepared on one thread, as in the forward loop.
+constexpr bool kDeferredPassStateMultiThreaded = false;
+
+// The deferred shading material, kept across frames by instance ID (whatever destroys objects at a stop
+// may take it; the next frame makes another).
+int32_t s_DeferredMaterialID = 0;
+
+// Render-loop holder slots of the G-buffer targets (10 + i).
+constexpr int32_t kGBufferBuiltinSlot = 10;
+constexpr int32_t kGBufferTargetCount = 4;
+
+// Camera events of the deferred loop whose command buffers run.
+enum DeferredCameraEvent : int32_t
+{
+    kEventBeforeGBuffer = 4,
+    kEventAfterGBuffer = 5,
+    kEventBeforeFinalPass = 8,
+    kEventAfterFinalPass = 9,
+};
+
+uint32_t TopEightBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits >> 24;
+}
+
+uint32_t LightmapWord(const RenderNode& node)
+{
+    return static_cast<uint32_t>(node.rendererData.m_LightmapIndex) |
+           (static_cast<uint32_t>(node.rendererData.m_LightmapIndexDynamic) << 16);
+}
+
+bool HasLightmap(const RenderNode& node)
+{
+    return node.rendererData.m_LightmapIndex < 0xFFFE || node.rendererData.m_LightmapIndexDynamic < 0xFFFE;
+}
+
+// The loop record the device's draws read: the sorted objects, one classification byte each.
+class DeferredRenderLoopRecord : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit DeferredRenderLoopRecord(RenderLoopContext& context) : m_Context(&context) { context.AddRef(); }
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    RenderLoopContext* m_Context;
+    dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
+    dynamic_array<uint8_t> m_Classification{kMemTempJobAlloc};
+    Vector3f m_ReceiverMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::infinity()};
+    Vector3f m_ReceiverMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+    bool m_ForwardReceivers = false;
+    bool m_DynamicBatching = false;
+
+protected:
+    ~DeferredRenderLoopRecord() override { m_Context->Release(); }
+};
+
+// One range of objects the device draws into the G-buffer, with its own copy of the pass state.
+class DeferredRenderLoopScratch : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit DeferredRenderLoopScratch(DeferredRenderLoopRecord& loop) : m_Loop(&loop) { loop.AddRef(); }
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    GlobalShaderState m_PassState;
+    DeferredRenderLoopRecord* m_Loop;
+    const DeviceStencilState* m_Stencil = nullptr;
+    uint32_t m_First = 0;
+    uint32_t m_End = 0;
+
+protected:
+    ~DeferredRenderLoopScratch() override { m_Loop->Release(); }
+};
+
+void GrowBounds(DeferredRenderLoopRecord& loop, const AABB& bounds)
+{
+    const Vector3f min = bounds.GetCenter() - bounds.GetExtent();
+    const Vector3f max = bounds.GetCenter() + bounds.GetExtent();
+    loop.m_ReceiverMin = Vector3f(std::min(loop.m_ReceiverMin.x, min.x), std::min(loop.m_ReceiverMin.y, min.y),
+                                  std::min(loop.m_ReceiverMin.z, min.z));
+    loop.m_ReceiverMax = Vector3f(std::max(loop.m_ReceiverMax.x, max.x), std::max(loop.m_ReceiverMax.y, max.y),
+                                  std::max(loop.m_ReceiverMax.z, max.z));
+}
+
+// The classification bytes, the receiver bounds and the forward list, over the sorted objects.
+void ClassifyDeferredObjects(DeferredRenderLoopRecord& loop, dynamic_array<RenderObjectEntry>& forward,
+                             float shadowDistance, bool mainLightMixed)
+{
+    const RenderNodeQueue& nodes = *loop.m_Context->m_Nodes;
+    const Matrix4x4f& view = loop.m_Context->m_WorldToCamera;
+    const Vector3f v(std::fabs(view.Get(2, 0)), std::fabs(view.Get(2, 1)), std::fabs(view.Get(2, 2)));
+    const size_t n = loop.m_Objects.size();
+    forward.reserve(forward.size() + n);
+    loop.m_ForwardReceivers = false;
+    loop.m_Classification.clear();
+    loop.m_Classification.resize_initialized(n, 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const RenderObjectEntry& object = loop.m_Objects[i];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const Vector3f e = node.rendererData.m_WorldAABB.GetExtent();
+        const float halfSize = v.x * e.x + v.y * e.y + v.z * e.z;
+        const bool receives = (node.rendererData.m_RendererFlags & kRendererReceiveShadowsBit) != 0;
+        bool grew = false;
+        if (!(object.viewDepth > shadowDistance && object.viewDepth - halfSize > shadowDistance))
+        {
+            loop.m_Classification[i] |= kDeferredInsideShadowDistance;
+            if (receives)
+            {
+                GrowBounds(loop, node.rendererData.m_WorldAABB);
+                grew = true;
+            }
+        }
+        if (DeferredSubShaderIndex(object) < 0)
+        {
+            loop.m_ForwardReceivers |= grew;
+            forward.push_back(object);
+            continue;
+        }
+        // A lightmapped object under a mixed main light takes its light from the forward passes.
+        if (HasLightmap(node) && mainLightMixed)
+        {
+            if (grew)
+            {
+                GrowBounds(loop, node.rendererData.m_WorldAABB);
+                loop.m_ForwardReceivers = true;
+            }
+            forward.push_back(object);
+            loop.m_Classification[i] |= kDeferredHandedToForward;
+        }
+    }
+}
+
+void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
+{
+    auto& scratch = *static_cast<DeferredRenderLoopScratch*>(arg);
+    DeferredRenderLoopRecord& loop = *scratch.m_Loop;
+    GfxDevice& device = *scratch.device;
+    const RenderNodeQueue& nodes = *loop.m_Context->m_Nodes;
+    DrawBatcher batcher;
+    CreateDrawBatcher(batcher, nodes, device, loop.m_DynamicBatching);
+    LightmapSTCache lightmapST;
+    StartLightmapST(lightmapST, batcher);
+    LODFadeCache lodFade;
+    StartLODFade(lodFade, batcher);
+    SphericalHarmonicsCache harmonics;
+    StartSphericalHarmonics(harmonics);
+    float ambientSH[27] = {};
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        std::memcpy(ambientSH, settings->GetAmbientProbeInUse().sh, sizeof(ambientSH));
+
+    DrawStateKey previous;
+    bool havePrevious = false;
+    uint32_t previousReference = 0;
+    for (uint32_t i = scratch.m_First; i < scratch.m_End; ++i)
+    {
+        const RenderObjectEntry& object = loop.m_Objects[i];
+        const int32_t subShader = DeferredSubShaderIndex(object);
+        if (subShader < 0 || (loop.m_Classification[i] & kDeferredHandedToForward) != 0)
+            continue;
+        const RenderNode& node = nodes[object.nodeIndex];
+        if (node.materials == nullptr || object.materialSlot >= node.materialCount)
+            continue;
+        const auto* material =
+            static_cast<const SharedMaterialData*>(node.materials[object.materialSlot].sharedMaterialData);
+        Tintwork::RuntimeShader* parsed = object.shader->GetParsedShader();
+        if (material == nullptr || parsed == nullptr || subShader >= parsed->GetSubShaderCount())
+            continue;
+        SetLightmapSTForNode(lightmapST, batcher, node);
+        SetLODFadeForNode(lodFade, batcher, node.lodFade);
+        SetSphericalHarmonics(harmonics, batcher, ambientSH);
+        const uint32_t reference =
+            GBufferStencilReference(!HasLightmap(node),
+                                    (loop.m_Classification[i] & kDeferredInsideShadowDistance) != 0, 0) |
+            static_cast<uint32_t>(device.GetStencilRefBits());
+        const Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
+        for (int32_t p = 0; p < sub.GetPassCount(); ++p)
+        {
+            Tintwork::Pass* pass = sub.GetPass(p);
+            if (pass->state.lightMode != Tintwork::kLightModeDeferred)
+                continue;
+            RenderObjectEntry keyed = object;
+            keyed.subShaderIndex = static_cast<int16_t>(subShader);
+            DrawStateKey key = BuildDrawStateKey(keyed, node);
+            key.pass = pass;
+            if (!havePrevious || DrawStateChanged(previous, key) || reference != previousReference ||
+                (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
+            {
+                FlushBatch(batcher);
+                previous = key;
+                previousReference = reference;
+                havePrevious = true;
+                SetLODFadeKeywords(scratch.m_PassState.keywords, GetDrawStateLODFadeMode(key.flags));
+                SetOddNegativeScaleSign(device, (key.flags & kDrawStateOddNegativeScale) != 0);
+                ApplyPass(batcher, *material, scratch.m_PassState, *object.shader, p, subShader, false,
+                          node.lodFade, nullptr);
+                // The program just applied reads the per-draw values afresh.
+                lightmapST.defaultsSent = false;
+                SetLightmapSTForNode(lightmapST, batcher, node);
+                ResendLODFade(lodFade, batcher, node.lodFade);
+                StartSphericalHarmonics(harmonics);
+                SetSphericalHarmonics(harmonics, batcher, ambientSH);
+                device.SetStencilState(scratch.m_Stencil, static_cast<int32_t>(reference));
+            }
+            else if (object.shader->IsBatchingDisabled(node.lodFade))
+                FlushBatch(batcher);
+            AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
+        }
+    }
+    FlushBatch(batcher);
+}
+
+RenderTexture* CameraTarget(const Camera& camera)
+{
+    const int32_t id = camera.GetCurrentTargetTextureID();
+    return id != 0 ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(id)) : nullptr;
+}
+
+// Binds the camera's target (the back buffer when it has none) for the final pass.
+void ActivateCameraTarget(Camera& camera)
+{
+    RenderTexture* target = CameraTarget(camera);
+    if (target != nullptr)
+        target->EnsureCreated();
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    GetGfxDevice().SetViewport(RectToRectInt(camera.GetPixelRect()));
+}
+
+// The light buffer into the camera's target through the deferred material's second pass, which keeps to
+// the pixels a deferred object covers (stencil 128); the rest keeps the camera's clear colour.
+void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Material& material,
+                             RenderTexture* lightBuffer)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetInvertProjectionMatrix(false);
+    ActivateCameraTarget(camera);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    GlobalShaderState& state = GetGlobalShaderState();
+    state.properties.SetFloat(FastPropertyName("_StencilNonBackground"), (float)kDeferredStencilNonBackground);
+    // Colour only: the depth and stencil of the G-buffer pass stay for the passes after this one.
+    if (camera.GetClearFlags() == 1 || camera.GetClearFlags() == 2)
+        camera.Clear(true);
+    static const FastPropertyName kLightBuffer("_LightBuffer");
+    if (lightBuffer != nullptr)
+        lightBuffer->SetAsSheetTexture(kLightBuffer, state.properties);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeFinalPass, context.m_Nodes);
+    ActivateCameraTarget(camera);
+    BlitWithMaterial(nullptr, CameraTarget(camera), material, 1, -1, false);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventAfterFinalPass, context.m_Nodes);
+    device.SetWireframe(wireframe);
+}
+} // namespace
+
+int32_t DeferredSubShaderIndex(const RenderObjectEntry& entry)
+{
+    if (entry.subShaderIndex >= 0)
+        return entry.subShaderIndex;
+    if (entry.shader == nullptr)
+        return -1;
+    const Tintwork::RuntimeShader* parsed = entry.shader->GetParsedShader();
+    return parsed != nullptr ? parsed->renderPathSubShader[4] : -1;
+}
+
+bool DeferredOpaqueLess(const RenderNodeQueue& nodes, bool distanceBuckets, const RenderObjectEntry& a,
+                        uint32_t indexA, const RenderObjectEntry& b, uint32_t indexB)
+{
+    const RenderNode& na = nodes[a.nodeIndex];
+    const RenderNode& nb = nodes[b.nodeIndex];
+    if (na.rendererData.m_SortingKey != nb.rendererData.m_SortingKey)
+        return na.rendererData.m_SortingKey < nb.rendererData.m_SortingKey;
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (distanceBuckets && TopEightBits(a.sortDistance) != TopEightBits(b.sortDistance))
+        return TopEightBits(a.sortDistance) < TopEightBits(b.sortDistance);
+    if (LightmapWord(na) != LightmapWord(nb))
+        return LightmapWord(na) < LightmapWord(nb);
+    if (na.combinedMeshID != nb.combinedMeshID)
+        return na.combinedMeshID > nb.combinedMeshID;
+    if (a.materialInstanceID != b.materialInstanceID)
+        return a.materialInstanceID < b.materialInstanceID;
+    if (a.meshSortKey != b.meshSortKey)
+        return a.meshSortKey > b.meshSortKey;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    return indexA < indexB;
+}
+
+void SortDeferredObjects(dynamic_array<RenderObjectEntry>& objects, const RenderNodeQueue& nodes,
+                         bool distanceBuckets)
+{
+    dynamic_array<uint32_t> order{kMemTempJobAlloc};
+    order.resize_uninitialized(objects.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b)
+              { return DeferredOpaqueLess(nodes, distanceBuckets, objects[a], a, objects[b], b); });
+    dynamic_array<RenderObjectEntry> sorted{kMemTempJobAlloc};
+    sorted.reserve(objects.size());
+    for (uint32_t i : order)
+        sorted.push_back(objects[i]);
+    objects = sorted;
+}
+
+uint32_t GBufferStencilReference(bool notLightmapped, bool insideShadowDistance, uint32_t layerBits)
+{
+    return kDeferredStencilNonBackground | (notLightmapped ? kDeferredStencilNotLightmapped : 0u) |
+           (insideShadowDistance ? 0u : kDeferredStencilBeyondShadows) | (layerBits & 15u);
+}
+
+DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
+                                          const dynamic_array<RenderObjectEntry>& opaque,
+                                          dynamic_array<RenderObjectEntry>& forward,
+                                          CameraCullingData& cullingOutput)
+{
+    // The lights of the culling output light the G-buffer in the lighting pass, which is not built yet.
+    (void)cullingOutput;
+    DeferredLoopOutputs out;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    RenderTexturePool* pool = GetRenderTexturePool();
+    if (settings == nullptr || pool == nullptr || !IsGfxDevice() || context.m_Camera == nullptr)
+        return out;
+    Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_DeferredMaterialID));
+    Material* material =
+        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred), slot, 2, 61);
+    s_DeferredMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
+    if (material == nullptr)
+        return out;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.m_Camera;
+    const bool hdr = camera.IsUsingHDR();
+
+    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
+    auto* loop = new (memory) DeferredRenderLoopRecord(context);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    loop->m_DynamicBatching = build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
+    loop->m_Objects = opaque;
+    SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance =
+        quality != nullptr && !quality->GetLevels().empty() ? quality->GetShadowDistance() : 0.0f;
+    const size_t forwardBefore = forward.size();
+    ClassifyDeferredObjects(*loop, forward, shadowDistance, false);
+    out.forwardObjects = static_cast<uint32_t>(forward.size() - forwardBefore);
+
+    // The ambient colour of the render settings for the deferred passes.
+    if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
+        renderSettings->SetAmbientShaderGlobals(device);
+
+    // RenderGBufferPass: four camera-sized targets (the light buffer is the camera's own target in HDR)
+    // over the camera target's depth.
+    device.SetInvertProjectionMatrix(false);
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 255;
+    stencil.writeMask = kDeferredStencilWriteMask;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8; // always
+    stencil.stencilPassOpFront = stencil.stencilPassOpBack = 2; // replace
+    const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
+    const uint32_t mask = GetGraphicsCaps().renderTextureFormatMask;
+    const bool wideFormat = ((mask >> 8) & 1u) != 0;
+    RenderTexture* targets[kGBufferTargetCount] = {};
+    RenderSurface* colors[kGBufferTargetCount] = {};
+    RenderTexture* cameraTarget = CameraTarget(camera);
+    if (cameraTarget != nullptr)
+        cameraTarget->EnsureCreated();
+    for (int32_t i = 0; i < kGBufferTargetCount; ++i)
+    {
+        if (i == 3 && hdr)
+        {
+            targets[i] = cameraTarget;
+            colors[i] = cameraTarget != nullptr ? cameraTarget->GetColorSurface() : device.GetBackBufferColorSurface();
+            continue;
+        }
+        const int32_t format = i >= 2 && wideFormat ? 8 : 0;
+        const int32_t readWrite = i >= 2 ? kRenderTextureReadWriteLinear : 0;
+        RenderTexture* texture = pool->GetTempBuffer(-1, -1, 0, format, 0, readWrite, 0, 1);
+        if (texture == nullptr)
+            break;
+        texture->SetName("Deferred GBuffer");
+        texture->SetFilterMode(0);
+        if (!texture->EnsureCreated())
+        {
+            pool->ReleaseTempBuffer(texture);
+            break;
+        }
+        targets[i] = texture;
+        colors[i] = texture->GetColorSurface();
+        context.SetBuiltinRT(kGBufferBuiltinSlot + i, texture);
+    }
+    // Without a target (no camera size known) every opaque object goes forward.
+    if (targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr || targets[3] == nullptr)
+    {
+        while (forward.size() > forwardBefore)
+            forward.pop_back();
+        for (const RenderObjectEntry& object : loop->m_Objects)
+            forward.push_back(object);
+        out.forwardObjects = static_cast<uint32_t>(loop->m_Objects.size());
+        loop->Release();
+        return out;
+    }
+    out.ran = true;
+    RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    const bool keepDepth = camera.GetClearFlags() == 4;
+    const uint32_t surfaceFlags = 4u | (keepDepth ? 0u : 8u) | (hdr ? 1u : 0u);
+    if (hdr)
+    {
+        ActivateCameraTarget(camera);
+        camera.Clear(false);
+    }
+    RenderTexture::SetActiveSurfaces(hdr ? 3 : 4, colors, depth, targets, 0, -1, 0, surfaceFlags);
+    if (!hdr)
+        device.SetViewport(RectInt{0, 0, targets[0]->GetDataWidth(), targets[0]->GetDataHeight()});
+    const float black[4] = {0, 0, 0, 0};
+    device.Clear(keepDepth ? kGfxClearColor : kGfxClearAll, black, 1.0f, 0);
+    if (hdr)
+        RenderTexture::SetActiveSurfaces(4, colors, depth, targets, 0, -1, 0, surfaceFlags);
+    device.SetViewMatrix(context.m_WorldToCamera);
+    if (context.m_Holder != nullptr)
+    {
+        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeGBuffer, context.m_Nodes);
+        device.SetViewMatrix(context.m_WorldToCamera);
+    }
+
+    const int32_t threads = kDeferredPassStateMultiThreaded ? static_cast<int32_t>(GetJobQueueThreadCount()) : 1;
+    const uint32_t count = static_cast<uint32_t>(loop->m_Objects.size());
+    const uint32_t chunk = std::max<uint32_t>(count / static_cast<uint32_t>(std::max(threads, 1)) + 1, 128u);
+    dynamic_array<GfxDeviceAsyncCommand::Arg*> scratches{kMemTempJobAlloc};
+    for (uint32_t first = 0; first < count || scratches.empty(); first += chunk)
+    {
+        void* scratchMemory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopScratch));
+        auto* scratch = new (scratchMemory) DeferredRenderLoopScratch(*loop);
+        scratch->m_PassState.keywords = GetGlobalShaderState().keywords;
+        scratch->m_PassState.properties = GetGlobalShaderState().properties;
+        scratch->m_Stencil = stencilState;
+        scratch->m_First = std::min(first, count);
+        scratch->m_End = std::min(first + chunk, count);
+        scratches.push_back(scratch);
+        if (first + chunk >= count)
+            break;
+    }
+    JobFence none;
+    device.ExecuteAsync(static_cast<int32_t>(scratches.size()), &DrawGBufferRange, scratches.data(), nullptr, none);
+    for (GfxDeviceAsyncCommand::Arg* scratch : scratches)
+        static_cast<DeferredRenderLoopScratch*>(scratch)->Release();
+    device.SetViewMatrix(context.m_WorldToCamera);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventAfterGBuffer, context.m_Nodes);
+    // Later draws keep the stencil the G-buffer wrote, but no longer write it.
+    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+    for (uint32_t i = 0; i < count; ++i)
+        if (DeferredSubShaderIndex(loop->m_Objects[i]) >= 0 &&
+            (loop->m_Classification[i] & kDeferredHandedToForward) == 0)
+            ++out.deferredObjects;
+    out.depthTarget = targets[0];
+
+    // The G-buffer for the passes after this one.
+    GlobalShaderState& state = GetGlobalShaderState();
+    static const FastPropertyName kGBufferNames[kGBufferTargetCount] = {
+        FastPropertyName("_CameraGBufferTexture0"), FastPropertyName("_CameraGBufferTexture1"),
+        FastPropertyName("_CameraGBufferTexture2"), FastPropertyName("_CameraGBufferTexture3")};
+    for (int32_t i = 0; i < kGBufferTargetCount; ++i)
+        if (targets[i] != nullptr)
+            targets[i]->SetAsSheetTexture(kGBufferNames[i], state.properties);
+
+    // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
+    // command buffers run.
+    if (hdr)
+    {
+        if (context.m_Holder != nullptr)
+        {
+            RunCameraCommandBuffers(*context.m_Holder, kEventBeforeFinalPass, context.m_Nodes);
+            RunCameraCommandBuffers(*context.m_Holder, kEventAfterFinalPass, context.m_Nodes);
+        }
+    }
+    else
+        BlitDeferredLightBuffer(context, camera, *material, targets[3]);
+
+    ActivateCameraTarget(camera);
+    device.SetViewMatrix(context.m_WorldToCamera);
+    device.SetInvertProjectionMatrix(false);
+    SetOddNegativeScaleSign(device, false);
+    loop->Release();
+    return out;
+}
