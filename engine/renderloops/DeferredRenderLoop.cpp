@@ -7,7 +7,9 @@
 #include <new>
 #include <numeric>
 
+#include "engine/camera/ActiveLights.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
@@ -21,10 +23,13 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/ForwardLights.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -48,6 +53,8 @@ enum DeferredCameraEvent : int32_t
 {
     kEventBeforeGBuffer = 4,
     kEventAfterGBuffer = 5,
+    kEventBeforeLighting = 6,
+    kEventAfterLighting = 7,
     kEventBeforeFinalPass = 8,
     kEventAfterFinalPass = 9,
 };
@@ -246,6 +253,186 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
     FlushBatch(batcher);
 }
 
+// ---- lighting (every light drawn as a viewport rectangle) ----
+
+void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight& light)
+{
+    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+    for (const char* name : kNames)
+        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
+            keywords.Disable(k);
+    const char* name = nullptr;
+    if (light.m_Type == kLightSpot)
+        name = "SPOT";
+    else if (light.m_Type == kLightDirectional)
+        name = light.m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
+    else if (light.m_Type == kLightPoint)
+        name = light.m_HasCookie ? "POINT_COOKIE" : "POINT";
+    if (name != nullptr)
+        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
+            keywords.Enable(k);
+}
+
+// The world-to-light matrix the deferred shading pass reads: the point light's own; the directional
+// light's cookie space, centred; the spot light's projection onto its cookie.
+Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
+{
+    const SharedLightData& shared = *light.m_Light;
+    Matrix4x4f front(Matrix4x4f::kIdentity);
+    if (light.m_Type == kLightDirectional)
+    {
+        const float s = shared.m_CookieSize > 0.0f ? 1.0f / shared.m_CookieSize : 0.0f;
+        front.SetScale(Vector3f(s, s, 0.0f));
+        front.Get(0, 3) = 0.5f;
+        front.Get(1, 3) = 0.5f;
+    }
+    else if (light.m_Type == kLightSpot)
+    {
+        const float nearPlane = 0.0f, farPlane = light.m_Range;
+        Matrix4x4f perspective;
+        for (float& v : perspective.m_Data)
+            v = 0.0f;
+        perspective.Get(0, 0) = perspective.Get(1, 1) = shared.m_SpotCotangent;
+        perspective.Get(2, 2) = farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(2, 3) = farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(3, 2) = -1.0f;
+        Matrix4x4f translate(Matrix4x4f::kIdentity);
+        translate.Get(0, 3) = 0.5f;
+        translate.Get(1, 3) = 0.5f;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        front = translate;
+        front.Multiply(perspective);
+        front.Multiply(scale);
+    }
+    else if (light.m_Type != kLightPoint)
+        return front;
+    front.Multiply(shared.m_WorldToLocal);
+    return front;
+}
+
+// One quad over the light's screen rectangle (viewport units) under the unit orthographic projection;
+// each corner carries, in its normal, the camera-space point of that viewport corner at `distance`.
+void DrawViewportRectangle(GfxDevice& device, Camera& camera, const float rect[4], float distance)
+{
+    const float corners[4][2] = {{rect[0], rect[1]},
+                                 {rect[0], rect[1] + rect[3]},
+                                 {rect[0] + rect[2], rect[1] + rect[3]},
+                                 {rect[0] + rect[2], rect[1]}};
+    device.ImmediateBegin(kPrimitiveQuads, nullptr);
+    for (const auto& corner : corners)
+    {
+        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], distance));
+        device.ImmediateNormal(ray.x, ray.y, ray.z);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+// Adds each light of the camera into the light buffer with pass 0 of the deferred shading material, the
+// main light last. The light shapes' meshes are not among the built-in resources yet, so every light is
+// drawn as its screen rectangle ("_LightAsQuad" 1), which covers every pixel it can reach. The stencil
+// keeps each light to the pixels of opaque deferred objects (mixed lights: of those neither lightmapped
+// nor probe-lit).
+void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
+                          const ActiveLights& lights, RenderTexture& lightBuffer, RenderTexture* cameraTarget,
+                          bool hdr)
+{
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState& state = GetGlobalShaderState();
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.SetInvertProjectionMatrix(false);
+    const Matrix4x4f savedWorld = device.GetWorldMatrix(), savedView = device.GetViewMatrix(),
+                     savedProjection = device.GetProjectionMatrix();
+    device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeLighting, context.m_Nodes);
+
+    static const FastPropertyName kLightPos("_LightPos"), kLightDir("_LightDir"), kLightColor("_LightColor"),
+        kLightAsQuad("_LightAsQuad"), kLightTexture("_LightTexture0"), kLightTextureB("_LightTextureB0"),
+        kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+    const ForwardLightTextures textures = GetForwardLightTextures();
+    // The light adds into an HDR buffer and multiplies an LDR one.
+    material.SetFloat(kSrcBlend, hdr ? 1.0f : 2.0f);
+    material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
+    state.properties.SetTexture(kLightTextureB, textures.attenuation, textures.attenuationDimension);
+
+    RenderSurface* color = lightBuffer.GetColorSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTexture* owners[1] = {&lightBuffer};
+    const int32_t count = lights.GetTotalCount();
+    // The main light (the first record when there is one) goes last.
+    const int32_t first = lights.m_HasMainLight && count > 0 ? 1 : 0;
+    for (int32_t n = 0; n < count; ++n)
+    {
+        const int32_t index = first + n < count ? first + n : 0;
+        const ActiveLight& light = lights.lights[index];
+        if (light.m_Light == nullptr || light.m_Type == kLightArea)
+            continue;
+        const SharedLightData& shared = *light.m_Light;
+        SetDeferredLightKeywords(state.keywords, light);
+        const int32_t worldToLight = FindBuiltinShaderParam(kBuiltinMatrix, "torvo_WorldToLight");
+        if (worldToLight >= 0)
+            device.GetBuiltinParamValues().matrices[worldToLight] = DeferredWorldToLight(light);
+        if (light.m_HasCookie)
+            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID, light.m_CookieInfo.dimension);
+        else
+            state.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
+        const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
+        const float invRangeSquared = light.m_Range > 0.0f ? 1.0f / (light.m_Range * light.m_Range) : 0.0f;
+        const float pos[4] = {light.m_Position.x, light.m_Position.y, light.m_Position.z, invRangeSquared};
+        const float dir[4] = {direction.x, direction.y, direction.z, 0.0f};
+        const float lightColor[4] = {shared.m_FinalColor.r, shared.m_FinalColor.g, shared.m_FinalColor.b,
+                                     shared.m_FinalColor.a};
+        state.properties.SetVector(kLightPos, pos);
+        state.properties.SetVector(kLightDir, dir);
+        state.properties.SetVector(kLightColor, lightColor);
+        state.properties.SetFloat(kLightAsQuad, 1.0f);
+        // Shadows are not drawn by this pass yet: the light is unshadowed.
+        device.SetViewMatrix(context.m_WorldToCamera);
+        if (RenderTexture::GetActive(0) != &lightBuffer)
+            RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
+
+        // A mixed light lights only objects neither lightmapped nor probe-lit.
+        const bool mixed = shared.m_BakeMode == 1;
+        const uint32_t reference = mixed ? 192u : 128u;
+        GfxStencilState stencil;
+        stencil.stencilEnable = 1;
+        stencil.readMask = static_cast<uint8_t>(reference);
+        stencil.writeMask = 255;
+        stencil.stencilFuncFront = stencil.stencilFuncBack = 3; // equal
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, camera.GetFar());
+        device.SetProjectionMatrix(ortho);
+        device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+        const float fade[4] = {0, 0, 0, 0};
+        state.properties.SetVector(FastPropertyName("torvo_LightmapFade"), fade);
+        if (material.SetPass(0, state) != nullptr)
+        {
+            device.SetStencilState(device.CreateStencilState(stencil), static_cast<int32_t>(reference));
+            const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            DrawViewportRectangle(device, camera, light.m_Type == kLightDirectional ? whole : light.m_ScreenRects[0],
+                                  camera.GetNear() * 1.001f);
+            if (light.m_HasTwoRects && light.m_Type != kLightDirectional)
+                DrawViewportRectangle(device, camera, light.m_ScreenRects[1], camera.GetNear() * 1.001f);
+        }
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
+        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    }
+    SetDeferredLightKeywords(state.keywords, ActiveLight());
+    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventAfterLighting, context.m_Nodes);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    device.SetWireframe(wireframe);
+}
+
 RenderTexture* CameraTarget(const Camera& camera)
 {
     const int32_t id = camera.GetCurrentTargetTextureID();
@@ -351,8 +538,6 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
                                           dynamic_array<RenderObjectEntry>& forward,
                                           CameraCullingData& cullingOutput)
 {
-    // The lights of the culling output light the G-buffer in the lighting pass, which is not built yet.
-    (void)cullingOutput;
     DeferredLoopOutputs out;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     RenderTexturePool* pool = GetRenderTexturePool();
@@ -500,6 +685,9 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     for (int32_t i = 0; i < kGBufferTargetCount; ++i)
         if (targets[i] != nullptr)
             targets[i]->SetAsSheetTexture(kGBufferNames[i], state.properties);
+
+    // Every light of the camera into the light buffer.
+    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget, hdr);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

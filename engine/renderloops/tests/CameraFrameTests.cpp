@@ -2365,19 +2365,44 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunAtTheirEvents)
 
 namespace
 {
-// The deferred shading shader: pass 0 would light the G-buffer; pass 1 lays the light buffer over the
-// camera's target where a deferred object covers the pixel (the light buffer's alpha, which the G-buffer
-// clear leaves 0 elsewhere).
+// The deferred shading shader: pass 0 lights the G-buffer's albedo by the light's direction and colour
+// into the light buffer with the blend the loop chooses; pass 1 lays the light buffer over the camera's
+// target where a deferred object covers the pixel (the light buffer's alpha, which the G-buffer clear
+// leaves 0 elsewhere).
 const char* const kDeferredShadingText = R"(Shader "Test/Deferred Shading" {
 SubShader {
-  Pass { ZTest Always ZWrite Off Cull Off
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
     Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
     Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
   Pass { ZTest Always ZWrite Off Cull Off
     Blend SrcAlpha OneMinusSrcAlpha
-    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
-    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
 })";
+
+const char* const kDeferredLightGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture2;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, p, 0).rgb;
+    vec3 n = texelFetch(_CameraGBufferTexture2, p, 0).rgb * 2.0 - 1.0;
+    float d = max(0.0, dot(n, -_LightDir.xyz));
+    fragColor = vec4(albedo * _LightColor.rgb * d, 1.0);
+}
+#endif
+)";
 
 const char* const kDeferredShadingGlsl = R"(#version 300 es
 #ifdef VERTEX
@@ -2441,15 +2466,17 @@ struct DeferredShaderSetting
 } // namespace
 
 // A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
-// its object without a deferred pass forward after it; the background keeps the camera's clear colour.
-// Without the deferred shading shader the same camera draws everything forward.
+// its object without a deferred pass forward after it; the background keeps the camera's clear colour. A
+// directional light is added into the light buffer by the deferred shading material's first pass. Without
+// the deferred shading shader the same camera draws everything forward.
 TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwardLoop)
 {
     ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading) << "OpenGL ES 3 on the software rasteriser has 4 targets";
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(nullptr, graphics);
     FrameObjects scene;
-    Material* shading = MakeGlslShaderMaterial(kDeferredShadingText, kDeferredShadingGlsl, scene.objects);
+    Material* shading = MakeGlslShaderMaterialOfSources(kDeferredShadingText,
+                                                        {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
     ASSERT_NE(nullptr, shading);
     Material* surface = MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
     ASSERT_NE(nullptr, surface);
@@ -2489,6 +2516,29 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         const uint8_t* corner = &image.rgba[((size_t)2 * 64 + 2) * 4];
         EXPECT_EQ(0, corner[0]);
         EXPECT_NEAR(64, corner[2], 1);
+    }
+    // A directional light along the view adds its light: in LDR it multiplies the buffer, so the quad
+    // shows its ambient start times albedo times the light (orange squared, at half).
+    {
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Deferred Sun", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredDirectionalLight.png", 2, 0.5);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(46, left[1], 2);
+        EXPECT_NEAR(5, left[2], 2);
+        EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
     }
     // No deferred shading shader: both quads are drawn forward (the deferred-only quad has no forward
     // pass and draws nothing), the forward quad as before.
