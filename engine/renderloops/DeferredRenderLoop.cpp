@@ -449,8 +449,8 @@ void ActivateCameraTarget(Camera& camera)
     GetGfxDevice().SetViewport(RectToRectInt(camera.GetPixelRect()));
 }
 
-// The light buffer into the camera's target through the deferred material's second pass, which keeps to
-// the pixels a deferred object covers (stencil 128); the rest keeps the camera's clear colour.
+// The light buffer into the camera's target through the deferred material's second pass, kept to the
+// pixels a deferred object covers (stencil 128); the rest keeps the camera's clear colour.
 void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Material& material,
                              RenderTexture* lightBuffer)
 {
@@ -470,7 +470,16 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
     if (context.m_Holder != nullptr)
         RunCameraCommandBuffers(*context.m_Holder, kEventBeforeFinalPass, context.m_Nodes);
     ActivateCameraTarget(camera);
+    // Passes leave the device's stencil state as it is: the pass draws where the G-buffer marked a
+    // deferred object (bit 128), and the background keeps the camera's clear.
+    GfxStencilState covered;
+    covered.stencilEnable = 1;
+    covered.readMask = kDeferredStencilNonBackground;
+    covered.writeMask = 0;
+    covered.stencilFuncFront = covered.stencilFuncBack = 3; // equal
+    device.SetStencilState(device.CreateStencilState(covered), (int32_t)kDeferredStencilNonBackground);
     BlitWithMaterial(nullptr, CameraTarget(camera), material, 1, -1, false);
+    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
         RunCameraCommandBuffers(*context.m_Holder, kEventAfterFinalPass, context.m_Nodes);
     device.SetWireframe(wireframe);

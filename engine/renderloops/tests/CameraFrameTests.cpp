@@ -2366,16 +2366,14 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunAtTheirEvents)
 namespace
 {
 // The deferred shading shader: pass 0 lights the G-buffer's albedo by the light's direction and colour
-// into the light buffer with the blend the loop chooses; pass 1 lays the light buffer over the camera's
-// target where a deferred object covers the pixel (the light buffer's alpha, which the G-buffer clear
-// leaves 0 elsewhere).
+// into the light buffer with the blend the loop chooses; pass 1 copies the light buffer into the camera's
+// target, which the loop keeps to the pixels a deferred object covers (stencil bit 128).
 const char* const kDeferredShadingText = R"(Shader "Test/Deferred Shading" {
 SubShader {
   Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
     Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
     Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
   Pass { ZTest Always ZWrite Off Cull Off
-    Blend SrcAlpha OneMinusSrcAlpha
     Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
     Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
 })";
