@@ -311,24 +311,6 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
     return front;
 }
 
-// One quad over the light's screen rectangle (viewport units) under the unit orthographic projection;
-// each corner carries, in its normal, the camera-space point of that viewport corner at `distance`.
-void DrawViewportRectangle(GfxDevice& device, Camera& camera, const float rect[4], float distance)
-{
-    const float corners[4][2] = {{rect[0], rect[1]},
-                                 {rect[0], rect[1] + rect[3]},
-                                 {rect[0] + rect[2], rect[1] + rect[3]},
-                                 {rect[0] + rect[2], rect[1]}};
-    device.ImmediateBegin(kPrimitiveQuads, nullptr);
-    for (const auto& corner : corners)
-    {
-        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], distance));
-        device.ImmediateNormal(ray.x, ray.y, ray.z);
-        device.ImmediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device.ImmediateEnd();
-}
-
 // Adds each light of the camera into the light buffer with pass 0 of the deferred shading material, the
 // main light last. The light shapes' meshes are not among the built-in resources yet, so every light is
 // drawn as its screen rectangle ("_LightAsQuad" 1), which covers every pixel it can reach. The stencil
@@ -540,6 +522,22 @@ uint32_t GBufferStencilReference(bool notLightmapped, bool insideShadowDistance,
 {
     return kDeferredStencilNonBackground | (notLightmapped ? kDeferredStencilNotLightmapped : 0u) |
            (insideShadowDistance ? 0u : kDeferredStencilBeyondShadows) | (layerBits & 15u);
+}
+
+void DrawViewportRectangle(GfxDevice& device, Camera& camera, const float rect[4], float distance)
+{
+    const float corners[4][2] = {{rect[0], rect[1]},
+                                 {rect[0], rect[1] + rect[3]},
+                                 {rect[0] + rect[2], rect[1] + rect[3]},
+                                 {rect[0] + rect[2], rect[1]}};
+    device.ImmediateBegin(kPrimitiveQuads, nullptr);
+    for (const auto& corner : corners)
+    {
+        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], distance));
+        device.ImmediateNormal(ray.x, ray.y, ray.z);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device.ImmediateEnd();
 }
 
 DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,

@@ -48,6 +48,12 @@ void SortDeferredObjects(dynamic_array<RenderObjectEntry>& objects, const Render
 // The stencil reference of one G-buffer draw (before the device's global stencil bits are added).
 uint32_t GBufferStencilReference(bool notLightmapped, bool insideShadowDistance, uint32_t layerBits);
 
+class Camera;
+class GfxDevice;
+// One quad over a rectangle in viewport units (x, y, width, height) for the unit orthographic projection;
+// each corner carries, in its normal, the camera-space point of that viewport corner at `distance`.
+void DrawViewportRectangle(GfxDevice& device, Camera& camera, const float rect[4], float distance);
+
 // What RunDeferredRenderLoop leaves for the passes after it.
 struct DeferredLoopOutputs
 {

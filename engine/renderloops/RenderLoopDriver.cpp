@@ -10,6 +10,7 @@
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/MotionVectorRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -215,7 +216,7 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         RenderForward(*context, context->m_Opaque, cullingOutput, true, false, true, 0);
 
     context->m_Camera->RenderSkybox();
-    // No motion-vector pass yet.
+    RenderMotionVectors(*context);
     RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
     RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);
 
