@@ -13,10 +13,13 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -47,6 +50,9 @@ int32_t s_DeferredMaterialID = 0;
 // Render-loop holder slots of the G-buffer targets (10 + i).
 constexpr int32_t kGBufferBuiltinSlot = 10;
 constexpr int32_t kGBufferTargetCount = 4;
+constexpr int32_t kReflectionsBuiltinSlot = 14;
+// The deferred reflections material, kept like the shading material.
+int32_t s_ReflectionsMaterialID = 0;
 
 // Camera events of the deferred loop whose command buffers run.
 enum DeferredCameraEvent : int32_t
@@ -56,6 +62,8 @@ enum DeferredCameraEvent : int32_t
     kEventBeforeLighting = 6,
     kEventAfterLighting = 7,
     kEventBeforeFinalPass = 8,
+    kEventBeforeReflections = 21,
+    kEventAfterReflections = 22,
     kEventAfterFinalPass = 9,
 };
 
@@ -415,6 +423,170 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     device.SetWireframe(wireframe);
 }
 
+// ---- reflections ----
+
+void SetProbeValues(ShaderPropertySheet& sheet, uint32_t texture, const float hdr[4], const float boxMin[4],
+                    const float boxMax[4], const float position[4], const float second[4])
+{
+    static const FastPropertyName kCube("torvo_SpecCube0"), kHDR("torvo_SpecCube0_HDR"),
+        kBoxMin("torvo_SpecCube0_BoxMin"), kBoxMax("torvo_SpecCube0_BoxMax"),
+        kPosition("torvo_SpecCube0_ProbePosition"), kSecond("torvo_SpecCube1_ProbePosition");
+    sheet.SetTexture(kCube, texture, Texture::kTextureDimensionCube);
+    sheet.SetVector(kHDR, hdr);
+    sheet.SetVector(kBoxMin, boxMin);
+    sheet.SetVector(kBoxMax, boxMax);
+    sheet.SetVector(kPosition, position);
+    sheet.SetVector(kSecond, second);
+}
+
+uint32_t CubeTextureOf(int32_t instanceID)
+{
+    TextureBindInfo info;
+    FillTextureBindInfo(info, instanceID);
+    return info.textureID;
+}
+
+// Draws pass `pass` of the material over the whole viewport at the near plane under the unit orthographic
+// projection; the device matrices come back afterwards.
+void DrawFullViewport(GfxDevice& device, Camera& camera, Material& material, int32_t pass, GlobalShaderState& state)
+{
+    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                     projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, camera.GetFar());
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    if (material.SetPass(pass, state) != nullptr)
+    {
+        const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        DrawViewportRectangle(device, camera, whole, camera.GetNear() * 1.001f);
+    }
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
+
+// The reflections of the default reflection and of every enabled probe into a target of their own (null
+// when the pool gives none). The probe box mesh is not among the built-in resources yet, so every probe
+// is drawn over the whole viewport ("_LightAsQuad" 1), blended by its own coverage over those before it.
+RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& camera, Material& material,
+                                         RenderTexture* cameraTarget, bool hdr)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t mask = GetGraphicsCaps().renderTextureFormatMask;
+    const int32_t format = hdr && ((mask >> 2) & 1u) != 0 ? 2 : (((mask >> 8) & 1u) != 0 ? 8 : 0);
+    RenderTexture* target = pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, format, 0, 0, 0, 1) : nullptr;
+    if (target == nullptr)
+    {
+        TORVO_ERROR(Format("Failed to create RenderTexture with format %d", format).c_str());
+        return nullptr;
+    }
+    target->SetName("Deferred Reflections");
+    target->SetFilterMode(0);
+    if (!target->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(target);
+        TORVO_ERROR(Format("Failed to create RenderTexture with format %d", format).c_str());
+        return nullptr;
+    }
+    context.SetBuiltinRT(kReflectionsBuiltinSlot, target);
+    RenderSurface* color = target->GetColorSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTexture* owners[1] = {target};
+    RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
+    const float none[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearColor, none, 1.0f, 0);
+    device.SetInvertProjectionMatrix(false);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeReflections, context.m_Nodes);
+    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+
+    GlobalShaderState& state = GetGlobalShaderState();
+    static const FastPropertyName kLightAsQuad("_LightAsQuad"), kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+    state.properties.SetFloat(kLightAsQuad, 1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    ReflectionProbes* probes = GetReflectionProbesPtr();
+    {
+        const float intensity = probes != nullptr ? probes->GetDefaultReflectionIntensity() : 1.0f;
+        const float hdrValues[4] = {intensity, 1.0f, 0.0f, 0.0f};
+        const float boxMin[4] = {-inf, -inf, -inf, 1.0f}, boxMax[4] = {inf, inf, inf, 1.0f};
+        const float position[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 1};
+        SetProbeValues(state.properties, probes != nullptr ? CubeTextureOf(probes->GetDefaultReflectionID()) : 0u,
+                       hdrValues, boxMin, boxMax, position, second);
+        material.SetFloat(kSrcBlend, 1.0f);
+        material.SetFloat(kDstBlend, 0.0f);
+        DrawFullViewport(device, camera, material, 0, state);
+    }
+    if (probes != nullptr)
+    {
+        std::vector<ReflectionProbe*> enabled;
+        for (ReflectionProbe* probe : probes->GetProbes())
+            if (probe != nullptr && probes->IsEnabled(*probe))
+                enabled.push_back(probe);
+        // Less important first, then the larger box, so the important and small ones end on top; the
+        // probes' instance IDs settle the rest.
+        std::sort(enabled.begin(), enabled.end(),
+                  [](ReflectionProbe* a, ReflectionProbe* b)
+                  {
+                      if (a->m_Importance != b->m_Importance)
+                          return a->m_Importance < b->m_Importance;
+                      const float ea = SqrMagnitude(a->GetWorldBounds().GetExtent());
+                      const float eb = SqrMagnitude(b->GetWorldBounds().GetExtent());
+                      if (ea != eb)
+                          return ea > eb;
+                      return a->GetInstanceID() < b->GetInstanceID();
+                  });
+        material.SetFloat(kSrcBlend, 5.0f);
+        material.SetFloat(kDstBlend, 10.0f);
+        for (ReflectionProbe* probe : enabled)
+        {
+            const AABB bounds = probe->GetWorldBounds();
+            const Vector3f min = bounds.GetCenter() - bounds.GetExtent();
+            const Vector3f max = bounds.GetCenter() + bounds.GetExtent();
+            const Vector3f where = probe->GetWorldPosition();
+            const float hdrValues[4] = {probe->m_Intensity, 1.0f, 0.0f, 0.0f};
+            const float boxMin[4] = {min.x, min.y, min.z, 1.0f}, boxMax[4] = {max.x, max.y, max.z, 1.0f};
+            const float position[4] = {where.x, where.y, where.z, probe->m_BoxProjection ? 1.0f : 0.0f};
+            const float second[4] = {0, 0, 0, 0.001f};
+            SetProbeValues(state.properties, CubeTextureOf(probe->GetTexture()), hdrValues, boxMin, boxMax, position,
+                           second);
+            DrawFullViewport(device, camera, material, 0, state);
+        }
+    }
+    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder, kEventAfterReflections, context.m_Nodes);
+    return target;
+}
+
+// The reflections into the light buffer with the material's second pass (added in HDR, multiplied in
+// LDR). Without a reflections target nothing is added.
+void AddReflectionsToLightBuffer(Camera& camera, Material& material, RenderTexture* reflections,
+                                 RenderTexture& lightBuffer, RenderTexture* cameraTarget, bool hdr)
+{
+    if (reflections == nullptr || material.GetShader() == nullptr || material.GetShader()->GetParsedShader() == nullptr)
+        return;
+    const Tintwork::RuntimeShader& parsed = *material.GetShader()->GetParsedShader();
+    if (parsed.GetSubShaderCount() == 0 || parsed.GetSubShader(0).GetPassCount() <= 1)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState& state = GetGlobalShaderState();
+    static const FastPropertyName kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend"),
+        kReflections("_CameraReflectionsTexture"), kLightAsQuad("_LightAsQuad");
+    material.SetFloat(kSrcBlend, hdr ? 1.0f : 2.0f);
+    material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
+    reflections->SetAsSheetTexture(kReflections, state.properties);
+    state.properties.SetFloat(kLightAsQuad, 1.0f);
+    RenderSurface* color = lightBuffer.GetColorSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTexture* owners[1] = {&lightBuffer};
+    RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
+    DrawFullViewport(device, camera, material, 1, state);
+}
+
 RenderTexture* CameraTarget(const Camera& camera)
 {
     const int32_t id = camera.GetCurrentTargetTextureID();
@@ -692,6 +864,18 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     for (int32_t i = 0; i < kGBufferTargetCount; ++i)
         if (targets[i] != nullptr)
             targets[i]->SetAsSheetTexture(kGBufferNames[i], state.properties);
+
+    // Deferred reflections when the graphics settings have them on, added into the light buffer.
+    const BuiltinShaderSettings& reflectionsEntry = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+    Material* reflectionsSlot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_ReflectionsMaterialID));
+    Material* reflectionsMaterial = PrepareBuiltinShaderMaterial(reflectionsEntry, reflectionsSlot, 1, 61);
+    s_ReflectionsMaterialID = reflectionsSlot != nullptr ? reflectionsSlot->GetInstanceID() : 0;
+    if (reflectionsEntry.m_Mode != 0 && reflectionsMaterial != nullptr)
+    {
+        RenderTexture* reflections = RenderDeferredReflections(context, camera, *reflectionsMaterial, cameraTarget, hdr);
+        AddReflectionsToLightBuffer(camera, *reflectionsMaterial, reflections, *targets[3], cameraTarget, hdr);
+        device.SetViewMatrix(context.m_WorldToCamera);
+    }
 
     // Every light of the camera into the light buffer.
     RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget, hdr);

@@ -2450,13 +2450,52 @@ void main()
 #endif
 )";
 
-// The graphics settings' deferred shader for one test, the previous one back after it.
+// The reflections shader: pass 0 draws a grey reflection (0.5) into the reflections target, pass 1 lays
+// the reflections target into the light buffer with the blend the loop chooses.
+const char* const kReflectionsText = R"(Shader "Test/Deferred Reflections" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kGreyReflectionGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.5, 0.5, 1.0); }
+#endif
+)";
+
+const char* const kAddReflectionsGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraReflectionsTexture;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(_CameraReflectionsTexture, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+
+// One of the graphics settings' built-in shaders for one test, the previous one back after it.
 struct DeferredShaderSetting
 {
     BuiltinShaderSettings& entry;
     ShaderObjectRef saved;
-    DeferredShaderSetting(GraphicsSettings& graphics, Shader* shader)
-        : entry(graphics.GetBuiltinShaderSettings(kBuiltinShaderDeferred)), saved(entry.m_Shader)
+    DeferredShaderSetting(GraphicsSettings& graphics, Shader* shader, int32_t type = kBuiltinShaderDeferred)
+        : entry(graphics.GetBuiltinShaderSettings(type)), saved(entry.m_Shader)
     {
         entry.m_Shader.ref = PPtr<Object>(shader);
     }
@@ -2466,8 +2505,9 @@ struct DeferredShaderSetting
 
 // A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
 // its object without a deferred pass forward after it; the background keeps the camera's clear colour. A
-// directional light is added into the light buffer by the deferred shading material's first pass. Without
-// the deferred shading shader the same camera draws everything forward.
+// directional light is added into the light buffer by the deferred shading material's first pass, and the
+// deferred reflections into it by the reflections material. Without the deferred shading shader the same
+// camera draws everything forward.
 TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwardLoop)
 {
     ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading) << "OpenGL ES 3 on the software rasteriser has 4 targets";
@@ -2538,6 +2578,23 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
+    }
+    // Deferred reflections: the grey reflection multiplies the LDR light buffer, halving the quad.
+    {
+        Material* reflections = MakeGlslShaderMaterialOfSources(
+            kReflectionsText, {kGreyReflectionGlsl, kAddReflectionsGlsl}, scene.objects);
+        ASSERT_NE(nullptr, reflections);
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        DeferredShaderSetting reflectionSetting(*graphics, reflections->GetShader(),
+                                                kBuiltinShaderDeferredReflections);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(64, left[0], 2);
+        EXPECT_NEAR(38, left[1], 2);
+        EXPECT_NEAR(13, left[2], 2);
+        EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
     }
     // No deferred shading shader: both quads are drawn forward (the deferred-only quad has no forward
     // pass and draws nothing), the forward quad as before.
