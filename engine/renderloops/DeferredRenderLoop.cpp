@@ -54,18 +54,6 @@ constexpr int32_t kReflectionsBuiltinSlot = 14;
 // The deferred reflections material, kept like the shading material.
 int32_t s_ReflectionsMaterialID = 0;
 
-// Camera events of the deferred loop whose command buffers run.
-enum DeferredCameraEvent : int32_t
-{
-    kEventBeforeGBuffer = 4,
-    kEventAfterGBuffer = 5,
-    kEventBeforeLighting = 6,
-    kEventAfterLighting = 7,
-    kEventBeforeFinalPass = 8,
-    kEventBeforeReflections = 21,
-    kEventAfterReflections = 22,
-    kEventAfterFinalPass = 9,
-};
 
 uint32_t TopEightBits(float value)
 {
@@ -337,7 +325,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
                      savedProjection = device.GetProjectionMatrix();
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeLighting, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeLighting, context.m_Nodes);
 
     static const FastPropertyName kLightPos("_LightPos"), kLightDir("_LightDir"), kLightColor("_LightColor"),
         kLightAsQuad("_LightAsQuad"), kLightTexture("_LightTexture0"), kLightTextureB("_LightTextureB0"),
@@ -416,7 +404,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     SetDeferredLightKeywords(state.keywords, ActiveLight());
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventAfterLighting, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterLighting, context.m_Nodes);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
@@ -500,7 +488,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
     device.Clear(kGfxClearColor, none, 1.0f, 0);
     device.SetInvertProjectionMatrix(false);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeReflections, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeReflections, context.m_Nodes);
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
 
     GlobalShaderState& state = GetGlobalShaderState();
@@ -557,7 +545,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
     }
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventAfterReflections, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterReflections, context.m_Nodes);
     return target;
 }
 
@@ -622,7 +610,7 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
     if (lightBuffer != nullptr)
         lightBuffer->SetAsSheetTexture(kLightBuffer, state.properties);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeFinalPass, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeFinalPass, context.m_Nodes);
     ActivateCameraTarget(camera);
     // Passes leave the device's stencil state as it is: the pass draws where the G-buffer marked a
     // deferred object (bit 128), and the background keeps the camera's clear.
@@ -635,7 +623,7 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
     BlitWithMaterial(nullptr, CameraTarget(camera), material, 1, -1, false);
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventAfterFinalPass, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterFinalPass, context.m_Nodes);
     device.SetWireframe(wireframe);
 }
 } // namespace
@@ -820,7 +808,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     device.SetViewMatrix(context.m_WorldToCamera);
     if (context.m_Holder != nullptr)
     {
-        RunCameraCommandBuffers(*context.m_Holder, kEventBeforeGBuffer, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeGBuffer, context.m_Nodes);
         device.SetViewMatrix(context.m_WorldToCamera);
     }
 
@@ -847,7 +835,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         static_cast<DeferredRenderLoopScratch*>(scratch)->Release();
     device.SetViewMatrix(context.m_WorldToCamera);
     if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kEventAfterGBuffer, context.m_Nodes);
+        RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterGBuffer, context.m_Nodes);
     // Later draws keep the stencil the G-buffer wrote, but no longer write it.
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     for (uint32_t i = 0; i < count; ++i)
@@ -886,8 +874,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     {
         if (context.m_Holder != nullptr)
         {
-            RunCameraCommandBuffers(*context.m_Holder, kEventBeforeFinalPass, context.m_Nodes);
-            RunCameraCommandBuffers(*context.m_Holder, kEventAfterFinalPass, context.m_Nodes);
+            RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeFinalPass, context.m_Nodes);
+            RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterFinalPass, context.m_Nodes);
         }
     }
     else

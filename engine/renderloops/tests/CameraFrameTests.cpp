@@ -2513,7 +2513,13 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
     ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading) << "OpenGL ES 3 on the software rasteriser has 4 targets";
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    // Outlives the camera: at the end of the final pass it copies the G-buffer's normals target (slot 12)
+    // into `normals`, and records the camera events of the render.
+    RenderingCommandBuffer copyNormals("normals");
+    std::vector<std::unique_ptr<RenderingCommandBuffer>> eventBuffers;
     FrameObjects scene;
+    RenderTexture* normals = MakeTarget(scene, 64);
     Material* shading = MakeGlslShaderMaterialOfSources(kDeferredShadingText,
                                                         {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
     ASSERT_NE(nullptr, shading);
@@ -2538,11 +2544,41 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
     camera->SetRenderingPath(3);
     ASSERT_EQ(3, camera->CalculateRenderingPath());
 
+    CommandBufferWriter(copyNormals)
+        .Blit(BuiltinTarget(kBuiltinTargetGBuffer2), TextureTarget(normals->GetInstanceID()));
+    CameraBuffersGuard guard{camera};
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyNormals);
+    for (int32_t event = 0; event < kCameraEventCount; ++event)
+    {
+        eventBuffers.push_back(std::make_unique<RenderingCommandBuffer>("event"));
+        CommandBufferWriter(*eventBuffers.back()).IssuePluginEvent(&RecordEvent, event);
+        camera->AddCommandBuffer(event, eventBuffers.back().get());
+    }
     {
         DeferredShaderSetting setting(*graphics, shading->GetShader());
+        UseWorkers(0);
+        s_Events.clear();
         PlayerLoop();
+        // The depth texture a deferred camera always has, the G-buffer, lighting and final events, then
+        // the leftovers' forward events and the rest (no reflections, no skybox).
+        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
         const imagediff::Image image = Read(*target, 64);
         Compare(image, "DeferredGBufferAndLeftovers.png", 2, 0.5);
+        // The normals the deferred quad wrote, (0.5, 0.5, 0, 1); nothing elsewhere.
+        const imagediff::Image normalsImage = Read(*normals, 64);
+        Compare(normalsImage, "DeferredNormalsTarget.png", 2, 0.5);
+        const uint8_t* normal = &normalsImage.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, normal[0], 2);
+        EXPECT_NEAR(128, normal[1], 2);
+        EXPECT_EQ(0, normal[2]);
+        EXPECT_EQ(0, normalsImage.rgba[((size_t)32 * 64 + 48) * 4 + 1]) << "the forward quad writes no normals";
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            PlayerLoop();
+            EXPECT_EQ(image.rgba, Read(*target, 64).rgba) << count << " workers";
+        }
+        UseWorkers(0);
         // The deferred quad shows its light buffer (half its colour), the forward quad its vertex colour
         // (0.9 at its middle), the background the clear colour.
         const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
