@@ -2427,7 +2427,39 @@ SubShader { Tags { "RenderType"="Opaque" }
     Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
 
+// (Target 1 holds the world position, a tenth of it around 0.5, for the test's point lights.)
 const char* const kDeferredSurfaceGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+out vec3 world;
+void main()
+{
+    world = (torvo_ObjectToWorld * _glesVertex).xyz;
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+in vec3 world;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 position;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    albedo = _Color;
+    position = vec4(world * 0.1 + 0.5, 1.0);
+    normal = vec4(0.5, 0.5, 0.0, 1.0);
+    light = vec4(_Color.rgb * 0.5, 1.0);
+}
+#endif
+)";
+
+// A point light's pass 0 for the G-buffer above: 1 - (distance / range)^2 from "_LightPos".
+const char* const kDeferredPointLightGlsl = R"(#version 300 es
 #ifdef VERTEX
 in vec4 _glesVertex;
 uniform mat4 glstate_matrix_mvp;
@@ -2435,17 +2467,16 @@ void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
 #endif
 #ifdef FRAGMENT
 precision highp float;
-uniform vec4 _Color;
-layout(location = 0) out vec4 albedo;
-layout(location = 1) out vec4 specular;
-layout(location = 2) out vec4 normal;
-layout(location = 3) out vec4 light;
+uniform highp sampler2D _CameraGBufferTexture1;
+uniform vec4 _LightPos;
+uniform vec4 _LightColor;
+out vec4 fragColor;
 void main()
 {
-    albedo = _Color;
-    specular = vec4(0.25, 0.25, 0.25, 0.5);
-    normal = vec4(0.5, 0.5, 0.0, 1.0);
-    light = vec4(_Color.rgb * 0.5, 1.0);
+    vec3 world = (texelFetch(_CameraGBufferTexture1, ivec2(gl_FragCoord.xy), 0).xyz - 0.5) * 10.0;
+    vec3 d = world - _LightPos.xyz;
+    float attenuation = clamp(1.0 - dot(d, d) * _LightPos.w, 0.0, 1.0);
+    fragColor = vec4(_LightColor.rgb * attenuation, 1.0);
 }
 #endif
 )";
@@ -2612,6 +2643,38 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         EXPECT_NEAR(5, left[2], 2);
         EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
         EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
+    }
+    // A point light in front of the deferred quad is drawn over its screen rectangle alone: it lights
+    // the quad by its falloff inside the rectangle, and the pixels outside it keep the light buffer as the
+    // G-buffer left it.
+    {
+        Material* pointShading = MakeGlslShaderMaterialOfSources(
+            kDeferredShadingText, {kDeferredPointLightGlsl, kDeferredShadingGlsl}, scene.objects);
+        ASSERT_NE(nullptr, pointShading);
+        DeferredShaderSetting setting(*graphics, pointShading->GetShader());
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Deferred Lamp", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        lamp->GetTransform()->SetPosition(Vector3f(-2.5f, 0.0f, -0.5f));
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetRange(1.0f);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredPointLight.png", 2, 0.5);
+        // The perspective camera sees 5.77 units either side at the quads. Under the light (x -2.4, 0.52
+        // away: 1 - 0.27 of the light buffer's start, the positions stored at 8 bits).
+        const uint8_t* under = &image.rgba[((size_t)32 * 64 + 18) * 4];
+        EXPECT_NEAR(0.73f * 127.5f, under[0], 5);
+        EXPECT_NEAR(0.73f * 76.5f, under[1], 4);
+        // The quad's lower left corner (-4.3, -1.8) lies outside the light's rectangle: the start, unlit.
+        const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
+        EXPECT_NEAR(128, corner[0], 2);
+        EXPECT_NEAR(77, corner[1], 2);
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }
