@@ -89,6 +89,7 @@ public:
                            -std::numeric_limits<float>::infinity()};
     bool m_ForwardReceivers = false;
     bool m_DynamicBatching = false;
+    LightLayerStencilTable m_LayerTable;
 
 protected:
     ~DeferredRenderLoopRecord() override { m_Context->Release(); }
@@ -210,7 +211,10 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
         SetSphericalHarmonics(harmonics, batcher, ambientSH);
         const uint32_t reference =
             GBufferStencilReference(!HasLightmap(node),
-                                    (loop.m_Classification[i] & kDeferredInsideShadowDistance) != 0, 0) |
+                                    (loop.m_Classification[i] & kDeferredInsideShadowDistance) != 0,
+                                    node.layer >= 0 && node.layer < 32 && loop.m_LayerTable.bitOfLayer[node.layer] >= 0
+                                        ? 1u << loop.m_LayerTable.bitOfLayer[node.layer]
+                                        : 0u) |
             static_cast<uint32_t>(device.GetStencilRefBits());
         const Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
         for (int32_t p = 0; p < sub.GetPassCount(); ++p)
@@ -311,10 +315,10 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
 // main light last. The light shapes' meshes are not among the built-in resources yet, so every light is
 // drawn as its screen rectangle ("_LightAsQuad" 1), which covers every pixel it can reach. The stencil
 // keeps each light to the pixels of opaque deferred objects (mixed lights: of those neither lightmapped
-// nor probe-lit).
+// nor probe-lit) on the layers its culling mask includes.
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
                           const ActiveLights& lights, RenderTexture& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr)
+                          bool hdr, const LightLayerStencilTable& layers)
 {
     GfxDevice& device = GetGfxDevice();
     GlobalShaderState& state = GetGlobalShaderState();
@@ -378,7 +382,8 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         const uint32_t reference = mixed ? 192u : 128u;
         GfxStencilState stencil;
         stencil.stencilEnable = 1;
-        stencil.readMask = static_cast<uint8_t>(reference);
+        // The layers the light leaves out are not lit: their bit must be clear where it draws.
+        stencil.readMask = static_cast<uint8_t>(reference | GetLightLayerStencilBits(light.m_CullingMask, layers));
         stencil.writeMask = 255;
         stencil.stencilFuncFront = stencil.stencilFuncBack = 3; // equal
         Matrix4x4f ortho;
@@ -678,6 +683,44 @@ void SortDeferredObjects(dynamic_array<RenderObjectEntry>& objects, const Render
     objects = sorted;
 }
 
+uint32_t GetLayersExcludedByLights()
+{
+    const LightManager* manager = GetLightManagerPtr();
+    if (manager == nullptr || manager->IsEmpty())
+        return 0;
+    uint32_t all = 0xFFFFFFFFu;
+    for (const Light* light = manager->First(); light != nullptr; light = manager->Next(*light))
+        if (light->GetCullingMask() != 0)
+            all &= light->GetCullingMask();
+    return ~all;
+}
+
+void AssignLightLayerStencilBits(LightLayerStencilTable& table, uint32_t excludedLayers)
+{
+    table.excludedLayers = excludedLayers;
+    table.excludedCount = 0;
+    for (int32_t layer = 0; layer < 32; ++layer)
+    {
+        table.bitOfLayer[layer] = -1;
+        if (((excludedLayers >> layer) & 1u) == 0)
+            continue;
+        if (table.excludedCount < 4)
+            table.bitOfLayer[layer] = 3 - table.excludedCount;
+        ++table.excludedCount;
+    }
+}
+
+uint32_t GetLightLayerStencilBits(uint32_t cullingMask, const LightLayerStencilTable& table)
+{
+    if (cullingMask == 0xFFFFFFFFu)
+        return 0;
+    uint32_t bits = 0;
+    for (int32_t layer = 0; layer < 32; ++layer)
+        if (((cullingMask >> layer) & 1u) == 0 && table.bitOfLayer[layer] >= 0)
+            bits |= 1u << table.bitOfLayer[layer];
+    return bits;
+}
+
 uint32_t GBufferStencilReference(bool notLightmapped, bool insideShadowDistance, uint32_t layerBits)
 {
     return kDeferredStencilNonBackground | (notLightmapped ? kDeferredStencilNotLightmapped : 0u) |
@@ -725,6 +768,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     const BuildSettings* build = GetBuildSettingsPtr();
     loop->m_DynamicBatching = build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
     loop->m_Objects = opaque;
+    AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
     SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
     QualitySettings* quality = GetQualitySettingsPtr();
     const float shadowDistance =
@@ -866,7 +910,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     }
 
     // Every light of the camera into the light buffer.
-    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget, hdr);
+    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget, hdr,
+                         loop->m_LayerTable);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

@@ -45,6 +45,22 @@ bool DeferredOpaqueLess(const RenderNodeQueue& nodes, bool distanceBuckets, cons
 void SortDeferredObjects(dynamic_array<RenderObjectEntry>& objects, const RenderNodeQueue& nodes,
                          bool distanceBuckets);
 
+// Up to four layers that some light excludes get a stencil bit each, so that a light can skip their
+// pixels: scanning layers 0 to 31, the first excluded layer gets bit 3, the next bit 2, then 1 and 0;
+// further excluded layers get none (every light lights them).
+struct LightLayerStencilTable
+{
+    uint32_t excludedLayers = 0;
+    int32_t bitOfLayer[32];
+    int32_t excludedCount = 0;
+};
+// The complement of the AND of the culling masks of the registered lights (lights with mask 0 skipped;
+// no lights: 0).
+uint32_t GetLayersExcludedByLights();
+void AssignLightLayerStencilBits(LightLayerStencilTable& table, uint32_t excludedLayers);
+// The stencil bits of the layers a light's culling mask leaves out (0 for a mask of all layers).
+uint32_t GetLightLayerStencilBits(uint32_t cullingMask, const LightLayerStencilTable& table);
+
 // The stencil reference of one G-buffer draw (before the device's global stencil bits are added).
 uint32_t GBufferStencilReference(bool notLightmapped, bool insideShadowDistance, uint32_t layerBits);
 

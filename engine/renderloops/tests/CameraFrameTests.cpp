@@ -2643,6 +2643,14 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         EXPECT_NEAR(5, left[2], 2);
         EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
         EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        // A culling mask without the quads' layer 0: the layer gets a stencil bit and the light skips it.
+        light->SetCullingMask(~1u);
+        PlayerLoop();
+        const imagediff::Image culled = Read(*target, 64);
+        const uint8_t* unlit = &culled.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, unlit[0], 2);
+        EXPECT_NEAR(77, unlit[1], 2);
+        EXPECT_NEAR(26, unlit[2], 2);
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }

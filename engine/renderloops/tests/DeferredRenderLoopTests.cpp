@@ -136,3 +136,36 @@ TEST(DeferredRenderLoop, GBufferStencilReferences)
         EXPECT_EQ(0u, reference & kDeferredStencilReserved) << "bit 4 is kept for the light volumes";
     }
 }
+
+// The first four excluded layers by layer number get bits 3, 2, 1 and 0; a light's bits are those of the
+// layers its mask leaves out that have one.
+TEST(DeferredRenderLoop, LightLayerStencilBits)
+{
+    LightLayerStencilTable table;
+    const uint32_t excluded = (1u << 3) | (1u << 5) | (1u << 7) | (1u << 9) | (1u << 11);
+    AssignLightLayerStencilBits(table, excluded);
+    EXPECT_EQ(5, table.excludedCount);
+    EXPECT_EQ(excluded, table.excludedLayers);
+    const int32_t expected[32] = {-1, -1, -1, 3, -1, 2, -1, 1, -1, 0, -1, -1, -1, -1, -1, -1,
+                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (int32_t layer = 0; layer < 32; ++layer)
+        EXPECT_EQ(expected[layer], table.bitOfLayer[layer]) << "layer " << layer;
+    struct Case
+    {
+        const char* what;
+        uint32_t mask, bits;
+    };
+    const Case cases[] = {
+        {"every layer", 0xFFFFFFFFu, 0},
+        {"without layer 5", ~(1u << 5), 1u << 2},
+        {"without layers 3 and 9", ~((1u << 3) | (1u << 9)), (1u << 3) | 1u},
+        {"without layer 11 (no bit of its own)", ~(1u << 11), 0},
+        {"without layer 4 (excluded by no light)", ~(1u << 4), 0},
+        {"no layer at all", 0, 15},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bits, GetLightLayerStencilBits(c.mask, table)) << c.what;
+    AssignLightLayerStencilBits(table, 0);
+    EXPECT_EQ(0, table.excludedCount);
+    EXPECT_EQ(0u, GetLightLayerStencilBits(~(1u << 5), table));
+}
