@@ -255,19 +255,22 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
 
 // ---- lighting (every light drawn as a viewport rectangle) ----
 
-void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight& light)
+// Clears the five light-type keywords, then sets the light's (none without a light).
+void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
 {
     static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
     for (const char* name : kNames)
         if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
             keywords.Disable(k);
+    if (light == nullptr)
+        return;
     const char* name = nullptr;
-    if (light.m_Type == kLightSpot)
+    if (light->m_Type == kLightSpot)
         name = "SPOT";
-    else if (light.m_Type == kLightDirectional)
-        name = light.m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
-    else if (light.m_Type == kLightPoint)
-        name = light.m_HasCookie ? "POINT_COOKIE" : "POINT";
+    else if (light->m_Type == kLightDirectional)
+        name = light->m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
+    else if (light->m_Type == kLightPoint)
+        name = light->m_HasCookie ? "POINT_COOKIE" : "POINT";
     if (name != nullptr)
         if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
             keywords.Enable(k);
@@ -354,7 +357,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         if (light.m_Light == nullptr || light.m_Type == kLightArea)
             continue;
         const SharedLightData& shared = *light.m_Light;
-        SetDeferredLightKeywords(state.keywords, light);
+        SetDeferredLightKeywords(state.keywords, &light);
         const int32_t worldToLight = FindBuiltinShaderParam(kBuiltinMatrix, "torvo_WorldToLight");
         if (worldToLight >= 0)
             device.GetBuiltinParamValues().matrices[worldToLight] = DeferredWorldToLight(light);
@@ -406,7 +409,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         device.SetViewMatrix(savedView);
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     }
-    SetDeferredLightKeywords(state.keywords, ActiveLight());
+    SetDeferredLightKeywords(state.keywords, nullptr);
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
     if (context.m_Holder != nullptr)
         RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterLighting, context.m_Nodes);

@@ -60,6 +60,7 @@
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -2679,6 +2680,10 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         const uint8_t* under = &image.rgba[((size_t)32 * 64 + 18) * 4];
         EXPECT_NEAR(0.73f * 127.5f, under[0], 5);
         EXPECT_NEAR(0.73f * 76.5f, under[1], 4);
+        // The light-type keywords are the lights' own: none stays on for what draws after the loop.
+        for (const char* keyword : {"POINT", "SPOT", "DIRECTIONAL"})
+            if (const int32_t k = ShaderKeywords::GetKeywordIndex(keyword); k >= 0)
+                EXPECT_FALSE(GetGlobalShaderState().keywords.IsEnabled(k)) << keyword;
         // The quad's lower left corner (-4.3, -1.8) lies outside the light's rectangle: the start, unlit.
         const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
         EXPECT_NEAR(128, corner[0], 2);
