@@ -9,9 +9,9 @@
 
 #include "engine/camera/ActiveLights.h"
 #include "engine/camera/Camera.h"
-#include "engine/camera/Light.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderNode.h"
@@ -20,21 +20,22 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/objects/DestroyObject.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"
-#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
-#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -53,7 +54,6 @@ constexpr int32_t kGBufferTargetCount = 4;
 constexpr int32_t kReflectionsBuiltinSlot = 14;
 // The deferred reflections material, kept like the shading material.
 int32_t s_ReflectionsMaterialID = 0;
-
 
 uint32_t TopEightBits(float value)
 {
@@ -116,10 +116,12 @@ void GrowBounds(DeferredRenderLoopRecord& loop, const AABB& bounds)
 {
     const Vector3f min = bounds.GetCenter() - bounds.GetExtent();
     const Vector3f max = bounds.GetCenter() + bounds.GetExtent();
-    loop.m_ReceiverMin = Vector3f(std::min(loop.m_ReceiverMin.x, min.x), std::min(loop.m_ReceiverMin.y, min.y),
-                                  std::min(loop.m_ReceiverMin.z, min.z));
-    loop.m_ReceiverMax = Vector3f(std::max(loop.m_ReceiverMax.x, max.x), std::max(loop.m_ReceiverMax.y, max.y),
-                                  std::max(loop.m_ReceiverMax.z, max.z));
+    loop.m_ReceiverMin =
+        Vector3f(std::min(loop.m_ReceiverMin.x, min.x), std::min(loop.m_ReceiverMin.y, min.y),
+                 std::min(loop.m_ReceiverMin.z, min.z));
+    loop.m_ReceiverMax =
+        Vector3f(std::max(loop.m_ReceiverMax.x, max.x), std::max(loop.m_ReceiverMax.y, max.y),
+                 std::max(loop.m_ReceiverMax.z, max.z));
 }
 
 // The classification bytes, the receiver bounds and the forward list, over the sorted objects.
@@ -210,11 +212,11 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
         SetLODFadeForNode(lodFade, batcher, node.lodFade);
         SetSphericalHarmonics(harmonics, batcher, ambientSH);
         const uint32_t reference =
-            GBufferStencilReference(!HasLightmap(node),
-                                    (loop.m_Classification[i] & kDeferredInsideShadowDistance) != 0,
-                                    node.layer >= 0 && node.layer < 32 && loop.m_LayerTable.bitOfLayer[node.layer] >= 0
-                                        ? 1u << loop.m_LayerTable.bitOfLayer[node.layer]
-                                        : 0u) |
+            GBufferStencilReference(
+                !HasLightmap(node), (loop.m_Classification[i] & kDeferredInsideShadowDistance) != 0,
+                node.layer >= 0 && node.layer < 32 && loop.m_LayerTable.bitOfLayer[node.layer] >= 0
+                    ? 1u << loop.m_LayerTable.bitOfLayer[node.layer]
+                    : 0u) |
             static_cast<uint32_t>(device.GetStencilRefBits());
         const Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
         for (int32_t p = 0; p < sub.GetPassCount(); ++p)
@@ -258,7 +260,8 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
 // Clears the five light-type keywords, then sets the light's (none without a light).
 void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
 {
-    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
+                                         "POINT_COOKIE"};
     for (const char* name : kNames)
         if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
             keywords.Disable(k);
@@ -296,8 +299,10 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
         for (float& v : perspective.m_Data)
             v = 0.0f;
         perspective.Get(0, 0) = perspective.Get(1, 1) = shared.m_SpotCotangent;
-        perspective.Get(2, 2) = farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
-        perspective.Get(2, 3) = farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(2, 2) =
+            farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(2, 3) =
+            farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
         perspective.Get(3, 2) = -1.0f;
         Matrix4x4f translate(Matrix4x4f::kIdentity);
         translate.Get(0, 3) = 0.5f;
@@ -362,7 +367,8 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         if (worldToLight >= 0)
             device.GetBuiltinParamValues().matrices[worldToLight] = DeferredWorldToLight(light);
         if (light.m_HasCookie)
-            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID, light.m_CookieInfo.dimension);
+            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
+                                        light.m_CookieInfo.dimension);
         else
             state.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
         const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
@@ -386,7 +392,8 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         GfxStencilState stencil;
         stencil.stencilEnable = 1;
         // The layers the light leaves out are not lit: their bit must be clear where it draws.
-        stencil.readMask = static_cast<uint8_t>(reference | GetLightLayerStencilBits(light.m_CullingMask, layers));
+        stencil.readMask =
+            static_cast<uint8_t>(reference | GetLightLayerStencilBits(light.m_CullingMask, layers));
         stencil.writeMask = 255;
         stencil.stencilFuncFront = stencil.stencilFuncBack = 3; // equal
         Matrix4x4f ortho;
@@ -400,7 +407,8 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         {
             device.SetStencilState(device.CreateStencilState(stencil), static_cast<int32_t>(reference));
             const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            DrawViewportRectangle(device, camera, light.m_Type == kLightDirectional ? whole : light.m_ScreenRects[0],
+            DrawViewportRectangle(device, camera,
+                                  light.m_Type == kLightDirectional ? whole : light.m_ScreenRects[0],
                                   camera.GetNear() * 1.001f);
             if (light.m_HasTwoRects && light.m_Type != kLightDirectional)
                 DrawViewportRectangle(device, camera, light.m_ScreenRects[1], camera.GetNear() * 1.001f);
@@ -444,7 +452,8 @@ uint32_t CubeTextureOf(int32_t instanceID)
 
 // Draws pass `pass` of the material over the whole viewport at the near plane under the unit orthographic
 // projection; the device matrices come back afterwards.
-void DrawFullViewport(GfxDevice& device, Camera& camera, Material& material, int32_t pass, GlobalShaderState& state)
+void DrawFullViewport(GfxDevice& device, Camera& camera, Material& material, int32_t pass,
+                      GlobalShaderState& state)
 {
     const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
                      projection = device.GetProjectionMatrix();
@@ -500,7 +509,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
 
     GlobalShaderState& state = GetGlobalShaderState();
-    static const FastPropertyName kLightAsQuad("_LightAsQuad"), kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+    static const FastPropertyName kLightAsQuad("_LightAsQuad"), kSrcBlend("_SrcBlend"),
+        kDstBlend("_DstBlend");
     state.properties.SetFloat(kLightAsQuad, 1.0f);
     const float inf = std::numeric_limits<float>::infinity();
     ReflectionProbes* probes = GetReflectionProbesPtr();
@@ -509,8 +519,9 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
         const float hdrValues[4] = {intensity, 1.0f, 0.0f, 0.0f};
         const float boxMin[4] = {-inf, -inf, -inf, 1.0f}, boxMax[4] = {inf, inf, inf, 1.0f};
         const float position[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 1};
-        SetProbeValues(state.properties, probes != nullptr ? CubeTextureOf(probes->GetDefaultReflectionID()) : 0u,
-                       hdrValues, boxMin, boxMax, position, second);
+        SetProbeValues(state.properties,
+                       probes != nullptr ? CubeTextureOf(probes->GetDefaultReflectionID()) : 0u, hdrValues,
+                       boxMin, boxMax, position, second);
         material.SetFloat(kSrcBlend, 1.0f);
         material.SetFloat(kDstBlend, 0.0f);
         DrawFullViewport(device, camera, material, 0, state);
@@ -546,8 +557,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
             const float boxMin[4] = {min.x, min.y, min.z, 1.0f}, boxMax[4] = {max.x, max.y, max.z, 1.0f};
             const float position[4] = {where.x, where.y, where.z, probe->m_BoxProjection ? 1.0f : 0.0f};
             const float second[4] = {0, 0, 0, 0.001f};
-            SetProbeValues(state.properties, CubeTextureOf(probe->GetTexture()), hdrValues, boxMin, boxMax, position,
-                           second);
+            SetProbeValues(state.properties, CubeTextureOf(probe->GetTexture()), hdrValues, boxMin, boxMax,
+                           position, second);
             DrawFullViewport(device, camera, material, 0, state);
         }
     }
@@ -562,7 +573,8 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
 void AddReflectionsToLightBuffer(Camera& camera, Material& material, RenderTexture* reflections,
                                  RenderTexture& lightBuffer, RenderTexture* cameraTarget, bool hdr)
 {
-    if (reflections == nullptr || material.GetShader() == nullptr || material.GetShader()->GetParsedShader() == nullptr)
+    if (reflections == nullptr || material.GetShader() == nullptr ||
+        material.GetShader()->GetParsedShader() == nullptr)
         return;
     const Tintwork::RuntimeShader& parsed = *material.GetShader()->GetParsedShader();
     if (parsed.GetSubShaderCount() == 0 || parsed.GetSubShader(0).GetPassCount() <= 1)
@@ -581,6 +593,53 @@ void AddReflectionsToLightBuffer(Camera& camera, Material& material, RenderTextu
     RenderTexture* owners[1] = {&lightBuffer};
     RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
     DrawFullViewport(device, camera, material, 1, state);
+}
+
+// ---- depth textures ----
+
+int32_t s_CombineMaterialID = 0;
+constexpr int32_t kDepthNormalsBuiltinSlot = 4;
+
+// The camera's depth-normals texture combined from the G-buffer by "Hidden/Internal-CombineDepthNormals"
+// (its material made once); null without the shader or a target.
+RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+    Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_CombineMaterialID));
+    if (material != nullptr && (shader == nullptr || material->GetShader() != shader))
+    {
+        DestroyObject(material);
+        material = nullptr;
+    }
+    if (material == nullptr && shader != nullptr)
+        material = Material::CreateMaterial(shader, 61);
+    s_CombineMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    if (material == nullptr)
+        return nullptr;
+    RenderTexturePool* pool = GetRenderTexturePool();
+    RenderTexture* target =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, 0, 0, kRenderTextureReadWriteLinear, 0, 1) : nullptr;
+    if (target == nullptr)
+        return nullptr;
+    target->SetFilterMode(0);
+    target->SetName("Camera DepthNormals");
+    if (!target->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(target);
+        return nullptr;
+    }
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    // What the combine pass discards keeps "far away, facing the camera".
+    const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    GetGfxDevice().Clear(kGfxClearColor, cleared, 1.0f, 0);
+    BlitWithMaterial(nullptr, target, *material, 0);
+    context.SetBuiltinRT(kDepthNormalsBuiltinSlot, target);
+    static const FastPropertyName kDepthNormals("_CameraDepthNormalsTexture"),
+        kLastDepthNormals("_LastCameraDepthNormalsTexture");
+    target->SetAsSheetTexture(kDepthNormals, GetGlobalShaderState().properties);
+    target->SetAsSheetTexture(kLastDepthNormals, GetGlobalShaderState().properties);
+    return target;
 }
 
 RenderTexture* CameraTarget(const Camera& camera)
@@ -610,7 +669,8 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     GlobalShaderState& state = GetGlobalShaderState();
-    state.properties.SetFloat(FastPropertyName("_StencilNonBackground"), (float)kDeferredStencilNonBackground);
+    state.properties.SetFloat(FastPropertyName("_StencilNonBackground"),
+                              (float)kDeferredStencilNonBackground);
     // Colour only: the depth and stencil of the G-buffer pass stay for the passes after this one.
     if (camera.GetClearFlags() == 1 || camera.GetClearFlags() == 2)
         camera.Clear(true);
@@ -769,7 +829,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
     auto* loop = new (memory) DeferredRenderLoopRecord(context);
     const BuildSettings* build = GetBuildSettingsPtr();
-    loop->m_DynamicBatching = build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
+    loop->m_DynamicBatching =
+        build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
     loop->m_Objects = opaque;
     AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
     SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
@@ -791,7 +852,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     stencil.stencilEnable = 1;
     stencil.readMask = 255;
     stencil.writeMask = kDeferredStencilWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = 8; // always
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;     // always
     stencil.stencilPassOpFront = stencil.stencilPassOpBack = 2; // replace
     const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
     const uint32_t mask = GetGraphicsCaps().renderTextureFormatMask;
@@ -806,7 +867,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         if (i == 3 && hdr)
         {
             targets[i] = cameraTarget;
-            colors[i] = cameraTarget != nullptr ? cameraTarget->GetColorSurface() : device.GetBackBufferColorSurface();
+            colors[i] = cameraTarget != nullptr ? cameraTarget->GetColorSurface()
+                                                : device.GetBackBufferColorSurface();
             continue;
         }
         const int32_t format = i >= 2 && wideFormat ? 8 : 0;
@@ -837,7 +899,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         return out;
     }
     out.ran = true;
-    RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
     const bool keepDepth = camera.GetClearFlags() == 4;
     const uint32_t surfaceFlags = 4u | (keepDepth ? 0u : 8u) | (hdr ? 1u : 0u);
     if (hdr)
@@ -859,7 +922,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         device.SetViewMatrix(context.m_WorldToCamera);
     }
 
-    const int32_t threads = kDeferredPassStateMultiThreaded ? static_cast<int32_t>(GetJobQueueThreadCount()) : 1;
+    const int32_t threads =
+        kDeferredPassStateMultiThreaded ? static_cast<int32_t>(GetJobQueueThreadCount()) : 1;
     const uint32_t count = static_cast<uint32_t>(loop->m_Objects.size());
     const uint32_t chunk = std::max<uint32_t>(count / static_cast<uint32_t>(std::max(threads, 1)) + 1, 128u);
     dynamic_array<GfxDeviceAsyncCommand::Arg*> scratches{kMemTempJobAlloc};
@@ -877,7 +941,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
             break;
     }
     JobFence none;
-    device.ExecuteAsync(static_cast<int32_t>(scratches.size()), &DrawGBufferRange, scratches.data(), nullptr, none);
+    device.ExecuteAsync(static_cast<int32_t>(scratches.size()), &DrawGBufferRange, scratches.data(), nullptr,
+                        none);
     for (GfxDeviceAsyncCommand::Arg* scratch : scratches)
         static_cast<DeferredRenderLoopScratch*>(scratch)->Release();
     device.SetViewMatrix(context.m_WorldToCamera);
@@ -901,20 +966,24 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
             targets[i]->SetAsSheetTexture(kGBufferNames[i], state.properties);
 
     // Deferred reflections when the graphics settings have them on, added into the light buffer.
-    const BuiltinShaderSettings& reflectionsEntry = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
-    Material* reflectionsSlot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_ReflectionsMaterialID));
+    const BuiltinShaderSettings& reflectionsEntry =
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+    Material* reflectionsSlot =
+        dynamic_instanceID_cast<Material>(Object::IDToPointer(s_ReflectionsMaterialID));
     Material* reflectionsMaterial = PrepareBuiltinShaderMaterial(reflectionsEntry, reflectionsSlot, 1, 61);
     s_ReflectionsMaterialID = reflectionsSlot != nullptr ? reflectionsSlot->GetInstanceID() : 0;
     if (reflectionsEntry.m_Mode != 0 && reflectionsMaterial != nullptr)
     {
-        RenderTexture* reflections = RenderDeferredReflections(context, camera, *reflectionsMaterial, cameraTarget, hdr);
-        AddReflectionsToLightBuffer(camera, *reflectionsMaterial, reflections, *targets[3], cameraTarget, hdr);
+        RenderTexture* reflections =
+            RenderDeferredReflections(context, camera, *reflectionsMaterial, cameraTarget, hdr);
+        AddReflectionsToLightBuffer(camera, *reflectionsMaterial, reflections, *targets[3], cameraTarget,
+                                    hdr);
         device.SetViewMatrix(context.m_WorldToCamera);
     }
 
     // Every light of the camera into the light buffer.
-    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget, hdr,
-                         loop->m_LayerTable);
+    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget,
+                         hdr, loop->m_LayerTable);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.
@@ -928,6 +997,10 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     }
     else
         BlitDeferredLightBuffer(context, camera, *material, targets[3]);
+
+    // The depth-normals texture the camera asked for, from the G-buffer.
+    if ((camera.GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)
+        out.depthNormals = RenderCombinedDepthNormals(context);
 
     ActivateCameraTarget(camera);
     device.SetViewMatrix(context.m_WorldToCamera);

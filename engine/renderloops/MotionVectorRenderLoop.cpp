@@ -103,10 +103,11 @@ RenderTexture* RenderMotionVectors(RenderLoopContext& context)
         ((GetGraphicsCaps().renderTextureFormatMask >> kMotionTextureFormat) & 1u) == 0)
         return nullptr;
     Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_MotionMaterialID));
-    Material* material =
-        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors), slot, 3, 61);
+    Material* material = PrepareBuiltinShaderMaterial(
+        settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors), slot, 3, 61);
     s_MotionMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
-    if (material == nullptr || material->GetShader() == nullptr || material->GetShader()->GetParsedShader() == nullptr)
+    if (material == nullptr || material->GetShader() == nullptr ||
+        material->GetShader()->GetParsedShader() == nullptr)
         return nullptr;
     Shader& motionShader = *material->GetShader();
     Tintwork::RuntimeShader& parsed = *motionShader.GetParsedShader();
@@ -161,8 +162,8 @@ RenderTexture* RenderMotionVectors(RenderLoopContext& context)
     Matrix4x4f previous = camera->GetPreviousViewProjection();
     device.CalculateDeviceProjectionMatrix(previous, GetGraphicsCaps().usesMinusOneToOneDepth, false);
     static const FastPropertyName kPreviousVP("_PreviousVP"), kNonJitteredVP("_NonJitteredVP"),
-        kPreviousM("_PreviousM"), kHasLastPosition("_HasLastPositionData"), kDepthBias("_MotionVectorDepthBias"),
-        kMotionTexture("_CameraMotionVectorsTexture");
+        kPreviousM("_PreviousM"), kHasLastPosition("_HasLastPositionData"),
+        kDepthBias("_MotionVectorDepthBias"), kMotionTexture("_CameraMotionVectorsTexture");
     material->SetMatrix(kPreviousVP, previous.m_Data);
     material->SetMatrix(kNonJitteredVP, nonJittered.m_Data);
 
@@ -198,18 +199,20 @@ RenderTexture* RenderMotionVectors(RenderLoopContext& context)
         if ((node.rendererData.m_RendererFlags & kRendererMotionVectorsBit) == 0)
             continue;
         int32_t ownPass = -1;
-        const Tintwork::RuntimeShader* own = object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
+        const Tintwork::RuntimeShader* own =
+            object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
         if (own != nullptr && own->GetSubShaderCount() > 0)
             ownPass = FindMotionVectorPass(own->GetActiveSubShader());
-        if (ownPass < 0 && MotionMatricesMatch(node.rendererData.m_WorldMatrix, node.rendererData.m_PrevWorldMatrix))
+        if (ownPass < 0 &&
+            MotionMatricesMatch(node.rendererData.m_WorldMatrix, node.rendererData.m_PrevWorldMatrix))
             continue;
         MotionRecord record;
         record.object = i;
         if (ownPass >= 0 && node.materials != nullptr && object.materialSlot < node.materialCount &&
             node.materials[object.materialSlot].sharedMaterialData != nullptr)
         {
-            record.material =
-                static_cast<const SharedMaterialData*>(node.materials[object.materialSlot].sharedMaterialData);
+            record.material = static_cast<const SharedMaterialData*>(
+                node.materials[object.materialSlot].sharedMaterialData);
             record.shader = object.shader;
             record.subShader = own->activeSubShader;
             record.pass = ownPass;

@@ -2521,6 +2521,34 @@ void main() { fragColor = texelFetch(_CameraReflectionsTexture, ivec2(gl_FragCoo
 #endif
 )";
 
+// The depth-normals combine shader: the G-buffer's normals where a deferred object wrote them; elsewhere
+// it discards, and the target keeps its clear.
+const char* const kCombineText = R"(Shader "Hidden/Internal-CombineDepthNormals" {
+SubShader { Pass { ZTest Always ZWrite Off Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kCombineGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture2;
+out vec4 fragColor;
+void main()
+{
+    vec4 n = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0);
+    if (n.a == 0.0)
+        discard;
+    fragColor = vec4(n.rgb, 1.0);
+}
+#endif
+)";
+
 // One of the graphics settings' built-in shaders for one test, the previous one back after it.
 struct DeferredShaderSetting
 {
@@ -2548,7 +2576,7 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
     const WorkerCountScope workers;
     // Outlives the camera: at the end of the final pass it copies the G-buffer's normals target (slot 12)
     // into `normals`, and records the camera events of the render.
-    RenderingCommandBuffer copyNormals("normals");
+    RenderingCommandBuffer copyNormals("normals"), copyDepthNormals("depth-normals");
     std::vector<std::unique_ptr<RenderingCommandBuffer>> eventBuffers;
     FrameObjects scene;
     RenderTexture* normals = MakeTarget(scene, 64);
@@ -2707,6 +2735,30 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         EXPECT_NEAR(13, left[2], 2);
         EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
         EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+    }
+    // A camera asking for depth-normals gets them combined from the G-buffer: the quad's normals, the
+    // clear (0.5, 0.5, 1, 1) where no deferred object lies. An end-of-camera command buffer copies them.
+    {
+        Material* combine = MakeGlslShaderMaterial(kCombineText, kCombineGlsl, scene.objects);
+        ASSERT_NE(nullptr, combine);
+        GetScriptMapperPtr()->AddShader(PPtr<Shader>(combine->GetShader()), "Hidden/Internal-CombineDepthNormals");
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        RenderTexture* depthNormals = MakeTarget(scene, 64);
+        CommandBufferWriter(copyDepthNormals)
+            .Blit(BuiltinTarget(kBuiltinTargetDepthNormals), TextureTarget(depthNormals->GetInstanceID()));
+        camera->AddCommandBuffer(kCameraEventAfterEverything, &copyDepthNormals);
+        camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+        PlayerLoop();
+        camera->SetDepthTextureMode(0);
+        const imagediff::Image image = Read(*depthNormals, 64);
+        const uint8_t* quad = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, quad[0], 2);
+        EXPECT_NEAR(128, quad[1], 2);
+        EXPECT_EQ(0, quad[2]);
+        const uint8_t* elsewhere = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_NEAR(128, elsewhere[0], 1);
+        EXPECT_NEAR(128, elsewhere[1], 1);
+        EXPECT_EQ(255, elsewhere[2]);
     }
     // No deferred shading shader: both quads are drawn forward (the deferred-only quad has no forward
     // pass and draws nothing), the forward quad as before.

@@ -71,16 +71,64 @@ TEST(DeferredRenderLoop, TheGBufferOrderTakesItsKeysInTurn)
         return o;
     };
     const Case cases[] = {
-        {"sorting key", with([](Object& o) { o.sortingKey = 1; o.queue = 3000; }),
+        {"sorting key",
+         with(
+             [](Object& o)
+             {
+                 o.sortingKey = 1;
+                 o.queue = 3000;
+             }),
          with([](Object& o) { o.sortingKey = 2; })},
-        {"queue", with([](Object& o) { o.queue = 1000; o.material = 9; }), with([](Object& o) { o.queue = 2000; })},
-        {"lightmap", with([](Object& o) { o.lightmap = 3; o.material = 9; }), with([](Object& o) { o.lightmap = 4; })},
-        {"static batch, larger first", with([](Object& o) { o.combinedMesh = 7; o.material = 9; }),
+        {"queue",
+         with(
+             [](Object& o)
+             {
+                 o.queue = 1000;
+                 o.material = 9;
+             }),
+         with([](Object& o) { o.queue = 2000; })},
+        {"lightmap",
+         with(
+             [](Object& o)
+             {
+                 o.lightmap = 3;
+                 o.material = 9;
+             }),
+         with([](Object& o) { o.lightmap = 4; })},
+        {"static batch, larger first",
+         with(
+             [](Object& o)
+             {
+                 o.combinedMesh = 7;
+                 o.material = 9;
+             }),
          with([](Object& o) { o.combinedMesh = 2; })},
-        {"material", with([](Object& o) { o.material = 1; o.meshKey = 0; }),
-         with([](Object& o) { o.material = 2; o.meshKey = 5; })},
-        {"mesh key, larger first", with([](Object& o) { o.meshKey = 9; o.distance = -5; }),
-         with([](Object& o) { o.meshKey = 1; o.distance = 0; })},
+        {"material",
+         with(
+             [](Object& o)
+             {
+                 o.material = 1;
+                 o.meshKey = 0;
+             }),
+         with(
+             [](Object& o)
+             {
+                 o.material = 2;
+                 o.meshKey = 5;
+             })},
+        {"mesh key, larger first",
+         with(
+             [](Object& o)
+             {
+                 o.meshKey = 9;
+                 o.distance = -5;
+             }),
+         with(
+             [](Object& o)
+             {
+                 o.meshKey = 1;
+                 o.distance = 0;
+             })},
         {"distance, nearer first", with([](Object& o) { o.distance = -1.0f; }),
          with([](Object& o) { o.distance = -4.0f; })},
     };
@@ -126,8 +174,8 @@ TEST(DeferredRenderLoop, GBufferStencilReferences)
         uint32_t layers, expected;
     };
     const Case cases[] = {
-        {false, true, 0, 128},       {true, true, 0, 192},        {false, false, 0, 160},
-        {true, false, 0, 224},       {true, true, 5, 197},        {false, true, 0x1F, 143},
+        {false, true, 0, 128}, {true, true, 0, 192}, {false, false, 0, 160},
+        {true, false, 0, 224}, {true, true, 5, 197}, {false, true, 0x1F, 143},
     };
     for (const Case& c : cases)
     {
@@ -146,7 +194,7 @@ TEST(DeferredRenderLoop, LightLayerStencilBits)
     AssignLightLayerStencilBits(table, excluded);
     EXPECT_EQ(5, table.excludedCount);
     EXPECT_EQ(excluded, table.excludedLayers);
-    const int32_t expected[32] = {-1, -1, -1, 3, -1, 2, -1, 1, -1, 0, -1, -1, -1, -1, -1, -1,
+    const int32_t expected[32] = {-1, -1, -1, 3,  -1, 2,  -1, 1,  -1, 0,  -1, -1, -1, -1, -1, -1,
                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     for (int32_t layer = 0; layer < 32; ++layer)
         EXPECT_EQ(expected[layer], table.bitOfLayer[layer]) << "layer " << layer;
