@@ -1115,11 +1115,10 @@ void LoadOrthoProjection(GfxDevice& device, float nearPlane, float farPlane)
 {
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
-    // A new view resets the device's world matrix: the caller's world comes back after it.
-    const Matrix4x4f world = device.GetWorldMatrix();
     device.SetProjectionMatrix(ortho);
+    // The identity view also resets the world matrix: the unit quads drawn next need no matrix left by the
+    // last renderer.
     device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-    device.SetWorldMatrix(world);
 }
 
 uint32_t GfxDevice::GetImmediateVertexCount() const

@@ -730,5 +730,5 @@ intptr_t FindNativeTexture(TextureID texture);
 void ResetGfxDeviceGlobalsForTests();
 
 // An orthographic projection of the unit square (0 to 1 in x and y) from `nearPlane` to `farPlane` and an
-// identity view on the device; the world matrix stays as it was.
+// identity view on the device, which resets the world matrix too.
 void LoadOrthoProjection(GfxDevice& device, float nearPlane, float farPlane);

@@ -94,7 +94,10 @@ void UpdateDeferredCapabilities(GraphicsCaps& caps)
     caps.hasLightPrepass = caps.shaderLevel >= 30 && caps.hasRenderTextures && caps.hasNativeDepthTexture &&
                            caps.hasNonPowerOfTwoTextures && caps.hasMipMappedRenderTargets &&
                            (memory >= 450 || memory == 0);
-    caps.hasDeferredShading = false;
+    // Deferred shading needs four colour targets drawn at once and half-float targets (format 2) for
+    // its light buffer, over the same shader level as the pre-pass.
+    caps.hasDeferredShading = caps.shaderLevel >= 30 && caps.hasRenderTextures && caps.hasNativeDepthTexture &&
+                              caps.maxRenderTargets >= 4 && ((caps.renderTextureFormatMask >> 2) & 1u) != 0;
     GetGraphicsCapsUpdateCallbacks().Invoke();
 }
 

@@ -6,9 +6,11 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/MotionVectorRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -196,11 +198,25 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
 
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
 
-    // The deferred paths are not built: every path draws its opaque objects forward.
-    RenderForward(*context, context->m_Opaque, cullingOutput, true, false, true, 0);
+    // Deferred shading draws the opaque objects it can into the G-buffer and hands the rest to the
+    // forward loop; without its material (or its targets) every opaque object draws forward.
+    bool drawn = false;
+    if (renderingPath == 3)
+    {
+        dynamic_array<RenderObjectEntry> leftovers{kMemTempJobAlloc};
+        const DeferredLoopOutputs deferred =
+            RunDeferredRenderLoop(*context, context->m_Opaque, leftovers, cullingOutput);
+        if (deferred.ran)
+        {
+            drawn = true;
+            RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
+        }
+    }
+    if (!drawn)
+        RenderForward(*context, context->m_Opaque, cullingOutput, true, false, true, 0);
 
     context->m_Camera->RenderSkybox();
-    // No motion-vector pass yet.
+    RenderMotionVectors(*context);
     RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
     RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);
 

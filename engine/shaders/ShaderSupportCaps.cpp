@@ -30,6 +30,7 @@ ShaderSupportCaps MakeShaderSupportCaps(int32_t renderer)
     caps.hasRenderTextures = g.hasRenderTextures;
     caps.npotRenderTextureLevel = g.npotRenderTextureLevel;
     caps.maxTextureImageUnits = g.maxTextureUnits;
+    caps.deferredShading = g.hasDeferredShading;
     switch (renderer)
     {
     case kGfxRendererOpenGLES20:

@@ -27,8 +27,8 @@ struct ShaderSupportCaps
 };
 
 // The values for a renderer code (4 null: everything; 8, 11, 17 OpenGL ES and desktop core: no logical
-// blend operations and no advanced equations; 16 Metal), with the render-texture and texture-unit facts
-// of the graphics capability record.
+// blend operations and no advanced equations; 16 Metal), with the render-texture, texture-unit and
+// deferred-shading facts of the graphics capability record.
 ShaderSupportCaps MakeShaderSupportCaps(int32_t renderer);
 // The explicit values when set, else MakeShaderSupportCaps of the current device's renderer.
 ShaderSupportCaps GetShaderSupportCaps();

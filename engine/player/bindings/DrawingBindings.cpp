@@ -134,9 +134,13 @@ int32_t Primitive(int32_t mode)
     }
 }
 
+// The script's world matrix (GL.MultMatrix before the call) stays: only projection and view change.
 void LoadOrtho()
 {
-    LoadOrthoProjection(GetGfxDevice(), -1.0f, 100.0f);
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f world = device.GetWorldMatrix();
+    LoadOrthoProjection(device, -1.0f, 100.0f);
+    device.SetWorldMatrix(world);
 }
 
 // A far edge converted to unsigned 32 bits by truncation: negative edges become 0.

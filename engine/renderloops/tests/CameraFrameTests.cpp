@@ -51,6 +51,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/MotionVectorRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
@@ -59,6 +60,7 @@
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -2361,4 +2363,546 @@ TEST(ShadowCascaded, TheLightsCommandBuffersRunAtTheirEvents)
     EXPECT_EQ(1, GetLightCommandBufferCount(id, 0));
     DestroyObject(lamp);
     EXPECT_EQ(0, GetLightCommandBufferCount(id, 0)) << "the destroyed light's buffers went with it";
+}
+
+namespace
+{
+// The deferred shading shader: pass 0 lights the G-buffer's albedo by the light's direction and colour
+// into the light buffer with the blend the loop chooses; pass 1 copies the light buffer into the camera's
+// target, which the loop keeps to the pixels a deferred object covers (stencil bit 128).
+const char* const kDeferredShadingText = R"(Shader "Test/Deferred Shading" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kDeferredLightGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture2;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, p, 0).rgb;
+    vec3 n = texelFetch(_CameraGBufferTexture2, p, 0).rgb * 2.0 - 1.0;
+    float d = max(0.0, dot(n, -_LightDir.xyz));
+    fragColor = vec4(albedo * _LightColor.rgb * d, 1.0);
+}
+#endif
+)";
+
+const char* const kDeferredShadingGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+
+// A surface with a deferred pass only: albedo, specular, normal and the light buffer's start (its
+// colour at half, as its ambient and emission).
+const char* const kDeferredSurfaceText = R"(Shader "Test/Deferred Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="Deferred" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// (Target 1 holds the world position, a tenth of it around 0.5, for the test's point lights.)
+const char* const kDeferredSurfaceGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+out vec3 world;
+void main()
+{
+    world = (torvo_ObjectToWorld * _glesVertex).xyz;
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+in vec3 world;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 position;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    albedo = _Color;
+    position = vec4(world * 0.1 + 0.5, 1.0);
+    normal = vec4(0.5, 0.5, 0.0, 1.0);
+    light = vec4(_Color.rgb * 0.5, 1.0);
+}
+#endif
+)";
+
+// A point light's pass 0 for the G-buffer above: 1 - (distance / range)^2 from "_LightPos".
+const char* const kDeferredPointLightGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture1;
+uniform vec4 _LightPos;
+uniform vec4 _LightColor;
+out vec4 fragColor;
+void main()
+{
+    vec3 world = (texelFetch(_CameraGBufferTexture1, ivec2(gl_FragCoord.xy), 0).xyz - 0.5) * 10.0;
+    vec3 d = world - _LightPos.xyz;
+    float attenuation = clamp(1.0 - dot(d, d) * _LightPos.w, 0.0, 1.0);
+    fragColor = vec4(_LightColor.rgb * attenuation, 1.0);
+}
+#endif
+)";
+
+// The reflections shader: pass 0 draws a grey reflection (0.5) into the reflections target, pass 1 lays
+// the reflections target into the light buffer with the blend the loop chooses.
+const char* const kReflectionsText = R"(Shader "Test/Deferred Reflections" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off Blend [_SrcBlend] [_DstBlend]
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kGreyReflectionGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.5, 0.5, 1.0); }
+#endif
+)";
+
+const char* const kAddReflectionsGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraReflectionsTexture;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(_CameraReflectionsTexture, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+
+// The depth-normals combine shader: the G-buffer's normals where a deferred object wrote them; elsewhere
+// it discards, and the target keeps its clear.
+const char* const kCombineText = R"(Shader "Hidden/Internal-CombineDepthNormals" {
+SubShader { Pass { ZTest Always ZWrite Off Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kCombineGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture2;
+out vec4 fragColor;
+void main()
+{
+    vec4 n = texelFetch(_CameraGBufferTexture2, ivec2(gl_FragCoord.xy), 0);
+    if (n.a == 0.0)
+        discard;
+    fragColor = vec4(n.rgb, 1.0);
+}
+#endif
+)";
+
+// One of the graphics settings' built-in shaders for one test, the previous one back after it.
+struct DeferredShaderSetting
+{
+    BuiltinShaderSettings& entry;
+    ShaderObjectRef saved;
+    DeferredShaderSetting(GraphicsSettings& graphics, Shader* shader, int32_t type = kBuiltinShaderDeferred)
+        : entry(graphics.GetBuiltinShaderSettings(type)), saved(entry.m_Shader)
+    {
+        entry.m_Shader.ref = PPtr<Object>(shader);
+    }
+    ~DeferredShaderSetting() { entry.m_Shader = saved; }
+};
+} // namespace
+
+// A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
+// its object without a deferred pass forward after it; the background keeps the camera's clear colour. A
+// directional light is added into the light buffer by the deferred shading material's first pass, and the
+// deferred reflections into it by the reflections material. Without the deferred shading shader the same
+// camera draws everything forward.
+TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwardLoop)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading) << "OpenGL ES 3 on the software rasteriser has 4 targets";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    // Outlives the camera: at the end of the final pass it copies the G-buffer's normals target (slot 12)
+    // into `normals`, and records the camera events of the render.
+    RenderingCommandBuffer copyNormals("normals"), copyDepthNormals("depth-normals");
+    std::vector<std::unique_ptr<RenderingCommandBuffer>> eventBuffers;
+    FrameObjects scene;
+    RenderTexture* normals = MakeTarget(scene, 64);
+    Material* shading = MakeGlslShaderMaterialOfSources(kDeferredShadingText,
+                                                        {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
+    ASSERT_NE(nullptr, shading);
+    Material* surface = MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
+    ASSERT_NE(nullptr, surface);
+    const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    surface->SetColor(FastPropertyName("_Color"), orange);
+    Material* forward = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, forward);
+    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *surface, Vector3f(-2.5f, 0, 0), false, 0,
+                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, scene.objects), *forward, Vector3f(2.5f, 0, 0), false, 0,
+                    scene.objects);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    camera->SetRenderingPath(3);
+    ASSERT_EQ(3, camera->CalculateRenderingPath());
+
+    CommandBufferWriter(copyNormals)
+        .Blit(BuiltinTarget(kBuiltinTargetGBuffer2), TextureTarget(normals->GetInstanceID()));
+    CameraBuffersGuard guard{camera};
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyNormals);
+    for (int32_t event = 0; event < kCameraEventCount; ++event)
+    {
+        eventBuffers.push_back(std::make_unique<RenderingCommandBuffer>("event"));
+        CommandBufferWriter(*eventBuffers.back()).IssuePluginEvent(&RecordEvent, event);
+        camera->AddCommandBuffer(event, eventBuffers.back().get());
+    }
+    {
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        UseWorkers(0);
+        s_Events.clear();
+        PlayerLoop();
+        // The depth texture a deferred camera always has, the G-buffer, lighting and final events, then
+        // the leftovers' forward events and the rest (no reflections, no skybox).
+        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredGBufferAndLeftovers.png", 2, 0.5);
+        // The normals the deferred quad wrote, (0.5, 0.5, 0, 1); nothing elsewhere.
+        const imagediff::Image normalsImage = Read(*normals, 64);
+        Compare(normalsImage, "DeferredNormalsTarget.png", 2, 0.5);
+        const uint8_t* normal = &normalsImage.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, normal[0], 2);
+        EXPECT_NEAR(128, normal[1], 2);
+        EXPECT_EQ(0, normal[2]);
+        EXPECT_EQ(0, normalsImage.rgba[((size_t)32 * 64 + 48) * 4 + 1]) << "the forward quad writes no normals";
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            PlayerLoop();
+            EXPECT_EQ(image.rgba, Read(*target, 64).rgba) << count << " workers";
+        }
+        UseWorkers(0);
+        // The deferred quad shows its light buffer (half its colour), the forward quad its vertex colour
+        // (0.9 at its middle), the background the clear colour.
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(77, left[1], 2);
+        EXPECT_NEAR(26, left[2], 2);
+        const uint8_t* right = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_EQ(0, right[0]);
+        EXPECT_GT(right[1], 200);
+        const uint8_t* corner = &image.rgba[((size_t)2 * 64 + 2) * 4];
+        EXPECT_EQ(0, corner[0]);
+        EXPECT_NEAR(64, corner[2], 1);
+    }
+    // A directional light along the view adds its light: in LDR it multiplies the buffer, so the quad
+    // shows its ambient start times albedo times the light (orange squared, at half).
+    {
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Deferred Sun", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredDirectionalLight.png", 2, 0.5);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(46, left[1], 2);
+        EXPECT_NEAR(5, left[2], 2);
+        EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        // A culling mask without the quads' layer 0: the layer gets a stencil bit and the light skips it.
+        light->SetCullingMask(~1u);
+        PlayerLoop();
+        const imagediff::Image culled = Read(*target, 64);
+        const uint8_t* unlit = &culled.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, unlit[0], 2);
+        EXPECT_NEAR(77, unlit[1], 2);
+        EXPECT_NEAR(26, unlit[2], 2);
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
+    }
+    // A point light in front of the deferred quad is drawn over its screen rectangle alone: it lights
+    // the quad by its falloff inside the rectangle, and the pixels outside it keep the light buffer as the
+    // G-buffer left it.
+    {
+        Material* pointShading = MakeGlslShaderMaterialOfSources(
+            kDeferredShadingText, {kDeferredPointLightGlsl, kDeferredShadingGlsl}, scene.objects);
+        ASSERT_NE(nullptr, pointShading);
+        DeferredShaderSetting setting(*graphics, pointShading->GetShader());
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Deferred Lamp", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        lamp->GetTransform()->SetPosition(Vector3f(-2.5f, 0.0f, -0.5f));
+        Light* light = lamp->QueryComponent<Light>();
+        light->SetType(kLightPoint);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetRange(1.0f);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "DeferredPointLight.png", 2, 0.5);
+        // The perspective camera sees 5.77 units either side at the quads. Under the light (x -2.4, 0.52
+        // away: 1 - 0.27 of the light buffer's start, the positions stored at 8 bits).
+        const uint8_t* under = &image.rgba[((size_t)32 * 64 + 18) * 4];
+        EXPECT_NEAR(0.73f * 127.5f, under[0], 5);
+        EXPECT_NEAR(0.73f * 76.5f, under[1], 4);
+        // The light-type keywords are the lights' own: none stays on for what draws after the loop.
+        for (const char* keyword : {"POINT", "SPOT", "DIRECTIONAL"})
+            if (const int32_t k = ShaderKeywords::GetKeywordIndex(keyword); k >= 0)
+                EXPECT_FALSE(GetGlobalShaderState().keywords.IsEnabled(k)) << keyword;
+        // The quad's lower left corner (-4.3, -1.8) lies outside the light's rectangle: the start, unlit.
+        const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
+        EXPECT_NEAR(128, corner[0], 2);
+        EXPECT_NEAR(77, corner[1], 2);
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
+    }
+    // Deferred reflections: the grey reflection multiplies the LDR light buffer, halving the quad.
+    {
+        Material* reflections = MakeGlslShaderMaterialOfSources(
+            kReflectionsText, {kGreyReflectionGlsl, kAddReflectionsGlsl}, scene.objects);
+        ASSERT_NE(nullptr, reflections);
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        DeferredShaderSetting reflectionSetting(*graphics, reflections->GetShader(),
+                                                kBuiltinShaderDeferredReflections);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(64, left[0], 2);
+        EXPECT_NEAR(38, left[1], 2);
+        EXPECT_NEAR(13, left[2], 2);
+        EXPECT_GT(image.rgba[((size_t)32 * 64 + 48) * 4 + 1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+    }
+    // A camera asking for depth-normals gets them combined from the G-buffer: the quad's normals, the
+    // clear (0.5, 0.5, 1, 1) where no deferred object lies. An end-of-camera command buffer copies them.
+    {
+        Material* combine = MakeGlslShaderMaterial(kCombineText, kCombineGlsl, scene.objects);
+        ASSERT_NE(nullptr, combine);
+        GetScriptMapperPtr()->AddShader(PPtr<Shader>(combine->GetShader()), "Hidden/Internal-CombineDepthNormals");
+        DeferredShaderSetting setting(*graphics, shading->GetShader());
+        RenderTexture* depthNormals = MakeTarget(scene, 64);
+        CommandBufferWriter(copyDepthNormals)
+            .Blit(BuiltinTarget(kBuiltinTargetDepthNormals), TextureTarget(depthNormals->GetInstanceID()));
+        camera->AddCommandBuffer(kCameraEventAfterEverything, &copyDepthNormals);
+        camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+        PlayerLoop();
+        camera->SetDepthTextureMode(0);
+        const imagediff::Image image = Read(*depthNormals, 64);
+        const uint8_t* quad = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_NEAR(128, quad[0], 2);
+        EXPECT_NEAR(128, quad[1], 2);
+        EXPECT_EQ(0, quad[2]);
+        const uint8_t* elsewhere = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_NEAR(128, elsewhere[0], 1);
+        EXPECT_NEAR(128, elsewhere[1], 1);
+        EXPECT_EQ(255, elsewhere[2]);
+    }
+    // No deferred shading shader: both quads are drawn forward (the deferred-only quad has no forward
+    // pass and draws nothing), the forward quad as before.
+    {
+        DeferredShaderSetting setting(*graphics, nullptr);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = &image.rgba[((size_t)32 * 64 + 16) * 4];
+        EXPECT_EQ(0, left[0]);
+        EXPECT_NEAR(64, left[2], 1);
+        const uint8_t* right = &image.rgba[((size_t)32 * 64 + 48) * 4];
+        EXPECT_GT(right[1], 200);
+    }
+}
+
+namespace
+{
+// The motion-vector shader: pass 0 draws an object's motion (its screen position now minus before, in
+// viewport units); passes 1 and 2 the camera's own motion, none for the test's still camera.
+const char* const kMotionText = R"(Shader "Test/Motion Vectors" {
+SubShader {
+  Pass { Tags { "LightMode"="MotionVectors" } Cull Off ZTest LEqual ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Cull Off ZTest Always ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } }
+  Pass { Cull Off ZTest Always ZWrite Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kObjectMotionGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+uniform mat4 _NonJitteredVP;
+uniform mat4 _PreviousVP;
+uniform mat4 _PreviousM;
+out vec4 now;
+out vec4 before;
+void main()
+{
+    now = _NonJitteredVP * (torvo_ObjectToWorld * _glesVertex);
+    before = _PreviousVP * (_PreviousM * _glesVertex);
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in vec4 now;
+in vec4 before;
+out vec4 fragColor;
+void main() { fragColor = vec4((now.xy / now.w - before.xy / before.w) * 0.5, 0.0, 1.0); }
+#endif
+)";
+
+const char* const kCameraMotionGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 0.0, 0.0, 1.0); }
+#endif
+)";
+
+// A transparent quad over the whole view that shows the motion texture: 0.5 + 5 x the motion.
+const char* const kMotionViewText = R"(Shader "Test/Motion View" {
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kMotionViewGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraMotionVectorsTexture;
+out vec4 fragColor;
+void main()
+{
+    vec2 m = texelFetch(_CameraMotionVectorsTexture, ivec2(gl_FragCoord.xy), 0).xy;
+    fragColor = vec4(0.5 + 5.0 * m, 0.0, 1.0);
+}
+#endif
+)";
+} // namespace
+
+// A camera with depth and motion-vector texture modes draws the motion of its opaque objects: a quad moved
+// by half a unit to the right between two frames reads the screen motion 0.05 in x (a tenth of the
+// camera's ten units, halved into viewport units), the still quad beside it and the background read none.
+TEST(RenderLoopShareFrame, MotionVectorsMovingCube)
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    FrameObjects scene;
+    Material* motion = MakeGlslShaderMaterialOfSources(kMotionText, {kObjectMotionGlsl, kCameraMotionGlsl},
+                                                       scene.objects);
+    ASSERT_NE(nullptr, motion);
+    Material* view = MakeGlslShaderMaterial(kMotionViewText, kMotionViewGlsl, scene.objects);
+    ASSERT_NE(nullptr, view);
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque, Vector3f(-2.5f, 0, 0), false, 0,
+                    scene.objects);
+    MeshRenderer* moving = AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque,
+                                           Vector3f(2.0f, 0, 0), false, 0, scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0, 0, -1), false, 0,
+                    scene.objects);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeCameraOnTarget(scene, *target);
+    ASSERT_NE(nullptr, camera);
+    camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+
+    BuiltinShaderSettings& entry = graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    const ShaderObjectRef saved = entry.m_Shader;
+    entry.m_Shader.ref = PPtr<Object>(motion->GetShader());
+    PlayerLoop();
+    moving->GetGameObject().GetTransform()->SetPosition(Vector3f(2.5f, 0, 0));
+    PlayerLoop();
+    entry.m_Shader = saved;
+
+    const imagediff::Image image = Read(*target, 64);
+    Compare(image, "MotionVectorsMovingCube.png", 2, 0.5);
+    const uint8_t* still = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+    const uint8_t* moved = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f);
+    const uint8_t* background = PixelAtWorldPoint(image.rgba, 64, 0.0f, 4.0f);
+    for (const uint8_t* pixel : {still, background})
+    {
+        EXPECT_NEAR(128, pixel[0], 1);
+        EXPECT_NEAR(128, pixel[1], 1);
+    }
+    EXPECT_NEAR(0.75f * 255.0f, moved[0], 1.5f) << "0.5 + 5 x 0.05";
+    EXPECT_NEAR(128, moved[1], 1);
+    EXPECT_EQ(1u, GetLastMotionVectorObjectCount()) << "the still quad is left to the camera's motion";
 }

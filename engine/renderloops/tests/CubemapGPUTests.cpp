@@ -151,6 +151,11 @@ TEST_F(CubemapGPU, BlendingMixesEveryFaceAndMipByTheClampedValue)
     for (const Case& c : {Case{0.25f, 0.25f}, Case{1.7f, 1.0f}, Case{-0.2f, 0.0f}})
     {
         Fill(target, [](int32_t) { return ColorRGBAf(1, 1, 1, 1); });
+        // The world matrix the last renderer left (half size, moved aside) does not reach the face quads.
+        Matrix4x4f leftover(Matrix4x4f::kIdentity);
+        leftover.Get(0, 0) = 0.5f;
+        leftover.Get(0, 3) = 0.6f;
+        GetGfxDevice().SetWorldMatrix(leftover);
         ASSERT_TRUE(BlendCubemaps(a, b, target, c.t));
         for (int32_t mip : {0, 2, 4})
             for (int32_t face = 0; face < 6; ++face)

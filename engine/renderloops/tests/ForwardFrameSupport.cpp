@@ -200,12 +200,23 @@ bool StartPlayerOnGLES(const std::string& dataFolder)
 
 Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::vector<Object*>& owned)
 {
+    return MakeGlslShaderMaterialOfSources(shaderText, {glsl}, owned);
+}
+
+Material* MakeGlslShaderMaterialOfSources(const char* shaderText, const std::vector<const char*>& glsl,
+                                          std::vector<Object*>& owned)
+{
     // The source mask: the vertex position only.
-    const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, glsl, 0x01);
+    std::vector<std::vector<uint8_t>> records;
+    for (const char* source : glsl)
+    {
+        const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, source, 0x01);
+        records.push_back(record);
+        records.push_back(record);
+    }
     Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
         Shader::kClassID,
-        shader_bake::WriteShaderRecord("Test.shader", shaderText,
-                                       shader_bake::MakeSubProgramBlob({record, record}), {})));
+        shader_bake::WriteShaderRecord("Test.shader", shaderText, shader_bake::MakeSubProgramBlob(records), {})));
     owned.push_back(shader);
     if (!shader->IsSupported())
         return nullptr;

@@ -48,7 +48,7 @@ TEST(GraphicsAPIRequirement, MessagesByDeviceKindAndLevel)
             << c.renderer << " " << c.level << " " << c.major << "." << c.minor;
 }
 
-TEST(GraphicsAPIRequirement, LightPrepassNeedsMemoryAndDeferredIsOff)
+TEST(GraphicsAPIRequirement, LightPrepassNeedsMemoryAndDeferredShadingFourTargets)
 {
     GraphicsCaps caps;
     caps.shaderLevel = 30;
@@ -56,7 +56,24 @@ TEST(GraphicsAPIRequirement, LightPrepassNeedsMemoryAndDeferredIsOff)
     SetPhysicalMemoryMBForTests(449);
     UpdateDeferredCapabilities(caps);
     EXPECT_FALSE(caps.hasLightPrepass);
-    EXPECT_FALSE(caps.hasDeferredShading);
+    EXPECT_FALSE(caps.hasDeferredShading) << "one colour target";
+    // Deferred shading: four colour targets and half-float targets (render-texture format 2).
+    struct Case
+    {
+        int32_t level, targets;
+        uint32_t formats;
+        bool expected;
+    };
+    for (const Case& c : {Case{30, 4, 0x7FFFFFu, true}, Case{30, 8, 0x4u, true}, Case{25, 4, 0x7FFFFFu, false},
+                          Case{30, 3, 0x7FFFFFu, false}, Case{30, 4, ~0x4u, false}})
+    {
+        GraphicsCaps deferred;
+        deferred.shaderLevel = c.level;
+        deferred.maxRenderTargets = c.targets;
+        deferred.renderTextureFormatMask = c.formats;
+        UpdateDeferredCapabilities(deferred);
+        EXPECT_EQ(c.expected, deferred.hasDeferredShading) << c.level << " " << c.targets << " " << c.formats;
+    }
     SetPhysicalMemoryMBForTests(450);
     UpdateDeferredCapabilities(caps);
     EXPECT_TRUE(caps.hasLightPrepass);

@@ -241,17 +241,23 @@ TEST_F(GlesDynamicVBO, RangesStartAtTheirFirstVertexCountedInVertices)
     }
 }
 
-// Immediate-mode quads in the unit square under the orthographic projection: the world matrix set before
-// it still applies (it halves the quad into the right half), and the quad reaches the target.
-TEST_F(GlesDynamicVBO, ImmediateQuadsUnderTheOrthoProjectionKeepTheWorldMatrix)
+// Immediate-mode quads in the unit square under the orthographic projection: the projection's identity
+// view resets the world matrix, and a world matrix set after it applies (it halves the quad into the
+// right half); the quad reaches the target.
+TEST_F(GlesDynamicVBO, ImmediateQuadsUnderTheOrthoProjectionTakeTheWorldMatrix)
 {
     const float black[4] = {0, 0, 0, 1};
     m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
     Matrix4x4f world(Matrix4x4f::identity);
     world.Get(0, 0) = 0.5f;
     world.Get(0, 3) = 0.5f;
-    m_Device->SetWorldMatrix(world);
+    Matrix4x4f leftover(Matrix4x4f::identity);
+    leftover.Get(0, 3) = 3.0f;
+    m_Device->SetWorldMatrix(leftover); // as the last renderer leaves it
     LoadOrthoProjection(*m_Device, -1.0f, 100.0f);
+    for (int32_t i = 0; i < 16; ++i)
+        ASSERT_EQ(m_Device->GetWorldMatrix().m_Data[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+    m_Device->SetWorldMatrix(world);
     m_Device->ImmediateBegin(kPrimitiveQuads, nullptr);
     m_Device->ImmediateColor(0.0f, 1.0f, 0.0f, 1.0f);
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
