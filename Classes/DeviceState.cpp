@@ -3,6 +3,7 @@
 #include "Classes/DeviceSettings.h"
 #include "Classes/FileSystemPaths.h"
 #include "Classes/OSVersion.h"
+#include "engine/player/MousePresence.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
@@ -103,9 +104,10 @@ bool IsMultipleTouchEnabled()
     return view != nullptr && view->multipleTouchEnabled;
 }
 
+// The device has touches only; the desktop window shell reports its mouse to the engine at start-up.
 bool IsMousePresent()
 {
-    return false;
+    return IsShellMousePresent();
 }
 
 void StopDeviceOrientationNotifications()

@@ -1,11 +1,13 @@
 #include "engine/player/InputManager.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/player/MousePresence.h"
 #include "engine/player/TimeManager.h"
 
 TORVO_IMPLEMENT_CLASS(InputManager, "InputManager")
@@ -496,4 +498,19 @@ void RegisterInputManagerClassCallbacks()
 {
     RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClassInfoStatic,
                            &InitializeInputManagerClass, nullptr, &CleanupInputManagerClass);
+}
+
+namespace
+{
+std::atomic<bool> s_MousePresent{false};
+} // namespace
+
+void SetShellMousePresent(bool present)
+{
+    s_MousePresent.store(present, std::memory_order_relaxed);
+}
+
+bool IsShellMousePresent()
+{
+    return s_MousePresent.load(std::memory_order_relaxed);
 }

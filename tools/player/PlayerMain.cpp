@@ -46,6 +46,7 @@
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/MousePresence.h"
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -551,6 +552,9 @@ int main(int argc, char** argv)
         sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
         backend = ak::CreateSdlBackend(sdl);
         s_Windowed = backend != nullptr;
+        // The window's mouse moves, right and middle buttons and wheel reach the input manager: the
+        // engine reports a mouse, so the canvas UI hovers and scrolls with it.
+        SetShellMousePresent(s_Windowed);
         if (backend == nullptr)
             std::fprintf(stderr,
                          "torvo_player: no window could be opened, running headless for %lld frames\n",

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/player/InputManager.h"
+#include "engine/player/MousePresence.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/input/Input.h"
@@ -105,7 +106,7 @@ void RegisterInputBodies()
             *out = input != nullptr ? Vector2{input->m_MouseScrollDeltaX, input->m_MouseScrollDeltaY}
                                     : Vector2{0.0f, 0.0f};
         });
-    icall::Register<Id::Input_get_mousePresent>([] { return false; });
+    icall::Register<Id::Input_get_mousePresent>([] { return IsShellMousePresent(); });
     icall::Register<Id::Input_get_touchSupported>([] { return IsTouchSupported(); });
     icall::Register<Id::Input_set_imeCompositionMode>(
         [](IMECompositionMode mode)

@@ -7,6 +7,7 @@
 
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/MousePresence.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/input/Input.h"
@@ -92,6 +93,11 @@ TEST_F(InputBindingTest, MouseAxesAndComposition)
     EXPECT_EQ(p.y, -3.0f);
     EXPECT_EQ(p.z, 0.0f);
     EXPECT_EQ(Input::get_mouseScrollDelta().y, 2.0f);
+    // The headless shell stands in for the touch-only device; the window shell reports its mouse.
+    EXPECT_FALSE(Input::get_mousePresent());
+    SetShellMousePresent(true);
+    EXPECT_TRUE(Input::get_mousePresent());
+    SetShellMousePresent(false);
     EXPECT_FALSE(Input::get_mousePresent());
     EXPECT_TRUE(Input::get_touchSupported());
     EXPECT_EQ(Input::GetAxisRaw(rt::StringNew("Horizontal")), m_Input->GetAxisRaw("Horizontal"));

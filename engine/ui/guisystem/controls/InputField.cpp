@@ -61,13 +61,36 @@ bool IsAsciiLetterOrDigit(char16_t c)
 }
 
 // The case tests of the class library's tables, not of the C locale: letters beyond ASCII count too.
+// ASCII is answered here (the library's tables agree on it); every other character goes to the tables.
+bool IsLetter(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return rt::CharIsLetter(c);
+}
 bool IsLowerLetter(char16_t c)
 {
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z';
     return rt::CharToUpperInvariant(c) != c;
 }
 bool IsUpperLetter(char16_t c)
 {
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z';
     return rt::CharToLowerInvariant(c) != c;
+}
+char16_t ToUpper(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    return rt::CharToUpperInvariant(c);
+}
+char16_t ToLower(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return rt::CharToLowerInvariant(c);
 }
 
 // The characters of `s` either side of `pos` for the person-name and e-mail filters: the index clamped
@@ -419,6 +442,12 @@ char16_t InputField::ValidateCharacterIn(std::u16string_view current, int32_t po
 {
     if (characterFilter == CharacterFilter::None || !get_enabled())
         return ch;
+    return FilterCharacter(current, pos, ch);
+}
+
+// The filter of an enabled field.
+char16_t InputField::FilterCharacter(std::u16string_view current, int32_t pos, char16_t ch)
+{
     switch (characterFilter)
     {
     case CharacterFilter::Integer:
@@ -440,12 +469,12 @@ char16_t InputField::ValidateCharacterIn(std::u16string_view current, int32_t po
     {
         char16_t prev = 0, next = 0;
         Neighbours(current, pos, &prev, &next);
-        if (rt::CharIsLetter(ch))
+        if (IsLetter(ch))
         {
             if (IsLowerLetter(ch) && prev == u' ')
-                return rt::CharToUpperInvariant(ch);
+                return ToUpper(ch);
             if (IsUpperLetter(ch) && prev != u' ' && prev != u'\'')
-                return rt::CharToLowerInvariant(ch);
+                return ToLower(ch);
             return ch;
         }
         if (ch == u' ')
@@ -659,12 +688,78 @@ void InputField::AppendCharacterBody(char16_t c)
         InsertCharacter(c);
 }
 
+// Whether a text can be appended in one store: nothing can watch the steps between its characters (no
+// script subclass overriding the per-character append, no validator of a script, no listener of the
+// value, no composition string shifting the positions, no selection that the first kept character
+// would replace).
+bool InputField::AppendsInOneStore()
+{
+    if (m_class != rt::ClassOf<InputField>() || onValidateInput != nullptr || CompositionLength() != 0 ||
+        HasSelection())
+        return false;
+    if (onValueChanged == nullptr)
+        return true;
+    onValueChanged->RebuildStoredCallsIfDirty();
+    return onValueChanged->m_RuntimeCalls->PrepareExecutionList()->get_Count() == 0;
+}
+
+// The per-character append of a whole text, with every character validated against the text built so
+// far, done in one buffer: the text string is made once instead of once per kept character, which made
+// a long paste quadratic.
+void InputField::AppendTextInOneStore(const char16_t* chars, int32_t n)
+{
+    // The filters read the neighbours on both sides of the position and search the whole text, so the
+    // buffer holds the whole text with the characters inserted at the caret (at the end, the usual
+    // paste, each insertion is a push).
+    std::u16string whole(rt::StringView(text));
+    int32_t caret = std::clamp(anchorIndex, 0, static_cast<int32_t>(whole.size()));
+    const int32_t anchorBefore = anchorIndex, focusBefore = focusIndex;
+    // Nothing runs between the characters that could enable or disable the field.
+    const bool filtered = characterFilter != CharacterFilter::None && get_enabled();
+    bool changed = false;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        char16_t c = chars[i];
+        if (!(c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r'))
+            continue;
+        if (characterLimit > 0 && static_cast<int32_t>(whole.size()) >= characterLimit)
+            break;
+        if (filtered)
+        {
+            anchorIndex = focusIndex = caret; // the integer filter's minus sign reads the caret
+            c = FilterCharacter(whole, caret, c);
+        }
+        if (c == 0)
+            continue;
+        if (caret == static_cast<int32_t>(whole.size()))
+            whole.push_back(c);
+        else
+            whole.insert(whole.begin() + caret, c);
+        ++caret;
+        changed = true;
+    }
+    if (!changed)
+    {
+        anchorIndex = anchorBefore;
+        focusIndex = focusBefore;
+        return;
+    }
+    text = rt::StringFromUtf16(whole);
+    anchorIndex = focusIndex = ClampIndex(caret);
+    NotifyValueChanged();
+}
+
 void InputField::AppendTextBody(rt::String* s)
 {
     if (readOnly || !EditsInPlace())
         return;
     const int32_t n = rt::StringLength(s);
     const char16_t* chars = rt::StringChars(s);
+    if (AppendsInOneStore())
+    {
+        AppendTextInOneStore(chars, n);
+        return;
+    }
     for (int32_t i = 0; i < n; ++i)
     {
         const char16_t c = chars[i];

@@ -259,6 +259,9 @@ struct InputField : Selectable
     void DeleteBackward();
     void DeleteForward();
     void InsertCharacter(char16_t c);
+    bool AppendsInOneStore();
+    char16_t FilterCharacter(std::u16string_view current, int32_t pos, char16_t ch);
+    void AppendTextInOneStore(const char16_t* chars, int32_t n);
     // Virtual: each calls the override of the object's class.
     void AppendText(rt::String* s);
     void AppendCharacter(char16_t c);

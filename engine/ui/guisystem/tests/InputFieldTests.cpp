@@ -98,7 +98,7 @@ protected:
         return text;
     }
     // A field at (100, 100) whose label is `w` x 20 local units, listened to by the event log.
-    InputField* MakeField(float w = 200, bool placeholder = false)
+    InputField* MakeField(float w = 200, bool placeholder = false, bool listened = true)
     {
         ::GameObject* go = MakeObject("Field", m_canvasObject);
         AddComponent(*go, UI::CanvasRenderer::kClassID);
@@ -115,8 +115,9 @@ protected:
         field->set_textGraphic(label);
         if (placeholder)
             field->set_placeholderGraphic(MakeLabel(go, font, w, 20));
-        field->get_onValueChanged()->AddListener(
-            rt::NewDelegate<TE::EngineActionOf<rt::String*>, &OnChanged>());
+        if (listened)
+            field->get_onValueChanged()->AddListener(
+                rt::NewDelegate<TE::EngineActionOf<rt::String*>, &OnChanged>());
         field->get_onEditEnded()->AddListener(rt::NewDelegate<TE::EngineActionOf<rt::String*>, &OnEnded>());
         return field;
     }
@@ -257,6 +258,66 @@ TEST_F(InputFields, CharacterFilters)
     field->characterFilter = CharacterFilter::Integer;
     field->set_enabled(false);
     EXPECT_EQ(field->ValidateCharacter(rt::StringEmpty(), 0, u'x'), u'x') << "a disabled field filters nothing";
+}
+
+// A pasted text is appended character by character, each validated against the text so far. A field
+// nothing listens to builds the text in one store; a listened field sends every step. Both must end with
+// the same text and caret.
+TEST_F(InputFields, APasteGivesTheSameTextWhetherOrNotTheValueIsListenedTo)
+{
+    InputField* quiet = MakeField(200, false, false);
+    InputField* listened = MakeField();
+    const struct
+    {
+        CharacterFilter filter;
+        int32_t limit;
+        const char* before;
+        int32_t caret;
+        const char* paste;
+        const char* expected;
+        int32_t expectedCaret;
+    } cases[] = {
+        {CharacterFilter::None, 0, "", 0, "plain\ttext\x01!", "plain\ttext!", 11},
+        {CharacterFilter::None, 5, "ab", 1, "xyzw", "axyzb", 4},
+        {CharacterFilter::PersonName, 0, "", 0, "  jOHN  o''neil 7mc", "John O'neil Mc", 14},
+        {CharacterFilter::Integer, 0, "1234", 2, "5a6", "125634", 4},
+        {CharacterFilter::PersonName, 0, "O'Hara", 6, "'s", "O'Haras", 7},
+        {CharacterFilter::PersonName, 0, "", 0, "jOs\xc3\xa9 \xc3\xa9LODIE \xd0\xb6", "Jos\xc3\xa9 \xc3\x89lodie \xd0\x96", 13},
+        {CharacterFilter::Integer, 0, "", 0, "-12a-3.4", "-1234", 5},
+        {CharacterFilter::Integer, 0, "5", 0, "-9", "-95", 2},
+        {CharacterFilter::Decimal, 0, "", 0, "1.2.3", "1.23", 4},
+        {CharacterFilter::Email, 0, "", 0, "a@b@c.d e", "a@bc.de", 7},
+        {CharacterFilter::Alphanumeric, 4, "", 0, "a_b-c d", "abcd", 4},
+        {CharacterFilter::PersonName, 0, "", 0, "777", "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        for (InputField* field : {quiet, listened})
+        {
+            field->characterFilter = c.filter;
+            field->characterLimit = c.limit;
+            field->text = rt::StringNew(c.before);
+            field->anchorIndex = field->focusIndex = c.caret;
+            g_events.clear();
+            field->AppendText(rt::StringNew(c.paste));
+            const std::string which = field == quiet ? "quiet" : "listened";
+            EXPECT_EQ(U(field->get_text()), c.expected) << which << " field, paste '" << c.paste << "'";
+            EXPECT_EQ(field->anchorIndex, c.expectedCaret) << which << " field, paste '" << c.paste << "'";
+            EXPECT_EQ(field->focusIndex, c.expectedCaret) << which << " field, paste '" << c.paste << "'";
+            if (field == listened)
+                EXPECT_EQ(g_events.size(), static_cast<size_t>(c.expectedCaret - c.caret))
+                    << "one value change per kept character, paste '" << c.paste << "'";
+        }
+    }
+    // A selection is replaced by the paste.
+    quiet->characterFilter = CharacterFilter::None;
+    quiet->characterLimit = 0;
+    quiet->text = rt::StringNew("abcdef");
+    quiet->anchorIndex = 1;
+    quiet->focusIndex = 4;
+    quiet->AppendText(rt::StringNew("XY"));
+    EXPECT_EQ(U(quiet->get_text()), "aXYef");
+    EXPECT_EQ(quiet->get_caretIndex(), 3);
 }
 
 TEST_F(InputFields, AssigningTheWholeString)
