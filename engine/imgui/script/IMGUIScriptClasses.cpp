@@ -85,7 +85,9 @@ void RegisterGUISkinClass(rt::Image* image)
         .method<&K::RebuildStyleMap>("RebuildStyleMap", MethodAttr::Private)
         .method<&K::FindStyle>("FindStyle")
         .method<&K::GetStyleOrFallback>("GetStyleOrFallback")
-        .method<&K::SetActive>("SetActive");
+        .method<&K::SetActive>("SetActive")
+        .method<&K::GetEnumerator>("GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+        .implements<IEnumerable>();
     RegisterSlots<0>(builder);
 }
 } // namespace
@@ -340,6 +342,9 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&Se::get_cursorFlashSpeed>("get_cursorFlashSpeed")
         .method<&Se::Internal_GetCursorFlashSpeed>("Internal_GetCursorFlashSpeed", SI);
     RegisterDelegate<GUISkinChanged>(image, ns, "SkinChangedDelegate");
+    ClassBuilder<EmptyScriptValue>(image, ns, "EmptyScriptValue", TypeAttr::Public)
+        .method<&EmptyScriptValue::Reset>("Reset")
+        .method<&EmptyScriptValue::Apply>("Apply");
     RegisterGUISkinClass(image);
     RegisterGUILayoutClasses(image);
     RegisterGUIAutoLayoutClass(image);
