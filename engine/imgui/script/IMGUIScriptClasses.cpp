@@ -481,7 +481,13 @@ void ReleaseIMGUIScriptStatics()
                 }
     }
     GUILayoutUtility::ResetStatics();
-    // The text editor's key table: its events' records go with their finalisers.
+    // The text editor's key table (built on the key path only): its events' native records.
+    if (TextEditState::s_KeyBindings != nullptr)
+    {
+        rt::List<Event*>* keys = TextEditState::s_KeyBindings->KeysToList();
+        for (int32_t i = 0; i < keys->get_Count(); ++i)
+            (*keys)[i]->Finalize();
+    }
     TextEditState::s_KeyBindings = nullptr;
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)
