@@ -9,7 +9,8 @@ torvo_bench(NAME imgui_bench
 # The immediate-mode GUI's quads on the OpenGL ES device (software rasteriser), through the player's start-up:
 #   NineSlice_DrawGUITexture  1,000 nine-slice DrawGUITexture quads a frame into a 256 x 256 target with
 #                             the GUI clip material
-#   NineSlice_RawGL           the same quads as bare GL calls on the device's context (the reference)
+#   NineSlice_RawGL           the same quads as bare GL calls on the device's context (the reference), its
+#                             texture sampled as the GUI's (filters and the anisotropy the device set)
 # Goal: NineSlice_DrawGUITexture / NineSlice_RawGL <= 1.3.
 torvo_bench(NAME imgui_draw_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/imgui_draw_bench.cpp

@@ -1,7 +1,8 @@
 // 1,000 nine-slice GUI quads a frame into a 256 x 256 target on the OpenGL ES device (software
 // rasteriser), through the player's start-up: DrawGUITexture with the GUI clip material (the GUI shader
 // baked from the sample sources), against the same quads as bare GL calls (one buffer update of the 16
-// vertices and 54 indices and one draw each, with a program of the same work) on the device's context.
+// vertices and 54 indices and one draw each, with a program of the same work and a texture sampled as the
+// GUI's) on the device's context.
 #include <GLES3/gl32.h>
 #include <benchmark/benchmark.h>
 
@@ -189,12 +190,26 @@ void BM_NineSlice_RawGL(benchmark::State& state)
     glViewport(0, 0, kSize, kSize);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The texture samples as the GUI's does: its filters and the anisotropy the device gave it (the default
+    // quality level forces anisotropic filtering, 1 becomes 9, which the software rasteriser pays for on
+    // every fragment even at 1:1).
+    GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+    GLfloat anisotropy = 1.0f;
+    void* guiTexture = w.device->GetNativeTexturePointer(w.texture->GetTextureID());
+    const auto guiName = GLuint(reinterpret_cast<uintptr_t>(guiTexture));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, guiName);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    state.counters["anisotropy"] = anisotropy;
     const std::vector<uint8_t> texels(16 * 16 * 4, 200);
     glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
     // The clip texture as the GUI's: 16 x 16 alpha with a zero ring, point sampled, clamped, on unit 1.
     uint8_t clipTexels[kGUIClipTextureSize * kGUIClipTextureSize];
     FillGUIClipTexturePixels(clipTexels);

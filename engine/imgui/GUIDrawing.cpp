@@ -154,6 +154,13 @@ float Intersect(float a, float aw, float b, float bw, float& start)
 }
 } // namespace
 
+// A style from a bundle may hold NaN or infinite sizes and offsets: a quad or text whose rectangle is not
+// finite is not drawn (the device would rasterise garbage, or nothing at great cost).
+static bool IsFiniteRect(const GUIRect& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
 void SetGUIDrawSink(GUIDrawSink* sink)
 {
     g_Sink = sink;
@@ -391,8 +398,11 @@ void DrawStyleBackground(DisplayGUIState& state, const GUIStyle& style, GUIStyle
     const int32_t background = style.states[index].background;
     if (Resolve<Texture>(background) == nullptr)
         return;
+    const GUIRect grown = Grown(rect, style.overflow);
+    if (!IsFiniteRect(grown))
+        return;
     Material* material = GetGUIClipMaterial();
-    GetGUIDrawSink().DrawQuad({Grown(rect, style.overflow), background, To32(state.color), style.border.left,
+    GetGUIDrawSink().DrawQuad({grown, background, To32(state.color), style.border.left,
                                style.border.right, style.border.top, style.border.bottom, IDOf(material),
                                visible});
 }
@@ -435,14 +445,14 @@ void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleSta
     }
     if (!SetGUIClipTextureRect(clip))
         return;
-    if (generator != nullptr && placed.text.width != 0.0f)
+    if (generator != nullptr && placed.text.width != 0.0f && IsFiniteRect(placed.text))
     {
         Font* font = GetStyleFont(style);
         Material* material = GetGUIClipTextMaterial();
         GetGUIDrawSink().DrawText({generator, placed.text, TextOffset(*generator, placed.text),
                                    font != nullptr ? font->GetTexture() : 0, IDOf(material), clip});
     }
-    if (placed.image.width != 0.0f)
+    if (placed.image.width != 0.0f && IsFiniteRect(placed.image))
     {
         Material* material = GetGUIClipMaterial();
         GetGUIDrawSink().DrawQuad(
@@ -544,7 +554,7 @@ void DrawWhiteRect(const GUIRect& rect, const float (&color)[4])
 {
     // Under an empty clip the device keeps the previous transform: nothing may be drawn.
     const GUIClipRect& clip = GetGUIClipTextureRect();
-    if (!(clip.width > 0.0f) || !(clip.height > 0.0f))
+    if (!(clip.width > 0.0f) || !(clip.height > 0.0f) || !IsFiniteRect(rect))
         return;
     Texture2D* white = GetWhiteTexture();
     GetGUIDrawSink().DrawQuad(

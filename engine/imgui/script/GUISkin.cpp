@@ -211,6 +211,13 @@ GUIStyle* GUISkin::GetStyleOrFallback(rt::String* name)
     return get_fallbackStyle();
 }
 
+rt::IEnumerator* GUISkin::GetEnumerator()
+{
+    if (m_StyleMap == nullptr)
+        RebuildStyleMap();
+    return m_StyleMap->ValuesToList()->GetEnumerator();
+}
+
 void GUISkin::SetActive()
 {
     s_ActiveSkin = this;

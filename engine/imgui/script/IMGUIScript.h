@@ -401,6 +401,21 @@ struct GUISettings : rt::Object
     static float Internal_GetCursorFlashSpeed();
 };
 
+// An empty value type of the script library, kept beside the GUI classes: it has no fields, its two
+// methods do nothing, and it crosses to native code and back without moving anything.
+struct EmptyScriptValue
+{
+    void Reset() {}
+    void Apply() {}
+};
+// Its native form, and the three marshal steps (to native, from native, clean-up), which have nothing to do.
+struct EmptyScriptValueNative
+{
+};
+inline void MarshalEmptyScriptValueToNative(const EmptyScriptValue&, EmptyScriptValueNative&) {}
+inline void MarshalEmptyScriptValueFromNative(const EmptyScriptValueNative&, EmptyScriptValue&) {}
+inline void ReleaseEmptyScriptValueNative(EmptyScriptValueNative&) {}
+
 struct GUISkinChanged : rt::TypedDelegate<void()>
 {
 };
@@ -467,6 +482,9 @@ struct GUISkin : ScriptableObject
     GUIStyle* FindStyle(rt::String* name);
     GUIStyle* GetStyleOrFallback(rt::String* name);
     void SetActive();
+    // The styles of the name map in its order (fixed slots first, then new custom names); the map is
+    // built first when the skin has none yet.
+    rt::IEnumerator* GetEnumerator();
 };
 
 // The static GUI: the skin in force for the pass.

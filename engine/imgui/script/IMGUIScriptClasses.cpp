@@ -85,7 +85,9 @@ void RegisterGUISkinClass(rt::Image* image)
         .method<&K::RebuildStyleMap>("RebuildStyleMap", MethodAttr::Private)
         .method<&K::FindStyle>("FindStyle")
         .method<&K::GetStyleOrFallback>("GetStyleOrFallback")
-        .method<&K::SetActive>("SetActive");
+        .method<&K::SetActive>("SetActive")
+        .method<&K::GetEnumerator>("GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+        .implements<IEnumerable>();
     RegisterSlots<0>(builder);
 }
 } // namespace
@@ -340,6 +342,9 @@ void RegisterIMGUIScriptClasses(rt::Image* image)
         .method<&Se::get_cursorFlashSpeed>("get_cursorFlashSpeed")
         .method<&Se::Internal_GetCursorFlashSpeed>("Internal_GetCursorFlashSpeed", SI);
     RegisterDelegate<GUISkinChanged>(image, ns, "SkinChangedDelegate");
+    ClassBuilder<EmptyScriptValue>(image, ns, "EmptyScriptValue", TypeAttr::Public)
+        .method<&EmptyScriptValue::Reset>("Reset")
+        .method<&EmptyScriptValue::Apply>("Apply");
     RegisterGUISkinClass(image);
     RegisterGUILayoutClasses(image);
     RegisterGUIAutoLayoutClass(image);
@@ -476,7 +481,13 @@ void ReleaseIMGUIScriptStatics()
                 }
     }
     GUILayoutUtility::ResetStatics();
-    // The text editor's key table: its events' records go with their finalisers.
+    // The text editor's key table (built on the key path only): its events' native records.
+    if (TextEditState::s_KeyBindings != nullptr)
+    {
+        rt::List<Event*>* keys = TextEditState::s_KeyBindings->KeysToList();
+        for (int32_t i = 0; i < keys->get_Count(); ++i)
+            (*keys)[i]->Finalize();
+    }
     TextEditState::s_KeyBindings = nullptr;
     ReleaseSkinStyles(GUISkin::s_ActiveSkin);
     if (GUI::currentSkin != GUISkin::s_ActiveSkin)

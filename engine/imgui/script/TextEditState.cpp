@@ -563,8 +563,16 @@ bool TextEditState::UsesBindingSetB(int32_t platform, rt::String* operatingSyste
 void TextEditState::BuildKeyBindings()
 {
     s_KeyBindings = rt::NewDictionary<Event*, int32_t>();
+    // A later binding of an equal key replaces the operation under the key already held; its own event is
+    // dropped at once with its native record (no finaliser may run before the engine stops).
     auto bind = [](const TextEditKeyBinding& binding)
-    { s_KeyBindings->set_Item(Event::ParseKeyEvent(rt::StringNew(TextEditKeyString(binding))), (int32_t)binding.operation); };
+    {
+        Event* key = Event::ParseKeyEvent(rt::StringNew(TextEditKeyString(binding)));
+        const bool held = s_KeyBindings->ContainsKey(key);
+        s_KeyBindings->set_Item(key, (int32_t)binding.operation);
+        if (held)
+            key->Finalize();
+    };
     for (const TextEditKeyBinding& binding : kTextEditCommonBindings)
         bind(binding);
     // The system's description is read only where it decides.

@@ -13,6 +13,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +303,84 @@ TEST_F(GUIDrawingFixture, MeasuringTextUsesTheStyleFontLineHeightAndWrapLimit)
     EXPECT_GT(CalcHeight(state, style, twenty, 53.0f), CalcHeight(state, style, twenty, 203.0f))
         << "a wrapping text is higher at a narrower width";
 }
+// Styles from bundles may carry anything: whatever a bad style holds, a pass draws and measures without a
+// non-finite rectangle reaching the device, and the next pass with a sound style draws as usual.
+TEST_F(GUIDrawingFixture, BadStylesDrawNothingNonFiniteAndLeaveTheNextPassClean)
+{
+    const int32_t background = Texture(8, 8);
+    const int32_t font = SyntheticFont();
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(GUIStyle&);
+    };
+    const Case cases[] = {
+        {"negative borders", [](GUIStyle& s) { s.border = {-3, -4, -5, -6}; }},
+        {"negative padding and overflow",
+         [](GUIStyle& s)
+         {
+             s.padding = {-20, -20, -20, -20};
+             s.overflow = {-30, -30, -30, -30};
+         }},
+        {"NaN fixed width", [](GUIStyle& s) { s.fixedWidth = NAN; }},
+        {"NaN fixed height", [](GUIStyle& s) { s.fixedHeight = NAN; }},
+        {"infinite fixed sizes",
+         [](GUIStyle& s)
+         {
+             s.fixedWidth = INFINITY;
+             s.fixedHeight = -INFINITY;
+         }},
+        {"NaN offsets",
+         [](GUIStyle& s)
+         {
+             s.contentOffset[0] = NAN;
+             s.clipOffset[1] = NAN;
+         }},
+        {"no font", [](GUIStyle& s) { s.font = 0; }},
+        {"a font ID nothing has", [](GUIStyle& s) { s.font = 987654; }},
+        {"a texture ID nothing has", [](GUIStyle& s) { s.states[kStyleStateNormal].background = 987655; }},
+        {"a huge font size", [](GUIStyle& s) { s.fontSize = 2000000000; }},
+    };
+    GUIContent content;
+    content.text = u"ABC";
+    const auto finite = [](const GUIRect& r)
+    { return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUIStyle style;
+        style.font = font;
+        style.states[kStyleStateNormal].background = background;
+        style.wordWrap = true;
+        c.spoil(style);
+        sink.quads.clear();
+        sink.texts.clear();
+        Pass(kNativeEventRepaint, 0, 0,
+             [&]
+             {
+                 DoButton(state, GUIRect{10, 10, 60, 20}, content, style);
+                 DoLabel(state, GUIRect{10, 40, 60, 20}, content, style);
+                 CalcSize(state, style, content);
+                 CalcHeight(state, style, content, 30.0f);
+                 CalcMinMaxWidth(state, style, content);
+             });
+        for (const GUIQuad& q : sink.quads)
+            EXPECT_TRUE(finite(q.rect)) << "quad " << q.rect.x << "," << q.rect.y << "," << q.rect.width << ","
+                                        << q.rect.height;
+        for (const GUITextDraw& t : sink.texts)
+            EXPECT_TRUE(finite(t.rect)) << "text " << t.rect.x << "," << t.rect.y;
+
+        GUIStyle sound;
+        sound.states[kStyleStateNormal].background = background;
+        sink.quads.clear();
+        Pass(kNativeEventRepaint, 0, 0, [&] { DoLabel(state, GUIRect{1, 2, 30, 40}, GUIContent{}, sound); });
+        ASSERT_EQ(sink.quads.size(), 1u);
+        EXPECT_EQ(sink.quads[0].rect.x, 1.0f);
+        EXPECT_EQ(sink.quads[0].rect.width, 30.0f);
+        EXPECT_EQ(state.clip.GetEntries().size(), 0u) << "every pass ends its clip stack";
+    }
+}
+
 struct GUITextCursorFixture : GUIDrawingFixture
 {
     GUIStyle style;

@@ -2,6 +2,8 @@
 // event equality and hashing, the master event, the pass bracket and the content temporaries.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/NativeEvent.h"
 #include "engine/imgui/script/GUILayoutItems.h"
@@ -413,6 +415,54 @@ TEST(IMGUIScriptSkin, NamesFindFixedSlotsInAnyCaseAndCustomStylesHideThem)
     skin->Refresh();
     EXPECT_EQ(rt::StringToUtf8(skin->get_buttonStyle()->get_name()), "button");
     EXPECT_EQ(skin->FindStyle(Str("renamed")), nullptr);
+}
+
+// The styles a script's foreach over the skin meets, through the skin's IEnumerable registration.
+std::vector<TorvoEngine::GUIStyle*> EnumeratedStyles(TorvoEngine::GUISkin* skin)
+{
+    std::vector<TorvoEngine::GUIStyle*> styles;
+    rt::IEnumerator* it = reinterpret_cast<rt::IEnumerable*>(skin)->GetEnumerator();
+    while (it->MoveNext())
+        styles.push_back(static_cast<TorvoEngine::GUIStyle*>(it->get_Current()));
+    return styles;
+}
+
+TEST(IMGUIScriptSkin, EnumerationYieldsTheMapsStylesFixedSlotsFirst)
+{
+    TorvoEngine::GUISkin* skin = NewSkin("listed");
+    skin->m_StyleMap = nullptr; // a skin whose map was never built builds it first
+    std::vector<TorvoEngine::GUIStyle*> styles = EnumeratedStyles(skin);
+    ASSERT_EQ(styles.size(), 20u);
+    // The rebuild order: slots 1 to 4, then the window (7), the text field (5) and the text area (6).
+    const int32_t order[] = {0, 1, 2, 3, 6, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    for (size_t i = 0; i < styles.size(); ++i)
+        EXPECT_EQ(styles[i], skin->GetSlot(order[i])) << "entry " << i;
+
+    // A custom style under a slot's name takes that entry's place; a new name comes after the slots.
+    auto* customs = rt::NewArray<TorvoEngine::GUIStyle*>(3);
+    TorvoEngine::GUIStyle* box = NamedStyle("BOX");
+    TorvoEngine::GUIStyle* extra = NamedStyle("extra");
+    customs->Data()[0] = extra;
+    customs->Data()[1] = nullptr;
+    customs->Data()[2] = box;
+    skin->set_customStyles(customs);
+    styles = EnumeratedStyles(skin);
+    ASSERT_EQ(styles.size(), 21u);
+    EXPECT_EQ(styles[0], box);
+    EXPECT_EQ(styles[1], skin->get_buttonStyle());
+    EXPECT_EQ(styles[20], extra);
+}
+
+TEST(IMGUIScriptValues, EmptyScriptValueIsAFieldlessValueTypeWithTwoMethods)
+{
+    rt::Class* klass = rt::ClassFromName("TorvoEngine", "EmptyScriptValue");
+    ASSERT_NE(klass, nullptr);
+    EXPECT_TRUE(rt::ClassIsValueType(klass));
+    std::vector<rt::Field*> fields;
+    rt::ClassGetFields(klass, fields);
+    EXPECT_TRUE(fields.empty());
+    EXPECT_NE(rt::ClassGetMethodFromName(klass, "Reset", 0), nullptr);
+    EXPECT_NE(rt::ClassGetMethodFromName(klass, "Apply", 0), nullptr);
 }
 
 TEST(IMGUIScriptSkin, AMissingStyleWarnsOnceAndAnswersTheRedFallback)
