@@ -136,48 +136,59 @@ TEST(RuntimeGc, CoroutineHoldsTheOnlyReferenceAcrossSuspensionUnderLoad)
 {
     RegisterTestClasses();
     constexpr int kRounds = 12;
-    uint32_t weakNode = 0;
-    std::atomic<int> verified{0};
-    uint32_t iterator = 0;
-    RunOnAttachedThread(
-        [&] { iterator = rt::GCHandleNew(HoldAcrossSuspension(kRounds, &weakNode, &verified).Get()); });
-
-    // Another thread allocates garbage all the while.
-    std::atomic<bool> stop{false};
-    std::thread load(
-        [&]
-        {
-            rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
-            while (!stop.load())
-                AllocateGarbage(2000);
-            rt::ThreadDetach(self);
-        });
-
-    int moved = 0;
-    for (int step = 0; step <= kRounds; ++step)
+    // One run of the coroutine to its end; true when its graph was collected afterwards.
+    auto runOnce = [&]
     {
-        bool more = false;
-        // Each step runs on a fresh thread whose stack is gone afterwards.
+        uint32_t weakNode = 0;
+        std::atomic<int> verified{0};
+        uint32_t iterator = 0;
         RunOnAttachedThread(
+            [&] { iterator = rt::GCHandleNew(HoldAcrossSuspension(kRounds, &weakNode, &verified).Get()); });
+
+        // Another thread allocates garbage all the while.
+        std::atomic<bool> stop{false};
+        std::thread load(
             [&]
             {
-                auto* it = static_cast<rt::IEnumerator*>(rt::GCHandleGetTarget(iterator));
-                more = it->MoveNext();
+                rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
+                while (!stop.load())
+                    AllocateGarbage(2000);
+                rt::ThreadDetach(self);
             });
-        if (more)
-            ++moved;
-        for (int c = 0; c < 2; ++c)
-            rt::CollectGarbage();
-    }
-    stop = true;
-    load.join();
-    EXPECT_EQ(moved, kRounds);
-    EXPECT_EQ(verified.load(), kRounds);
-    // Finished: the frame is gone and with it the only reference.
-    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakNode) == nullptr; }));
 
-    rt::GCHandleFree(iterator);
-    rt::GCHandleFree(weakNode);
+        int moved = 0;
+        for (int step = 0; step <= kRounds; ++step)
+        {
+            bool more = false;
+            // Each step runs on a fresh thread whose stack is gone afterwards.
+            RunOnAttachedThread(
+                [&]
+                {
+                    auto* it = static_cast<rt::IEnumerator*>(rt::GCHandleGetTarget(iterator));
+                    more = it->MoveNext();
+                });
+            if (more)
+                ++moved;
+            for (int c = 0; c < 2; ++c)
+                rt::CollectGarbage();
+        }
+        stop = true;
+        load.join();
+        EXPECT_EQ(moved, kRounds);
+        EXPECT_EQ(verified.load(), kRounds);
+        // Finished: the frame is gone and with it the only reference.
+        const bool collected = CollectUntil([&] { return rt::GCHandleGetTarget(weakNode) == nullptr; });
+        rt::GCHandleFree(iterator);
+        rt::GCHandleFree(weakNode);
+        return collected;
+    };
+    // The scan is conservative: a stale word elsewhere in the process (an earlier test's) can happen to
+    // hold the graph's address and keep it. Such a word does not follow the graph to a new address, a
+    // frame that kept its locals would keep every run's graph: a fresh run decides.
+    bool collected = false;
+    for (int attempt = 0; attempt < 3 && !collected; ++attempt)
+        collected = runOnce();
+    EXPECT_TRUE(collected) << "a finished coroutine still holds its graph";
 }
 
 TEST(RuntimeGc, CppStaticsAreRoots)
