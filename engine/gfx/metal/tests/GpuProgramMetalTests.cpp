@@ -4,8 +4,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/metal/GpuProgramMetal.h"
 #include "engine/gfx/metal/MetalCaps.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +17,6 @@ using namespace mtl;
 
 namespace
 {
-std::string g_Console;
-
-bool CaptureConsole(LogType, const char* format, va_list args)
-{
-    char line[4096];
-    std::vsnprintf(line, sizeof(line), format, args);
-    g_Console += line;
-    return false;
-}
 
 const char kVertex[] = "#pragma torvo_function xlatMtlMain vertex\n"
                        "layout(location = 0) in vec4 position;\n"
@@ -40,15 +30,13 @@ const char kOtherEntry[] = "#pragma torvo_function mtlClearVertexShader vertex\n
                            "void main() { gl_Position = vec4(0.0); }\n";
 } // namespace
 
-TEST(GpuProgramMetal, ProgramsFromShaderDataAndBuiltInSources)
+class GpuProgramMetalTest : public test::MetalDeviceTest
 {
-    if (!gles::IsAvailable())
-        GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-    InstallMetalFramework();
-    ASSERT_TRUE(InitMetalClasses());
-    AutoreleasePoolPush();
-    Ref<Device> device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-    ASSERT_TRUE(device);
+};
+
+TEST_F(GpuProgramMetalTest, ProgramsFromShaderDataAndBuiltInSources)
+{
+    Ref<Device>& device = m_Device;
     struct Case
     {
         const char* name;
@@ -76,10 +64,10 @@ TEST(GpuProgramMetal, ProgramsFromShaderDataAndBuiltInSources)
          {"Metal: Failed to get shader entry point 'xlatMtlMain'\n"}},
     };
     ConsoleHook previous = GetConsoleHook();
-    SetConsoleHook(&CaptureConsole);
+    SetConsoleHook(&test::CaptureConsole);
     for (const Case& c : cases)
     {
-        g_Console.clear();
+        test::CapturedConsole().clear();
         GpuProgramMetal* program =
             CreateGpuProgramMetal(device.Get(), c.type, c.source, std::strlen(c.source));
         EXPECT_EQ(program->IsSupported(), c.supported) << c.name;
@@ -89,24 +77,20 @@ TEST(GpuProgramMetal, ProgramsFromShaderDataAndBuiltInSources)
         size_t at = 0;
         for (const std::string& part : c.logged)
         {
-            const size_t found = g_Console.find(part, at);
-            EXPECT_NE(found, std::string::npos) << c.name << ": " << part << " in " << g_Console;
+            const size_t found = test::CapturedConsole().find(part, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": " << part << " in " << test::CapturedConsole();
             if (found != std::string::npos)
                 at = found + part.size();
         }
         if (c.logged.empty())
-            EXPECT_EQ(g_Console, "") << c.name;
+            EXPECT_EQ(test::CapturedConsole(), "") << c.name;
         delete program;
     }
     // A built-in source with its own entry point.
-    g_Console.clear();
+    test::CapturedConsole().clear();
     GpuProgramMetal clear(device.Get());
     EXPECT_TRUE(clear.CreateFromSource(1, kOtherEntry, std::strlen(kOtherEntry), "mtlClearVertexShader"));
     EXPECT_EQ(clear.GetFunction()->m_Name, "mtlClearVertexShader");
-    EXPECT_EQ(g_Console, "");
+    EXPECT_EQ(test::CapturedConsole(), "");
     SetConsoleHook(previous);
-    device.Reset();
-    AutoreleasePoolPop();
-    FlushLayerThread();
-    ak::UninstallAllFrameworks();
 }

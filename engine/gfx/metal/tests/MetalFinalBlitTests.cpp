@@ -2,8 +2,7 @@
 // format, and a pass without a source that leaves the "don't care" target as it was loaded.
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalFinalBlit.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +10,13 @@
 
 using namespace mtl;
 
-TEST(MetalFinalBlit, TheSourceCoversTheTargetTopRowFirst)
+class MetalFinalBlitTest : public test::MetalDeviceTest
 {
-    if (!gles::IsAvailable())
-        GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-    InstallMetalFramework();
-    ASSERT_TRUE(InitMetalClasses());
-    AutoreleasePoolPush();
-    Ref<Device> device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-    ASSERT_TRUE(device);
+};
+
+TEST_F(MetalFinalBlitTest, TheSourceCoversTheTargetTopRowFirst)
+{
+    Ref<Device>& device = m_Device;
     Ref<CommandQueue> queue = Ref<CommandQueue>::Adopt(device->newCommandQueue());
     auto texture = [&](uint32_t format, uint32_t w, uint32_t h)
     {
@@ -76,8 +73,4 @@ TEST(MetalFinalBlit, TheSourceCoversTheTargetTopRowFirst)
         EXPECT_EQ(std::vector<uint8_t>(left, left + 4), std::vector<uint8_t>(kPoisonRGBA, kPoisonRGBA + 4));
     }
     queue.Reset();
-    device.Reset();
-    AutoreleasePoolPop();
-    FlushLayerThread();
-    ak::UninstallAllFrameworks();
 }

@@ -1,7 +1,7 @@
 // Reading a region of a Metal target into an engine image: rows counted from the bottom and stored bottom row
 // first, BGRA targets swapped to RGBA, and a region outside the target refused.
 #include "engine/gfx/metal/MetalReadback.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 
 using namespace mtl;
 
-TEST(MetalReadback, ARegionIsReadBottomRowFirstAndOnlyInsideTheTarget)
+class MetalReadbackTest : public test::MetalDeviceTest
 {
-    if (!gles::IsAvailable())
-        GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-    AutoreleasePoolPush();
-    Ref<Device> device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-    ASSERT_TRUE(device);
+};
+
+TEST_F(MetalReadbackTest, ARegionIsReadBottomRowFirstAndOnlyInsideTheTarget)
+{
+    Ref<Device>& device = m_Device;
     for (uint32_t format : {uint32_t(kPixelFormatRGBA8Unorm), uint32_t(kPixelFormatBGRA8Unorm)})
     {
         Ref<TextureDescriptor> d = Ref<TextureDescriptor>::Adopt(new TextureDescriptor());
@@ -66,7 +66,4 @@ TEST(MetalReadback, ARegionIsReadBottomRowFirstAndOnlyInsideTheTarget)
             EXPECT_EQ(untouched, std::vector<uint8_t>(16 * 16 * 4, 9));
         }
     }
-    device.Reset();
-    AutoreleasePoolPop();
-    FlushLayerThread();
 }

@@ -4,8 +4,7 @@
 // to the back buffer.
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalRenderPasses.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,14 @@ using namespace mtl;
 
 namespace
 {
-class MetalRenderPassTest : public ::testing::Test
+class MetalRenderPassTest : public test::MetalDeviceTest
 {
 protected:
     void SetUp() override
     {
-        if (!gles::IsAvailable())
-            GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-        InstallMetalFramework();
-        ASSERT_TRUE(InitMetalClasses());
-        AutoreleasePoolPush();
-        m_Device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-        ASSERT_TRUE(m_Device);
+        MetalDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_Queue = Ref<CommandQueue>::Adopt(m_Device->newCommandQueue());
         MakeSurface(m_BackColor, kPixelFormatBGRA8Unorm, 8, 8, 1);
         m_BackColor.isBackBuffer = 1;
@@ -32,15 +27,10 @@ protected:
     }
     void TearDown() override
     {
-        if (!gles::IsAvailable())
-            return;
         m_BackColor = RenderSurfaceMetal();
         m_BackDepth = RenderSurfaceMetal();
         m_Queue.Reset();
-        m_Device.Reset();
-        AutoreleasePoolPop();
-        FlushLayerThread();
-        ak::UninstallAllFrameworks();
+        MetalDeviceTest::TearDown();
     }
     Ref<Texture> MakeTexture(uint32_t format, uint32_t w, uint32_t h, uint32_t samples, uint32_t levels = 1)
     {
@@ -64,7 +54,6 @@ protected:
         if (samples > 1)
             s.auxTexture = MakeTexture(format, uint32_t(w), uint32_t(h), 1);
     }
-    Ref<Device> m_Device;
     Ref<CommandQueue> m_Queue;
     RenderSurfaceMetal m_BackColor, m_BackDepth;
 };

@@ -2,22 +2,19 @@
 // its label) and the flip of rectangles on flipped targets.
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalSamplers.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
 using namespace mtl;
 
-TEST(MetalSamplers, TexturesWithTheSameSettingsShareOneLabelledState)
+class MetalSamplerCacheTest : public test::MetalDeviceTest
 {
-    if (!gles::IsAvailable())
-        GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-    InstallMetalFramework();
-    ASSERT_TRUE(InitMetalClasses());
-    AutoreleasePoolPush();
-    Ref<Device> device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-    ASSERT_TRUE(device);
+};
+
+TEST_F(MetalSamplerCacheTest, TexturesWithTheSameSettingsShareOneLabelledState)
+{
+    Ref<Device>& device = m_Device;
     {
         MetalSamplerCache cache(device.Get());
         struct Case
@@ -57,10 +54,6 @@ TEST(MetalSamplers, TexturesWithTheSameSettingsShareOneLabelledState)
         EXPECT_NE(cache.Get(flagged), nullptr);
         EXPECT_EQ(cache.Count(), 5u);
     }
-    device.Reset();
-    AutoreleasePoolPop();
-    FlushLayerThread();
-    ak::UninstallAllFrameworks();
 }
 
 TEST(MetalSamplers, RectanglesFlipOnFlippedTargets)

@@ -5,8 +5,7 @@
 #include "engine/gfx/metal/GpuProgramMetal.h"
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalStates.h"
-#include "platform/appkit/Foundation.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +56,6 @@ TEST(MetalStates, EqualDescriptionsGiveTheSameStateObject)
 
 namespace
 {
-std::string g_StatesConsole;
-bool CaptureStatesConsole(LogType, const char* format, va_list args)
-{
-    char line[4096];
-    std::vsnprintf(line, sizeof(line), format, args);
-    g_StatesConsole += line;
-    return false;
-}
 
 const char kStatesVertex[] = "#pragma torvo_function xlatMtlMain vertex\n"
                              "layout(location = 0) in vec4 position;\n"
@@ -81,29 +72,8 @@ const char kStatesMismatched[] = "#pragma torvo_function xlatMtlMain fragment\n"
                                  "layout(location = 0) out vec4 result;\n"
                                  "void main() { result = vec4(v_missing, 1.0); }\n";
 
-class MetalStateCacheTest : public ::testing::Test
+class MetalStateCacheTest : public test::MetalDeviceTest
 {
-protected:
-    void SetUp() override
-    {
-        if (!gles::IsAvailable())
-            GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-        InstallMetalFramework();
-        ASSERT_TRUE(InitMetalClasses());
-        AutoreleasePoolPush();
-        m_Device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-        ASSERT_TRUE(m_Device);
-    }
-    void TearDown() override
-    {
-        if (!gles::IsAvailable())
-            return;
-        m_Device.Reset();
-        AutoreleasePoolPop();
-        FlushLayerThread();
-        ak::UninstallAllFrameworks();
-    }
-    Ref<Device> m_Device;
 };
 } // namespace
 
@@ -181,17 +151,17 @@ TEST_F(MetalStateCacheTest, PipelinesFollowTheirKeyAndLeaveWithTheirProgram)
 
     // A combination that does not link is reported once and cached as none.
     ConsoleHook previous = GetConsoleHook();
-    SetConsoleHook(&CaptureStatesConsole);
-    g_StatesConsole.clear();
+    SetConsoleHook(&test::CaptureConsole);
+    test::CapturedConsole().clear();
     MetalPipelineKey broken = key;
     broken.fragmentProgram = mismatched;
     EXPECT_EQ(cache.Get(broken), nullptr);
     EXPECT_EQ(cache.Get(broken), nullptr);
     SetConsoleHook(previous);
     const std::string report = "Metal: Error creating pipeline state: ";
-    ASSERT_NE(g_StatesConsole.find(report), std::string::npos) << g_StatesConsole;
-    EXPECT_EQ(g_StatesConsole.find(report, g_StatesConsole.find(report) + 1), std::string::npos)
-        << g_StatesConsole;
+    ASSERT_NE(test::CapturedConsole().find(report), std::string::npos) << test::CapturedConsole();
+    EXPECT_EQ(test::CapturedConsole().find(report, test::CapturedConsole().find(report) + 1), std::string::npos)
+        << test::CapturedConsole();
     EXPECT_EQ(cache.Count(), 2u);
 
     // The fragment program is destroyed: its pipelines leave; the vertex program's other pipeline stays.

@@ -1,7 +1,7 @@
 // The Metal device's texture records: the pool's chunks of 255 records, and the store that keeps each
 // texture ID's Metal texture with its sampling settings.
 #include "engine/gfx/metal/MetalTextures.h"
-#include "platform/gles/EAGL.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@ TEST(MetalTextures, ThePoolFillsItsChunksAndReusesFreedRecords)
     EXPECT_EQ(pool.ChunkCount(), 2u);
 }
 
-TEST(MetalTextures, TheStoreKeepsEachIdsTextureAndSamplingSettings)
+class MetalTextureStoreTest : public test::MetalDeviceTest
 {
-    if (!gles::IsAvailable())
-        GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
-    AutoreleasePoolPush();
-    Ref<Device> device = Ref<Device>::Adopt(CreateSystemDefaultDevice());
-    ASSERT_TRUE(device);
+};
+
+TEST_F(MetalTextureStoreTest, TheStoreKeepsEachIdsTextureAndSamplingSettings)
+{
+    Ref<Device>& device = m_Device;
     Ref<TextureDescriptor> d = Ref<TextureDescriptor>::Adopt(new TextureDescriptor());
     Ref<Texture> a = Ref<Texture>::Adopt(device->newTextureWithDescriptor(d.Get()));
     Ref<Texture> b = Ref<Texture>::Adopt(device->newTextureWithDescriptor(d.Get()));
@@ -72,7 +72,4 @@ TEST(MetalTextures, TheStoreKeepsEachIdsTextureAndSamplingSettings)
     EXPECT_EQ(a->retainCount(), 1);
     a.Reset();
     b.Reset();
-    device.Reset();
-    AutoreleasePoolPop();
-    FlushLayerThread();
 }
