@@ -669,6 +669,14 @@ struct CurveKeyHasher
 };
 using CurveKeyMap = std::unordered_map<CurveKey, uint32_t, CurveKeyHasher>;
 
+bool IsTransformChannel(const char* attribute)
+{
+    for (const char* channel : {"m_LocalPosition", "m_LocalRotation", "m_LocalScale", "m_LocalEuler"})
+        if (std::strcmp(attribute, channel) == 0)
+            return true;
+    return false;
+}
+
 // The keys of one clip's curves, in the order that states take their curves. Each curve hands on its
 // stored key hash (0 until the first binding computes it).
 template <class Visit> void VisitClipCurves(AnimationClip& clip, Visit&& visit)
@@ -686,8 +694,14 @@ template <class Visit> void VisitClipCurves(AnimationClip& clip, Visit&& visit)
         visit(curve.path.c_str(), kTransformClassID, "m_LocalScale", nullptr, &curve, curve.curve.IsValid(),
               curve.hash);
     for (FloatCurve& curve : clip.GetFloatCurves())
+    {
+        // A float curve cannot drive a transform's vector channel: one naming a channel is left out, so
+        // that its key never takes the vector curves' binding (whose blend reads vector curves).
+        if (curve.classID == kTransformClassID && IsTransformChannel(curve.attribute.c_str()))
+            continue;
         visit(curve.path.c_str(), curve.classID, curve.attribute.c_str(),
               static_cast<Object*>(curve.script.Dereference()), &curve, curve.curve.IsValid(), curve.hash);
+    }
 }
 
 // The key of one curve; its hash is computed once and kept with the curve.

@@ -617,12 +617,20 @@ TEST(AnimationComponentTest, OtherFieldsOfTheGameObjectAndTransformBindThroughTh
         curve.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
         clip->GetFloatCurves().push_back(curve);
     }
+    // A float curve naming the transform's position channel never takes the position curve's place.
+    FloatCurve channel;
+    channel.path = "Arm";
+    channel.classID = 4;
+    channel.attribute = "m_LocalPosition";
+    channel.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    clip->GetFloatCurves().push_back(channel);
     clip->NotifyChanged();
     ASSERT_EQ(scene.animation->GetStateCount(), 1u);
     scene.animation->RebuildBindings();
     const std::vector<LegacyBoundCurve>& bound = scene.animation->GetBoundCurves();
     // The clip's own Arm position comes first.
     ASSERT_EQ(bound.size(), 1u + std::size(cases));
+    EXPECT_EQ(scene.animation->GetState("Fields")->GetCurves()[0], &clip->GetPositionCurves()[0]);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(bound[i + 1].bound.targetType, cases[i].type) << cases[i].attribute;
     // A float curve on the stored pose copy leaves the transform where it is.
@@ -632,6 +640,8 @@ TEST(AnimationComponentTest, OtherFieldsOfTheGameObjectAndTransformBindThroughTh
     // Each curve keeps the key hash its first binding computed.
     for (const FloatCurve& curve : clip->GetFloatCurves())
     {
+        if (&curve == &clip->GetFloatCurves().back())
+            break; // the left-out channel curve
         CurveKey key;
         key.path = curve.path;
         key.attribute = curve.attribute;
