@@ -18,6 +18,9 @@ struct QuaternionCurve
 {
     std::string path;
     AnimationCurveQuat curve;
+    // The legacy animation component's key hash of this curve, kept from its first binding (0 until
+    // then); not stored, and cleared when a read replaces the path.
+    uint32_t hash = 0;
 
     DECLARE_SERIALIZE(QuaternionCurve)
 };
@@ -26,6 +29,8 @@ template <class TransferFunction> void QuaternionCurve::Transfer(TransferFunctio
 {
     TRANSFER(curve);
     TRANSFER(path);
+    if constexpr (TransferFunction::IsReading())
+        hash = 0;
 }
 
 class CompressedAnimationCurve

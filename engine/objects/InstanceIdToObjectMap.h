@@ -3,6 +3,7 @@
 // reserved keys -1 (empty) and -2 (deleted), Robert Jenkins' 32-bit integer hash, starting with
 // 131072 buckets under the BaseObject label. Include only where the map is walked; lookups go
 // through Object::IDToPointer.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -91,7 +92,15 @@ public:
     {
         return m_Map.insert(std::make_pair(instanceID, object)).second;
     }
-    void Erase(int32_t instanceID) { m_Map.erase(instanceID); }
+    void Erase(int32_t instanceID)
+    {
+        m_Map.erase(instanceID);
+        s_Removals.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Entries removed from the registry during the run (every map's erases, and each map's end). While
+    // it stays the same, an ID found once still names the same object (an insert never replaces an
+    // entry), so holders of many looked-up objects can skip checking them again.
+    static uint64_t RemovalCount() { return s_Removals.load(std::memory_order_relaxed); }
 
     iterator begin() { return m_Map.begin(); }
     iterator end() { return m_Map.end(); }
@@ -103,6 +112,9 @@ public:
     // The iterator step that passes over empty and deleted buckets (the map's own increment does it).
     static void SkipEmpty(iterator& it) { ++it; }
 
+    ~InstanceIdToObjectMap() { s_Removals.fetch_add(1, std::memory_order_relaxed); }
+
 private:
     Map m_Map;
+    static inline std::atomic<uint64_t> s_Removals{0};
 };

@@ -680,7 +680,8 @@ bool WriteData(const std::string& dataFolder, const std::string& name,
 
 // The same file with the type trees of its objects, in the layout the sample names.
 bool WriteDataWithTypeTrees(const std::string& dataFolder, const std::string& name,
-                            const std::vector<ObjectFileEntry>& objects, const std::string& layoutName)
+                            const std::vector<ObjectFileEntry>& objects, const std::string& layoutName,
+                            const std::map<int64_t, int32_t>& formerClips = {})
 {
     if (name == s_OmittedFile)
     {
@@ -690,7 +691,7 @@ bool WriteDataWithTypeTrees(const std::string& dataFolder, const std::string& na
     StoredLayout layout = StoredLayout::Current;
     ParseStoredLayout(layoutName, layout);
     const bool written =
-        WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout));
+        WriteFile(dataFolder + "/" + name, WriteObjectFileWithTypeTrees(name, objects, layout, formerClips));
     std::printf("  %s: %zu objects with their type trees (%s layout)\n", name.c_str(), objects.size(),
                 layoutName.c_str());
     return written;
@@ -2818,6 +2819,8 @@ int main(int argc, char** argv)
         };
     };
 
+    // Clips stored in an older version's layout (path ID to version): the file then carries type trees.
+    std::map<int64_t, int32_t> formerClips;
     for (int i = 1; i <= kClipCount; ++i)
     {
         const std::string key = "clip." + std::to_string(i);
@@ -2833,8 +2836,13 @@ int main(int argc, char** argv)
             return 2;
         }
         AnimationClip* clip = AddFileObject<AnimationClip>(sceneAssetFile);
+        const int64_t clipPathID = sceneAssets.back().pathID;
         SampleClipLine where = SampleClipLine::kHead;
-        std::string problem = BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip, &where);
+        int32_t formerVersion = 0;
+        std::string problem =
+            BuildSampleClip(head, curves, events, lookupFor(&sceneObjects), *clip, &where, &formerVersion);
+        if (formerVersion != 0)
+            formerClips[clipPathID] = formerVersion;
         if (problem.empty() && clips.count(clip->GetName()) != 0)
         {
             problem = std::string("a clip \"") + clip->GetName() + "\" is listed twice";
@@ -4087,7 +4095,9 @@ int main(int argc, char** argv)
     bool written =
         WriteData(data, managersFile, managers) &&
         WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-        WriteData(data, "sharedassets0.assets", sceneAssets) &&
+        (formerClips.empty() ? WriteData(data, "sharedassets0.assets", sceneAssets)
+                             : WriteDataWithTypeTrees(data, "sharedassets0.assets", sceneAssets, "current",
+                                                      formerClips)) &&
         (sceneLayout.empty() ? WriteData(data, sceneFile, sceneObjects)
                              : WriteDataWithTypeTrees(data, sceneFile, sceneObjects, sceneLayout));
     if (written && !secondScene.empty())

@@ -244,9 +244,12 @@ std::string AddMuscleCurve(const std::string& kind, const std::vector<std::strin
 } // namespace
 
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
-                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where)
+                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where,
+                            int32_t* formerVersion)
 {
     *where = SampleClipLine::kHead;
+    if (formerVersion != nullptr)
+        *formerVersion = 0;
     const std::vector<std::string> f = Split(head, '|');
     if (f.size() < 2 || f[0].empty() || (f[1] != "legacy" && f[1] != "muscle"))
         return "expected \"name | legacy|muscle | rate R | wrap MODE\"";
@@ -263,10 +266,13 @@ std::string BuildSampleClip(const std::string& head, const std::string& curves, 
             clip.SetWrapMode(ParseWrapMode(option[1]));
         else if (option.size() == 1 && option[0] == "compressed")
             clip.SetCompressed(true);
+        else if (option.size() == 2 && option[0] == "former" && (option[1] == "4" || option[1] == "5") &&
+                 formerVersion != nullptr)
+            *formerVersion = option[1] == "4" ? 4 : 5;
         else
             return "unknown clip option \"" + f[i] +
                    "\" (rate R, wrap default|once|loop|pingpong|clamp, "
-                   "compressed)";
+                   "compressed, former 4|5)";
     }
     *where = SampleClipLine::kCurves;
     MuscleClipBuilder builder;

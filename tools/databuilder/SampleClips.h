@@ -32,9 +32,12 @@ enum class SampleClipLine
 // the clip's rate, "v") and "constant" (one "v"), each "KIND PATH ATTRIBUTE CLASSID", bound to the path's
 // hash; with class 95 an ATTRIBUTE that names an animator value ("MotionT.z") or its slot ("#42") makes
 // the muscle curve of that value. Events,
-// separated by ";": "time function [string [float [int]]]", "-" for an empty string.
+// separated by ";": "time function [string [float [int]]]", "-" for an empty string. The head's option
+// "former 4" or "former 5" asks for the clip to be stored in the layout of that older clip version (its
+// number goes to `formerVersion`, else 0).
 std::string BuildSampleClip(const std::string& head, const std::string& curves, const std::string& events,
-                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where);
+                            const SampleReferenceLookup& lookup, AnimationClip& clip, SampleClipLine* where,
+                            int32_t* formerVersion = nullptr);
 
 // Fills a legacy animation component from "OWNER.animation = CLIP [CLIP...] | auto | wrap MODE |
 // cull always|visible | physics": the clips by their "clip.N" names (the first is the default clip),

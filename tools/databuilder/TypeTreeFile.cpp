@@ -46,6 +46,14 @@ int32_t RenameBelow(TypeTree& tree, TypeTreeIterator node, const std::string& ow
     }
     return renamed;
 }
+// The stored layout of an older clip version: the version on the root, the compression flag's old name.
+void UseFormerClipLayout(TypeTree& tree, int32_t version)
+{
+    tree.GetNode(0).m_Version = static_cast<int16_t>(version);
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        if (std::strcmp(child.Name(), "m_Compressed") == 0)
+            tree.SetNodeName(child.GetIndex(), "m_UseCompression");
+}
 } // namespace
 
 bool ParseStoredLayout(const std::string& text, StoredLayout& layout)
@@ -66,7 +74,8 @@ int32_t UseFormerEventFieldNames(TypeTree& tree)
 
 dynamic_array<uint8_t> WriteObjectFileWithTypeTrees(const std::string& fileName,
                                                     const std::vector<ObjectFileEntry>& objects,
-                                                    StoredLayout layout)
+                                                    StoredLayout layout,
+                                                    const std::map<int64_t, int32_t>& formerClips)
 {
     PersistentManager& manager = GetPersistentManager();
     manager.SetWritingFile(fileName);
@@ -80,14 +89,18 @@ dynamic_array<uint8_t> WriteObjectFileWithTypeTrees(const std::string& fileName,
     {
         const int32_t classID = entry.object->GetClassID();
         const bool script = classID == kScriptComponentClassID;
-        if (script || engineTypes.count(classID) == 0)
+        const auto former = formerClips.find(entry.pathID);
+        const bool ownType = script || former != formerClips.end();
+        if (ownType || engineTypes.count(classID) == 0)
         {
             trees.push_back(std::make_unique<TypeTree>());
             SerializedFile::GenerateTypeTree(*entry.object, *trees.back(), 0);
             if (layout == StoredLayout::Former)
                 UseFormerEventFieldNames(*trees.back());
+            if (former != formerClips.end())
+                UseFormerClipLayout(*trees.back(), former->second);
             const int32_t type = writer.AddType(classID, trees.back().get());
-            if (!script)
+            if (!ownType)
                 engineTypes[classID] = type;
             typeOf.push_back(type);
         }

@@ -24,6 +24,9 @@ struct Vector3Curve
 {
     EngineString path;
     AnimationCurveVec3 curve;
+    // The legacy animation component's key hash of this curve, kept from its first binding (0 until
+    // then); not stored, and cleared when a read replaces the path.
+    uint32_t hash = 0;
 
     DECLARE_SERIALIZE(Vector3Curve)
 };
@@ -35,6 +38,8 @@ struct FloatCurve
     int32_t classID = 0;
     PPtr<MonoScript> script;
     AnimationCurve curve;
+    // As Vector3Curve's: the legacy key hash of path and attribute, 0 until first computed.
+    uint32_t hash = 0;
 
     DECLARE_SERIALIZE(FloatCurve)
 };
@@ -85,6 +90,8 @@ template <class TransferFunction> void Vector3Curve::Transfer(TransferFunction& 
 {
     TRANSFER(curve);
     TRANSFER(path);
+    if constexpr (TransferFunction::IsReading())
+        hash = 0;
 }
 
 template <class TransferFunction> void FloatCurve::Transfer(TransferFunction& transfer)
@@ -94,6 +101,8 @@ template <class TransferFunction> void FloatCurve::Transfer(TransferFunction& tr
     TRANSFER(path);
     TRANSFER(classID);
     TRANSFER(script);
+    if constexpr (TransferFunction::IsReading())
+        hash = 0;
 }
 
 template <class TransferFunction> void PPtrKeyframe::Transfer(TransferFunction& transfer)

@@ -3,6 +3,7 @@
 #include "engine/animation/clips/ClipRangeCopy.h"
 #include "engine/animation/legacy/AnimationStateNetworkProvider.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ClassRegistry.h"
@@ -10,6 +11,7 @@
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/SerializedFile.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
@@ -17,6 +19,7 @@
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 
@@ -24,6 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -664,41 +669,119 @@ struct CurveKeyHasher
 };
 using CurveKeyMap = std::unordered_map<CurveKey, uint32_t, CurveKeyHasher>;
 
-// The keys of one clip's curves, in the order that states take their curves.
+bool IsTransformChannel(const char* attribute)
+{
+    for (const char* channel : {"m_LocalPosition", "m_LocalRotation", "m_LocalScale", "m_LocalEuler"})
+        if (std::strcmp(attribute, channel) == 0)
+            return true;
+    return false;
+}
+
+// The keys of one clip's curves, in the order that states take their curves. Each curve hands on its
+// stored key hash (0 until the first binding computes it).
 template <class Visit> void VisitClipCurves(AnimationClip& clip, Visit&& visit)
 {
     for (QuaternionCurve& curve : clip.GetRotationCurves())
-        visit(curve.path.c_str(), kTransformClassID, "m_LocalRotation", nullptr, &curve, curve.curve.IsValid());
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalRotation", nullptr, &curve, curve.curve.IsValid(),
+              curve.hash);
     for (Vector3Curve& curve : clip.GetEulerCurves())
-        visit(curve.path.c_str(), kTransformClassID, "m_LocalEuler", nullptr, &curve, curve.curve.IsValid());
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalEuler", nullptr, &curve, curve.curve.IsValid(),
+              curve.hash);
     for (Vector3Curve& curve : clip.GetPositionCurves())
-        visit(curve.path.c_str(), kTransformClassID, "m_LocalPosition", nullptr, &curve, curve.curve.IsValid());
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalPosition", nullptr, &curve, curve.curve.IsValid(),
+              curve.hash);
     for (Vector3Curve& curve : clip.GetScaleCurves())
-        visit(curve.path.c_str(), kTransformClassID, "m_LocalScale", nullptr, &curve, curve.curve.IsValid());
+        visit(curve.path.c_str(), kTransformClassID, "m_LocalScale", nullptr, &curve, curve.curve.IsValid(),
+              curve.hash);
     for (FloatCurve& curve : clip.GetFloatCurves())
+    {
+        // A float curve cannot drive a transform's vector channel: one naming a channel is left out, so
+        // that its key never takes the vector curves' binding (whose blend reads vector curves).
+        if (curve.classID == kTransformClassID && IsTransformChannel(curve.attribute.c_str()))
+            continue;
         visit(curve.path.c_str(), curve.classID, curve.attribute.c_str(),
-              static_cast<Object*>(curve.script.Dereference()), &curve, curve.curve.IsValid());
+              static_cast<Object*>(curve.script.Dereference()), &curve, curve.curve.IsValid(), curve.hash);
+    }
 }
 
-CurveKey MakeKey(const char* path, int32_t classID, const char* attribute, Object* script)
+// The key of one curve; its hash is computed once and kept with the curve.
+CurveKey MakeKey(const char* path, int32_t classID, const char* attribute, Object* script, uint32_t& storedHash)
 {
     CurveKey key;
     key.path = path;
     key.classID = classID;
     key.attribute = attribute;
     key.script = script;
-    key.ComputeHash();
+    if (storedHash == 0)
+    {
+        key.ComputeHash();
+        storedHash = key.hash;
+    }
+    else
+        key.hash = storedHash;
     return key;
 }
 
-// The built-in transform channels and the active flag; false for any other attribute.
+// The type trees of the game object and transform classes, one per class for the run, generated from
+// the first object of the class that a curve binds to.
+struct LegacyTypeTreeCache
+{
+    std::map<int32_t, std::unique_ptr<TypeTree>> trees;
+};
+RegisteredStatic<LegacyTypeTreeCache> s_TypeTrees(kMemAnimation, alignof(LegacyTypeTreeCache), "LegacyTypeTreeCache",
+                                                  "Animation", kRegisteredStaticCreateAtStartup, 0);
+
+const TypeTree& TypeTreeOf(Object& object)
+{
+    std::unique_ptr<TypeTree>& tree = s_TypeTrees.Get()->trees[object.GetClassID()];
+    if (tree == nullptr)
+    {
+        tree = std::make_unique<TypeTree>();
+        SerializedFile::GenerateTypeTree(object, *tree, 0);
+    }
+    return *tree;
+}
+
+// Another field of a game object or transform, named by its dotted path in the class's type tree: a float
+// binds as a float field, a bool (or a UInt8 marked as one) as a bool field, at the object's address
+// plus the field's byte offset. Anything else, or a field without a known offset, stays unbound. The
+// transform's stored pose fields are only the copy that serialization reads and writes (the live pose is
+// kept by the transform's hierarchy), so a write there would move nothing: their parts stay unbound.
+bool BindTypeTreeField(const char* attribute, Object& object, BoundCurve& bound)
+{
+    if (object.GetClassID() == kTransformClassID)
+        for (const char* pose : {"m_LocalPosition.", "m_LocalRotation.", "m_LocalScale."})
+            if (std::strncmp(attribute, pose, std::strlen(pose)) == 0)
+                return false;
+    const TypeTreeIterator node = SerializedFile::FindTypeTreeNode(TypeTreeOf(object).Root(), attribute);
+    if (node.IsNull() || node.GetByteOffset() == kTypeTreeNoByteOffset)
+        return false;
+    const char* type = node.Type();
+    int32_t kind = kBindFloat;
+    if (std::strcmp(type, "float") == 0)
+        kind = kBindFloat;
+    else if (std::strcmp(type, "bool") == 0 ||
+             (std::strcmp(type, "UInt8") == 0 && (node->m_MetaFlag & kMetaFlagTreatIntegerValueAsBoolean) != 0))
+        kind = kBindBool;
+    else
+        return false;
+    bound.targetType = kind;
+    bound.targetPtr = reinterpret_cast<uint8_t*>(&object) + node.GetByteOffset();
+    bound.targetObject = &object;
+    return true;
+}
+
+// The built-in transform channels and the active flag, then the other float and bool fields of the
+// game object or transform; false for anything else.
 bool BindBuiltin(const CurveKey& key, Transform& target, BoundCurve& bound)
 {
     if (key.classID == kGameObjectClassID)
     {
         GameObject* gameObject = target.GetGameObjectPtr();
-        if (gameObject == nullptr || !(key.attribute == "m_IsActive"))
+        if (gameObject == nullptr)
             return false;
+        if (!(key.attribute == "m_IsActive"))
+            return BindTypeTreeField(key.attribute.c_str(), *gameObject, bound);
         bound.targetType = kBindGameObjectActive;
         bound.targetObject = gameObject;
         return true;
@@ -723,7 +806,7 @@ bool BindBuiltin(const CurveKey& key, Transform& target, BoundCurve& bound)
             return true;
         }
     }
-    return false;
+    return BindTypeTreeField(key.attribute.c_str(), target, bound);
 }
 
 // A material property of the first renderer on the target's game object: the bind type word holds
@@ -804,6 +887,8 @@ void Animation::ReleaseBindings()
 
 void Animation::RebuildBindings()
 {
+    // Every target bound below is live now: until the registry removes an entry they all stay so.
+    m_CheckedRemovals = InstanceIdToObjectMap::RemovalCount();
     CurveKeyMap map;
     map.reserve(kCurveKeyMapRoom);
     std::vector<const CurveKey*> keys;
@@ -817,9 +902,9 @@ void Animation::RebuildBindings()
                 continue;
             VisitClipCurves(*state->GetClip(),
                             [&](const char* path, int32_t classID, const char* attribute, Object* script,
-                                const void*, bool)
+                                const void*, bool, uint32_t& hash)
                             {
-                                const auto inserted = map.emplace(MakeKey(path, classID, attribute, script),
+                                const auto inserted = map.emplace(MakeKey(path, classID, attribute, script, hash),
                                                                   static_cast<uint32_t>(map.size()));
                                 if (inserted.second)
                                     keys.push_back(&inserted.first->first);
@@ -894,11 +979,11 @@ void Animation::RebuildBindings()
         const void** curves = state->GetCurves();
         VisitClipCurves(*state->GetClip(),
                         [&](const char* path, int32_t classID, const char* attribute, Object* script,
-                            const void* curve, bool valid)
+                            const void* curve, bool valid, uint32_t& hash)
                         {
                             if (!valid)
                                 return;
-                            const auto found = map.find(MakeKey(path, classID, attribute, script));
+                            const auto found = map.find(MakeKey(path, classID, attribute, script, hash));
                             if (found != map.end())
                                 curves[found->second] = curve;
                         });
@@ -913,6 +998,10 @@ bool Animation::CheckBindingTargets()
     {
         // One hold of the registry for every look-up of the tick, rather than a read announced per curve.
         ObjectRegistryScopedLock lock;
+        // Nothing left the registry since the targets were last found live: they still are.
+        const uint64_t removals = InstanceIdToObjectMap::RemovalCount();
+        if (removals == m_CheckedRemovals)
+            return false;
         const InstanceIdToObjectMap& map = *Object::GetInstanceIdMapUnlocked();
         // Curves of one target (a bone's position, rotation and scale) come together; one look-up serves them.
         const LegacyBoundCurve* checked = nullptr;
@@ -934,6 +1023,8 @@ bool Animation::CheckBindingTargets()
                 break;
             }
         }
+        if (!stale)
+            m_CheckedRemovals = removals;
     }
     if (stale)
         ReleaseBindings();

@@ -215,6 +215,8 @@ private:
     bool m_Ticking = false;
     Object* m_ChangedTarget = nullptr;
     uint32_t m_DirtyFlags = 0;
+    // The registry's removal count when the bound targets were last found live (see CheckBindingTargets).
+    uint64_t m_CheckedRemovals = 0;
     AnimationListNode m_ListNode;
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;

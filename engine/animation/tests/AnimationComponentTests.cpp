@@ -584,6 +584,73 @@ TEST(AnimationComponentTest, BindingsShareOneEntryPerPropertyAndFollowTheirTarge
     EXPECT_FALSE(scene.animation->CheckBindingTargets());
 }
 
+TEST(AnimationComponentTest, OtherFieldsOfTheGameObjectAndTransformBindThroughTheirTypeTree)
+{
+    Rig scene;
+    GameObject* arm = CreateGameObject("Arm", kTransformOnly);
+    arm->GetTransform()->SetParent(scene.root->GetTransform());
+    AnimationClip* clip = scene.List(MakeClip("Fields"));
+    struct Case
+    {
+        int32_t classID;
+        const char* attribute;
+        int32_t type;
+    };
+    // The two classes hold no float or bool field beyond the transform's stored pose copy (the live pose
+    // is the hierarchy's) and the active flag, so only the active flag binds.
+    const Case cases[] = {
+        {4, "m_LocalPosition.y", kUnboundCurve},
+        {4, "m_LocalRotation.w", kUnboundCurve},
+        {4, "m_Children", kUnboundCurve},
+        {4, "m_Nope", kUnboundCurve},
+        {1, "m_Layer", kUnboundCurve}, // an unsigned integer, not a float or a bool
+        {1, "m_Name", kUnboundCurve},
+        {1, "m_Nope.x", kUnboundCurve},
+        {1, "m_IsActive", kBindGameObjectActive},
+    };
+    for (const Case& c : cases)
+    {
+        FloatCurve curve;
+        curve.path = "Arm";
+        curve.classID = c.classID;
+        curve.attribute = c.attribute;
+        curve.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+        clip->GetFloatCurves().push_back(curve);
+    }
+    // A float curve naming the transform's position channel never takes the position curve's place.
+    FloatCurve channel;
+    channel.path = "Arm";
+    channel.classID = 4;
+    channel.attribute = "m_LocalPosition";
+    channel.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    clip->GetFloatCurves().push_back(channel);
+    clip->NotifyChanged();
+    ASSERT_EQ(scene.animation->GetStateCount(), 1u);
+    scene.animation->RebuildBindings();
+    const std::vector<LegacyBoundCurve>& bound = scene.animation->GetBoundCurves();
+    // The clip's own Arm position comes first.
+    ASSERT_EQ(bound.size(), 1u + std::size(cases));
+    EXPECT_EQ(scene.animation->GetState("Fields")->GetCurves()[0], &clip->GetPositionCurves()[0]);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(bound[i + 1].bound.targetType, cases[i].type) << cases[i].attribute;
+    // A float curve on the stored pose copy leaves the transform where it is.
+    ApplyBoundFloat(bound[1], 2.5f);
+    EXPECT_EQ(arm->GetTransform()->GetLocalPosition().y, 0.0f);
+
+    // Each curve keeps the key hash its first binding computed.
+    for (const FloatCurve& curve : clip->GetFloatCurves())
+    {
+        if (&curve == &clip->GetFloatCurves().back())
+            break; // the left-out channel curve
+        CurveKey key;
+        key.path = curve.path;
+        key.attribute = curve.attribute;
+        key.ComputeHash();
+        EXPECT_EQ(curve.hash, key.hash) << curve.attribute.c_str();
+    }
+    EXPECT_NE(clip->GetPositionCurves()[0].hash, 0u);
+}
+
 TEST(AnimationComponentTest, TheHookTicksTheFrameListEachFrameAndThePhysicsListEachFixedStep)
 {
     EXPECT_EQ(GetPlayerLoopHooks().m_Slots[kLegacyAnimationFixedHookSlot], &RunLegacyAnimationHook);
