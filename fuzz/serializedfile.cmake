@@ -6,7 +6,10 @@
 # v17_le_rendersettings holds the render, quality and graphics settings and comes from
 # RenderSettings.WriterRecordsMakeAFileForTheSerializedFileCorpus; v17_le_cameras holds a game object with a
 # camera, a mesh filter and a mesh renderer and comes from
-# SceneCullingCore.CameraAndRendererRecordsMakeAFileForTheSerializedFileCorpus; sample_<sample>_<file> are
+# SceneCullingCore.CameraAndRendererRecordsMakeAFileForTheSerializedFileCorpus; v17_le_gameskin holds the
+# built-in GUI skin alone (its behaviour, its script asset and its pictures, cut out of the default resources,
+# where it lies past the cap) and comes from DataBuilderScene.TheBuiltInSkinAloneMakesAFileForTheSerializedFileCorpus;
+# sample_<sample>_<file> are
 # the files of the sample bundles' Data folders as the data builder writes them (managers, scenes, shared
 # and default resources; fuzz/seed-sample-bundles.sh rebuilds them, cutting the large ones to 16 KiB).
 torvo_fuzz(NAME fuzz_serializedfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/serializedfile_fuzz.cpp DEPS engine_serialize)

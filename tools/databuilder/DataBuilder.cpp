@@ -1075,11 +1075,15 @@ bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
                 return texture;
         return nullptr;
     };
+    TextRenderingPrivate::Font* skinFont = nullptr;
+    for (RecordEntry& entry : entries)
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
+            skinFont = font;
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
         {
             behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
-            if (!FillGameSkin(*behaviour, picture))
+            if (!FillGameSkin(*behaviour, picture, skinFont))
             {
                 std::fprintf(stderr, "torvo_databuilder: the built-in GUI skin has no GUISkin instance\n");
                 return false;

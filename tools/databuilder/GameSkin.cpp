@@ -7,6 +7,7 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/text/Font.h"
 #include "engine/textures/Texture2D.h"
 
 namespace
@@ -75,7 +76,7 @@ void Apply(TE::GUIStyle* style, const StyleLook& look, const Picture& picture)
 }
 } // namespace
 
-bool FillGameSkin(MonoBehaviour& behaviour, const Picture& picture)
+bool FillGameSkin(MonoBehaviour& behaviour, const Picture& picture, TextRenderingPrivate::Font* font)
 {
     auto* skin = rt::As<TE::GUISkin>(reinterpret_cast<rt::Object*>(behaviour.GetInstance()));
     if (skin == nullptr)
@@ -107,6 +108,10 @@ bool FillGameSkin(MonoBehaviour& behaviour, const Picture& picture)
     };
     for (int32_t i = 0; i < TE::GUISkin::kSlotCount; ++i)
         Apply(skin->GetSlot(i), looks[i], picture);
+    // Without a font no text field of the skin would take a typed character.
+    if (font != nullptr)
+        skin->set_font(
+            reinterpret_cast<TE::Font*>(Scripting::GetScriptingObjectForInstanceId(font->GetInstanceID())));
     skin->RebuildStyleMap();
     return true;
 }

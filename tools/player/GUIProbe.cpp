@@ -10,6 +10,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
@@ -279,7 +280,8 @@ struct GUIScrollProbe : TorvoEngine::MonoBehaviour
     }
 };
 // The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
-// right corner halves the time scale, a label shows the frame time. On its first repaint it also asks the
+// right corner halves the time scale, a label shows the frame time, and a "Settings" window dragged by its
+// title bar holds a name field and a zoom slider. On its first repaint it also asks the
 // skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
 // early with the exit exception after pushing a clip, which the next pass must not see.
 struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
@@ -288,6 +290,45 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
     static inline bool s_Exited = false;
     static inline bool s_CheckedAfterExit = false;
     static inline bool s_ReportedSize = false;
+    // The settings window: dragged by its title bar, with a name field and a zoom slider that sets the
+    // camera's orthographic size (5 at zoom 1).
+    static inline TorvoEngine::Rect s_WindowRect{10, 50, 240, 120};
+    static inline TorvoEngine::Rect s_ReportedRect{10, 50, 240, 120};
+    static inline TorvoEngine::GUIContent* s_Name = nullptr;
+    static inline std::string s_ReportedName;
+    static inline float s_Zoom = 1.0f;
+
+    static void SettingsWindow(int32_t)
+    {
+        namespace TE = TorvoEngine;
+        if (s_Name == nullptr)
+        {
+            s_Name = rt::New<TE::GUIContent>();
+            s_Name->CtorWithText(rt::StringNew("Pilot"));
+        }
+        TE::GUISkin* skin = TE::GUI::get_skin();
+        const int32_t field = TE::GUIUtility::GetControlIDFocus((int32_t)TE::FocusType::Keyboard);
+        TE::GUI::TextField({10, 30, 220, 28}, field, s_Name, false, 24, skin->GetSlot(4));
+        const std::string name = rt::StringToUtf8(s_Name->get_text());
+        if (name != s_ReportedName)
+        {
+            if (!s_ReportedName.empty())
+                std::printf("GUIOverlayProbe: the name is now \"%s\"\n", name.c_str());
+            s_ReportedName = name;
+        }
+        TE::GUI::Label({10, 64, 220, 20}, rt::StringNew("Zoom"));
+        const int32_t slider = TE::GUIUtility::GetControlIDFocus((int32_t)TE::FocusType::NeverFocused);
+        const float zoom = TE::GUI::Slider({10, 92, 220, 12}, s_Zoom, 0, 0.5f, 2.0f, skin->GetSlot(7),
+                                           skin->GetSlot(8), true, slider);
+        if (zoom != s_Zoom)
+        {
+            s_Zoom = zoom;
+            if (TE::Camera* camera = TE::Camera::get_main())
+                camera->set_orthographicSize(5.0f / zoom);
+            std::printf("GUIOverlayProbe: zoom now %.2f\n", zoom);
+        }
+        TE::GUI::DragWindow({0, 0, 240, 24});
+    }
 
     void OnGUI()
     {
@@ -315,6 +356,15 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
         char frame[64];
         std::snprintf(frame, sizeof(frame), "Frame time: %.1f ms", TE::Time::get_deltaTime() * 1000.0f);
         TE::GUI::Label({10, 10, 200, 30}, rt::StringNew(frame));
+        auto* function = rt::NewDelegate<GUIWindowFunction, &GUIOverlayProbe::SettingsWindow>();
+        s_WindowRect = TE::GUI::Window(2, s_WindowRect, function, rt::StringNew("Settings"),
+                                       TE::GUI::get_skin()->GetSlot(6));
+        if (type == (int32_t)TE::EventType::Repaint &&
+            (s_WindowRect.x != s_ReportedRect.x || s_WindowRect.y != s_ReportedRect.y))
+        {
+            s_ReportedRect = s_WindowRect;
+            std::printf("GUIOverlayProbe: the window is at (%g, %g)\n", s_WindowRect.x, s_WindowRect.y);
+        }
         if (type != (int32_t)TE::EventType::Repaint)
             return;
         if (++s_Repaints == 1)

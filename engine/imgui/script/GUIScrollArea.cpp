@@ -224,4 +224,66 @@ Rect GUI::DoModalWindow(int32_t id, Rect clientRect, rt::Object* function, GUICo
     Call<Id::GUI_INTERNAL_CALL_DoModalWindow>(id, &clientRect, function, content, style, skin, &out);
     return out;
 }
+
+Rect GUI::Window(int32_t id, Rect clientRect, rt::Object* function, rt::String* text, GUIStyle* style)
+{
+    GUIUtility::RequireGUIPass();
+    return DoWindow(id, clientRect, function, GUIContent::TempContentText(text), style, get_skin(), true);
+}
+
+Rect GUI::DoWindow(int32_t id, Rect clientRect, rt::Object* function, GUIContent* content, GUIStyle* style,
+                   GUISkin* skin, bool forceRect)
+{
+    Rect out{};
+    Call<Id::GUI_INTERNAL_CALL_DoWindow>(id, &clientRect, function, content, style, skin, forceRect, &out);
+    return out;
+}
+
+void GUI::DragWindow(Rect position)
+{
+    GUIUtility::RequireGUIPass();
+    Event* current = Event::get_current();
+    if (currentWindowId < 0 || current == nullptr)
+        return;
+    static const int32_t dragHint = [] {
+        uint32_t h = 0;
+        for (const char* c = "GUIDragWindowControl"; *c != '\0'; ++c)
+            h = h * 31u + (uint8_t)*c;
+        return (int32_t)h;
+    }();
+    const int32_t id = GUIUtility::GetControlID(dragHint, (int32_t)FocusType::NeverFocused);
+    switch ((EventType)current->GetTypeForControl(id))
+    {
+    case EventType::MouseDown:
+        if (GUIRectContains(position, current->get_mousePosition()))
+        {
+            GUIUtility::set_hotControl(id);
+            dragGrab = current->get_mousePosition();
+            current->Use();
+        }
+        break;
+    case EventType::MouseDrag:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            // Mouse positions are the window's own: moving the window by the pointer's offset from the grab
+            // point keeps that point under the pointer.
+            const Vector2 at = current->get_mousePosition();
+            Rect rect = GUILayoutUtility::Internal_GetWindowRect(currentWindowId);
+            rect.x += at.x - dragGrab.x;
+            rect.y += at.y - dragGrab.y;
+            GUILayoutUtility::Internal_MoveWindow(currentWindowId, rect);
+            current->Use();
+        }
+        break;
+    case EventType::MouseUp:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            GUIUtility::set_hotControl(0);
+            current->Use();
+        }
+        break;
+    default:
+        break;
+    }
+}
 } // namespace TorvoEngine

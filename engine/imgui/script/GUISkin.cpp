@@ -267,8 +267,14 @@ void GUI::CallWindowDelegate(rt::Object* function, int32_t id, GUISkin* skin, in
     struct Restore
     {
         GUISkin* skin;
-        ~Restore() { currentSkin = skin; }
-    } restore{remembered};
+        int32_t windowId;
+        ~Restore()
+        {
+            currentSkin = skin;
+            currentWindowId = windowId;
+        }
+    } restore{remembered, currentWindowId};
+    currentWindowId = id;
     if (function != nullptr)
         static_cast<WindowFunction*>(function)->Invoke(id);
     current = Event::get_current();

@@ -545,6 +545,19 @@ struct GUI : rt::Object
     static Rect ModalWindow(int32_t id, Rect clientRect, rt::Object* function, rt::String* text, GUIStyle* style);
     static Rect DoModalWindow(int32_t id, Rect clientRect, rt::Object* function, GUIContent* content,
                               GUIStyle* style, GUISkin* skin);
+    // A window that takes no input away from the rest of the GUI: it comes to the front when clicked and
+    // keeps a rectangle moved by `DragWindow` for its next declaration. `forceRect` lays its contents out at
+    // the rectangle's size.
+    static Rect Window(int32_t id, Rect clientRect, rt::Object* function, rt::String* text, GUIStyle* style);
+    static Rect DoWindow(int32_t id, Rect clientRect, rt::Object* function, GUIContent* content, GUIStyle* style,
+                         GUISkin* skin, bool forceRect);
+    // Inside a window's function: a press in `position` (window coordinates) grabs the window and a drag
+    // moves it with the pointer until the release. Outside a window function it does nothing.
+    static void DragWindow(Rect position);
+    // The ID of the window whose function is running, -1 outside window functions.
+    static inline int32_t currentWindowId = -1;
+    // The point of the dragged window under the pointer when the drag began (window coordinates).
+    static inline Vector2 dragGrab{0, 0};
 
     // Scroll areas: the begin call pushes the clip of the view and answers the scroll position to use, the
     // end call pops it and scrolls by the wheel.

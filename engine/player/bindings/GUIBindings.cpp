@@ -241,6 +241,19 @@ void RegisterGUIBodies()
             declaration.modal = true;
             *out = Out(DeclareWindow(Current(), id, In(clientRect), std::move(declaration)));
         });
+    icall::Register<Id::GUI_INTERNAL_CALL_DoWindow>(
+        [](int32_t id, Rect* clientRect, rt::Object* function, ScriptContent* title, ScriptStyle* style,
+           TorvoEngine::GUISkin* skin, bool forceRect, Rect* out)
+        {
+            WindowDeclaration declaration;
+            declaration.function = Hold(function);
+            declaration.skin = Hold(skin);
+            declaration.style = Hold(style);
+            declaration.title = ContentOf(title);
+            declaration.forceSize = forceRect;
+            declaration.modal = false;
+            *out = Out(DeclareWindow(Current(), id, In(clientRect), std::move(declaration)));
+        });
     icall::Register<Id::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(
         [](int32_t id, Rect* out) { *out = Out(GetWindowRect(Current(), id)); });
     icall::Register<Id::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(

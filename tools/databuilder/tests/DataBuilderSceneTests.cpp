@@ -5,8 +5,14 @@
 // instantiated the prefab its field refers to, and the bundle's copy shader blits a texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "engine/animation/bindings/AnimationBinding.h"
@@ -31,7 +37,10 @@
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/Skybox.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/Application.h"
@@ -476,6 +485,105 @@ TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
     EXPECT_EQ(prefab,
               bindings::Argument<GameObject>(icall::Call<Id::Resources_Load>(
                   rt::StringNew("Prefabs/Vehicle"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()))));
+}
+
+// The object's stored name: the length-prefixed text its record starts with (textures and script assets).
+std::string StoredName(const dynamic_array<uint8_t>& bytes, const SerializedObjectInfo& info)
+{
+    if (info.byteSize < 4 || info.byteStart + uint64_t(info.byteSize) > bytes.size())
+        return {};
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + info.byteStart, 4);
+    if (length > info.byteSize - 4)
+        return {};
+    return std::string(reinterpret_cast<const char*>(bytes.data() + info.byteStart + 4), length);
+}
+
+// The built-in skin lies at the end of the default resources, behind the built-in font's texture, far past
+// what a fuzz input may hold. This writes a file of the skin alone: its behaviour, the "GUISkin" script
+// asset it runs and the "GameSkin/*.png" pictures its styles draw, with their stored bytes, type trees and
+// path IDs as the data builder wrote them, so the references between them still resolve. With
+// TORVO_WRITE_FUZZ_CORPUS=<folder> the file is written there (fuzz/corpus/serializedfile/).
+TEST(DataBuilderScene, TheBuiltInSkinAloneMakesAFileForTheSerializedFileCorpus)
+{
+    std::ifstream in(s_Scratch + "/Data/torvo default resources", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(whole.size());
+    std::memcpy(bytes.data(), whole.data(), whole.size());
+    MemoryCacheReader reader(bytes);
+    SerializedFileFormat resources;
+    ASSERT_EQ(0, resources.ReadHeader(reader, "torvo default resources", 0, 0, -1));
+    ASSERT_EQ(0u, resources.GetBaseOffset());
+
+    SerializedFileWriter writer(resources.GetVersion(), resources.GetSwapBytes());
+    writer.SetWriteTypeTrees(resources.HasTypeTrees());
+    writer.SetTargetPlatform(resources.GetTargetPlatform());
+    writer.SetEngineVersion(resources.GetEngineVersion());
+    for (const ScriptTypeReference& script : resources.GetScriptTypes())
+        writer.AddScriptType(script.localFileIndex, script.pathID);
+    for (const ExternalReference& external : resources.GetExternals())
+        writer.AddExternal(external.pathName, external.guid, external.type);
+    std::map<int32_t, int32_t> types;
+    int skins = 0, scripts = 0, pictures = 0;
+    size_t skinEnd = 0;
+    for (const SerializedObjectInfo& info : resources.GetObjects())
+    {
+        const std::string name = StoredName(bytes, info);
+        const bool skin = info.classID == MonoBehaviour::kClassID;
+        const bool script = info.classID == MonoScript::kClassID && name == "GUISkin";
+        const bool picture = info.classID == Texture2D::kClassID && name.rfind("GameSkin/", 0) == 0;
+        if (!skin && !script && !picture)
+            continue;
+        skins += skin;
+        scripts += script;
+        pictures += picture;
+        if (skin)
+            skinEnd = std::max<size_t>(skinEnd, info.byteStart + info.byteSize);
+        auto type = types.find(info.typeID);
+        if (type == types.end())
+        {
+            const SerializedType& stored = resources.GetTypes().at(info.typeID);
+            const int32_t added = writer.AddType(info.classID, stored.typeTree.get(), stored.scriptID,
+                                                 stored.oldTypeHash, info.isStripped != 0, info.scriptTypeIndex);
+            type = types.emplace(info.typeID, added).first;
+        }
+        writer.AddObject(info.pathID, type->second, static_cast<int16_t>(info.classID),
+                         bytes.data() + info.byteStart, info.byteSize, info.scriptTypeIndex,
+                         info.isStripped != 0);
+    }
+    EXPECT_EQ(1, skins) << "the skin is the file's one behaviour";
+    EXPECT_EQ(1, scripts);
+    EXPECT_GE(pictures, 8) << "the styles' pictures";
+    EXPECT_GT(skinEnd, 64u * 1024u) << "the skin lies past the fuzz target's cap in the whole file";
+
+    const dynamic_array<uint8_t> skinFile = writer.Write();
+    EXPECT_LE(skinFile.size(), 64u * 1024u) << "the fuzz target's cap";
+    MemoryCacheReader again(skinFile);
+    SerializedFileFormat read;
+    ASSERT_EQ(0, read.ReadHeader(again, "v17_le_gameskin", 0, 0, -1));
+    ASSERT_EQ(read.GetObjects().size(), size_t(skins + scripts + pictures));
+    for (const SerializedObjectInfo& info : read.GetObjects())
+    {
+        const SerializedObjectInfo* original = resources.FindObject(info.pathID);
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(info.classID, original->classID);
+        ASSERT_EQ(info.byteSize, original->byteSize);
+        EXPECT_EQ(0, std::memcmp(skinFile.data() + info.byteStart, bytes.data() + original->byteStart,
+                                 info.byteSize))
+            << "object " << info.pathID << " keeps its stored bytes";
+        EXPECT_EQ(read.GetTypeTreeOfObject(info.pathID) != nullptr,
+                  resources.GetTypeTreeOfObject(info.pathID) != nullptr);
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        const std::string path = std::string(folder) + "/v17_le_gameskin";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::fwrite(skinFile.data(), 1, skinFile.size(), out), skinFile.size());
+        std::fclose(out);
+    }
 }
 } // namespace
 

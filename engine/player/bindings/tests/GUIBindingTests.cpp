@@ -1,4 +1,4 @@
-// The GUI's internal calls: which of the 107 have bodies, the event record through Event, the style and
+// The GUI's internal calls: which of the 108 have bodies, the event record through Event, the style and
 // style-state records with their checked state and offset indices, the "GetRef" error of a released
 // record, the current display's GUI state and the clip push that leaves the caller's scroll offset alone.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "engine/imgui/GUIState.h"
 #include "engine/imgui/GUIStyleDrawing.h"
+#include "engine/imgui/GUIWindows.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/api/math/Color.h"
@@ -43,7 +44,7 @@ TEST(GUIBindings, TheGUICallsAreListedOnceAndAllHaveBodies)
     int listed = 0;
     for (int i = 0; i < icall::kCount; ++i)
         listed += IsGUICall(icall::Name(static_cast<Id>(i))) ? 1 : 0;
-    EXPECT_EQ(listed, 107);
+    EXPECT_EQ(listed, 108);
     std::set<std::string> missing;
     for (const char* name : icall::ListUnregistered())
         if (IsGUICall(name))
@@ -172,6 +173,45 @@ TEST(GUIBindings, UtilityCallsActOnTheCurrentDisplayAndTheClipPushKeepsTheCaller
     state.clip.End(event);
     state.keyboardControl = 0;
     state.changed = 0;
+    PopGUIDisplay();
+}
+// The window call lists a window that takes no input from the rest (no modal window), sized by the caller's
+// choice; the modal call keeps its window outside the list. A moved window keeps the moved rectangle for
+// its next declaration, whatever the script passes.
+TEST(GUIBindings, TheWindowCallListsANonModalWindowAndKeepsItsMovedRectangle)
+{
+    PushGUIDisplay(4);
+    DisplayGUIState& state = GetDisplayGUIState(4);
+    state.GetCurrentEvent().type = kNativeEventLayout;
+    auto* title = rt::New<TorvoEngine::GUIContent>();
+    title->CtorWithText(rt::StringNew("Settings"));
+    Rect rect{10, 50, 240, 120}, out{};
+    Call<Id::GUI_INTERNAL_CALL_DoWindow>(2, &rect, nullptr, title, nullptr, nullptr, false, &out);
+    EXPECT_EQ(out.x, 10.0f);
+    EXPECT_EQ(out.height, 120.0f);
+    ASSERT_NE(state.windows, nullptr);
+    EXPECT_EQ(state.windows->modalWindow, nullptr);
+    ASSERT_EQ(state.windows->windows.size(), 1u);
+    EXPECT_EQ(state.windows->windows[0]->id, 2);
+    EXPECT_FALSE(state.windows->windows[0]->forceSize);
+    EXPECT_EQ(state.windows->windows[0]->title.text, u"Settings");
+
+    Rect moved{110, 150, 240, 120};
+    Call<Id::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(2, &moved);
+    Call<Id::GUI_INTERNAL_CALL_DoWindow>(2, &rect, nullptr, title, nullptr, nullptr, true, &out);
+    EXPECT_EQ(out.x, 110.0f);
+    EXPECT_EQ(out.y, 150.0f);
+    EXPECT_TRUE(state.windows->windows[0]->forceSize);
+    Call<Id::GUI_INTERNAL_CALL_DoWindow>(2, &rect, nullptr, title, nullptr, nullptr, true, &out);
+    EXPECT_EQ(out.x, 10.0f) << "the moved rectangle holds for one declaration";
+
+    Rect modalRect{0, 0, 50, 50};
+    Call<Id::GUI_INTERNAL_CALL_DoModalWindow>(3, &modalRect, nullptr, title, nullptr, nullptr, &out);
+    ASSERT_NE(state.windows->modalWindow, nullptr);
+    EXPECT_EQ(state.windows->modalWindow->id, 3);
+    EXPECT_EQ(state.windows->windows.size(), 1u);
+    DestroyWindowSet(state.windows);
+    state.windows = nullptr;
     PopGUIDisplay();
 }
 } // namespace
