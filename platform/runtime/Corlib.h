@@ -172,12 +172,35 @@ struct SerializableAttribute : Attribute
 struct NonSerializedAttribute : Attribute
 {
 };
+// Marks a class or member as one callers should move off: the text that says what to use instead, and
+// whether a use is an error rather than a warning.
 struct ObsoleteAttribute : Attribute
 {
+    String* m_message; // "_message"
+    bool m_error;      // "_error"
+
+    void Ctor() {}
+    void Ctor(String* message) { m_message = message; }
+    void Ctor(String* message, bool error)
+    {
+        m_message = message;
+        m_error = error;
+    }
+    String* get_Message() { return m_message; }
+    bool get_IsError() { return m_error; }
 };
 struct FlagsAttribute : Attribute
 {
 };
+
+// An obsolete attribute with its text, made when reflection reads the member's attributes.
+ObsoleteAttribute* NewObsoleteAttribute(const char* message, bool error);
+// The create function of `Attr<ObsoleteAttribute>(&ObsoleteWith<Class::kText>)`: the text is a named
+// constant of static storage, so a plain function pointer can carry it.
+template <const char* const& Message, bool Error = false> Object* ObsoleteWith()
+{
+    return NewObsoleteAttribute(Message, Error);
+}
 
 // --- Interfaces (C++ calls dispatch to the implementation of the object's class) ------------
 

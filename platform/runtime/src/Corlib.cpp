@@ -416,6 +416,14 @@ Method* CoreMethodIEnumerableGetEnumerator()
     return s_getEnumerator;
 }
 
+ObsoleteAttribute* NewObsoleteAttribute(const char* message, bool error)
+{
+    String* text = message != nullptr ? StringNew(message) : nullptr;
+    auto* attribute = New<ObsoleteAttribute>();
+    attribute->Ctor(text, error);
+    return attribute;
+}
+
 bool IEnumerator::MoveNext()
 {
     return Dispatch<bool()>(this, s_moveNext);
@@ -591,7 +599,14 @@ void RegisterCorlib()
                                                    PS | TypeAttr::Sealed);
     ClassBuilder<NonSerializedAttribute, Attribute>(img, "System", "NonSerializedAttribute",
                                                     PS | TypeAttr::Sealed);
-    ClassBuilder<ObsoleteAttribute, Attribute>(img, "System", "ObsoleteAttribute", PS | TypeAttr::Sealed);
+    ClassBuilder<ObsoleteAttribute, Attribute>(img, "System", "ObsoleteAttribute", PS | TypeAttr::Sealed)
+        .field("_message", &ObsoleteAttribute::m_message, FieldAttr::Private)
+        .field("_error", &ObsoleteAttribute::m_error, FieldAttr::Private)
+        .constructor<static_cast<void (ObsoleteAttribute::*)()>(&ObsoleteAttribute::Ctor)>()
+        .constructor<static_cast<void (ObsoleteAttribute::*)(String*)>(&ObsoleteAttribute::Ctor)>()
+        .constructor<static_cast<void (ObsoleteAttribute::*)(String*, bool)>(&ObsoleteAttribute::Ctor)>()
+        .method<&ObsoleteAttribute::get_Message>("get_Message")
+        .method<&ObsoleteAttribute::get_IsError>("get_IsError");
     ClassBuilder<FlagsAttribute, Attribute>(img, "System", "FlagsAttribute", PS);
 
     // Exceptions.

@@ -1,6 +1,8 @@
 // Method lookup, virtual and interface dispatch, invocation with and without conversion,
 // constructors and static constructors.
 #include "TestClasses.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Corlib.h"
 #include "platform/runtime/MethodAttributes.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,38 @@ TEST(RuntimeReflection, MethodAttributesWithAndWithoutTheOverriddenOnes)
     std::vector<rt::Object*> none;
     rt::MethodGetAttributes(nullptr, nullptr, none, true);
     EXPECT_TRUE(none.empty());
+}
+
+constexpr const char* kOldBodyText = "Use NewBody instead";
+
+// The create function an obsolete member's attribute is registered with makes the attribute with its
+// text and error flag; a plain one has neither; reflection finds the stored fields by name.
+TEST(RuntimeReflection, ObsoleteAttributesCarryTheirTextAndErrorFlag)
+{
+    RegisterTestClasses();
+    const rt::detail::AttributeDesc warning =
+        rt::Attr<rt::ObsoleteAttribute>(&rt::ObsoleteWith<kOldBodyText>);
+    const rt::detail::AttributeDesc error =
+        rt::Attr<rt::ObsoleteAttribute>(&rt::ObsoleteWith<kOldBodyText, true>);
+    ASSERT_NE(warning.create, nullptr);
+    auto* w = static_cast<rt::ObsoleteAttribute*>(warning.create());
+    auto* e = static_cast<rt::ObsoleteAttribute*>(error.create());
+    rt::Class* k = rt::ClassOf<rt::ObsoleteAttribute>();
+    ASSERT_EQ(rt::ObjectGetClass(w), k);
+    EXPECT_EQ(rt::StringToUtf8(w->get_Message()), kOldBodyText);
+    EXPECT_FALSE(w->get_IsError());
+    EXPECT_EQ(rt::StringToUtf8(e->get_Message()), kOldBodyText);
+    EXPECT_TRUE(e->get_IsError());
+    auto* plain = rt::NewObject<rt::ObsoleteAttribute>();
+    EXPECT_EQ(plain->get_Message(), nullptr);
+    EXPECT_FALSE(plain->get_IsError());
+    auto* constructed = rt::NewObject<rt::ObsoleteAttribute>(rt::StringNew("Gone"), true);
+    EXPECT_EQ(rt::StringToUtf8(constructed->get_Message()), "Gone");
+    EXPECT_TRUE(constructed->get_IsError());
+    EXPECT_NE(rt::ClassGetFieldFromName(k, "_message"), nullptr);
+    EXPECT_NE(rt::ClassGetFieldFromName(k, "_error"), nullptr);
+    EXPECT_NE(rt::ClassGetMethodFromName(k, "get_Message", 0), nullptr);
+    EXPECT_NE(rt::ClassGetMethodFromName(k, "get_IsError", 0), nullptr);
 }
 
 TEST(RuntimeReflection, MethodRecords)

@@ -1,8 +1,8 @@
 // The binding tests run against one engine start-up (memory manager, static callbacks, the object
 // model's classes with transforms, behaviours, script components, script assets, the tag manager and
-// the managers, meshes, the 3D physics and the animation classes, message tables), one runtime start with the
-// script-side engine classes, the core bodies and the game classes, the persistent manager, and a
-// MonoManager in context slot 5 whose class maps know them.
+// the managers, meshes, the 3D and 2D physics and the animation classes, message tables), one runtime
+// start with the script-side engine classes, the core bodies and the game classes, the persistent
+// manager, and a MonoManager in context slot 5 whose class maps know them.
 #include <gtest/gtest.h>
 
 #include "engine/network/NetworkManager.h"
@@ -30,6 +30,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
@@ -48,8 +49,8 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "platform/runtime/Runtime.h"
 
-// The class registrations of the rendering classes, fonts and text meshes, the 3D physics and the audio
-// classes (their headers carry names that clash in this unity build).
+// The class registrations of the rendering classes, fonts and text meshes, the 3D and 2D physics and
+// the audio classes (their headers carry names that clash in this unity build).
 void RegisterShadersClassCallbacks();
 void RegisterTextureClassCallbacks();
 void RegisterMeshesClassCallbacks();
@@ -57,6 +58,11 @@ void RegisterMeshClassCallbacks();
 void RegisterCameraClassCallbacks();
 void RegisterGraphicsSettingsClassCallbacks();
 void RegisterPhysicsClassCallbacks();
+void RegisterPhysics2DClassCallbacks();
+// The 2D physics module (its manager), made before the classes initialise as the player's module
+// start-up does, since the 2D world takes the module when its settings class initialises.
+void CreatePhysics2DManager();
+void DestroyPhysics2DManager();
 void RegisterTextClassCallbacks();
 void RegisterAudioClassCallbacks();
 void RegisterAnimationClassCallbacks();
@@ -66,6 +72,7 @@ namespace
 MonoManager* s_MonoManager = nullptr;
 DelayedCallManager* s_DelayedCalls = nullptr;
 TagManager* s_Tags = nullptr;
+Physics2DSettings* s_Physics2DSettings = nullptr;
 
 void RegisterClasses()
 {
@@ -94,6 +101,7 @@ void RegisterClasses()
     RegisterCameraClassCallbacks();
     RegisterGraphicsSettingsClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterPhysics2DClassCallbacks();
     RegisterTextClassCallbacks();
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
@@ -126,6 +134,11 @@ bool AfterStart()
     s_Tags = CreateObjectOfClass<TagManager>();
     SetManagerPtrInContext(kTagManager, s_Tags);
     SetManagerPtrInContext(kResourceManager, CreateObjectOfClass<ResourceManager>());
+    // The 2D physics settings, which the 2D module's queries read.
+    s_Physics2DSettings = CreateObjectOfClass<Physics2DSettings>();
+    s_Physics2DSettings->Reset();
+    SetManagerPtrInContext(kPhysics2DSettings, s_Physics2DSettings);
+    s_Physics2DSettings->AfterLoad(0);
     return true;
 }
 
@@ -139,6 +152,8 @@ void BeforeStop()
     ResourceManager* resources = GetResourceManagerPtr();
     SetManagerPtrInContext(kResourceManager, nullptr);
     Object::DeleteInstance(resources);
+    SetManagerPtrInContext(kPhysics2DSettings, nullptr);
+    Object::DeleteInstance(s_Physics2DSettings);
     SetManagerPtrInContext(kTagManager, nullptr);
     Object::DeleteInstance(s_Tags);
     SetManagerPtrInContext(kDelayedCallManager, nullptr);
@@ -156,8 +171,10 @@ TORVO_ENGINE_TEST_STARTUP()
     EngineTestStartup startup;
     startup.beforeStart = [] { RegisterLazyScriptCache(); };
     startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &CreatePhysics2DManager;
     startup.batchDelete = true;
     startup.afterStart = &AfterStart;
     startup.beforeStop = &BeforeStop;
+    startup.afterStop = &DestroyPhysics2DManager;
     return startup;
 }

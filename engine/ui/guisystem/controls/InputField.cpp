@@ -1903,7 +1903,8 @@ void RegisterInputFieldClasses(rt::Image* image)
         .method<&F::set_onEditEnded>("set_onEditEnded")
         .method<&F::get_onValueChanged>("get_onValueChanged")
         .method<&F::set_onValueChanged>("set_onValueChanged")
-        .method<&F::get_onValueChange>("get_onValueChange", MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&F::get_onValueChange>("get_onValueChange", MethodAttr::Public,
+                                       {Attr<ObsoleteAttribute>(&ObsoleteWith<F::kOnValueChangeObsolete>)})
         .method<&F::set_onValueChange>("set_onValueChange")
         .method<&F::get_onValidateInput>("get_onValidateInput")
         .method<&F::set_onValidateInput>("set_onValidateInput")
@@ -1953,7 +1954,9 @@ void RegisterInputFieldClasses(rt::Image* image)
         .method<&F::HandleDrag>("HandleDrag", V)
         .method<&F::HandleDragEnd>("HandleDragEnd", V)
         .method<&F::ShowStateOverride>("ShowState", MethodAttr::Family | MethodAttr::Virtual)
-        .method<&F::ScreenToTextLocal>("ScreenToTextLocal", MethodAttr::Family, {Attr<ObsoleteAttribute>()})
+        .method<&F::ScreenToTextLocal>(
+            "ScreenToTextLocal", MethodAttr::Family,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<F::kScreenToTextLocalObsolete>)})
         .method<&F::OnEnableOverride>("OnEnable", V)
         .method<&F::OnDisableOverride>("OnDisable", V)
         .method<&F::OnDestroyOverride>("OnDestroy", V);

@@ -658,7 +658,8 @@ void RegisterGraphicClasses(rt::Image* image)
         .field("m_Canvas", &G::m_Canvas, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_GeometryDirty", &G::m_GeometryDirty, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_MaterialDirty", &G::m_MaterialDirty, FieldAttr::Private | FieldAttr::NotSerialized)
-        .field("m_LayoutDirtyListeners", &G::m_LayoutDirtyListeners, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("m_LayoutDirtyListeners", &G::m_LayoutDirtyListeners,
+               FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_GeometryDirtyListeners", &G::m_GeometryDirtyListeners,
                FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_MaterialDirtyListeners", &G::m_MaterialDirtyListeners,
@@ -689,9 +690,9 @@ void RegisterGraphicClasses(rt::Image* image)
         .method<&G::ApplyMaterialBody>("ApplyMaterial", MethodAttr::Family | MethodAttr::Virtual)
         .method<&G::ApplyGeometryBody>("ApplyGeometry", MethodAttr::Family | MethodAttr::Virtual)
         .method<&G::FillVertexListBody>("FillVertexList", MethodAttr::Family | MethodAttr::Virtual,
-                                        {Attr<ObsoleteAttribute>()})
+                                        {Attr<ObsoleteAttribute>(&ObsoleteWith<G::kFillVertexListObsolete>)})
         .method<&G::PopulateMeshBody>("OnPopulateMesh", MethodAttr::Family | MethodAttr::Virtual,
-                                      {Attr<ObsoleteAttribute>()})
+                                      {Attr<ObsoleteAttribute>(&ObsoleteWith<G::kPopulateMeshObsolete>)})
         .method<&G::PopulateVerticesBody>("OnPopulateMesh", MethodAttr::Family | MethodAttr::Virtual)
         .method<&G::SnapToNativeSizeBody>("SnapToNativeSize", V)
         .method<&G::AcceptsHitAtBody>("AcceptsHitAt", V)

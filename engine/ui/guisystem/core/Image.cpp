@@ -801,10 +801,12 @@ void RegisterImageClasses(rt::Image* image)
         .method<&I::set_FillOrigin>("set_FillOrigin")
         .method<&I::get_alphaHitTestMinimumThreshold>("get_alphaHitTestMinimumThreshold")
         .method<&I::set_alphaHitTestMinimumThreshold>("set_alphaHitTestMinimumThreshold")
-        .method<&I::get_eventAlphaThreshold>("get_eventAlphaThreshold", MethodAttr::Public,
-                                             {Attr<ObsoleteAttribute>()})
-        .method<&I::set_eventAlphaThreshold>("set_eventAlphaThreshold", MethodAttr::Public,
-                                             {Attr<ObsoleteAttribute>()})
+        .method<&I::get_eventAlphaThreshold>(
+            "get_eventAlphaThreshold", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<I::kEventAlphaThresholdObsolete>)})
+        .method<&I::set_eventAlphaThreshold>(
+            "set_eventAlphaThreshold", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<I::kEventAlphaThresholdObsolete>)})
         .method<&I::ShownSprite>("get_ShownSprite")
         .method<&I::HasBorder>("get_HasBorder")
         .method<&I::get_PixelsPerUnit>("get_PixelsPerUnit")

@@ -71,6 +71,9 @@ struct Image : MaskAwareGraphic
     void set_FillOrigin(int32_t value);
     float get_alphaHitTestMinimumThreshold() { return m_HitAlphaThreshold; }
     void set_alphaHitTestMinimumThreshold(float value) { m_HitAlphaThreshold = value; }
+    // The older inverse of the hit threshold, obsolete with this message.
+    static constexpr const char* kEventAlphaThresholdObsolete =
+        "eventAlphaThreshold has been deprecated. Use alphaHitTestMinimumThreshold instead";
     float get_eventAlphaThreshold() { return 1.0f - m_HitAlphaThreshold; }
     void set_eventAlphaThreshold(float value) { m_HitAlphaThreshold = 1.0f - value; }
 

@@ -248,8 +248,9 @@ void RegisterEventSystemClasses(rt::Image* image)
         .method<&S::get_InitialSelection>("get_InitialSelection")
         .method<&S::set_InitialSelection>("set_InitialSelection")
         .method<&S::get_SelectedObject>("get_SelectedObject")
-        .method<&S::get_lastSelectedGameObject>("get_lastSelectedGameObject", MethodAttr::Public,
-                                                {Attr<ObsoleteAttribute>()})
+        .method<&S::get_lastSelectedGameObject>(
+            "get_lastSelectedGameObject", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<S::kLastSelectedObsolete>)})
         .method<&S::get_IsSelectionChanging>("get_IsSelectionChanging")
         .method<&S::RefreshModules>("RefreshModules")
         .method<static_cast<void (S::*)(TE::GameObject*, UIEventRecord*)>(&S::ChangeSelection)>(

@@ -54,8 +54,10 @@ void RegisterEventTriggerClasses(rt::Image* image)
         .constructor<&T::Ctor>(MethodAttr::Family)
         .method<&T::get_triggers>("get_triggers")
         .method<&T::set_triggers>("set_triggers")
-        .method<&T::get_delegates>("get_delegates", MethodAttr::Public, {Attr<ObsoleteAttribute>()})
-        .method<&T::set_delegates>("set_delegates", MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&T::get_delegates>("get_delegates", MethodAttr::Public,
+                                   {Attr<ObsoleteAttribute>(&ObsoleteWith<T::kDelegatesObsolete, true>)})
+        .method<&T::set_delegates>("set_delegates", MethodAttr::Public,
+                                   {Attr<ObsoleteAttribute>(&ObsoleteWith<T::kDelegatesObsolete, true>)})
         .method<&T::Fire>("Execute", MethodAttr::Private);
 #define TORVO_EVENT_KIND(Kind, Record)                                                                       \
     trigger.implements<I##Kind##Receiver>().method<&T::HandleKind<TriggerEventKind::Kind, Record>>("Handle" #Kind, V);

@@ -234,11 +234,14 @@ void RegisterStandaloneInputModuleClasses(rt::Image* image)
         .method<&M::set_repeatDelay>("set_repeatDelay")
         .method<&M::get_forceModuleActive>("get_forceModuleActive")
         .method<&M::set_forceModuleActive>("set_forceModuleActive")
-        .method<&M::get_inputMode>("get_inputMode", MethodAttr::Public, {Attr<ObsoleteAttribute>()})
-        .method<&M::get_allowActivationOnMobileDevice>("get_allowActivationOnMobileDevice",
-                                                       MethodAttr::Public, {Attr<ObsoleteAttribute>()})
-        .method<&M::set_allowActivationOnMobileDevice>("set_allowActivationOnMobileDevice",
-                                                       MethodAttr::Public, {Attr<ObsoleteAttribute>()})
+        .method<&M::get_inputMode>("get_inputMode", MethodAttr::Public,
+                                   {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kInputModeObsolete>)})
+        .method<&M::get_allowActivationOnMobileDevice>(
+            "get_allowActivationOnMobileDevice", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kMobileActivationObsolete>)})
+        .method<&M::set_allowActivationOnMobileDevice>(
+            "set_allowActivationOnMobileDevice", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kMobileActivationObsolete>)})
         .method<&M::TickOverride>("Tick", V)
         .method<&M::IsSupportedOverride>("IsSupported", V)
         .method<&M::WantsActivationOverride>("WantsActivation", V)

@@ -88,19 +88,23 @@ void RegisterTouchInputModuleClasses(rt::Image* image)
     constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
     using M = TouchInputModule;
     ClassBuilder<M, PointerInputBase>(image, kNamespace, "TouchInputModule")
-        .attribute(Attr<ObsoleteAttribute>())
+        .attribute(Attr<ObsoleteAttribute>(&ObsoleteWith<M::kObsolete>))
         .attribute(Attr<TE::ComponentMenuAttribute>(
             []() -> Object* { return NewObject<TE::ComponentMenuAttribute>(StringNew(M::kComponentMenu)); }))
-        .field("previousMousePosition", &M::previousMousePosition, FieldAttr::Private | FieldAttr::NotSerialized)
-        .field("currentMousePosition", &M::currentMousePosition, FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("previousMousePosition", &M::previousMousePosition,
+               FieldAttr::Private | FieldAttr::NotSerialized)
+        .field("currentMousePosition", &M::currentMousePosition,
+               FieldAttr::Private | FieldAttr::NotSerialized)
         .field("forceModuleActive", &M::forceModuleActive, FieldAttr::Private, {Attr<TE::SerializeField>()})
         .constructor<&M::Ctor>()
         .method<&M::get_forceModuleActive>("get_forceModuleActive")
         .method<&M::set_forceModuleActive>("set_forceModuleActive")
-        .method<&M::get_allowActivationOnStandalone>("get_allowActivationOnStandalone", MethodAttr::Public,
-                                                     {Attr<ObsoleteAttribute>()})
-        .method<&M::set_allowActivationOnStandalone>("set_allowActivationOnStandalone", MethodAttr::Public,
-                                                     {Attr<ObsoleteAttribute>()})
+        .method<&M::get_allowActivationOnStandalone>(
+            "get_allowActivationOnStandalone", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kStandaloneObsolete>)})
+        .method<&M::set_allowActivationOnStandalone>(
+            "set_allowActivationOnStandalone", MethodAttr::Public,
+            {Attr<ObsoleteAttribute>(&ObsoleteWith<M::kStandaloneObsolete>)})
         .method<&M::UsesFakeTouch>("UseFakeInput", MethodAttr::Private | MethodAttr::Static)
         .method<&M::TickOverride>("Tick", V)
         .method<&M::IsSupportedOverride>("IsSupported", V)

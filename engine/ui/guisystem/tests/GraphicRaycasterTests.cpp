@@ -1,15 +1,17 @@
 // The graphic raycaster on the engine: which graphics of an overlay canvas a pointer hits and in which
 // order, what a graphic must offer to be hit, the points that hit nothing, and a world canvas behind a
-// 3D collider.
+// 3D or a 2D collider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/camera/Camera.h"
-#include "engine/physics/PhysicsManager.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -120,7 +122,7 @@ TEST_F(GraphicRaycasting, APointerOnAnotherDisplayHitsNothing)
 }
 
 // A world canvas 10 units before a camera at the origin (looking along +z), with the camera's pixel rect
-// on the same screen and the 3D physics in its context slot (this program has no 2D physics).
+// on the same screen and the 3D physics in its context slot.
 class WorldCanvasRaycasting : public GraphicRaycasting
 {
 protected:
@@ -232,5 +234,75 @@ TEST_F(WorldCanvasRaycasting, APhysicsRaycasterReportsEveryBoxOnTheRayNearestFir
     }
     EXPECT_EQ(physics->get_sortOrderPriority(), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(physics->get_renderOrderPriority(), std::numeric_limits<int32_t>::min());
+}
+
+// The 2D blocking cast goes from the camera ray's origin (x, y) along its direction (x, y): a camera
+// looking along z casts a ray of no length in the plane, so here the camera at the origin looks along +x
+// at a world canvas 10 units away (turned the same way), with the 2D physics module and settings the
+// program's start-up made (the 3D physics stays as above).
+class SideWorldCanvasRaycasting : public WorldCanvasRaycasting
+{
+protected:
+    void SetUp() override
+    {
+        WorldCanvasRaycasting::SetUp();
+        ASSERT_NE(GetPhysics2DModule(), nullptr) << "the program's start-up makes the 2D module";
+        ASSERT_NE(GetManagerFromContext(kPhysics2DSettings), nullptr) << "and the 2D settings";
+        const Quaternionf towardsX = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707963f);
+        m_camera->GetGameObject().GetTransform()->SetRotation(towardsX);
+        m_canvasObject->GetTransform()->SetPosition(Vector3f(10, 0, 0));
+        m_canvasObject->GetTransform()->SetRotation(towardsX);
+    }
+};
+
+// Which collider stops the pointer short of the canvas's image: the real 2D and 3D casts, and the 2D
+// distance (hit fraction x the cast's length) replacing the 3D one whenever the 2D cast hits.
+TEST_F(SideWorldCanvasRaycasting, TheTwoDCastBlocksAndReplacesTheThreeDDistance)
+{
+    RawImage* image = MakeImage("Image", 350, 250, 100, 100);
+    Prepare();
+    const TE::Vector2 centre{400, 300};
+    const TE::Ray ray = m_raycaster->get_hitCamera()->ScreenPointToRay(TE::Vector3{centre.x, centre.y, 0});
+    ASSERT_GT(std::hypot(ray.m_Direction.x, ray.m_Direction.y), 0.99f) << "the ray lies in the 2D plane";
+    std::vector<RaycastResult> hits = Hits(centre);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].hitDistance, 10.0f - m_raycaster->get_hitCamera()->get_nearClipPlane(), 1e-3f);
+    EXPECT_EQ(hits[0].m_GameObject, image->get_gameObject());
+
+    // Boxes centred on the ray at x (1 x 1 in both worlds); the image lies 10 units along it.
+    const struct
+    {
+        const char* name;
+        BlockerKinds kinds;
+        float box2D; // 0: none
+        float box3D; // 0: none
+        size_t hits;
+    } cases[] = {
+        {"a 2D box in front, 2D cast", BlockerKinds::TwoD, 5, 0, 0},
+        {"a 2D box in front, 3D cast only", BlockerKinds::ThreeD, 5, 0, 1},
+        {"a 2D box in front, no cast", BlockerKinds::None, 5, 0, 1},
+        {"a 2D box behind the canvas", BlockerKinds::TwoD, 20, 0, 1},
+        {"a 2D box whose near face is just before the image", BlockerKinds::TwoD, 10.3f, 0, 0},
+        {"a 2D box whose near face is just behind the image", BlockerKinds::TwoD, 10.7f, 0, 1},
+        {"both in front, both casts", BlockerKinds::All, 5, 6, 0},
+        {"the 2D box behind replaces the nearer 3D one", BlockerKinds::All, 20, 5, 1},
+        {"the 3D box alone in front, both casts", BlockerKinds::All, 0, 5, 0},
+        {"a 3D box in front, 2D cast only", BlockerKinds::TwoD, 0, 5, 1},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<::GameObject*> boxes;
+        if (c.box2D != 0)
+            boxes.push_back(MakeBlocker("BoxCollider2D", Vector3f(c.box2D, 0, 0)));
+        if (c.box3D != 0)
+            boxes.push_back(MakeBlocker("BoxCollider", Vector3f(c.box3D, 0, 0)));
+        m_raycaster->set_BlockingObjects(c.kinds);
+        EXPECT_EQ(Hits(centre).size(), c.hits) << c.name;
+        for (::GameObject* box : boxes)
+        {
+            m_made.erase(std::find(m_made.begin(), m_made.end(), box));
+            DestroyObject(box);
+        }
+    }
 }
 } // namespace guisystem_raycaster_tests

@@ -1,10 +1,11 @@
 // The UI library's component base and property assignment on the engine: the messages reach the
-// overrides by name, the operational and destroyed tests follow the native object, and the
-// compare-and-assign rules (NaN, destroyed references) hold.
+// overrides by name, the operational and destroyed tests follow the native object, the
+// compare-and-assign rules (NaN, destroyed references) hold, and obsolete members carry their texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
@@ -13,10 +14,21 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/ui/guisystem/GuiSystem.h"
+#include "engine/ui/guisystem/controls/InputField.h"
+#include "engine/ui/guisystem/controls/Selectable.h"
+#include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Image.h"
 #include "engine/ui/guisystem/core/PropertyAssign.h"
+#include "engine/ui/guisystem/events/EventSystem.h"
+#include "engine/ui/guisystem/events/EventTrigger.h"
+#include "engine/ui/guisystem/events/Raycaster.h"
+#include "engine/ui/guisystem/events/StandaloneInputModule.h"
+#include "engine/ui/guisystem/events/TouchInputModule.h"
 #include "engine/ui/guisystem/events/UIComponent.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Corlib.h"
+#include "platform/runtime/MethodAttributes.h"
 #include "platform/runtime/Runtime.h"
 
 namespace guisystem_tests
@@ -107,6 +119,70 @@ TEST_F(GuiSystemOnEngine, TheLibraryIsOneImageInstalledWithTheEnginesModules)
     EXPECT_EQ(rows, 1);
     EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "UIComponent"), nullptr);
     EXPECT_NE(rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", "ObjectDestroyer"), nullptr);
+}
+
+// Every obsolete member of the library carries its text (and, for the old trigger list, the error flag)
+// where reflection reads it; a member that has two overloads of one name is matched by either.
+TEST_F(GuiSystemOnEngine, ObsoleteMembersCarryTheirMessages)
+{
+    const struct
+    {
+        const char* klass;
+        const char* member; // null: the class itself
+        const char* message;
+        bool error;
+    } rows[] = {
+        {"Image", "get_eventAlphaThreshold", guisystem::Image::kEventAlphaThresholdObsolete, false},
+        {"Image", "set_eventAlphaThreshold", guisystem::Image::kEventAlphaThresholdObsolete, false},
+        {"Graphic", "FillVertexList", guisystem::Graphic::kFillVertexListObsolete, false},
+        {"Graphic", "OnPopulateMesh", guisystem::Graphic::kPopulateMeshObsolete, false},
+        {"EventSystem", "get_lastSelectedGameObject", guisystem::EventSystem::kLastSelectedObsolete, false},
+        {"Raycaster", "get_legacyPriority", guisystem::Raycaster::kLegacyPriorityObsolete, false},
+        {"StandaloneInputModule", "get_inputMode", guisystem::StandaloneInputModule::kInputModeObsolete,
+         false},
+        {"StandaloneInputModule", "get_allowActivationOnMobileDevice",
+         guisystem::StandaloneInputModule::kMobileActivationObsolete, false},
+        {"StandaloneInputModule", "set_allowActivationOnMobileDevice",
+         guisystem::StandaloneInputModule::kMobileActivationObsolete, false},
+        {"TouchInputModule", nullptr, guisystem::TouchInputModule::kObsolete, false},
+        {"TouchInputModule", "get_allowActivationOnStandalone",
+         guisystem::TouchInputModule::kStandaloneObsolete, false},
+        {"TouchInputModule", "set_allowActivationOnStandalone",
+         guisystem::TouchInputModule::kStandaloneObsolete, false},
+        {"EventTrigger", "get_delegates", guisystem::EventTrigger::kDelegatesObsolete, true},
+        {"EventTrigger", "set_delegates", guisystem::EventTrigger::kDelegatesObsolete, true},
+        {"Selectable", "IsHeld", guisystem::Selectable::kIsHeldObsolete, false},
+        {"InputField", "get_onValueChange", guisystem::InputField::kOnValueChangeObsolete, false},
+        {"InputField", "ScreenToTextLocal", guisystem::InputField::kScreenToTextLocalObsolete, false},
+    };
+    rt::Class* obsolete = rt::ClassOf<rt::ObsoleteAttribute>();
+    for (const auto& row : rows)
+    {
+        const std::string where = std::string(row.klass) + "." + (row.member ? row.member : "(class)");
+        rt::Class* klass = rt::ClassFromNameInImage(guisystem::GuiSystemImage(), "guisystem", row.klass);
+        ASSERT_NE(klass, nullptr) << where;
+        std::vector<rt::Object*> found;
+        if (row.member == nullptr)
+            rt::ClassGetAttributes(klass, obsolete, found);
+        else
+        {
+            std::vector<rt::Method*> methods;
+            rt::ClassGetMethods(klass, methods);
+            for (rt::Method* m : methods)
+                if (std::string(rt::MethodGetName(m)) == row.member)
+                    rt::MethodGetAttributes(m, obsolete, found, false);
+        }
+        ASSERT_FALSE(found.empty()) << where << " is not marked obsolete";
+        bool matched = false;
+        for (rt::Object* o : found)
+        {
+            auto* a = static_cast<rt::ObsoleteAttribute*>(o);
+            ASSERT_NE(a->get_Message(), nullptr) << where;
+            if (rt::StringToUtf8(a->get_Message()) == row.message && a->get_IsError() == row.error)
+                matched = true;
+        }
+        EXPECT_TRUE(matched) << where << ": no attribute reads \"" << row.message << "\"";
+    }
 }
 
 TEST_F(GuiSystemOnEngine, TheEnginesMessagesReachTheOverrideAndTheBaseBodiesDoNothing)
