@@ -1,5 +1,5 @@
-# The powered parts: 500 fixed steps of a vehicle with 4 ropes, 2 tethered lifts and a piston (about 50
-# bodies) through the game's parts (the scripts' fixed updates and the player's physics step) against
+# The powered parts: 500 fixed steps of a vehicle with 4 ropes, 2 tethered lifts and a piston (49
+# bodies, 17 joints) through the game's parts (the scripts' fixed updates and the player's physics step) against
 # the same bodies, joints and forces stepped by a hand-written Bullet loop in the same binary (goal: at
 # most 1.4 times).
 find_package(PkgConfig REQUIRED)

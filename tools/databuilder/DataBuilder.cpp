@@ -339,6 +339,11 @@ const SampleKey kSampleKeys[] = {
     // name" after its shape.
     {"physicmaterial.1", ""},
     {"physicmaterial.2", ""},
+    // Materials in the first scene's assets file that no renderer of the sample owns, "name | shader | r g
+    // b a", then optionally "| texture name" (a "texture.N" or atlas name): fields refer to one with
+    // "@material:name" (a part that draws with renderers it adds itself, such as a rope's lines).
+    {"material.1", ""},
+    {"material.2", ""},
     // Audio clips in the first scene's assets file, "name | wav|ogg | tone HZ [HZ ...] | seconds S | level
     // L | decay D | rate R | channels C" (BuildSampleSound): the sound's bytes go to
     // Data/sharedassets0.resource, which the clip names. An audio source plays one with "clip name" and
@@ -427,6 +432,7 @@ constexpr int kTextureCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
+constexpr int kMaterialCount = 2;
 constexpr int kAudioClipCount = 4;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
@@ -2262,6 +2268,41 @@ int main(int argc, char** argv)
         physicMaterials[f[0]] = material;
     }
 
+    // The materials fields may name ("@material:name").
+    std::map<std::string, Material*> materials;
+    for (int i = 1; i <= kMaterialCount; ++i)
+    {
+        const std::string key = "material." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        float colour[4] = {};
+        const auto [option, texture] =
+            f.size() == 4 ? SplitOption(f[3]) : std::pair<std::string, std::string>();
+        std::string problem;
+        if (f.size() < 3 || f.size() > 4 || f[0].empty())
+            problem = "expected \"name | shader | r g b a\", optionally followed by \"| texture name\"";
+        else if (materials.count(f[0]) != 0)
+            problem = "a material \"" + f[0] + "\" is listed twice";
+        else if (findShader(f[1]) == nullptr)
+            problem = "no shader named \"" + f[1] + "\"";
+        else if (!ParseFloats(f[2], colour, 4) || !std::isfinite(colour[0] + colour[1] + colour[2] + colour[3]))
+            problem = "expected a colour \"r g b a\", got \"" + f[2] + "\"";
+        else if (f.size() == 4 && (option != "texture" || textures.count(texture) == 0))
+            problem = "expected \"texture name\" (a \"texture.N\" or atlas name), got \"" + f[3] + "\"";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        Material* material = makeMaterial(findShader(f[1]), colour, f[0]);
+        if (f.size() == 4)
+            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                textures[texture]->GetInstanceID();
+        materials[f[0]] = material;
+    }
+
     // The audio clips the audio sources and fields may name, their sounds one after the other in the
     // scene's resource file (each from a 16-byte boundary).
     std::map<std::string, AudioClip*> audioClips;
@@ -2792,6 +2833,11 @@ int main(int argc, char** argv)
             {
                 auto sprite = sprites.find(name.substr(7));
                 return sprite != sprites.end() ? sprite->second : nullptr;
+            }
+            if (name.compare(0, 9, "material:") == 0)
+            {
+                auto material = materials.find(name.substr(9));
+                return material != materials.end() ? material->second : nullptr;
             }
             if (name.compare(0, 10, "audioclip:") == 0)
             {

@@ -362,6 +362,14 @@ expect_dash "physic material of a negative friction" 'physicmaterial.1: "frictio
   "physicmaterial.1=Ice | friction -1"
 expect_dash "physic material combining unknown" 'physicmaterial.1: "frictionCombine least" is not one of' \
   "physicmaterial.1=Ice | frictionCombine least"
+expect_dash "material of an unknown shader" 'material.1: no shader named "Glow"' \
+  "material.1=Rope | Glow | 1 1 1 1"
+expect_dash "material of a colour too short" 'material.1: expected a colour "r g b a", got "1 1"' \
+  "material.1=Rope | Unlit-Color | 1 1"
+expect_dash "material of an unknown texture" 'material.1: expected "texture name" (a "texture.N" or atlas name), got "texture Missing"' \
+  "material.1=Rope | Unlit-Texture | 1 1 1 1 | texture Missing"
+expect_dash "material without its shader" 'material.2: expected "name | shader | r g b a"' \
+  "material.2=Rope"
 expect_dash "collider of an unknown material" 'prefab.5.collider: no physic material "Rubber"' \
   "prefab.5.collider=mesh | none | material Rubber"
 expect_dash "level file of an unknown preset" 'levelfile.1: no noise preset "Bumpy"' \
