@@ -1782,6 +1782,17 @@ int main(int argc, char** argv)
     {
         ~TextLayoutsCleanup() { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
     } textLayoutsCleanup;
+    // Every object the builder made goes before it exits, on every path, through the engine's own teardown:
+    // the objects with their components' script instances (whose finalisers free the script-side records
+    // they held, a layout group's padding among them), the managers, the engine's caches.
+    struct BuiltObjectsTeardown
+    {
+        ~BuiltObjectsTeardown()
+        {
+            CleanupEngine();
+            CleanupPersistentManager();
+        }
+    } builtObjectsTeardown;
 
     const std::string scenePath = Get(sample, "scene");
     const std::string scriptClass = Get(sample, "script.class");
