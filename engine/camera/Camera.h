@@ -150,6 +150,11 @@ enum DepthTextureMode : uint32_t
     kDepthTextureMotionVectors = 4,
 };
 
+// Camera type words: every camera here is a game camera unless code sets another type; a preview
+// camera renders on its own, without the canvases a stand-alone render otherwise prepares and submits.
+constexpr int32_t kGameCameraType = 1;
+constexpr int32_t kPreviewCameraType = 4;
+
 class Camera : public Behaviour
 {
     TORVO_DECLARE_CLASS(Camera, Behaviour, 20)
@@ -191,6 +196,10 @@ public:
     void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
+    // The camera's type word (1, a game camera, unless set): handed to the culling jobs; a camera of
+    // type 4 (a preview render) renders on its own without the canvas hooks of a stand-alone render.
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
     // Motion vectors without depth add the depth bit, with a warning.
@@ -436,6 +445,7 @@ private:
     bool m_IsCulling;
     bool m_UsingHDR = false;
     int32_t m_CurrentTargetTexture = 0;
+    int32_t m_CameraType = kGameCameraType;
     RenderLoop* m_RenderLoop = nullptr;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;

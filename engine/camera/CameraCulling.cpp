@@ -283,7 +283,7 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     parameters.cullLights = (request.flags & kCullLightsAndShadows) != 0;
     parameters.stereo = (request.flags & kCullStereo) != 0;
     parameters.renderingPath = CalculateRenderingPath();
-    parameters.cameraType = 1;
+    parameters.cameraType = m_CameraType;
     parameters.passThrough[0] = request.passThrough[0];
     parameters.passThrough[1] = request.passThrough[1];
 

@@ -695,7 +695,9 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t
     RenderManager* manager = GetRenderManager();
     if (manager != nullptr)
         manager->PrepareForRender();
-    GetGlobalCallbacks().beforeStandaloneRender.Invoke(this);
+    // A preview camera renders only what it sees itself: the canvases are neither prepared nor handed to it.
+    if (m_CameraType != kPreviewCameraType)
+        GetGlobalCallbacks().beforeStandaloneRender.Invoke(this);
     CameraDeviceState state;
     const bool saveState = (renderFlags & kRenderStandalone) == 0;
     if (saveState)

@@ -1711,6 +1711,9 @@ int32_t BuiltinResourceInstanceID(const std::string& name, int32_t classID = 0)
 }
 } // namespace
 
+// Set once a "damage" line broke a hierarchy link in memory on purpose.
+bool s_DamagedHierarchy = false;
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -1793,6 +1796,20 @@ int main(int argc, char** argv)
     {
         ~TextLayoutsCleanup() { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
     } textLayoutsCleanup;
+    // Every object the builder made goes before it exits, on every path, through the engine's own teardown:
+    // the objects with their components' script instances (whose finalisers free the script-side records
+    // they held, a layout group's padding among them), the managers, the engine's caches.
+    // A hierarchy damaged on purpose (the "damage" lines) cannot be walked by the teardown: its objects stay.
+    struct BuiltObjectsTeardown
+    {
+        ~BuiltObjectsTeardown()
+        {
+            if (s_DamagedHierarchy)
+                return;
+            CleanupEngine();
+            CleanupPersistentManager();
+        }
+    } builtObjectsTeardown;
 
     const std::string scenePath = Get(sample, "scene");
     const std::string scriptClass = Get(sample, "script.class");
@@ -3069,6 +3086,7 @@ int main(int argc, char** argv)
                         }
                         else
                             return "no damage \"" + damage + "\"";
+                        s_DamagedHierarchy = true;
                         return std::string();
                     }
                     if (kind == "tag")

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then

@@ -81,6 +81,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
+#include "platform/runtime/Runtime.h"
 
 namespace
 {
@@ -908,6 +909,10 @@ void CleanupEngine()
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     CleanupAllObjects();
+    // The script instances of the destroyed objects are garbage now; their finalisers free the native records
+    // they held (a layout group's padding, ...), which nothing else frees before exit.
+    if (IsScriptingRuntimeStarted())
+        rt::GCWaitForPendingFinalizers();
     // Kept loaded, so the object cleanup left them; the class clean-up runs only at the first stop.
     DestroyBuiltinMaterials();
     Object::CallClassCleanups();

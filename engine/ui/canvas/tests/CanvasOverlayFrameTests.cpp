@@ -324,6 +324,34 @@ TEST_F(CanvasOverlayFrame, CameraScreenCanvasHandsItsBatchesToItsCamera)
     m_Camera->SetEnabled(true);
 }
 
+// A camera rendered on its own prepares the canvases' batches and is handed its canvases first; a preview
+// camera (type 4) renders without either, so its render leaves the canvases as they were.
+TEST_F(CanvasOverlayFrame, OnlyAPreviewCameraRendersOnItsOwnWithoutTheCanvases)
+{
+    Canvas* canvas = MakeCanvas("Camera", nullptr, UI::kCameraScreen);
+    canvas->SetCameraInternal(m_Camera);
+    AddQuad("A", &canvas->GetGameObject(), -50, -40, m_First, kRed);
+    UI::CanvasManager& manager = *UI::GetCanvasManager();
+    manager.SortRootCanvases();
+    manager.UpdateCanvases();
+    struct Case
+    {
+        int32_t cameraType;
+        bool canvasesPrepared;
+    };
+    for (const Case& c : {Case{kPreviewCameraType, false}, Case{kGameCameraType, true}, Case{2, true}})
+    {
+        SCOPED_TRACE(c.cameraType);
+        canvas->GetRenderList().flags |= UI::kBatchesDirty;
+        m_Camera->SetCameraType(c.cameraType);
+        m_Camera->StandaloneRender(kRenderSetTargetAndViewport, nullptr, -1);
+        EXPECT_EQ((canvas->GetRenderList().flags & UI::kBatchesDirty) == 0, c.canvasesPrepared);
+        canvas->WaitForBatches();
+        m_Camera->ClearIntermediateRenderers();
+    }
+    m_Camera->SetCameraType(kGameCameraType);
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     return mesh_frames::GlesFrameStartup<&ScratchPrefix>();
