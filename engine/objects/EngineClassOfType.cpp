@@ -31,11 +31,10 @@ void WriteSlot(Slot& slot, const Entry& entry)
 {
     const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
     slot.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.type.store(entry.type, std::memory_order_relaxed);
-    slot.typeName.store(entry.typeName, std::memory_order_relaxed);
-    slot.classID.store(entry.classID, std::memory_order_relaxed);
-    slot.generation.store(entry.generation, std::memory_order_relaxed);
+    slot.type.store(entry.type, std::memory_order_release);
+    slot.typeName.store(entry.typeName, std::memory_order_release);
+    slot.classID.store(entry.classID, std::memory_order_release);
+    slot.generation.store(entry.generation, std::memory_order_release);
     slot.sequence.store(sequence + 2, std::memory_order_release);
 }
 

@@ -55,12 +55,14 @@ inline uint32_t NextSlot(uint32_t index)
 // Reads a slot whole, or answers false when it was being written meanwhile.
 inline bool ReadSlot(const Slot& slot, Entry& out)
 {
+    // The field loads acquire and the writer's field stores release (plain moves on x86): a load that sees a
+    // new value also sees the odd sequence stored before it, so the second sequence load tells. No fences,
+    // which the thread sanitizer cannot follow.
     const uint32_t before = slot.sequence.load(std::memory_order_acquire);
-    out.type = slot.type.load(std::memory_order_relaxed);
-    out.typeName = slot.typeName.load(std::memory_order_relaxed);
-    out.classID = slot.classID.load(std::memory_order_relaxed);
-    out.generation = slot.generation.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    out.type = slot.type.load(std::memory_order_acquire);
+    out.typeName = slot.typeName.load(std::memory_order_acquire);
+    out.classID = slot.classID.load(std::memory_order_acquire);
+    out.generation = slot.generation.load(std::memory_order_acquire);
     return (before & 1) == 0 && slot.sequence.load(std::memory_order_relaxed) == before;
 }
 
