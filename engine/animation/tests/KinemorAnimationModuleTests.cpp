@@ -10,6 +10,7 @@
 #include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/tests/BlendShapeChannels.h"
 #include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/DestroyObject.h"
@@ -31,23 +32,8 @@ Mesh* ShapedMesh()
     SetMeshVertices(*mesh, xyz, 1);
     BlendShapeData& shapes = mesh->GetBlendShapeData();
     for (int c = 0; c < 3; ++c)
-    {
-        BlendShapeVertex delta;
-        delta.vertex = Vector3f(0, 0, float(c + 1));
-        MeshBlendShape frame;
-        frame.firstVertex = static_cast<uint32_t>(shapes.vertices.size());
-        frame.vertexCount = 1;
-        shapes.vertices.push_back(delta);
-        MeshBlendShapeChannel channel;
-        const std::string name = "shape" + std::to_string(c);
-        channel.name.Assign(name.c_str(), kMemDynamicArray);
-        channel.nameHash = BlendShapeNameHash(name.c_str());
-        channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
-        channel.frameCount = 1;
-        shapes.shapes.push_back(frame);
-        shapes.fullWeights.push_back(100);
-        shapes.channels.push_back(channel);
-    }
+        meshes_test::AddOneFrameChannel(shapes, ("shape" + std::to_string(c)).c_str(), {0},
+                                        Vector3f(0, 0, float(c + 1)));
     return mesh;
 }
 } // namespace

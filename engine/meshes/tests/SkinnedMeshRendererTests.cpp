@@ -11,6 +11,7 @@
 
 #include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/tests/BlendShapeChannels.h"
 #include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/RendererClasses.h"
@@ -49,22 +50,8 @@ Mesh* TwoBoneMesh(int channels = 5)
     // Channel c has one frame, full at 100, that moves vertex c % 4 by (0, 0, c + 1).
     BlendShapeData& shapes = mesh->GetBlendShapeData();
     for (int c = 0; c < channels; ++c)
-    {
-        BlendShapeVertex delta;
-        delta.index = static_cast<uint32_t>(c % 4);
-        delta.vertex = Vector3f(0, 0, float(c + 1));
-        MeshBlendShape frame;
-        frame.firstVertex = static_cast<uint32_t>(shapes.vertices.size());
-        frame.vertexCount = 1;
-        shapes.vertices.push_back(delta);
-        MeshBlendShapeChannel channel;
-        channel.name.Assign(("shape" + std::to_string(c)).c_str(), kMemDynamicArray);
-        channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
-        channel.frameCount = 1;
-        shapes.shapes.push_back(frame);
-        shapes.fullWeights.push_back(100);
-        shapes.channels.push_back(channel);
-    }
+        meshes_test::AddOneFrameChannel(shapes, ("shape" + std::to_string(c)).c_str(),
+                                        {static_cast<uint32_t>(c % 4)}, Vector3f(0, 0, float(c + 1)));
     return mesh;
 }
 
@@ -363,8 +350,6 @@ TEST(BlendShapeBinding, AttributesBindByNameWhereverTheChannelStands)
 {
     Rig rig(3); // channels "shape0", "shape1", "shape2"
     BlendShapeData& shapes = rig.mesh->GetBlendShapeData();
-    for (MeshBlendShapeChannel& channel : shapes.channels)
-        channel.nameHash = BlendShapeNameHash(channel.name.c_str());
     BlendshapePropertyBinding binding;
     struct Case
     {

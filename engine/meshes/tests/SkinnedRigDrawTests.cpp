@@ -15,6 +15,7 @@
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/tests/BlendShapeChannels.h"
 #include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
@@ -73,33 +74,8 @@ Mesh* MakeArm(std::vector<Object*>& owned)
     const Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
     SetMeshBindposes(*mesh, poses, 2);
     BlendShapeData& shapes = mesh->GetBlendShapeData();
-    const struct
-    {
-        const char* name;
-        std::vector<uint32_t> vertices;
-        Vector3f delta;
-    } channels[] = {{"lift", {4, 5}, {0, 2, 0}}, {"tilt", {2, 3}, {0, -1, 0}}};
-    for (const auto& c : channels)
-    {
-        MeshBlendShape frame;
-        frame.firstVertex = static_cast<uint32_t>(shapes.vertices.size());
-        frame.vertexCount = static_cast<uint32_t>(c.vertices.size());
-        for (uint32_t v : c.vertices)
-        {
-            BlendShapeVertex delta;
-            delta.index = v;
-            delta.vertex = c.delta;
-            shapes.vertices.push_back(delta);
-        }
-        MeshBlendShapeChannel channel;
-        channel.name.Assign(c.name, kMemDynamicArray);
-        channel.nameHash = BlendShapeNameHash(c.name);
-        channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
-        channel.frameCount = 1;
-        shapes.shapes.push_back(frame);
-        shapes.fullWeights.push_back(100);
-        shapes.channels.push_back(channel);
-    }
+    meshes_test::AddOneFrameChannel(shapes, "lift", {4, 5}, Vector3f(0, 2, 0));
+    meshes_test::AddOneFrameChannel(shapes, "tilt", {2, 3}, Vector3f(0, -1, 0));
     return mesh;
 }
 

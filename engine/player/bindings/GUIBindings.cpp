@@ -155,6 +155,21 @@ DisplayGUIState& Current()
     return GetCurrentGUIState();
 }
 
+// A window call from script: modal windows always take the size they ask for; other windows only when the
+// caller forces the rectangle.
+Rect DeclareScriptWindow(int32_t id, Rect* clientRect, rt::Object* function, ScriptContent* title,
+                         ScriptStyle* style, TorvoEngine::GUISkin* skin, bool forceSize, bool modal)
+{
+    WindowDeclaration declaration;
+    declaration.function = Hold(function);
+    declaration.skin = Hold(skin);
+    declaration.style = Hold(style);
+    declaration.title = ContentOf(title);
+    declaration.forceSize = forceSize;
+    declaration.modal = modal;
+    return Out(DeclareWindow(Current(), id, In(clientRect), std::move(declaration)));
+}
+
 void RegisterEventBodies()
 {
     icall::Register<Id::Event_Init>([](ScriptEvent* self, int32_t displayIndex)
@@ -231,29 +246,11 @@ void RegisterGUIBodies()
     icall::Register<Id::GUI_INTERNAL_CALL_DoModalWindow>(
         [](int32_t id, Rect* clientRect, rt::Object* function, ScriptContent* title, ScriptStyle* style,
            TorvoEngine::GUISkin* skin, Rect* out)
-        {
-            WindowDeclaration declaration;
-            declaration.function = Hold(function);
-            declaration.skin = Hold(skin);
-            declaration.style = Hold(style);
-            declaration.title = ContentOf(title);
-            declaration.forceSize = true;
-            declaration.modal = true;
-            *out = Out(DeclareWindow(Current(), id, In(clientRect), std::move(declaration)));
-        });
+        { *out = DeclareScriptWindow(id, clientRect, function, title, style, skin, true, true); });
     icall::Register<Id::GUI_INTERNAL_CALL_DoWindow>(
         [](int32_t id, Rect* clientRect, rt::Object* function, ScriptContent* title, ScriptStyle* style,
            TorvoEngine::GUISkin* skin, bool forceRect, Rect* out)
-        {
-            WindowDeclaration declaration;
-            declaration.function = Hold(function);
-            declaration.skin = Hold(skin);
-            declaration.style = Hold(style);
-            declaration.title = ContentOf(title);
-            declaration.forceSize = forceRect;
-            declaration.modal = false;
-            *out = Out(DeclareWindow(Current(), id, In(clientRect), std::move(declaration)));
-        });
+        { *out = DeclareScriptWindow(id, clientRect, function, title, style, skin, forceRect, false); });
     icall::Register<Id::GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect>(
         [](int32_t id, Rect* out) { *out = Out(GetWindowRect(Current(), id)); });
     icall::Register<Id::GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow>(
