@@ -1563,9 +1563,18 @@ ActorImpl* ImplOf(PxRigidActor& actor)
 // the actor's frame and handed to Bullet in the body's centre-of-mass frame; a static actor or the
 // world is Bullet's fixed body with the frame in world space.
 class JointImpl;
+// The world and static actors are one fixed body of the kit's own, made on first use and never
+// destroyed. Bullet's own fixed body is a static object: its destructor runs among the exit handlers and
+// frees its constraint list through the foundation's allocator, which the engine has shut down by then.
 btRigidBody& FixedBody()
 {
-    return btTypedConstraint::getFixedBody();
+    static btRigidBody* const fixed = []
+    {
+        auto* body = new btRigidBody(0, nullptr, nullptr);
+        body->setMassProps(0, btVector3(0, 0, 0));
+        return body;
+    }();
+    return *fixed;
 }
 
 class ConstraintImpl final : public PxConstraint

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -23,7 +24,17 @@ struct TestAllocator : PxAllocatorCallback
     {
         return std::aligned_alloc(16, (size + 15) & ~size_t(15));
     }
-    void deallocate(void* ptr) override { std::free(ptr); }
+    void deallocate(void* ptr) override
+    {
+        // Stands for an engine whose memory manager has shut down: nothing may free through it any more.
+        if (closed)
+        {
+            std::fputs("a block was freed through a closed allocator\n", stderr);
+            std::_Exit(3);
+        }
+        std::free(ptr);
+    }
+    bool closed = false;
 };
 // Lives for the process: Bullet keeps using the first foundation's allocator.
 TestAllocator g_Allocator;
@@ -928,6 +939,26 @@ TEST_F(PhysicsKit, RevoluteDriveTurnsActorOneRelativeToActorZero)
     EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-3f);
     joint->release();
     EXPECT_TRUE(errors.codes.empty());
+}
+
+// A joint to the world leaves nothing for the process's exit handlers to free through the foundation's
+// allocator: the engine shuts its allocator down before they run (the player crashed at exit).
+TEST_F(PhysicsKit, AJointToTheWorldLeavesNothingToFreeAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MakeScene();
+            PxRigidDynamic* body = Box(PxVec3(0, 5, 0));
+            PxFixedJoint* joint =
+                PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+            Step(2);
+            joint->release();
+            TearDown();
+            g_Allocator.closed = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
