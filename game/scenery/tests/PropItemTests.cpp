@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "game/audio/AudioManager.h"
@@ -108,6 +109,9 @@ protected:
             rt::StringNew((progressFolder / "progress.dat").c_str()), true, rt::StringNew("props"));
         g_inBlast.clear();
         g_collectedEvents = 0;
+        // Other suites' bus listeners are set aside: only the items of these tests hear the events.
+        codeChain = std::exchange(EventManager::ListenerHolder<ObjectCodeEvent>::m_handler, nullptr);
+        stateChain = std::exchange(EventManager::ListenerHolder<GameStateChangedEvent>::m_handler, nullptr);
         KeyedItem::s_collectedCalls = 0;
         AchievementManager::s_instance = nullptr;
         GameBehaviour::s_gameData = gametest::Create<GameData>();
@@ -129,6 +133,8 @@ protected:
         if (item != nullptr)
             item->OnDestroy();
         GameBehaviour::s_gameData = nullptr;
+        EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = codeChain;
+        EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = stateChain;
         PartSuite::TearDown();
         GameProgress::s_store = nullptr;
         std::filesystem::remove_all(progressFolder);
@@ -180,6 +186,8 @@ protected:
     }
 
     std::filesystem::path progressFolder;
+    EventManager::EventHandler<ObjectCodeEvent>* codeChain = nullptr;
+    EventManager::EventHandler<GameStateChangedEvent>* stateChain = nullptr;
     LevelManager* level = nullptr;
     BasePart* core = nullptr;
     KeyedItem* item = nullptr;

@@ -3,6 +3,7 @@
 #include "game/scenery/CollectibleItem.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
+#include "game/ui/screens/ModalPanel.h"
 
 namespace game
 {
@@ -11,5 +12,6 @@ void RegisterScreenBlockClasses(rt::Image* image)
     ConditionalActivationManager::RegisterClass(image);
     CollectibleItem::RegisterClass(image);
     ExplosiveBox::RegisterClass(image);
+    ModalPanel::RegisterClass(image);
 }
 } // namespace game

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/EventManager.h"
@@ -88,6 +89,11 @@ protected:
     {
         gametest::ResetEngine();
         RegisterProbe();
+        // The bus chains of other suites' listeners are set aside: only the manager hears these.
+        m_codeChain = std::exchange(EventManager::ListenerHolder<ObjectCodeEvent>::m_handler, nullptr);
+        m_stateChain = std::exchange(EventManager::ListenerHolder<GameStateChangedEvent>::m_handler, nullptr);
+        m_openedChain = std::exchange(EventManager::ListenerHolder<ScreenKindOpenedEvent>::m_handler, nullptr);
+        m_closedChain = std::exchange(EventManager::ListenerHolder<ScreenKindClosedEvent>::m_handler, nullptr);
         g_log = &m_log;
         m_manager = gametest::Create<ConditionalActivationManager>();
         m_manager->Awake();
@@ -96,6 +102,10 @@ protected:
     {
         m_manager->OnDestroy();
         g_log = nullptr;
+        EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = m_codeChain;
+        EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = m_stateChain;
+        EventManager::ListenerHolder<ScreenKindOpenedEvent>::m_handler = m_openedChain;
+        EventManager::ListenerHolder<ScreenKindClosedEvent>::m_handler = m_closedChain;
         gametest::ResetEngine();
     }
     IConditionalActivation* Probe(const char* name, std::initializer_list<int32_t> enabling,
@@ -114,6 +124,10 @@ protected:
 
     std::vector<std::string> m_log;
     ConditionalActivationManager* m_manager = nullptr;
+    EventManager::EventHandler<ObjectCodeEvent>* m_codeChain = nullptr;
+    EventManager::EventHandler<GameStateChangedEvent>* m_stateChain = nullptr;
+    EventManager::EventHandler<ScreenKindOpenedEvent>* m_openedChain = nullptr;
+    EventManager::EventHandler<ScreenKindClosedEvent>* m_closedChain = nullptr;
 };
 
 TEST_F(ConditionalActivationTest, NotificationCodesSetAndClearTheirConditionsInPairs)
