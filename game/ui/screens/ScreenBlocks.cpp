@@ -2,6 +2,8 @@
 
 #include "game/scenery/CollectibleItem.h"
 #include "game/scenery/ExplosiveBox.h"
+#include "game/scenery/PageSwiper.h"
+#include "game/scenery/PagedItemStrip.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/ui/screens/ModalPanel.h"
 
@@ -13,5 +15,7 @@ void RegisterScreenBlockClasses(rt::Image* image)
     CollectibleItem::RegisterClass(image);
     ExplosiveBox::RegisterClass(image);
     ModalPanel::RegisterClass(image);
+    PagedItemStrip::RegisterClass(image);
+    PageSwiper::RegisterClass(image);
 }
 } // namespace game
