@@ -5,6 +5,7 @@
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
+#include "game/ui/screens/DragScrollPanel.h"
 #include "game/ui/screens/MethodCallButton.h"
 #include "game/ui/screens/ModalPanel.h"
 
@@ -17,6 +18,7 @@ void RegisterScreenBlockClasses(rt::Image* image)
     ExplosiveBox::RegisterClass(image);
     ModalPanel::RegisterClass(image);
     MethodCallButton::RegisterClass(image);
+    DragScrollPanel::RegisterClass(image);
     PagedItemStrip::RegisterClass(image);
     PageSwiper::RegisterClass(image);
 }
