@@ -81,6 +81,11 @@ void ConditionalActivationManager::Awake()
     EventManager::AddListener<ScreenKindClosedEvent>(
         EventManager::Handler<ScreenKindClosedEvent, &M::OnScreenKindClosed>(this));
     EventManager::AddListener<ObjectCodeEvent>(EventManager::Handler<ObjectCodeEvent, &M::OnNotification>(this));
+    InitializeConditions();
+}
+
+void ConditionalActivationManager::InitializeConditions()
+{
     m_flags = rt::NewList<bool>();
     for (int32_t i = 0; i < kActivationConditionCount; ++i)
         m_flags->Add(false);
@@ -245,6 +250,7 @@ void ConditionalActivationManager::RegisterClass(rt::Image* image)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::InitializeConditions>("InitializeConditions")
         .method<&M::Register>("Register")
         .method<&M::Unregister>("Unregister")
         .method<&M::SetStoredState>("SetStoredState")

@@ -58,8 +58,11 @@ struct ConditionalActivationManager : Singleton<ConditionalActivationManager>
     rt::Dictionary<IConditionalActivation*, bool>* m_listeners;
 
     void Ctor() { Singleton<ConditionalActivationManager>::Ctor(); }
+    // Becomes the persistent instance, subscribes its handlers, then InitializeConditions.
     void Awake();
     void OnDestroy();
+    // The flags (condition 0 set, condition 18 from the build configuration) and an empty listener set.
+    void InitializeConditions();
 
     // Adds the listener with the state when it is new, then evaluates (also when it was known).
     void Register(IConditionalActivation* listener, bool state);
