@@ -3,13 +3,18 @@
 // swipe threshold, the clamp at the ends, the count setter and its events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
+#include "game/scenery/PrizeRevealIcon.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace paging_tests
@@ -126,5 +131,72 @@ TEST_F(PageSwiperTest, AShorterCountMovesTheCurrentPageInWithOneEventAndBadCount
     EXPECT_THROW(m_swiper->set_PageCount(0), rt::ManagedException);
     EXPECT_THROW(m_swiper->set_PageCount(-4), rt::ManagedException);
     EXPECT_EQ(m_swiper->get_PageCount(), 2);
+}
+TEST(PrizeRevealIconTime, RemainingTimesShowMinutesAndSecondsAndSaturate)
+{
+    struct Case
+    {
+        float seconds;
+        const char* text;
+    } cases[] = {{3725.5f, "2:05"},
+                 {59.99f, "0:59"},
+                 {60.0f, "1:00"},
+                 {0.0f, "0:00"},
+                 {std::numeric_limits<float>::quiet_NaN(), "0:00"},
+                 {3.0e38f, "48:05"},
+                 {std::numeric_limits<float>::infinity(), "48:05"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PrizeRevealIcon::FormatRemaining(c.seconds), c.text) << c.seconds;
+}
+
+class PrizeRevealIconTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        using gametest::NativeOf;
+        using TorvoEngine::icall::Id;
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { *v = s_scales[NativeOf(t->get_gameObject())]; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { s_scales[NativeOf(t->get_gameObject())] = *v; });
+    }
+    static void TearDownTestSuite() { gametest::PutBackBodies(); }
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        s_scales.clear();
+        m_icon = gametest::Create<PrizeRevealIcon>();
+        s_scales[gametest::NativeOf(m_icon->get_gameObject())] = TorvoEngine::Vector3{1.0f, 1.0f, 1.0f};
+        gametest::Engine().deltaTime = 0.02f;
+    }
+    void TearDown() override { gametest::ResetEngine(); }
+    float Scale() { return s_scales[gametest::NativeOf(m_icon->get_gameObject())].x; }
+
+    static inline std::map<gametest::NativeObject*, TorvoEngine::Vector3> s_scales;
+    PrizeRevealIcon* m_icon = nullptr;
+};
+
+TEST_F(PrizeRevealIconTest, APopPeaksNearOnePointTwoAndNeverShrinksBelowOne)
+{
+    m_icon->Pop();
+    float peak = 0.0f;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        m_icon->Update();
+        peak = std::max(peak, Scale());
+        EXPECT_GE(Scale(), 1.0f - 1e-5f) << "frame " << frame;
+    }
+    EXPECT_NEAR(peak, 1.2f, 0.021f);
+    EXPECT_FALSE(m_icon->m_popping);
+    EXPECT_FALSE(m_icon->m_shrinking);
+    EXPECT_NEAR(Scale(), 1.0f, 0.021f);
+    m_icon->Pop();
+    for (int frame = 0; frame < 5; ++frame)
+        m_icon->Update();
+    const float grown = Scale();
+    m_icon->Pop();
+    EXPECT_FLOAT_EQ(m_icon->m_timer, 0.2f) << "a pop during a pop restarts the timer";
+    EXPECT_FLOAT_EQ(Scale(), grown) << "and keeps the scale";
 }
 } // namespace paging_tests

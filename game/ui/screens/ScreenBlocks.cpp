@@ -4,6 +4,7 @@
 #include "game/scenery/ExplosiveBox.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
+#include "game/scenery/PrizeRevealIcon.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/ui/screens/DragScrollPanel.h"
 #include "game/ui/screens/MethodCallButton.h"
@@ -21,5 +22,6 @@ void RegisterScreenBlockClasses(rt::Image* image)
     DragScrollPanel::RegisterClass(image);
     PagedItemStrip::RegisterClass(image);
     PageSwiper::RegisterClass(image);
+    PrizeRevealIcon::RegisterClass(image);
 }
 } // namespace game
