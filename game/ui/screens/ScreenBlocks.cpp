@@ -9,6 +9,7 @@
 #include "game/ui/screens/DragScrollPanel.h"
 #include "game/ui/screens/MethodCallButton.h"
 #include "game/ui/screens/ModalPanel.h"
+#include "game/ui/screens/ScreenUtilities.h"
 
 namespace game
 {
@@ -20,6 +21,7 @@ void RegisterScreenBlockClasses(rt::Image* image)
     ModalPanel::RegisterClass(image);
     MethodCallButton::RegisterClass(image);
     DragScrollPanel::RegisterClass(image);
+    RegisterScreenUtilityClasses(image);
     PagedItemStrip::RegisterClass(image);
     PageSwiper::RegisterClass(image);
     PrizeRevealIcon::RegisterClass(image);
