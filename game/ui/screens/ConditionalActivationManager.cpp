@@ -153,8 +153,9 @@ void ConditionalActivationManager::Evaluate()
 {
     // The changes are applied after the pass: a listener may register or unregister others from
     // SetActiveState, which must not happen while the dictionary is enumerated.
-    auto* changed = rt::NewList<IConditionalActivation*>();
-    auto* wanted = rt::NewList<bool>();
+    // The queue is made at the first change (an evaluation that changes nothing allocates nothing).
+    rt::List<IConditionalActivation*>* changed = nullptr;
+    rt::List<bool>* wanted = nullptr;
     for (auto entry : *rt::NullCheck(m_listeners))
     {
         IConditionalActivation* listener = entry.Key;
@@ -163,10 +164,17 @@ void ConditionalActivationManager::Evaluate()
         const bool state = enabled && !disabled;
         if (state != entry.Value)
         {
+            if (changed == nullptr)
+            {
+                changed = rt::NewList<IConditionalActivation*>();
+                wanted = rt::NewList<bool>();
+            }
             changed->Add(listener);
             wanted->Add(state);
         }
     }
+    if (changed == nullptr)
+        return;
     // A listener unregistered by an earlier change of this pass is neither stored again nor applied:
     // its element may be gone.
     for (int32_t i = 0; i < changed->get_Count(); ++i)

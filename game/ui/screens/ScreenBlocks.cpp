@@ -5,6 +5,7 @@
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
 #include "game/scenery/PrizeRevealIcon.h"
+#include "game/scenery/TimerCallbacks.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/ui/screens/DragScrollPanel.h"
 #include "game/ui/screens/MethodCallButton.h"
@@ -25,5 +26,6 @@ void RegisterScreenBlockClasses(rt::Image* image)
     PagedItemStrip::RegisterClass(image);
     PageSwiper::RegisterClass(image);
     PrizeRevealIcon::RegisterClass(image);
+    RegisterTimerCallbackClasses(image);
 }
 } // namespace game
