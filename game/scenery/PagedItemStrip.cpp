@@ -311,9 +311,17 @@ void PagedItemStrip::Update()
         GoToPage(0);
         Layout();
         TE::Transform* container = get_transform()->Find(rt::StringNew(kDotsName));
-        const int32_t dots = IsLiveStripObject(container) ? container->get_childCount() : 0;
+        int32_t dots = IsLiveStripObject(container) ? container->get_childCount() : 0;
         if (m_pageCount >= 2)
         {
+            // A row made for another page count is made anew (refreshing it would leave dots without
+            // pages, or pages without dots).
+            if (dots >= 2 && dots != m_pageCount)
+            {
+                TE::Object::Destroy(container->get_gameObject());
+                container->set_parent(nullptr);
+                dots = 0;
+            }
             if (dots < 2)
                 CreateDots();
             else
@@ -389,6 +397,12 @@ void PagedItemStrip::Update()
         else if (swipe > sixteenth)
             PreviousPage();
         m_currentPage = ClampPage(m_currentPage, m_pageCount);
+        m_dragging = false;
+    }
+    else if (m_dragging && !pointer->held && !pointer->wentDown)
+    {
+        // The pointer went away without a release (an input lock taken mid-press empties its state): the
+        // drag ends where it is, without a page turn, so the strip eases back to its page.
         m_dragging = false;
     }
 }
