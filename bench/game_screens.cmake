@@ -1,7 +1,9 @@
 # The game screens' shared utilities: 10,000 delayed calls and countdowns stepped through the coroutine
 # runner's routines against a hand-written vector of timers stepped by the same frame times (goal at
 # most 3x), and the level-selection layout of 45 buttons on a size change against a hand-written loop
-# that computes the same positions (goal at most 2x).
+# that computes the same positions (goal at most 2x), and the activation manager evaluating 500 listeners
+# after one notification code against a hand-written loop over the same lists as bit masks (goal at most
+# 2x).
 torvo_bench(NAME game_screens_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_bench.cpp
   DEPS game)

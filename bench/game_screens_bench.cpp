@@ -1,16 +1,20 @@
-// The coroutine runner's routines against plain timers, and the level-selection layout arithmetic
-// against a hand-written loop. Goals: the routines within 3x of the timers, the layout within 2x of the
-// loop.
+// The coroutine runner's routines against plain timers, the level-selection layout arithmetic
+// against a hand-written loop, and the activation manager's evaluation of 500 listeners after one
+// notification code against a hand-written loop over the same condition lists held as bit masks.
+// Goals: the routines within 3x of the timers, the layout within 2x of the loop, the activation
+// manager within 2x of its loop.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 
@@ -157,6 +161,123 @@ void BM_HandWrittenLayoutLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandWrittenLayoutLoop);
+
+constexpr int kListeners = 500;
+
+// A listener of the manager with fixed lists; its element is a flag.
+struct BenchListener : rt::Object
+{
+    rt::List<ActivationCondition>* m_enabling;
+    rt::List<ActivationCondition>* m_disabling;
+    bool m_active;
+
+    rt::List<ActivationCondition>* GetEnablingConditions() { return m_enabling; }
+    rt::List<ActivationCondition>* GetDisablingConditions() { return m_disabling; }
+    void SetActiveState(bool active) { m_active = active; }
+};
+
+void RegisterBenchListener()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    rt::ClassBuilder<BenchListener>(rt::ImageGetOrCreate("GameScreensBench.dll"), "GameScreensBench",
+                                    "BenchListener", rt::TypeAttr::Public)
+        .implements<IConditionalActivation>()
+        .field("m_enabling", &BenchListener::m_enabling, rt::FieldAttr::Public)
+        .field("m_disabling", &BenchListener::m_disabling, rt::FieldAttr::Public)
+        .field("m_active", &BenchListener::m_active, rt::FieldAttr::Public)
+        .method<&BenchListener::GetEnablingConditions>("GetEnablingConditions", V)
+        .method<&BenchListener::GetDisablingConditions>("GetDisablingConditions", V)
+        .method<&BenchListener::SetActiveState>("SetActiveState", V);
+}
+
+// Listener i is enabled by condition 20 or by condition 1 + i % 4, and disabled by condition 21 + i % 2.
+void ListenerConditions(int i, std::vector<int32_t>* enabling, std::vector<int32_t>* disabling)
+{
+    *enabling = {20, 1 + i % 4};
+    *disabling = {21 + i % 2};
+}
+
+// Codes 62 and 63 in turn (condition 20 set and cleared): each iteration is one code and one evaluation
+// that switches every listener.
+void BM_ConditionalActivationEvaluate(benchmark::State& state)
+{
+    RegisterBenchListener();
+    auto* manager = rt::New<ConditionalActivationManager>();
+    const uint32_t managerHandle = rt::GCHandleNew(manager);
+    manager->InitializeConditions();
+    for (int i = 0; i < kListeners; ++i)
+    {
+        auto* listener = rt::NewObject<BenchListener>();
+        std::vector<int32_t> enabling, disabling;
+        ListenerConditions(i, &enabling, &disabling);
+        listener->m_enabling = rt::NewList<ActivationCondition>();
+        listener->m_disabling = rt::NewList<ActivationCondition>();
+        for (int32_t c : enabling)
+            listener->m_enabling->Add(static_cast<ActivationCondition>(c));
+        for (int32_t c : disabling)
+            listener->m_disabling->Add(static_cast<ActivationCondition>(c));
+        manager->Register(static_cast<IConditionalActivation*>(static_cast<rt::Object*>(listener)), false);
+    }
+    int32_t code = 62;
+    for (auto _ : state)
+    {
+        manager->OnNotification(ObjectCodeEvent{code, 0});
+        code = code == 62 ? 63 : 62;
+    }
+    benchmark::DoNotOptimize(manager->GetCondition(20));
+    rt::GCHandleFree(managerHandle);
+}
+BENCHMARK(BM_ConditionalActivationEvaluate);
+
+struct MaskListener
+{
+    uint32_t enabling;
+    uint32_t disabling;
+    bool stored;
+    bool active;
+};
+
+void BM_HandWrittenActivationLoop(benchmark::State& state)
+{
+    std::vector<MaskListener> listeners(kListeners);
+    for (int i = 0; i < kListeners; ++i)
+    {
+        std::vector<int32_t> enabling, disabling;
+        ListenerConditions(i, &enabling, &disabling);
+        for (int32_t c : enabling)
+            listeners[i].enabling |= 1u << c;
+        for (int32_t c : disabling)
+            listeners[i].disabling |= 1u << c;
+    }
+    uint32_t flags = 1u;
+    std::vector<int> changed;
+    changed.reserve(kListeners);
+    bool set = true;
+    for (auto _ : state)
+    {
+        flags = set ? flags | (1u << 20) : flags & ~(1u << 20);
+        set = !set;
+        changed.clear();
+        for (int i = 0; i < kListeners; ++i)
+        {
+            const bool wanted = (listeners[i].enabling & flags) != 0 && (listeners[i].disabling & flags) == 0;
+            if (wanted != listeners[i].stored)
+                changed.push_back(i);
+        }
+        for (int i : changed)
+        {
+            listeners[i].stored = !listeners[i].stored;
+            listeners[i].active = listeners[i].stored;
+        }
+        benchmark::DoNotOptimize(listeners.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HandWrittenActivationLoop);
 
 struct Setup
 {

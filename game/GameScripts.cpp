@@ -114,6 +114,7 @@
 #include "game/flow/PagedSelectionView.h"
 #include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
+#include "game/ui/screens/ScreenBlocks.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
@@ -429,6 +430,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardVisualSpawner::RegisterClass(image);
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
+    RegisterScreenBlockClasses(image);
 }
 
 void InstallGameScripts()

@@ -156,6 +156,13 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static constexpr const char* kBoxCountFormat = "RewardBoxCount_%d";
     static int32_t GetBoxCount(int32_t boxType);
     static void DecrementBoxCount(int32_t boxType);
+    // Per-level collectible items (local store), keyed by the mode text and the item's key: the state
+    // (0 never, 1 collected without reward, 2 with reward); a collection writes 1 or 2, and the first
+    // one also counts the item for the mode; collected means a state above 0.
+    static int32_t GetLevelItemState(rt::String* mode, rt::String* key);
+    static void CollectLevelItem(rt::String* mode, rt::String* key, bool withReward);
+    static bool IsLevelItemCollected(rt::String* mode, rt::String* key);
+    static int32_t GetLevelItemCount(rt::String* mode);
     static void UpgradeProgress();
 
     // The level lists of the game data (null: none) and the level names of one episode; the

@@ -128,6 +128,13 @@ void EffectManager::SpawnObject(TE::GameObject* prefab, bool force, float x, flo
     Spawn(TE::Deref(prefab)->GetComponent<TE::ParticleSystem>(), force, x, y, z, rotation);
 }
 
+void EffectPool::SpawnFromPrefab(EffectManager* owner, TE::GameObject* prefab, bool ignoreLimit, float x, float y,
+                                 float z)
+{
+    TE::ParticleSystem* system = TE::Deref(prefab)->GetComponent<TE::ParticleSystem>();
+    TE::Deref(owner)->Spawn(system, ignoreLimit, x, y, z);
+}
+
 void EffectManager::Spawn(TE::ParticleSystem* prefab, bool force, float x, float y, float z,
                           TE::Quaternion rotation)
 {
@@ -157,6 +164,7 @@ void EffectManager::RegisterClass(rt::Image* image)
             .field("m_free", &E::m_free, P)
             .constructor<&E::Ctor>()
             .method<&E::Recycle>("Recycle")
+            .method<&E::SpawnFromPrefab>("SpawnFromPrefab", rt::MethodAttr::Public | rt::MethodAttr::Static)
             .method<static_cast<void (E::*)(bool, float, float, float)>(&E::Spawn)>("Spawn")
             .method<static_cast<void (E::*)(bool, float, float, float, TE::Quaternion)>(&E::Spawn)>("Spawn");
     }

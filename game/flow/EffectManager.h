@@ -12,6 +12,7 @@
 #include "platform/runtime/lib/Collections.h"
 
 struct GameData;
+struct EffectManager;
 
 struct EffectPool : rt::Object
 {
@@ -30,6 +31,10 @@ struct EffectPool : rt::Object
     }
     // A new instance is made with the rotation; a reused one is moved and turned to it.
     void Spawn(bool force, float x, float y, float z, TorvoEngine::Quaternion rotation);
+    // The entry of the props' effects: the prefab's particle system through the owner's pool for it
+    // (a null prefab raises the null-reference error).
+    static void SpawnFromPrefab(EffectManager* owner, TorvoEngine::GameObject* prefab, bool ignoreLimit,
+                                float x, float y, float z);
 };
 
 struct EffectManager : GameBehaviour

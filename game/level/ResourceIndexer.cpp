@@ -54,6 +54,13 @@ void ResourceIndexer::Release(TE::Object* object)
             indexed->set_Item(i, nullptr);
 }
 
+TE::Material* ResourceIndexer::GetCollectedMaterial(int32_t index)
+{
+    if (m_collectedMaterials == nullptr || index < 0 || index >= m_collectedMaterials->get_Count())
+        return nullptr;
+    return m_collectedMaterials->get_Item(index);
+}
+
 const char* ResourceIndexer::VariantShaderName(int32_t kind)
 {
     switch (kind)
@@ -97,11 +104,13 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .field("m_variants", &R::m_variants, H)
         .field("m_variantKinds", &R::m_variantKinds, H)
         .field("m_indexed", &R::m_indexed, H)
+        .field("m_collectedMaterials", &R::m_collectedMaterials, rt::FieldAttr::Public)
         .constructor<&R::Ctor>()
         .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::HasInstance>("HasInstance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::Exists>("Exists", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::GetIndex>("GetIndex", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::Release>("Release", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&R::GetMaterialVariant>("GetMaterialVariant");
+        .method<&R::GetMaterialVariant>("GetMaterialVariant")
+        .method<&R::GetCollectedMaterial>("GetCollectedMaterial");
 }

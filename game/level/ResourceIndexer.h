@@ -18,6 +18,9 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     rt::List<TorvoEngine::Material*>* m_variants;
     rt::List<int32_t>* m_variantKinds;
     rt::List<TorvoEngine::Object*>* m_indexed; // registered objects by index; a released one leaves null
+    // The collected look of level items: 0 for plain items, 1 for those whose material has the
+    // secondary-look prefix (set in the scene; missing entries leave an item's material as it is).
+    rt::List<TorvoEngine::Material*>* m_collectedMaterials;
 
     void Ctor();
     // The live indexer; one is made on a game object of its own on first use.
@@ -32,6 +35,8 @@ struct ResourceIndexer : TorvoEngine::MonoBehaviour
     TorvoEngine::Material* GetMaterialVariant(TorvoEngine::Material* material, int32_t kind);
     // Shader name of a variant kind (null when the kind has none).
     static const char* VariantShaderName(int32_t kind);
+    // Entry `index` of the collected-look materials, or null when the list has none there.
+    TorvoEngine::Material* GetCollectedMaterial(int32_t index);
 
     static void RegisterClass(rt::Image* image);
 };

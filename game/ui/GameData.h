@@ -156,6 +156,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_rollingPartSound;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
+    // The level items' collection: the sound and the effect that play where an item is taken.
+    TorvoEngine::GameObject* m_collectSound;
+    TorvoEngine::GameObject* m_collectEffect;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

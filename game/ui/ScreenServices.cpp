@@ -1,5 +1,7 @@
 #include "game/ui/ScreenServices.h"
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -31,7 +33,33 @@ void RegisterScreenServiceClasses(rt::Image* image)
     rt::ClassBuilder<PageDot, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PageDot",
                                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_selected", &PageDot::m_selected, P)
+        .field("m_onChild", &PageDot::m_onChild, P)
+        .field("m_offChild", &PageDot::m_offChild, P)
         .constructor<&PageDot::Ctor>()
+        .method<&PageDot::Start>("Start")
+        .method<&PageDot::SetOn>("SetOn")
+        .method<&PageDot::SetOff>("SetOff")
         .method<&PageDot::SetSelected>("SetSelected")
         .method<&PageDot::SetUnselected>("SetUnselected");
+}
+
+void PageDot::FindLooks()
+{
+    TorvoEngine::Transform* t = get_transform();
+    TorvoEngine::Transform* on = t->Find(rt::StringNew(kOnChildName));
+    TorvoEngine::Transform* off = t->Find(rt::StringNew(kOffChildName));
+    m_onChild = TorvoEngine::Object::op_Implicit(on) ? on->get_gameObject() : nullptr;
+    m_offChild = TorvoEngine::Object::op_Implicit(off) ? off->get_gameObject() : nullptr;
+}
+
+void PageDot::Show(bool on)
+{
+    m_selected = on;
+    // A dot made this frame has not started yet: its looks are found on first use.
+    if (m_onChild == nullptr && m_offChild == nullptr)
+        FindLooks();
+    if (TorvoEngine::Object::op_Implicit(m_onChild))
+        m_onChild->SetActive(on);
+    if (TorvoEngine::Object::op_Implicit(m_offChild))
+        m_offChild->SetActive(!on);
 }

@@ -53,14 +53,25 @@ struct GameStartup : rt::Object
     static void MarkDone() { s_isDone = true; }
 };
 
-// One dot of a paged view's page row: selected for the current page.
+// One dot of a paged row, a two-state indicator: its on and off looks are two children found by name
+// at start; on shows the first and hides the second, off the reverse.
 struct PageDot : TorvoEngine::MonoBehaviour
 {
     bool m_selected;
+    TorvoEngine::GameObject* m_onChild;
+    TorvoEngine::GameObject* m_offChild;
+
+    static constexpr const char* kOnChildName = "On";
+    static constexpr const char* kOffChildName = "Off";
 
     void Ctor() { MonoBehaviour::Ctor(); }
-    void SetSelected() { m_selected = true; }
-    void SetUnselected() { m_selected = false; }
+    void Start() { FindLooks(); }
+    void SetOn() { Show(true); }
+    void SetOff() { Show(false); }
+    void SetSelected() { Show(true); }
+    void SetUnselected() { Show(false); }
+    void FindLooks();
+    void Show(bool on);
 };
 
 void RegisterScreenServiceClasses(rt::Image* image);

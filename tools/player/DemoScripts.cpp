@@ -13,6 +13,7 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
 #include "tools/player/ProgressProbe.h"
+#include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
 #include "tools/player/WebPilot.h"
 
@@ -335,6 +336,7 @@ void RegisterDemoScripts()
     RegisterSampleLevelPilot(image);
     RegisterWebPilot(image);
     RegisterNetworkPilot(image);
+    RegisterPropYardPilot(image);
 }
 } // namespace
 

@@ -1,0 +1,31 @@
+#include "game/ui/screens/ScreenBlocks.h"
+
+#include "game/scenery/CollectibleItem.h"
+#include "game/scenery/ExplosiveBox.h"
+#include "game/scenery/PageSwiper.h"
+#include "game/scenery/PagedItemStrip.h"
+#include "game/scenery/PrizeRevealIcon.h"
+#include "game/scenery/TimerCallbacks.h"
+#include "game/ui/screens/ConditionalActivationManager.h"
+#include "game/ui/screens/DragScrollPanel.h"
+#include "game/ui/screens/MethodCallButton.h"
+#include "game/ui/screens/ModalPanel.h"
+#include "game/ui/screens/ScreenUtilities.h"
+
+namespace game
+{
+void RegisterScreenBlockClasses(rt::Image* image)
+{
+    ConditionalActivationManager::RegisterClass(image);
+    CollectibleItem::RegisterClass(image);
+    ExplosiveBox::RegisterClass(image);
+    ModalPanel::RegisterClass(image);
+    MethodCallButton::RegisterClass(image);
+    DragScrollPanel::RegisterClass(image);
+    RegisterScreenUtilityClasses(image);
+    PagedItemStrip::RegisterClass(image);
+    PageSwiper::RegisterClass(image);
+    PrizeRevealIcon::RegisterClass(image);
+    RegisterTimerCallbackClasses(image);
+}
+} // namespace game
