@@ -68,8 +68,13 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/KeyedDataTable.h"
+#include "game/level/LevelNumbering.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/level/props/Bomb.h"
+#include "game/level/props/HingedGate.h"
+#include "game/level/props/PressureSwitch.h"
+#include "game/ui/PropTriggerHandler.h"
 #include "game/level/SnapshotCamera.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
@@ -339,6 +344,12 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    PropTriggerHandler::RegisterClass(image);
+    LevelNumbering::RegisterClass(image);
+    // Pressure switches and the gates that answer them.
+    PressureSwitch::RegisterClass(image);
+    HingedGate::RegisterClass(image);
+    Bomb::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

@@ -154,6 +154,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_switchSound;
     TorvoEngine::GameObject* m_decouplerSound;
     TorvoEngine::GameObject* m_rollingPartSound;
+    // The pressure switch's release sound (its press is the switch's sound above).
+    TorvoEngine::GameObject* m_switchReleaseSound;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
@@ -168,6 +170,8 @@ struct GameData : Singleton<GameData>
     float m_breakForceClass3;
     float m_breakForceClass4;
     float m_boostFactor;
+    // The collectible target of a level that sets none.
+    int32_t m_defaultCollectibleTarget;
     // The daily prompt dialog of ordinary levels, made on first use.
     TorvoEngine::GameObject* m_dailyPromptPrefab;
     // The building intros' looks (particle system prefabs but the presenter): the trail the layout

@@ -1,0 +1,174 @@
+// The bomb through the player's physics: the push table (distance 0.5 pushes as 1, distance 4 gets one
+// eighth; masses below 0.1 and 0.4 get their shares), one share per collider of a body in the sphere,
+// the fuse, one explosion only, the owner told, a bomb without a body removed at start, and a kind-1
+// signal removing a bomb at once.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/EventManager.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/props/Bomb.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+int g_explosions = 0;
+void CountExplosion()
+{
+    ++g_explosions;
+}
+
+class BombRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_world.emplace();
+        // Frames of 0.02 s of game time.
+        m_world->time->ResetTime(true);
+        g_explosions = 0;
+    }
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            if (TE::Object::op_Implicit(*it))
+                TE::Object::DestroyImmediate(*it);
+        m_world.reset();
+    }
+    void Step() { game_test::StepScriptsAndPhysics(m_world->clock); }
+    TE::GameObject* Make(const char* name, TE::Vector3 at)
+    {
+        m_made.push_back(rt::NewObject<TE::GameObject>(rt::StringNew(name)));
+        m_made.back()->get_transform()->set_position(at);
+        return m_made.back();
+    }
+    TE::Rigidbody* Ball(TE::Vector3 at, float mass)
+    {
+        TE::GameObject* go = Make("Ball", at);
+        go->AddComponent<TE::SphereCollider>()->set_radius(0.05f);
+        auto* body = go->AddComponent<TE::Rigidbody>();
+        body->set_mass(mass);
+        body->set_useGravity(false);
+        return body;
+    }
+    // A bomb at the origin under a launcher, with a body of its own (no gravity) unless asked.
+    Bomb* MakeBomb(bool withBody = true)
+    {
+        TE::GameObject* launcher = Make("Launcher", TE::Vector3{0, 0, 0});
+        TE::GameObject* go = Make("Bomb", TE::Vector3{0, 0, 0});
+        go->get_transform()->SetParent(launcher->get_transform());
+        if (withBody)
+        {
+            auto* body = go->AddComponent<TE::Rigidbody>();
+            body->set_useGravity(false);
+            body->set_isKinematic(true);
+        }
+        auto* bomb = go->AddComponent<Bomb>();
+        bomb->m_explosionForce = 8.0f;
+        bomb->m_explosionRadius = 6.0f;
+        bomb->m_fuseTime = 0.1f;
+        bomb->add_Exploded(rt::NewDelegate<GameAction, &CountExplosion>());
+        return bomb;
+    }
+
+    std::optional<game_test::PhysicsRunWorld> m_world;
+    std::vector<TE::GameObject*> m_made;
+};
+
+TEST_F(BombRun, ThePushFallsOffWithDistanceAndIsScaledDownForLightBodies)
+{
+    struct Case
+    {
+        TE::Vector3 at;
+        float mass;
+        float impulse; // expected: velocity x mass
+    };
+    // Force 8: at distance 1 or less the full 8; at 4, 8 / 4^1.5 = 1; mass 0.05: 8 x 0.05; mass 0.2: half.
+    const Case cases[] = {
+        {{0.5f, 0, 0}, 1.0f, 8.0f},          {{0, 1, 0}, 1.0f, 8.0f}, {{-4, 0, 0}, 1.0f, 1.0f},
+        {{0, -1, 0}, 0.05f, 0.4f},           {{0, 0, 1}, 0.2f, 4.0f}, {{0, 0, -1}, 0.4f, 8.0f},
+        {{0.7071f, 0.7071f, 0}, 2.0f, 8.0f},
+    };
+    Bomb* bomb = MakeBomb();
+    std::vector<TE::Rigidbody*> bodies;
+    for (const Case& c : cases)
+        bodies.push_back(Ball(c.at, c.mass));
+    Step(); // the bomb starts and its fuse burns; the balls are in the scene
+    for (TE::Rigidbody* b : bodies)
+        b->set_velocity(TE::Vector3{0, 0, 0});
+    bomb->Explode();
+    Step();
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const Case& c = cases[i];
+        const TE::Vector3 v = bodies[i]->get_velocity();
+        const TE::Vector3 away = c.at.get_normalized();
+        EXPECT_NEAR(v.get_magnitude() * c.mass, c.impulse, 1e-3f * c.impulse) << i;
+        EXPECT_NEAR(TE::Vector3::Dot(v.get_normalized(), away), 1.0f, 1e-4f) << i << ": pushed away";
+    }
+    EXPECT_EQ(g_explosions, 1);
+    // The fuse's own explosion later does nothing more.
+    for (int i = 0; i < 10; ++i)
+        Step();
+    EXPECT_EQ(g_explosions, 1);
+}
+
+TEST_F(BombRun, ABodyWithTwoCollidersOneInsideTheSphereGetsHalfAPush)
+{
+    Bomb* bomb = MakeBomb();
+    bomb->m_explosionRadius = 2.0f;
+    TE::Rigidbody* body = Ball(TE::Vector3{1, 0, 0}, 1.0f);
+    TE::GameObject* arm = Make("Arm", TE::Vector3{5, 0, 0});
+    arm->AddComponent<TE::SphereCollider>()->set_radius(0.05f);
+    arm->get_transform()->SetParent(body->get_transform());
+    Step();
+    body->set_velocity(TE::Vector3{0, 0, 0});
+    bomb->Explode();
+    Step();
+    EXPECT_NEAR(body->get_velocity().x, 4.0f, 4e-3f);
+}
+
+TEST_F(BombRun, TheFuseExplodesTheBombOnceAndABombWithoutABodyRemovesItself)
+{
+    MakeBomb();
+    int explodedAt = -1;
+    for (int i = 1; i <= 20 && explodedAt < 0; ++i)
+    {
+        Step();
+        if (g_explosions > 0)
+            explodedAt = i;
+    }
+    // 0.1 s of 0.02 s frames after the start.
+    EXPECT_GE(explodedAt, 5);
+    EXPECT_LE(explodedAt, 8);
+
+    Bomb* bare = MakeBomb(false);
+    TE::GameObject* go = bare->get_gameObject();
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_FALSE(TE::Object::op_Implicit(go)) << "a bomb without a body goes at start";
+    EXPECT_EQ(g_explosions, 1);
+}
+
+TEST_F(BombRun, AKindOneSignalRemovesTheBombAtOnce)
+{
+    Bomb* bomb = MakeBomb();
+    Step();
+    TE::GameObject* go = bomb->get_gameObject();
+    EventManager::Send<GameSignal>(GameSignal{2});
+    EXPECT_TRUE(TE::Object::op_Implicit(go));
+    EventManager::Send<GameSignal>(GameSignal{1});
+    EXPECT_FALSE(TE::Object::op_Implicit(go));
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_EQ(g_explosions, 0);
+}
+} // namespace
