@@ -36,7 +36,8 @@ bool PressureSwitch::OnPartLayer(Collider* other)
 
 bool PressureSwitch::HasPresserTag(Collider* other)
 {
-    return other->get_gameObject()->CompareTag(rt::StringNew(kPresserTag));
+    // Compared by name: a level that does not define the tag has no pressers, and asks without an error.
+    return rt::StringToUtf8(other->get_gameObject()->get_tag()) == kPresserTag;
 }
 
 void PressureSwitch::OnTriggerEnter(Collider* other)
@@ -64,12 +65,18 @@ void PressureSwitch::OnTriggerExit(Collider* other)
         StartCoroutine(ReleaseDelayed(kDefaultReleaseDelay));
 }
 
+void PressureSwitch::PlaySound(GameObject* sound)
+{
+    AudioManager* audio = AudioManager::get_Instance();
+    if (Object::op_Implicit(sound) && Object::op_Implicit(audio))
+        audio->SpawnOneShotAttached(sound, get_transform());
+}
+
 void PressureSwitch::Press()
 {
     if (!m_pressed)
-        if (auto* data = rt::As<GameData>(get_GameData());
-            data != nullptr && Object::op_Implicit(AudioManager::get_Instance()))
-            AudioManager::get_Instance()->SpawnOneShotAttached(data->m_switchSound, get_transform());
+        if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr)
+            PlaySound(data->m_switchSound);
     m_pressed = true;
     if (Object::op_Implicit(m_pressedVisual))
         m_pressedVisual->SetActive(false);
@@ -79,9 +86,8 @@ void PressureSwitch::Press()
 void PressureSwitch::Release()
 {
     if (!m_pressed)
-        if (auto* data = rt::As<GameData>(get_GameData());
-            data != nullptr && Object::op_Implicit(AudioManager::get_Instance()))
-            AudioManager::get_Instance()->SpawnOneShotAttached(data->m_switchReleaseSound, get_transform());
+        if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr)
+            PlaySound(data->m_switchReleaseSound);
     if (Object::op_Implicit(m_pressedVisual))
         m_pressedVisual->SetActive(true);
     EventManager::Send<SwitchReleasedEvent>(SwitchReleasedEvent{m_switchId});

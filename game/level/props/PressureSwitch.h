@@ -45,6 +45,8 @@ struct PressureSwitch : GameBehaviour
     static void RegisterClass(rt::Image* image);
 
 private:
+    // A sound of the game data as a one-shot on the switch; nothing when the level has no such sound.
+    void PlaySound(TorvoEngine::GameObject* sound);
     static bool OnPartLayer(TorvoEngine::Collider* other);
     static bool HasPresserTag(TorvoEngine::Collider* other);
 };
