@@ -72,6 +72,7 @@
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
 #include "game/level/props/Bomb.h"
+#include "game/level/props/CollectibleObject.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/ui/PropTriggerHandler.h"
@@ -350,6 +351,7 @@ void RegisterGameClasses(rt::Image* image)
     PressureSwitch::RegisterClass(image);
     HingedGate::RegisterClass(image);
     Bomb::RegisterClass(image);
+    CollectibleObject::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

@@ -156,6 +156,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_rollingPartSound;
     // The pressure switch's release sound (its press is the switch's sound above).
     TorvoEngine::GameObject* m_switchReleaseSound;
+    // The sound of a level object being collected.
+    TorvoEngine::GameObject* m_collectSound;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list

@@ -9,8 +9,10 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/PropController.h"
+#include "game/level/props/CollectibleObject.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
@@ -184,4 +186,51 @@ TEST_F(PropRun, APropWithoutCollidersTouchesNone)
     EXPECT_EQ(prop->m_activations, 1);
 }
 
+int g_collectedEvents = 0;
+void CountCollected(ObjectCollectedEvent)
+{
+    ++g_collectedEvents;
+}
+
+// A collectible taken once: hidden (collider off, body kinematic) with its event, a second collect
+// ignored; the reset brings it back where it started, not turned back, and clears the flag even when it
+// was never collected.
+TEST_F(PropRun, ACollectibleHidesOnceAndComesBackWhereItStartedOnReset)
+{
+    g_collectedEvents = 0;
+    EventManager::AddListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+    TE::GameObject* go = Make("Coin");
+    go->get_transform()->set_position(TE::Vector3{2, 3, 0});
+    auto* collider = go->AddComponent<TE::SphereCollider>();
+    auto* body = go->AddComponent<TE::Rigidbody>();
+    body->set_useGravity(false);
+    auto* coin = go->AddComponent<CollectibleObject>();
+    coin->CacheParts();
+    coin->Collect();
+    EXPECT_TRUE(coin->get_IsCollected());
+    EXPECT_TRUE(coin->get_IsHidden());
+    EXPECT_FALSE(collider->get_enabled());
+    EXPECT_TRUE(body->get_isKinematic());
+    coin->Collect();
+    EXPECT_EQ(g_collectedEvents, 1) << "a second collect without a reset is ignored";
+
+    const TE::Quaternion turned = TE::Quaternion::AngleAxis(30.0f, TE::Vector3{0, 0, 1});
+    go->get_transform()->set_position(TE::Vector3{7, 1, 0});
+    go->get_transform()->set_rotation(turned);
+    coin->ResetObject();
+    EXPECT_FALSE(coin->get_IsCollected());
+    EXPECT_FALSE(coin->get_IsHidden());
+    EXPECT_TRUE(collider->get_enabled());
+    EXPECT_FALSE(body->get_isKinematic());
+    const TE::Vector3 at = go->get_transform()->get_position();
+    EXPECT_EQ(at.x, 2.0f);
+    EXPECT_EQ(at.y, 3.0f);
+    const TE::Quaternion q = go->get_transform()->get_rotation();
+    EXPECT_NEAR(q.z, turned.z, 1e-6f) << "the reset keeps the rotation";
+    coin->Collect();
+    EXPECT_EQ(g_collectedEvents, 2);
+    EventManager::RemoveListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+}
 } // namespace
