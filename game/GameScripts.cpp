@@ -71,6 +71,7 @@
 #include "game/level/LevelNumbering.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/HingedGate.h"
@@ -352,6 +353,7 @@ void RegisterGameClasses(rt::Image* image)
     HingedGate::RegisterClass(image);
     Bomb::RegisterClass(image);
     CollectibleObject::RegisterClass(image);
+    SwitchablePropPart::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

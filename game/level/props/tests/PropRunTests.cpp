@@ -12,6 +12,7 @@
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/PropController.h"
+#include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
@@ -232,5 +233,43 @@ TEST_F(PropRun, ACollectibleHidesOnceAndComesBackWhereItStartedOnReset)
     EXPECT_EQ(g_collectedEvents, 2);
     EventManager::RemoveListener<ObjectCollectedEvent>(
         EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+}
+
+// A part that switches a prop: the press toggles its state, its two visuals and the prop on the same
+// object; without a prop only the visuals change.
+TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
+{
+    for (bool withProp : {true, false})
+    {
+        TE::GameObject* go = Make("Blower");
+        TE::GameObject* on = Make("On", go->get_transform());
+        TE::GameObject* off = Make("Off", go->get_transform());
+        PropController* prop = nullptr;
+        if (withProp)
+        {
+            prop = go->AddComponent<PropController>();
+            prop->m_active = false;
+        }
+        auto* part = go->AddComponent<SwitchablePropPart>();
+        ASSERT_NE(part, nullptr);
+        part->m_onVisual = on;
+        part->m_offVisual = off;
+        part->InitializeComponent();
+        EXPECT_FALSE(on->get_activeSelf());
+        EXPECT_TRUE(off->get_activeSelf());
+        EXPECT_EQ(part->m_prop, prop);
+        part->OnPress();
+        EXPECT_TRUE(part->get_IsOn());
+        EXPECT_TRUE(part->IsActive());
+        EXPECT_TRUE(on->get_activeSelf());
+        EXPECT_FALSE(off->get_activeSelf());
+        if (prop != nullptr)
+            EXPECT_TRUE(prop->get_IsActive()) << "the prop follows the part";
+        part->Toggle();
+        EXPECT_FALSE(on->get_activeSelf());
+        EXPECT_TRUE(off->get_activeSelf());
+        if (prop != nullptr)
+            EXPECT_FALSE(prop->get_IsActive());
+    }
 }
 } // namespace
