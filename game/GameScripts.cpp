@@ -71,6 +71,7 @@
 #include "game/level/LevelNumbering.h"
 #include "game/level/PropController.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
@@ -354,6 +355,7 @@ void RegisterGameClasses(rt::Image* image)
     Bomb::RegisterClass(image);
     CollectibleObject::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
+    BombLauncherPart::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

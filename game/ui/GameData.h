@@ -158,6 +158,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_switchReleaseSound;
     // The sound of a level object being collected.
     TorvoEngine::GameObject* m_collectSound;
+    // The bomb launcher's launch sounds, one played at random.
+    rt::List<TorvoEngine::GameObject*>* m_bombLaunchSounds;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
@@ -170,5 +171,49 @@ TEST_F(BombRun, AKindOneSignalRemovesTheBombAtOnce)
     for (int i = 0; i < 20; ++i)
         Step();
     EXPECT_EQ(g_explosions, 0);
+}
+
+// The launcher fires one bomb per explosion: a second press while its bomb lives fires nothing, the
+// explosion makes it ready again. Without a connecting neighbour it shows its straight-down piece in all
+// eight orientations.
+TEST_F(BombRun, TheLauncherFiresOneBombAtATimeAndShowsItsDefaultPieceWithoutNeighbours)
+{
+    TE::GameObject* holder = Make("Templates", TE::Vector3{0, 100, 0});
+    Bomb* prefab = MakeBomb();
+    prefab->get_transform()->get_parent()->SetParent(holder->get_transform());
+    prefab->m_fuseTime = 1000.0f;
+    prefab->m_explosionRadius = 0.5f;
+    TE::GameObject* go = Make("Launcher Part", TE::Vector3{0, 0, 0});
+    for (const char* name : BombLauncherPart::kPieceNames)
+        Make(name, TE::Vector3{0, 0, 0})->get_transform()->SetParent(go->get_transform());
+    auto* launcher = go->AddComponent<BombLauncherPart>();
+    launcher->m_bombPrefab = prefab->get_gameObject();
+    launcher->InitializeComponent();
+    for (int32_t rotation = 0; rotation < 8; ++rotation)
+    {
+        launcher->m_rotation = rotation;
+        launcher->OnConnectionChanged();
+        for (int32_t i = 0; i < BombLauncherPart::kPieceCount; ++i)
+            EXPECT_EQ((*launcher->m_pieces)[i]->get_activeSelf(), i == 3) << rotation << " " << i;
+    }
+    launcher->m_rotation = 0;
+    Step();
+    EXPECT_TRUE(launcher->CanBeActivated());
+    launcher->OnPress();
+    ASSERT_NE(launcher->m_currentBomb, nullptr);
+    Bomb* first = launcher->m_currentBomb;
+    EXPECT_EQ(first->get_transform()->get_parent(), go->get_transform());
+    EXPECT_TRUE(launcher->IsActive());
+    EXPECT_FALSE(launcher->CanBeActivated());
+    launcher->OnPress();
+    EXPECT_EQ(launcher->m_currentBomb, first) << "one bomb at a time";
+    Step();
+    first->Explode();
+    EXPECT_FALSE(launcher->IsActive()) << "the explosion makes the launcher ready again";
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_TRUE(launcher->CanBeActivated()) << "its bomb is gone";
+    launcher->OnPress();
+    EXPECT_NE(launcher->m_currentBomb, first);
 }
 } // namespace
