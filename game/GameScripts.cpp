@@ -75,6 +75,7 @@
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
+#include "game/level/props/CollisionEffectTrigger.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/ui/PropTriggerHandler.h"
@@ -354,6 +355,7 @@ void RegisterGameClasses(rt::Image* image)
     HingedGate::RegisterClass(image);
     Bomb::RegisterClass(image);
     CollectibleObject::RegisterClass(image);
+    CollisionEffectTrigger::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
     BombLauncherPart::RegisterClass(image);
     Slingshot::RegisterClass(image);

@@ -6,14 +6,17 @@
 #include <optional>
 #include <vector>
 
+#include "engine/player/TimeManager.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/PropController.h"
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/CollectibleObject.h"
+#include "game/level/props/CollisionEffectTrigger.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
@@ -271,5 +274,119 @@ TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
         if (prop != nullptr)
             EXPECT_FALSE(prop->get_IsActive());
     }
+}
+
+class SteppedClock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return m_seconds; }
+    double m_seconds = 0.0;
+};
+
+// The collision effect trigger over a hand-made collision: contacts outside the layer mask never stop the
+// walk; the first qualifying contact reacts (here by spawning a copy of the effect object) and starts the
+// cooldown, in which the next contacts fall; a collision not faster than the minimum does nothing; the
+// enabled setter clears the cooldown; another phase and unknown actions do nothing.
+TEST_F(PropRun, ACollisionEffectReactsToItsLayersAboveItsSpeedOutsideItsCooldown)
+{
+    static SteppedClock clock;
+    clock.m_seconds = 0.0;
+    m_world->time->SetClock(&clock);
+    m_world->time->ResetTime(true);
+    m_world->time->Update(); // the first frame after a reset keeps the time
+    // Game time moves on in frames of 0.02 s.
+    auto advance = [this](double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i)
+        {
+            clock.m_seconds += 0.02;
+            m_world->time->Update();
+        }
+    };
+    TE::GameObject* inside = Make("Hitter");
+    inside->set_layer(9);
+    auto* hitter = inside->AddComponent<TE::SphereCollider>();
+    TE::GameObject* outside = Make("Passer");
+    outside->set_layer(3);
+    auto* passer = outside->AddComponent<TE::SphereCollider>();
+    TE::GameObject* effect = Make("Spark");
+    effect->get_transform()->set_position(TE::Vector3{0, -50, 0});
+    TE::GameObject* go = Make("Crate");
+    auto* trigger = go->AddComponent<CollisionEffectTrigger>();
+    trigger->m_layerMask = 1 << 9;
+    trigger->m_cooldown = 1.0f;
+    trigger->m_minimumSpeed = 2.0f;
+    trigger->m_depthOffset = -0.5f;
+    trigger->m_effectObject = effect;
+    trigger->m_actions->Add(CollisionEffectTrigger::kSpawnObject);
+    trigger->m_actions->Add(7);
+
+    auto contact = [](TE::Collider* other, float x)
+    {
+        TE::ContactPoint c{};
+        c.m_Point = TE::Vector3{x, 1, 0};
+        c.m_OtherColliderInstanceID = other->GetInstanceID();
+        return c;
+    };
+    auto collision = [&](std::initializer_list<TE::ContactPoint> contacts, float speed)
+    {
+        auto* made = rt::New<TE::Collision>();
+        made->m_RelativeVelocity = TE::Vector3{speed, 0, 0};
+        made->m_Contacts = rt::NewArray<TE::ContactPoint>(static_cast<int32_t>(contacts.size()));
+        int32_t i = 0;
+        for (const TE::ContactPoint& c : contacts)
+            (*made->m_Contacts)[i++] = c;
+        return made;
+    };
+    // The copies spawned since the last look, each removed; the last one's position in `at`.
+    TE::Vector3 at{};
+    auto spawned = [&at]()
+    {
+        int count = 0;
+        for (TE::GameObject* found = TE::GameObject::Find(rt::StringNew("Spark(Clone)"));
+             TE::Object::op_Implicit(found); found = TE::GameObject::Find(rt::StringNew("Spark(Clone)")))
+        {
+            ++count;
+            at = found->get_transform()->get_position();
+            TE::Object::DestroyImmediate(found);
+        }
+        return count;
+    };
+
+    advance(2.0);
+    ASSERT_NEAR(TE::Time::get_time(), 2.0f, 1e-3f);
+    // Another phase: nothing.
+    trigger->OnCollisionExit(collision({contact(hitter, 1)}, 5));
+    EXPECT_EQ(spawned(), 0);
+    // The passer's contact does not stop the walk; the hitter's reacts once (not all contacts).
+    trigger->OnCollisionEnter(collision({contact(passer, 0), contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 1);
+    EXPECT_EQ(at.x, 1.0f) << "at the first qualifying contact";
+    EXPECT_EQ(at.z, -0.5f) << "the depth offset";
+    // Within the cooldown, with all contacts walked: none reacts.
+    trigger->m_allContacts = true;
+    advance(0.5);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 0);
+    // Past it: the first contact reacts and its cooldown covers the second.
+    advance(1.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 1);
+    // Not faster than the minimum: nothing.
+    advance(2.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 2));
+    EXPECT_EQ(spawned(), 0);
+    // Enabled anew, it may react at once.
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 1);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 0) << "in its cooldown";
+    trigger->set_Enabled(true);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 1);
+    trigger->set_Enabled(false);
+    advance(5.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 0) << "disabled";
 }
 } // namespace
