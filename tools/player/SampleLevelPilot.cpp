@@ -427,8 +427,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (!s_State.running || s_State.pressedAt >= 0 || s_State.gate == nullptr || s_State.sendingOtherId)
             return;
         s_State.pressedAt = s_State.steps;
-        std::printf("SampleLevelPilot: the vehicle pressed switch %d at step %d in frame %d\n", event.switchId,
-                    s_State.steps, s_State.updates + 1);
+        std::printf("SampleLevelPilot: the vehicle pressed switch %d at step %d in frame %d\n",
+                    event.switchId, s_State.steps, s_State.updates + 1);
     }
     void OnSwitchReleased(SwitchReleasedEvent event)
     {
@@ -959,7 +959,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             auto* gate = TE::Object::op_Implicit(object) ? object->GetComponent<HingedGate>() : nullptr;
             s_State.gate = TE::Object::op_Implicit(gate) ? gate : nullptr;
             TE::GameObject* plateObject = TE::GameObject::Find(S("Switch"));
-            auto* plate = TE::Object::op_Implicit(plateObject) ? plateObject->GetComponent<PressureSwitch>() : nullptr;
+            auto* plate =
+                TE::Object::op_Implicit(plateObject) ? plateObject->GetComponent<PressureSwitch>() : nullptr;
             s_State.plate = TE::Object::op_Implicit(plate) ? plate : nullptr;
         }
         HingedGate* gate = s_State.gate;
@@ -982,8 +983,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
             EventManager::Send<SwitchPressedEvent>(SwitchPressedEvent{8});
             s_State.sendingOtherId = false;
             std::printf("SampleLevelPilot: a press of switch 8 left the gate %s (motion %d, then %d)\n",
-                        gate->m_motion == before && before == HingedGate::kResting && kinematic ? "shut and frozen"
-                                                                                              : "moving",
+                        gate->m_motion == before && before == HingedGate::kResting && kinematic
+                            ? "shut and frozen"
+                            : "moving",
                         before, gate->m_motion);
         }
         if (s_State.pressedAt >= 0 && s_State.gateOpenAt < 0 && gate->m_motion == HingedGate::kResting)
@@ -991,11 +993,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.gateOpenAt = s_State.steps;
             std::printf("SampleLevelPilot: the gate opened at step %d (hinge within 1 degree of 90: %s, leaf "
                         "snapped to %.1f degrees, kinematic: %s) in frame %d\n",
-                        s_State.steps, std::fabs(90.0f - std::fabs(gate->m_hinge->get_angle())) < 1.0f ? "yes" : "no",
-                        angle, kinematic ? "yes" : "no", s_State.updates + 1);
+                        s_State.steps,
+                        std::fabs(90.0f - std::fabs(gate->m_hinge->get_angle())) < 1.0f ? "yes" : "no", angle,
+                        kinematic ? "yes" : "no", s_State.updates + 1);
         }
         else if (s_State.gateOpenAt >= 0 && s_State.gateOpenAt == s_State.steps - 1)
-            std::printf("SampleLevelPilot: the open gate is kinematic a step later: %s\n", kinematic ? "yes" : "no");
+            std::printf("SampleLevelPilot: the open gate is kinematic a step later: %s\n",
+                        kinematic ? "yes" : "no");
         if (s_State.gateOpenAt >= 0 && s_State.lastPartLeftAt < 0)
             if (Contraption* running = Running(FindLevel()))
             {
@@ -1013,11 +1017,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (s_State.releasedAt >= 0 && s_State.gateShutAt < 0 && gate->m_motion == HingedGate::kResting)
         {
             s_State.gateShutAt = s_State.steps;
-            std::printf("SampleLevelPilot: the gate shut at step %d (leaf snapped to %.1f degrees) in frame %d\n",
-                        s_State.steps, angle, s_State.updates + 1);
+            std::printf(
+                "SampleLevelPilot: the gate shut at step %d (leaf snapped to %.1f degrees) in frame %d\n",
+                s_State.steps, angle, s_State.updates + 1);
         }
         else if (s_State.gateShutAt >= 0 && s_State.gateShutAt == s_State.steps - 1)
-            std::printf("SampleLevelPilot: the shut gate is kinematic a step later: %s\n", kinematic ? "yes" : "no");
+            std::printf("SampleLevelPilot: the shut gate is kinematic a step later: %s\n",
+                        kinematic ? "yes" : "no");
     }
 
     // The crate's break, in the fixed step that broke it (its impact moves it out of play).
@@ -1087,12 +1093,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
         const TE::Quaternion turn = t->get_localRotation();
         auto* body = crate->GetComponent<TE::Rigidbody>();
         const bool kinematic = TE::Object::op_Implicit(body) && body->get_isKinematic();
-        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y && at.z == s_State.crateAt.z &&
-                          turn.x == s_State.crateTurn.x && turn.y == s_State.crateTurn.y &&
-                          turn.z == s_State.crateTurn.z && turn.w == s_State.crateTurn.w;
+        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y &&
+                          at.z == s_State.crateAt.z && turn.x == s_State.crateTurn.x &&
+                          turn.y == s_State.crateTurn.y && turn.z == s_State.crateTurn.z &&
+                          turn.w == s_State.crateTurn.w;
         std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s in frame %d\n", at.x, at.y,
                     same ? "its snapshot's pose" : "not its snapshot's pose",
-                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving", s_State.updates);
+                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving",
+                    s_State.updates);
         if (!same || crate->get_IsBroken() || !kinematic)
         {
             Fail("the crate did not return to its snapshot");
@@ -1111,9 +1119,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     const TE::Vector3 a = hinge->get_axis(), a0 = s_State.linkAxis[i];
                     placed += a.x == a0.x && a.y == a0.y && a.z == a0.z ? 1 : 0;
                 }
-            std::printf("SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
-                        "snapshot (break force %.2f)\n",
-                        links, joined, links + 1, placed, s_State.linkBreakForce[0]);
+            std::printf(
+                "SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
+                "snapshot (break force %.2f)\n",
+                links, joined, links + 1, placed, s_State.linkBreakForce[0]);
             if (joined != links + 1 || placed != links || links != s_State.linksSeen)
             {
                 Fail("the chain did not get its links back");
