@@ -70,6 +70,7 @@
 #include "game/level/KeyedDataTable.h"
 #include "game/level/LevelNumbering.h"
 #include "game/level/PropController.h"
+#include "game/level/SceneMeshBatcher.h"
 #include "game/level/PropStateSwitch.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/SwitchablePropPart.h"
@@ -350,6 +351,7 @@ void RegisterGameClasses(rt::Image* image)
     PropController::RegisterClass(image);
     PropTriggerHandler::RegisterClass(image);
     LevelNumbering::RegisterClass(image);
+    SceneMeshBatcher::RegisterClass(image);
     // Pressure switches and the gates that answer them.
     PressureSwitch::RegisterClass(image);
     HingedGate::RegisterClass(image);
