@@ -77,6 +77,7 @@
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
+#include "game/level/props/ExplosiveLevelProp.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/ui/PropTriggerHandler.h"
@@ -246,6 +247,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);

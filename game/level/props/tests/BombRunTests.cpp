@@ -15,6 +15,8 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
+#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
@@ -215,5 +217,35 @@ TEST_F(BombRun, TheLauncherFiresOneBombAtATimeAndShowsItsDefaultPieceWithoutNeig
     EXPECT_TRUE(launcher->CanBeActivated()) << "its bomb is gone";
     launcher->OnPress();
     EXPECT_NE(launcher->m_currentBomb, first);
+}
+
+// The explosive level prop: a body of three colliders inside the blast gets three pushes of a third (one
+// full push); a collider without a body up its parents is not pushed but its reactor still reacts;
+// without a child area prop the exploded object stays; a second explosion does nothing.
+TEST_F(BombRun, TheExplosiveLevelPropPushesByCollidersAndTellsReactorsWithoutABody)
+{
+    TE::GameObject* go = Make("Barrel", TE::Vector3{0, 0, 0});
+    auto* barrel = go->AddComponent<ExplosiveLevelProp>();
+    ASSERT_NE(barrel, nullptr);
+    barrel->m_explosionForce = 8.0f;
+    barrel->m_explosionRadius = 3.0f;
+    TE::Rigidbody* weight = Ball(TE::Vector3{1, 0, 0}, 1.0f);
+    for (float dy : {0.3f, -0.3f})
+    {
+        TE::GameObject* arm = Make("Arm", TE::Vector3{1, dy, 0});
+        arm->AddComponent<TE::SphereCollider>()->set_radius(0.05f);
+        arm->get_transform()->SetParent(weight->get_transform());
+    }
+    TE::GameObject* post = Make("Post", TE::Vector3{0, 1, 0});
+    post->AddComponent<TE::SphereCollider>()->set_radius(0.05f);
+    auto* reactor = post->AddComponent<ExplosionReactor>();
+    Step();
+    weight->set_velocity(TE::Vector3{0, 0, 0});
+    barrel->Explode();
+    barrel->Explode();
+    Step();
+    EXPECT_NEAR(weight->get_velocity().x, 8.0f, 8e-3f) << "three thirds of a push";
+    EXPECT_EQ(reactor->m_explosions, 1);
+    EXPECT_TRUE(TE::Object::op_Implicit(go)) << "without a child prop the object stays";
 }
 } // namespace
