@@ -419,7 +419,13 @@ int32_t AudioManager::get_SpawnedOneShotCount()
 
 rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
 {
-    co_yield rt::NewObject<WaitForSeconds>(kSpawnedLifetime);
+    // The clone's clip plays out (in scaled game time); a clone without a clip goes after the lifetime
+    // of the placed sounds.
+    float lifetime = kSpawnedLifetime;
+    if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
+        if (AudioClip* clip = audio->get_clip(); Object::op_Implicit(clip))
+            lifetime = clip->get_length();
+    co_yield rt::NewObject<WaitForSeconds>(lifetime);
     if (!Object::op_Implicit(source))
         co_return;
     m_spawnedOneShots->Remove(source);

@@ -138,8 +138,8 @@ struct AudioManager : Singleton<AudioManager>
     TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
                                                 TorvoEngine::Vector3 position);
     // A clone of the sound prefab under the manager (the prefab's own position and rotation), named
-    // kOneShotPrefix and the prefab's name and started; it leaves its pool and is destroyed
-    // kSpawnedLifetime seconds later. Null without a prefab, while the manager's object is inactive,
+    // kOneShotPrefix and the prefab's name and started; it leaves its pool and is destroyed when its
+    // clip has played (kSpawnedLifetime seconds for a clone without a clip). Null without a prefab, while the manager's object is inactive,
     // while muted, or when 20 of these clones are alive (only live clones count: one destroyed early
     // frees its slot).
     TorvoEngine::GameObject* SpawnOneShot(TorvoEngine::GameObject* prefab);
