@@ -68,8 +68,19 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/KeyedDataTable.h"
+#include "game/level/LevelNumbering.h"
 #include "game/level/PropController.h"
+#include "game/level/SceneMeshBatcher.h"
 #include "game/level/PropStateSwitch.h"
+#include "game/level/parts/BombLauncherPart.h"
+#include "game/level/parts/SwitchablePropPart.h"
+#include "game/level/props/Bomb.h"
+#include "game/level/props/CollectibleObject.h"
+#include "game/level/props/CollisionEffectTrigger.h"
+#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/level/props/HingedGate.h"
+#include "game/level/props/PressureSwitch.h"
+#include "game/ui/PropTriggerHandler.h"
 #include "game/level/SnapshotCamera.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
@@ -237,6 +248,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
@@ -340,6 +352,17 @@ void RegisterGameClasses(rt::Image* image)
     TextMeshHelper::RegisterClass(image);
     TextLocalization::RegisterClass(image);
     PropController::RegisterClass(image);
+    PropTriggerHandler::RegisterClass(image);
+    LevelNumbering::RegisterClass(image);
+    SceneMeshBatcher::RegisterClass(image);
+    // Pressure switches and the gates that answer them.
+    PressureSwitch::RegisterClass(image);
+    HingedGate::RegisterClass(image);
+    Bomb::RegisterClass(image);
+    CollectibleObject::RegisterClass(image);
+    CollisionEffectTrigger::RegisterClass(image);
+    SwitchablePropPart::RegisterClass(image);
+    BombLauncherPart::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

@@ -25,6 +25,7 @@ void AudioManager::Ctor()
     m_trackedPitches = rt::NewList<float>();
     m_oneShotSources = rt::NewList<AudioClip*>();
     m_positionedSources = rt::NewList<GameObject*>();
+    m_spawnedOneShots = rt::NewList<GameObject*>();
     m_loopSources = rt::NewList<GameObject*>();
     m_persistentSources = rt::NewList<GameObject*>();
     m_sourceVolumes = rt::NewObject<rt::Dictionary<GameObject*, float>>();
@@ -393,6 +394,44 @@ GameObject* AudioManager::SpawnAudioSourceAt(GameObject* prefab, Vector3 positio
     return clone;
 }
 
+GameObject* AudioManager::SpawnOneShot(GameObject* prefab)
+{
+    if (!Object::op_Implicit(prefab) || !ManagerActive(this) || m_muted ||
+        get_SpawnedOneShotCount() >= kMaxLiveSources)
+        return nullptr;
+    // The clone keeps the prefab's own position and rotation.
+    auto* clone = rt::As<GameObject>(Object::Instantiate(prefab));
+    if (clone == nullptr)
+        return nullptr;
+    clone->set_name(PrefixedName(kOneShotPrefix, prefab));
+    clone->get_transform()->set_parent(get_transform());
+    clone->SetActive(true);
+    m_spawnedOneShots->Add(clone);
+    StartCoroutine(ReleaseOneShot(clone));
+    return clone;
+}
+
+int32_t AudioManager::get_SpawnedOneShotCount()
+{
+    DropDestroyed(m_spawnedOneShots);
+    return m_spawnedOneShots->get_Count();
+}
+
+rt::Iterator AudioManager::ReleaseOneShot(GameObject* source)
+{
+    // The clone's clip plays out (in scaled game time); a clone without a clip goes after the lifetime
+    // of the placed sounds.
+    float lifetime = kSpawnedLifetime;
+    if (auto* audio = source->GetComponent<AudioSource>(); Object::op_Implicit(audio))
+        if (AudioClip* clip = audio->get_clip(); Object::op_Implicit(clip))
+            lifetime = clip->get_length();
+    co_yield rt::NewObject<WaitForSeconds>(lifetime);
+    if (!Object::op_Implicit(source))
+        co_return;
+    m_spawnedOneShots->Remove(source);
+    Object::Destroy(source);
+}
+
 rt::Iterator AudioManager::ReleasePlaced(GameObject* source)
 {
     co_yield rt::NewObject<WaitForSeconds>(kSpawnedLifetime);
@@ -454,6 +493,7 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_oneShotSources", &A::m_oneShotSources, rt::FieldAttr::Private)
         .field("m_positionedSources", &A::m_positionedSources, rt::FieldAttr::Private)
         .field("m_loopSources", &A::m_loopSources, rt::FieldAttr::Private)
+        .field("m_spawnedOneShots", &A::m_spawnedOneShots, rt::FieldAttr::Private)
         .field("m_persistentSources", &A::m_persistentSources, rt::FieldAttr::Private)
         .field("m_muted", &A::m_muted, rt::FieldAttr::Private)
         .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
@@ -485,6 +525,8 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::get_LiveSourceCount>("get_LiveSourceCount")
         .method<&A::Play>("Play")
         .method<&A::SpawnOneShotAttached>("SpawnOneShotAttached")
+        .method<&A::SpawnOneShot>("SpawnOneShot")
+        .method<&A::get_SpawnedOneShotCount>("get_SpawnedOneShotCount")
         .method<&A::GetOrCreateSourceObject>("GetOrCreateSourceObject")
         .method<&A::StopLoop>("StopLoop")
         .method<&A::SpawnAudioSourceAt>("SpawnAudioSourceAt")

@@ -38,6 +38,8 @@ struct AudioManager : Singleton<AudioManager>
     rt::List<TorvoEngine::AudioClip*>* m_oneShotSources;
     rt::List<TorvoEngine::GameObject*>* m_positionedSources;
     rt::List<TorvoEngine::GameObject*>* m_loopSources;
+    // Clones made by SpawnOneShot, a pool of their own beside the placed sounds.
+    rt::List<TorvoEngine::GameObject*>* m_spawnedOneShots;
     // Long-lived sound objects (the music's), kept across scenes.
     rt::List<TorvoEngine::GameObject*>* m_persistentSources;
     // Plain one-shots are refused while muted.
@@ -135,6 +137,13 @@ struct AudioManager : Singleton<AudioManager>
     // when 20 placed and attached sounds are alive; muting does not refuse it.
     TorvoEngine::GameObject* SpawnAudioSourceAt(TorvoEngine::GameObject* prefab,
                                                 TorvoEngine::Vector3 position);
+    // A clone of the sound prefab under the manager (the prefab's own position and rotation), named
+    // kOneShotPrefix and the prefab's name and started; it leaves its pool and is destroyed when its
+    // clip has played (kSpawnedLifetime seconds for a clone without a clip). Null without a prefab, while the manager's object is inactive,
+    // while muted, or when 20 of these clones are alive (only live clones count: one destroyed early
+    // frees its slot).
+    TorvoEngine::GameObject* SpawnOneShot(TorvoEngine::GameObject* prefab);
+    int32_t get_SpawnedOneShotCount();
     // One entry of the list at random through SpawnAudioSourceAt; null for a missing or empty list and
     // when the throttle refuses the list's first entry (whichever entry would then be picked).
     TorvoEngine::GameObject* SpawnRandomAt(rt::List<TorvoEngine::GameObject*>* prefabs,
@@ -165,4 +174,5 @@ private:
     rt::Iterator ReapOneShot(TorvoEngine::AudioClip* clip, float seconds);
     // Waits the placed sound's lifetime, then takes it out of the placed sounds and destroys it.
     rt::Iterator ReleasePlaced(TorvoEngine::GameObject* source);
+    rt::Iterator ReleaseOneShot(TorvoEngine::GameObject* source);
 };

@@ -84,6 +84,7 @@ void LevelCameraLink::RegisterClass(rt::Image* image)
 void LevelManager::Ctor()
 {
     m_settingInt = 1;
+    m_collectibleTarget = -1;
     m_intListA = rt::NewObject<rt::List<int32_t>>();
     m_intListB = rt::NewObject<rt::List<int32_t>>();
     m_gridCells = rt::NewObject<rt::List<int32_t>>();
@@ -568,6 +569,13 @@ void LevelManager::SendCommandNextFrame()
 void LevelManager::SendUICommand(int32_t command)
 {
     EventManager::Send<UICommandEvent>(UICommandEvent{command});
+}
+
+int32_t LevelManager::get_CollectibleTarget()
+{
+    if (m_collectibleTarget >= 0)
+        return m_collectibleTarget;
+    return TE::Deref(rt::As<GameData>(get_GameData()))->m_defaultCollectibleTarget;
 }
 
 void LevelManager::SetRecordingMetadata()
@@ -1409,6 +1417,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_runStartPoint", &L::m_runStartPoint, P)
         .field("m_replayFlag", &L::m_replayFlag, P)
         .field("m_timerValue", &L::m_timerValue, P)
+        .field("m_collectibleTarget", &L::m_collectibleTarget, P)
         .field("m_missingModeLogged", &L::m_missingModeLogged, P)
         .field("m_requiresNeighbourSupport", &L::m_requiresNeighbourSupport, P)
         .field("m_viewStepCount", &L::m_viewStepCount, P)
@@ -1480,6 +1489,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
         .method<&L::SendUICommand>("SendUICommand")
         .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
+        .method<&L::get_CollectibleTarget>("get_CollectibleTarget")
         .method<&L::OnDessertCollected>("OnDessertCollected")
         .method<&L::LoadDesserts>("LoadDesserts")
         .method<&L::SetUpGrid>("SetUpGrid")

@@ -150,6 +150,8 @@ struct LevelManager : GameBehaviour
     TorvoEngine::Vector3 m_runStartPoint;
     int32_t m_replayFlag;
     float m_timerValue;
+    // The number of the level's tagged collectible its achievement needs; negative: the game's default.
+    int32_t m_collectibleTarget;
     // Whether the missing-mode error was logged already (it is logged once, not every frame).
     bool m_missingModeLogged;
     // Every neighbour-supported part of the level needs a supporting neighbour.
@@ -223,6 +225,8 @@ struct LevelManager : GameBehaviour
     void set_StateBeforeOverlay(int32_t value) { m_stateBeforeOverlay = value; }
     float get_TimerValue() { return m_timerValue; }
     void set_TimerValue(float value) { m_timerValue = value; }
+    // The level's own collectible target when it is 0 or more, else the game data's default.
+    int32_t get_CollectibleTarget();
     void OnPreviewFinished();
     void ResetToNone();
     void Update();

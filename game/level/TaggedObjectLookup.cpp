@@ -13,10 +13,18 @@ TE::MonoBehaviour* TaggedObjectLookup::FindController()
     return TE::Object::op_Implicit(tagged) ? tagged->GetComponent<TE::MonoBehaviour>() : nullptr;
 }
 
+TE::Camera* TaggedObjectLookup::FindHudCamera()
+{
+    TE::GameObject* tagged = game::FindTagged(kHudCameraTag);
+    return TE::Object::op_Implicit(tagged) ? tagged->GetComponent<TE::Camera>() : nullptr;
+}
+
 void TaggedObjectLookup::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<TaggedObjectLookup>(image, game::kGameNamespace, "TaggedObjectLookup",
                                          rt::TypeAttr::Public)
         .method<&TaggedObjectLookup::FindController>("FindController",
-                                                     rt::MethodAttr::Public | rt::MethodAttr::Static);
+                                                     rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&TaggedObjectLookup::FindHudCamera>("FindHudCamera",
+                                                    rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -154,6 +154,12 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_switchSound;
     TorvoEngine::GameObject* m_decouplerSound;
     TorvoEngine::GameObject* m_rollingPartSound;
+    // The pressure switch's release sound (its press is the switch's sound above).
+    TorvoEngine::GameObject* m_switchReleaseSound;
+    // The sound of a level object being collected.
+    TorvoEngine::GameObject* m_collectSound;
+    // The bomb launcher's launch sounds, one played at random.
+    rt::List<TorvoEngine::GameObject*>* m_bombLaunchSounds;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
     // The level items' collection: the sound and the effect that play where an item is taken.
@@ -171,6 +177,8 @@ struct GameData : Singleton<GameData>
     float m_breakForceClass3;
     float m_breakForceClass4;
     float m_boostFactor;
+    // The collectible target of a level that sets none.
+    int32_t m_defaultCollectibleTarget;
     // The daily prompt dialog of ordinary levels, made on first use.
     TorvoEngine::GameObject* m_dailyPromptPrefab;
     // The building intros' looks (particle system prefabs but the presenter): the trail the layout

@@ -1,6 +1,7 @@
 #include "tools/player/SampleLevelPilot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,8 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/props/HingedGate.h"
+#include "game/level/props/PressureSwitch.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -160,6 +163,20 @@ struct PilotState
     int32_t linksSeen = 0;
     float linkBreakForce[kMaxLinks]{};
     TE::Vector3 linkAxis[kMaxLinks]{};
+    // On "gates": the gate (found at the run's first step), the switch events of this run and the steps of
+    // the gate's arrivals; the press of another switch's id is sent once.
+    HingedGate* gate = nullptr;
+    bool gateLooked = false;
+    int32_t pressedAt = -1;
+    int32_t releasedAt = -1;
+    int32_t gateOpenAt = -1;
+    int32_t gateShutAt = -1;
+    int32_t lastPartLeftAt = -1;
+    PressureSwitch* plate = nullptr;
+    bool plateWasPressed = false;
+    int32_t plateUpAt = -1;
+    bool otherIdSent = false;
+    bool sendingOtherId = false;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -383,6 +400,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
             EventManager::Handler<PartPlacedEvent, &SampleLevelPilot::OnPartPlaced>(this));
         EventManager::AddListener<PartDragStartedEvent>(
             EventManager::Handler<PartDragStartedEvent, &SampleLevelPilot::OnDragStarted>(this));
+        EventManager::AddListener<SwitchPressedEvent>(
+            EventManager::Handler<SwitchPressedEvent, &SampleLevelPilot::OnSwitchPressed>(this));
+        EventManager::AddListener<SwitchReleasedEvent>(
+            EventManager::Handler<SwitchReleasedEvent, &SampleLevelPilot::OnSwitchReleased>(this));
     }
 
     void OnDestroy()
@@ -393,6 +414,33 @@ struct SampleLevelPilot : TE::MonoBehaviour
             EventManager::Handler<PartPlacedEvent, &SampleLevelPilot::OnPartPlaced>(this));
         EventManager::RemoveListener<PartDragStartedEvent>(
             EventManager::Handler<PartDragStartedEvent, &SampleLevelPilot::OnDragStarted>(this));
+        EventManager::RemoveListener<SwitchPressedEvent>(
+            EventManager::Handler<SwitchPressedEvent, &SampleLevelPilot::OnSwitchPressed>(this));
+        EventManager::RemoveListener<SwitchReleasedEvent>(
+            EventManager::Handler<SwitchReleasedEvent, &SampleLevelPilot::OnSwitchReleased>(this));
+    }
+
+    // The first press and the first release of a switch in a run (each running part that rolls onto the
+    // plate presses it again).
+    void OnSwitchPressed(SwitchPressedEvent event)
+    {
+        if (!s_State.running || s_State.pressedAt >= 0 || s_State.gate == nullptr || s_State.sendingOtherId)
+            return;
+        s_State.pressedAt = s_State.steps;
+        std::printf("SampleLevelPilot: the vehicle pressed switch %d at step %d in frame %d\n",
+                    event.switchId, s_State.steps, s_State.updates + 1);
+    }
+    void OnSwitchReleased(SwitchReleasedEvent event)
+    {
+        if (!s_State.running || s_State.pressedAt < 0 || s_State.releasedAt >= 0)
+            return;
+        s_State.releasedAt = s_State.steps;
+        // The switch's delay: its own when above 0, else the 0.1 s fallback.
+        const float delay = s_State.plate->m_releaseDelay > 0.0f ? s_State.plate->m_releaseDelay
+                                                                 : PressureSwitch::kDefaultReleaseDelay;
+        std::printf("SampleLevelPilot: switch %d released at step %d, %d steps after it went up (its delay "
+                    "%.2f s)\n",
+                    event.switchId, s_State.steps, s_State.steps - s_State.plateUpAt, delay);
     }
 
     void OnDragStarted(PartDragStartedEvent) { s_State.dragStarted = true; }
@@ -456,6 +504,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         ++s_State.steps;
         WatchCrate();
         WatchChain();
+        WatchGate();
         if (s_State.ended)
             return;
         if (s_State.driving && s_State.explodedAt >= 0 &&
@@ -898,6 +947,85 @@ struct SampleLevelPilot : TE::MonoBehaviour
         TE::Application::Quit();
     }
 
+    // On "gates": a press of another switch's id early in the run moves nothing; the gate's arrival when
+    // open and when shut (within a degree of its goal, snapped) and its freezing one step later; the step
+    // at which the vehicle's last part has left the switch's plate (x 13).
+    static void WatchGate()
+    {
+        if (!s_State.gateLooked)
+        {
+            s_State.gateLooked = true;
+            TE::GameObject* object = TE::GameObject::Find(S("Gate"));
+            auto* gate = TE::Object::op_Implicit(object) ? object->GetComponent<HingedGate>() : nullptr;
+            s_State.gate = TE::Object::op_Implicit(gate) ? gate : nullptr;
+            TE::GameObject* plateObject = TE::GameObject::Find(S("Switch"));
+            auto* plate =
+                TE::Object::op_Implicit(plateObject) ? plateObject->GetComponent<PressureSwitch>() : nullptr;
+            s_State.plate = TE::Object::op_Implicit(plate) ? plate : nullptr;
+        }
+        HingedGate* gate = s_State.gate;
+        if (gate == nullptr || s_State.plate == nullptr)
+            return;
+        // The switch goes up (unpressed, its release pending) in the step its last presser leaves it.
+        const bool pressed = s_State.plate->get_IsPressed();
+        if (s_State.plateWasPressed && !pressed)
+            s_State.plateUpAt = s_State.steps;
+        s_State.plateWasPressed = pressed;
+        const bool kinematic = gate->m_leafBody->get_isKinematic();
+        float angle = gate->m_leaf->get_localEulerAngles().z;
+        if (angle > 180.0f)
+            angle -= 360.0f;
+        if (!s_State.otherIdSent && s_State.steps == 5)
+        {
+            s_State.otherIdSent = true;
+            const int32_t before = gate->m_motion;
+            s_State.sendingOtherId = true;
+            EventManager::Send<SwitchPressedEvent>(SwitchPressedEvent{8});
+            s_State.sendingOtherId = false;
+            std::printf("SampleLevelPilot: a press of switch 8 left the gate %s (motion %d, then %d)\n",
+                        gate->m_motion == before && before == HingedGate::kResting && kinematic
+                            ? "shut and frozen"
+                            : "moving",
+                        before, gate->m_motion);
+        }
+        if (s_State.pressedAt >= 0 && s_State.gateOpenAt < 0 && gate->m_motion == HingedGate::kResting)
+        {
+            s_State.gateOpenAt = s_State.steps;
+            std::printf("SampleLevelPilot: the gate opened at step %d (hinge within 1 degree of 90: %s, leaf "
+                        "snapped to %.1f degrees, kinematic: %s) in frame %d\n",
+                        s_State.steps,
+                        std::fabs(90.0f - std::fabs(gate->m_hinge->get_angle())) < 1.0f ? "yes" : "no", angle,
+                        kinematic ? "yes" : "no", s_State.updates + 1);
+        }
+        else if (s_State.gateOpenAt >= 0 && s_State.gateOpenAt == s_State.steps - 1)
+            std::printf("SampleLevelPilot: the open gate is kinematic a step later: %s\n",
+                        kinematic ? "yes" : "no");
+        if (s_State.gateOpenAt >= 0 && s_State.lastPartLeftAt < 0)
+            if (Contraption* running = Running(FindLevel()))
+            {
+                float rear = 1e30f;
+                rt::Array<BasePart*>* parts = running->GetComponentsInChildren<BasePart>();
+                for (int32_t p = 0; parts != nullptr && p < parts->Length(); ++p)
+                    rear = std::min(rear, (*parts)[p]->get_transform()->get_position().x - 0.5f);
+                if (rear > 13.0f)
+                {
+                    s_State.lastPartLeftAt = s_State.steps;
+                    std::printf("SampleLevelPilot: the vehicle's last part left the switch at step %d\n",
+                                s_State.steps);
+                }
+            }
+        if (s_State.releasedAt >= 0 && s_State.gateShutAt < 0 && gate->m_motion == HingedGate::kResting)
+        {
+            s_State.gateShutAt = s_State.steps;
+            std::printf(
+                "SampleLevelPilot: the gate shut at step %d (leaf snapped to %.1f degrees) in frame %d\n",
+                s_State.steps, angle, s_State.updates + 1);
+        }
+        else if (s_State.gateShutAt >= 0 && s_State.gateShutAt == s_State.steps - 1)
+            std::printf("SampleLevelPilot: the shut gate is kinematic a step later: %s\n",
+                        kinematic ? "yes" : "no");
+    }
+
     // The crate's break, in the fixed step that broke it (its impact moves it out of play).
     static void WatchCrate()
     {
@@ -965,12 +1093,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
         const TE::Quaternion turn = t->get_localRotation();
         auto* body = crate->GetComponent<TE::Rigidbody>();
         const bool kinematic = TE::Object::op_Implicit(body) && body->get_isKinematic();
-        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y && at.z == s_State.crateAt.z &&
-                          turn.x == s_State.crateTurn.x && turn.y == s_State.crateTurn.y &&
-                          turn.z == s_State.crateTurn.z && turn.w == s_State.crateTurn.w;
+        const bool same = at.x == s_State.crateAt.x && at.y == s_State.crateAt.y &&
+                          at.z == s_State.crateAt.z && turn.x == s_State.crateTurn.x &&
+                          turn.y == s_State.crateTurn.y && turn.z == s_State.crateTurn.z &&
+                          turn.w == s_State.crateTurn.w;
         std::printf("SampleLevelPilot: state 1: crate at (%.2f, %.2f), %s, %s, %s in frame %d\n", at.x, at.y,
                     same ? "its snapshot's pose" : "not its snapshot's pose",
-                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving", s_State.updates);
+                    crate->get_IsBroken() ? "broken" : "whole", kinematic ? "at rest" : "moving",
+                    s_State.updates);
         if (!same || crate->get_IsBroken() || !kinematic)
         {
             Fail("the crate did not return to its snapshot");
@@ -989,9 +1119,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     const TE::Vector3 a = hinge->get_axis(), a0 = s_State.linkAxis[i];
                     placed += a.x == a0.x && a.y == a0.y && a.z == a0.z ? 1 : 0;
                 }
-            std::printf("SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
-                        "snapshot (break force %.2f)\n",
-                        links, joined, links + 1, placed, s_State.linkBreakForce[0]);
+            std::printf(
+                "SampleLevelPilot: state 1: chain of %d links, %d of %d joints hold, %d hinges as their "
+                "snapshot (break force %.2f)\n",
+                links, joined, links + 1, placed, s_State.linkBreakForce[0]);
             if (joined != links + 1 || placed != links || links != s_State.linksSeen)
             {
                 Fail("the chain did not get its links back");

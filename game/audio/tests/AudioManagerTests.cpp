@@ -303,6 +303,35 @@ TEST_F(PlacedSoundTest, PlacedSoundsIgnoreMutingAreRefusedInactiveOrAtTwentyAliv
     EXPECT_FALSE(Object::op_Implicit(kept));
     EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr);
 }
+
+// Spawned one-shots: refused while inactive or muted; a pool of 20 of their own, apart from the placed
+// sounds; a clone destroyed early frees its slot at once (only live clones count), and the rest go
+// after their time.
+TEST_F(PlacedSoundTest, SpawnedOneShotsHaveTheirOwnPoolOfTwentyLiveClones)
+{
+    m_audio->m_muted = true;
+    EXPECT_EQ(m_audio->SpawnOneShot(m_prefab), nullptr) << "muted";
+    m_audio->m_muted = false;
+    m_audio->get_gameObject()->SetActive(false);
+    EXPECT_EQ(m_audio->SpawnOneShot(m_prefab), nullptr) << "inactive";
+    m_audio->get_gameObject()->SetActive(true);
+    EXPECT_EQ(m_audio->SpawnOneShot(nullptr), nullptr);
+    std::vector<GameObject*> clones;
+    for (int i = 0; i < AudioManager::kMaxLiveSources; ++i)
+    {
+        clones.push_back(m_audio->SpawnOneShot(m_prefab));
+        ASSERT_NE(clones.back(), nullptr) << i;
+    }
+    EXPECT_EQ(NameOf(clones[0]), std::string(AudioManager::kOneShotPrefix) + NameOf(m_prefab));
+    EXPECT_TRUE(IsChildOf(clones[0], m_audio->get_gameObject()));
+    EXPECT_EQ(m_audio->SpawnOneShot(m_prefab), nullptr) << "twenty alive";
+    EXPECT_NE(m_audio->SpawnAudioSourceAt(m_prefab, Vector3{}), nullptr) << "the placed sounds' pool is apart";
+    gametest::Destroy(clones[5]);
+    EXPECT_NE(m_audio->SpawnOneShot(m_prefab), nullptr) << "a destroyed clone no longer blocks a slot";
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_audio->get_SpawnedOneShotCount(), 0);
+    EXPECT_FALSE(Object::op_Implicit(clones[0]));
+}
 } // namespace
 
 namespace

@@ -341,8 +341,7 @@ void RegisterParticleBodies()
                                           { return g_engine.gameTime - Native(self)->playStart; });
     Register<Id::ParticleSystem_set_time>([](ParticleSystem* self, float time)
                                           { Native(self)->playStart = g_engine.gameTime - time; });
-    Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        [](Object* original, Vector3* position, Quaternion* rotation) -> Object*
+    static constexpr auto instantiate = [](Object* original, Vector3* position, Quaternion* rotation) -> Object*
         {
             auto* source = rt::As<GameObject>(original);
             if (source == nullptr)
@@ -363,6 +362,18 @@ void RegisterParticleBodies()
                     Native(copy)->playStart = g_engine.gameTime;
                 }
             return clone;
+        };
+    Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(+instantiate);
+    // A plain clone of a game object keeps its position and rotation.
+    Register<Id::Object_Internal_CloneSingle>(
+        [](Object* original) -> Object*
+        {
+            auto* source = rt::As<GameObject>(original);
+            if (source == nullptr)
+                return nullptr;
+            Vector3 position = Native(source)->position;
+            Quaternion rotation = Native(source)->rotation;
+            return instantiate(original, &position, &rotation);
         });
     Register<Id::Transform_set_parentInternal>(
         [](Transform* self, Transform* parent)

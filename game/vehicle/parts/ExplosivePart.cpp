@@ -102,7 +102,7 @@ void ExplosivePart::ApplyBlast(GameObject* owner, float share)
     body->AddForce(v.get_normalized() * f, ForceMode::Impulse);
 }
 
-void ExplosivePart::Explode()
+void ExplosivePart::ExplodeBody()
 {
     if (m_exploded)
         return;
@@ -267,7 +267,7 @@ void ExplosivePart::RegisterClass(rt::Image* image)
         .method<&E::BreakBody>("Break", V)
         .method<&E::OnImpactBody>("OnImpact", V)
         .method<&E::OnGameStateChanged>("OnGameStateChanged")
-        .method<&E::Explode>("Explode")
+        .method<&E::ExplodeBody>("Explode", V)
         .method<&E::FindBodyOwner>("FindBodyOwner", S)
         .method<&E::CountColliders>("CountColliders", S)
         .method<&E::ApplyBlast>("ApplyBlast")

@@ -44,7 +44,9 @@ struct ExplosivePart : BasePart
 
     // --- own operations ---
     void OnGameStateChanged(GameStateChangedEvent event);
-    void Explode();
+    // Blows up once; a kind of its own (the explosive level prop) replaces the explosion.
+    void Explode() { rt::Virtual<&ExplosivePart::ExplodeBody>(this); }
+    void ExplodeBody();
     static TorvoEngine::GameObject* FindBodyOwner(TorvoEngine::GameObject* object);
     static int32_t CountColliders(TorvoEngine::GameObject* object, int32_t count);
     void ApplyBlast(TorvoEngine::GameObject* owner, float share);

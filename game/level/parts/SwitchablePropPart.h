@@ -1,0 +1,32 @@
+// The base of vehicle parts that the player switches on and off: it shows one of two visuals and switches
+// the area prop on the same object with it (a part can carry a blowing area that follows its state).
+#pragma once
+
+#include "game/vehicle/parts/BasePart.h"
+
+struct PropController;
+
+struct SwitchablePropPart : BasePart
+{
+    TorvoEngine::GameObject* m_onVisual;
+    TorvoEngine::GameObject* m_offVisual;
+    bool m_on;
+    PropController* m_prop;
+
+    void Ctor() { BasePart::Ctor(); }
+
+    // --- overrides of the part base ---
+    // The base set-up, the visual of the state, and the prop on the same object (none is fine).
+    void InitializeComponentBody();
+    bool CanBeActivatedBody() { return true; }
+    int32_t IsToggleBody() { return 1; }
+    bool IsActiveBody() { return m_on; }
+    // A press during a run toggles the part.
+    void OnPressBody() { Toggle(); }
+
+    // The other state: its visual, the prop switched with it, the body woken.
+    void Toggle();
+    bool get_IsOn() { return m_on; }
+
+    static void RegisterClass(rt::Image* image);
+};

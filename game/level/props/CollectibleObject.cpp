@@ -1,0 +1,102 @@
+#include "game/level/props/CollectibleObject.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/GameData.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void CollectibleObject::CacheParts()
+{
+    Transform* own = get_transform();
+    m_startPosition = own->get_position();
+    m_ownRenderer = GetComponent<Renderer>();
+    m_ownCollider = GetComponent<Collider>();
+    m_childRenderers = rt::NewList<Renderer*>();
+    m_childColliders = rt::NewList<Collider*>();
+    for (int32_t i = 0; i < own->get_childCount(); ++i)
+    {
+        GameObject* child = own->GetChild(i)->get_gameObject();
+        m_childRenderers->Add(child->GetComponent<Renderer>());
+        m_childColliders->Add(child->GetComponent<Collider>());
+    }
+}
+
+void CollectibleObject::SetHidden(bool hidden)
+{
+    if (Object::op_Implicit(m_ownRenderer))
+        m_ownRenderer->set_enabled(!hidden);
+    if (Object::op_Implicit(m_ownCollider))
+        m_ownCollider->set_enabled(!hidden);
+    m_hidden = hidden;
+    SetChildrenHidden(hidden);
+    if (auto* body = GetComponent<Rigidbody>(); Object::op_Implicit(body))
+        body->set_isKinematic(hidden);
+}
+
+void CollectibleObject::SetChildrenHidden(bool hidden)
+{
+    // Every direct child carries a renderer and a collider: a missing one is the scene's error.
+    for (int32_t i = 0; i < Deref(m_childRenderers)->get_Count(); ++i)
+        Deref(m_childRenderers->get_Item(i))->set_enabled(!hidden);
+    for (int32_t i = 0; i < Deref(m_childColliders)->get_Count(); ++i)
+        Deref(m_childColliders->get_Item(i))->set_enabled(!hidden);
+}
+
+void CollectibleObject::Collect()
+{
+    if (m_collected)
+        return;
+    if (auto* level = rt::As<LevelManager>(get_LevelController());
+        Object::op_Implicit(level) && level->get_GameState() == kCompletedState)
+        return;
+    const Vector3 at = get_transform()->get_position();
+    if (Object::op_Implicit(m_effectPrefab))
+        Object::Instantiate(m_effectPrefab, at, m_effectPrefab->get_transform()->get_rotation());
+    auto* data = rt::As<GameData>(get_GameData());
+    if (AudioManager* audio = AudioManager::get_Instance();
+        data != nullptr && Object::op_Implicit(data->m_collectSound) && Object::op_Implicit(audio))
+        audio->SpawnAudioSourceAt(data->m_collectSound, at);
+    m_collected = true;
+    EventManager::Send<ObjectCollectedEvent>(ObjectCollectedEvent{});
+    SetHidden(true);
+}
+
+void CollectibleObject::ResetObject()
+{
+    m_collected = false;
+    get_transform()->set_position(m_startPosition);
+    SetHidden(false);
+}
+
+void CollectibleObject::RegisterClass(rt::Image* image)
+{
+    using C = CollectibleObject;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CollectibleObject",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_effectPrefab", &C::m_effectPrefab, F)
+        .field("m_collected", &C::m_collected, rt::FieldAttr::Private)
+        .field("m_hidden", &C::m_hidden, rt::FieldAttr::Private)
+        .field("m_startPosition", &C::m_startPosition, rt::FieldAttr::Private)
+        .field("m_ownRenderer", &C::m_ownRenderer, rt::FieldAttr::Private)
+        .field("m_childRenderers", &C::m_childRenderers, rt::FieldAttr::Private)
+        .field("m_ownCollider", &C::m_ownCollider, rt::FieldAttr::Private)
+        .field("m_childColliders", &C::m_childColliders, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>()
+        .method<&C::CacheParts>("CacheParts")
+        .method<&C::get_IsCollected>("get_IsCollected")
+        .method<&C::get_IsHidden>("get_IsHidden")
+        .method<&C::SetHidden>("SetHidden")
+        .method<&C::SetChildrenHidden>("SetChildrenHidden")
+        .method<&C::Collect>("Collect")
+        .method<&C::ResetObject>("ResetObject");
+}

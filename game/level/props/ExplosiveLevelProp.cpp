@@ -1,0 +1,83 @@
+#include "game/level/props/ExplosiveLevelProp.h"
+
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/flow/EffectManager.h"
+#include "game/level/PropController.h"
+#include "game/ui/GameData.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void ExplosiveLevelProp::ExplodeBody()
+{
+    if (m_exploded)
+        return;
+    m_exploded = true;
+    const Vector3 at = get_transform()->get_position();
+    rt::Array<Collider*>* colliders = Physics::OverlapSphere(at, m_explosionRadius);
+    for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+    {
+        Collider* collider = (*colliders)[i];
+        if (!IsLive(collider))
+            continue;
+        if (GameObject* root = FindBodyOwner(collider->get_gameObject()); root != nullptr)
+            ApplyBlast(root, 1.0f / static_cast<float>(CountColliders(root, 0)));
+        if (auto* reactor = collider->get_gameObject()->GetComponent<ExplosionReactor>(); IsLive(reactor))
+            reactor->OnExplosion();
+    }
+    auto* data = rt::As<GameData>(get_GameData());
+    if (AudioManager* audio = AudioManager::get_Instance(); data != nullptr && IsLive(audio))
+        audio->SpawnAudioSourceAt(data->m_explosionSound, at);
+    // A level without its effect pool has no effects to show.
+    if (auto* effects = rt::As<EffectManager>(get_EffectManager()); IsLive(effects))
+    {
+        const Vector3 main = at - Vector3::get_forward() * kMainEffectDepth;
+        effects->SpawnObject(rt::As<GameObject>(m_explosionEffect), true, main.x, main.y, main.z);
+        if (IsLive(m_secondEffect))
+        {
+            const Vector3 second = at - Vector3::get_forward() * kSecondEffectDepth;
+            effects->SpawnObject(m_secondEffect, true, second.x, second.y, second.z);
+        }
+    }
+    StartCoroutine(EndAnimation());
+}
+
+void ExplosiveLevelProp::RemoveSelf()
+{
+    Object::Destroy(get_gameObject());
+}
+
+rt::Iterator ExplosiveLevelProp::EndAnimation()
+{
+    auto* prop = get_gameObject()->GetComponentInChildren<PropController>();
+    if (!IsLive(prop))
+        co_return;
+    if (auto* renderer = get_transform()->GetComponentInChildren<Renderer>(); IsLive(renderer))
+        renderer->set_enabled(false);
+    rt::EventAdd(prop->m_onDeactivated, rt::NewDelegate<GameAction, &ExplosiveLevelProp::RemoveSelf>(this));
+    prop->SetActiveState(true);
+    rt::Array<Keyframe>* keys = prop->get_GrowCurve()->get_keys();
+    co_yield rt::NewObject<WaitForSeconds>((*keys)[Deref(keys)->Length() - 1].time);
+    prop->SetActiveState(false);
+}
+
+void ExplosiveLevelProp::RegisterClass(rt::Image* image)
+{
+    using E = ExplosiveLevelProp;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<E, ExplosivePart>(image, game::kGameNamespace, "ExplosiveLevelProp",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_secondEffect", &E::m_secondEffect, rt::FieldAttr::Public)
+        .constructor<&E::Ctor>()
+        .method<&E::ExplodeBody>("Explode", V)
+        .method<&E::EndAnimation>("EndAnimation")
+        .method<&E::RemoveSelf>("RemoveSelf");
+}

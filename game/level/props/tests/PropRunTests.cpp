@@ -1,0 +1,392 @@
+// Switchable area props on the player's engine: the collider child a prop makes for itself, the radii
+// and enabled flags of its trigger colliders on and off, the grow and shrink animation along the
+// curves (0.3 s), the bones hidden 100 units along z, the callbacks, and two quick switches.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/player/TimeManager.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "game/core/EventManager.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/PropController.h"
+#include "game/level/parts/SwitchablePropPart.h"
+#include "game/level/props/CollectibleObject.h"
+#include "game/level/props/CollisionEffectTrigger.h"
+#include "game/ui/PropTriggerHandler.h"
+#include "game/vehicle/tests/PhysicsRunWorld.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+int g_activated = 0;
+int g_deactivated = 0;
+void Activated()
+{
+    ++g_activated;
+}
+void Deactivated()
+{
+    ++g_deactivated;
+}
+
+class PropRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_world.emplace();
+        // Frames of 0.02 s of game time.
+        m_world->time->ResetTime(true);
+        g_activated = g_deactivated = 0;
+    }
+    void TearDown() override
+    {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            if (TE::Object::op_Implicit(*it))
+                TE::Object::DestroyImmediate(*it);
+        m_world.reset();
+    }
+    void Step() { game_test::StepScriptsAndPhysics(m_world->clock); }
+    TE::GameObject* Make(const char* name, TE::Transform* parent = nullptr)
+    {
+        m_made.push_back(rt::NewObject<TE::GameObject>(rt::StringNew(name)));
+        if (parent != nullptr)
+            m_made.back()->get_transform()->SetParent(parent, false);
+        return m_made.back();
+    }
+    // A prop with its bones made as the batcher makes them, then initialised.
+    PropController* Prop(int32_t shape, bool startsOn, bool colliders = true)
+    {
+        TE::GameObject* root = Make("Prop");
+        auto* prop = root->AddComponent<PropController>();
+        prop->m_shape = shape;
+        prop->m_active = startsOn;
+        prop->m_useColliders = colliders;
+        prop->m_activeRadius = shape == PropController::kCone ? 0.8f : prop->m_size + prop->m_margin;
+        prop->m_colliderCenter = TE::Vector3{0, 0.6f, 0};
+        prop->m_mainBone = Make("Bone 0", root->get_transform())->get_transform();
+        if (shape == PropController::kCone)
+            prop->m_secondBone = Make("Bone 1", root->get_transform())->get_transform();
+        auto* on = rt::NewDelegate<GameAction, &Activated>();
+        auto* off = rt::NewDelegate<GameAction, &Deactivated>();
+        prop->m_onActivated = on;
+        prop->m_onDeactivated = off;
+        prop->Initialise();
+        return prop;
+    }
+    static float Z(TE::Transform* t) { return t->get_localPosition().z; }
+
+    std::optional<game_test::PhysicsRunWorld> m_world;
+    std::vector<TE::GameObject*> m_made;
+};
+
+TEST_F(PropRun, ACircularPropMakesItsColliderChildAndShrinksItsColliderWithoutDisablingIt)
+{
+    PropController* prop = Prop(PropController::kCircle, true);
+    ASSERT_NE(prop->m_triggerHandler, nullptr);
+    EXPECT_EQ(prop->m_triggerHandler->get_Owner(), prop);
+    TE::GameObject* child = prop->m_triggerHandler->get_gameObject();
+    EXPECT_EQ(rt::StringToUtf8(child->get_name()), "Prop" + std::string(PropController::kColliderSuffix));
+    EXPECT_EQ(child->get_transform()->get_parent(), prop->get_transform());
+    TE::SphereCollider* a = prop->m_colliderA;
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->get_isTrigger());
+    EXPECT_FLOAT_EQ(a->get_radius(), 1.3f);
+    EXPECT_EQ(prop->m_colliderB, nullptr);
+
+    prop->SetActiveState(false);
+    // During the shrink the collider starts from its on size and follows the curve down.
+    EXPECT_FLOAT_EQ(a->get_radius(), 1.3f);
+    int frames = 0;
+    while (g_deactivated == 0 && frames < 100)
+    {
+        Step();
+        ++frames;
+    }
+    ASSERT_EQ(g_deactivated, 1);
+    EXPECT_GE(frames, 14) << "0.3 s of 0.02 s frames";
+    EXPECT_LE(frames, 17);
+    EXPECT_FLOAT_EQ(a->get_radius(), 0.2f);
+    EXPECT_TRUE(a->get_enabled()) << "a circular prop's collider stays on";
+    EXPECT_EQ(Z(prop->m_mainBone), -100.0f);
+    EXPECT_EQ(prop->m_mainBone->get_localScale().x, 1.0f);
+
+    prop->SetActiveState(true);
+    EXPECT_EQ(Z(prop->m_mainBone), 0.0f) << "switching on shows the bone at once";
+    for (int i = 0; i < 16 && g_activated == 0; ++i)
+        Step();
+    EXPECT_EQ(g_activated, 1);
+    EXPECT_FLOAT_EQ(a->get_radius(), 1.3f);
+}
+
+TEST_F(PropRun, AConeOffHidesItsBonesAtMinusAndPlusOneHundredAndDisablesItsColliders)
+{
+    // Starting off, both bones wait at -100 and the three colliders are off at 0.2.
+    PropController* off = Prop(PropController::kCone, false);
+    EXPECT_EQ(Z(off->m_mainBone), -100.0f);
+    EXPECT_EQ(Z(off->m_secondBone), -100.0f);
+    for (TE::SphereCollider* c : {off->m_colliderA, off->m_colliderB, off->m_colliderC})
+    {
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->get_enabled());
+        EXPECT_FLOAT_EQ(c->get_radius(), 0.2f);
+    }
+
+    PropController* cone = Prop(PropController::kCone, true);
+    EXPECT_FLOAT_EQ(cone->m_colliderA->get_radius(), 0.8f);
+    EXPECT_FLOAT_EQ(cone->m_colliderB->get_radius(), 0.5f);
+    EXPECT_FLOAT_EQ(cone->m_colliderC->get_radius(), 1.0f);
+    EXPECT_FLOAT_EQ(cone->m_colliderB->get_center().y, 0.5f);
+    EXPECT_FLOAT_EQ(cone->m_colliderA->get_center().y, 0.6f);
+    cone->m_animate = false;
+    cone->SetActiveState(false);
+    // Without the animation the final state comes at once.
+    EXPECT_EQ(g_deactivated, 1);
+    EXPECT_EQ(Z(cone->m_mainBone), -100.0f);
+    EXPECT_EQ(Z(cone->m_secondBone), 100.0f);
+    EXPECT_EQ(cone->m_secondBone->get_localScale().x, 0.5f);
+    for (TE::SphereCollider* c : {cone->m_colliderA, cone->m_colliderB, cone->m_colliderC})
+        EXPECT_FALSE(c->get_enabled());
+
+    PropController* kept = Prop(PropController::kCone, true);
+    kept->m_keepCollidersEnabled = true;
+    kept->m_animate = false;
+    kept->SetActiveState(false);
+    for (TE::SphereCollider* c : {kept->m_colliderA, kept->m_colliderB, kept->m_colliderC})
+    {
+        EXPECT_TRUE(c->get_enabled()) << "kept enabled while off";
+        EXPECT_FLOAT_EQ(c->get_radius(), 0.2f);
+    }
+}
+
+TEST_F(PropRun, TwoQuickSwitchesRunTwoAnimationsAndTheLaterFinishingOneDecides)
+{
+    PropController* prop = Prop(PropController::kCircle, true);
+    prop->SetActiveState(false);
+    Step();
+    Step();
+    prop->SetActiveState(true);
+    for (int i = 0; i < 30; ++i)
+        Step();
+    EXPECT_EQ(g_deactivated, 0) << "the shrink finished while the prop was on again";
+    EXPECT_EQ(g_activated, 2) << "both animations ended in the on state's callback";
+    EXPECT_FLOAT_EQ(prop->m_colliderA->get_radius(), 1.3f);
+    EXPECT_EQ(Z(prop->m_mainBone), 0.0f);
+}
+
+TEST_F(PropRun, APropWithoutCollidersTouchesNone)
+{
+    PropController* prop = Prop(PropController::kCircle, false, false);
+    EXPECT_EQ(prop->m_triggerHandler, nullptr);
+    EXPECT_EQ(prop->get_transform()->get_childCount(), 1);
+    prop->SetActiveState(true);
+    EXPECT_TRUE(prop->get_IsActive());
+    EXPECT_EQ(prop->m_activations, 1);
+}
+
+int g_collectedEvents = 0;
+void CountCollected(ObjectCollectedEvent)
+{
+    ++g_collectedEvents;
+}
+
+// A collectible taken once: hidden (collider off, body kinematic) with its event, a second collect
+// ignored; the reset brings it back where it started, not turned back, and clears the flag even when it
+// was never collected.
+TEST_F(PropRun, ACollectibleHidesOnceAndComesBackWhereItStartedOnReset)
+{
+    g_collectedEvents = 0;
+    EventManager::AddListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+    TE::GameObject* go = Make("Coin");
+    go->get_transform()->set_position(TE::Vector3{2, 3, 0});
+    auto* collider = go->AddComponent<TE::SphereCollider>();
+    auto* body = go->AddComponent<TE::Rigidbody>();
+    body->set_useGravity(false);
+    auto* coin = go->AddComponent<CollectibleObject>();
+    coin->CacheParts();
+    coin->Collect();
+    EXPECT_TRUE(coin->get_IsCollected());
+    EXPECT_TRUE(coin->get_IsHidden());
+    EXPECT_FALSE(collider->get_enabled());
+    EXPECT_TRUE(body->get_isKinematic());
+    coin->Collect();
+    EXPECT_EQ(g_collectedEvents, 1) << "a second collect without a reset is ignored";
+
+    const TE::Quaternion turned = TE::Quaternion::AngleAxis(30.0f, TE::Vector3{0, 0, 1});
+    go->get_transform()->set_position(TE::Vector3{7, 1, 0});
+    go->get_transform()->set_rotation(turned);
+    coin->ResetObject();
+    EXPECT_FALSE(coin->get_IsCollected());
+    EXPECT_FALSE(coin->get_IsHidden());
+    EXPECT_TRUE(collider->get_enabled());
+    EXPECT_FALSE(body->get_isKinematic());
+    const TE::Vector3 at = go->get_transform()->get_position();
+    EXPECT_EQ(at.x, 2.0f);
+    EXPECT_EQ(at.y, 3.0f);
+    const TE::Quaternion q = go->get_transform()->get_rotation();
+    EXPECT_NEAR(q.z, turned.z, 1e-6f) << "the reset keeps the rotation";
+    coin->Collect();
+    EXPECT_EQ(g_collectedEvents, 2);
+    EventManager::RemoveListener<ObjectCollectedEvent>(
+        EventManager::Handler<ObjectCollectedEvent, &CountCollected>(nullptr));
+}
+
+// A part that switches a prop: the press toggles its state, its two visuals and the prop on the same
+// object; without a prop only the visuals change.
+TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
+{
+    for (bool withProp : {true, false})
+    {
+        TE::GameObject* go = Make("Blower");
+        TE::GameObject* on = Make("On", go->get_transform());
+        TE::GameObject* off = Make("Off", go->get_transform());
+        PropController* prop = nullptr;
+        if (withProp)
+        {
+            prop = go->AddComponent<PropController>();
+            prop->m_active = false;
+        }
+        auto* part = go->AddComponent<SwitchablePropPart>();
+        ASSERT_NE(part, nullptr);
+        part->m_onVisual = on;
+        part->m_offVisual = off;
+        part->InitializeComponent();
+        EXPECT_FALSE(on->get_activeSelf());
+        EXPECT_TRUE(off->get_activeSelf());
+        EXPECT_EQ(part->m_prop, prop);
+        part->OnPress();
+        EXPECT_TRUE(part->get_IsOn());
+        EXPECT_TRUE(part->IsActive());
+        EXPECT_TRUE(on->get_activeSelf());
+        EXPECT_FALSE(off->get_activeSelf());
+        if (prop != nullptr)
+            EXPECT_TRUE(prop->get_IsActive()) << "the prop follows the part";
+        part->Toggle();
+        EXPECT_FALSE(on->get_activeSelf());
+        EXPECT_TRUE(off->get_activeSelf());
+        if (prop != nullptr)
+            EXPECT_FALSE(prop->get_IsActive());
+    }
+}
+
+class SteppedClock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return m_seconds; }
+    double m_seconds = 0.0;
+};
+
+// The collision effect trigger over a hand-made collision: contacts outside the layer mask never stop the
+// walk; the first qualifying contact reacts (here by spawning a copy of the effect object) and starts the
+// cooldown, in which the next contacts fall; a collision not faster than the minimum does nothing; the
+// enabled setter clears the cooldown; another phase and unknown actions do nothing.
+TEST_F(PropRun, ACollisionEffectReactsToItsLayersAboveItsSpeedOutsideItsCooldown)
+{
+    static SteppedClock clock;
+    clock.m_seconds = 0.0;
+    m_world->time->SetClock(&clock);
+    m_world->time->ResetTime(true);
+    m_world->time->Update(); // the first frame after a reset keeps the time
+    // Game time moves on in frames of 0.02 s.
+    auto advance = [this](double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i)
+        {
+            clock.m_seconds += 0.02;
+            m_world->time->Update();
+        }
+    };
+    TE::GameObject* inside = Make("Hitter");
+    inside->set_layer(9);
+    auto* hitter = inside->AddComponent<TE::SphereCollider>();
+    TE::GameObject* outside = Make("Passer");
+    outside->set_layer(3);
+    auto* passer = outside->AddComponent<TE::SphereCollider>();
+    TE::GameObject* effect = Make("Spark");
+    effect->get_transform()->set_position(TE::Vector3{0, -50, 0});
+    TE::GameObject* go = Make("Crate");
+    auto* trigger = go->AddComponent<CollisionEffectTrigger>();
+    trigger->m_layerMask = 1 << 9;
+    trigger->m_cooldown = 1.0f;
+    trigger->m_minimumSpeed = 2.0f;
+    trigger->m_depthOffset = -0.5f;
+    trigger->m_effectObject = effect;
+    trigger->m_actions->Add(CollisionEffectTrigger::kSpawnObject);
+    trigger->m_actions->Add(7);
+
+    auto contact = [](TE::Collider* other, float x)
+    {
+        TE::ContactPoint c{};
+        c.m_Point = TE::Vector3{x, 1, 0};
+        c.m_OtherColliderInstanceID = other->GetInstanceID();
+        return c;
+    };
+    auto collision = [&](std::initializer_list<TE::ContactPoint> contacts, float speed)
+    {
+        auto* made = rt::New<TE::Collision>();
+        made->m_RelativeVelocity = TE::Vector3{speed, 0, 0};
+        made->m_Contacts = rt::NewArray<TE::ContactPoint>(static_cast<int32_t>(contacts.size()));
+        int32_t i = 0;
+        for (const TE::ContactPoint& c : contacts)
+            (*made->m_Contacts)[i++] = c;
+        return made;
+    };
+    // The copies spawned since the last look, each removed; the last one's position in `at`.
+    TE::Vector3 at{};
+    auto spawned = [&at]()
+    {
+        int count = 0;
+        for (TE::GameObject* found = TE::GameObject::Find(rt::StringNew("Spark(Clone)"));
+             TE::Object::op_Implicit(found); found = TE::GameObject::Find(rt::StringNew("Spark(Clone)")))
+        {
+            ++count;
+            at = found->get_transform()->get_position();
+            TE::Object::DestroyImmediate(found);
+        }
+        return count;
+    };
+
+    advance(2.0);
+    ASSERT_NEAR(TE::Time::get_time(), 2.0f, 1e-3f);
+    // Another phase: nothing.
+    trigger->OnCollisionExit(collision({contact(hitter, 1)}, 5));
+    EXPECT_EQ(spawned(), 0);
+    // The passer's contact does not stop the walk; the hitter's reacts once (not all contacts).
+    trigger->OnCollisionEnter(collision({contact(passer, 0), contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 1);
+    EXPECT_EQ(at.x, 1.0f) << "at the first qualifying contact";
+    EXPECT_EQ(at.z, -0.5f) << "the depth offset";
+    // Within the cooldown, with all contacts walked: none reacts.
+    trigger->m_allContacts = true;
+    advance(0.5);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 0);
+    // Past it: the first contact reacts and its cooldown covers the second.
+    advance(1.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1), contact(hitter, 2)}, 5));
+    EXPECT_EQ(spawned(), 1);
+    // Not faster than the minimum: nothing.
+    advance(2.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 2));
+    EXPECT_EQ(spawned(), 0);
+    // Enabled anew, it may react at once.
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 1);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 0) << "in its cooldown";
+    trigger->set_Enabled(true);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 1);
+    trigger->set_Enabled(false);
+    advance(5.0);
+    trigger->OnCollisionEnter(collision({contact(hitter, 1)}, 3));
+    EXPECT_EQ(spawned(), 0) << "disabled";
+}
+} // namespace
