@@ -156,13 +156,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_rollingPartSound;
     // The pressure switch's release sound (its press is the switch's sound above).
     TorvoEngine::GameObject* m_switchReleaseSound;
-    // The sound of a level object being collected.
-    TorvoEngine::GameObject* m_collectSound;
     // The bomb launcher's launch sounds, one played at random.
     rt::List<TorvoEngine::GameObject*>* m_bombLaunchSounds;
     // The explosive's blast.
     TorvoEngine::GameObject* m_explosionSound;
-    // The level items' collection: the sound and the effect that play where an item is taken.
+    // Collection: the sound and the effect that play where a level item or a collectible object is taken.
     TorvoEngine::GameObject* m_collectSound;
     TorvoEngine::GameObject* m_collectEffect;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
