@@ -9,6 +9,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameTime.h"
@@ -55,6 +57,8 @@ protected:
         m_dir = gametest::FreshProgressFolder();
         UserSettings::s_store = rt::NewObject<SecureKeyValueStore>(
             rt::StringNew((m_dir / "settings.xml").string().c_str()), false, rt::StringNew("k"));
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(
+            rt::StringNew((m_dir / "progress.dat").string().c_str()), false, rt::StringNew("k"));
         gametest::Engine().screenWidth = 1024;
         gametest::Engine().screenHeight = 768;
         gametest::Engine().deltaTime = 0.25f;
@@ -78,6 +82,7 @@ protected:
         GameBehaviour::s_mainCamera = nullptr;
         Singleton<InputLockRegistry>::s_instance = nullptr;
         UserSettings::s_store = nullptr;
+        GameProgress::s_store = nullptr;
         gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
