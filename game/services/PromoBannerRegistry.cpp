@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scripting/api/core/ApiEnums.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Resources.h"
@@ -79,6 +80,9 @@ bool PromoBannerSource::LoadImage(rt::Array<uint8_t>* bytes)
     const bool loaded = bytes != nullptr && bytes->Length() > 0 && texture->LoadImage(bytes);
     if (loaded)
     {
+        // The source outlives scene loads, and so must its image: the unload of unused assets after a
+        // load would otherwise take the texture that only this source refers to.
+        texture->set_hideFlags(TE::HideFlags::DontUnloadUnusedAsset);
         m_texture = texture;
         PromoLog("image of placement " + std::to_string(m_placementKind) + ": " +
                  std::to_string(texture->get_width()) + " x " + std::to_string(texture->get_height()));

@@ -1,5 +1,6 @@
 #include "game/ui/ScreenServices.h"
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "game/services/OnlineServicesManager.h"
@@ -12,6 +13,15 @@ void GameStateAccess::StartServices()
     m_servicesStarted = true;
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: services started"));
     OnlineServicesManager::RaiseSessionStarting();
+}
+
+void PageDot::Select(bool selected)
+{
+    m_selected = selected;
+    if (TorvoEngine::Object::op_Implicit(m_selectedObject))
+        m_selectedObject->SetActive(selected);
+    if (TorvoEngine::Object::op_Implicit(m_unselectedObject))
+        m_unselectedObject->SetActive(!selected);
 }
 
 void RegisterScreenServiceClasses(rt::Image* image)
@@ -44,6 +54,8 @@ void RegisterScreenServiceClasses(rt::Image* image)
     rt::ClassBuilder<PageDot, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PageDot",
                                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_selected", &PageDot::m_selected, P)
+        .field("m_selectedObject", &PageDot::m_selectedObject, rt::FieldAttr::Public)
+        .field("m_unselectedObject", &PageDot::m_unselectedObject, rt::FieldAttr::Public)
         .constructor<&PageDot::Ctor>()
         .method<&PageDot::SetSelected>("SetSelected")
         .method<&PageDot::SetUnselected>("SetUnselected");

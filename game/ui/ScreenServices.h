@@ -58,14 +58,20 @@ struct GameStartup : rt::Object
     static void MarkDone() { s_isDone = true; }
 };
 
-// One dot of a paged view's page row: selected for the current page.
+// One dot of a paged view's page row: selected for the current page. Selecting shows its selected look and
+// hides its unselected one; deselecting the reverse (either look may be missing).
 struct PageDot : TorvoEngine::MonoBehaviour
 {
     bool m_selected;
+    TorvoEngine::GameObject* m_selectedObject;
+    TorvoEngine::GameObject* m_unselectedObject;
 
     void Ctor() { MonoBehaviour::Ctor(); }
-    void SetSelected() { m_selected = true; }
-    void SetUnselected() { m_selected = false; }
+    void SetSelected() { Select(true); }
+    void SetUnselected() { Select(false); }
+
+private:
+    void Select(bool selected);
 };
 
 void RegisterScreenServiceClasses(rt::Image* image);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
@@ -47,8 +48,10 @@ void CreditsSection::CreateLabel(rt::String* text, bool isTitle, float x, float 
         auto* label = rt::As<TE::GameObject>(TE::Object::Instantiate(m_labelPrefab));
         if (!TE::Object::op_Implicit(label))
             return;
+        // The label sits in the section's space: parented without keeping its world position, then
+        // moved by the offset.
         TE::Transform* transform = label->get_transform();
-        transform->set_parent(get_transform());
+        transform->SetParent(get_transform(), false);
         TE::Vector3 offset{x, y, z};
         if (shadow)
             offset = offset + m_shadowOffset;
@@ -136,6 +139,13 @@ void CreditsScroller::MoveTo(float y)
     transform->set_position(m_position);
 }
 
+void CreditsScroller::Awake()
+{
+    // A column that comes up without labels lays out its sections now.
+    if (GetComponentsInChildren<TE::TextMesh>()->Length() == 0)
+        Layout();
+}
+
 void CreditsScroller::Start()
 {
     if (m_isStatic)
@@ -146,6 +156,9 @@ void CreditsScroller::Start()
     for (TE::TextMesh* label : *labels)
         end = std::max(end, -label->get_transform()->get_localPosition().y);
     m_endY = end + kEndMargin;
+    TE::Debug::Log(rt::StringNew(("CreditsScroller: " + std::to_string(labels->Length()) +
+                                  " labels, the column wraps at " + std::to_string(static_cast<int>(m_endY)))
+                                     .c_str()));
 }
 
 float CreditsScroller::Glide(TE::Vector3& velocity, float dt)
@@ -349,6 +362,7 @@ void CreditsScroller::RegisterClass(rt::Image* image)
         .constructor<&S::Ctor>()
         .method<&S::Layout>("Layout")
         .method<&S::ClearLabels>("ClearLabels")
+        .method<&S::Awake>("Awake")
         .method<&S::Start>("Start")
         .method<&S::Update>("Update")
         .method<&S::ResetToStart>("ResetToStart")

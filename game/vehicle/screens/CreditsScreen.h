@@ -72,6 +72,7 @@ struct CreditsScroller : TorvoEngine::MonoBehaviour
     void Ctor();
     void Layout();
     void ClearLabels();
+    void Awake();
     void Start();
     void Update();
     void ResetToStart();

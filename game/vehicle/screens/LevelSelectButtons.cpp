@@ -192,6 +192,7 @@ void LevelSelectScreen::BuildLevelButtons()
             continue;
         }
         made->set_name(rt::StringNew(kButtonName));
+        ButtonsSetText(button, kRequirementChild, rt::StringNew("")); // only a locked button fills it
         made->get_transform()->set_parent(m_grid->get_transform());
         m_grid->Add(made);
 

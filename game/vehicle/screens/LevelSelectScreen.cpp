@@ -134,10 +134,37 @@ TE::Vector3 LevelSelectScreen::GetGridLeftEdge()
 
 rt::String* LevelSelectScreen::PageKey()
 {
+    if (m_pageKey != nullptr)
+        return m_pageKey;
+    // In mode 4 the session's mode text; outside it the session has no stable text (a new random number
+    // on every call would save the page every frame under a new key and never find it again), so the key
+    // names the episode. The screen keeps the key it made first.
     GameSession* session = GameSession::get_Instance();
-    rt::String* prefix =
-        TE::Object::op_Implicit(session) ? session->GetMode4TextOrRandom() : rt::StringNew("");
-    return rt::StringConcat(prefix, rt::StringNew(kPageKeySuffix));
+    rt::String* prefix = rt::StringNew("");
+    if (TE::Object::op_Implicit(session))
+        prefix = session->get_IsMode4() ? session->GetMode4TextOrRandom()
+                                        : rt::StringNew(("episode" + std::to_string(m_episodeIndex)).c_str());
+    m_pageKey = rt::StringConcat(prefix, rt::StringNew(kPageKeySuffix));
+    return m_pageKey;
+}
+
+rt::List<LevelReference*>* LevelSelectScreen::KnownLevels(rt::List<LevelReference*>* levels)
+{
+    auto* known = rt::NewObject<rt::List<LevelReference*>>();
+    int32_t skipped = 0;
+    for (int32_t i = 0; levels != nullptr && i < levels->get_Count(); ++i)
+    {
+        LevelReference* entry = levels->get_Item(i);
+        rt::String* name =
+            entry != nullptr && entry->get_AssetPath() != nullptr ? entry->get_LevelName() : nullptr;
+        if (name == nullptr || rt::StringLength(name) == 0)
+            ++skipped;
+        else
+            known->Add(entry);
+    }
+    if (skipped > 0)
+        SelectLog(std::to_string(skipped) + " level entries without a level name skipped");
+    return known;
 }
 
 void LevelSelectScreen::Start()
@@ -173,6 +200,7 @@ void LevelSelectScreen::Start()
         if (episode->get_PageStarRequirements() != nullptr)
             m_rowRequirements = episode->get_PageStarRequirements();
     }
+    m_levels = KnownLevels(m_levels);
     m_pageCount = PageCountFor(m_levels->get_Count(), m_levelsPerPage);
     TE::Transform* gridChild = get_transform()->Find(rt::StringNew(kGridName));
     m_grid = TE::Object::op_Implicit(gridChild) ? gridChild->GetComponent<LevelGrid>() : nullptr;
@@ -319,7 +347,10 @@ void LevelSelectScreen::Update()
         strip->set_position(moved);
         const bool settled = TE::Vector3::Distance(moved, target) < kSettleDistance;
         if (settled && UserSettings::GetInt(PageKey(), -1) != m_currentPage)
+        {
             UserSettings::SetInt(PageKey(), m_currentPage);
+            SelectLog("page " + std::to_string(m_currentPage) + " saved");
+        }
         if (!DeviceInfo::get_IsDevice() && m_pageCount > 0)
         {
             ShowArrows(settled, settled);
@@ -487,6 +518,7 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
         .field("m_waitingForBundle", &L::m_waitingForBundle, P)
         .field("m_inputLock", &L::m_inputLock, P)
         .field("m_rowOffers", &L::m_rowOffers, P)
+        .field("m_pageKey", &L::m_pageKey, P)
         .constructor<&L::Ctor>()
         .method<&L::get_Levels>("get_Levels")
         .method<&L::set_Levels>("set_Levels")

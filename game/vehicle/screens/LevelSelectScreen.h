@@ -117,6 +117,8 @@ struct LevelSelectScreen : GameBehaviour
     rt::Object* m_inputLock;
     // Run time: the row offers of this build of the buttons, by row (null: none).
     rt::List<RowUnlockOffer*>* m_rowOffers;
+    // Run time: the key the current page is saved under (made once).
+    rt::String* m_pageKey;
 
     void Ctor();
     rt::List<LevelReference*>* get_Levels() { return m_levels; }
@@ -143,6 +145,8 @@ struct LevelSelectScreen : GameBehaviour
     void OnCommand(UICommandEvent event) { OnUiEvent(event.command); }
     // The page a stored or requested page comes to: within the pages, and 0 with no full page.
     static int32_t ClampPage(int32_t page, int32_t pageCount);
+    // The entries of a level list that name a level; the others are skipped with one log line.
+    static rt::List<LevelReference*>* KnownLevels(rt::List<LevelReference*>* levels);
     // The page count of `levels` levels, `perPage` to a page (a trailing partial page does not count).
     static int32_t PageCountFor(int32_t levels, int32_t perPage);
     // The screen point (pixels, z 20) of button `n` with page `page` in view on a W x H screen.

@@ -94,15 +94,20 @@ void PromoBanner::ShowImage(bool loaded)
     PromoBannerSource* source = PromoBannerRegistry::GetSource(m_placementKind);
     if (source == nullptr)
         return;
-    BannerWarning("showing the image");
+    BannerWarning(std::string("showing the image") +
+                  (TE::Object::op_Implicit(source->get_Texture()) ? "" : " (the source's texture is gone)"));
     TE::Renderer* renderer =
         TE::Object::op_Implicit(m_imageObject) ? m_imageObject->GetComponent<TE::Renderer>() : nullptr;
     TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_material() : nullptr;
-    if (TE::Object::op_Implicit(material))
+    if (!TE::Object::op_Implicit(material))
+        BannerWarning("the image object has no renderer with a material");
+    else
     {
         material->set_mainTexture(source->get_Texture());
         // The height stays; the width follows the image's aspect.
-        if (TE::Texture* texture = material->get_mainTexture(); TE::Object::op_Implicit(texture))
+        TE::Texture* texture = material->get_mainTexture();
+        BannerWarning(std::string("texture applied: ") + (TE::Object::op_Implicit(texture) ? "yes" : "no"));
+        if (TE::Object::op_Implicit(texture))
         {
             TE::Transform* transform = renderer->get_transform();
             transform->set_localScale(

@@ -311,6 +311,34 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     EXPECT_EQ(LineCount("row unlock effect"), 0) << "the effect plays once";
 }
 
+TEST_F(LevelButtons, LevelEntriesWithoutANameAreSkippedWithOneLine)
+{
+    auto* levels = rt::NewObject<rt::List<LevelReference*>>();
+    levels->Add(rt::NewObject<LevelReference>(S("Levels/L0_scene.prefab")));
+    levels->Add(nullptr);
+    levels->Add(rt::NewObject<LevelReference>(S("Levels/_scene.prefab")));
+    levels->Add(rt::NewObject<LevelReference>(static_cast<rt::String*>(nullptr)));
+    levels->Add(rt::NewObject<LevelReference>(S("Levels/L1_scene.prefab")));
+    rt::List<LevelReference*>* known = LevelSelectScreen::KnownLevels(levels);
+    ASSERT_EQ(known->get_Count(), 2);
+    EXPECT_EQ(rt::StringToUtf8(known->get_Item(1)->get_LevelName()), "L1");
+    EXPECT_EQ(LineCount("level entries without a level name skipped"), 1);
+}
+
+TEST_F(LevelButtons, OutsideModeFourThePageIsSavedOnceAndTheNextScreenOpensOnIt)
+{
+    m_session->m_mode = 2; // the home scene's mode: the session has no stable mode text
+    LevelSelectScreen* screen = Make();
+    screen->Start();
+    screen->NextPage();
+    for (int frame = 0; frame < 40; ++frame)
+        screen->Update();
+    EXPECT_EQ(LineCount("page 1 saved"), 1) << "saved once, when the strip settles";
+    LevelSelectScreen* again = Make();
+    again->Start();
+    EXPECT_EQ(again->m_currentPage, 1);
+}
+
 TEST_F(LevelButtons, TwoQuickPressesStartOneLevel)
 {
     LevelSelectScreen* screen = Make();

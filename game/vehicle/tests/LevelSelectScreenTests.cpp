@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -98,7 +99,8 @@ protected:
         {
             auto* button = gametest::Create<PageDot>();
             gametest::Place(button, "Level", grid);
-            screen->m_levels->Add(nullptr);
+            screen->m_levels->Add(rt::NewObject<LevelReference>(
+                rt::StringNew(("Levels/L" + std::to_string(i) + "_level").c_str())));
         }
         auto* dot = gametest::Create<PageDot>();
         screen->m_pageDotPrefab = dot->get_gameObject();

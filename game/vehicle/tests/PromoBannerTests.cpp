@@ -49,6 +49,7 @@ protected:
                 return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P' &&
                        (*bytes)[2] == 'N' && (*bytes)[3] == 'G';
             });
+        gametest::ReplaceBody<Id::Object_set_hideFlags>([](TE::Object*, TE::HideFlags) {});
         gametest::ReplaceBody<Id::Texture_Internal_GetWidth>([](TE::Texture*) -> int32_t { return 300; });
         gametest::ReplaceBody<Id::Texture_Internal_GetHeight>([](TE::Texture*) -> int32_t { return 100; });
         gametest::Engine().isPlaying = true;
