@@ -106,8 +106,9 @@ void PromoBanner::ShowImage(bool loaded)
         material->set_mainTexture(source->get_Texture());
         // The height stays; the width follows the image's aspect.
         TE::Texture* texture = material->get_mainTexture();
-        BannerWarning(std::string("texture applied: ") + (TE::Object::op_Implicit(texture) ? "yes" : "no"));
-        if (TE::Object::op_Implicit(texture))
+        if (!TE::Object::op_Implicit(texture))
+            BannerWarning("the material shows no main texture, the size stays");
+        else
         {
             TE::Transform* transform = renderer->get_transform();
             transform->set_localScale(
