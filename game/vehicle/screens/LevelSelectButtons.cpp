@@ -249,12 +249,14 @@ void LevelSelectScreen::BuildLevelButtons()
     }
 
     // Covers over the later pages: one on the middle button of the second page (with a copy one and a
-    // half screens on, unless a third-page cover follows), one on that of the third page.
+    // half screens on, unless a third-page cover follows), one on that of the third page. A page that is
+    // not full has no middle button: its cover goes on the last button.
     auto cover = [&](int32_t childIndex, bool withCopy)
     {
         TE::Transform* strip = m_grid->get_transform();
-        if (!TE::Object::op_Implicit(m_pageCoverPrefab) || childIndex >= strip->get_childCount())
+        if (!TE::Object::op_Implicit(m_pageCoverPrefab) || strip->get_childCount() == 0)
             return;
+        childIndex = std::min(childIndex, strip->get_childCount() - 1);
         auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(m_pageCoverPrefab));
         if (!TE::Object::op_Implicit(made))
             return;

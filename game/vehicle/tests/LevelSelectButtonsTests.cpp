@@ -6,6 +6,7 @@
 // and the input lock when the screen goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -61,10 +62,23 @@ TE::Object* MakeButton()
     return button->get_gameObject();
 }
 
+TE::GameObject* g_coverPrefab = nullptr;
+
+// A page cover as its prefab holds it: the cover with its first child, the shade a copy is made of.
+TE::Object* MakeCover()
+{
+    auto* cover = gametest::Create<PageDot>();
+    gametest::Place(cover, "Cover", nullptr);
+    gametest::Place(gametest::Create<PageDot>(), "Shade", cover);
+    return cover->get_gameObject();
+}
+
 TE::Object* Clone(TE::Object* original)
 {
     if (original == g_buttonPrefab || original == g_specialPrefab)
         return MakeButton();
+    if (original == g_coverPrefab)
+        return MakeCover();
     auto* copy = gametest::Create<PageDot>();
     return copy->get_gameObject();
 }
@@ -337,6 +351,55 @@ TEST_F(LevelButtons, OutsideModeFourThePageIsSavedOnceAndTheNextScreenOpensOnIt)
     LevelSelectScreen* again = Make();
     again->Start();
     EXPECT_EQ(again->m_currentPage, 1);
+}
+
+TEST_F(LevelButtons, PageCoversLieOverTheLaterPagesAndOnlyTheLastHasACopy)
+{
+    const struct
+    {
+        int levels;
+        bool second, third;
+        bool cover22, copy22, cover37, copy37;
+    } cases[] = {
+        {16, true, false, true, true, false, false},
+        {31, true, true, true, false, true, true},
+        {16, true, true, true, true, false, false},
+        {45, true, true, true, false, true, true},
+        {15, true, true, false, false, false, false},
+        {45, false, true, false, false, true, true},
+    };
+    rt::List<LevelReference*>* all = m_data->m_episodes->get_Item(0)->m_levels;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.second ? " second" : "") + (c.third ? " third" : ""));
+        auto* levels = rt::NewObject<rt::List<LevelReference*>>();
+        for (int i = 0; i < c.levels; ++i)
+            levels->Add(all->get_Item(i));
+        m_data->m_episodes->get_Item(0)->m_levels = levels;
+        LevelSelectScreen* screen = Make();
+        g_coverPrefab = gametest::Create<PageDot>()->get_gameObject();
+        screen->m_pageCoverPrefab = g_coverPrefab;
+        screen->m_coverSecondPage = c.second;
+        screen->m_coverThirdPage = c.third;
+        screen->Start();
+        // A short page's cover lies on its last button.
+        auto coverOn = [&](int32_t child) -> TE::Transform*
+        {
+            child = std::min(child, screen->m_grid->m_buttons->get_Count() - 1);
+            TE::Transform* found = Button(screen, child)->get_transform()->Find(S("Cover"));
+            return TE::Object::op_Implicit(found) ? found : nullptr;
+        };
+        TE::Transform* at22 = c.levels >= 16 ? coverOn(22) : nullptr;
+        TE::Transform* at37 = c.levels >= 31 ? coverOn(37) : nullptr;
+        EXPECT_EQ(at22 != nullptr, c.cover22);
+        EXPECT_EQ(at37 != nullptr, c.cover37);
+        if (at22 != nullptr)
+            EXPECT_EQ(at22->get_childCount(), c.copy22 ? 2 : 1);
+        if (at37 != nullptr)
+            EXPECT_EQ(at37->get_childCount(), c.copy37 ? 2 : 1);
+        EXPECT_EQ(TE::Object::op_Implicit(screen->m_pageCover), c.copy22 || c.copy37);
+    }
+    m_data->m_episodes->get_Item(0)->m_levels = all;
 }
 
 TEST_F(LevelButtons, TwoQuickPressesStartOneLevel)
