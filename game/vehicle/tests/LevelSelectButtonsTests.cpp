@@ -25,6 +25,7 @@
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/RemoteIntTable.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameConfiguration.h"
@@ -73,8 +74,17 @@ TE::Object* MakeCover()
     return cover->get_gameObject();
 }
 
+TE::GameObject* g_markerPrefabs[7] = {};
+
 TE::Object* Clone(TE::Object* original)
 {
+    for (int k = 0; k < 7; ++k)
+        if (original == g_markerPrefabs[k])
+        {
+            auto* marker = gametest::Create<PageDot>();
+            gametest::Place(marker, ("Marker" + std::to_string(k)).c_str(), nullptr);
+            return marker->get_gameObject();
+        }
     if (original == g_buttonPrefab || original == g_specialPrefab)
         return MakeButton();
     if (original == g_coverPrefab)
@@ -400,6 +410,42 @@ TEST_F(LevelButtons, PageCoversLieOverTheLaterPagesAndOnlyTheLastHasACopy)
         EXPECT_EQ(TE::Object::op_Implicit(screen->m_pageCover), c.copy22 || c.copy37);
     }
     m_data->m_episodes->get_Item(0)->m_levels = all;
+}
+
+TEST_F(LevelButtons, TodaysRevealedOpenChallengesMarkTheirLevelsByType)
+{
+    gametest::ReplaceBody<Id::GameObject_get_layer>([](TE::GameObject*) -> int32_t { return 8; });
+    gametest::ReplaceBody<Id::GameObject_set_layer>([](TE::GameObject*, int32_t) {});
+    auto* daily = gametest::Create<DailyChallenge>();
+    Singleton<DailyChallenge>::s_instance = daily;
+    daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+    (*daily->m_challenges)[0] = ChallengeInfo{S(Name(2)), 0, 2, 0, false, true, false};
+    (*daily->m_challenges)[1] = ChallengeInfo{S(Name(3)), 0, 3, 0, true, true, false};
+    (*daily->m_challenges)[2] = ChallengeInfo{S(Name(6)), 0, 6, 0, false, false, false};
+    const struct
+    {
+        int32_t type;
+        const char* marker;
+    } cases[] = {{9, "Marker0"}, {3, "Marker3"}, {6, "Marker6"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        daily->SetTypeOverride(true, c.type);
+        LevelSelectScreen* screen = Make();
+        screen->m_challengeMarkerPrefabs = rt::NewArray<TE::GameObject*>(7);
+        for (int k = 0; k < 7; ++k)
+            (*screen->m_challengeMarkerPrefabs)[k] = g_markerPrefabs[k] = gametest::Create<PageDot>()->get_gameObject();
+        screen->Start();
+        TE::Transform* marker = Button(screen, 2)->get_transform()->Find(S(c.marker));
+        ASSERT_TRUE(TE::Object::op_Implicit(marker)) << "a revealed, open challenge";
+        EXPECT_EQ(marker->get_localPosition(), (TE::Vector3{1.25f, 1.25f, -1.0f}));
+        for (int i : {3, 6})
+            for (int k = 0; k < 7; ++k)
+                EXPECT_FALSE(TE::Object::op_Implicit(
+                    Button(screen, i)->get_transform()->Find(S("Marker" + std::to_string(k)))))
+                    << "level " << i << ": completed or not revealed";
+    }
+    Singleton<DailyChallenge>::s_instance = nullptr;
 }
 
 TEST_F(LevelButtons, TwoQuickPressesStartOneLevel)
