@@ -434,7 +434,8 @@ TEST_F(LevelButtons, TodaysRevealedOpenChallengesMarkTheirLevelsByType)
         LevelSelectScreen* screen = Make();
         screen->m_challengeMarkerPrefabs = rt::NewArray<TE::GameObject*>(7);
         for (int k = 0; k < 7; ++k)
-            (*screen->m_challengeMarkerPrefabs)[k] = g_markerPrefabs[k] = gametest::Create<PageDot>()->get_gameObject();
+            (*screen->m_challengeMarkerPrefabs)[k] = g_markerPrefabs[k] =
+                gametest::Create<PageDot>()->get_gameObject();
         screen->Start();
         TE::Transform* marker = Button(screen, 2)->get_transform()->Find(S(c.marker));
         ASSERT_TRUE(TE::Object::op_Implicit(marker)) << "a revealed, open challenge";
