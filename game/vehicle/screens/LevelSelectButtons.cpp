@@ -81,7 +81,14 @@ bool ButtonsAnalyticsOn()
 
 rt::String* ButtonsSceneNameOf(PressButton* button)
 {
+    // A button bound to nothing (no target object, or no component of the named class on it) names no
+    // scene.
     if (!TE::Object::op_Implicit(button) || button->get_Target() == nullptr)
+        return nullptr;
+    MethodReference* binding = button->get_Target();
+    rt::Class* klass = MethodReference::ComponentClass(binding->get_ComponentName());
+    if (!TE::Object::op_Implicit(binding->get_Target()) || klass == nullptr ||
+        !TE::Object::op_Implicit(binding->get_Target()->GetComponent(rt::ClassGetTypeObject(klass))))
         return nullptr;
     rt::List<MethodArgument*>* entries = button->get_Target()->get_Parameters();
     if (entries == nullptr || entries->get_Count() == 0)

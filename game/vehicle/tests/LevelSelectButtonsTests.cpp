@@ -449,6 +449,35 @@ TEST_F(LevelButtons, TodaysRevealedOpenChallengesMarkTheirLevelsByType)
     Singleton<DailyChallenge>::s_instance = nullptr;
 }
 
+TEST_F(LevelButtons, TheStartSceneButtonShowsOnceItsSceneIsSeenAndLevelOnePlaysItFirst)
+{
+    const struct
+    {
+        const char* name;
+        bool bound;
+        int32_t seen;
+        bool shown;
+        const char* firstMember;
+    } cases[] = {
+        {"a button bound to nothing names no scene", false, 0, false, "OnLevelPressed"},
+        {"the scene not seen: level 1 plays it first", true, 0, false, "PlayStartSceneThenLevel"},
+        {"the scene seen", true, 1, true, "OnLevelPressed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameProgress::SetInt(S("Intro_seen"), c.seen, GameProgress::kLocal);
+        LevelSelectScreen* screen = Make();
+        auto* start = gametest::Create<PressButton>();
+        if (c.bound)
+            start->m_action->BindWithArgument(screen, S("OnLevelPressed"), S("Intro"));
+        screen->m_startSceneButton = start;
+        screen->Start();
+        EXPECT_EQ(gametest::NativeOf(start->get_gameObject())->active, c.shown);
+        EXPECT_EQ(Member(Button(screen, 0)), c.firstMember);
+    }
+}
+
 TEST_F(LevelButtons, TwoQuickPressesStartOneLevel)
 {
     LevelSelectScreen* screen = Make();
