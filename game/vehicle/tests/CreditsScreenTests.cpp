@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
 #include "game/liveops/LiveEventPopup.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
@@ -175,6 +179,25 @@ TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnores
     scroller->Update();
     EXPECT_EQ(scroller->get_transform()->get_position().y, 30.0f + 0.5f * 1.5f)
         << "the popup: auto-scroll, the drag is ignored";
+}
+
+std::map<gametest::NativeObject*, std::string> g_meshTexts;
+
+TEST_F(CreditsActionsTest, TheVersionTextGoesToTheTextAndItsShadow)
+{
+    gametest::ReplaceBody<Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t)
+        { g_meshTexts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
+    g_meshTexts.clear();
+    auto* text = gametest::Create<TE::TextMesh>();
+    gametest::Place(text, CreditsScroller::kVersionText, nullptr);
+    auto* shadow = gametest::Create<TE::TextMesh>();
+    gametest::Place(shadow, CreditsScroller::kVersionShadow, nullptr);
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","buildLabel":"b17"})");
+    CreditsScroller::ShowVersion();
+    EXPECT_EQ(g_meshTexts[gametest::NativeOf(text->get_gameObject())], "v1.4.0 (b17)");
+    EXPECT_EQ(g_meshTexts[gametest::NativeOf(shadow->get_gameObject())], "v1.4.0 (b17)");
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
