@@ -174,6 +174,10 @@
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/level/PrefabMatch.h"
 #include "game/vehicle/screens/CreditsScreen.h"
+#include "game/ui/MainMenuScreen.h"
+#include "game/ui/MenuButtons.h"
+#include "game/vehicle/screens/PromoBanner.h"
+#include "game/services/PromoBannerRegistry.h"
 #include "game/vehicle/screens/BackgroundOverlay.h"
 #include "game/flow/LevelGrid.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -319,6 +323,11 @@ void RegisterGameClasses(rt::Image* image)
     CreditsSection::RegisterClass(image);
     CreditsTitle::RegisterClass(image);
     CreditsScroller::RegisterClass(image);
+    CreditsActions::RegisterClass(image);
+    MainMenuScreen::RegisterClass(image);
+    NewItemsButton::RegisterClass(image);
+    PromoBanner::RegisterClass(image);
+    PromoBannerSource::RegisterClass(image);
     BackgroundOverlay::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);

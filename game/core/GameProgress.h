@@ -312,6 +312,12 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetLevelFlag(rt::String* key, bool value);
     static bool IsLevelFlagSet(rt::String* key);
     static void MarkKeyIfUnset(rt::String* key);
+    // A row of an episode's level list unlocked since the selection screen last showed it.
+    static bool IsRowJustUnlocked(int32_t episode, int32_t row);
+    static void SetRowJustUnlocked(int32_t episode, int32_t row, bool value);
+    // True while build option 11 is off; with it on, the bool of the one stored-flag key.
+    static constexpr const char* kStoredFlagKey = "stored_flag";
+    static bool GetStoredFlag();
 
     void Awake();
     void Update();

@@ -2,14 +2,24 @@
 // marked once, all in the store the storage flags choose.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
 
 namespace
 {
 constexpr const char* kIndexedCounterPrefix = "indexed_counter_";
 constexpr const char* kLevelFlagSuffix = "_level_flag";
+constexpr const char* kRowUnlockedFormat = "row_just_unlocked_%d_%d";
+
+rt::String* RowKey(int32_t episode, int32_t row)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, kRowUnlockedFormat, episode, row);
+    return rt::StringNew(key);
+}
 
 rt::String* CounterKey(int32_t key)
 {
@@ -43,4 +53,22 @@ void GameProgress::MarkKeyIfUnset(rt::String* key)
 {
     if (!HasKey(key, kLocal, nullptr))
         SetBool(key, true, kLocal);
+}
+
+bool GameProgress::IsRowJustUnlocked(int32_t episode, int32_t row)
+{
+    return GetBool(RowKey(episode, row), false, kLocal, nullptr);
+}
+
+void GameProgress::SetRowJustUnlocked(int32_t episode, int32_t row, bool value)
+{
+    SetBool(RowKey(episode, row), value, kLocal);
+}
+
+bool GameProgress::GetStoredFlag()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    const bool option11 =
+        !TorvoEngine::Object::RtIsNull(config) && config->m_data != nullptr && config->get_Option11();
+    return !option11 || GetBool(rt::StringNew(kStoredFlagKey), false, kLocal, nullptr);
 }

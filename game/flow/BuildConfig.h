@@ -38,6 +38,7 @@ struct BuildConfig : Singleton<BuildConfig>
     bool get_Option08() { return Data()->m_option08; }
     bool get_Option09() { return Data()->m_option09; }
     bool get_Option10() { return Data()->m_option10; }
+    bool get_Option11() { return Data()->m_option11; }
     bool get_Option12() { return Data()->m_option12; }
     bool get_Option13() { return Data()->m_option13; }
     bool IsText1Matching();

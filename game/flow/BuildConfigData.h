@@ -26,6 +26,7 @@ struct BuildConfigData : rt::Object
     bool m_option08;
     bool m_option09;
     bool m_option10;
+    bool m_option11;
     bool m_option12;
     bool m_option13;
 

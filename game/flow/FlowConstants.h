@@ -133,6 +133,7 @@ inline constexpr const char* kReturnedHomeKey = "returnedHome";
 // The folder prefix of level resource paths, removed before the built-in resources are asked.
 inline constexpr const char* kLevelResourcePrefix = "Assets/Resources/";
 inline constexpr const char* kLogLevelOutOfRange = "No level at index ";
+inline constexpr const char* kLogNoMidScene = "The level selection has no mid scene";
 // The name of the game object that carries the marker of a pending mode change.
 inline constexpr const char* kModeChangeMarkerName = "ModeChangeMarker";
 } // namespace game

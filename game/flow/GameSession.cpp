@@ -1,4 +1,5 @@
 #include "game/flow/GameSession.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 
 #include <climits>
 #include <string>
@@ -437,6 +438,42 @@ void GameSession::SelectEpisode(EpisodeView* view)
     for (int32_t i = 0; i < TE::Deref(view->get_StarRequirements())->get_Count(); ++i)
         m_pageStarRequirements->Add(view->get_StarRequirements()->get_Item(i));
     m_bonusLevelsUnlocked = (view->get_BonusFlagA() ? 1 : 0) + (view->get_BonusFlagB() ? 1 : 0);
+}
+
+void GameSession::CacheLevelSelection(LevelSelectScreen* screen)
+{
+    rt::Frame frame;
+    TE::Deref(screen);
+    m_returnScene = SessionSceneName();
+    m_levelKind = 1;
+    m_episodeIndex = screen->get_EpisodeIndex();
+    m_episodeSceneA = screen->GetStartSceneName();
+    m_episodeSceneB = screen->GetMidSceneName();
+    m_episodeSceneC = screen->GetEndSceneName();
+    m_midScenePage = screen->m_midScenePage;
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (int32_t i = 0; i < TE::Deref(screen->get_Levels())->get_Count(); ++i)
+        m_levels->Add(screen->get_Levels()->get_Item(i));
+    m_pageStarRequirements = rt::NewObject<rt::List<int32_t>>();
+    for (int32_t i = 0; i < TE::Deref(screen->get_RowRequirements())->get_Count(); ++i)
+        m_pageStarRequirements->Add(screen->get_RowRequirements()->get_Item(i));
+    m_pageCoverCount = (screen->m_coverSecondPage ? 1 : 0) + (screen->m_coverThirdPage ? 1 : 0);
+}
+
+void GameSession::PlayMidScene(int32_t page)
+{
+    m_midScenePage = page;
+    if (m_episodeSceneB == nullptr || rt::StringLength(m_episodeSceneB) == 0)
+    {
+        TE::Debug::Log(Str(game::kLogNoMidScene));
+        return;
+    }
+    Request(m_episodeSceneB, 5, true, true);
+}
+
+void GameSession::OpenOtherScene(int32_t value)
+{
+    LoadMode10Scene(value != 0);
 }
 
 void GameSession::SelectSetA()
@@ -1000,6 +1037,8 @@ void GameSession::RegisterClass(rt::Image* image)
         .field("m_levelJumpPending", &G::m_levelJumpPending, P)
         .field("m_levelJumpIndex", &G::m_levelJumpIndex, P)
         .field("m_recordingStarted", &G::m_recordingStarted, P)
+        .field("m_pageCoverCount", &G::m_pageCoverCount, P)
+        .field("m_midScenePage", &G::m_midScenePage, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
@@ -1043,6 +1082,12 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::StartNextLevelDirect>("StartNextLevelDirect")
         .method<&G::QuitGame>("QuitGame")
         .method<&G::SelectEpisode>("SelectEpisode")
+        .method<&G::CacheLevelSelection>("CacheLevelSelection")
+        .method<&G::PlayStartScene>("PlayStartScene")
+        .method<&G::PlayMidScene>("PlayMidScene")
+        .method<&G::PlayEndScene>("PlayEndScene")
+        .method<&G::PlaySceneThenLevel>("PlaySceneThenLevel")
+        .method<&G::OpenOtherScene>("OpenOtherScene")
         .method<&G::SelectSetA>("SelectSetA")
         .method<&G::SelectSetB>("SelectSetB")
         .method<&G::ClearEpisode>("ClearEpisode")

@@ -13,6 +13,7 @@
 
 struct GameData;
 struct EpisodeView;
+struct LevelSelectScreen;
 struct LevelReference;
 struct LevelComponent;
 struct EpisodeRecord;
@@ -77,6 +78,8 @@ struct GameSession : Singleton<GameSession>
     bool m_levelJumpPending;
     int32_t m_levelJumpIndex;
     bool m_recordingStarted;
+    int32_t m_pageCoverCount;
+    int32_t m_midScenePage;
 
     void Ctor();
     void Awake();
@@ -132,6 +135,18 @@ struct GameSession : Singleton<GameSession>
 
     // Selection.
     void SelectEpisode(EpisodeView* view);
+    // The selection of a level-selection screen: its episode, level and row-requirement lists and its
+    // three scene names (start, mid, end), and the number of page covers it shows.
+    void CacheLevelSelection(LevelSelectScreen* screen);
+    int32_t get_PageCoverCount() { return m_pageCoverCount; }
+    // The cached scenes of the selection: start (A), mid (B, with the page it follows) and end (C).
+    void PlayStartScene() { LoadEpisodeSceneA(); }
+    void PlayMidScene(int32_t page);
+    void PlayEndScene() { LoadEpisodeSceneC(false); }
+    // A level entry of the list after a scene: the level's index and name are stored, the scene loads.
+    void PlaySceneThenLevel(LevelReference* entry, rt::String* scene) { StartLevelInScene(entry, scene); }
+    // The other scene of the menus (the workshop); a nonzero value places it in front.
+    void OpenOtherScene(int32_t value);
     void SelectSetA();
     void SelectSetB(rt::Object* provider);
     void ClearEpisode();

@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
+#include "game/services/Ads.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/LocalTimeService.h"
 #include "game/services/NetworkTimeService.h"
@@ -84,6 +85,12 @@ void OnlineServicesManager::Awake()
         m_ownedTime = time;
         s_networkTime = time;
     }
+    if (s_ads == nullptr)
+    {
+        auto* ads = new game::LocalAds();
+        m_ownedAds = ads;
+        s_ads = ads;
+    }
     if (s_assets != nullptr)
         return;
     namespace fs = std::filesystem;
@@ -102,6 +109,14 @@ void OnlineServicesManager::Awake()
 
 void OnlineServicesManager::OnDestroy()
 {
+    if (m_ownedAds != nullptr)
+    {
+        auto* ads = static_cast<game::LocalAds*>(m_ownedAds);
+        if (s_ads == ads)
+            s_ads = nullptr;
+        delete ads;
+        m_ownedAds = nullptr;
+    }
     if (m_ownedTime != nullptr)
     {
         auto* time = static_cast<LocalTimeService*>(m_ownedTime);
@@ -143,6 +158,7 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_isStarted", &M::s_isStarted, P)
         .field("m_ownedAssets", &M::m_ownedAssets, P)
         .field("m_ownedTime", &M::m_ownedTime, P)
+        .field("m_ownedAds", &M::m_ownedAds, P)
         .staticField("s_sessionStarting", &M::s_sessionStarting, P)
         .staticField("s_analytics", &M::s_analytics, P)
         .staticField("s_session", &M::s_session, P)

@@ -13,6 +13,7 @@
 
 namespace game
 {
+class Ads;
 class Assets;
 class NetworkTimeService;
 }
@@ -64,6 +65,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // sign-in follows it.
     static bool get_IsInitialized() { return s_isStarted; }
     static game::Assets* get_Assets() { return s_assets; }
+    // The ads service (native: owned by whoever set it up; null = none). The scene's services object
+    // sets up the one of this machine when none was.
+    static inline game::Ads* s_ads = nullptr;
+    static game::Ads* get_Ads() { return s_ads; }
+    static void SetAds(game::Ads* ads) { s_ads = ads; }
     // The network-time service (native: owned by whoever set it up; null = none, so no server time).
     static inline game::NetworkTimeService* s_networkTime = nullptr;
     static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }
@@ -111,4 +117,5 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // network-time service was set up, the one on this machine.
     void* m_ownedAssets;
     void* m_ownedTime;
+    void* m_ownedAds;
 };

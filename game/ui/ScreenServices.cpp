@@ -2,8 +2,19 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
+
+void GameStateAccess::StartServices()
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: services started"));
+    OnlineServicesManager::RaiseSessionStarting();
+}
 
 void RegisterScreenServiceClasses(rt::Image* image)
 {
@@ -15,11 +26,13 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .staticField("s_instance", &G::s_instance, P)
         .field("m_state", &G::m_state, P)
         .field("m_changes", &G::m_changes, P)
+        .field("m_servicesStarted", &G::m_servicesStarted, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
         .method<&G::get_Instance>("get_Instance", S)
-        .method<&G::SetState>("SetState");
+        .method<&G::SetState>("SetState")
+        .method<&G::StartServices>("StartServices");
     using L = LoadingOverlay;
     rt::ClassBuilder<L>(image, game::kGameNamespace, "LoadingOverlay", rt::TypeAttr::Public)
         .staticField("s_shown", &L::s_shown, P)

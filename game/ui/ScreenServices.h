@@ -11,6 +11,8 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     // The state last set (the level controller reads it; 1 = playing, 0 = held by a menu).
     int32_t m_state;
     int32_t m_changes;
+    // The player's online session has been started by this holder.
+    bool m_servicesStarted;
 
     void Ctor()
     {
@@ -33,6 +35,9 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
         m_state = state;
         ++m_changes;
     }
+    // The start-up's services step: once per holder, the online services are told that the player's
+    // session is starting (its listeners turn automatic saving back on).
+    void StartServices();
 };
 
 struct LoadingOverlay : rt::Object

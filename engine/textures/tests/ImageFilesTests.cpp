@@ -523,6 +523,23 @@ TEST_F(TextureImageFiles, ImageDecodeCorpus)
     ImageCorpusEntry("adam7_truncated.png", std::vector<uint8_t>(adam7.begin(), adam7.end() - 20));
     ImageCorpusEntry("gamma.png",
                      WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455));
+    // The game's promo banner (the sample's banner image, 300 x 100) and a damaged copy cut in its data.
+    Image banner(300, 100, kTexFormatRGB24);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x)
+        {
+            uint8_t* p = banner.GetData() + (y * 300 + x) * 3;
+            const bool border = x < 4 || y < 4 || x >= 296 || y >= 96;
+            const bool stripe = ((x / 20) + (y / 20)) % 2 == 0;
+            p[0] = border ? 250 : stripe ? 40 : 230;
+            p[1] = border ? 250 : stripe ? (uint8_t)(120 + y) : 120;
+            p[2] = border ? 250 : stripe ? 200 : (uint8_t)(30 + x / 3);
+        }
+    std::vector<uint8_t> bannerPng;
+    ASSERT_TRUE(EncodeImageToPNG(banner, bannerPng));
+    ImageCorpusEntry("promo_banner.png", bannerPng);
+    ImageCorpusEntry("promo_banner_damaged.png",
+                     std::vector<uint8_t>(bannerPng.begin(), bannerPng.begin() + bannerPng.size() / 2));
 
     std::vector<uint8_t> rgbPixels(16 * 16 * 3);
     for (size_t i = 0; i < rgbPixels.size(); ++i)

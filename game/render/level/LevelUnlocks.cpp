@@ -163,6 +163,29 @@ bool LevelUnlocks::IsLevelUnlocked(int32_t episodeIndex, int32_t levelIndex)
     return sum >= required;
 }
 
+bool LevelUnlocks::IsRowBought(int32_t episodeIndex, int32_t levelIndex)
+{
+    if (!IsLevelIndexValid(episodeIndex, levelIndex))
+        return false;
+    const int32_t first = levelIndex - levelIndex % 5;
+    return GameProgress::IsLevelFlagSet(LevelName(episodeIndex, first));
+}
+
+bool LevelUnlocks::IsRowOpen(int32_t episodeIndex, int32_t levelIndex)
+{
+    const int32_t row = levelIndex / 5;
+    if (row <= 0)
+        return true;
+    const int32_t previousFirst = (row - 1) * 5;
+    return IsLevelUnlocked(episodeIndex, previousFirst) || IsRowBought(episodeIndex, previousFirst) ||
+           IsRowBought(episodeIndex, levelIndex);
+}
+
+bool LevelUnlocks::GetRowOfferFlag(int32_t episodeIndex, int32_t levelIndex)
+{
+    return levelIndex > 0 && levelIndex % 5 == 0 && !IsRowBought(episodeIndex, levelIndex);
+}
+
 bool LevelUnlocks::AreAllOrdinaryLevelsCompleted()
 {
     return AllEpisodeLevelsCompleted(false);

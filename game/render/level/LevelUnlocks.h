@@ -40,6 +40,21 @@ struct LevelUnlocks
     // every ordinary level; else an ordinary level once its previous level is completed, a fifth level
     // once the four levels before it hold the stars of its group.
     static bool IsLevelUnlocked(int32_t episodeIndex, int32_t levelIndex);
+    // --- rows of five ---
+
+    // Whether the row of the level is open for play or for an offer: the first row always, a later
+    // row once the first level of the row before is unlocked or bought.
+    static bool IsRowOpen(int32_t episodeIndex, int32_t levelIndex);
+    // Whether a row-unlock offer belongs on the level's button: the first level of a later row whose
+    // row is not bought yet.
+    static bool GetRowOfferFlag(int32_t episodeIndex, int32_t levelIndex);
+    // A row is bought when its first level carries the level flag.
+    static bool IsRowBought(int32_t episodeIndex, int32_t levelIndex);
+    // The stars of the four levels before a special level and its row's requirement.
+    static void GetRowStars(int32_t episodeIndex, int32_t levelIndex, int32_t* collected, int32_t* required)
+    {
+        GetStarSums(episodeIndex, levelIndex, collected, required);
+    }
     static bool AreAllOrdinaryLevelsCompleted();
     // Every level completed and every special level with stars.
     static bool AreAllLevelsCompleted();

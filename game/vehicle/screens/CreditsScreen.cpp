@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
@@ -13,7 +16,12 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameTags.h"
+#include "game/flow/BuildConfig.h"
+#include "game/liveops/LiveEventPopup.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/ExternalLinks.h"
+#include "game/ui/MainMenuScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -40,8 +48,10 @@ void CreditsSection::CreateLabel(rt::String* text, bool isTitle, float x, float 
         auto* label = rt::As<TE::GameObject>(TE::Object::Instantiate(m_labelPrefab));
         if (!TE::Object::op_Implicit(label))
             return;
+        // The label sits in the section's space: parented without keeping its world position, then
+        // moved by the offset.
         TE::Transform* transform = label->get_transform();
-        transform->set_parent(get_transform());
+        transform->SetParent(get_transform(), false);
         TE::Vector3 offset{x, y, z};
         if (shadow)
             offset = offset + m_shadowOffset;
@@ -129,6 +139,13 @@ void CreditsScroller::MoveTo(float y)
     transform->set_position(m_position);
 }
 
+void CreditsScroller::Awake()
+{
+    // A column that comes up without labels lays out its sections now.
+    if (GetComponentsInChildren<TE::TextMesh>()->Length() == 0)
+        Layout();
+}
+
 void CreditsScroller::Start()
 {
     if (m_isStatic)
@@ -139,6 +156,9 @@ void CreditsScroller::Start()
     for (TE::TextMesh* label : *labels)
         end = std::max(end, -label->get_transform()->get_localPosition().y);
     m_endY = end + kEndMargin;
+    TE::Debug::Log(rt::StringNew(("CreditsScroller: " + std::to_string(labels->Length()) +
+                                  " labels, the column wraps at " + std::to_string(static_cast<int>(m_endY)))
+                                     .c_str()));
 }
 
 float CreditsScroller::Glide(TE::Vector3& velocity, float dt)
@@ -169,12 +189,14 @@ void CreditsScroller::Update()
     const bool held = pointer != nullptr && pointer->held;
     if (ended)
         m_autoScroll = true;
+    // While a live-event popup shows, the column scrolls by itself and ignores the finger.
+    const bool popupShown = LiveEventPopup::get_IsShown();
     if (began)
     {
         m_autoScroll = false;
         m_lastTouchWorld = worldOf(pointer->position);
     }
-    else if (!held)
+    else if (!held || popupShown)
     {
         const float axis = TE::Input::GetAxis(rt::StringNew(kScrollAxis));
         if (axis != 0.0f)
@@ -182,7 +204,7 @@ void CreditsScroller::Update()
         else if (m_velocity.get_magnitude() > 0.01f)
             y += Glide(m_velocity, dt);
     }
-    else
+    if (held && !popupShown)
     {
         const TE::Vector3 world = worldOf(pointer->position);
         const TE::Vector3 delta = world - m_lastTouchWorld;
@@ -190,7 +212,7 @@ void CreditsScroller::Update()
         m_lastTouchWorld = world;
         y += delta.y;
     }
-    if (m_autoScroll)
+    if (m_autoScroll || popupShown)
         y += dt * kAutoSpeed;
     if (y < kTop)
         y = m_endY;
@@ -228,6 +250,72 @@ void CreditsScroller::JumpToEnd()
 {
     if (!m_isStatic)
         MoveTo(m_endY);
+}
+
+rt::String* CreditsScroller::VersionText()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    const bool live = !TE::Object::RtIsNull(config) && config->m_data != nullptr;
+    rt::String* version = live ? config->get_AppVersion() : nullptr;
+    rt::String* label = live ? config->get_BuildLabel() : nullptr;
+    const std::string v = version != nullptr ? rt::StringToUtf8(version) : std::string("?");
+    const std::string l = label != nullptr ? rt::StringToUtf8(label) : std::string();
+    return rt::StringNew(("v" + v + (l.empty() ? std::string() : " (" + l + ")")).c_str());
+}
+
+void CreditsScroller::ShowVersion()
+{
+    for (const char* name : {kVersionAnimA, kVersionAnimB})
+    {
+        TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(name));
+        TE::Animation* animation =
+            TE::Object::op_Implicit(holder) ? holder->GetComponent<TE::Animation>() : nullptr;
+        if (!TE::Object::op_Implicit(animation))
+            continue;
+        animation->set_wrapMode(static_cast<TE::WrapMode>(2));
+        animation->Play(rt::StringNew(kVersionClip));
+    }
+    rt::String* text = VersionText();
+    for (const char* name : {kVersionText, kVersionShadow})
+    {
+        TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(name));
+        TE::TextMesh* mesh = TE::Object::op_Implicit(holder) ? holder->GetComponent<TE::TextMesh>() : nullptr;
+        if (TE::Object::op_Implicit(mesh))
+            mesh->set_text(text);
+    }
+}
+
+void CreditsScroller::OpenLink6()
+{
+    ExternalLinks::Open(6);
+}
+
+void CreditsScroller::OpenLink7()
+{
+    ExternalLinks::Open(7);
+}
+
+void CreditsActions::ActivateMenu()
+{
+    TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(MainMenuScreen::kObjectName));
+    MainMenuScreen* menu = TE::Object::op_Implicit(holder) ? holder->GetComponent<MainMenuScreen>() : nullptr;
+    if (TE::Object::op_Implicit(menu))
+        menu->ShowMenu();
+}
+
+void CreditsActions::ReportCompletion()
+{
+    if (AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kAchievementId), 100.0f);
+}
+
+void CreditsActions::RegisterClass(rt::Image* image)
+{
+    using A = CreditsActions;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "CreditsActions",
+                                           rt::TypeAttr::Public)
+        .method<&A::ActivateMenu>("ActivateMenu")
+        .method<&A::ReportCompletion>("ReportCompletion", rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 
 void CreditsSection::RegisterClass(rt::Image* image)
@@ -274,10 +362,14 @@ void CreditsScroller::RegisterClass(rt::Image* image)
         .constructor<&S::Ctor>()
         .method<&S::Layout>("Layout")
         .method<&S::ClearLabels>("ClearLabels")
+        .method<&S::Awake>("Awake")
         .method<&S::Start>("Start")
         .method<&S::Update>("Update")
         .method<&S::ResetToStart>("ResetToStart")
         .method<&S::JumpToEnd>("JumpToEnd")
         .method<&S::AddVelocitySample>("AddVelocitySample")
-        .method<&S::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .method<&S::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&S::ShowVersion>("ShowVersion", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&S::OpenLink6>("OpenLink6", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&S::OpenLink7>("OpenLink7", rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

@@ -72,6 +72,7 @@ struct CreditsScroller : TorvoEngine::MonoBehaviour
     void Ctor();
     void Layout();
     void ClearLabels();
+    void Awake();
     void Start();
     void Update();
     void ResetToStart();
@@ -81,8 +82,30 @@ struct CreditsScroller : TorvoEngine::MonoBehaviour
     // The glide of one frame of `dt` seconds: the y moved, and the velocity left in `velocity`.
     static float Glide(TorvoEngine::Vector3& velocity, float dt);
 
+    // The version display: two animated objects loop their clip; the version text (the build's app
+    // version and build label) goes to the text and its shadow.
+    static constexpr const char* kVersionAnimA = "VersionBadge";
+    static constexpr const char* kVersionAnimB = "VersionBadgeShadow";
+    static constexpr const char* kVersionClip = "VersionPulse";
+    static constexpr const char* kVersionText = "VersionText";
+    static constexpr const char* kVersionShadow = "VersionTextShadow";
+    static void ShowVersion();
+    static rt::String* VersionText();
+    static void OpenLink6();
+    static void OpenLink7();
+
     static void RegisterClass(rt::Image* image);
 
 private:
     void MoveTo(float y);
+};
+
+// What the credits' buttons call besides the scroller: back to the main menu, and the achievement of
+// having watched the credits.
+struct CreditsActions : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kAchievementId = "achievement_credits";
+    void ActivateMenu();
+    static void ReportCompletion();
+    static void RegisterClass(rt::Image* image);
 };

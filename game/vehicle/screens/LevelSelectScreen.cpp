@@ -1,7 +1,9 @@
 #include "game/vehicle/screens/LevelSelectScreen.h"
 
 #include <algorithm>
+#include <string>
 
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
@@ -10,12 +12,16 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/render/level/LevelReference.h"
+#include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
 #include "game/ui/ScreenServices.h"
@@ -64,6 +70,17 @@ float EdgeShift()
     return aspect < 1.45f ? 4.0f * aspect / 1.45f : 4.0f;
 }
 
+bool ProgressiveUnlockOn()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    return !TE::Object::RtIsNull(config) && config->m_data != nullptr && config->get_Option08();
+}
+
+void SelectLog(const std::string& line)
+{
+    TE::Debug::Log(rt::StringNew(("LevelSelectScreen: " + line).c_str()));
+}
+
 bool ButtonShown(PressButton* button)
 {
     return TE::Object::op_Implicit(button) && button->get_gameObject()->get_activeSelf();
@@ -78,6 +95,7 @@ void LevelSelectScreen::Ctor()
     m_levels = rt::NewObject<rt::List<LevelReference*>>();
     m_rowRequirements = rt::NewObject<rt::List<int32_t>>();
     m_pageDots = rt::NewObject<rt::List<PageDot*>>();
+    m_rowOffers = rt::NewObject<rt::List<RowUnlockOffer*>>();
     GameBehaviour::Ctor();
 }
 
@@ -116,10 +134,37 @@ TE::Vector3 LevelSelectScreen::GetGridLeftEdge()
 
 rt::String* LevelSelectScreen::PageKey()
 {
+    if (m_pageKey != nullptr)
+        return m_pageKey;
+    // In mode 4 the session's mode text; outside it the session has no stable text (a new random number
+    // on every call would save the page every frame under a new key and never find it again), so the key
+    // names the episode. The screen keeps the key it made first.
     GameSession* session = GameSession::get_Instance();
-    rt::String* prefix =
-        TE::Object::op_Implicit(session) ? session->GetMode4TextOrRandom() : rt::StringNew("");
-    return rt::StringConcat(prefix, rt::StringNew(kPageKeySuffix));
+    rt::String* prefix = rt::StringNew("");
+    if (TE::Object::op_Implicit(session))
+        prefix = session->get_IsMode4() ? session->GetMode4TextOrRandom()
+                                        : rt::StringNew(("episode" + std::to_string(m_episodeIndex)).c_str());
+    m_pageKey = rt::StringConcat(prefix, rt::StringNew(kPageKeySuffix));
+    return m_pageKey;
+}
+
+rt::List<LevelReference*>* LevelSelectScreen::KnownLevels(rt::List<LevelReference*>* levels)
+{
+    auto* known = rt::NewObject<rt::List<LevelReference*>>();
+    int32_t skipped = 0;
+    for (int32_t i = 0; levels != nullptr && i < levels->get_Count(); ++i)
+    {
+        LevelReference* entry = levels->get_Item(i);
+        rt::String* name =
+            entry != nullptr && entry->get_AssetPath() != nullptr ? entry->get_LevelName() : nullptr;
+        if (name == nullptr || rt::StringLength(name) == 0)
+            ++skipped;
+        else
+            known->Add(entry);
+    }
+    if (skipped > 0)
+        SelectLog(std::to_string(skipped) + " level entries without a level name skipped");
+    return known;
 }
 
 void LevelSelectScreen::Start()
@@ -127,6 +172,21 @@ void LevelSelectScreen::Start()
     if (GameTime::get_IsPaused())
         GameTime::SetPaused(false);
     m_currentPage = UserSettings::GetInt(PageKey(), 0);
+
+    // A pending unlock notice shows once. With the progressive unlock on, the first page also gets the
+    // notice command on the next frame.
+    rt::String* noticeKey = rt::StringNew(kUnlockNoticeKey);
+    if (GameProgress::GetBool(noticeKey, false, GameProgress::kLocal, nullptr))
+    {
+        GameProgress::DeleteKey(noticeKey, GameProgress::kLocal);
+        if (!ProgressiveUnlockOn())
+            LevelUnlocks::ShowUnlockNotice();
+        else if (m_currentPage == 0)
+        {
+            EventManager::SendNextFrame<IntFlagPairEvent>(this, IntFlagPairEvent{kNoticeCommand, false});
+            LevelUnlocks::ShowUnlockNotice();
+        }
+    }
 
     auto* data = rt::As<GameData>(get_GameData());
     EpisodeRecord* episode = nullptr;
@@ -140,16 +200,24 @@ void LevelSelectScreen::Start()
         if (episode->get_PageStarRequirements() != nullptr)
             m_rowRequirements = episode->get_PageStarRequirements();
     }
+    m_levels = KnownLevels(m_levels);
     m_pageCount = PageCountFor(m_levels->get_Count(), m_levelsPerPage);
     TE::Transform* gridChild = get_transform()->Find(rt::StringNew(kGridName));
     m_grid = TE::Object::op_Implicit(gridChild) ? gridChild->GetComponent<LevelGrid>() : nullptr;
     m_lastScreenWidth = TE::Screen::get_width();
     m_lastScreenHeight = TE::Screen::get_height();
     m_currentPage = ClampPage(m_currentPage, m_pageCount);
+    if (GameSession* session = GameSession::get_Instance(); TE::Object::op_Implicit(session))
+        session->CacheLevelSelection(this);
+    BuildLevelButtons();
     BuildPageDots();
     Layout(m_currentPage);
     if (DeviceInfo::get_IsDevice() || m_pageCount == 0)
         ShowArrows(false, false);
+    if (GameProgress::GetInt(rt::StringNew(kIntroEventKey), 0, GameProgress::kLocal, nullptr) > 0)
+        EventManager::Send<IntFlagPairEvent>(IntFlagPairEvent{0, true});
+    SelectLog("page " + std::to_string(m_currentPage) + " of " + std::to_string(m_pageCount) + ", " +
+              std::to_string(m_levels->get_Count()) + " levels");
 }
 
 TE::Vector3 LevelSelectScreen::ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
@@ -173,11 +241,17 @@ void LevelSelectScreen::Layout(int32_t page)
     if (TE::Object::op_Implicit(m_grid))
     {
         TE::Transform* strip = m_grid->get_transform();
+        const bool lowerFirstRow = m_episodeIndex >= 1 && !GameProgress::GetStoredFlag();
         for (int32_t n = strip->get_childCount() - 1; n >= 0; --n)
         {
             const TE::Vector3 at = ButtonScreenPoint(n, page, TE::Screen::get_width(),
                                                      TE::Screen::get_height(), columns, m_levelsPerPage);
-            strip->GetChild(n)->set_position(WorldPoint(at.x, at.y, at.z));
+            TE::Vector3 world = WorldPoint(at.x, at.y, at.z);
+            // The first row of the first page of a later episode sits 10 units nearer while the
+            // stored flag is off.
+            if (lowerFirstRow && n < kRowLength && n / m_levelsPerPage == 0)
+                world.z -= kFirstRowLowering;
+            strip->GetChild(n)->set_position(world);
         }
         m_rightDragLimit = -WorldX(static_cast<float>(m_pageCount) * w - w / 4.0f);
         m_leftDragLimit = -WorldX(w / 4.0f);
@@ -273,7 +347,10 @@ void LevelSelectScreen::Update()
         strip->set_position(moved);
         const bool settled = TE::Vector3::Distance(moved, target) < kSettleDistance;
         if (settled && UserSettings::GetInt(PageKey(), -1) != m_currentPage)
+        {
             UserSettings::SetInt(PageKey(), m_currentPage);
+            SelectLog("page " + std::to_string(m_currentPage) + " saved");
+        }
         if (!DeviceInfo::get_IsDevice() && m_pageCount > 0)
         {
             ShowArrows(settled, settled);
@@ -371,6 +448,7 @@ void LevelSelectScreen::OnEnable()
 
 void LevelSelectScreen::OnDisable()
 {
+    ReleaseLevelStart();
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelSelectScreen::OnKey>(this));
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &LevelSelectScreen::OnCommand>(this));
@@ -393,6 +471,14 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using F = FirstPlayScene;
+    rt::ClassBuilder<F>(image, game::kGameNamespace, "FirstPlayScene",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_enabled", &F::m_enabled, Pub)
+        .field("m_sceneName", &F::m_sceneName, Pub)
+        .field("m_seenKey", &F::m_seenKey, Pub)
+        .constructor<&F::Ctor>();
+    RowUnlockOffer::RegisterClass(image);
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelSelectScreen",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_levelButtonPrefab", &L::m_levelButtonPrefab, Pub)
@@ -429,6 +515,10 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
         .field("m_dialogOpen", &L::m_dialogOpen, P)
         .field("m_pageCover", &L::m_pageCover, P)
         .field("m_levelStarting", &L::m_levelStarting, P)
+        .field("m_waitingForBundle", &L::m_waitingForBundle, P)
+        .field("m_inputLock", &L::m_inputLock, P)
+        .field("m_rowOffers", &L::m_rowOffers, P)
+        .field("m_pageKey", &L::m_pageKey, P)
         .constructor<&L::Ctor>()
         .method<&L::get_Levels>("get_Levels")
         .method<&L::set_Levels>("set_Levels")
@@ -448,7 +538,31 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
         .method<&L::GetGridLeftEdge>("GetGridLeftEdge", S)
         .method<&L::OnKey>("OnKey")
         .method<&L::OnUiEvent>("OnUiEvent")
-        .method<&L::OnCommand>("OnCommand");
+        .method<&L::OnCommand>("OnCommand")
+        .method<&L::BuildLevelButtons>("BuildLevelButtons")
+        .method<&L::GetLevelLabel>("GetLevelLabel", S)
+        .method<&L::OnRowOfferPressed>("OnRowOfferPressed")
+        .method<&L::OnRowUnlocked>("OnRowUnlocked")
+        .method<&L::PlayRowUnlockEffect>("PlayRowUnlockEffect")
+        .method<&L::OnLevelPressed>("OnLevelPressed")
+        .method<&L::OnLevelEntryPressed>("OnLevelEntryPressed")
+        .method<&L::WaitAndStartLevel>("WaitAndStartLevel")
+        .method<&L::PlayStartScene>("PlayStartScene")
+        .method<&L::PlayStartSceneThenLevel>("PlayStartSceneThenLevel")
+        .method<&L::PlayMidSceneThenLevel>("PlayMidSceneThenLevel")
+        .method<&L::PlayMidScene>("PlayMidScene", S)
+        .method<&L::PlayEndScene>("PlayEndScene", S)
+        .method<&L::OpenOtherScene>("OpenOtherScene", S)
+        .method<&L::GoBack>("GoBack", S)
+        .method<&L::LogModeEvent>("LogModeEvent")
+        .method<&L::LogEvent>("LogEvent", S)
+        .method<&L::ShowOverlay>("ShowOverlay")
+        .method<&L::ShowUnlockHint>("ShowUnlockHint", S)
+        .method<&L::GetStartSceneName>("GetStartSceneName")
+        .method<&L::GetMidSceneName>("GetMidSceneName")
+        .method<&L::GetEndSceneName>("GetEndSceneName")
+        .method<&L::OnDestroy>("OnDestroy");
+
     rt::ClassBuilder<GridEdgeAligner, TE::MonoBehaviour>(image, game::kGameNamespace, "GridEdgeAligner",
                                                          rt::TypeAttr::Public)
         .method<&GridEdgeAligner::Start>("Start");

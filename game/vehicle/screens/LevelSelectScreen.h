@@ -8,12 +8,26 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
 
 struct LevelGrid;
 struct LevelReference;
 struct PageDot;
 struct PressButton;
+struct RowUnlockOffer;
+
+// The scene a player sees once before the first level: whether it is on, its scene and the progress
+// key that marks it seen.
+struct FirstPlayScene : rt::Object
+{
+    bool m_enabled;
+    rt::String* m_sceneName;
+    rt::String* m_seenKey;
+
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
 
 struct LevelSelectScreen : GameBehaviour
 {
@@ -29,6 +43,40 @@ struct LevelSelectScreen : GameBehaviour
     static constexpr const char* kGridName = "LevelGrid";
     static constexpr const char* kDotsName = "PageDots";
     static constexpr const char* kDotPrefix = "PageDot";
+    // Start: a pending unlock notice (its flag deleted once shown), and the value that sends the
+    // int-and-flag event (0, true) when above 0.
+    static constexpr const char* kUnlockNoticeKey = "levelSelect_unlockNotice";
+    static constexpr const char* kIntroEventKey = "levelSelect_introPending";
+    static constexpr int32_t kNoticeCommand = 31;
+    static constexpr float kFirstRowLowering = 10.0f;
+    // The children of a level button, found by name.
+    static constexpr const char* kButtonName = "LevelButton";
+    static constexpr const char* kNumberChild = "Number";
+    static constexpr const char* kLockChild = "Lock";
+    static constexpr const char* kOpenChild = "Open";
+    static constexpr const char* kSecondOpenChild = "Open2";
+    static constexpr const char* kRequirementChild = "Requirement";
+    static constexpr const char* kExtraChild = "Extra";
+    static constexpr const char* kStarChildA = "StarA"; // StarA0 ... StarA2: the first look
+    static constexpr const char* kStarChildB = "StarB"; // StarB0 ... StarB2: the second look
+    static constexpr const char* kRequirementSeparator = "/";
+    // Labels of the special levels (levels 5, 10, ... 45) and the text past them.
+    static constexpr const char* kSpecialLabelBeyond = "?";
+    // A scene counts as seen when the progress int under its name plus this is 1.
+    static constexpr const char* kSceneSeenSuffix = "_seen";
+    // The members re-pointed buttons call: level 1 before the start scene was seen, level 16 before
+    // the mid scene was seen, and a locked row's first level that offers the row.
+    static constexpr const char* kFirstLevelMember = "PlayStartSceneThenLevel";
+    static constexpr const char* kMidLevelMember = "PlayMidSceneThenLevel";
+    static constexpr const char* kOfferMember = "OnRowOfferPressed";
+    static constexpr const char* kLevelPressMember = "OnLevelPressed";
+    static constexpr const char* kLevelEntryPressMember = "OnLevelEntryPressed";
+    // The row cost: the configured int under this format with the row, else row * 5 + 20.
+    static constexpr const char* kRowCostKeyFormat = "row_unlock_cost_%d";
+    static constexpr const char* kLevelPressEvent = "level_select_press";
+    static constexpr const char* kModeEvent = "level_select_mode";
+    static constexpr const char* kEventValueKey = "value";
+    static constexpr const char* kRowUnlockEvent = "row_unlocked";
 
     TorvoEngine::GameObject* m_levelButtonPrefab;
     TorvoEngine::GameObject* m_specialLevelButtonPrefab;
@@ -46,7 +94,7 @@ struct LevelSelectScreen : GameBehaviour
     rt::Array<TorvoEngine::GameObject*>* m_challengeMarkerPrefabs;
     bool m_coverSecondPage;
     bool m_coverThirdPage;
-    TorvoEngine::Component* m_firstPlayScene;
+    FirstPlayScene* m_firstPlayScene;
     rt::List<LevelReference*>* m_levels;
     rt::List<int32_t>* m_rowRequirements;
     rt::List<PageDot*>* m_pageDots;
@@ -64,6 +112,13 @@ struct LevelSelectScreen : GameBehaviour
     bool m_dialogOpen;
     TorvoEngine::GameObject* m_pageCover;
     bool m_levelStarting;
+    // Run time: a level start waits for its bundle; the input lock it holds meanwhile.
+    bool m_waitingForBundle;
+    rt::Object* m_inputLock;
+    // Run time: the row offers of this build of the buttons, by row (null: none).
+    rt::List<RowUnlockOffer*>* m_rowOffers;
+    // Run time: the key the current page is saved under (made once).
+    rt::String* m_pageKey;
 
     void Ctor();
     rt::List<LevelReference*>* get_Levels() { return m_levels; }
@@ -90,20 +145,91 @@ struct LevelSelectScreen : GameBehaviour
     void OnCommand(UICommandEvent event) { OnUiEvent(event.command); }
     // The page a stored or requested page comes to: within the pages, and 0 with no full page.
     static int32_t ClampPage(int32_t page, int32_t pageCount);
+    // The entries of a level list that name a level; the others are skipped with one log line.
+    static rt::List<LevelReference*>* KnownLevels(rt::List<LevelReference*>* levels);
     // The page count of `levels` levels, `perPage` to a page (a trailing partial page does not count).
     static int32_t PageCountFor(int32_t levels, int32_t perPage);
     // The screen point (pixels, z 20) of button `n` with page `page` in view on a W x H screen.
     static TorvoEngine::Vector3 ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
                                                   int32_t columns, int32_t perPage);
 
+    // Level buttons, stars and row unlocks.
+    void BuildLevelButtons();
+    static rt::String* GetLevelLabel(int32_t index);
+    void SetupOpenButton(PressButton* button, int32_t index, bool special);
+    void SetupLockedButton(PressButton* button, int32_t index, bool special, bool offer,
+                           bool showRequirement);
+    void SetupRowRequirementText(PressButton* button, int32_t index, bool show);
+    RowUnlockOffer* AttachRowUnlockOffer(PressButton* button, int32_t row, int32_t page, int32_t episode,
+                                         bool previousDone);
+    void PlayRowUnlockEffect();
+    void OnRowUnlocked(RowUnlockEvent event);
+    // The press on a locked row's first level: buys the row through its offer.
+    void OnRowOfferPressed(rt::String* row);
+    // The cost of row r: the configured int when above 0, else r * 5 + 20.
+    static int32_t RowCost(int32_t row);
+    // Whether the scene of that name has been seen (its progress int is 1).
+    static bool SceneSeen(rt::String* scene);
+
+    // Starting levels and scenes.
+    void OnLevelPressed(rt::String* index);
+    void OnLevelEntryPressed(rt::String* index);
+    rt::Iterator WaitAndStartLevel(rt::String* bundle, int32_t index);
+    void PlayStartScene();
+    void PlayStartSceneThenLevel(rt::String* index);
+    void PlayMidSceneThenLevel(rt::String* index);
+    static void PlayMidScene(int32_t index);
+    static void PlayEndScene();
+    static void OpenOtherScene();
+    static void GoBack();
+    void LogModeEvent();
+    static void LogEvent(rt::String* name, rt::String* value);
+    void ShowOverlay();
+    static void ShowUnlockHint();
+    // The scene names of the three scene buttons (the mid one null without its button).
+    rt::String* GetStartSceneName();
+    rt::String* GetMidSceneName();
+    rt::String* GetEndSceneName();
+    void OnDestroy();
+
     static void RegisterClass(rt::Image* image);
 
 private:
+    // The first-play check of the level starts: the scene first once per player, else the level.
+    bool PlayFirstSceneInstead(LevelReference* entry);
+    void ReleaseLevelStart();
     void TurnTo(int32_t page);
     void RefreshDots();
     rt::String* PageKey();
     void ShowArrows(bool previous, bool next);
     void PlaceSceneButtons();
+};
+
+// The offer of one locked row of five levels: buying it spends its cost from the balance (nothing when
+// the balance is short), a reward grants it for nothing; either marks the row's levels bought and
+// just unlocked and reloads the screen, which plays the unlock effect once. While its dialog is open
+// the screen's paging input is ignored.
+struct RowUnlockOffer : rt::Object
+{
+    int32_t m_episode;
+    int32_t m_row;
+    LevelSelectScreen* m_screen;
+    rt::Array<rt::String*>* m_levelNames;
+    int32_t m_cost;
+
+    void Ctor() {}
+    // Whether the row is bought already (its first level carries the level flag).
+    bool IsBought();
+    // Buys the row; false when it was bought already or the balance is short (nothing changes then).
+    bool UnlockRow();
+    void MarkRowUnlocked();
+    void BlockForDialog();
+    void UnblockForDialog();
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    void Grant();
 };
 
 // Puts its object's local x on the level-selection grid's left edge when the scene has the screen.

@@ -21,6 +21,7 @@
 #include "game/services/BackendSyncComponent.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/ScreenServices.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -249,6 +250,8 @@ rt::Iterator StartupSequence::MainSequence()
     co_yield StartCoroutine(ShowSplashes());
     while (m_waitingForAnswer)
         co_yield nullptr;
+    if (GameStateAccess* holder = GameStateAccess::get_Instance())
+        holder->StartServices();
     // The waits count the fixed step of the game's clock per frame, so a stalled start ends after the
     // same number of frames on every machine.
     float t = kWaitLimit;

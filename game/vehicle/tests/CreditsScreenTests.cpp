@@ -5,11 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/liveops/LiveEventPopup.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/ExternalLinks.h"
+#include "game/ui/MainMenuScreen.h"
 #include "game/vehicle/screens/CreditsScreen.h"
+#include "game/vehicle/screens/PromoBanner.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace credits_tests
 {
@@ -104,3 +116,105 @@ TEST_F(Credits, AStaticScrollerNeitherStartsNorMoves)
     EXPECT_EQ(scroller->m_endY, -1.0f);
 }
 } // namespace credits_tests
+
+namespace credits_action_tests
+{
+namespace TE = TorvoEngine;
+using Id = TE::icall::Id;
+
+std::vector<std::string> g_opened;
+bool g_held = false;
+
+class CreditsActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_opened.clear();
+        gametest::ReplaceBody<Id::Application_OpenURL>([](rt::String* url)
+                                                       { g_opened.push_back(rt::StringToUtf8(url)); });
+        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> TE::GameObject*
+                                                                    { return nullptr; });
+        gametest::ReplaceBody<Id::Input_GetAxis>([](rt::String*) { return 0.0f; });
+        gametest::ReplaceBody<Id::Time_get_deltaTime>([] { return 0.5f; });
+        LiveEventPopup::Hide();
+    }
+    void TearDown() override
+    {
+        LiveEventPopup::Hide();
+        Singleton<InputLockRegistry>::s_instance = nullptr;
+        Singleton<AchievementManager>::s_instance = nullptr;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+};
+
+TEST_F(CreditsActionsTest, TheLinksOpenTheirFixedAddressesAndAnUnknownNumberNone)
+{
+    CreditsScroller::OpenLink6();
+    CreditsScroller::OpenLink7();
+    MenuOptionPanel::OpenLink(99);
+    ASSERT_EQ(g_opened.size(), 2u);
+    EXPECT_EQ(g_opened[0], ExternalLinks::AddressOf(6));
+    EXPECT_EQ(g_opened[1], ExternalLinks::AddressOf(7));
+    EXPECT_NE(g_opened[0], g_opened[1]);
+}
+
+TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnoresTheFinger)
+{
+    InputLockRegistry::s_lockCount = 0;
+    auto* input = gametest::Create<InputLockRegistry>();
+    Singleton<InputLockRegistry>::s_instance = input;
+    auto* scroller = gametest::Create<CreditsScroller>();
+    scroller->m_endY = 100.0f;
+    scroller->get_transform()->set_position(TE::Vector3{0.0f, 30.0f, 0.0f});
+    PointerRecord* pointer = input->m_targets->get_Item(0);
+    *pointer = PointerRecord{};
+    pointer->held = true;
+    pointer->position = TE::Vector2{0.0f, 0.0f};
+    scroller->Update();
+    EXPECT_EQ(scroller->get_transform()->get_position().y, 30.0f) << "held still: no scrolling";
+    LiveEventPopup::Show();
+    pointer->position = TE::Vector2{0.0f, 500.0f};
+    scroller->Update();
+    EXPECT_EQ(scroller->get_transform()->get_position().y, 30.0f + 0.5f * 1.5f)
+        << "the popup: auto-scroll, the drag is ignored";
+}
+
+std::map<gametest::NativeObject*, std::string> g_meshTexts;
+
+TEST_F(CreditsActionsTest, TheVersionTextGoesToTheTextAndItsShadow)
+{
+    gametest::ReplaceBody<Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t)
+        { g_meshTexts[gametest::NativeOf(m->get_gameObject())] = t ? rt::StringToUtf8(t) : std::string(); });
+    g_meshTexts.clear();
+    auto* text = gametest::Create<TE::TextMesh>();
+    gametest::Place(text, CreditsScroller::kVersionText, nullptr);
+    auto* shadow = gametest::Create<TE::TextMesh>();
+    gametest::Place(shadow, CreditsScroller::kVersionShadow, nullptr);
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","buildLabel":"b17"})");
+    CreditsScroller::ShowVersion();
+    EXPECT_EQ(g_meshTexts[gametest::NativeOf(text->get_gameObject())], "v1.4.0 (b17)");
+    EXPECT_EQ(g_meshTexts[gametest::NativeOf(shadow->get_gameObject())], "v1.4.0 (b17)");
+    Singleton<BuildConfig>::s_instance = nullptr;
+}
+
+TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
+{
+    auto* menu = gametest::Create<MainMenuScreen>();
+    gametest::Place(menu, MainMenuScreen::kObjectName, nullptr);
+    auto* panel = gametest::Create<MainMenuScreen>();
+    menu->m_menuPanel = panel->get_gameObject();
+    panel->get_gameObject()->SetActive(false);
+    auto* credits = gametest::Create<CreditsActions>();
+    credits->ActivateMenu();
+    EXPECT_TRUE(gametest::NativeOf(menu->m_menuPanel)->active);
+
+    CreditsActions::ReportCompletion(); // no achievement manager: nothing
+    auto* achievements = gametest::Create<AchievementManager>();
+    Singleton<AchievementManager>::s_instance = achievements;
+    CreditsActions::ReportCompletion();
+    EXPECT_EQ(achievements->GetProgress(rt::StringNew(CreditsActions::kAchievementId)), 100.0f);
+}
+} // namespace credits_action_tests

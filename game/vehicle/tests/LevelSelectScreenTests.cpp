@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/LevelGrid.h"
 #include "game/render/level/LevelReference.h"
@@ -55,6 +59,8 @@ protected:
         m_dir = gametest::FreshProgressFolder();
         UserSettings::s_store = rt::NewObject<SecureKeyValueStore>(
             rt::StringNew((m_dir / "settings.xml").string().c_str()), false, rt::StringNew("k"));
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(
+            rt::StringNew((m_dir / "progress.dat").string().c_str()), false, rt::StringNew("k"));
         gametest::Engine().screenWidth = 1024;
         gametest::Engine().screenHeight = 768;
         gametest::Engine().deltaTime = 0.25f;
@@ -78,6 +84,7 @@ protected:
         GameBehaviour::s_mainCamera = nullptr;
         Singleton<InputLockRegistry>::s_instance = nullptr;
         UserSettings::s_store = nullptr;
+        GameProgress::s_store = nullptr;
         gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
@@ -93,7 +100,8 @@ protected:
         {
             auto* button = gametest::Create<PageDot>();
             gametest::Place(button, "Level", grid);
-            screen->m_levels->Add(nullptr);
+            screen->m_levels->Add(rt::NewObject<LevelReference>(
+                rt::StringNew(("Levels/L" + std::to_string(i) + "_level").c_str())));
         }
         auto* dot = gametest::Create<PageDot>();
         screen->m_pageDotPrefab = dot->get_gameObject();
@@ -231,5 +239,37 @@ TEST_F(LevelSelect, ArrowKeysPageOnlyWhileTheirArrowShowsAndAResizeKeepsThePage)
     screen->Update();
     EXPECT_EQ(screen->m_lastScreenWidth, 1136);
     EXPECT_EQ(screen->m_currentPage, 1);
+}
+TEST_F(LevelSelect, TheFirstRowOfALaterEpisodeSitsNearerWhileTheStoredFlagIsOff)
+{
+    const struct
+    {
+        const char* name;
+        int32_t episode;
+        bool option11, storedFlag;
+        float lowered;
+    } cases[] = {
+        {"a later episode, option 11 on, the flag unset", 1, true, false, 10.0f},
+        {"the flag set", 1, true, true, 0.0f},
+        {"option 11 off: the flag counts as set", 1, false, false, 0.0f},
+        {"the first episode", 0, true, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gametest::InstallBuildConfig(c.option11 ? R"({"option11":true})" : R"({"option11":false})");
+        GameProgress::SetBool(rt::StringNew(GameProgress::kStoredFlagKey), c.storedFlag, GameProgress::kLocal);
+        LevelSelectScreen* screen = Make(45);
+        screen->m_episodeIndex = c.episode;
+        screen->Start();
+        TE::Transform* strip = screen->m_grid->get_transform();
+        for (int32_t n : {0, 4})
+            EXPECT_NEAR(strip->GetChild(5)->get_position().z - strip->GetChild(n)->get_position().z, c.lowered,
+                        1e-4f)
+                << "button " << n << " against the second row";
+        EXPECT_NEAR(strip->GetChild(15)->get_position().z, strip->GetChild(5)->get_position().z, 1e-4f)
+            << "the second page's first row stays";
+        Singleton<BuildConfig>::s_instance = nullptr;
+    }
 }
 } // namespace level_select_tests

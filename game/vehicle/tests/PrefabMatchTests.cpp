@@ -9,6 +9,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/Dessert.h"
 #include "game/vehicle/level/PrefabMatch.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace prefab_match_tests
 {

@@ -17,6 +17,7 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/ScreenServices.h"
 #include "game/vehicle/screens/StartupSequence.h"
 
 namespace startup_sequence_tests
@@ -141,6 +142,32 @@ TEST_F(Startup, ASynchronisationThatEndsInTimeIsLeftAlone)
     EXPECT_EQ(StartupLines(),
               (std::vector<std::string>{"StartupSequence: start-up done",
                                         "StartupSequence: no session to load the first scene"}));
+}
+
+int g_sessionStarts = 0;
+void CountSessionStart()
+{
+    ++g_sessionStarts;
+}
+
+TEST_F(Startup, TheGameStateHolderStartsTheServicesOnceAfterTheSplashes)
+{
+    g_sessionStarts = 0;
+    GameStateAccess::s_instance = nullptr;
+    OnlineServicesManager::s_sessionStarting = nullptr;
+    OnlineServicesManager::add_SessionStarting(rt::NewDelegate<ServicesNotification, &CountSessionStart>());
+    EXPECT_EQ(FramesToEnd(m_sequence->MainSequence()), 1) << "no holder: the step is skipped";
+    EXPECT_EQ(g_sessionStarts, 0);
+
+    auto* holder = gametest::Create<GameStateAccess>();
+    holder->Awake();
+    FramesToEnd(gametest::Create<StartupSequence>()->MainSequence());
+    EXPECT_EQ(g_sessionStarts, 1);
+    EXPECT_TRUE(holder->m_servicesStarted);
+    FramesToEnd(gametest::Create<StartupSequence>()->MainSequence());
+    EXPECT_EQ(g_sessionStarts, 1) << "the holder starts them once";
+    holder->OnDestroy();
+    OnlineServicesManager::s_sessionStarting = nullptr;
 }
 
 TEST_F(Startup, TheMainSequenceWaitsForTheServicesFirstAnswer)

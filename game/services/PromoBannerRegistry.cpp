@@ -1,0 +1,116 @@
+#include "game/services/PromoBannerRegistry.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/ApiEnums.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/GameConstants.h"
+#include "game/services/Ads.h"
+#include "game/services/OnlineServicesManager.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+void PromoLog(const std::string& line)
+{
+    TE::Debug::Log(rt::StringNew(("PromoBanner: " + line).c_str()));
+}
+} // namespace
+
+PromoBannerSource* PromoBannerRegistry::GetSource(int32_t kind)
+{
+    if (!IsKind(kind) || TE::Object::RtIsNull(s_sources[kind]))
+        return nullptr;
+    return s_sources[kind];
+}
+
+void PromoBannerRegistry::SetSource(int32_t kind, PromoBannerSource* source)
+{
+    if (IsKind(kind))
+        s_sources[kind] = source;
+}
+
+const char* PromoBannerRegistry::PlacementName(int32_t kind)
+{
+    return kind == 0 ? "promo_banner_a" : kind == 1 ? "promo_banner_b" : "";
+}
+
+bool PromoBannerRegistry::Press(int32_t kind)
+{
+    game::Ads* ads = OnlineServicesManager::get_Ads();
+    if (!IsKind(kind) || ads == nullptr)
+        return false;
+    ads->handleClick(PlacementName(kind));
+    return true;
+}
+
+void PromoBannerSource::Awake()
+{
+    PromoBannerRegistry::SetSource(m_placementKind, this);
+}
+
+void PromoBannerSource::Start()
+{
+    if (m_imageResource == nullptr || m_texture != nullptr)
+        return;
+    TE::TextAsset* asset = TE::Resources::Load<TE::TextAsset>(m_imageResource);
+    if (!TE::Object::op_Implicit(asset))
+    {
+        PromoLog("no image '" + rt::StringToUtf8(m_imageResource) + "'");
+        return;
+    }
+    LoadImage(asset->get_bytes());
+}
+
+void PromoBannerSource::OnDestroy()
+{
+    if (PromoBannerRegistry::IsKind(m_placementKind) &&
+        PromoBannerRegistry::s_sources[m_placementKind] == this)
+        PromoBannerRegistry::s_sources[m_placementKind] = nullptr;
+}
+
+bool PromoBannerSource::LoadImage(rt::Array<uint8_t>* bytes)
+{
+    auto* texture = rt::NewObject<TE::Texture2D>(2, 2);
+    const bool loaded = bytes != nullptr && bytes->Length() > 0 && texture->LoadImage(bytes);
+    if (loaded)
+    {
+        // The source outlives scene loads, and so must its image: the unload of unused assets after a
+        // load would otherwise take the texture that only this source refers to.
+        texture->set_hideFlags(TE::HideFlags::DontUnloadUnusedAsset);
+        m_texture = texture;
+        PromoLog("image of placement " + std::to_string(m_placementKind) + ": " +
+                 std::to_string(texture->get_width()) + " x " + std::to_string(texture->get_height()));
+    }
+    else
+    {
+        if (TE::Object::op_Implicit(texture))
+            TE::Object::Destroy(texture);
+        PromoLog("the image of placement " + std::to_string(m_placementKind) +
+                 " is damaged, banner stays hidden");
+    }
+    if (m_imageReady != nullptr)
+        m_imageReady->Invoke(loaded);
+    return loaded;
+}
+
+void PromoBannerSource::RegisterClass(rt::Image* image)
+{
+    using P = PromoBannerSource;
+    rt::RegisterDelegate<PromoImageReady>(image, game::kGameNamespace, "PromoImageReady");
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PromoBannerSource",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_placementKind", &P::m_placementKind, rt::FieldAttr::Public)
+        .field("m_imageResource", &P::m_imageResource, rt::FieldAttr::Public)
+        .field("m_texture", &P::m_texture, rt::FieldAttr::Private)
+        .field("m_imageReady", &P::m_imageReady, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>()
+        .method<&P::Awake>("Awake")
+        .method<&P::Start>("Start")
+        .method<&P::OnDestroy>("OnDestroy");
+}

@@ -1,0 +1,35 @@
+#include "game/ui/MainMenuScreen.h"
+
+#include "game/core/GameConstants.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/ScreenServices.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void MainMenuScreen::ShowMenu()
+{
+    if (s_isBusy)
+        return;
+    if (TE::Object::op_Implicit(m_menuPanel))
+        m_menuPanel->SetActive(true);
+    if (TE::Object::op_Implicit(m_coverPanel))
+        m_coverPanel->SetActive(false);
+    if (GameStateAccess* holder = GameStateAccess::get_Instance())
+        holder->SetState(1);
+    if (AchievementManager::IsInstantiated())
+        ++m_refreshes;
+}
+
+void MainMenuScreen::RegisterClass(rt::Image* image)
+{
+    using M = MainMenuScreen;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MainMenuScreen",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_isBusy", &M::s_isBusy, rt::FieldAttr::Private)
+        .field("m_menuPanel", &M::m_menuPanel, rt::FieldAttr::Public)
+        .field("m_coverPanel", &M::m_coverPanel, rt::FieldAttr::Public)
+        .field("m_refreshes", &M::m_refreshes, rt::FieldAttr::Private)
+        .constructor<&M::Ctor>()
+        .method<&M::ShowMenu>("ShowMenu");
+}

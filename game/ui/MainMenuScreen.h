@@ -1,0 +1,22 @@
+// The main menu's screen as the other screens hand control back to it: showing the menu brings its
+// menu panel back, hides the panel that covered it, gives the game-state holder the playing state and
+// counts a refresh from the achievement manager. Nothing happens while the menu is busy.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+
+struct MainMenuScreen : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kObjectName = "MainMenu";
+
+    TorvoEngine::GameObject* m_menuPanel;
+    TorvoEngine::GameObject* m_coverPanel;
+    int32_t m_refreshes;
+
+    static inline bool s_isBusy = false;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void ShowMenu();
+    static void RegisterClass(rt::Image* image);
+};
