@@ -55,6 +55,9 @@
 #include "game/vehicle/level/RoundedCapMesh.h"
 #include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
+#include "game/vehicle/parts/CorePart.h"
+#include "game/vehicle/parts/WheelParts.h"
+#include "game/level/pickups/LevelPickups.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
@@ -237,6 +240,9 @@ void RegisterGameClasses(rt::Image* image)
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
     RegisterCharacterClasses(image);
+    CorePart::RegisterClass(image);
+    RegisterWheelPartClasses(image);
+    RegisterLevelPickupClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
