@@ -32,6 +32,8 @@
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/CorePart.h"
+#include "game/vehicle/parts/WheelParts.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
@@ -160,6 +162,12 @@ struct PilotState
     int32_t linksSeen = 0;
     float linkBreakForce[kMaxLinks]{};
     TE::Vector3 linkAxis[kMaxLinks]{};
+    // On "roll": the skid wheel's first drive on the skid patch, the core part's switching off and on
+    // by the disable zone, and the pickups the level counted, each logged once per run.
+    bool skidLogged = false;
+    int32_t coreOffAt = -1;
+    int32_t coreOnAt = -1;
+    int32_t pickupsSeen = 0;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -418,6 +426,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.goal = false;
             s_State.crateBroken = false;
             s_State.chainTorn = false;
+            s_State.skidLogged = false;
+            s_State.coreOffAt = s_State.coreOnAt = -1;
             std::printf("SampleLevelPilot: run started\n");
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
@@ -439,6 +449,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::printf(
             "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);
+        if (LevelName() == "roll")
+            if (LevelManager* level = FindLevel(); level != nullptr)
+                std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
+                            level->m_collectedCount == 1 ? "" : "s");
         std::fflush(stdout);
         if (s_State.driving)
         {
@@ -456,6 +470,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         ++s_State.steps;
         WatchCrate();
         WatchChain();
+        WatchRoll();
         if (s_State.ended)
             return;
         if (s_State.driving && s_State.explodedAt >= 0 &&
@@ -910,6 +925,48 @@ struct SampleLevelPilot : TE::MonoBehaviour
         s_State.crateBrokeAt = s_State.steps;
         std::printf("SampleLevelPilot: the crate broke at its impact, step %d in frame %d\n", s_State.steps,
                     s_State.updates + 1);
+    }
+
+    // On "roll", in the fixed step after it happened: the skid wheel's first drive on the skid patch
+    // against the force normal ground gives at the same speed, the core part switched off by the disable
+    // zone and on again, and each pickup the level counts.
+    static void WatchRoll()
+    {
+        LevelManager* level = FindLevel();
+        if (level == nullptr || LevelName() != "roll")
+            return;
+        if (!s_State.skidLogged)
+            if (SkidWheel* wheel = RunningPart<SkidWheel>(level, 6);
+                wheel != nullptr && wheel->m_onSkidSurface && wheel->m_lastNormalForce > 0.0f)
+            {
+                s_State.skidLogged = true;
+                std::printf("SampleLevelPilot: the skid wheel's drive force on the skid patch at step %d is "
+                            "%.2f of normal ground's (%.3f against %.3f)\n",
+                            s_State.steps, wheel->m_lastDriveForce / wheel->m_lastNormalForce,
+                            wheel->m_lastDriveForce, wheel->m_lastNormalForce);
+            }
+        if (CorePart* core = RunningPart<CorePart>(level, vehicle::kTypeDriver))
+        {
+            if (s_State.coreOffAt < 0 && !core->IsEnabled())
+            {
+                s_State.coreOffAt = s_State.steps;
+                std::printf("SampleLevelPilot: the disable zone switched the core part off at step %d, x = %.2f\n",
+                            s_State.steps, core->get_transform()->get_position().x);
+            }
+            else if (s_State.coreOffAt >= 0 && s_State.coreOnAt < 0 && core->IsEnabled())
+            {
+                s_State.coreOnAt = s_State.steps;
+                std::printf("SampleLevelPilot: the core part is on again at step %d, %d steps (%.2f s) later\n",
+                            s_State.steps, s_State.coreOnAt - s_State.coreOffAt,
+                            (s_State.coreOnAt - s_State.coreOffAt) * TE::Time::get_fixedDeltaTime());
+            }
+        }
+        if (level->m_collectedCount != s_State.pickupsSeen)
+        {
+            s_State.pickupsSeen = level->m_collectedCount;
+            std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s\n", s_State.steps,
+                        s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s");
+        }
     }
 
     // The chain losing a link: a joint of it broke in this fixed step.

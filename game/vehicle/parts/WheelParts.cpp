@@ -490,6 +490,7 @@ void SkidWheel::FixedUpdate()
     const bool hitAny = Probe(hit, Physics::kDefaultRaycastLayers);
     m_onSkidSurface = false;
     m_lastDriveForce = 0.0f;
+    m_lastNormalForce = 0.0f;
     Collider* hitCollider = hitAny ? hit.get_collider() : nullptr;
     const bool ownProbe = Live(m_probeCollider) && Object::op_Equality(hitCollider, m_probeCollider);
     if (hitAny && Live(hitCollider) && !ownProbe)
@@ -510,6 +511,7 @@ void SkidWheel::FixedUpdate()
                 Rigidbody* hitBody = hit.get_rigidbody();
                 GameObject* surface = Live(hitBody) ? hitBody->get_gameObject() : hitCollider->get_gameObject();
                 m_onSkidSurface = surface->CompareTag(rt::StringNew(kSkidTag));
+                m_lastNormalForce = d;
                 if (m_onSkidSurface)
                     d *= wheel_law::SkidShare(v, w);
                 Deref(OwnBody())->AddForceAtPosition(tangent * d, hit.get_point(), ForceMode::Force);
@@ -805,6 +807,7 @@ void SkidWheel::RegisterClass(rt::Image* image)
         .field("m_reversed", &S::m_reversed, P)
         .field("m_skidTime", &S::m_skidTime, P)
         .field("m_lastDriveForce", &S::m_lastDriveForce, P)
+        .field("m_lastNormalForce", &S::m_lastNormalForce, P)
         .constructor<&S::Ctor>()
         .method<&S::InitializeComponentBody>("InitializeComponent", V)
         .method<&S::OnVehicleBuiltBody>("OnVehicleBuilt", V)

@@ -164,8 +164,10 @@ struct SkidWheel : WheelPartBase
     bool m_skidStarted;
     bool m_reversed;
     float m_skidTime;
-    // The last drive force given to the own body (0 when none), for the level's log.
+    // The last drive force given to the own body and the force normal ground would have given at the same
+    // speed (both 0 when none).
     float m_lastDriveForce;
+    float m_lastNormalForce;
 
     // Ground carrying this tag makes the wheel skid.
     static constexpr const char* kSkidTag = "Skid";
