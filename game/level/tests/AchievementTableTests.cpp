@@ -5,6 +5,7 @@
 // boolean as false; thresholds truncate towards zero and saturate, and an unknown key is an error.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -293,5 +294,29 @@ TEST_F(AchievementTable, ThresholdsTruncateTowardsZeroAndSaturate)
                  e.Message().find("undefined") != std::string::npos;
     }
     EXPECT_TRUE(raised);
+}
+// The starting corpus of fuzz_game_achievement_file: files the table writes (first byte 0: the file as
+// it is) and their plain documents (first byte 1: enciphered and guarded by the target). Written into
+// TORVO_WRITE_GAME_ACHIEVEMENT_CORPUS when it names a folder, otherwise into a scratch folder; each file
+// seed reads back whole.
+TEST_F(AchievementTable, Corpus)
+{
+    const char* named = std::getenv("TORVO_WRITE_GAME_ACHIEVEMENT_CORPUS");
+    const fs::path out = named && *named ? fs::path(named) : m_dir / "corpus";
+    fs::create_directories(out);
+    int index = 0;
+    for (int extra : {0, 1, 5})
+    {
+        KeyedDataTable* table = Open();
+        for (int i = 0; i < extra; ++i)
+            table->SetRecord(S(("key" + std::to_string(i)).c_str()), 12.5 * i, i % 2 == 0, i % 3 == 0);
+        const std::string file = ReadBytes(File());
+        WriteBytes(out / ("achievements-" + std::to_string(index++)), std::string(1, '\0') + file);
+        WriteBytes(out / ("achievements-" + std::to_string(index++)), std::string(1, '\1') + Plain(table, file));
+        KeyedDataTable* back = Open();
+        EXPECT_TRUE(back->Load());
+        EXPECT_EQ(back->get_RecordCount(), 2 + extra);
+        fs::remove(File());
+    }
 }
 } // namespace achievement_table_tests
