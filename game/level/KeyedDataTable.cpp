@@ -63,7 +63,8 @@ void KeyedDataTable::Open(rt::String* filePath)
                                                                       : S(game::kProgressDefaultPassPhrase);
     m_cipher = rt::NewObject<SaveCipher>(phrase);
     BuildIndex();
-    if (!Load())
+    m_readFromFile = Load();
+    if (!m_readFromFile)
         ResetToZeroRecords();
 }
 
@@ -309,6 +310,7 @@ void KeyedDataTable::RegisterClass(rt::Image* image)
         .field("m_definitions", &K::m_definitions, rt::FieldAttr::Public)
         .field("m_definitionIndex", &K::m_definitionIndex, P)
         .field("m_definitionOrder", &K::m_definitionOrder, P)
+        .field("m_readFromFile", &K::m_readFromFile, P)
         .constructor<&K::Ctor>()
         .method<&K::Start>("Start")
         .method<&K::Open>("Open")

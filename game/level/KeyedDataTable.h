@@ -46,6 +46,8 @@ struct KeyedDataTable : Singleton<KeyedDataTable>
     rt::List<AchievementDefinition*>* m_definitions;
     rt::Dictionary<rt::String*, AchievementDefinition*>* m_definitionIndex;
     rt::List<rt::String*>* m_definitionOrder;
+    // The last Open read the records from the file (false: they started anew).
+    bool m_readFromFile;
 
     // The file's name in the persistent data folder, its element and attribute names (frozen: files
     // written by earlier builds carry them) and the prefix of the unknown-key error.

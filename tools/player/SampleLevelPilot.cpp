@@ -23,8 +23,10 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/ui/AchievementManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/KeyedDataTable.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
@@ -232,6 +234,28 @@ BreakableProp* FindCrate()
     TE::GameObject* object = TE::GameObject::Find(S("Crate"));
     auto* crate = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
     return TE::Object::op_Implicit(crate) ? crate : nullptr;
+}
+
+// The achievement table's records, in its order: "key percent completed announced, ...".
+std::string TableRecords(KeyedDataTable* table)
+{
+    std::string text;
+    for (int32_t i = 0; i < table->m_recordOrder->get_Count(); ++i)
+    {
+        rt::String* key = table->m_recordOrder->get_Item(i);
+        AchievementRecord* r = table->GetOrDefault(key);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s %g %s %s", i > 0 ? ", " : "", rt::StringToUtf8(key).c_str(),
+                      r->m_percent, r->m_completed ? "True" : "False", r->m_announced ? "True" : "False");
+        text += line;
+    }
+    return text;
+}
+
+KeyedDataTable* FindTable()
+{
+    KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
+    return TE::Object::op_Implicit(table) ? table : nullptr;
 }
 
 std::string LevelName()
@@ -453,6 +477,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (LevelManager* level = FindLevel(); level != nullptr)
                 std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
                             level->m_collectedCount == 1 ? "" : "s");
+        StoreAchievements();
         std::fflush(stdout);
         if (s_State.driving)
         {
@@ -601,6 +626,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
                     LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+        if (KeyedDataTable* table = FindTable())
+            std::printf("SampleLevelPilot: achievement table %s, %d records: %s\n",
+                        table->m_readFromFile ? "read from its file" : "started anew", table->get_RecordCount(),
+                        TableRecords(table).c_str());
         if (BreakableProp* crate = FindCrate(); crate != nullptr && LevelName() == "break")
         {
             TE::Transform* t = crate->get_transform();
@@ -925,6 +954,27 @@ struct SampleLevelPilot : TE::MonoBehaviour
         s_State.crateBrokeAt = s_State.steps;
         std::printf("SampleLevelPilot: the crate broke at its impact, step %d in frame %d\n", s_State.steps,
                     s_State.updates + 1);
+    }
+
+    // The achievements the run reported, into the achievement table as the platform's bridge stores them
+    // (the highest percent, completed at 100), so that the table's file holds the run's progress.
+    static void StoreAchievements()
+    {
+        KeyedDataTable* table = FindTable();
+        AchievementManager* manager = Singleton<AchievementManager>::get_Instance();
+        if (table == nullptr || !TE::Object::op_Implicit(manager))
+            return;
+        rt::List<rt::String*>* keys = table->get_DefinitionKeys();
+        for (int32_t i = 0; i < keys->get_Count(); ++i)
+        {
+            rt::String* key = keys->get_Item(i);
+            const double reported = manager->GetProgress(key);
+            AchievementRecord* r = table->GetOrDefault(key);
+            if (reported > r->m_percent)
+                table->SetRecord(key, reported, reported >= 100.0, r->m_announced);
+        }
+        std::printf("SampleLevelPilot: achievement table stored, %d records: %s\n", table->get_RecordCount(),
+                    TableRecords(table).c_str());
     }
 
     // On "roll", in the fixed step after it happened: the skid wheel's first drive on the skid patch
