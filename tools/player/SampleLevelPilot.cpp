@@ -1000,8 +1000,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (s_State.coreOffAt < 0 && !core->IsEnabled())
             {
                 s_State.coreOffAt = s_State.steps;
-                std::printf("SampleLevelPilot: the disable zone switched the core part off at step %d, x = %.2f\n",
-                            s_State.steps, core->get_transform()->get_position().x);
+                std::printf("SampleLevelPilot: the disable zone switched the core part off at step %d, x = %.2f in "
+                            "frame %d\n",
+                            s_State.steps, core->get_transform()->get_position().x, s_State.updates + 1);
             }
             else if (s_State.coreOffAt >= 0 && s_State.coreOnAt < 0 && core->IsEnabled())
             {
@@ -1014,8 +1015,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (level->m_collectedCount != s_State.pickupsSeen)
         {
             s_State.pickupsSeen = level->m_collectedCount;
-            std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s\n", s_State.steps,
-                        s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s");
+            std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s in frame %d\n",
+                        s_State.steps, s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s", s_State.updates + 1);
         }
     }
 
