@@ -58,6 +58,7 @@
 #include "game/vehicle/parts/CorePart.h"
 #include "game/vehicle/parts/WheelParts.h"
 #include "game/level/pickups/LevelPickups.h"
+#include "game/level/pickups/LevelDecorations.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
@@ -243,6 +244,7 @@ void RegisterGameClasses(rt::Image* image)
     CorePart::RegisterClass(image);
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
+    RegisterLevelDecorationClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
