@@ -284,7 +284,7 @@ void MotorWheel::FixedUpdate()
 {
     if (!IsRunning())
         return;
-    const float dt = Time::get_deltaTime();
+    const float dt = Time::get_fixedDeltaTime();
     RefreshDriveForce();
     if (m_motorEnabled)
     {
@@ -458,7 +458,7 @@ void SkidWheel::FixedUpdate()
 {
     if (!IsRunning())
         return;
-    const float dt = Time::get_deltaTime();
+    const float dt = Time::get_fixedDeltaTime();
     RefreshDriveForce();
     const bool hasControl = m_contraption->ComponentHasGearbox(this);
     bool reversedNow = false;
