@@ -81,6 +81,9 @@ std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned c
     Writer w;
     doc.save(w, "  ", pugi::format_default | pugi::format_write_bom | pugi::format_no_declaration,
              pugi::encoding_utf8);
+    // The table's writer ends the document at its root's end tag, pugixml with a line break after it.
+    if (!w.out.empty() && w.out.back() == '\n')
+        w.out.pop_back();
     std::vector<unsigned char> cipher(w.out.size() + 32);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n1 = 0, n2 = 0;
