@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "game/core/EventManager.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
@@ -15,8 +16,11 @@
 
 namespace goal_tests
 {
-// The local scales of the test engine's game objects (1 until set).
+// The local scales of the test engine's game objects (1 until set), the detection modes set on bodies and
+// the draws of the random generator (0.25, 0.5, 0.75, 0.25, ... of each range).
 std::map<gametest::NativeObject*, Vector3> g_scales;
+std::map<gametest::NativeObject*, int32_t> g_modes;
+int32_t g_draws = 0;
 
 class LevelPickups : public GoalTest
 {
@@ -186,6 +190,71 @@ TEST_F(LevelPickups, TwoPartsInOneFramePopThePickupOnceAndAChildClimbsToItsTagge
             gametest::StepCoroutines();
             EXPECT_EQ(m_level->m_collectedCount, 1);
             EXPECT_FALSE(TorvoEngine::Object::op_Implicit(object)) << "the pickup's object is gone";
+        });
+}
+TEST_F(LevelPickups, TheCorePartDrawsItsOwnTimersAndSwitchesDetectionWithItsEnclosure)
+{
+    g_modes.clear();
+    g_draws = 0;
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Random_Range>(
+        [](float min, float max) -> float { return min + (max - min) * 0.25f * static_cast<float>(g_draws++ % 3 + 1); });
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Rigidbody_set_collisionDetectionMode>(
+        [](Rigidbody* r, CollisionDetectionMode mode) { g_modes[gametest::NativeOf(r)] = static_cast<int32_t>(mode); });
+    // The core part's children hold no particle system.
+    gametest::ReplaceBody<TorvoEngine::icall::Id::GameObject_GetComponentInChildren>(
+        [](GameObject*, rt::Object*, bool) -> Component* { return nullptr; });
+    Checked(
+        [&]
+        {
+            auto makeCore = [&](int32_t x)
+            {
+                CorePart* core = PutCore(x, 0);
+                auto* visual = gametest::Create<GameBehaviour>();
+                gametest::Place(visual, CorePart::kVisualRootName, core);
+                auto* body = gametest::Create<GameBehaviour>();
+                gametest::Place(body, CorePart::kVisualBodyName, visual);
+                auto* tip = gametest::Create<GameBehaviour>();
+                gametest::Place(tip, CorePart::kVisualTipName, body);
+                gametest::AddSibling(core, rt::ClassOf<Rigidbody>());
+                core->InitializeComponent();
+                return core;
+            };
+            CorePart* a = makeCore(0);
+            CorePart* b = makeCore(2);
+            // Each part draws its own: now + [2, 4] and [0, 10].
+            EXPECT_FLOAT_EQ(a->m_nextTime, 2.5f);
+            EXPECT_FLOAT_EQ(a->m_phase, 5.0f);
+            EXPECT_FLOAT_EQ(b->m_nextTime, 2.0f + 2.0f * 0.75f);
+            EXPECT_FLOAT_EQ(b->m_phase, 2.5f);
+            EXPECT_TRUE(a->m_visualTip != nullptr);
+            gametest::NativeObject* body = gametest::NativeOf(a->GetCachedComponent());
+            a->OnAssembled();
+            EXPECT_EQ(g_modes[body], 1) << "continuous once assembled";
+            EXPECT_TRUE(a->m_collisionSet);
+            // Held in another part's cell: discrete when the level starts; free again: continuous.
+            a->set_LinkedBy(b);
+            EXPECT_TRUE(a->IsEnclosed());
+            a->OnLevelStarted();
+            EXPECT_EQ(g_modes[body], 0);
+            a->set_LinkedBy(nullptr);
+            a->OnLevelStarted();
+            EXPECT_EQ(g_modes[body], 1);
+            a->SetEnabled(false);
+            EXPECT_FALSE(a->IsEnabled());
+            a->SetEnabled(true);
+            EXPECT_TRUE(a->IsEnabled());
+            // A core part without its visual children is a set-up error.
+            CorePart* bare = PutCore(4, 0);
+            bool raised = false;
+            try
+            {
+                bare->InitializeComponent();
+            }
+            catch (const rt::ManagedException& e)
+            {
+                raised = std::string(rt::ClassGetName(e.GetClass())) == "NullReferenceException";
+            }
+            EXPECT_TRUE(raised);
         });
 }
 } // namespace goal_tests
