@@ -2,7 +2,11 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
+#include "game/scenery/Parallax.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -177,8 +181,115 @@ void EmptyMarker::RegisterClass(rt::Image* image)
                                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable);
 }
 
+void DriftingObject::Ctor()
+{
+    m_speed = 10.0f;
+    m_range = 100.0f;
+    GameBehaviour::Ctor();
+}
+
+float DriftingObject::WrapX(float x, float speed, float parentX, float range)
+{
+    const float s = speed > 0.0f ? 1.0f : speed < 0.0f ? -1.0f : 0.0f;
+    if (x * s > parentX + range)
+        x = -range * s;
+    if (x * s < parentX - range)
+        x = range * s;
+    return x;
+}
+
+void DriftingObject::Drift()
+{
+    Transform* t = get_transform();
+    const Vector3 p = t->get_position() + t->get_right() * (m_speed * Time::get_deltaTime());
+    Transform* parent = t->get_parent();
+    const float parentX = Object::op_Implicit(parent) ? parent->get_position().x : 0.0f;
+    t->set_position(Vector3{WrapX(p.x, m_speed, parentX, m_range), p.y, p.z});
+}
+
+void DriftFieldSpawner::Ctor()
+{
+    m_count = 10;
+    m_speed = 10.0f;
+    m_halfWidth = 1000.0f;
+    m_depth = 100.0f;
+    m_halfHeight = 100.0f;
+    m_parallax = true;
+    m_spawned = rt::NewObject<rt::List<Transform*>>();
+    GameBehaviour::Ctor();
+}
+
+void DriftFieldSpawner::Start()
+{
+    if (m_parallax)
+        if (auto* parallax = Object::FindObjectOfType<ParallaxBackground>(); Object::op_Implicit(parallax))
+            parallax->AddCustomLayer(ParallaxCustomLayer{get_gameObject(), 1.0f});
+    for (int32_t i = 0; i < m_count; ++i)
+        SpawnOne();
+}
+
+void DriftFieldSpawner::SpawnOne()
+{
+    const Vector3 offset{Random::Range(-m_halfWidth, m_halfWidth), Random::Range(-m_halfHeight, m_halfHeight),
+                         Random::Range(0.0f, m_depth)};
+    const Vector3 point = get_transform()->get_position() + offset;
+    Transform* prefab = Deref(m_prefabs)->get_Item(Random::Range(0, m_prefabs->get_Count()));
+    auto* copy = rt::As<Transform>(Object::Instantiate(prefab, point, Quaternion::get_identity()));
+    if (Object::op_Implicit(copy))
+        if (auto* drifting = copy->GetComponent<DriftingObject>(); Object::op_Implicit(drifting))
+        {
+            drifting->m_speed = m_speed;
+            drifting->m_range = m_halfWidth;
+        }
+    m_spawned->Add(copy);
+    Deref(copy)->set_parent(get_transform());
+}
+
+void DriftingObject::RegisterClass(rt::Image* image)
+{
+    using D = DriftingObject;
+    rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DriftingObject",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_speed", &D::m_speed, rt::FieldAttr::Public)
+        .field("m_range", &D::m_range, rt::FieldAttr::Public)
+        .constructor<&D::Ctor>()
+        .method<&D::Update>("Update")
+        .method<&D::Drift>("Drift")
+        .method<&D::WrapX>("WrapX", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void DriftFieldSpawner::RegisterClass(rt::Image* image)
+{
+    using D = DriftFieldSpawner;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DriftFieldSpawner",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_prefabs", &D::m_prefabs, F)
+        .field("m_count", &D::m_count, F)
+        .field("m_speed", &D::m_speed, F)
+        .field("m_halfWidth", &D::m_halfWidth, F)
+        .field("m_depth", &D::m_depth, F)
+        .field("m_halfHeight", &D::m_halfHeight, F)
+        .field("m_parallax", &D::m_parallax, F)
+        .field("m_spawned", &D::m_spawned, rt::FieldAttr::Private)
+        .constructor<&D::Ctor>()
+        .method<&D::Start>("Start")
+        .method<&D::SpawnOne>("SpawnOne");
+}
+
+void EmptyBehaviour::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<EmptyBehaviour, MonoBehaviour>(image, game::kGameNamespace, "EmptyBehaviour",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .method<&EmptyBehaviour::Start>("Start")
+        .method<&EmptyBehaviour::Update>("Update");
+}
+
 void RegisterLevelDecorationClasses(rt::Image* image)
 {
+    DriftingObject::RegisterClass(image);
+    DriftFieldSpawner::RegisterClass(image);
+    EmptyBehaviour::RegisterClass(image);
     PoseSequenceEntry::RegisterClass(image);
     PoseSequenceStep::RegisterClass(image);
     PoseSequencePlayer::RegisterClass(image);

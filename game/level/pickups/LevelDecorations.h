@@ -1,6 +1,7 @@
 // Small components of the level scenes: the pose sequence player, which animates a decoration by steps
 // (each step switches objects on or off, places those it switches on and waits), the level condition
-// check of the level's timer and counts, and the empty marker whose presence is what counts.
+// check of the level's timer and counts, the empty marker whose presence is what counts, and the drift
+// field of background objects that drift sideways and wrap around.
 #pragma once
 
 #include "game/core/GameBehaviour.h"
@@ -58,6 +59,50 @@ struct LevelConditionCheck : GameBehaviour
 
 struct EmptyMarker : TorvoEngine::MonoBehaviour
 {
+    static void RegisterClass(rt::Image* image);
+};
+
+// Moves its object along its right axis at a constant speed and wraps it at the parent's x ± range.
+struct DriftingObject : GameBehaviour
+{
+    float m_speed;
+    float m_range;
+
+    void Ctor();
+    void Update() { Drift(); }
+    void Drift();
+    // The wrapped x of a drift that reached x: beyond parent + range (in the direction of the speed's sign
+    // s) it goes to -range x s, before parent - range to range x s. A speed of 0 has sign 0.
+    static float WrapX(float x, float speed, float parentX, float range);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Fills a box in front of itself with copies of its prefabs, each drifting sideways, and scrolls as one
+// custom parallax layer.
+struct DriftFieldSpawner : GameBehaviour
+{
+    rt::List<TorvoEngine::Transform*>* m_prefabs;
+    int32_t m_count;
+    float m_speed;
+    float m_halfWidth;
+    float m_depth;
+    float m_halfHeight;
+    bool m_parallax;
+    rt::List<TorvoEngine::Transform*>* m_spawned;
+
+    void Ctor();
+    void Start();
+    void SpawnOne();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A placeholder component with two empty methods.
+struct EmptyBehaviour : TorvoEngine::MonoBehaviour
+{
+    void Start() {}
+    void Update() {}
     static void RegisterClass(rt::Image* image);
 };
 

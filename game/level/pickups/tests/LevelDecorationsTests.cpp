@@ -1,7 +1,7 @@
 // The pose sequence player on the game's test engine (each step switches and places its objects and
 // waits one coroutine step, the list repeats while running, a stop ends it after the pass, an empty list
 // ends at once, a play while running starts nothing) and the level condition check's table (a total of 0
-// answers false).
+// answers false) and the drifting object's wrap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,5 +141,23 @@ TEST(LevelConditionCheck, TheTimerAndCountKindsAndATotalOfZero)
              Case{-1, 0, 1, 1, 1, false, "a negative kind"},
          })
         EXPECT_EQ(LevelConditionCheck::Check(c.kind, c.timer, c.limit, c.counted, c.total), c.met) << c.what;
+}
+TEST(DriftingObject, ItWrapsToTheWorldRangeInItsDirection)
+{
+    struct Case
+    {
+        float x, speed, parentX, range, expected;
+        const char* what;
+    };
+    for (const Case c : {
+             Case{100.5f, 10.0f, 0.0f, 100.0f, -100.0f, "right, past +range: to -range"},
+             Case{99.0f, 10.0f, 0.0f, 100.0f, 99.0f, "right, inside"},
+             Case{-100.5f, -10.0f, 0.0f, 100.0f, 100.0f, "left, past -range: to +range"},
+             Case{-99.0f, -10.0f, 0.0f, 100.0f, -99.0f, "left, inside"},
+             Case{70.5f, 10.0f, -30.0f, 100.0f, -100.0f, "the wrap goes to the world -range, not the parent's -130"},
+             Case{5.0f, 0.0f, 0.0f, 100.0f, 5.0f, "no speed: sign 0, 0 is inside"},
+             Case{5.0f, 0.0f, 200.0f, 100.0f, 0.0f, "no speed, parent far right: 0 is before parent - range"},
+         })
+        EXPECT_EQ(DriftingObject::WrapX(c.x, c.speed, c.parentX, c.range), c.expected) << c.what;
 }
 } // namespace decoration_tests
