@@ -320,7 +320,7 @@ void MotorWheel::FixedUpdate()
         if (m_motorEnabled)
         {
             const float d = wheel_law::DriveForce(v, m_maxSpeed, m_throttle, m_driveForce);
-            if (d != 0.0f)
+            if (wheel_law::InDriveRange(v, m_maxSpeed))
             {
                 Deref(body)->AddForceAtPosition(tangent * d, hit.get_point(), ForceMode::Force);
                 if (!Live(m_groundBody) && !onGroundLayer)
@@ -506,7 +506,7 @@ void SkidWheel::FixedUpdate()
         {
             const float w = m_maxSpeed;
             float d = wheel_law::DriveForce(v, w, m_throttle, m_driveForce);
-            if (d != 0.0f)
+            if (wheel_law::InDriveRange(v, w))
             {
                 Rigidbody* hitBody = hit.get_rigidbody();
                 GameObject* surface = Live(hitBody) ? hitBody->get_gameObject() : hitCollider->get_gameObject();

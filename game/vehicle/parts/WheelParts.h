@@ -27,6 +27,8 @@ float Throttle(float spinUpTime);
 // The drive force at relative speed v with top speed w: (1 - |v|/w)^0.5 x throttle x drive, and 0 unless
 // w > 0 and -w < v < w.
 float DriveForce(float v, float w, float throttle, float drive);
+// Whether a wheel drives at all at relative speed v with top speed w: w > 0 and -w < v < w.
+inline bool InDriveRange(float v, float w) { return w > 0.0f && -w < v && v < w; }
 // The share of the drive force left on skid ground: clamp(v, 0, w) / w x 0.5 + 0.25 (0.25 with w <= 0).
 float SkidShare(float v, float w);
 // The motor loop's pitch: clamp(g x 0.9 / max, 0.1, 1); 0.1 for a wheel without a top speed.
