@@ -27,6 +27,15 @@ bool NameIs(rt::String* name, const char* expected)
 {
     return name != nullptr && rt::StringToUtf8(name) == expected;
 }
+
+// The runtime's text of a double; a whole percent (the usual one) has the same digits as its int, which
+// are made without the double formatter's work.
+rt::String* PercentText(double percent)
+{
+    if (percent == std::trunc(percent) && std::fabs(percent) < 2147483647.0 && !(percent == 0.0 && std::signbit(percent)))
+        return rt::Int32ToString(static_cast<int32_t>(percent));
+    return rt::DoubleToString(percent);
+}
 } // namespace
 
 AchievementRecord* AchievementRecord::Make(double percent, bool completed, bool announced)
@@ -170,7 +179,7 @@ rt::Array<uint8_t>* KeyedDataTable::BuildFileContent()
         AchievementRecord* r = m_records->get_Item(key);
         w->WriteStartElement(element);
         w->WriteAttributeString(k, key);
-        w->WriteAttributeString(v, rt::DoubleToString(r->m_percent));
+        w->WriteAttributeString(v, PercentText(r->m_percent));
         w->WriteAttributeString(a, rt::BooleanToString(r->m_completed));
         w->WriteAttributeString(b, rt::BooleanToString(r->m_announced));
         w->WriteEndElement();
