@@ -326,5 +326,10 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_get_activeInHierarchy,
     TorvoEngine::icall::Id::Object_Destroy,
     TorvoEngine::icall::Id::Object_GetOffsetOfInstanceIDInCPlusPlusObject,
+    // The wheel parts, the part-disabling zone and the bonus pickup
+    TorvoEngine::icall::Id::GameObject_CompareTag,
+    TorvoEngine::icall::Id::Collider_get_attachedRigidbody,
+    TorvoEngine::icall::Id::SphereCollider_get_radius,
+    TorvoEngine::icall::Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
 };
 } // namespace game

@@ -55,6 +55,10 @@
 #include "game/vehicle/level/RoundedCapMesh.h"
 #include "game/level/DiscMesh.h"
 #include "game/vehicle/parts/CharacterPart.h"
+#include "game/vehicle/parts/CorePart.h"
+#include "game/vehicle/parts/WheelParts.h"
+#include "game/level/pickups/LevelPickups.h"
+#include "game/level/pickups/LevelDecorations.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
@@ -254,6 +258,10 @@ void RegisterGameClasses(rt::Image* image)
     RegisterExplosiveClasses(image);
     ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
+    CorePart::RegisterClass(image);
+    RegisterWheelPartClasses(image);
+    RegisterLevelPickupClasses(image);
+    RegisterLevelDecorationClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);

@@ -163,6 +163,18 @@ struct GameData : Singleton<GameData>
     // Collection: the sound and the effect that play where a level item or a collectible object is taken.
     TorvoEngine::GameObject* m_collectSound;
     TorvoEngine::GameObject* m_collectEffect;
+    // The wheels' loops: the motor wheel's and skid wheel's motor, the skid wheel's spin loop and its
+    // spin start, and the rolling wheel's three rolling loops (by part type).
+    TorvoEngine::GameObject* m_motorWheelLoop;
+    TorvoEngine::GameObject* m_wheelSpinLoop;
+    TorvoEngine::GameObject* m_wheelSpinStart;
+    TorvoEngine::GameObject* m_rollingWheelSoundA;
+    TorvoEngine::GameObject* m_rollingWheelSoundB;
+    TorvoEngine::GameObject* m_rollingWheelSoundC;
+    // The part-disabling zone's capture sound, the bonus pickup's pop (an AudioClip) and burst.
+    TorvoEngine::GameObject* m_captureSound;
+    TorvoEngine::Object* m_bonusPopSound;
+    TorvoEngine::GameObject* m_bonusBurst;
     // The third impact set: one list of sound prefabs that serves as both the light and the heavy list
     // of the engine parts (EnginePart), whatever their material class.
     rt::List<TorvoEngine::GameObject*>* m_impactSoundsC;

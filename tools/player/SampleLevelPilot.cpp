@@ -24,8 +24,10 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/ui/AchievementManager.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/KeyedDataTable.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
@@ -35,6 +37,8 @@
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/CorePart.h"
+#include "game/vehicle/parts/WheelParts.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
@@ -177,6 +181,12 @@ struct PilotState
     int32_t plateUpAt = -1;
     bool otherIdSent = false;
     bool sendingOtherId = false;
+    // On "roll": the skid wheel's first drive on the skid patch, the core part's switching off and on
+    // by the disable zone, and the pickups the level counted, each logged once per run.
+    bool skidLogged = false;
+    int32_t coreOffAt = -1;
+    int32_t coreOnAt = -1;
+    int32_t pickupsSeen = 0;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -241,6 +251,28 @@ BreakableProp* FindCrate()
     TE::GameObject* object = TE::GameObject::Find(S("Crate"));
     auto* crate = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
     return TE::Object::op_Implicit(crate) ? crate : nullptr;
+}
+
+// The achievement table's records, in its order: "key percent completed announced, ...".
+std::string TableRecords(KeyedDataTable* table)
+{
+    std::string text;
+    for (int32_t i = 0; i < table->m_recordOrder->get_Count(); ++i)
+    {
+        rt::String* key = table->m_recordOrder->get_Item(i);
+        AchievementRecord* r = table->GetOrDefault(key);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s %g %s %s", i > 0 ? ", " : "", rt::StringToUtf8(key).c_str(),
+                      r->m_percent, r->m_completed ? "True" : "False", r->m_announced ? "True" : "False");
+        text += line;
+    }
+    return text;
+}
+
+KeyedDataTable* FindTable()
+{
+    KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
+    return TE::Object::op_Implicit(table) ? table : nullptr;
 }
 
 std::string LevelName()
@@ -466,6 +498,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.goal = false;
             s_State.crateBroken = false;
             s_State.chainTorn = false;
+            s_State.skidLogged = false;
+            s_State.coreOffAt = s_State.coreOnAt = -1;
             std::printf("SampleLevelPilot: run started\n");
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
@@ -487,6 +521,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::printf(
             "SampleLevelPilot: goal reached at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             s_State.goalStep, s_State.updates + 1, (unsigned long long)hash, bodies);
+        if (LevelName() == "roll")
+            if (LevelManager* level = FindLevel(); level != nullptr)
+                std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
+                            level->m_collectedCount == 1 ? "" : "s");
+        StoreAchievements();
         std::fflush(stdout);
         if (s_State.driving)
         {
@@ -505,6 +544,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchCrate();
         WatchChain();
         WatchGate();
+        WatchRoll();
         if (s_State.ended)
             return;
         if (s_State.driving && s_State.explodedAt >= 0 &&
@@ -635,6 +675,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
         std::printf("SampleLevelPilot: level '%s' loaded, building with %d stock entries on %d grid rows\n",
                     LevelName().c_str(), build->m_entries->get_Count(), level->get_GridRows());
+        if (KeyedDataTable* table = FindTable())
+            std::printf("SampleLevelPilot: achievement table %s, %d records: %s\n",
+                        table->m_readFromFile ? "read from its file" : "started anew", table->get_RecordCount(),
+                        TableRecords(table).c_str());
         if (BreakableProp* crate = FindCrate(); crate != nullptr && LevelName() == "break")
         {
             TE::Transform* t = crate->get_transform();
@@ -1038,6 +1082,70 @@ struct SampleLevelPilot : TE::MonoBehaviour
         s_State.crateBrokeAt = s_State.steps;
         std::printf("SampleLevelPilot: the crate broke at its impact, step %d in frame %d\n", s_State.steps,
                     s_State.updates + 1);
+    }
+
+    // The achievements the run reported, into the achievement table as the platform's bridge stores them
+    // (the highest percent, completed at 100), so that the table's file holds the run's progress.
+    static void StoreAchievements()
+    {
+        KeyedDataTable* table = FindTable();
+        AchievementManager* manager = Singleton<AchievementManager>::get_Instance();
+        if (table == nullptr || !TE::Object::op_Implicit(manager))
+            return;
+        rt::List<rt::String*>* keys = table->get_DefinitionKeys();
+        for (int32_t i = 0; i < keys->get_Count(); ++i)
+        {
+            rt::String* key = keys->get_Item(i);
+            const double reported = manager->GetProgress(key);
+            AchievementRecord* r = table->GetOrDefault(key);
+            if (reported > r->m_percent)
+                table->SetRecord(key, reported, reported >= 100.0, r->m_announced);
+        }
+        std::printf("SampleLevelPilot: achievement table stored, %d records: %s\n", table->get_RecordCount(),
+                    TableRecords(table).c_str());
+    }
+
+    // On "roll", in the fixed step after it happened: the skid wheel's first drive on the skid patch
+    // against the force normal ground gives at the same speed, the core part switched off by the disable
+    // zone and on again, and each pickup the level counts.
+    static void WatchRoll()
+    {
+        LevelManager* level = FindLevel();
+        if (level == nullptr || LevelName() != "roll")
+            return;
+        if (!s_State.skidLogged)
+            if (SkidWheel* wheel = RunningPart<SkidWheel>(level, 6);
+                wheel != nullptr && wheel->m_onSkidSurface && wheel->m_lastNormalForce > 0.0f)
+            {
+                s_State.skidLogged = true;
+                std::printf("SampleLevelPilot: the skid wheel's drive force on the skid patch at step %d is "
+                            "%.2f of normal ground's (%.3f against %.3f)\n",
+                            s_State.steps, wheel->m_lastDriveForce / wheel->m_lastNormalForce,
+                            wheel->m_lastDriveForce, wheel->m_lastNormalForce);
+            }
+        if (CorePart* core = RunningPart<CorePart>(level, vehicle::kTypeDriver))
+        {
+            if (s_State.coreOffAt < 0 && !core->IsEnabled())
+            {
+                s_State.coreOffAt = s_State.steps;
+                std::printf("SampleLevelPilot: the disable zone switched the core part off at step %d, x = %.2f in "
+                            "frame %d\n",
+                            s_State.steps, core->get_transform()->get_position().x, s_State.updates + 1);
+            }
+            else if (s_State.coreOffAt >= 0 && s_State.coreOnAt < 0 && core->IsEnabled())
+            {
+                s_State.coreOnAt = s_State.steps;
+                std::printf("SampleLevelPilot: the core part is on again at step %d, %d steps (%.2f s) later\n",
+                            s_State.steps, s_State.coreOnAt - s_State.coreOffAt,
+                            (s_State.coreOnAt - s_State.coreOffAt) * TE::Time::get_fixedDeltaTime());
+            }
+        }
+        if (level->m_collectedCount != s_State.pickupsSeen)
+        {
+            s_State.pickupsSeen = level->m_collectedCount;
+            std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s in frame %d\n",
+                        s_State.steps, s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s", s_State.updates + 1);
+        }
     }
 
     // The chain losing a link: a joint of it broke in this fixed step.

@@ -255,7 +255,7 @@ void JointChain::TrackNotifiers()
     if (DeviceInfo::get_ActivePlatform() != 0)
         return;
     rt::String* key = rt::StringNew(kAchievementKey);
-    if (KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance(); Object::op_Implicit(table) && table->GetOrDefault(key))
+    if (KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance(); Object::op_Implicit(table) && table->GetOrDefault(key)->m_completed)
         return;
     rt::Array<EventRelay*>* relays = GetComponentsInChildren<EventRelay>();
     m_notifiers = rt::NewObject<rt::List<EventRelay*>>();

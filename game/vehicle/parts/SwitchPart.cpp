@@ -44,7 +44,7 @@ void SwitchPart::InitializeComponentBody()
     ShowState();
     m_achievementDone = DeviceInfo::get_ActivePlatform() != 0;
     KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
-    if (IsLive(table) && table->GetOrDefault(rt::StringNew(kAchievementKey)))
+    if (IsLive(table) && table->GetOrDefault(rt::StringNew(kAchievementKey))->m_completed)
         m_achievementDone = true;
 }
 

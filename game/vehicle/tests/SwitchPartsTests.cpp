@@ -84,7 +84,7 @@ TEST_F(SmallParts, TheSwitchFlipsItsVisualsAndReportsItsAchievementOnce)
 TEST_F(SmallParts, ASwitchWhoseAchievementIsRecordedNeverReports)
 {
     auto* table = gametest::Create<KeyedDataTable>();
-    table->Set(rt::StringNew(SwitchPart::kAchievementKey), true);
+    table->SetRecord(rt::StringNew(SwitchPart::kAchievementKey), 100.0, true, false);
     Singleton<KeyedDataTable>::s_instance = table;
     SwitchPart* s = MakeSwitch();
     s->OnPress();
