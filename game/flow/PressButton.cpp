@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/GameTime.h"
@@ -207,6 +210,85 @@ void ButtonLock::SetButtonEnabled(PressButton* button, bool enabled)
     rt::FieldSetValue(button, field, &enabled);
 }
 
+void PressAnimation::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_waitForClip = true;
+    m_clipName = rt::StringNew("");
+}
+
+void PressAnimation::Awake()
+{
+    m_button = GetComponent<PressButton>();
+    m_animation = GetComponent<TE::Animation>();
+    if (TE::Object::op_Implicit(m_button))
+    {
+        m_button->add_Pressed(rt::NewDelegate<PressedHandler, &PressAnimation::OnPressed>(this));
+        m_subscribed = true;
+    }
+}
+
+void PressAnimation::Unsubscribe()
+{
+    if (!TE::Object::op_Implicit(m_button) || !m_subscribed)
+        return;
+    m_button->remove_Pressed(rt::NewDelegate<PressedHandler, &PressAnimation::OnPressed>(this));
+    m_subscribed = false;
+}
+
+void PressAnimation::OnEnable()
+{
+    m_isPressed = false;
+    get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
+    if (!TE::Object::op_Implicit(m_animation))
+        return;
+    if (TE::AnimationState* state = m_animation->GetState(m_clipName);
+        !TE::TrackedNativeReference::RtIsNull(state))
+    {
+        state->set_enabled(true);
+        state->set_time(0.0f);
+        m_animation->Sample();
+        m_animation->Stop();
+    }
+}
+
+void PressAnimation::OnPressed(int32_t type, rt::Object*)
+{
+    if (type == PressButton::kDown && rt::StringLength(m_clipName) > 0)
+    {
+        m_isPressed = true;
+        float length = 0.0f;
+        if (TE::Object::op_Implicit(m_animation))
+        {
+            m_animation->Play(m_clipName);
+            if (TE::AnimationClip* clip = m_animation->GetStateClip(m_clipName); TE::Object::op_Implicit(clip))
+                length = clip->get_length();
+        }
+        StartCoroutine(PlayAndRest(length));
+    }
+    else if (type == PressButton::kUp || type == PressButton::kCancel)
+        m_isPressed = false;
+}
+
+rt::Iterator PressAnimation::PlayAndRest(float length)
+{
+    if (m_waitForClip)
+    {
+        // Scaled game time, as the clip itself plays.
+        float left = length * kClipWaitFactor;
+        while (left > 0.0f)
+        {
+            co_yield nullptr;
+            left -= TE::Time::get_deltaTime();
+        }
+    }
+    while (m_isPressed)
+        co_yield nullptr;
+    if (!m_waitForClip && TE::Object::op_Implicit(m_animation))
+        m_animation->Stop();
+    get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
+}
+
 void RegisterPressButtonClasses(rt::Image* image)
 {
     const char* ns = game::kGameNamespace;
@@ -256,6 +338,26 @@ void RegisterPressButtonClasses(rt::Image* image)
             .constructor<&R::Ctor>()
             .method<&R::InvokeFirst>("InvokeFirst")
             .method<&R::InvokeSecond>("InvokeSecond");
+    }
+    {
+        using A = PressAnimation;
+        rt::ClassBuilder<A, TE::MonoBehaviour>(image, ns, "PressAnimation", Serial)
+            .field("m_waitForClip", &A::m_waitForClip, Stored)
+            .field("m_clipName", &A::m_clipName, Stored)
+            .field("m_button", &A::m_button, P)
+            .field("m_animation", &A::m_animation, P)
+            .field("m_isPressed", &A::m_isPressed, P)
+            .field("m_subscribed", &A::m_subscribed, P)
+            .constructor<&A::Ctor>()
+            .method<&A::get_WaitForClip>("get_WaitForClip")
+            .method<&A::set_WaitForClip>("set_WaitForClip")
+            .method<&A::get_ClipName>("get_ClipName")
+            .method<&A::set_ClipName>("set_ClipName")
+            .method<&A::Awake>("Awake")
+            .method<&A::OnEnable>("OnEnable")
+            .method<&A::OnDestroy>("OnDestroy")
+            .method<&A::Unsubscribe>("Unsubscribe")
+            .method<&A::OnPressed>("OnPressed");
     }
     {
         using L = ButtonLock;

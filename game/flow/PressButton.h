@@ -5,8 +5,9 @@
 // instead (and again when the finger comes back onto it), and one that keeps its look while held on
 // every frame it is held. AnimationCallbackRelay forwards
 // two animation-driven calls; ButtonLock holds a button in its refused state while it lives.
-// The legacy animation component is not built yet: the companions that play a clip on a press
-// (PressAnimation) and the unlock reveal over a locked button (UnlockReveal) come with it.
+// PressAnimation plays a named clip of the object's animation when its button goes down and puts the
+// pose back once the press is over. The unlock reveal over a locked button (UnlockReveal) needs the
+// level-select screens' level items and comes with them.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -14,6 +15,7 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/MethodReference.h"
 #include "game/ui/UIElement.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 
 struct PressedHandler : rt::TypedDelegate<void(int32_t, rt::Object*)>
@@ -87,6 +89,39 @@ struct AnimationCallbackRelay : TorvoEngine::MonoBehaviour
         if (m_second != nullptr)
             m_second->Invoke();
     }
+};
+
+namespace TorvoEngine
+{
+struct Animation;
+}
+
+struct PressAnimation : TorvoEngine::MonoBehaviour
+{
+    // How much longer than the clip the pose is held before the release is awaited.
+    static constexpr float kClipWaitFactor = 1.05f;
+
+    bool m_waitForClip;
+    rt::String* m_clipName;
+    PressButton* m_button;
+    TorvoEngine::Animation* m_animation;
+    bool m_isPressed;
+    bool m_subscribed;
+
+    void Ctor();
+    bool get_WaitForClip() { return m_waitForClip; }
+    void set_WaitForClip(bool value) { m_waitForClip = value; }
+    rt::String* get_ClipName() { return m_clipName; }
+    void set_ClipName(rt::String* value) { m_clipName = value; }
+    void Awake();
+    void OnDestroy() { Unsubscribe(); }
+    // Back to the clip's first pose, at the rest scale.
+    void OnEnable();
+    void Unsubscribe();
+    // The button's Pressed event: a press plays the clip, a release or cancel ends the press.
+    void OnPressed(int32_t type, rt::Object* data);
+    // Holds the clip (for its length when waiting for it) and the press, then rests the pose.
+    rt::Iterator PlayAndRest(float length);
 };
 
 struct ButtonLock : GameBehaviour

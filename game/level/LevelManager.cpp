@@ -39,6 +39,7 @@
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
@@ -257,6 +258,18 @@ void LevelManager::OnKeyPressed(int32_t key)
 
 // --- set-up -----------------------------------------------------------------------------------------
 
+void LevelManager::StoreCurrentLevelName()
+{
+    // The tagged level root names the level: through its source reference when the root was made from
+    // another level object (an instanced root carries a changed name), else by its own name.
+    TE::GameObject* tagged = game::FindTagged(kLevelTag);
+    if (!TE::Object::op_Implicit(tagged))
+        return;
+    LevelSourceReference* reference = tagged->GetComponent<LevelSourceReference>();
+    rt::String* name = TE::Object::op_Implicit(reference) ? reference->GetLevelName() : tagged->get_name();
+    GameProgress::SetString(LevelText(kCurrentLevelKey), name, 1);
+}
+
 void LevelManager::Awake()
 {
     if (!GameStartup::get_IsDone())
@@ -367,9 +380,7 @@ void LevelManager::SetUpLevel()
     // The level plays its sounds through a source of its own.
     if (!TE::Object::op_Implicit(GetComponent<TE::AudioSource>()))
         get_gameObject()->AddComponent<TE::AudioSource>();
-    TE::GameObject* tagged = game::FindTagged(kLevelTag);
-    if (TE::Object::op_Implicit(tagged))
-        GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
+    StoreCurrentLevelName();
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
     StartThemeSound();
     m_addedTime = 0.0f;

@@ -234,6 +234,8 @@ struct LevelManager : GameBehaviour
 
     // Set-up.
     void Awake();
+    // Stores the level's name (the tagged level root's, or its source object's) as the current level.
+    void StoreCurrentLevelName();
     void Start();
     void OnEnable();
     void OnDisable();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -1198,6 +1200,131 @@ TEST_F(PressButtonTest, TheButtonGrowsWhilePressedAndEasesBackInRealTime)
     m_button->Update();
     EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.14f);
     gametest::Engine().isEditor = false;
+}
+
+// The press animation on the button's object: the animation's calls as text, its one state "Push" of a
+// 0.2 s clip.
+std::vector<std::string> g_animationCalls;
+gametest::NativeObject g_pushState, g_pushClip;
+class PressAnimationTest : public PressButtonTest
+{
+protected:
+    void SetUp() override
+    {
+        PressButtonTest::SetUp();
+        g_animationCalls.clear();
+        Override<Id::Animation_GetState>(
+            [](TE::Animation*, rt::String* name) -> TE::AnimationState*
+            {
+                if (rt::StringToUtf8(name) != "Push")
+                    return nullptr;
+                auto* state = static_cast<TE::AnimationState*>(rt::ObjectNew(rt::ClassOf<TE::AnimationState>()));
+                state->m_NativeAddress = &g_pushState;
+                return state;
+            });
+        Override<Id::AnimationState_get_clip>(
+            [](TE::AnimationState*) -> TE::AnimationClip*
+            {
+                auto* clip = static_cast<TE::AnimationClip*>(rt::ObjectNew(rt::ClassOf<TE::AnimationClip>()));
+                clip->m_NativePtr = &g_pushClip;
+                return clip;
+            });
+        Override<Id::AnimationClip_get_length>([](TE::AnimationClip*) -> float { return 0.2f; });
+        Override<Id::AnimationState_set_enabled>(
+            [](TE::AnimationState*, bool on) { g_animationCalls.push_back(on ? "enable" : "disable"); });
+        Override<Id::AnimationState_set_time>(
+            [](TE::AnimationState*, float t) { g_animationCalls.push_back("time " + std::to_string(t)); });
+        Override<Id::Animation_INTERNAL_CALL_Sample>([](TE::Animation*) { g_animationCalls.push_back("sample"); });
+        Override<Id::Animation_INTERNAL_CALL_Stop>([](TE::Animation*) { g_animationCalls.push_back("stop"); });
+        Override<Id::Animation_Play>(
+            [](TE::Animation*, rt::String* name, TE::PlayMode) -> bool
+            {
+                g_animationCalls.push_back("play " + rt::StringToUtf8(name));
+                return true;
+            });
+        gametest::AddSibling(m_button, rt::ClassOf<TE::Animation>());
+        m_press = static_cast<PressAnimation*>(gametest::AddSibling(m_button, rt::ClassOf<PressAnimation>()));
+        m_press->m_clipName = S("Push");
+        m_press->Awake();
+        gametest::Engine().deltaTime = 0.1f;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            gametest::StepCoroutines();
+    }
+    PressAnimation* m_press = nullptr;
+};
+
+TEST_F(PressAnimationTest, EnablingRestsThePoseOnTheClipsFirstFrame)
+{
+    g_localScales[gametest::NativeOf(m_button->get_gameObject())] = TE::Vector3{1.5f, 1.5f, 1.5f};
+    m_press->m_isPressed = true;
+    m_press->OnEnable();
+    EXPECT_FALSE(m_press->m_isPressed);
+    EXPECT_EQ(Scale(), 1.0f);
+    EXPECT_EQ(g_animationCalls, (std::vector<std::string>{"enable", "time 0.000000", "sample", "stop"}));
+    g_animationCalls.clear();
+    m_press->m_clipName = S("Missing");
+    m_press->OnEnable();
+    EXPECT_TRUE(g_animationCalls.empty()) << "no state of the clip: the pose is left alone";
+}
+
+TEST_F(PressAnimationTest, APressPlaysTheClipHoldsItAndRestsTheScaleAfterTheRelease)
+{
+    struct Case
+    {
+        bool waitForClip;
+        int framesBeforeRelease;
+        int framesToRest; // after the release
+        bool stops;
+    };
+    // Waiting for the clip: 0.2 s x 1.05 at 0.1 s frames ends on the third frame; a release before then
+    // rests at the end of the wait. Not waiting: the pose stays until the release, then stops.
+    const Case cases[] = {{true, 1, 2, false}, {true, 5, 1, false}, {false, 5, 1, true}};
+    for (const Case& c : cases)
+    {
+        g_animationCalls.clear();
+        m_press->m_waitForClip = c.waitForClip;
+        m_button->OnInput(PressButton::kDown, nullptr);
+        EXPECT_TRUE(m_press->m_isPressed);
+        g_localScales[gametest::NativeOf(m_button->get_gameObject())] = TE::Vector3{1.2f, 1.2f, 1.2f};
+        Frames(c.framesBeforeRelease);
+        EXPECT_EQ(Scale(), 1.2f) << c.waitForClip << c.framesBeforeRelease;
+        m_button->OnInput(PressButton::kUp, nullptr);
+        EXPECT_FALSE(m_press->m_isPressed);
+        Frames(c.framesToRest - 1);
+        EXPECT_EQ(Scale(), 1.2f) << c.waitForClip << c.framesBeforeRelease;
+        Frames(1);
+        EXPECT_EQ(Scale(), 1.0f) << c.waitForClip << c.framesBeforeRelease;
+        std::vector<std::string> expected{"play Push"};
+        if (c.stops)
+            expected.push_back("stop");
+        EXPECT_EQ(g_animationCalls, expected) << c.waitForClip << c.framesBeforeRelease;
+        Frames(3);
+    }
+    // A cancel also ends the press; without a clip name a press plays nothing.
+    m_press->m_waitForClip = false;
+    m_button->OnInput(PressButton::kDown, nullptr);
+    m_button->OnInput(PressButton::kCancel, nullptr);
+    EXPECT_FALSE(m_press->m_isPressed);
+    Frames(2);
+    g_animationCalls.clear();
+    m_press->m_clipName = S("");
+    m_button->OnInput(PressButton::kDown, nullptr);
+    EXPECT_FALSE(m_press->m_isPressed);
+    EXPECT_TRUE(g_animationCalls.empty());
+}
+
+TEST_F(PressAnimationTest, UnsubscribingStopsFollowingTheButton)
+{
+    m_press->Unsubscribe();
+    EXPECT_FALSE(m_press->m_subscribed);
+    m_button->OnInput(PressButton::kDown, nullptr);
+    EXPECT_FALSE(m_press->m_isPressed);
+    EXPECT_TRUE(g_animationCalls.empty());
+    m_press->Unsubscribe();
+    EXPECT_FALSE(m_press->m_subscribed) << "a second call is harmless";
 }
 
 TEST_F(PressButtonTest, ActivationRunsTheBindingsAndALockRefusesThePress)

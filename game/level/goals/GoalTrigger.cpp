@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -165,8 +166,11 @@ void GoalTrigger::OnPartReachedBody(BasePart* part)
     level->OnPartReachedGoal(TE::Deref(part)->m_partType);
     if (!level->IsGoalComplete())
         return;
-    // Legacy animation is not built yet: the animated object's and the marker's animations are not
-    // played here.
+    // The goal shows its arrival: the animated object and the marker play their default animations.
+    for (TE::GameObject* object : {m_animatedObject, m_marker})
+        if (TE::Object::op_Implicit(object))
+            if (auto* animation = object->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+                animation->Play();
     if (TE::Object::op_Implicit(m_particles))
         m_particles->Stop();
     // Marked done before the level hears of it: whatever the completion sends back here finds the

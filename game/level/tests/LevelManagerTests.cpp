@@ -49,6 +49,7 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/tests/ServerClockTestSetup.h"
 #include "game/liveops/Dessert.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
@@ -309,6 +310,42 @@ TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
     EXPECT_EQ(g_changes[0].previousState, 0);
     EXPECT_EQ(g_changes[1].state, 1);
     EXPECT_EQ(g_changes[1].previousState, 1);
+}
+
+// The current level's name comes from the tagged level root: the live object its source reference
+// names, else the root's own name (also with a reference whose object is gone or unset).
+GameObject* g_levelRoot = nullptr;
+TEST_F(LevelTest, TheCurrentLevelIsNamedByTheRootsSourceReferenceWhileItsObjectLives)
+{
+    Override<Id::GameObject_FindGameObjectWithTag>(
+        [](rt::String* tag) -> GameObject*
+        { return rt::StringToUtf8(tag) == LevelManager::kLevelTag ? g_levelRoot : nullptr; });
+    auto stored = []
+    {
+        return rt::StringToUtf8(GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey),
+                                                        rt::StringNew("none"), 1, nullptr));
+    };
+    g_levelRoot = nullptr;
+    m_level->StoreCurrentLevelName();
+    EXPECT_EQ(stored(), "none") << "no level root: nothing stored";
+
+    g_levelRoot = rt::NewObject<GameObject>(rt::StringNew("dash(Clone)"));
+    m_level->StoreCurrentLevelName();
+    EXPECT_EQ(stored(), "dash(Clone)") << "a root without a reference names itself";
+
+    auto* reference = g_levelRoot->AddComponent<LevelSourceReference>();
+    m_level->StoreCurrentLevelName();
+    EXPECT_EQ(stored(), "dash(Clone)") << "an unset reference";
+
+    auto* source = rt::NewObject<GameObject>(rt::StringNew("dash"));
+    reference->m_source = source;
+    m_level->StoreCurrentLevelName();
+    EXPECT_EQ(stored(), "dash");
+
+    gametest::Destroy(source);
+    m_level->StoreCurrentLevelName();
+    EXPECT_EQ(stored(), "dash(Clone)") << "a destroyed source";
+    g_levelRoot = nullptr;
 }
 
 // The scene editor's drawing of the camera settings: a line from the construction spot to the preview

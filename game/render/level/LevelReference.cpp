@@ -1,5 +1,6 @@
 #include "game/render/level/LevelReference.h"
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -37,6 +38,19 @@ void LevelDataObject::Ctor()
     m_levelName = rt::StringNew("");
 }
 
+void LevelSourceReference::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_source = nullptr;
+}
+
+rt::String* LevelSourceReference::GetLevelName()
+{
+    if (TorvoEngine::Object::op_Implicit(m_source))
+        return m_source->get_name();
+    return get_gameObject()->get_name();
+}
+
 void RegisterLevelReferenceClasses(rt::Image* image)
 {
     constexpr uint32_t Pub = rt::FieldAttr::Public;
@@ -58,4 +72,10 @@ void RegisterLevelReferenceClasses(rt::Image* image)
         .field("m_levelName", &LevelDataObject::m_levelName, Pub)
         .constructor<&LevelDataObject::Ctor>()
         .method<&LevelDataObject::get_LevelName>("get_LevelName");
+    rt::ClassBuilder<LevelSourceReference, TorvoEngine::MonoBehaviour>(
+        image, game::kGameNamespace, "LevelSourceReference", rt::TypeAttr::Public)
+        .field("m_source", &LevelSourceReference::m_source, Pub)
+        .constructor<&LevelSourceReference::Ctor>()
+        .method<&LevelSourceReference::get_Source>("get_Source")
+        .method<&LevelSourceReference::GetLevelName>("GetLevelName");
 }

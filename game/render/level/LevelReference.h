@@ -32,4 +32,17 @@ struct LevelDataObject : TorvoEngine::MonoBehaviour
     rt::String* get_LevelName() { return m_levelName; }
 };
 
+// On the level's root object: the level object the root was made from (a prefab or another scene
+// object). The level's name is that object's name while it is live; a root made by instancing keeps
+// its own changed name.
+struct LevelSourceReference : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::GameObject* m_source; // may be null or destroyed
+
+    void Ctor();
+    TorvoEngine::GameObject* get_Source() { return m_source; }
+    // The source's name when it is live, else the name of the object this component is on.
+    rt::String* GetLevelName();
+};
+
 void RegisterLevelReferenceClasses(rt::Image* image);

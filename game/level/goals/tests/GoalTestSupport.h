@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/ParticleSystem.h"

@@ -55,6 +55,46 @@ TEST_F(GoalTest, TheDriverOrAPartAttachedToItCompletesTheGoalOnce)
         });
 }
 
+// On completion the animated object and the marker play their default animations, each once; an
+// object without an animation, or none set, is skipped.
+std::vector<gametest::NativeObject*> g_played;
+TEST_F(GoalTest, CompletionPlaysTheAnimatedObjectsAndTheMarkersAnimations)
+{
+    Register<Id::Animation_PlayDefaultAnimation>(
+        [](Animation* self, PlayMode) -> bool
+        {
+            g_played.push_back(gametest::NativeOf(self));
+            return true;
+        });
+    Checked(
+        [&]
+        {
+            g_played.clear();
+            BasePart* driver = Put(0, 0, 10);
+            m_running->m_driverPart = driver;
+            auto* animated = gametest::Create<Animation>();
+            auto* marker = gametest::Create<Animation>();
+            m_goal->m_animatedObject = animated->get_gameObject();
+            m_goal->m_marker = marker->get_gameObject();
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            ASSERT_TRUE(m_goal->get_Reached());
+            EXPECT_EQ(g_played, (std::vector<gametest::NativeObject*>{gametest::NativeOf(animated),
+                                                                      gametest::NativeOf(marker)}));
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_EQ(g_played.size(), 2u) << "completion runs once";
+
+            g_played.clear();
+            m_goal->ResetGoal();
+            m_level->set_GameState(LevelState::Running);
+            m_level->set_Completed(false);
+            m_goal->m_animatedObject = gametest::Create<GameBehaviour>()->get_gameObject();
+            m_goal->m_marker = nullptr;
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_TRUE(m_goal->get_Reached());
+            EXPECT_TRUE(g_played.empty()) << "no animation on the object and no marker";
+        });
+}
+
 // A mode whose stock offers part 36 while the game plays.
 struct OfferingMode : LevelGameMode
 {
