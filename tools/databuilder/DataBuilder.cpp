@@ -182,6 +182,7 @@ const SampleKey kSampleKeys[] = {
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
     {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
+    {"camera.path", ""},         // its rendering path: 0 to 3 (2 the light pre-pass; empty: the default)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
     // the root after its script component (empty: none).
     {"camera.filter", ""},
@@ -788,10 +789,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
-    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers.
+    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
+    // light pre-pass's base and final passes (the final one's HDR light-buffer variant).
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE",
-     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE"},
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
+     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -816,6 +819,14 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"CubeBlend", "CubeBlend.shader", "cube-blend", 0x09},
     {"CubeCopy", "CubeCopy.shader", "cube-copy", 0x09},
     {"CubeBlur", "CubeBlur.shader", "cube-blur", 0x09},
+    // The light pre-pass's lighting material the graphics settings name (position and normal, the normal
+    // carrying the viewport corner's camera-space ray): pass 0 multiplies 2^-light into the LDR light
+    // buffer, pass 1 (HDR_LIGHT_PREPASS_ON, records 16 to 31) adds the light into the HDR one, each per
+    // light type (POINT, SPOT, DIRECTIONAL).
+    {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
+     "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL",
+     "POINT SPOT DIRECTIONAL"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1936,11 +1947,14 @@ int main(int argc, char** argv)
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
     }
 
-    // Cascaded shadows are resolved by the bundle's collector.
+    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
         if (std::strcmp(kNamedShaderSources[i].name, "Internal-ScreenSpaceShadows") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-PrePassLighting") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader.ref =
                 PPtr<Object>(shaderAssets[i].object);
     TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
     SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
@@ -1993,6 +2007,17 @@ int main(int argc, char** argv)
             }
             camera->SetOrthographic(true);
             camera->SetOrthographicSize(size);
+        }
+        if (const std::string path = Get(sample, "camera.path"); !path.empty())
+        {
+            float value = 0;
+            if (!ParseFloats(path, &value, 1) || !(value >= 0 && value <= 3) || value != std::floor(value))
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: expected a rendering path, 0 to 3\n",
+                             PlaceOf("camera.path").c_str());
+                return 2;
+            }
+            camera->SetRenderingPath((int32_t)value);
         }
         camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
         camera->SetClearFlags((uint32_t)clear);

@@ -128,8 +128,8 @@ void AddSampleBlitCopyShader()
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
         {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE"},
-        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE"});
+         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -218,6 +218,20 @@ void Compare(const imagediff::Image& image, const char* name, int32_t maxToleran
                                    "renderloops-golden-failures");
 }
 
+// The frame of most tests here: an orthographic camera of size 5 drawing into `target` over `background`
+// (transparent black unless given).
+Camera* MakeCameraOnTarget(FrameObjects& scene, RenderTexture& target, float depth = 0.0f,
+                           const ColorRGBAf& background = ColorRGBAf(0, 0, 0, 0))
+{
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetDepth(depth);
+    camera->SetBackgroundColor(background);
+    camera->SetTargetTextureID(target.GetInstanceID());
+    return camera;
+}
+
 // An opaque vertex-colour shader whose second pass is its shadow caster.
 const char* const kCasterText = R"(Shader "Test/Caster Vertex Color" {
 Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
@@ -265,12 +279,10 @@ TEST(CameraDepthTexture, ModeOneShowsTheMeshesDepthsThroughTheGlobalTexture)
 {
     FrameObjects scene;
     RenderTexture* target = MakeTarget(scene);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakeCameraOnTarget(scene, *target, 0.0f, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     ASSERT_NE(nullptr, camera);
     camera->SetNear(0.5f);
     camera->SetFar(20.5f);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
     camera->SetDepthTextureMode(kDepthTextureDepth);
 
     Material* caster = MakeVertexColorShaderMaterial(kCasterText, scene.objects);
@@ -388,10 +400,8 @@ TEST(RenderLoopShareFrame, ABufferAtTheOpaqueEventDrawsThroughTemporariesIntoThe
 {
     FrameObjects scene;
     RenderTexture* target = MakeTarget(scene, 64);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakeCameraOnTarget(scene, *target, 0.0f, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
     ASSERT_NE(nullptr, camera);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
     Material* blit = MakeGlslShaderMaterial(kBlitText, kBlitGlsl, scene.objects);
     ASSERT_NE(nullptr, opaque);
@@ -1080,17 +1090,6 @@ struct AmbientSkySettings : SceneRenderSettings
     }
 };
 
-// An orthographic camera of size 5 drawing into `target` over a transparent black background.
-Camera* MakeCameraOnTarget(FrameObjects& scene, RenderTexture& target, float depth = 0.0f)
-{
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
-    if (camera == nullptr)
-        return nullptr;
-    camera->SetDepth(depth);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
-    camera->SetTargetTextureID(target.GetInstanceID());
-    return camera;
-}
 } // namespace
 
 // Without lights the forward loop lights every object with the render settings' ambient harmonics: a
@@ -2561,6 +2560,38 @@ struct DeferredShaderSetting
     }
     ~DeferredShaderSetting() { entry.m_Shader = saved; }
 };
+
+// The frame of the deferred paths: a perspective camera (60 degrees) on a 64 x 64 target over a dark blue
+// background, on rendering path `path`.
+Camera* MakePerspectiveCameraOnTarget(FrameObjects& scene, RenderTexture& target, int32_t path)
+{
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+    camera->SetTargetTextureID(target.GetInstanceID());
+    camera->SetRenderingPath(path);
+    return camera;
+}
+
+// Two quads of `half` a side: a white one of `left` at x -2.5 and a green one of `right` at `rightX`.
+struct QuadPair
+{
+    MeshRenderer* left;
+    MeshRenderer* right;
+};
+QuadPair AddQuadPair(FrameObjects& scene, Material& left, Material& right, float half, float rightX)
+{
+    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
+    QuadPair pair;
+    pair.left = AddQuadRenderer(*MakeQuadMesh(half, half, white, scene.objects), left, Vector3f(-2.5f, 0, 0), false,
+                                0, scene.objects);
+    pair.right = AddQuadRenderer(*MakeQuadMesh(half, half, green, scene.objects), right, Vector3f(rightX, 0, 0),
+                                 false, 0, scene.objects);
+    return pair;
+}
 } // namespace
 
 // A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
@@ -2589,19 +2620,10 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
     surface->SetColor(FastPropertyName("_Color"), orange);
     Material* forward = MakeVertexColorMaterial(false, scene.objects);
     ASSERT_NE(nullptr, forward);
-    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
-    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *surface, Vector3f(-2.5f, 0, 0), false, 0,
-                    scene.objects);
-    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, scene.objects), *forward, Vector3f(2.5f, 0, 0), false, 0,
-                    scene.objects);
+    AddQuadPair(scene, *surface, *forward, 2.0f, 2.5f);
     RenderTexture* target = MakeTarget(scene, 64);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 3);
     ASSERT_NE(nullptr, camera);
-    camera->SetOrthographic(false);
-    camera->SetFieldOfView(60.0f);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
-    camera->SetRenderingPath(3);
     ASSERT_EQ(3, camera->CalculateRenderingPath());
 
     CommandBufferWriter(copyNormals)
@@ -2776,6 +2798,208 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
 
 namespace
 {
+// The pre-pass lighting shader: a light over the normals target, multiplied into the LDR light buffer as
+// 2^-light (pass 0) and added to the HDR one (pass 1).
+const char* const kPrepassLightingText = R"(Shader "Test/Prepass Lighting" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off Blend DstColor Zero
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off Blend One One
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+std::string PrepassLightGlsl(const char* encode)
+{
+    return std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraNormalsTexture;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+out vec4 fragColor;
+void main()
+{
+    vec3 n = texelFetch(_CameraNormalsTexture, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;
+    vec3 light = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+    fragColor = )") + encode + R"(;
+}
+#endif
+)";
+}
+
+// A surface with pre-pass passes only: the base pass writes its normal (towards the camera), the final
+// pass its colour times half plus the light the buffer holds at its pixel.
+const char* const kPrepassSurfaceText = R"(Shader "Test/Prepass Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="PrepassBase" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="PrepassFinal" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kPrepassBaseGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.5, 0.0, 1.0); }
+#endif
+)";
+
+const char* const kPrepassFinalGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main()
+{
+    vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy) % textureSize(_LightBuffer, 0), 0).rgb;
+    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));
+    fragColor = vec4(_Color.rgb * (0.5 + light), 1.0);
+}
+#endif
+)";
+} // namespace
+
+// The deferred scene on rendering path 2: the pre-pass quad writes its normals, the lights go into the
+// light buffer from them, and its final pass reads that buffer; the quad without pre-pass passes draws
+// forward after it. Without any light the final pass still reads a light buffer (the fake one, no light).
+// Without the pre-pass lighting shader the camera draws forward.
+TEST(RenderLoopShareFrame, PrePassScene)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasLightPrepass) << "OpenGL ES 3 on the software rasteriser has native depth";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    RenderingCommandBuffer copyNormals("normals"), copyLight("light");
+    std::vector<std::unique_ptr<RenderingCommandBuffer>> eventBuffers;
+    FrameObjects scene;
+    RenderTexture* normals = MakeTarget(scene, 64);
+    RenderTexture* light = MakeTarget(scene, 16);
+    const std::string ldr = PrepassLightGlsl("vec4(exp2(-light), 1.0)");
+    const std::string hdr = PrepassLightGlsl("vec4(light, 1.0)");
+    Material* lighting =
+        MakeGlslShaderMaterialOfSources(kPrepassLightingText, {ldr.c_str(), hdr.c_str()}, scene.objects);
+    ASSERT_NE(nullptr, lighting);
+    Material* surface = MakeGlslShaderMaterialOfSources(kPrepassSurfaceText, {kPrepassBaseGlsl, kPrepassFinalGlsl},
+                                                        scene.objects);
+    ASSERT_NE(nullptr, surface);
+    const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    surface->SetColor(FastPropertyName("_Color"), orange);
+    Material* forward = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, forward);
+    AddQuadPair(scene, *surface, *forward, 2.0f, 2.5f);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 2);
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(2, camera->CalculateRenderingPath());
+    CommandBufferWriter(copyNormals)
+        .Blit(BuiltinTarget(kBuiltinTargetPrepassNormalsSpec), TextureTarget(normals->GetInstanceID()));
+    CommandBufferWriter(copyLight).Blit(BuiltinTarget(kBuiltinTargetPrepassLight), TextureTarget(light->GetInstanceID()));
+    CameraBuffersGuard guard{camera};
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyNormals);
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyLight);
+    for (int32_t event = 0; event < kCameraEventCount; ++event)
+    {
+        eventBuffers.push_back(std::make_unique<RenderingCommandBuffer>("event"));
+        CommandBufferWriter(*eventBuffers.back()).IssuePluginEvent(&RecordEvent, event);
+        camera->AddCommandBuffer(event, eventBuffers.back().get());
+    }
+    DeferredShaderSetting setting(*graphics, lighting->GetShader(), kBuiltinShaderLegacyDeferred);
+    // Without lights: the fake light buffer (no light, 1 in LDR) leaves the quad at half its colour.
+    {
+        UseWorkers(0);
+        s_Events.clear();
+        PlayerLoop();
+        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(77, left[1], 2);
+        EXPECT_NEAR(26, left[2], 2);
+        const imagediff::Image fake = Read(*light, 16);
+        EXPECT_EQ(255, fake.rgba[0]) << "the fake light buffer holds no light";
+        EXPECT_EQ(255, fake.rgba[(size_t)(8 * 16 + 8) * 4 + 1]);
+        const imagediff::Image normalsImage = Read(*normals, 64);
+        Compare(normalsImage, "PrePassNormalsTarget.png", 2, 0.5);
+        const uint8_t* normal = PixelAtWorldPoint(normalsImage.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, normal[0], 2);
+        EXPECT_EQ(0, normal[2]);
+        EXPECT_EQ(0, PixelAtWorldPoint(normalsImage.rgba, 64, 2.5f, 0.0f)[1]) << "the forward quad writes none";
+    }
+    // A directional light along the view: 2^-1 in the buffer, the quad at one and a half its colour; the
+    // forward quad and the background as before, with 0, 1 and 7 workers.
+    {
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Prepass Sun", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        Light* sun = lamp->QueryComponent<Light>();
+        sun->SetType(kLightDirectional);
+        sun->SetColor(ColorRGBAf(1, 1, 1, 1));
+        sun->SetIntensity(1.0f);
+        UseWorkers(0);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "PrePassScene.png", 2, 0.5);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_EQ(255, left[0]);
+        EXPECT_NEAR(228, left[1], 3);
+        EXPECT_NEAR(76, left[2], 3);
+        const uint8_t* right = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f);
+        EXPECT_EQ(0, right[0]);
+        EXPECT_GT(right[1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            PlayerLoop();
+            EXPECT_EQ(image.rgba, Read(*target, 64).rgba) << count << " workers";
+        }
+        UseWorkers(0);
+        // A culling mask without the quads' layer: the layer's stencil bit keeps the light off the quad.
+        sun->SetCullingMask(~1u);
+        PlayerLoop();
+        const imagediff::Image culled = Read(*target, 64);
+        const uint8_t* unlit = PixelAtWorldPoint(culled.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, unlit[0], 2);
+        EXPECT_NEAR(77, unlit[1], 2);
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
+    }
+    // No pre-pass lighting shader: everything forward (the pre-pass-only quad draws nothing).
+    {
+        DeferredShaderSetting none(*graphics, nullptr, kBuiltinShaderLegacyDeferred);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_EQ(0, left[0]);
+        EXPECT_NEAR(64, left[2], 1);
+        EXPECT_GT(PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f)[1], 200);
+    }
+}
+
+namespace
+{
 // The motion-vector shader: pass 0 draws an object's motion (its screen position now minus before, in
 // viewport units); passes 1 and 2 the camera's own motion, none for the test's still camera.
 const char* const kMotionText = R"(Shader "Test/Motion Vectors" {
@@ -2872,11 +3096,8 @@ TEST(RenderLoopShareFrame, MotionVectorsMovingCube)
     ASSERT_NE(nullptr, view);
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
     ASSERT_NE(nullptr, opaque);
+    MeshRenderer* moving = AddQuadPair(scene, *opaque, *opaque, 1.5f, 2.0f).right;
     const uint8_t white[4] = {255, 255, 255, 255};
-    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque, Vector3f(-2.5f, 0, 0), false, 0,
-                    scene.objects);
-    MeshRenderer* moving = AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque,
-                                           Vector3f(2.0f, 0, 0), false, 0, scene.objects);
     AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0, 0, -1), false, 0,
                     scene.objects);
     RenderTexture* target = MakeTarget(scene, 64);
