@@ -28,9 +28,12 @@ constexpr int32_t MakeHandle(int32_t index, uint16_t generation)
     return (static_cast<int32_t>(generation & 0x7FFF) << 16) | index;
 }
 
+// Clamped to 0..1 (NaN as 0), times 255, plus 0.5, truncated.
 uint8_t FlareByte(float value)
 {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(value, 1.0f) * 255.0f + 0.5f);
 }
 
 Vector3f TransformPoint(const Matrix4x4f& m, const Vector3f& p)
@@ -302,8 +305,10 @@ void FlareManager::RenderFlares(Camera& camera, const Matrix4x4f& worldToCamera)
         FillTextureBindInfo(texture, flare->GetTexture());
         if (texture.textureID == 0)
             continue;
+        // A directional flare sits just past the near plane along the light's direction, where its
+        // visibility was tested.
         const Vector3f position = slot.directional
-                                      ? Rotate(worldToCamera, slot.position * (-2.0f * camera.GetNear()))
+                                      ? Rotate(worldToCamera, slot.position * (2.0f * camera.GetNear()))
                                       : TransformPoint(worldToCamera, slot.position);
         float b = brightness[i] * slot.brightness;
         if (flare->GetUseFog() && render != nullptr && render->GetFogEnabled())

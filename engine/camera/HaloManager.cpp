@@ -19,9 +19,12 @@ HaloManager* s_HaloManager = nullptr;
 // The halo material, kept across frames by instance ID.
 int32_t s_HaloMaterialID = 0;
 
+// Clamped to 0..1 (NaN as 0), times 255, plus 0.5, truncated.
 uint8_t HaloByte(float value)
 {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<uint8_t>(std::min(value, 1.0f) * 255.0f + 0.5f);
 }
 
 ColorRGBA32 DecodeToLinear(const ColorRGBA32& color)

@@ -133,11 +133,11 @@ void Projector::CheckConsistency()
     Behaviour::CheckConsistency();
     // Stored values out of range become a usable frustum.
     auto finite = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
-    m_NearClipPlane = std::max(finite(m_NearClipPlane, 0.1f), 0.0001f);
-    m_FarClipPlane = std::max(finite(m_FarClipPlane, 100.0f), m_NearClipPlane + 0.0001f);
-    m_FieldOfView = std::clamp(finite(m_FieldOfView, 60.0f), 0.0001f, 179.0f);
-    m_AspectRatio = std::max(finite(m_AspectRatio, 1.0f), 0.0001f);
-    m_OrthographicSize = std::max(finite(m_OrthographicSize, 2.0f), 0.0001f);
+    m_NearClipPlane = std::clamp(finite(m_NearClipPlane, 0.1f), 0.0001f, 1e6f);
+    m_FarClipPlane = std::clamp(finite(m_FarClipPlane, 100.0f), m_NearClipPlane * 1.001f + 0.001f, 1e7f);
+    m_FieldOfView = std::clamp(finite(m_FieldOfView, 60.0f), 0.01f, 179.0f);
+    m_AspectRatio = std::clamp(finite(m_AspectRatio, 1.0f), 0.0001f, 1e4f);
+    m_OrthographicSize = std::clamp(finite(m_OrthographicSize, 2.0f), 0.0001f, 1e6f);
 }
 
 void Projector::AddToManager()

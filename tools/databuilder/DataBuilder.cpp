@@ -52,7 +52,9 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Flare.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/LightProbeProxyVolume.h"
@@ -187,6 +189,7 @@ const SampleKey kSampleKeys[] = {
     // the root after its script component (empty: none).
     {"camera.filter", ""},
     {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
+    {"camera.flarelayer", "0"}, // 1: the camera has a flare layer, which draws the lights' lens flares
     {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
     {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
     {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
@@ -461,7 +464,8 @@ const char* const kComponentKinds[] = {
     "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
-    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator"};
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
+    "projector"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -827,6 +831,12 @@ const BakedShaderSource kNamedShaderSources[] = {
      "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
      "HDR_LIGHT_PREPASS_ON+DIRECTIONAL",
      "POINT SPOT DIRECTIONAL"},
+    // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
+    // vertex colour times the falloff or flare texture's alpha, added.
+    {"Internal-Halo", "Internal-Halo.shader", "halo", 0x0D},
+    {"Internal-Flare", "Internal-Flare.shader", "flare", 0x0D},
+    // A blob shadow for projectors: the projected cookie darkens what lies under it (position).
+    {"Projector-Blob", "Projector-Blob.shader", "projector-blob", 0x01},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1947,7 +1957,8 @@ int main(int argc, char** argv)
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
     }
 
-    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader.
+    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader;
+    // halos and lens flares drawn by theirs.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
         if (std::strcmp(kNamedShaderSources[i].name, "Internal-ScreenSpaceShadows") == 0)
@@ -1955,6 +1966,12 @@ int main(int argc, char** argv)
                 PPtr<Object>(shaderAssets[i].object);
         else if (std::strcmp(kNamedShaderSources[i].name, "Internal-PrePassLighting") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Halo") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Flare") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader.ref =
                 PPtr<Object>(shaderAssets[i].object);
     TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
     SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
@@ -2037,6 +2054,13 @@ int main(int argc, char** argv)
     else if (layer != "0")
     {
         std::fprintf(stderr, "torvo_databuilder: %s: expected 0 or 1\n", PlaceOf("camera.guilayer").c_str());
+        return 2;
+    }
+    if (const std::string layer = Get(sample, "camera.flarelayer"); layer == "1")
+        AddSampleComponent<FlareLayer>(*root, ObjectFileBuild{sceneFile, &sceneObjects});
+    else if (layer != "0")
+    {
+        std::fprintf(stderr, "torvo_databuilder: %s: expected 0 or 1\n", PlaceOf("camera.flarelayer").c_str());
         return 2;
     }
     std::vector<ObjectFileEntry> sceneAssets = {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}};
@@ -3286,8 +3310,9 @@ int main(int argc, char** argv)
                     }
                     // A light: "type spot|directional|point", "color r g b a", "intensity I" and "range R"
                     // (0 or more), "spotAngle A" (1 to 179), "renderMode N" (0 automatic, 1 important, 2
-                    // not important), "shadows none|hard|soft" and "layers Name ..." (the layers it lights;
-                    // all without it).
+                    // not important), "shadows none|hard|soft", "layers Name ..." (the layers it lights;
+                    // all without it), "halo on" and "flare NAME" (a lens flare of four elements along its
+                    // axis, each the whole of texture NAME of "texture.N").
                     if (kind == "light")
                     {
                         if (gameObject.QueryComponent<Light>() != nullptr)
@@ -3323,12 +3348,94 @@ int main(int argc, char** argv)
                                     return problem;
                                 light->SetCullingMask(mask);
                             }
+                            else if (name == "halo" && word == "on")
+                                light->SetDrawHalo(true);
+                            else if (name == "flare" && textures.count(word) != 0)
+                            {
+                                Flare* flare = AddFileObject<Flare>(sceneAssetFile);
+                                flare->SetName((gameObject.GetName() + std::string(" Flare")).c_str());
+                                flare->SetTexture(textures[word]->GetInstanceID());
+                                flare->SetTextureLayout(kFlareLayoutFirstGrid); // the whole texture
+                                // position along the axis, size, colour
+                                const float elements[4][6] = {{0.0f, 12.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+                                                              {0.45f, 3.0f, 0.4f, 0.8f, 1.0f, 1.0f},
+                                                              {1.25f, 5.0f, 1.0f, 0.7f, 0.3f, 1.0f},
+                                                              {1.7f, 2.0f, 0.5f, 1.0f, 0.6f, 1.0f}};
+                                for (const auto& e : elements)
+                                {
+                                    FlareElement element;
+                                    element.m_Position = e[0];
+                                    element.m_Size = e[1];
+                                    element.m_Color = ColorRGBAf(e[2], e[3], e[4], e[5]);
+                                    flare->GetElements().push_back(element);
+                                }
+                                light->SetFlare(flare->GetInstanceID());
+                            }
                             else
                                 return "\"" + field +
                                        "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
                                        "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
-                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\"";
+                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\", "
+                                       "\"halo on\", \"flare NAME\" (a texture.N name)";
                         }
+                        return std::string();
+                    }
+                    // A projector at the object, looking along its z axis: "shader NAME" (a named shader of
+                    // the bundle), "texture NAME" (of "texture.N", its "_ShadowTex"), "strength S" (0 to 1,
+                    // the material colour's alpha), "size S" (an orthographic projector's half height;
+                    // perspective without it), "fov F", "clip near far" and "ignore Name ..." (layers it
+                    // does not project on).
+                    if (kind == "projector")
+                    {
+                        if (gameObject.QueryComponent<Projector>() != nullptr)
+                            return "the object has a projector already";
+                        Projector* projector = AddSampleComponent<Projector>(gameObject, to);
+                        std::string shader = "Projector-Blob", texture;
+                        float strength = 1.0f;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[2];
+                            if (name == "shader" && findShader(word) != nullptr)
+                                shader = word;
+                            else if (name == "texture" && textures.count(word) != 0)
+                                texture = word;
+                            else if (name == "strength" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+                                strength = v[0];
+                            else if (name == "size" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            {
+                                projector->SetOrthographic(true);
+                                projector->SetOrthographicSize(v[0]);
+                            }
+                            else if (name == "fov" && ParseFloats(rest, v, 1) && v[0] > 0 && v[0] < 180)
+                                projector->SetFieldOfView(v[0]);
+                            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+                            {
+                                projector->SetNearClipPlane(v[0]);
+                                projector->SetFarClipPlane(v[1]);
+                            }
+                            else if (name == "ignore" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                projector->SetIgnoreLayers(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"shader NAME\", \"texture NAME\" (a texture.N name), "
+                                       "\"strength S\" (0 to 1), \"size S\" (above 0), \"fov F\", \"clip near far\", "
+                                       "\"ignore Name ...\"";
+                        }
+                        const float colour[4] = {1, 1, 1, strength};
+                        Material* material = makeMaterial(findShader(shader), colour, gameObject.GetName());
+                        if (!texture.empty())
+                            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_ShadowTex")].texture =
+                                textures[texture]->GetInstanceID();
+                        projector->SetMaterial(material->GetInstanceID());
                         return std::string();
                     }
                     // A reflection probe at the object: "mode baked|realtime|custom" (realtime without it),

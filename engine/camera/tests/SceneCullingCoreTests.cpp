@@ -22,7 +22,9 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/Flare.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/LightSetup.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
@@ -1564,24 +1566,43 @@ TEST(SceneCullingCore, LightsEnterTheCullAndListChangesWaitUntilTheRenderIsDone)
 
 namespace
 {
-dynamic_array<uint8_t> StreamLightOut(Light& light)
+template <class T> dynamic_array<uint8_t> StreamRecordOut(T& object)
 {
     dynamic_array<uint8_t> bytes;
     MemoryCacheWriter cache(bytes);
     StreamedBinaryWriter writer(TransferFileReferences);
     writer.GetCachedWriter().BeginWriting(&cache);
-    light.TransferStreamWrite(writer);
+    object.TransferStreamWrite(writer);
     writer.GetCachedWriter().EndWriting();
     return bytes;
 }
 
-void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+template <class T> void StreamRecordIn(T& object, const dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheReader cache(bytes);
     StreamedBinaryReaderT<false> reader(0, kMemBaseObject);
     reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    light.TransferStreamRead(reader);
+    object.TransferStreamRead(reader);
     reader.GetCachedReader().EndReading();
+}
+
+dynamic_array<uint8_t> StreamLightOut(Light& light)
+{
+    return StreamRecordOut(light);
+}
+
+void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+{
+    StreamRecordIn(light, bytes);
+}
+
+void WriteSeeds(const char* folder, std::initializer_list<std::pair<const char*, const dynamic_array<uint8_t>*>> seeds)
+{
+    for (const auto& seed : seeds)
+    {
+        std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seed.second->data()), (std::streamsize)seed.second->size());
+    }
 }
 } // namespace
 
@@ -1649,20 +1670,109 @@ TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
                         data.m_SpotSphereScale, data.m_Range, data.m_Intensity})
             EXPECT_FALSE(std::isnan(v)) << c.name;
     }
+    // The halo flag and the flare reference read back too.
+    read->SetDrawHalo(true);
+    read->SetFlare(0);
+    Light* haloed = CreateObjectOfClass<Light>();
+    const dynamic_array<uint8_t> haloBytes = StreamLightOut(*read);
+    StreamLightIn(*haloed, haloBytes);
+    EXPECT_TRUE(haloed->GetDrawHalo());
+    // A projector's record, and the load-time check that keeps its frustum usable.
+    Projector* projector = CreateObjectOfClass<Projector>();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(1.5f);
+    projector->SetIgnoreLayers(1u << 4);
+    const dynamic_array<uint8_t> projectorBytes = StreamRecordOut(*projector);
+    Projector* projectorRead = CreateObjectOfClass<Projector>();
+    StreamRecordIn(*projectorRead, projectorBytes);
+    EXPECT_TRUE(projectorRead->GetOrthographic());
+    EXPECT_FLOAT_EQ(1.5f, projectorRead->GetOrthographicSize());
+    EXPECT_EQ(1u << 4, projectorRead->GetIgnoreLayers());
+    projectorRead->SetNearClipPlane(nan);
+    projectorRead->SetFarClipPlane(-4.0f);
+    projectorRead->CheckConsistency();
+    EXPECT_GT(projectorRead->GetFarClipPlane(), projectorRead->GetNearClipPlane());
     if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
     {
         Light* point = CreateObjectOfClass<Light>();
         point->SetRange(3.0f);
-        const std::pair<const char*, dynamic_array<uint8_t>> seeds[] = {{"spot", bytes},
-                                                                        {"point", StreamLightOut(*point)}};
-        for (const auto& seed : seeds)
-        {
-            std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seed.second.data()), (std::streamsize)seed.second.size());
-        }
+        const dynamic_array<uint8_t> pointBytes = StreamLightOut(*point);
+        WriteSeeds(folder, {{"spot", &bytes}, {"point", &pointBytes}, {"halo", &haloBytes},
+                            {"projector", &projectorBytes}});
         Object::DeleteInstance(point);
     }
+    Object::DeleteInstance(projector);
+    Object::DeleteInstance(projectorRead);
+    Object::DeleteInstance(haloed);
     Object::DeleteInstance(spot);
+    Object::DeleteInstance(read);
+}
+
+// The lens flare asset's record reads back as written; the texture rectangles of its layouts lie inside
+// the texture, and an image index the layout has no image for (or a layout there is none of) draws
+// nothing. With TORVO_WRITE_FUZZ_CORPUS=<folder> set, the records are written there as fuzz seeds.
+TEST(FlareAsset, RecordsRoundTripAndBadLayoutsDrawNothing)
+{
+    Flare* flare = CreateObjectOfClass<Flare>();
+    flare->SetTextureLayout(1);
+    flare->SetUseFog(false);
+    FlareElement element;
+    element.m_ImageIndex = 3;
+    element.m_Position = 0.5f;
+    element.m_Size = 12.0f;
+    element.m_Color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    element.m_Rotate = true;
+    flare->GetElements().push_back(element);
+    element.m_ImageIndex = 0;
+    element.m_UseLightColor = false;
+    flare->GetElements().push_back(element);
+    const dynamic_array<uint8_t> bytes = StreamRecordOut(*flare);
+    Flare* read = CreateObjectOfClass<Flare>();
+    StreamRecordIn(*read, bytes);
+    EXPECT_EQ(1, read->GetTextureLayout());
+    EXPECT_FALSE(read->GetUseFog());
+    ASSERT_EQ(2u, read->GetElements().size());
+    EXPECT_EQ(3u, read->GetElements()[0].m_ImageIndex);
+    EXPECT_FLOAT_EQ(12.0f, read->GetElements()[0].m_Size);
+    EXPECT_FLOAT_EQ(0.75f, read->GetElements()[0].m_Color.b);
+    EXPECT_TRUE(read->GetElements()[0].m_Rotate);
+    EXPECT_FALSE(read->GetElements()[1].m_UseLightColor);
+
+    struct Case
+    {
+        const char* why;
+        int32_t layout;
+        uint32_t index;
+        bool drawn;
+        float rect[4]; // u0, v0, u1, v1 without the half-texel inset
+    };
+    const Case cases[] = {
+        {"layout 0: the large image on top", 0, 0, true, {0, 0.5f, 1, 1}},
+        {"layout 0: the second small image", 0, 2, true, {0.5f, 0.25f, 1, 0.5f}},
+        {"layout 0: past its five images", 0, 5, false, {}},
+        {"layout 1: a medium image", 1, 2, true, {0, 0, 0.5f, 0.25f}},
+        {"layout 1: the last small image", 1, 10, true, {0.75f, 0, 1, 0.125f}},
+        {"layout 1: past its eleven", 1, 11, false, {}},
+        {"layout 3: a 2 x 2 grid's last cell", 3, 3, true, {0.5f, 0, 1, 0.5f}},
+        {"layout 3: past its cells", 3, 4, false, {}},
+        {"no such layout", -1, 0, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        float rect[4] = {};
+        ASSERT_EQ(c.drawn, FlareImageRect(c.layout, c.index, 0.0f, 0.0f, rect)) << c.why;
+        if (c.drawn)
+            for (int32_t k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(c.rect[k], rect[k]) << c.why << ", value " << k;
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        flare->SetTextureLayout(3);
+        flare->GetElements().resize(1);
+        const dynamic_array<uint8_t> grid = StreamRecordOut(*flare);
+        WriteSeeds(folder, {{"mixed-layout", &bytes}, {"grid-layout", &grid}});
+    }
+    Object::DeleteInstance(flare);
     Object::DeleteInstance(read);
 }
 
