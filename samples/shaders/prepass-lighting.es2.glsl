@@ -1,5 +1,5 @@
-// OpenGL ES 2 devices have no light pre-pass: the lighting passes are listed for ES 3 only, and this
-// program (which the bundle carries beside them) adds no light.
+// OpenGL ES 2 devices have no light pre-pass (their cameras draw forward): the lighting passes name this
+// program for them, which adds no light (1, the LDR buffer's "no light").
 #ifdef VERTEX
 attribute vec4 _glesVertex;
 uniform mat4 glstate_matrix_mvp;

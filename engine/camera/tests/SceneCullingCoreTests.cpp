@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/core/math/Intersection.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/Flare.h"
+#include "engine/camera/HaloManager.h"
 #include "engine/camera/Light.h"
 #include "engine/camera/Projector.h"
 #include "engine/camera/LightSetup.h"
@@ -1774,6 +1776,100 @@ TEST(FlareAsset, RecordsRoundTripAndBadLayoutsDrawNothing)
     }
     Object::DeleteInstance(flare);
     Object::DeleteInstance(read);
+}
+
+// A projector's matrices: an orthographic one of size s and aspect a projects the 2as x 2s square in
+// front of it onto the texture's unit square; its clip matrix gives x = 0 at the near plane and 1 at the
+// far one, its distance matrix depth / far; its culling frustum holds what lies between the planes.
+TEST(ProjectorMatrices, AnOrthographicProjectorCoversItsSquareBetweenItsPlanes)
+{
+    Projector* projector = CreateObjectOfClass<Projector>();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(2.0f);
+    projector->SetAspectRatio(1.5f);
+    projector->SetNearClipPlane(1.0f);
+    projector->SetFarClipPlane(5.0f);
+    ProjectorMatrices m;
+    CalculateProjectorMatrices(*projector, m);
+    Plane planes[6];
+    ExtractProjectionPlanes(m.culling, planes);
+    struct Case
+    {
+        const char* why;
+        Vector3f point; // in the projector's space (it looks along +z)
+        float u, v, clip, distance;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"the square's upper right corner", Vector3f(3, 2, 3), 1, 1, 0.5f, 0.6f, true},
+        {"its lower left corner", Vector3f(-3, -2, 3), 0, 0, 0.5f, 0.6f, true},
+        {"the centre at the near plane", Vector3f(0, 0, 1), 0.5f, 0.5f, 0, 0.2f, true},
+        {"the centre at the far plane", Vector3f(0, 0, 5), 0.5f, 0.5f, 1, 1, true},
+        {"past the far plane", Vector3f(0, 0, 6), 0.5f, 0.5f, 1.25f, 1.2f, false},
+        {"beside the square", Vector3f(4, 0, 3), 1.1666667f, 0.5f, 0.5f, 0.6f, false},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector3f uv = m.projector.MultiplyPoint3(c.point);
+        EXPECT_NEAR(c.u, uv.x, 1e-5f) << c.why;
+        EXPECT_NEAR(c.v, uv.y, 1e-5f) << c.why;
+        EXPECT_NEAR(c.clip, m.clip.MultiplyPoint3(c.point).x, 1e-5f) << c.why;
+        EXPECT_NEAR(c.distance, m.distance.MultiplyPoint3(c.point).x, 1e-5f) << c.why;
+        const AABB box(c.point, Vector3f(0.01f, 0.01f, 0.01f));
+        EXPECT_EQ(c.inside, IntersectAABBFrustum(box, planes, 6)) << c.why;
+    }
+    Object::DeleteInstance(projector);
+}
+
+// A halo's colour fades between one and two sizes in front of the camera by (t + 1) / 256; its strip is
+// 21 vertices: the doubled centre, the rim from the left edge midpoint around and back with the centre
+// between, and the centre to end, pulled a third of its size towards the camera.
+TEST(HaloGeometry, TheStripAndTheFadeNearTheCamera)
+{
+    const ColorRGBA32 colour(200, 100, 50, 255);
+    struct Case
+    {
+        const char* why;
+        float depth;
+        int32_t factor; // of 256
+    };
+    const Case cases[] = {
+        {"three sizes away: as it is", -3.0f, 256},
+        {"two sizes away: as it is", -2.0f, 256},
+        {"one and a half sizes: about half", -1.5f, 129},
+        {"one size: almost nothing", -1.0f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const ColorRGBA32 faded = HaloFadedColor(colour, c.depth, 1.0f);
+        EXPECT_EQ(200 * c.factor / 256, faded.r) << c.why;
+        EXPECT_EQ(50 * c.factor / 256, faded.b) << c.why;
+    }
+    HaloVertex strip[21];
+    BuildHaloStrip(Vector3f(0, 0, 0), 1.5f, colour, Vector3f(0, 0, -10), strip);
+    const Vector3f centre(0, 0, -0.4995f);
+    for (int32_t i : {0, 1, 3, 5, 19, 20})
+    {
+        EXPECT_NEAR(centre.z, strip[i].position.z, 1e-4f) << "vertex " << i;
+        EXPECT_FLOAT_EQ(0.5f, strip[i].uv[0]) << "vertex " << i;
+    }
+    // The rim starts and ends at the left edge midpoint.
+    for (int32_t i : {2, 18})
+    {
+        EXPECT_FLOAT_EQ(0.0f, strip[i].uv[0]) << "vertex " << i;
+        EXPECT_FLOAT_EQ(0.5f, strip[i].uv[1]) << "vertex " << i;
+        EXPECT_NEAR(1.5f, std::fabs(strip[i].position.x), 1e-4f) << "vertex " << i;
+    }
+    // A halo record's handle is one more than the last given out, also after a delete.
+    HaloManager halos;
+    const int32_t first = halos.AddHalo(), second = halos.AddHalo();
+    halos.DeleteHalo(second);
+    const int32_t third = halos.AddHalo();
+    EXPECT_EQ(first + 1, second);
+    EXPECT_EQ(second + 1, third) << "a deleted handle is not given out again";
+    halos.DeleteHalo(first);
+    ASSERT_EQ(1u, halos.GetHalos().size());
+    EXPECT_EQ(third, halos.GetHalos()[0].handle);
 }
 
 // Shadow caster culling through a real cull: the camera's shadow culling record, the casters of a

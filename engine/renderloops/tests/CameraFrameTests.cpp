@@ -3221,9 +3221,14 @@ TEST(RenderLoopShareFrame, FlareHaloProjector)
     warm->SetDrawHalo(true);
     Light* bright = MakePointLight(scene, "Flare Lamp", Vector3f(2.0f, 2.0f, 0), ColorRGBAf(1, 1, 1, 1));
     bright->SetFlare(flare->GetInstanceID());
-    // The flare fades in over a few frames (fade speed 3).
-    for (int32_t frame = 0; frame < 30; ++frame)
+    // The flare fades in over frames (fade speed 3 times each frame's time): frames until it is at full
+    // brightness, so that the image does not depend on how long the frames took.
+    PlayerLoop();
+    for (int32_t frame = 0; frame < 2000 && GetFlareManager().GetBrightness(camera->GetInstanceID(),
+                                                                            bright->m_FlareSlot) < 1.0f;
+         ++frame)
         PlayerLoop();
+    ASSERT_EQ(1.0f, GetFlareManager().GetBrightness(camera->GetInstanceID(), bright->m_FlareSlot));
     const imagediff::Image image = Read(*target, 64);
     Compare(image, "FlareHaloProjector.png", 2, 0.5);
     const uint8_t* halo = PixelAtWorldPoint(image.rgba, 64, -2.5f, 1.5f);
