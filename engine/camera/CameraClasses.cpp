@@ -30,8 +30,9 @@ void FlareLayer::AddToManager()
 
 void FlareLayer::RemoveFromManager()
 {
-    if (const int32_t camera = CameraIDOf(*this); camera != 0)
-        GetFlareManager().RemoveCamera(camera);
+    FlareManager* flares = PeekFlareManager();
+    if (const int32_t camera = CameraIDOf(*this); camera != 0 && flares != nullptr)
+        flares->RemoveCamera(camera);
 }
 
 void RegisterCameraClassCallbacks()

@@ -336,6 +336,11 @@ FlareManager& GetFlareManager()
     return *s_FlareManager;
 }
 
+FlareManager* PeekFlareManager()
+{
+    return s_FlareManager;
+}
+
 void DestroyFlareManager()
 {
     delete s_FlareManager;

@@ -70,6 +70,8 @@ private:
 
 // The manager, made on first use.
 FlareManager& GetFlareManager();
+// The manager when it exists (null before its first use and after the shut-down pass freed it).
+FlareManager* PeekFlareManager();
 void DestroyFlareManager();
 
 // One fade step: a brightness below its target rises by `step` (to 1 at most), one above falls by half of

@@ -135,8 +135,8 @@ void Light::CleanupBeforeDestroy()
     if (m_HaloHandle != 0 && GetHaloManager() != nullptr)
         GetHaloManager()->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
-    if (m_FlareSlot >= 0)
-        GetFlareManager().DeleteFlare(m_FlareSlot);
+    if (m_FlareSlot >= 0 && PeekFlareManager() != nullptr)
+        PeekFlareManager()->DeleteFlare(m_FlareSlot);
     m_FlareSlot = -1;
     if (s_LightDestroyed != nullptr)
         s_LightDestroyed(GetInstanceID());
