@@ -1,13 +1,15 @@
 // Reads arbitrary bytes as the stored form of a light (native and byte-swapped), runs the load-time
 // check, fills the light's shared record and gathers it as a camera would. Out-of-range types are
 // reported ("Unsupported light type"), NaN and negative values are made safe: a NaN in the shared
-// record's colour, range or spot values is a fault.
+// record's colour, range or spot values is a fault. The same bytes are read as a projector, whose
+// load-time check must leave a frustum without NaNs in its matrices.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/camera/Light.h"
 #include "engine/camera/LightSetup.h"
+#include "engine/camera/Projector.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/objects/Object.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -22,6 +24,30 @@ void RegisterLightClasses()
 {
     RegisterBehaviourClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterProjectorClassCallbacks();
+}
+
+template <bool kSwap> void ReadProjector(const dynamic_array<uint8_t>& bytes)
+{
+    Projector* projector = CreateObjectOfClass<Projector>();
+    {
+        MemoryCacheReader cache(bytes);
+        StreamedBinaryReaderT<kSwap> reader(0, kMemBaseObject);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        if constexpr (kSwap)
+            projector->TransferStreamReadSwapped(reader);
+        else
+            projector->TransferStreamRead(reader);
+        reader.GetCachedReader().EndReading();
+    }
+    projector->CheckConsistency();
+    ProjectorMatrices matrices;
+    CalculateProjectorMatrices(*projector, matrices);
+    for (const Matrix4x4f* m : {&matrices.projector, &matrices.distance, &matrices.clip, &matrices.culling})
+        for (float v : m->m_Data)
+            if (std::isnan(v))
+                __builtin_trap();
+    Object::DeleteInstance(projector);
 }
 
 template <bool kSwap> void ReadAndGather(const dynamic_array<uint8_t>& bytes)
@@ -66,5 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data, data + size);
     ReadAndGather<false>(bytes);
     ReadAndGather<true>(bytes);
+    ReadProjector<false>(bytes);
+    ReadProjector<true>(bytes);
     return 0;
 }

@@ -8,6 +8,10 @@
 
 #include "engine/camera/BillboardParameters.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CameraClasses.h"
+#include "engine/camera/FlareManager.h"
+#include "engine/camera/HaloManager.h"
+#include "engine/camera/Light.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/ShadowCulling.h"
@@ -484,7 +488,19 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     if (device != nullptr)
         device->SetInvertFrontFace(false);
     const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
-    // Lights are not built yet: there are no halos or lens flares to draw here.
+    // The lights' halos for every camera, then the lens flares for a camera with an enabled flare layer,
+    // each record following its light's pose of this frame.
+    if (renders && (renderFlags & kRenderReplacement) == 0 && device != nullptr)
+    {
+        if (const LightManager* lights = GetLightManagerPtr())
+            for (Light* light = lights->First(); light != nullptr; light = lights->Next(*light))
+                light->UpdateHaloAndFlare();
+        if (HaloManager* halos = GetHaloManager())
+            halos->RenderHalos(cameraMatrices.worldToCamera, m_CullingMask, data.replacementShader != nullptr);
+        const FlareLayer* layer = gameObject != nullptr ? gameObject->QueryComponent<FlareLayer>() : nullptr;
+        if (layer != nullptr && layer->GetEnabled())
+            GetFlareManager().RenderFlares(*this, cameraMatrices.worldToCamera);
+    }
     if (renders && (renderFlags & kRenderReplacement) == 0)
         if (RenderManager* manager = GetRenderManager())
             manager->InvokeRenderObjectBehaviours();

@@ -8,6 +8,8 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/GameObject.h"
+#include "engine/camera/FlareManager.h"
+#include "engine/camera/HaloManager.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/transform/Transform.h"
@@ -25,6 +27,14 @@ struct StoredCookie
 {
     PPtr<Object>& ref;
     static const char* GetTypeString() { return "PPtr<Texture>"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { ref.Transfer(transfer); }
+};
+
+struct StoredFlare
+{
+    PPtr<Object>& ref;
+    static const char* GetTypeString() { return "PPtr<Flare>"; }
     static constexpr bool MightContainPPtr() { return true; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { ref.Transfer(transfer); }
 };
@@ -122,6 +132,12 @@ void Light::CleanupBeforeDestroy()
     Behaviour::CleanupBeforeDestroy();
     if (s_LightManager != nullptr)
         s_LightManager->ForgetLight(*this);
+    if (m_HaloHandle != 0 && GetHaloManager() != nullptr)
+        GetHaloManager()->DeleteHalo(m_HaloHandle);
+    m_HaloHandle = 0;
+    if (m_FlareSlot >= 0 && PeekFlareManager() != nullptr)
+        PeekFlareManager()->DeleteFlare(m_FlareSlot);
+    m_FlareSlot = -1;
     if (s_LightDestroyed != nullptr)
         s_LightDestroyed(GetInstanceID());
 }
@@ -193,12 +209,32 @@ void Light::AddToManager()
 {
     if (s_LightManager != nullptr)
         s_LightManager->AddLight(*this);
+    UpdateHaloAndFlare();
 }
 
 void Light::RemoveFromManager()
 {
     if (s_LightManager != nullptr)
         s_LightManager->RemoveLight(*this);
+    UpdateHaloAndFlare();
+}
+
+void Light::SetDrawHalo(bool draw)
+{
+    m_DrawHalo = draw;
+    UpdateHaloAndFlare();
+}
+
+void Light::SetFlare(int32_t flareInstanceID)
+{
+    m_Flare = flareInstanceID;
+    UpdateHaloAndFlare();
+}
+
+void Light::UpdateHaloAndFlare()
+{
+    UpdateLightHalo(*this);
+    UpdateLightFlare(*this);
 }
 
 SharedLightData& Light::GetSharedLightData()
@@ -229,6 +265,7 @@ SharedLightData& Light::GetSharedLightData()
     d.m_BakeIndex = m_BakeIndex;
     d.m_Cookie = m_Cookie;
     d.m_HasCookie = m_Cookie != 0;
+    d.m_HaloEnabled = m_DrawHalo;
     d.m_ShadowType = m_Shadows;
     d.m_ShadowStrength = m_ShadowStrength;
     d.m_ShadowBias = m_ShadowBias;
@@ -283,6 +320,13 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
     transfer.Transfer(mask, "m_CullingMask");
     transfer.Transfer(m_BakeMode, "m_Lightmapping");
     transfer.Transfer(m_BakeIndex, "m_BakeIndex");
+    transfer.Transfer(m_DrawHalo, "m_DrawHalo");
+    transfer.Align();
+    PPtr<Object> flare = PPtr<Object>::FromInstanceID(m_Flare);
+    StoredFlare storedFlare{flare};
+    transfer.Transfer(storedFlare, "m_Flare");
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+        m_Flare = flare.GetInstanceID();
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(Light)

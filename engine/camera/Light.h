@@ -149,6 +149,18 @@ public:
     void SetBakeIndex(int32_t index) { m_BakeIndex = index; }
     int32_t GetBakeMode() const { return m_BakeMode; }
     void SetBakeMode(int32_t mode) { m_BakeMode = mode; }
+    // The halo the light shows and the lens flare asset it carries (instance ID, 0 for none); setting
+    // either brings the light's halo record and flare slot in step.
+    bool GetDrawHalo() const { return m_DrawHalo; }
+    void SetDrawHalo(bool draw);
+    int32_t GetFlare() const { return m_Flare; }
+    void SetFlare(int32_t flareInstanceID);
+    // Brings the halo record and flare slot in step with the light's settings and pose.
+    void UpdateHaloAndFlare();
+
+    // The light's halo handle in the HaloManager (0: none) and flare slot in the FlareManager (-1: none).
+    int32_t m_HaloHandle = 0;
+    int32_t m_FlareSlot = -1;
 
     // The intrusive links of the LightManager's list.
     Light* m_ManagerPrev = nullptr;
@@ -175,6 +187,8 @@ private:
     int32_t m_ShadowResolution = -1;
     int32_t m_BakeIndex = -1;
     int32_t m_BakeMode = 0;
+    bool m_DrawHalo = false;
+    int32_t m_Flare = 0;
     SharedLightData* m_Shared = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/camera/RenderManager.h"
 
+#include "engine/camera/HaloManager.h"
+
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/IntermediateRenderer.h"
@@ -69,6 +71,7 @@ void RenderManager::Create()
     g_RenderManager = new RenderManager();
     g_RenderManager->m_RenderObjectBehaviours.MakeSentinel();
     CreateRendererScene();
+    CreateHaloManager();
     SetScriptCameraModule(&g_ScriptCameraModule);
 }
 
@@ -85,6 +88,7 @@ void RenderManager::Destroy()
     }
     delete g_RenderManager;
     g_RenderManager = nullptr;
+    DestroyHaloManager();
     DestroyRendererScene();
 }
 

@@ -1,4 +1,6 @@
 #include "engine/camera/RenderSettings.h"
+
+#include "engine/camera/Light.h"
 #include "engine/camera/StoredFields.h"
 
 #include "engine/camera/LightProbeProxyVolume.h"
@@ -260,7 +262,10 @@ void RenderSettings::Apply()
     UpdateAmbientProbe();
     UpdateFog();
     UpdateHaloTexture();
-    // Lights have no components yet: there are no halos and flares to register again here.
+    // Every light's halo and flare take the strengths and fade speed just applied.
+    if (const LightManager* lights = GetLightManagerPtr())
+        for (Light* light = lights->First(); light != nullptr; light = lights->Next(*light))
+            light->UpdateHaloAndFlare();
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
         probes->SetDefaultReflection(m_DefaultReflectionMode == 0
                                          ? m_GeneratedSkyboxReflection.GetInstanceID()

@@ -1,5 +1,8 @@
 #include "engine/camera/SharedRendererScene.h"
 
+#include "engine/camera/Projector.h"
+#include "engine/objects/GameObject.h"
+
 #include <new>
 
 #include "engine/camera/BaseRenderer.h"
@@ -218,10 +221,22 @@ bool BuildRenderNodeQueue(CameraCullingData& cullingData, const VisibleIndexList
                 ++valid;
         }
     }
-    // No projectors are registered in this system, so no extra nodes follow.
+    // Each enabled projector that touches a visible node adds a node of its own after them.
+    int32_t extra = 0;
+    if ((flags & kBuildAddProjectors) != 0)
+        for (const Projector* projector : GetActiveProjectors())
+        {
+            const int32_t slot = firstNode + valid + extra;
+            if (static_cast<int32_t>(queue.size()) <= slot)
+                queue.Resize(static_cast<uint32_t>(slot + 1));
+            GameObject* owner = projector->GetGameObjectPtr();
+            if (AddProjectorNode(owner != nullptr ? static_cast<int32_t>(owner->GetLayer()) : 0, slot, *projector,
+                                 queue.GetNodes(), firstNode + valid, cullingData.parameters.cullingMask, mainPages))
+                ++extra;
+        }
     queue.m_ValidNodeCount = firstNode + valid;
-    queue.m_ExtraNodeCount = 0;
-    queue.Resize(static_cast<uint32_t>(firstNode + valid));
+    queue.m_ExtraNodeCount = extra;
+    queue.Resize(static_cast<uint32_t>(firstNode + valid + extra));
     for (int32_t type = 0; type < 16; ++type)
         if (record->typeData[type] != nullptr && g_RenderNodeCallbacks[type].destroyData != nullptr)
             g_RenderNodeCallbacks[type].destroyData(record->typeData[type]);

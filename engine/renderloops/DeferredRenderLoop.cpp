@@ -1,4 +1,5 @@
 #include "engine/renderloops/DeferredRenderLoop.h"
+#include "engine/renderloops/DeferredLoopShare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "engine/renderloops/DrawBatcher.h"
 #include "engine/renderloops/ForwardLights.h"
 #include "engine/renderloops/PerDrawState.h"
+#include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -39,7 +41,7 @@
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/TextureClasses.h"
 
-namespace
+namespace deferred_share
 {
 // Passes are prepared on one thread, as in the forward loop.
 constexpr bool kDeferredPassStateMultiThreaded = false;
@@ -73,44 +75,15 @@ bool HasLightmap(const RenderNode& node)
     return node.rendererData.m_LightmapIndex < 0xFFFE || node.rendererData.m_LightmapIndexDynamic < 0xFFFE;
 }
 
-// The loop record the device's draws read: the sorted objects, one classification byte each.
-class DeferredRenderLoopRecord : public GfxDeviceAsyncCommand::Arg
+int32_t LoopSubShaderIndex(const RenderObjectEntry& entry, int32_t renderPathSlot)
 {
-public:
-    explicit DeferredRenderLoopRecord(RenderLoopContext& context) : m_Context(&context) { context.AddRef(); }
-    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
-
-    RenderLoopContext* m_Context;
-    dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
-    dynamic_array<uint8_t> m_Classification{kMemTempJobAlloc};
-    Vector3f m_ReceiverMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::infinity()};
-    Vector3f m_ReceiverMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity()};
-    bool m_ForwardReceivers = false;
-    bool m_DynamicBatching = false;
-    LightLayerStencilTable m_LayerTable;
-
-protected:
-    ~DeferredRenderLoopRecord() override { m_Context->Release(); }
-};
-
-// One range of objects the device draws into the G-buffer, with its own copy of the pass state.
-class DeferredRenderLoopScratch : public GfxDeviceAsyncCommand::Arg
-{
-public:
-    explicit DeferredRenderLoopScratch(DeferredRenderLoopRecord& loop) : m_Loop(&loop) { loop.AddRef(); }
-    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
-
-    GlobalShaderState m_PassState;
-    DeferredRenderLoopRecord* m_Loop;
-    const DeviceStencilState* m_Stencil = nullptr;
-    uint32_t m_First = 0;
-    uint32_t m_End = 0;
-
-protected:
-    ~DeferredRenderLoopScratch() override { m_Loop->Release(); }
-};
+    if (entry.subShaderIndex >= 0)
+        return entry.subShaderIndex;
+    if (entry.shader == nullptr)
+        return -1;
+    const Tintwork::RuntimeShader* parsed = entry.shader->GetParsedShader();
+    return parsed != nullptr ? parsed->renderPathSubShader[renderPathSlot] : -1;
+}
 
 void GrowBounds(DeferredRenderLoopRecord& loop, const AABB& bounds)
 {
@@ -153,7 +126,7 @@ void ClassifyDeferredObjects(DeferredRenderLoopRecord& loop, dynamic_array<Rende
                 grew = true;
             }
         }
-        if (DeferredSubShaderIndex(object) < 0)
+        if (LoopSubShaderIndex(object, loop.m_RenderPathSlot) < 0)
         {
             loop.m_ForwardReceivers |= grew;
             forward.push_back(object);
@@ -197,7 +170,7 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
     for (uint32_t i = scratch.m_First; i < scratch.m_End; ++i)
     {
         const RenderObjectEntry& object = loop.m_Objects[i];
-        const int32_t subShader = DeferredSubShaderIndex(object);
+        const int32_t subShader = LoopSubShaderIndex(object, loop.m_RenderPathSlot);
         if (subShader < 0 || (loop.m_Classification[i] & kDeferredHandedToForward) != 0)
             continue;
         const RenderNode& node = nodes[object.nodeIndex];
@@ -222,7 +195,7 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
         for (int32_t p = 0; p < sub.GetPassCount(); ++p)
         {
             Tintwork::Pass* pass = sub.GetPass(p);
-            if (pass->state.lightMode != Tintwork::kLightModeDeferred)
+            if (pass->state.lightMode != loop.m_LightMode)
                 continue;
             RenderObjectEntry keyed = object;
             keyed.subShaderIndex = static_cast<int16_t>(subShader);
@@ -324,9 +297,36 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
 // drawn as its screen rectangle ("_LightAsQuad" 1), which covers every pixel it can reach. The stencil
 // keeps each light to the pixels of opaque deferred objects (mixed lights: of those neither lightmapped
 // nor probe-lit) on the layers its culling mask includes.
+// The legacy pre-pass's light buffer: camera-sized, no depth, the device's HDR light-buffer format in HDR
+// and format 0 otherwise, bound over the camera target's depth and cleared to no light (0 in HDR, 1 for
+// the LDR buffer that lights multiply). Null when the pool gives none.
+RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    GfxDevice& device = GetGfxDevice();
+    const int32_t format = hdr ? device.GetDefaultHDRRTFormat() : 0;
+    RenderTexture* buffer = pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, format, 0, 0, 0, 1) : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->SetName("Light Buffer");
+    if (!buffer->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(buffer);
+        return nullptr;
+    }
+    RenderSurface* color = buffer->GetColorSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderTexture* owners[1] = {buffer};
+    RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
+    const float none[4] = {0, 0, 0, 0}, unlit[4] = {1, 1, 1, 1};
+    device.Clear(kGfxClearColor, hdr ? none : unlit, 1.0f, 0);
+    return buffer;
+}
+
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
-                          const ActiveLights& lights, RenderTexture& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr, const LightLayerStencilTable& layers)
+                          const ActiveLights& lights, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
+                          bool hdr, const LightLayerStencilTable& layers, bool legacy)
 {
     GfxDevice& device = GetGfxDevice();
     GlobalShaderState& state = GetGlobalShaderState();
@@ -343,15 +343,18 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         kLightAsQuad("_LightAsQuad"), kLightTexture("_LightTexture0"), kLightTextureB("_LightTextureB0"),
         kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
     const ForwardLightTextures textures = GetForwardLightTextures();
-    // The light adds into an HDR buffer and multiplies an LDR one.
-    material.SetFloat(kSrcBlend, hdr ? 1.0f : 2.0f);
-    material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
+    // The light adds into an HDR buffer and multiplies an LDR one; the legacy material has a pass for
+    // each instead.
+    if (!legacy)
+    {
+        material.SetFloat(kSrcBlend, hdr ? 1.0f : 2.0f);
+        material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
+    }
+    const int32_t lightPass = legacy && hdr ? 1 : 0;
     state.properties.SetTexture(kLightTextureB, textures.attenuation, textures.attenuationDimension);
 
-    RenderSurface* color = lightBuffer.GetColorSurface();
     RenderSurface* depth =
         cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
-    RenderTexture* owners[1] = {&lightBuffer};
     const int32_t count = lights.GetTotalCount();
     // The main light (the first record when there is one) goes last.
     const int32_t first = lights.m_HasMainLight && count > 0 ? 1 : 0;
@@ -361,6 +364,13 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         const ActiveLight& light = lights.lights[index];
         if (light.m_Light == nullptr || light.m_Type == kLightArea)
             continue;
+        // The legacy light buffer is made for the first light it draws.
+        if (lightBuffer == nullptr && legacy)
+            lightBuffer = CreatePrepassLightBuffer(cameraTarget, hdr);
+        if (lightBuffer == nullptr)
+            break;
+        RenderSurface* color = lightBuffer->GetColorSurface();
+        RenderTexture* owners[1] = {lightBuffer};
         const SharedLightData& shared = *light.m_Light;
         SetDeferredLightKeywords(state.keywords, &light);
         const int32_t worldToLight = FindBuiltinShaderParam(kBuiltinMatrix, "torvo_WorldToLight");
@@ -383,7 +393,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         state.properties.SetFloat(kLightAsQuad, 1.0f);
         // Shadows are not drawn by this pass yet: the light is unshadowed.
         device.SetViewMatrix(context.m_WorldToCamera);
-        if (RenderTexture::GetActive(0) != &lightBuffer)
+        if (RenderTexture::GetActive(0) != lightBuffer)
             RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
 
         // A mixed light lights only objects neither lightmapped nor probe-lit.
@@ -403,7 +413,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
         const float fade[4] = {0, 0, 0, 0};
         state.properties.SetVector(FastPropertyName("torvo_LightmapFade"), fade);
-        if (material.SetPass(0, state) != nullptr)
+        if (material.SetPass(lightPass, state) != nullptr)
         {
             device.SetStencilState(device.CreateStencilState(stencil), static_cast<int32_t>(reference));
             const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -694,16 +704,13 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
         RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterFinalPass, context.m_Nodes);
     device.SetWireframe(wireframe);
 }
-} // namespace
+} // namespace deferred_share
+
+using namespace deferred_share;
 
 int32_t DeferredSubShaderIndex(const RenderObjectEntry& entry)
 {
-    if (entry.subShaderIndex >= 0)
-        return entry.subShaderIndex;
-    if (entry.shader == nullptr)
-        return -1;
-    const Tintwork::RuntimeShader* parsed = entry.shader->GetParsedShader();
-    return parsed != nullptr ? parsed->renderPathSubShader[4] : -1;
+    return LoopSubShaderIndex(entry, 4);
 }
 
 bool DeferredOpaqueLess(const RenderNodeQueue& nodes, bool distanceBuckets, const RenderObjectEntry& a,
@@ -982,8 +989,9 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     }
 
     // Every light of the camera into the light buffer.
-    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, *targets[3], cameraTarget,
-                         hdr, loop->m_LayerTable);
+    RenderTexture* lightBuffer = targets[3];
+    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, lightBuffer, cameraTarget,
+                         hdr, loop->m_LayerTable, false);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

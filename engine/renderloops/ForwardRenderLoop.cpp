@@ -22,6 +22,7 @@
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/GrabPass.h"
@@ -320,14 +321,11 @@ enum ForwardLoopFlags : uint8_t
 // The pass state is never in multi-threaded mode here: the device runs the chunks inline, in order.
 constexpr bool kPassStateMultiThreaded = false;
 
-class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
+class ForwardShaderRenderLoop : public RenderLoopRecord
 {
 public:
-    explicit ForwardShaderRenderLoop(RenderLoopContext& context) : m_Context(&context) { context.AddRef(); }
-    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+    using RenderLoopRecord::RenderLoopRecord;
 
-    RenderLoopContext* m_Context;
-    dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
     dynamic_array<uint32_t> m_LightBlockOffsets = dynamic_array<uint32_t>(kMemTempJobAlloc);
     // One light block per object, and the blocks' light references; used only when the camera has lights.
     dynamic_array<ObjectLightBlock> m_LightBlocks{kMemTempJobAlloc};
@@ -353,27 +351,16 @@ public:
     uint8_t m_Flags = 0;
     bool m_Opaque = true;
     bool m_DistanceBuckets = false;
-
-protected:
-    ~ForwardShaderRenderLoop() override { m_Context->Release(); }
 };
 
-class ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand::Arg
+class ForwardShaderRenderLoopScratch : public RenderLoopChunk<ForwardShaderRenderLoop>
 {
 public:
-    ForwardShaderRenderLoopScratch(ForwardShaderRenderLoop& loop) : m_Loop(&loop) { loop.AddRef(); }
-    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+    using RenderLoopChunk::RenderLoopChunk;
 
-    GlobalShaderState m_PassState;
-    uint32_t m_First = 0;
-    uint32_t m_End = 0;
-    ForwardShaderRenderLoop* m_Loop;
     int32_t m_QueueBegin = 0;
     int32_t m_QueueEnd = 0;
     bool m_LastChunk = false;
-
-protected:
-    ~ForwardShaderRenderLoopScratch() override { m_Loop->Release(); }
 };
 
 bool ProbeBlendsDiffer(const ReflectionProbeBlend& a, const ReflectionProbeBlend& b)

@@ -11,6 +11,7 @@
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/ImageFilters.h"
 #include "engine/renderloops/MotionVectorRenderLoop.h"
+#include "engine/renderloops/PrePassRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -207,6 +208,18 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         const DeferredLoopOutputs deferred =
             RunDeferredRenderLoop(*context, context->m_Opaque, leftovers, cullingOutput);
         if (deferred.ran)
+        {
+            drawn = true;
+            RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
+        }
+    }
+    // The legacy pre-pass the same way: objects without a pre-pass sub-shader draw forward after it.
+    if (renderingPath == 2)
+    {
+        dynamic_array<RenderObjectEntry> leftovers{kMemTempJobAlloc};
+        const PrepassLoopOutputs prepass =
+            RunLightPrepassRenderLoop(*context, context->m_Opaque, leftovers, cullingOutput);
+        if (prepass.ran)
         {
             drawn = true;
             RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);

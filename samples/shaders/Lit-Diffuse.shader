@@ -18,6 +18,18 @@ SubShader {
       SubProgram "gles3 " { GpuProgramIndex 21 } SubProgram "gles3 " { GpuProgramIndex 25 } }
   }
   Pass {
+    Tags { "LightMode"="PrepassBase" }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 30 } SubProgram "gles3 " { GpuProgramIndex 28 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 31 } SubProgram "gles3 " { GpuProgramIndex 29 } }
+  }
+  Pass {
+    Tags { "LightMode"="PrepassFinal" }
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 34 } SubProgram "gles3 " { GpuProgramIndex 32 }
+      SubProgram "gles3 " { GpuProgramIndex 36 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 35 } SubProgram "gles3 " { GpuProgramIndex 33 }
+      SubProgram "gles3 " { GpuProgramIndex 37 } }
+  }
+  Pass {
     Tags { "LightMode"="ShadowCaster" }
     Program "vp" { SubProgram "gles " { GpuProgramIndex 10 } SubProgram "gles3 " { GpuProgramIndex 8 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 11 } SubProgram "gles3 " { GpuProgramIndex 9 } }

@@ -11,7 +11,10 @@
 // additional spot light's (FORWARD_ADD) covers its range. The screen-space receiver (SHADOWS_SCREEN):
 // the same, with the lit term read from the cascades' screen-space mask at the fragment's pixel. The
 // cube receiver (FORWARD_ADD with SHADOWS_CUBE): an additional point light's term is dimmed where the
-// distance stored towards the fragment is shorter than the fragment's own.
+// distance stored towards the fragment is shorter than the fragment's own. The light pre-pass's base pass
+// (PREPASSBASE) writes the normal and a specular power of 0 (diffuse only); its final pass (PREPASSFINAL)
+// is the colour times the ambient harmonics plus the light buffer's light at the pixel, which the LDR
+// buffer holds as 2^-light and the HDR one (HDR_LIGHT_PREPASS_ON) as it is.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 in vec4 _glesVertex;
@@ -93,12 +96,37 @@ void main()
     vec4 diffuse = ndotl / (1.0 + lengthSq * torvo_4LightAtten0);
     v_vertexLight = max(sh, vec3(0.0)) + torvo_LightColor0.rgb * diffuse.x + torvo_LightColor1.rgb * diffuse.y +
                     torvo_LightColor2.rgb * diffuse.z + torvo_LightColor3.rgb * diffuse.w;
+#ifdef PREPASSFINAL
+    // The pre-pass's lights are all in its light buffer.
+    v_vertexLight = max(sh, vec3(0.0));
+#endif
 #endif
 }
 #endif
 #endif
 #ifdef FRAGMENT
-#ifdef SHADOWCASTER
+#if defined(PREPASSBASE)
+precision highp float;
+in vec3 v_normal;
+out vec4 fragColor;
+void main() { fragColor = vec4(normalize(v_normal) * 0.5 + 0.5, 0.0); }
+#elif defined(PREPASSFINAL)
+precision highp float;
+in vec3 v_vertexLight;
+uniform vec4 _Color;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main()
+{
+    vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy) % textureSize(_LightBuffer, 0), 0).rgb;
+#ifdef HDR_LIGHT_PREPASS_ON
+    vec3 light = encoded;
+#else
+    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));
+#endif
+    fragColor = vec4(_Color.rgb * (v_vertexLight + light), _Color.a);
+}
+#elif defined(SHADOWCASTER)
 precision highp float;
 in vec3 v_world;
 uniform vec4 _LightPositionRange;

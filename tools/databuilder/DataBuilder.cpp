@@ -52,7 +52,9 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Flare.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/LightProbeProxyVolume.h"
@@ -182,10 +184,12 @@ const SampleKey kSampleKeys[] = {
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
     {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
+    {"camera.path", ""},         // its rendering path: 0 to 3 (2 the light pre-pass; empty: the default)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
     // the root after its script component (empty: none).
     {"camera.filter", ""},
     {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
+    {"camera.flarelayer", "0"}, // 1: the camera has a flare layer, which draws the lights' lens flares
     {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
     {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
     {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
@@ -460,7 +464,8 @@ const char* const kComponentKinds[] = {
     "pose",        "layer",         "tag",         "renderer",      "text",       "collider",
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
-    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator"};
+    "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
+    "projector"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -788,10 +793,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
-    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers.
+    // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
+    // light pre-pass's base and final passes (the final one's HDR light-buffer variant).
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE",
-     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE"},
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
+     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -816,6 +823,20 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"CubeBlend", "CubeBlend.shader", "cube-blend", 0x09},
     {"CubeCopy", "CubeCopy.shader", "cube-copy", 0x09},
     {"CubeBlur", "CubeBlur.shader", "cube-blur", 0x09},
+    // The light pre-pass's lighting material the graphics settings name (position and normal, the normal
+    // carrying the viewport corner's camera-space ray): pass 0 multiplies 2^-light into the LDR light
+    // buffer, pass 1 (HDR_LIGHT_PREPASS_ON, records 16 to 31) adds the light into the HDR one, each per
+    // light type (POINT, SPOT, DIRECTIONAL).
+    {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
+     "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL",
+     "POINT SPOT DIRECTIONAL"},
+    // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
+    // vertex colour times the falloff or flare texture's alpha, added.
+    {"Internal-Halo", "Internal-Halo.shader", "halo", 0x0D},
+    {"Internal-Flare", "Internal-Flare.shader", "flare", 0x0D},
+    // A blob shadow for projectors: the projected cookie darkens what lies under it (position).
+    {"Projector-Blob", "Projector-Blob.shader", "projector-blob", 0x01},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1936,11 +1957,21 @@ int main(int argc, char** argv)
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
     }
 
-    // Cascaded shadows are resolved by the bundle's collector.
+    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader;
+    // halos and lens flares drawn by theirs.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
         if (std::strcmp(kNamedShaderSources[i].name, "Internal-ScreenSpaceShadows") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-PrePassLighting") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Halo") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Flare") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader.ref =
                 PPtr<Object>(shaderAssets[i].object);
     TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
     SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
@@ -1994,6 +2025,17 @@ int main(int argc, char** argv)
             camera->SetOrthographic(true);
             camera->SetOrthographicSize(size);
         }
+        if (const std::string path = Get(sample, "camera.path"); !path.empty())
+        {
+            float value = 0;
+            if (!ParseFloats(path, &value, 1) || !(value >= 0 && value <= 3) || value != std::floor(value))
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: expected a rendering path, 0 to 3\n",
+                             PlaceOf("camera.path").c_str());
+                return 2;
+            }
+            camera->SetRenderingPath((int32_t)value);
+        }
         camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
         camera->SetClearFlags((uint32_t)clear);
         transform->SetSerializedLocalPose(Vector3f(position[0], position[1], position[2]),
@@ -2012,6 +2054,13 @@ int main(int argc, char** argv)
     else if (layer != "0")
     {
         std::fprintf(stderr, "torvo_databuilder: %s: expected 0 or 1\n", PlaceOf("camera.guilayer").c_str());
+        return 2;
+    }
+    if (const std::string layer = Get(sample, "camera.flarelayer"); layer == "1")
+        AddSampleComponent<FlareLayer>(*root, ObjectFileBuild{sceneFile, &sceneObjects});
+    else if (layer != "0")
+    {
+        std::fprintf(stderr, "torvo_databuilder: %s: expected 0 or 1\n", PlaceOf("camera.flarelayer").c_str());
         return 2;
     }
     std::vector<ObjectFileEntry> sceneAssets = {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}};
@@ -3261,8 +3310,9 @@ int main(int argc, char** argv)
                     }
                     // A light: "type spot|directional|point", "color r g b a", "intensity I" and "range R"
                     // (0 or more), "spotAngle A" (1 to 179), "renderMode N" (0 automatic, 1 important, 2
-                    // not important), "shadows none|hard|soft" and "layers Name ..." (the layers it lights;
-                    // all without it).
+                    // not important), "shadows none|hard|soft", "layers Name ..." (the layers it lights;
+                    // all without it), "halo on" and "flare NAME" (a lens flare of four elements along its
+                    // axis, each the whole of texture NAME of "texture.N").
                     if (kind == "light")
                     {
                         if (gameObject.QueryComponent<Light>() != nullptr)
@@ -3298,12 +3348,94 @@ int main(int argc, char** argv)
                                     return problem;
                                 light->SetCullingMask(mask);
                             }
+                            else if (name == "halo" && word == "on")
+                                light->SetDrawHalo(true);
+                            else if (name == "flare" && textures.count(word) != 0)
+                            {
+                                Flare* flare = AddFileObject<Flare>(sceneAssetFile);
+                                flare->SetName((gameObject.GetName() + std::string(" Flare")).c_str());
+                                flare->SetTexture(textures[word]->GetInstanceID());
+                                flare->SetTextureLayout(kFlareLayoutFirstGrid); // the whole texture
+                                // position along the axis, size, colour
+                                const float elements[4][6] = {{0.0f, 12.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+                                                              {0.45f, 3.0f, 0.4f, 0.8f, 1.0f, 1.0f},
+                                                              {1.25f, 5.0f, 1.0f, 0.7f, 0.3f, 1.0f},
+                                                              {1.7f, 2.0f, 0.5f, 1.0f, 0.6f, 1.0f}};
+                                for (const auto& e : elements)
+                                {
+                                    FlareElement element;
+                                    element.m_Position = e[0];
+                                    element.m_Size = e[1];
+                                    element.m_Color = ColorRGBAf(e[2], e[3], e[4], e[5]);
+                                    flare->GetElements().push_back(element);
+                                }
+                                light->SetFlare(flare->GetInstanceID());
+                            }
                             else
                                 return "\"" + field +
                                        "\" is not one of \"type spot|directional|point\", \"color r g b a\", "
                                        "\"intensity I\", \"range R\" (0 or more), \"spotAngle A\" (1 to 179), "
-                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\"";
+                                       "\"renderMode N\" (0 to 2), \"shadows none|hard|soft\", \"layers Name ...\", "
+                                       "\"halo on\", \"flare NAME\" (a texture.N name)";
                         }
+                        return std::string();
+                    }
+                    // A projector at the object, looking along its z axis: "shader NAME" (a named shader of
+                    // the bundle), "texture NAME" (of "texture.N", its "_ShadowTex"), "strength S" (0 to 1,
+                    // the material colour's alpha), "size S" (an orthographic projector's half height;
+                    // perspective without it), "fov F", "clip near far" and "ignore Name ..." (layers it
+                    // does not project on).
+                    if (kind == "projector")
+                    {
+                        if (gameObject.QueryComponent<Projector>() != nullptr)
+                            return "the object has a projector already";
+                        Projector* projector = AddSampleComponent<Projector>(gameObject, to);
+                        std::string shader = "Projector-Blob", texture;
+                        float strength = 1.0f;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            const std::string word = Trim(rest);
+                            float v[2];
+                            if (name == "shader" && findShader(word) != nullptr)
+                                shader = word;
+                            else if (name == "texture" && textures.count(word) != 0)
+                                texture = word;
+                            else if (name == "strength" && ParseFloats(rest, v, 1) && v[0] >= 0 && v[0] <= 1)
+                                strength = v[0];
+                            else if (name == "size" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            {
+                                projector->SetOrthographic(true);
+                                projector->SetOrthographicSize(v[0]);
+                            }
+                            else if (name == "fov" && ParseFloats(rest, v, 1) && v[0] > 0 && v[0] < 180)
+                                projector->SetFieldOfView(v[0]);
+                            else if (name == "clip" && ParseFloats(rest, v, 2) && v[0] > 0 && v[1] > v[0])
+                            {
+                                projector->SetNearClipPlane(v[0]);
+                                projector->SetFarClipPlane(v[1]);
+                            }
+                            else if (name == "ignore" && !rest.empty())
+                            {
+                                uint32_t mask = 0;
+                                if (std::string problem = ParseLayerMask(*tags, rest, &mask); !problem.empty())
+                                    return problem;
+                                projector->SetIgnoreLayers(mask);
+                            }
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"shader NAME\", \"texture NAME\" (a texture.N name), "
+                                       "\"strength S\" (0 to 1), \"size S\" (above 0), \"fov F\", \"clip near far\", "
+                                       "\"ignore Name ...\"";
+                        }
+                        const float colour[4] = {1, 1, 1, strength};
+                        Material* material = makeMaterial(findShader(shader), colour, gameObject.GetName());
+                        if (!texture.empty())
+                            material->GetSavedProperties().m_TexEnvs[FastPropertyName("_ShadowTex")].texture =
+                                textures[texture]->GetInstanceID();
+                        projector->SetMaterial(material->GetInstanceID());
                         return std::string();
                     }
                     // A reflection probe at the object: "mode baked|realtime|custom" (realtime without it),

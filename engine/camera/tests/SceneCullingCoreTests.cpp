@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "engine/camera/BaseRenderer.h"
+#include "engine/core/math/Intersection.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/Flare.h"
+#include "engine/camera/HaloManager.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/LightSetup.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
@@ -1564,24 +1568,43 @@ TEST(SceneCullingCore, LightsEnterTheCullAndListChangesWaitUntilTheRenderIsDone)
 
 namespace
 {
-dynamic_array<uint8_t> StreamLightOut(Light& light)
+template <class T> dynamic_array<uint8_t> StreamRecordOut(T& object)
 {
     dynamic_array<uint8_t> bytes;
     MemoryCacheWriter cache(bytes);
     StreamedBinaryWriter writer(TransferFileReferences);
     writer.GetCachedWriter().BeginWriting(&cache);
-    light.TransferStreamWrite(writer);
+    object.TransferStreamWrite(writer);
     writer.GetCachedWriter().EndWriting();
     return bytes;
 }
 
-void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+template <class T> void StreamRecordIn(T& object, const dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheReader cache(bytes);
     StreamedBinaryReaderT<false> reader(0, kMemBaseObject);
     reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
-    light.TransferStreamRead(reader);
+    object.TransferStreamRead(reader);
     reader.GetCachedReader().EndReading();
+}
+
+dynamic_array<uint8_t> StreamLightOut(Light& light)
+{
+    return StreamRecordOut(light);
+}
+
+void StreamLightIn(Light& light, const dynamic_array<uint8_t>& bytes)
+{
+    StreamRecordIn(light, bytes);
+}
+
+void WriteSeeds(const char* folder, std::initializer_list<std::pair<const char*, const dynamic_array<uint8_t>*>> seeds)
+{
+    for (const auto& seed : seeds)
+    {
+        std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seed.second->data()), (std::streamsize)seed.second->size());
+    }
 }
 } // namespace
 
@@ -1649,21 +1672,204 @@ TEST(SceneCullingCore, LightRecordsReadBackAndBadValuesAreMadeSafe)
                         data.m_SpotSphereScale, data.m_Range, data.m_Intensity})
             EXPECT_FALSE(std::isnan(v)) << c.name;
     }
+    // The halo flag and the flare reference read back too.
+    read->SetDrawHalo(true);
+    read->SetFlare(0);
+    Light* haloed = CreateObjectOfClass<Light>();
+    const dynamic_array<uint8_t> haloBytes = StreamLightOut(*read);
+    StreamLightIn(*haloed, haloBytes);
+    EXPECT_TRUE(haloed->GetDrawHalo());
+    // A projector's record, and the load-time check that keeps its frustum usable.
+    Projector* projector = CreateObjectOfClass<Projector>();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(1.5f);
+    projector->SetIgnoreLayers(1u << 4);
+    const dynamic_array<uint8_t> projectorBytes = StreamRecordOut(*projector);
+    Projector* projectorRead = CreateObjectOfClass<Projector>();
+    StreamRecordIn(*projectorRead, projectorBytes);
+    EXPECT_TRUE(projectorRead->GetOrthographic());
+    EXPECT_FLOAT_EQ(1.5f, projectorRead->GetOrthographicSize());
+    EXPECT_EQ(1u << 4, projectorRead->GetIgnoreLayers());
+    projectorRead->SetNearClipPlane(nan);
+    projectorRead->SetFarClipPlane(-4.0f);
+    projectorRead->CheckConsistency();
+    EXPECT_GT(projectorRead->GetFarClipPlane(), projectorRead->GetNearClipPlane());
     if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
     {
         Light* point = CreateObjectOfClass<Light>();
         point->SetRange(3.0f);
-        const std::pair<const char*, dynamic_array<uint8_t>> seeds[] = {{"spot", bytes},
-                                                                        {"point", StreamLightOut(*point)}};
-        for (const auto& seed : seeds)
-        {
-            std::ofstream out(std::string(folder) + "/" + seed.first, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seed.second.data()), (std::streamsize)seed.second.size());
-        }
+        const dynamic_array<uint8_t> pointBytes = StreamLightOut(*point);
+        WriteSeeds(folder, {{"spot", &bytes}, {"point", &pointBytes}, {"halo", &haloBytes},
+                            {"projector", &projectorBytes}});
         Object::DeleteInstance(point);
     }
+    Object::DeleteInstance(projector);
+    Object::DeleteInstance(projectorRead);
+    Object::DeleteInstance(haloed);
     Object::DeleteInstance(spot);
     Object::DeleteInstance(read);
+}
+
+// The lens flare asset's record reads back as written; the texture rectangles of its layouts lie inside
+// the texture, and an image index the layout has no image for (or a layout there is none of) draws
+// nothing. With TORVO_WRITE_FUZZ_CORPUS=<folder> set, the records are written there as fuzz seeds.
+TEST(FlareAsset, RecordsRoundTripAndBadLayoutsDrawNothing)
+{
+    Flare* flare = CreateObjectOfClass<Flare>();
+    flare->SetTextureLayout(1);
+    flare->SetUseFog(false);
+    FlareElement element;
+    element.m_ImageIndex = 3;
+    element.m_Position = 0.5f;
+    element.m_Size = 12.0f;
+    element.m_Color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    element.m_Rotate = true;
+    flare->GetElements().push_back(element);
+    element.m_ImageIndex = 0;
+    element.m_UseLightColor = false;
+    flare->GetElements().push_back(element);
+    const dynamic_array<uint8_t> bytes = StreamRecordOut(*flare);
+    Flare* read = CreateObjectOfClass<Flare>();
+    StreamRecordIn(*read, bytes);
+    EXPECT_EQ(1, read->GetTextureLayout());
+    EXPECT_FALSE(read->GetUseFog());
+    ASSERT_EQ(2u, read->GetElements().size());
+    EXPECT_EQ(3u, read->GetElements()[0].m_ImageIndex);
+    EXPECT_FLOAT_EQ(12.0f, read->GetElements()[0].m_Size);
+    EXPECT_FLOAT_EQ(0.75f, read->GetElements()[0].m_Color.b);
+    EXPECT_TRUE(read->GetElements()[0].m_Rotate);
+    EXPECT_FALSE(read->GetElements()[1].m_UseLightColor);
+
+    struct Case
+    {
+        const char* why;
+        int32_t layout;
+        uint32_t index;
+        bool drawn;
+        float rect[4]; // u0, v0, u1, v1 without the half-texel inset
+    };
+    const Case cases[] = {
+        {"layout 0: the large image on top", 0, 0, true, {0, 0.5f, 1, 1}},
+        {"layout 0: the second small image", 0, 2, true, {0.5f, 0.25f, 1, 0.5f}},
+        {"layout 0: past its five images", 0, 5, false, {}},
+        {"layout 1: a medium image", 1, 2, true, {0, 0, 0.5f, 0.25f}},
+        {"layout 1: the last small image", 1, 10, true, {0.75f, 0, 1, 0.125f}},
+        {"layout 1: past its eleven", 1, 11, false, {}},
+        {"layout 3: a 2 x 2 grid's last cell", 3, 3, true, {0.5f, 0, 1, 0.5f}},
+        {"layout 3: past its cells", 3, 4, false, {}},
+        {"no such layout", -1, 0, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        float rect[4] = {};
+        ASSERT_EQ(c.drawn, FlareImageRect(c.layout, c.index, 0.0f, 0.0f, rect)) << c.why;
+        if (c.drawn)
+            for (int32_t k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(c.rect[k], rect[k]) << c.why << ", value " << k;
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        flare->SetTextureLayout(3);
+        flare->GetElements().resize(1);
+        const dynamic_array<uint8_t> grid = StreamRecordOut(*flare);
+        WriteSeeds(folder, {{"mixed-layout", &bytes}, {"grid-layout", &grid}});
+    }
+    Object::DeleteInstance(flare);
+    Object::DeleteInstance(read);
+}
+
+// A projector's matrices: an orthographic one of size s and aspect a projects the 2as x 2s square in
+// front of it onto the texture's unit square; its clip matrix gives x = 0 at the near plane and 1 at the
+// far one, its distance matrix depth / far; its culling frustum holds what lies between the planes.
+TEST(ProjectorMatrices, AnOrthographicProjectorCoversItsSquareBetweenItsPlanes)
+{
+    Projector* projector = CreateObjectOfClass<Projector>();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(2.0f);
+    projector->SetAspectRatio(1.5f);
+    projector->SetNearClipPlane(1.0f);
+    projector->SetFarClipPlane(5.0f);
+    ProjectorMatrices m;
+    CalculateProjectorMatrices(*projector, m);
+    Plane planes[6];
+    ExtractProjectionPlanes(m.culling, planes);
+    struct Case
+    {
+        const char* why;
+        Vector3f point; // in the projector's space (it looks along +z)
+        float u, v, clip, distance;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"the square's upper right corner", Vector3f(3, 2, 3), 1, 1, 0.5f, 0.6f, true},
+        {"its lower left corner", Vector3f(-3, -2, 3), 0, 0, 0.5f, 0.6f, true},
+        {"the centre at the near plane", Vector3f(0, 0, 1), 0.5f, 0.5f, 0, 0.2f, true},
+        {"the centre at the far plane", Vector3f(0, 0, 5), 0.5f, 0.5f, 1, 1, true},
+        {"past the far plane", Vector3f(0, 0, 6), 0.5f, 0.5f, 1.25f, 1.2f, false},
+        {"beside the square", Vector3f(4, 0, 3), 1.1666667f, 0.5f, 0.5f, 0.6f, false},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector3f uv = m.projector.MultiplyPoint3(c.point);
+        EXPECT_NEAR(c.u, uv.x, 1e-5f) << c.why;
+        EXPECT_NEAR(c.v, uv.y, 1e-5f) << c.why;
+        EXPECT_NEAR(c.clip, m.clip.MultiplyPoint3(c.point).x, 1e-5f) << c.why;
+        EXPECT_NEAR(c.distance, m.distance.MultiplyPoint3(c.point).x, 1e-5f) << c.why;
+        const AABB box(c.point, Vector3f(0.01f, 0.01f, 0.01f));
+        EXPECT_EQ(c.inside, IntersectAABBFrustum(box, planes, 6)) << c.why;
+    }
+    Object::DeleteInstance(projector);
+}
+
+// A halo's colour fades between one and two sizes in front of the camera by (t + 1) / 256; its strip is
+// 21 vertices: the doubled centre, the rim from the left edge midpoint around and back with the centre
+// between, and the centre to end, pulled a third of its size towards the camera.
+TEST(HaloGeometry, TheStripAndTheFadeNearTheCamera)
+{
+    const ColorRGBA32 colour(200, 100, 50, 255);
+    struct Case
+    {
+        const char* why;
+        float depth;
+        int32_t factor; // of 256
+    };
+    const Case cases[] = {
+        {"three sizes away: as it is", -3.0f, 256},
+        {"two sizes away: as it is", -2.0f, 256},
+        {"one and a half sizes: about half", -1.5f, 129},
+        {"one size: almost nothing", -1.0f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const ColorRGBA32 faded = HaloFadedColor(colour, c.depth, 1.0f);
+        EXPECT_EQ(200 * c.factor / 256, faded.r) << c.why;
+        EXPECT_EQ(50 * c.factor / 256, faded.b) << c.why;
+    }
+    HaloVertex strip[21];
+    BuildHaloStrip(Vector3f(0, 0, 0), 1.5f, colour, Vector3f(0, 0, -10), strip);
+    const Vector3f centre(0, 0, -0.4995f);
+    for (int32_t i : {0, 1, 3, 5, 19, 20})
+    {
+        EXPECT_NEAR(centre.z, strip[i].position.z, 1e-4f) << "vertex " << i;
+        EXPECT_FLOAT_EQ(0.5f, strip[i].uv[0]) << "vertex " << i;
+    }
+    // The rim starts and ends at the left edge midpoint.
+    for (int32_t i : {2, 18})
+    {
+        EXPECT_FLOAT_EQ(0.0f, strip[i].uv[0]) << "vertex " << i;
+        EXPECT_FLOAT_EQ(0.5f, strip[i].uv[1]) << "vertex " << i;
+        EXPECT_NEAR(1.5f, std::fabs(strip[i].position.x), 1e-4f) << "vertex " << i;
+    }
+    // A halo record's handle is one more than the last given out, also after a delete.
+    HaloManager halos;
+    const int32_t first = halos.AddHalo(), second = halos.AddHalo();
+    halos.DeleteHalo(second);
+    const int32_t third = halos.AddHalo();
+    EXPECT_EQ(first + 1, second);
+    EXPECT_EQ(second + 1, third) << "a deleted handle is not given out again";
+    halos.DeleteHalo(first);
+    ASSERT_EQ(1u, halos.GetHalos().size());
+    EXPECT_EQ(third, halos.GetHalos()[0].handle);
 }
 
 // Shadow caster culling through a real cull: the camera's shadow culling record, the casters of a

@@ -21,6 +21,10 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/CameraClasses.h"
+#include "engine/camera/Flare.h"
+#include "engine/camera/FlareManager.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -128,8 +132,8 @@ void AddSampleBlitCopyShader()
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
         {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE"},
-        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE"});
+         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -218,6 +222,20 @@ void Compare(const imagediff::Image& image, const char* name, int32_t maxToleran
                                    "renderloops-golden-failures");
 }
 
+// The frame of most tests here: an orthographic camera of size 5 drawing into `target` over `background`
+// (transparent black unless given).
+Camera* MakeCameraOnTarget(FrameObjects& scene, RenderTexture& target, float depth = 0.0f,
+                           const ColorRGBAf& background = ColorRGBAf(0, 0, 0, 0))
+{
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetDepth(depth);
+    camera->SetBackgroundColor(background);
+    camera->SetTargetTextureID(target.GetInstanceID());
+    return camera;
+}
+
 // An opaque vertex-colour shader whose second pass is its shadow caster.
 const char* const kCasterText = R"(Shader "Test/Caster Vertex Color" {
 Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
@@ -265,12 +283,10 @@ TEST(CameraDepthTexture, ModeOneShowsTheMeshesDepthsThroughTheGlobalTexture)
 {
     FrameObjects scene;
     RenderTexture* target = MakeTarget(scene);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakeCameraOnTarget(scene, *target, 0.0f, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
     ASSERT_NE(nullptr, camera);
     camera->SetNear(0.5f);
     camera->SetFar(20.5f);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
     camera->SetDepthTextureMode(kDepthTextureDepth);
 
     Material* caster = MakeVertexColorShaderMaterial(kCasterText, scene.objects);
@@ -388,10 +404,8 @@ TEST(RenderLoopShareFrame, ABufferAtTheOpaqueEventDrawsThroughTemporariesIntoThe
 {
     FrameObjects scene;
     RenderTexture* target = MakeTarget(scene, 64);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakeCameraOnTarget(scene, *target, 0.0f, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
     ASSERT_NE(nullptr, camera);
-    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
     Material* blit = MakeGlslShaderMaterial(kBlitText, kBlitGlsl, scene.objects);
     ASSERT_NE(nullptr, opaque);
@@ -1080,17 +1094,6 @@ struct AmbientSkySettings : SceneRenderSettings
     }
 };
 
-// An orthographic camera of size 5 drawing into `target` over a transparent black background.
-Camera* MakeCameraOnTarget(FrameObjects& scene, RenderTexture& target, float depth = 0.0f)
-{
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
-    if (camera == nullptr)
-        return nullptr;
-    camera->SetDepth(depth);
-    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
-    camera->SetTargetTextureID(target.GetInstanceID());
-    return camera;
-}
 } // namespace
 
 // Without lights the forward loop lights every object with the render settings' ambient harmonics: a
@@ -2561,6 +2564,38 @@ struct DeferredShaderSetting
     }
     ~DeferredShaderSetting() { entry.m_Shader = saved; }
 };
+
+// The frame of the deferred paths: a perspective camera (60 degrees) on a 64 x 64 target over a dark blue
+// background, on rendering path `path`.
+Camera* MakePerspectiveCameraOnTarget(FrameObjects& scene, RenderTexture& target, int32_t path)
+{
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    if (camera == nullptr)
+        return nullptr;
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60.0f);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
+    camera->SetTargetTextureID(target.GetInstanceID());
+    camera->SetRenderingPath(path);
+    return camera;
+}
+
+// Two quads of `half` a side: a white one of `left` at x -2.5 and a green one of `right` at `rightX`.
+struct QuadPair
+{
+    MeshRenderer* left;
+    MeshRenderer* right;
+};
+QuadPair AddQuadPair(FrameObjects& scene, Material& left, Material& right, float half, float rightX)
+{
+    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
+    QuadPair pair;
+    pair.left = AddQuadRenderer(*MakeQuadMesh(half, half, white, scene.objects), left, Vector3f(-2.5f, 0, 0), false,
+                                0, scene.objects);
+    pair.right = AddQuadRenderer(*MakeQuadMesh(half, half, green, scene.objects), right, Vector3f(rightX, 0, 0),
+                                 false, 0, scene.objects);
+    return pair;
+}
 } // namespace
 
 // A camera on rendering path 3 draws its deferred object through the G-buffer and the light buffer, and
@@ -2589,19 +2624,10 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
     surface->SetColor(FastPropertyName("_Color"), orange);
     Material* forward = MakeVertexColorMaterial(false, scene.objects);
     ASSERT_NE(nullptr, forward);
-    const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255};
-    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, white, scene.objects), *surface, Vector3f(-2.5f, 0, 0), false, 0,
-                    scene.objects);
-    AddQuadRenderer(*MakeQuadMesh(2.0f, 2.0f, green, scene.objects), *forward, Vector3f(2.5f, 0, 0), false, 0,
-                    scene.objects);
+    AddQuadPair(scene, *surface, *forward, 2.0f, 2.5f);
     RenderTexture* target = MakeTarget(scene, 64);
-    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 3);
     ASSERT_NE(nullptr, camera);
-    camera->SetOrthographic(false);
-    camera->SetFieldOfView(60.0f);
-    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f));
-    camera->SetTargetTextureID(target->GetInstanceID());
-    camera->SetRenderingPath(3);
     ASSERT_EQ(3, camera->CalculateRenderingPath());
 
     CommandBufferWriter(copyNormals)
@@ -2776,6 +2802,473 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
 
 namespace
 {
+// The pre-pass lighting shader: a light over the normals target, multiplied into the LDR light buffer as
+// 2^-light (pass 0) and added to the HDR one (pass 1).
+const char* const kPrepassLightingText = R"(Shader "Test/Prepass Lighting" {
+SubShader {
+  Pass { ZTest Always ZWrite Off Cull Off Blend DstColor Zero
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { ZTest Always ZWrite Off Cull Off Blend One One
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+std::string PrepassLightGlsl(const char* encode)
+{
+    return std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraNormalsTexture;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+out vec4 fragColor;
+void main()
+{
+    vec3 n = texelFetch(_CameraNormalsTexture, ivec2(gl_FragCoord.xy), 0).rgb * 2.0 - 1.0;
+    vec3 light = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz));
+    fragColor = )") + encode + R"(;
+}
+#endif
+)";
+}
+
+// A surface with pre-pass passes only: the base pass writes its normal (towards the camera), the final
+// pass its colour times half plus the light the buffer holds at its pixel.
+const char* const kPrepassSurfaceText = R"(Shader "Test/Prepass Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="PrepassBase" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="PrepassFinal" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kPrepassBaseGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.5, 0.0, 1.0); }
+#endif
+)";
+
+const char* const kPrepassFinalGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main()
+{
+    vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy) % textureSize(_LightBuffer, 0), 0).rgb;
+    vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));
+    fragColor = vec4(_Color.rgb * (0.5 + light), 1.0);
+}
+#endif
+)";
+} // namespace
+
+// The deferred scene on rendering path 2: the pre-pass quad writes its normals, the lights go into the
+// light buffer from them, and its final pass reads that buffer; the quad without pre-pass passes draws
+// forward after it. Without any light the final pass still reads a light buffer (the fake one, no light).
+// Without the pre-pass lighting shader the camera draws forward.
+TEST(RenderLoopShareFrame, PrePassScene)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasLightPrepass) << "OpenGL ES 3 on the software rasteriser has native depth";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    RenderingCommandBuffer copyNormals("normals"), copyLight("light");
+    std::vector<std::unique_ptr<RenderingCommandBuffer>> eventBuffers;
+    FrameObjects scene;
+    RenderTexture* normals = MakeTarget(scene, 64);
+    RenderTexture* light = MakeTarget(scene, 16);
+    const std::string ldr = PrepassLightGlsl("vec4(exp2(-light), 1.0)");
+    const std::string hdr = PrepassLightGlsl("vec4(light, 1.0)");
+    Material* lighting =
+        MakeGlslShaderMaterialOfSources(kPrepassLightingText, {ldr.c_str(), hdr.c_str()}, scene.objects);
+    ASSERT_NE(nullptr, lighting);
+    Material* surface = MakeGlslShaderMaterialOfSources(kPrepassSurfaceText, {kPrepassBaseGlsl, kPrepassFinalGlsl},
+                                                        scene.objects);
+    ASSERT_NE(nullptr, surface);
+    const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    surface->SetColor(FastPropertyName("_Color"), orange);
+    Material* forward = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, forward);
+    AddQuadPair(scene, *surface, *forward, 2.0f, 2.5f);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 2);
+    ASSERT_NE(nullptr, camera);
+    ASSERT_EQ(2, camera->CalculateRenderingPath());
+    CommandBufferWriter(copyNormals)
+        .Blit(BuiltinTarget(kBuiltinTargetPrepassNormalsSpec), TextureTarget(normals->GetInstanceID()));
+    CommandBufferWriter(copyLight).Blit(BuiltinTarget(kBuiltinTargetPrepassLight), TextureTarget(light->GetInstanceID()));
+    CameraBuffersGuard guard{camera};
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyNormals);
+    camera->AddCommandBuffer(kCameraEventAfterFinalPass, &copyLight);
+    for (int32_t event = 0; event < kCameraEventCount; ++event)
+    {
+        eventBuffers.push_back(std::make_unique<RenderingCommandBuffer>("event"));
+        CommandBufferWriter(*eventBuffers.back()).IssuePluginEvent(&RecordEvent, event);
+        camera->AddCommandBuffer(event, eventBuffers.back().get());
+    }
+    DeferredShaderSetting setting(*graphics, lighting->GetShader(), kBuiltinShaderLegacyDeferred);
+    // Without lights: the fake light buffer (no light, 1 in LDR) leaves the quad at half its colour.
+    {
+        UseWorkers(0);
+        s_Events.clear();
+        PlayerLoop();
+        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, left[0], 2);
+        EXPECT_NEAR(77, left[1], 2);
+        EXPECT_NEAR(26, left[2], 2);
+        const imagediff::Image fake = Read(*light, 16);
+        EXPECT_EQ(255, fake.rgba[0]) << "the fake light buffer holds no light";
+        EXPECT_EQ(255, fake.rgba[(size_t)(8 * 16 + 8) * 4 + 1]);
+        const imagediff::Image normalsImage = Read(*normals, 64);
+        Compare(normalsImage, "PrePassNormalsTarget.png", 2, 0.5);
+        const uint8_t* normal = PixelAtWorldPoint(normalsImage.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, normal[0], 2);
+        EXPECT_EQ(0, normal[2]);
+        EXPECT_EQ(0, PixelAtWorldPoint(normalsImage.rgba, 64, 2.5f, 0.0f)[1]) << "the forward quad writes none";
+    }
+    // A directional light along the view: 2^-1 in the buffer, the quad at one and a half its colour; the
+    // forward quad and the background as before, with 0, 1 and 7 workers.
+    {
+        const char* const names[] = {"Transform", "Light", nullptr};
+        GameObject* lamp = CreateGameObject("Prepass Sun", names);
+        scene.objects.insert(scene.objects.begin(), lamp);
+        Light* sun = lamp->QueryComponent<Light>();
+        sun->SetType(kLightDirectional);
+        sun->SetColor(ColorRGBAf(1, 1, 1, 1));
+        sun->SetIntensity(1.0f);
+        UseWorkers(0);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        Compare(image, "PrePassScene.png", 2, 0.5);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_EQ(255, left[0]);
+        EXPECT_NEAR(228, left[1], 3);
+        EXPECT_NEAR(76, left[2], 3);
+        const uint8_t* right = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f);
+        EXPECT_EQ(0, right[0]);
+        EXPECT_GT(right[1], 200) << "the forward quad";
+        EXPECT_NEAR(64, image.rgba[((size_t)2 * 64 + 2) * 4 + 2], 1) << "the background";
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            PlayerLoop();
+            EXPECT_EQ(image.rgba, Read(*target, 64).rgba) << count << " workers";
+        }
+        UseWorkers(0);
+        // A culling mask without the quads' layer: the layer's stencil bit keeps the light off the quad.
+        sun->SetCullingMask(~1u);
+        PlayerLoop();
+        const imagediff::Image culled = Read(*target, 64);
+        const uint8_t* unlit = PixelAtWorldPoint(culled.rgba, 64, -2.5f, 0.0f);
+        EXPECT_NEAR(128, unlit[0], 2);
+        EXPECT_NEAR(77, unlit[1], 2);
+        DestroyObject(lamp);
+        scene.objects.erase(scene.objects.begin());
+    }
+    // No pre-pass lighting shader: everything forward (the pre-pass-only quad draws nothing).
+    {
+        DeferredShaderSetting none(*graphics, nullptr, kBuiltinShaderLegacyDeferred);
+        PlayerLoop();
+        const imagediff::Image image = Read(*target, 64);
+        const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
+        EXPECT_EQ(0, left[0]);
+        EXPECT_NEAR(64, left[2], 1);
+        EXPECT_GT(PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f)[1], 200);
+    }
+}
+
+namespace
+{
+// The halo and lens-flare shaders: the vertex colour times the texture's alpha at the first UV, added.
+const char* const kGlowText = R"(Shader "Test/Glow" {
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { ZTest Always ZWrite Off Cull Off Blend One One
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+std::string GlowGlsl(const char* texture)
+{
+    return std::string(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+in vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+out vec4 colour;
+out vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    colour = _glesColor;
+    uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D )") + texture + R"(;
+in vec4 colour;
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = vec4(colour.rgb * texture()" + texture + R"(, uv).a, 1.0); }
+#endif
+)";
+}
+
+// A blob shadow: the projected texture's alpha darkens what lies under it (multiplied in), outside the
+// projected square nothing.
+const char* const kBlobText = R"(Shader "Test/Blob Projector" {
+Properties { _ShadowTex ("Cookie", 2D) = "white" {} }
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { ZWrite Off Cull Off Blend DstColor Zero Offset -1, -1
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kBlobGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_Projector;
+out vec4 projected;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    projected = torvo_Projector * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _ShadowTex;
+in vec4 projected;
+out vec4 fragColor;
+void main()
+{
+    vec2 uv = projected.xy / projected.w;
+    float a = all(greaterThan(uv, vec2(0.0))) && all(lessThan(uv, vec2(1.0))) ? texture(_ShadowTex, uv).a : 0.0;
+    fragColor = vec4(vec3(1.0 - 0.8 * a), 1.0);
+}
+#endif
+)";
+
+// A 16 x 16 texture whose alpha falls off from its centre.
+Texture2D* MakeGlowTexture(FrameObjects& scene)
+{
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    scene.targets.push_back(texture);
+    EXPECT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32));
+    std::vector<ColorRGBA32> texels;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+        {
+            const float dx = (x + 0.5f - 8.0f) / 8.0f, dy = (y + 0.5f - 8.0f) / 8.0f;
+            const float a = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            texels.push_back(ColorRGBA32(255, 255, 255, (uint8_t)(a * 255.0f)));
+        }
+    EXPECT_TRUE(texture->SetPixels32(0, texels.data(), (int32_t)texels.size()));
+    texture->Apply(false, false);
+    return texture;
+}
+
+Light* MakePointLight(FrameObjects& scene, const char* name, const Vector3f& position, const ColorRGBAf& colour)
+{
+    const char* const names[] = {"Transform", "Light", nullptr};
+    GameObject* lamp = CreateGameObject(name, names);
+    scene.objects.insert(scene.objects.begin(), lamp);
+    lamp->GetTransform()->SetPosition(position);
+    Light* light = lamp->QueryComponent<Light>();
+    light->SetType(kLightPoint);
+    light->SetColor(colour);
+    light->SetRange(2.0f);
+    return light;
+}
+} // namespace
+
+// The fade of a flare's brightness for a camera over five steps of a steppable clock (fade speed 3, a
+// tenth of a second each): up by the step where the camera sees it, down by half the step where it does
+// not, and a flare exactly on the viewport's edge counts as unseen.
+TEST(FlareFade, BrightnessStepsTowardsWhatTheCameraSees)
+{
+    struct Case
+    {
+        const char* why;
+        float x;               // of the flare, seen by the orthographic camera over -5..5
+        float start;           // the brightness before the steps
+        float expected[5];
+    };
+    const Case cases[] = {
+        {"seen: rises by 0.3 to 1", 0.0f, 0.0f, {0.3f, 0.6f, 0.9f, 1.0f, 1.0f}},
+        {"outside: falls by 0.15 to 0", 8.0f, 0.7f, {0.55f, 0.4f, 0.25f, 0.1f, 0.0f}},
+        {"on the left edge (x = 0): unseen", -5.0f, 0.3f, {0.15f, 0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeCameraOnTarget(scene, *target);
+    ASSERT_NE(nullptr, camera);
+    FlareManager& flares = GetFlareManager();
+    flares.AddCamera(camera->GetInstanceID());
+    for (const Case& c : cases)
+    {
+        const int32_t handle = flares.AddFlare();
+        flares.UpdateFlare(handle, 0, Vector3f(c.x, 0, 0), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1.0f, 3.0f);
+        // A new slot starts dark for every camera: one seen step of the right speed brings it to the start.
+        ASSERT_EQ(0.0f, flares.GetBrightness(camera->GetInstanceID(), handle)) << c.why;
+        flares.UpdateFlare(handle, 0, Vector3f(0, 0, 0), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1.0f, c.start * 10.0f);
+        flares.UpdateVisibility(*camera, 0.1f);
+        ASSERT_NEAR(c.start, flares.GetBrightness(camera->GetInstanceID(), handle), 1e-5f) << c.why;
+        flares.UpdateFlare(handle, 0, Vector3f(c.x, 0, 0), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1.0f, 3.0f);
+        for (int32_t step = 0; step < 5; ++step)
+        {
+            flares.UpdateVisibility(*camera, 0.1f);
+            EXPECT_NEAR(c.expected[step], flares.GetBrightness(camera->GetInstanceID(), handle), 1e-4f)
+                << c.why << ", step " << step + 1;
+        }
+        flares.DeleteFlare(handle);
+        // A handle kept past its delete names nothing, also once the slot is in use again.
+        const int32_t again = flares.AddFlare();
+        EXPECT_EQ(handle & 0xFFFF, again & 0xFFFF) << "the first free slot is reused";
+        EXPECT_EQ(nullptr, flares.GetSlot(handle)) << c.why;
+        EXPECT_NE(nullptr, flares.GetSlot(again));
+        flares.DeleteFlare(again);
+    }
+    flares.RemoveCamera(camera->GetInstanceID());
+}
+
+// A halo on a point light and a lens flare on another, drawn after the scene by a camera with a flare
+// layer, and a blob projector on the ground, against a stored image: the halo a soft disc of the light's
+// colour at its position, the flare's elements along the line from its light through the view's centre,
+// the blob the projected texture darkening the ground under the projector.
+TEST(RenderLoopShareFrame, FlareHaloProjector)
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    FrameObjects scene;
+    const std::string haloGlsl = GlowGlsl("_HaloFalloff"), flareGlsl = GlowGlsl("_FlareTexture");
+    Material* haloMaterial = MakeGlslShaderMaterial(kGlowText, haloGlsl.c_str(), scene.objects);
+    Material* flareMaterial = MakeGlslShaderMaterial(kGlowText, flareGlsl.c_str(), scene.objects);
+    ASSERT_NE(nullptr, haloMaterial);
+    ASSERT_NE(nullptr, flareMaterial);
+    DeferredShaderSetting haloSetting(*graphics, haloMaterial->GetShader(), kBuiltinShaderLightHalo);
+    DeferredShaderSetting flareSetting(*graphics, flareMaterial->GetShader(), kBuiltinShaderLensFlare);
+    Texture2D* glow = MakeGlowTexture(scene);
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    const uint8_t grey[4] = {60, 60, 60, 255};
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 1.0f, grey, scene.objects), *opaque, Vector3f(0, -3.5f, 0), false, 0,
+                    scene.objects);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeCameraOnTarget(scene, *target);
+    ASSERT_NE(nullptr, camera);
+    ASSERT_NE(nullptr, AddComponent(camera->GetGameObject(), FlareLayer::kClassID));
+
+    Flare* flare = CreateObjectOfClass<Flare>();
+    scene.objects.push_back(flare);
+    flare->SetTexture(glow->GetInstanceID());
+    flare->SetTextureLayout(2); // one image over the whole texture
+    flare->SetUseFog(false);
+    FlareElement element;
+    element.m_Size = 20.0f;
+    element.m_Color = ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f);
+    element.m_UseLightColor = false;
+    element.m_Zoom = false;
+    flare->GetElements().push_back(element);
+    element.m_Position = 1.5f; // mirrored through the centre, smaller
+    element.m_Size = 10.0f;
+    flare->GetElements().push_back(element);
+
+    // An orthographic projector of size 1 in front of the ground, looking along the view: a blob 2 x 2
+    // around (0, -3.5) on the ground and nowhere else.
+    Material* blob = MakeGlslShaderMaterial(kBlobText, kBlobGlsl, scene.objects);
+    ASSERT_NE(nullptr, blob);
+    blob->SetTexture(FastPropertyName("_ShadowTex"), glow->GetInstanceID());
+    const char* const projectorNames[] = {"Transform", "Projector", nullptr};
+    GameObject* projectorObject = CreateGameObject("Blob Projector", projectorNames);
+    scene.objects.insert(scene.objects.begin(), projectorObject);
+    projectorObject->GetTransform()->SetPosition(Vector3f(0, -3.5f, -2.0f));
+    Projector* projector = projectorObject->QueryComponent<Projector>();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(1.0f);
+    projector->SetNearClipPlane(0.5f);
+    projector->SetFarClipPlane(5.0f);
+    projector->SetMaterial(blob->GetInstanceID());
+
+    Light* warm = MakePointLight(scene, "Halo Lamp", Vector3f(-2.5f, 1.5f, 0), ColorRGBAf(1.0f, 0.6f, 0.2f, 1));
+    warm->SetDrawHalo(true);
+    Light* bright = MakePointLight(scene, "Flare Lamp", Vector3f(2.0f, 2.0f, 0), ColorRGBAf(1, 1, 1, 1));
+    bright->SetFlare(flare->GetInstanceID());
+    // The flare fades in over frames (fade speed 3 times each frame's time): frames until it is at full
+    // brightness, so that the image does not depend on how long the frames took.
+    PlayerLoop();
+    for (int32_t frame = 0; frame < 2000 && GetFlareManager().GetBrightness(camera->GetInstanceID(),
+                                                                            bright->m_FlareSlot) < 1.0f;
+         ++frame)
+        PlayerLoop();
+    ASSERT_EQ(1.0f, GetFlareManager().GetBrightness(camera->GetInstanceID(), bright->m_FlareSlot));
+    const imagediff::Image image = Read(*target, 64);
+    Compare(image, "FlareHaloProjector.png", 2, 0.5);
+    const uint8_t* halo = PixelAtWorldPoint(image.rgba, 64, -2.5f, 1.5f);
+    EXPECT_GT(halo[0], 60) << "the halo's centre in the light's colour";
+    EXPECT_GT(halo[0], halo[2]);
+    const uint8_t* rim = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.55f);
+    EXPECT_LT(rim[0], halo[0] / 2) << "falling off towards its rim";
+    const uint8_t* flareCentre = PixelAtWorldPoint(image.rgba, 64, 2.0f, 2.0f);
+    EXPECT_GT(flareCentre[2], 100) << "the flare's first element at its light";
+    const uint8_t* mirrored = PixelAtWorldPoint(image.rgba, 64, -1.0f, -1.0f);
+    EXPECT_GT(mirrored[2], 50) << "its second element mirrored through the centre";
+    // The blob darkens the ground under the projector's centre to about a fifth; outside the projected
+    // square the ground keeps its colour, the same either side.
+    const int32_t ground = PixelAtWorldPoint(image.rgba, 64, 3.0f, -3.5f)[0];
+    EXPECT_GT(ground, 40);
+    EXPECT_NEAR(ground, PixelAtWorldPoint(image.rgba, 64, -3.0f, -3.5f)[0], 2) << "outside the projected square";
+    EXPECT_LT(PixelAtWorldPoint(image.rgba, 64, 0.0f, -3.5f)[0], ground / 3) << "the blob's centre";
+    // A projector on a layer the camera does not draw adds nothing.
+    camera->SetCullingMask(~(1u << 5));
+    projectorObject->SetLayer(5);
+    PlayerLoop();
+    const imagediff::Image unprojected = Read(*target, 64);
+    EXPECT_NEAR(ground, PixelAtWorldPoint(unprojected.rgba, 64, 0.0f, -3.5f)[0], 3);
+    projectorObject->SetLayer(0);
+    camera->SetCullingMask(~0u);
+    // Without the flare layer the camera draws no flare; the halo stays.
+    camera->GetGameObject().QueryComponent<FlareLayer>()->SetEnabled(false);
+    PlayerLoop();
+    const imagediff::Image unflared = Read(*target, 64);
+    EXPECT_LT(PixelAtWorldPoint(unflared.rgba, 64, 2.0f, 2.0f)[2], 10);
+    EXPECT_GT(PixelAtWorldPoint(unflared.rgba, 64, -2.5f, 1.5f)[0], 60);
+    // A halo nearer to the camera than its size is not drawn.
+    warm->GetGameObject().GetTransform()->SetPosition(Vector3f(-2.5f, 1.5f, -9.5f));
+    PlayerLoop();
+    const imagediff::Image near = Read(*target, 64);
+    EXPECT_LT(PixelAtWorldPoint(near.rgba, 64, -2.5f, 1.5f)[0], 10);
+}
+
+namespace
+{
 // The motion-vector shader: pass 0 draws an object's motion (its screen position now minus before, in
 // viewport units); passes 1 and 2 the camera's own motion, none for the test's still camera.
 const char* const kMotionText = R"(Shader "Test/Motion Vectors" {
@@ -2872,11 +3365,8 @@ TEST(RenderLoopShareFrame, MotionVectorsMovingCube)
     ASSERT_NE(nullptr, view);
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
     ASSERT_NE(nullptr, opaque);
+    MeshRenderer* moving = AddQuadPair(scene, *opaque, *opaque, 1.5f, 2.0f).right;
     const uint8_t white[4] = {255, 255, 255, 255};
-    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque, Vector3f(-2.5f, 0, 0), false, 0,
-                    scene.objects);
-    MeshRenderer* moving = AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, white, scene.objects), *opaque,
-                                           Vector3f(2.0f, 0, 0), false, 0, scene.objects);
     AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0, 0, -1), false, 0,
                     scene.objects);
     RenderTexture* target = MakeTarget(scene, 64);

@@ -1,0 +1,10 @@
+Shader "Hidden/Internal-Flare" {
+SubShader {
+  Tags { "Queue"="Transparent" }
+  Pass {
+    ZTest Always Cull Off ZWrite Off Blend One One
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+  }
+}
+}
