@@ -1,7 +1,9 @@
 #include "game/GameScripts.h"
 
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/LevelLock.h"
@@ -237,6 +239,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
     RegisterCharacterClasses(image);
+    RegisterDriverCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
@@ -284,6 +287,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterSpriteClasses(image);
     // The level: its states, mode objects, build screen and level objects.
     AudioManager::RegisterClass(image);
+    MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
     Dessert::RegisterClass(image);
