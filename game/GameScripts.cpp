@@ -3,6 +3,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/IdleBlinker.h"
 #include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
@@ -263,6 +264,8 @@ void RegisterGameClasses(rt::Image* image)
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
     RandomPitchSound::RegisterClass(image);
+    LibrarySound::RegisterClass(image);
+    IdleBlinker::RegisterClass(image);
     RandomIntervalSound::RegisterClass(image);
     VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);

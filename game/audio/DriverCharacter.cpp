@@ -11,7 +11,6 @@
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
-#include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
@@ -73,6 +72,12 @@ void ExpressionSoundSet::RegisterClass(rt::Image* image)
     rt::ClassBuilder<ExpressionSoundSet, rt::Object>(image, game::kGameNamespace, "ExpressionSoundSet",
                                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_variations", &ExpressionSoundSet::m_variations, rt::FieldAttr::Public);
+}
+
+void DriverAttachment::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<DriverAttachment, MonoBehaviour>(image, game::kGameNamespace, "DriverAttachment",
+                                                      rt::TypeAttr::Public);
 }
 
 void PartMoodRecord::RegisterClass(rt::Image* image)
@@ -514,7 +519,7 @@ void DriverCharacter::Update()
     }
     if (!m_stuckReported && InLevelPlay())
         CheckStuckAndBounds();
-    if (!m_detachHandled && !Object::op_Implicit(GetComponent<Joint>()))
+    if (!m_detachHandled && !Object::op_Implicit(GetComponent<DriverAttachment>()))
     {
         if (Object::op_Implicit(m_eyeRig))
             m_eyeRig->ScaleRanges(0.01f);
@@ -563,7 +568,7 @@ void DriverCharacter::OnBlast(Vector3 point, float)
 {
     if ((get_transform()->get_position() - point).get_magnitude() > 1.5f)
         return;
-    if (Joint* attachment = GetComponent<Joint>(); Object::op_Implicit(attachment))
+    if (DriverAttachment* attachment = GetComponent<DriverAttachment>(); Object::op_Implicit(attachment))
     {
         Object::Destroy(attachment);
         Detach(true);
@@ -790,6 +795,7 @@ void DriverCharacter::RegisterClass(rt::Image* image)
 void RegisterDriverCharacterClasses(rt::Image* image)
 {
     ExpressionSoundSet::RegisterClass(image);
+    DriverAttachment::RegisterClass(image);
     PartMoodRecord::RegisterClass(image);
     DriverCharacter::RegisterClass(image);
     DriverCharacter::OutOfBoundsEvent::RegisterClass(image);

@@ -34,6 +34,12 @@ struct ExpressionSoundSet : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// The component by which the driver's prefab attaches it to the vehicle; a driver without it is loose.
+struct DriverAttachment : TorvoEngine::MonoBehaviour
+{
+    static void RegisterClass(rt::Image* image);
+};
+
 // How one part kind changes the driver's two moods when it is placed (added) or removed (subtracted).
 struct PartMoodRecord : rt::Object
 {

@@ -1,5 +1,7 @@
 #include "game/audio/GameAudioSettings.h"
 
+#include <string>
+
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
@@ -14,6 +16,19 @@ void GameAudioSettings::Ctor()
 TorvoEngine::GameObject* GameAudioSettings::LoadTrack(BundleAssetReference* reference)
 {
     return reference != nullptr ? reference->Load<TorvoEngine::GameObject>() : nullptr;
+}
+
+TorvoEngine::GameObject* GameAudioSettings::FindSound(rt::Object* key)
+{
+    auto* named = rt::As<TorvoEngine::Object>(key);
+    if (!TorvoEngine::Object::op_Implicit(named) || m_soundNames == nullptr || m_sounds == nullptr)
+        return nullptr;
+    const std::string name = rt::StringToUtf8(named->get_name());
+    for (int32_t i = 0; i < m_soundNames->get_Count() && i < m_sounds->get_Count(); ++i)
+        if (rt::String* entry = m_soundNames->get_Item(i);
+            entry != nullptr && rt::StringToUtf8(entry) == name)
+            return m_sounds->get_Item(i);
+    return nullptr;
 }
 
 void GameAudioSettings::RegisterClass(rt::Image* image)
@@ -31,6 +46,8 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .field("m_modeTwelveMusic", &A::m_modeTwelveMusic, Pub)
         .field("m_seasonalMusic", &A::m_seasonalMusic, Pub)
         .field("m_modeElevenMusic", &A::m_modeElevenMusic, Pub)
+        .field("m_soundNames", &A::m_soundNames, Pub)
+        .field("m_sounds", &A::m_sounds, Pub)
         .constructor<&A::Ctor>()
         .method<&A::ResolveReferences>("ResolveReferences")
         .method<&A::get_DefaultMusicA>("get_DefaultMusicA")
@@ -41,5 +58,6 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .method<&A::get_LevelMusic>("get_LevelMusic")
         .method<&A::get_ModeTenMusic>("get_ModeTenMusic")
         .method<&A::get_ModeTwelveMusic>("get_ModeTwelveMusic")
-        .method<&A::get_SeasonalMusic>("get_SeasonalMusic");
+        .method<&A::get_SeasonalMusic>("get_SeasonalMusic")
+        .method<&A::FindSound>("FindSound");
 }

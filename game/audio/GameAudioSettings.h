@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
+#include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
@@ -23,6 +24,9 @@ struct GameAudioSettings : rt::Object
     BundleAssetReference* m_modeTwelveMusic;
     BundleAssetReference* m_seasonalMusic; // mode 10 in December
     TorvoEngine::AudioSource* m_modeElevenMusic;
+    // The named sounds: the prefab (an object with an audio source) of each name, index by index.
+    rt::List<rt::String*>* m_soundNames;
+    rt::List<TorvoEngine::GameObject*>* m_sounds;
 
     void Ctor();
     // Resolves the settings' asset references from the loaded bundles.
@@ -38,6 +42,8 @@ struct GameAudioSettings : rt::Object
     TorvoEngine::GameObject* get_ModeTwelveMusic() { return LoadTrack(m_modeTwelveMusic); }
     TorvoEngine::GameObject* get_SeasonalMusic() { return LoadTrack(m_seasonalMusic); }
     static TorvoEngine::GameObject* LoadTrack(BundleAssetReference* reference);
+    // The sound stored under the key object's name; null for a missing key, name or list.
+    TorvoEngine::GameObject* FindSound(rt::Object* key);
 
     static void RegisterClass(rt::Image* image);
 };

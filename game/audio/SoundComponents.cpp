@@ -7,7 +7,9 @@
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -170,6 +172,34 @@ void RandomIntervalSound::RegisterClass(rt::Image* image)
         .constructor<&R::Ctor>()
         .method<&R::Start>("Start")
         .method<&R::Stop>("Stop");
+}
+
+void LibrarySound::Start()
+{
+    if (m_playOnStart)
+        PlaySound();
+}
+
+void LibrarySound::PlaySound()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    GameAudioSettings* library = data != nullptr ? data->get_AudioSettings() : nullptr;
+    TE::GameObject* prefab = library != nullptr ? library->FindSound(m_soundKey) : nullptr;
+    if (!TE::Object::op_Implicit(prefab) || !AudioManager::IsInstantiated())
+        return;
+    if (auto* source = prefab->GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
+        AudioManager::get_Instance()->Play(source->get_clip());
+}
+
+void LibrarySound::RegisterClass(rt::Image* image)
+{
+    using L = LibrarySound;
+    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LibrarySound", rt::TypeAttr::Public)
+        .field("m_soundKey", &L::m_soundKey, rt::FieldAttr::Public)
+        .field("m_playOnStart", &L::m_playOnStart, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Start>("Start")
+        .method<&L::PlaySound>("PlaySound");
 }
 
 void RandomPitchSound::RegisterClass(rt::Image* image)

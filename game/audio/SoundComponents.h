@@ -1,9 +1,11 @@
 // Sound components placed on objects: the mute button's two icons that show and toggle the audio
 // manager's mute setting, the base of the sound-effect components, which plays its virtual Play from one
-// of two engine messages, the random-pitch sound effect and the random-interval sound.
+// of two engine messages, the random-pitch sound effect, the sound library's named sound and the
+// random-interval sound.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameBehaviour.h"
 
 namespace TorvoEngine
 {
@@ -60,6 +62,21 @@ struct RandomPitchSound : SoundBehaviour
 
     void Ctor() { SoundBehaviour::Ctor(); }
     void PlayOverride();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Plays a named sound of the game's sound library (the key object's name selects it) through the audio
+// manager: when it starts, if asked, and whenever other code calls PlaySound. A name the library does
+// not hold plays nothing.
+struct LibrarySound : GameBehaviour
+{
+    rt::Object* m_soundKey;
+    bool m_playOnStart;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Start();
+    void PlaySound();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -2,7 +2,8 @@
 // the fall rule, voices only in level play outside the building state (with the variations' pitch set
 // and the prefab's filters copied, the reverb's preset or its twelve parameters), the timed expression,
 // moods from part records with the idle roll, staring that ends after 8 s, the speed jump and its
-// impact emission, drag by speed, the blast's reach, and the stuck and out-of-bounds reports.
+// impact emission, drag by speed, the blast's reach, and the stuck and out-of-bounds reports; the idle
+// figure's animation and blink intervals; the sound library's named sounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/audio/GameAudioSettings.h"
+#include "game/audio/IdleBlinker.h"
+#include "game/audio/SoundComponents.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameSession.h"
@@ -42,6 +48,7 @@ std::vector<std::string> g_hints;
 int g_outOfBounds = 0;
 std::vector<float> g_rates;
 int g_voices = 0;
+AudioClip* s_clip = nullptr;
 
 // Hears the stuck notification and the out-of-bounds event.
 struct DriverProbe : rt::Object
@@ -154,7 +161,7 @@ protected:
         auto* driver = gametest::Create<DriverCharacter>();
         driver->Ctor();
         gametest::AddSibling(driver, rt::ClassOf<Rigidbody>());
-        gametest::AddSibling(driver, rt::ClassOf<FixedJoint>());
+        gametest::AddSibling(driver, rt::ClassOf<DriverAttachment>());
         auto* face = gametest::Create<BirdEyes>();
         gametest::Place(face, DriverCharacter::kFaceChild, driver);
         auto* eyes = gametest::Create<BirdEyes>();
@@ -528,7 +535,7 @@ TEST_F(Driver, DragByRestAndSpeedAndABlastDetachesWithinReach)
     {
         DriverCharacter* d = Make();
         d->OnBlast(Vector3{c.distance, 0, 0}, 10.0f);
-        EXPECT_EQ(Object::op_Implicit(d->GetComponent<FixedJoint>()), !c.detached) << c.distance;
+        EXPECT_EQ(Object::op_Implicit(d->GetComponent<DriverAttachment>()), !c.detached) << c.distance;
         EXPECT_EQ(Value(d->GetComponent<Rigidbody>(), "ccd"), c.detached ? 1.0f : 0.0f) << c.distance;
     }
 }
@@ -570,5 +577,116 @@ TEST_F(Driver, StandingStillFiveSecondsReportsStuckOnceAndLeavingTheLevelReports
     driver->set_CheckLevelBounds(true);
     driver->CheckStuckAndBounds();
     EXPECT_EQ(g_outOfBounds, 0) << "only while the level runs (state 6)";
+}
+// The idle figure's animations and blinks, and the library's named sounds.
+std::vector<std::string> g_played; // "object: animation" plays and "state=time" settings, in order
+std::map<std::string, AnimationState*> g_states;
+
+class Blinker : public Driver
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Driver::SetUpTestSuite();
+        ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+            [](Animation* a, PlayMode) -> bool
+            {
+                g_played.push_back(NativeOf(a->get_gameObject())->name);
+                return true;
+            });
+        ReplaceBody<Id::Animation_GetState>(
+            [](Animation*, rt::String* name) -> AnimationState*
+            {
+                AnimationState*& state = g_states[rt::StringToUtf8(name)];
+                if (state == nullptr)
+                    state = rt::New<AnimationState>();
+                return state;
+            });
+        ReplaceBody<Id::AnimationState_set_time>(
+            [](AnimationState* s, float t)
+            {
+                for (auto& [name, state] : g_states)
+                    if (state == s)
+                        g_played.push_back(name + "=" + std::to_string(t).substr(0, 3));
+            });
+    }
+    void SetUp() override
+    {
+        Driver::SetUp();
+        g_played.clear();
+        g_states.clear();
+    }
+};
+
+TEST_F(Blinker, TheFigureAnimatesAndBlinksOnItsOwnIntervalsAnimationFirst)
+{
+    auto* blinker = gametest::Create<IdleBlinker>();
+    auto* body = gametest::Create<SpriteAnimation>();
+    gametest::Place(body, IdleBlinker::kBodyChild, blinker);
+    body->Ctor();
+    body->m_initialised = true;
+    body->m_current = rt::NewObject<SpriteAnimation::Animation>();
+    auto* blink = rt::NewObject<SpriteAnimation::Animation>();
+    blink->m_name = rt::StringNew(DriverCharacter::kSpriteNames[DriverCharacter::kBlink]);
+    blink->m_frames = rt::NewObject<rt::List<SpriteAnimation::Frame*>>();
+    body->m_animations->Add(blink);
+    gametest::AddSibling(body, rt::ClassOf<Animation>());
+    auto* arms = gametest::Create<Animation>();
+    gametest::Place(arms, IdleBlinker::kSecondChild, blinker);
+    blinker->m_animationIntervalMin = blinker->m_animationIntervalMax = 2.0f;
+    blinker->m_blinkIntervalMin = 3.0f;
+    blinker->m_blinkIntervalMax = 4.0f;
+    g_partRandom = {2.0f, 3.0f};
+    blinker->Start();
+    EXPECT_EQ(blinker->m_animationTimer, 2.0f) << "equal bounds give the exact interval";
+    EXPECT_EQ(blinker->m_blinkTimer, 3.0f);
+    gametest::Engine().deltaTime = 1.5f;
+    blinker->Update();
+    EXPECT_TRUE(g_played.empty());
+    EXPECT_EQ(body->m_next, nullptr);
+    // One frame expires both: the animations (the second child first), then the blink.
+    g_partRandom = {2.0f, 3.5f};
+    blinker->Update();
+    EXPECT_EQ(g_played, (std::vector<std::string>{IdleBlinker::kSecondChild, IdleBlinker::kBodyChild}));
+    ASSERT_NE(body->m_next, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(body->m_next->m_name), DriverCharacter::kSpriteNames[DriverCharacter::kBlink]);
+    EXPECT_FLOAT_EQ(blinker->m_blinkTimer, 3.5f);
+    g_played.clear();
+    blinker->SetAnimationTime(0.6f);
+    EXPECT_EQ(g_played, (std::vector<std::string>{std::string(IdleBlinker::kSecondState) + "=0.6",
+                                                  std::string(IdleBlinker::kBodyState) + "=0.6"}));
+}
+
+TEST_F(Blinker, ALibrarySoundPlaysTheNamedEntryAndNothingForAnUnknownName)
+{
+    data->m_audioSettings = rt::NewObject<GameAudioSettings>();
+    GameAudioSettings* library = data->m_audioSettings;
+    library->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
+    library->m_sounds = rt::NewObject<rt::List<GameObject*>>();
+    auto* prefab = rt::NewObject<GameObject>(RT_STR("Click"));
+    auto* source = prefab->AddComponent<AudioSource>();
+    library->m_soundNames->Add(RT_STR("ButtonClick"));
+    library->m_sounds->Add(prefab);
+    auto* clip = static_cast<AudioClip*>(rt::ObjectNew(rt::ClassOf<AudioClip>()));
+    static gametest::NativeObject clipNative;
+    clip->m_NativePtr = &clipNative;
+    ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return s_clip; });
+    s_clip = clip;
+    (void)source;
+
+    auto* sound = gametest::Create<LibrarySound>();
+    sound->m_soundKey = rt::NewObject<GameObject>(RT_STR("ButtonClick"));
+    sound->m_playOnStart = true;
+    sound->Start();
+    ASSERT_EQ(gametest::Engine().oneShots.size(), 1u);
+    EXPECT_EQ(gametest::Engine().oneShots[0], clip);
+    sound->m_soundKey = rt::NewObject<GameObject>(RT_STR("Nothing"));
+    sound->PlaySound();
+    EXPECT_EQ(gametest::Engine().oneShots.size(), 1u) << "an unknown name plays nothing";
+    library->m_soundNames = nullptr;
+    sound->PlaySound();
+    EXPECT_EQ(gametest::Engine().oneShots.size(), 1u) << "nor a library without names";
+    s_clip = nullptr;
+    ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
 }
 } // namespace driver_tests
