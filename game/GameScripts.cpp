@@ -3,6 +3,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/FlyOffDecoration.h"
 #include "game/audio/IdleBlinker.h"
 #include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
@@ -266,6 +267,7 @@ void RegisterGameClasses(rt::Image* image)
     RandomPitchSound::RegisterClass(image);
     LibrarySound::RegisterClass(image);
     IdleBlinker::RegisterClass(image);
+    RegisterFlyOffClasses(image);
     RandomIntervalSound::RegisterClass(image);
     VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);

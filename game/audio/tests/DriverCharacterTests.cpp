@@ -3,7 +3,7 @@
 // and the prefab's filters copied, the reverb's preset or its twelve parameters), the timed expression,
 // moods from part records with the idle roll, staring that ends after 8 s, the speed jump and its
 // impact emission, drag by speed, the blast's reach, and the stuck and out-of-bounds reports; the idle
-// figure's animation and blink intervals; the sound library's named sounds.
+// figure's animation and blink intervals; the sound library's named sounds; the fly-off decorations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
+#include "game/audio/FlyOffDecoration.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/IdleBlinker.h"
 #include "game/audio/SoundComponents.h"
@@ -602,6 +603,14 @@ protected:
                     state = rt::New<AnimationState>();
                 return state;
             });
+        ReplaceBody<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+        // Unparenting (a null parent) as well as parenting.
+        ReplaceBody<Id::Transform_set_parentInternal>(
+            [](Transform* self, Transform* parent)
+            {
+                NativeOf(self->get_gameObject())->parent =
+                    parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0u;
+            });
         ReplaceBody<Id::AnimationState_set_time>(
             [](AnimationState* s, float t)
             {
@@ -688,5 +697,109 @@ TEST_F(Blinker, ALibrarySoundPlaysTheNamedEntryAndNothingForAnUnknownName)
     EXPECT_EQ(gametest::Engine().oneShots.size(), 1u) << "nor a library without names";
     s_clip = nullptr;
     ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
+}
+// A part with an authored decoration "Deco" holding its pivot, at the origin.
+FlyOffDecoration* MakeDecorated(Quaternion pivotTurn)
+{
+    auto* part = gametest::Create<FlyOffDecoration>();
+    part->Ctor();
+    auto* deco = gametest::Create<Animation>();
+    gametest::Place(deco, "Deco", part);
+    auto* pivot = gametest::Create<Animation>();
+    gametest::Place(pivot, flyoff::kPivotChild, deco);
+    NativeOf(pivot->get_gameObject())->rotation = pivotTurn;
+    part->m_prefabs = rt::NewArray<GameObject*>(1);
+    (*part->m_prefabs)[0] = deco->get_gameObject();
+    return part;
+}
+
+TEST_F(Blinker, ADecorationFliesOffOnTheFirstFrameFasterThanItsThresholdAndGoesLater)
+{
+    GameSession::s_instance = nullptr; // a test scene: the authored decoration stays
+    auto* holder = gametest::Create<Animation>();
+    const Quaternion turn{0.0f, 0.0f, 0.7071068f, 0.7071068f};
+    FlyOffDecoration* part = MakeDecorated(turn);
+    gametest::Place(part, "Part", holder);
+    GameObject* owner = part->get_gameObject();
+    part->Start();
+    ASSERT_TRUE(Object::op_Implicit(owner)) << "kept without a session";
+    ASSERT_NE(part->m_decoration, nullptr);
+    // Waiting for the run: building, then running with the timer still at 0.
+    level->m_gameState = 1;
+    part->Update();
+    level->m_gameState = 6;
+    level->set_TimerValue(0.0f);
+    part->Update();
+    EXPECT_EQ(part->m_runState, 0);
+    level->set_TimerValue(0.5f);
+    part->Update();
+    EXPECT_EQ(part->m_runState, 1);
+    // Exactly the threshold (1 unit in 1 s) does not detach; faster does.
+    gametest::Engine().time += 1.0f;
+    NativeOf(part->get_gameObject())->position = Vector3{1.0f, 0, 0};
+    part->Update();
+    EXPECT_EQ(part->m_runState, 1);
+    gametest::Engine().time += 1.0f;
+    NativeOf(part->get_gameObject())->position = Vector3{2.5f, 0, 0};
+    part->Update();
+    EXPECT_EQ(part->m_runState, 2);
+    Transform* pivot = part->m_decoration->get_transform()->GetChild(0);
+    NativeOf(pivot->get_gameObject())->rotation = turn;
+    part->Update();
+    EXPECT_FALSE(part->m_hasRunState);
+    EXPECT_EQ(NativeOf(part->get_gameObject())->parent, 0u) << "the part's own transform left its parent";
+    EXPECT_EQ(g_played, std::vector<std::string>{"Deco"}) << "the decoration's animation plays";
+    EXPECT_EQ(NativeOf(pivot->get_gameObject())->rotation.z, turn.z) << "the pivot keeps its world turn";
+    gametest::StepCoroutines();
+    EXPECT_FALSE(Object::op_Implicit(owner)) << "gone 1.2 s later";
+}
+
+TEST_F(Blinker, InAnotherEpisodeTheDecorationRemovesItselfAndThePolledOneStays)
+{
+    session->m_mode = 4; // level play of the default episode
+    FlyOffDecoration* part = MakeDecorated(Quaternion{0, 0, 0, 1});
+    GameObject* owner = part->get_gameObject();
+    part->Start();
+    EXPECT_FALSE(Object::op_Implicit(owner));
+
+    auto* polled = gametest::Create<FlyOffDecorationPolled>();
+    polled->Ctor();
+    level->m_gameState = 1;
+    polled->Start();
+    EXPECT_TRUE(Object::op_Implicit(polled->get_gameObject()))
+        << "no decoration, nothing spawned, and it stays";
+    EXPECT_EQ(polled->m_decoration, nullptr);
+}
+
+TEST_F(Blinker, ThePolledDecorationSamplesEveryTenthOfASecond)
+{
+    auto* polled = gametest::Create<FlyOffDecorationPolled>();
+    polled->Ctor();
+    auto* deco = gametest::Create<Animation>();
+    gametest::Place(deco, "Deco", polled);
+    auto* pivot = gametest::Create<Animation>();
+    gametest::Place(pivot, flyoff::kPivotChild, deco);
+    level->m_gameState = 6;
+    level->set_TimerValue(0.0f);
+    polled->Start();
+    gametest::StepCoroutines(); // the timer is still 0
+    level->set_TimerValue(0.1f);
+    gametest::StepCoroutines(); // the run started: the first sample is taken
+    struct Step
+    {
+        float x;
+        bool detached;
+    } steps[] = {{0.09f, false}, {0.14f, false}, {0.3f, true}}; // 0.9, 0.5 and 1.6 units per second
+    for (const Step& step : steps)
+    {
+        gametest::Engine().time += flyoff::kPollInterval;
+        NativeOf(polled->get_gameObject())->position = Vector3{step.x, 0, 0};
+        gametest::StepCoroutines();
+        EXPECT_EQ(g_played.size(), step.detached ? 1u : 0u) << step.x;
+    }
+    GameObject* owner = polled->get_gameObject();
+    EXPECT_TRUE(Object::op_Implicit(owner));
+    gametest::StepCoroutines();
+    EXPECT_FALSE(Object::op_Implicit(owner)) << "gone after the 1.2 s wait";
 }
 } // namespace driver_tests
