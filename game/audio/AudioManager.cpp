@@ -37,12 +37,16 @@ void AudioManager::Awake()
     LoadSettings();
     EventManager::AddListener<PauseChangedEvent>(
         EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+    EventManager::AddListener<FlowModeChangedEvent>(
+        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
 }
 
 void AudioManager::OnDestroy()
 {
     EventManager::RemoveListener<PauseChangedEvent>(
         EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+    EventManager::RemoveListener<FlowModeChangedEvent>(
+        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
 }
 
 void AudioManager::OnEnable()
@@ -202,6 +206,47 @@ void AudioManager::OnPauseChanged(PauseChangedEvent event)
             own->Stop();
 }
 
+void AudioManager::OnLevelLoaded(FlowModeChangedEvent)
+{
+    // Plain one-shots play on the manager's own source, which later one-shots use too: stopped, not muted.
+    if (AudioSource* own = LiveSource(get_gameObject()))
+        own->Stop();
+    StopGroup(m_positionedSources, true);
+}
+
+namespace
+{
+// Removes the first entry of the list whose object no longer exists.
+template <class T> void ReapFirstDestroyed(rt::List<T*>* list)
+{
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (!Object::op_Implicit(list->get_Item(i)))
+        {
+            list->RemoveAt(i);
+            return;
+        }
+}
+} // namespace
+
+void AudioManager::ReapAndUpdate()
+{
+    if (m_updatesSuspended)
+        return;
+    const int32_t c = m_reapCounter;
+    m_reapCounter = c + 1;
+    if (m_reapCounter >= kReapCycle)
+    {
+        m_reapCounter = 0;
+        return;
+    }
+    if (c == 0)
+        ReapFirstDestroyed(m_loopSources);
+    if (m_reapCounter == 2)
+        ReapFirstDestroyed(m_positionedSources);
+    else if (m_reapCounter == 3)
+        ReapFirstDestroyed(m_oneShotSources);
+}
+
 namespace
 {
 int32_t IndexOfInstance(rt::List<GameObject*>* instances, GameObject* instance)
@@ -269,14 +314,6 @@ bool ManagerActive(AudioManager* manager)
     return Object::op_Implicit(object) && object->get_activeInHierarchy();
 }
 
-// Drops the destroyed objects of the list.
-void DropDestroyed(rt::List<GameObject*>* list)
-{
-    for (int32_t i = list->get_Count() - 1; i >= 0; --i)
-        if (!Object::op_Implicit(list->get_Item(i)))
-            list->RemoveAt(i);
-}
-
 rt::String* PrefixedName(const char* prefix, Object* prefab)
 {
     return rt::StringNew((std::string(prefix) + rt::StringToUtf8(Deref(prefab)->get_name())).c_str());
@@ -312,7 +349,6 @@ rt::Iterator AudioManager::ReapOneShot(AudioClip* clip, float seconds)
 
 int32_t AudioManager::get_PositionedCount()
 {
-    DropDestroyed(m_positionedSources);
     return m_positionedSources->get_Count();
 }
 
@@ -459,6 +495,8 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
         .field("m_clipStartTimes", &A::m_clipStartTimes, rt::FieldAttr::Private)
         .field("m_paused", &A::m_paused, rt::FieldAttr::Private)
+        .field("m_reapCounter", &A::m_reapCounter, rt::FieldAttr::Private)
+        .field("m_updatesSuspended", &A::m_updatesSuspended, rt::FieldAttr::Private)
         .staticField("s_muteChanged", &A::s_muteChanged, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
         .method<&A::Awake>("Awake")
@@ -467,6 +505,9 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::OnDisable>("OnDisable")
         .method<&A::OnKeyPressed>("OnKeyPressed")
         .method<&A::OnPauseChanged>("OnPauseChanged")
+        .method<&A::OnLevelLoaded>("OnLevelLoaded")
+        .method<&A::ReapAndUpdate>("Update")
+        .method<&A::set_UpdatesSuspended>("set_UpdatesSuspended")
         .method<&A::ToggleMute>("ToggleMute")
         .method<&A::LoadSettings>("LoadSettings")
         .method<&A::SaveSettings>("SaveSettings")

@@ -49,6 +49,9 @@ struct AudioManager : Singleton<AudioManager>
     rt::Dictionary<TorvoEngine::Object*, float>* m_clipStartTimes;
     // Mirrors the game's pause.
     bool m_paused;
+    // The reaping cycle's frame, 0 to 10; the per-frame update does nothing while suspended.
+    int32_t m_reapCounter;
+    bool m_updatesSuspended;
     static inline MuteChangedHandler* s_muteChanged = nullptr;
 
     // At most this many sources play at once.
@@ -75,6 +78,16 @@ struct AudioManager : Singleton<AudioManager>
     void OnDisable();
     void OnKeyPressed(int32_t key);
     void OnPauseChanged(PauseChangedEvent event);
+    // A level has been set up: the plain and placed one-shots still sounding are muted and stopped (they
+    // stay listed until reaped).
+    void OnLevelLoaded(FlowModeChangedEvent event);
+    // The reaping cycle of 11 frames: in its first frame the loop list, in its second the placed sounds,
+    // in its third the plain one-shots each lose their first destroyed entry (at most one per list per
+    // cycle, so the cost per frame stays flat however many sounds end at once).
+    // (Named apart from the engine's own audio manager's Update, a global class of the same name.)
+    void ReapAndUpdate();
+    void set_UpdatesSuspended(bool value) { m_updatesSuspended = value; }
+    static constexpr int32_t kReapCycle = 11;
     // Flips the mute setting: listener volume 0 when muted and 1 when not, the loop and placed sounds
     // muted alike (new plain one-shots are refused while muted), the setting saved, then MuteChanged
     // with the new flag.
@@ -147,7 +160,8 @@ struct AudioManager : Singleton<AudioManager>
     // The volume last given to the source; 1 for one that was never given one.
     float GetSourceVolume(TorvoEngine::GameObject* source);
     bool get_IsMuted() { return m_muted; }
-    // The counted plain one-shots and the attached one-shots still alive.
+    // The counted plain one-shots and the placed and attached one-shots listed (a destroyed one stays
+    // listed, and counts towards the limit, until the reaping cycle drops it).
     int32_t get_OneShotCount() { return m_oneShotSources->get_Count(); }
     int32_t get_PositionedCount();
     // The manager's two lists of sound objects: the tracked loops and the sounds placed in the world

@@ -137,12 +137,65 @@ TEST_F(AudioManagerTest, AttachedOneShotsRideOnTheParentAndIgnoreMuting)
         ASSERT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << i;
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "twenty alive";
     gametest::Destroy(clone);
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
+        << "a destroyed one stays listed until the reaping cycle drops it";
+    // The cycle's second frame drops the first destroyed placed sound; the cycle is 11 frames long.
+    m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources);
+    m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources - 1);
     EXPECT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
-        << "a destroyed one no longer counts";
+        << "a destroyed one no longer counts once reaped";
 
     m_audio->get_gameObject()->SetActive(false);
     gametest::Destroy(m_audio->m_positionedSources->get_Item(0));
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "inactive";
+}
+
+TEST_F(AudioManagerTest, TheReapingCycleDropsOneDestroyedEntryPerListEvery11Frames)
+{
+    std::vector<GameObject*> loops;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* parent = gametest::Create<AudioManager>()->get_gameObject();
+        loops.push_back(m_audio->GetOrCreateSourceObject(m_prefab, parent->get_transform()));
+    }
+    for (GameObject* loop : loops)
+        gametest::Destroy(loop);
+    // Frame 1 of the cycle drops one; the other ten frames drop none; the next cycle one more.
+    std::vector<int32_t> counts;
+    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+    {
+        m_audio->ReapAndUpdate();
+        counts.push_back(m_audio->m_loopSources->get_Count());
+    }
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[AudioManager::kReapCycle - 1], 2);
+    EXPECT_EQ(counts[AudioManager::kReapCycle], 1);
+    // Suspended, nothing happens.
+    m_audio->set_UpdatesSuspended(true);
+    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+        m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->m_loopSources->get_Count(), 1);
+}
+
+TEST_F(AudioManagerTest, ALevelSetUpStopsAndMutesThePlacedSoundsStillListed)
+{
+    static std::map<gametest::NativeObject*, std::pair<bool, bool>> s_state; // muted, stopped
+    s_state.clear();
+    gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                                    { s_state[gametest::NativeOf(s)].first = m; });
+    gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s) { s_state[gametest::NativeOf(s)].second = true; });
+    GameObject* placed = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
+    ASSERT_NE(placed, nullptr);
+    AudioSource* source = placed->AddComponent<AudioSource>(); // the clone's source
+    auto* handler = EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(m_audio);
+    EventManager::AddListener<FlowModeChangedEvent>(handler);
+    EventManager::Send<FlowModeChangedEvent>(FlowModeChangedEvent{4});
+    EXPECT_TRUE(s_state[gametest::NativeOf(source)].first) << "muted";
+    EXPECT_TRUE(s_state[gametest::NativeOf(source)].second) << "stopped";
+    EXPECT_EQ(m_audio->get_PositionedCount(), 1) << "listed until reaped";
+    EventManager::RemoveListener<FlowModeChangedEvent>(handler);
 }
 
 TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
