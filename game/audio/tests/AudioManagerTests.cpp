@@ -198,6 +198,117 @@ TEST_F(AudioManagerTest, ALevelSetUpStopsAndMutesThePlacedSoundsStillListed)
     EventManager::RemoveListener<FlowModeChangedEvent>(handler);
 }
 
+// Merged loops: emitters at their owners, one voice under the dominant one.
+std::map<gametest::NativeObject*, float> g_mergedVolumes;
+std::map<gametest::NativeObject*, bool> g_loopPlaying;
+GameObject* g_ears = nullptr;
+
+class TrackedLoops : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        g_mergedVolumes.clear();
+        g_loopPlaying.clear();
+        gametest::ReplaceBody<Id::AudioSource_get_volume>(
+            [](AudioSource* s) -> float
+            {
+                auto found = g_mergedVolumes.find(gametest::NativeOf(s));
+                return found != g_mergedVolumes.end() ? found->second : 1.0f;
+            });
+        gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
+                                                          { g_mergedVolumes[gametest::NativeOf(s)] = v; });
+        gametest::ReplaceBody<Id::AudioSource_get_isPlaying>(
+            [](AudioSource* s) -> bool { return g_loopPlaying[gametest::NativeOf(s)]; });
+        gametest::ReplaceBody<Id::AudioSource_Play>([](AudioSource* s, uint64_t)
+                                                    { g_loopPlaying[gametest::NativeOf(s)] = true; });
+        gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s) { g_loopPlaying[gametest::NativeOf(s)] = false; });
+        gametest::ReplaceBody<Id::AudioSource_set_loop>([](AudioSource*, bool) {});
+        gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource*, bool) {});
+        // Clones carry an audio source with the prefab's volume.
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](Object* original) -> Object*
+            {
+                auto* clone = rt::NewObject<GameObject>(original->get_name());
+                auto* source = clone->AddComponent<AudioSource>();
+                g_mergedVolumes[gametest::NativeOf(source)] =
+                    g_mergedVolumes[gametest::NativeOf(rt::As<GameObject>(original)->GetComponent<AudioSource>())];
+                return clone;
+            });
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
+            [](Object* original, Transform* parent, bool) -> Object*
+            {
+                Object* clone = Object::Internal_CloneSingle(original);
+                SetParentOf(rt::As<GameObject>(clone)->get_transform(), parent);
+                return clone;
+            });
+        g_ears = gametest::Create<AudioManager>()->get_gameObject();
+        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return g_ears; });
+        g_mergedVolumes[gametest::NativeOf(m_prefab->AddComponent<AudioSource>())] = 0.4f;
+    }
+    // An owner at x with its emitter at the given volume.
+    GameObject* Emitter(float x, float volume)
+    {
+        auto* owner = gametest::Create<AudioManager>()->get_gameObject();
+        gametest::NativeOf(owner)->position = Vector3{x, 0, 0};
+        GameObject* emitter = m_audio->PlayTracked(m_prefab, owner->get_transform());
+        gametest::NativeOf(emitter)->position = Vector3{x, 0, 0};
+        g_mergedVolumes[gametest::NativeOf(emitter->GetComponent<AudioSource>())] = volume;
+        return emitter;
+    }
+    static float Volume(GameObject* o) { return g_mergedVolumes[gametest::NativeOf(o->GetComponent<AudioSource>())]; }
+};
+
+TEST_F(TrackedLoops, TheDominantEmitterCarriesTheVoiceAtItsVolumePlusTheOthersShares)
+{
+    // Scores 1 / 0.75, 2 / 0.75 and 8 / 1.25.
+    struct Case
+    {
+        float distance, volume, score;
+    } cases[] = {{1.0f, 0.5f, 1.3333333f}, {2.0f, 0.5f, 2.6666667f}, {8.0f, 1.0f, 6.4f}, {2500.0f, 0.0f, 10000.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(TrackedSound::Score(c.distance, c.volume), c.score, 1e-4f) << c.distance;
+    GameObject* near = Emitter(1.0f, 0.5f);
+    GameObject* middle = Emitter(2.0f, 0.5f);
+    GameObject* far = Emitter(8.0f, 1.0f);
+    ASSERT_EQ(m_audio->m_trackedSounds->get_Count(), 1) << "one merged loop for the prefab";
+    TrackedSound* loop = m_audio->m_trackedSounds->get_Item(0);
+    ASSERT_NE(loop->m_voice, nullptr);
+    EXPECT_FALSE(near->GetComponent<AudioSource>()->get_enabled()) << "emitters are silent markers";
+    m_audio->ReapAndUpdate();
+    EXPECT_TRUE(IsChildOf(loop->m_voice, near->get_transform()->get_parent()->get_gameObject()));
+    // 0.5 + 0.5 x 2.8 / 5 + 1.0 x 2.8 / 11 = 0.9345, clamped to the ceiling 0.4 x 1.75 = 0.7.
+    EXPECT_FLOAT_EQ(Volume(loop->m_voice), 0.7f);
+    // Quieter emitters under a louder prefab: no clamp.
+    g_mergedVolumes[gametest::NativeOf(m_prefab->GetComponent<AudioSource>())] = 1.0f;
+    for (auto [emitter, volume] : {std::pair{near, 0.2f}, std::pair{middle, 0.2f}, std::pair{far, 0.4f}})
+        g_mergedVolumes[gametest::NativeOf(emitter->GetComponent<AudioSource>())] = volume;
+    m_audio->ReapAndUpdate();
+    EXPECT_NEAR(Volume(loop->m_voice), 0.2f + 0.2f * 2.8f / 5.0f + 0.4f * 2.8f / 11.0f, 1e-5f);
+    // The near one goes: the voice moves under the middle one.
+    m_audio->StopTracked(m_prefab, near);
+    EXPECT_TRUE(IsChildOf(loop->m_voice, middle->get_transform()->get_parent()->get_gameObject()));
+    (void)far;
+}
+
+TEST_F(TrackedLoops, NoQualifyingEmitterStopsTheVoice)
+{
+    GameObject* quiet = Emitter(2500.0f, 0.0f);
+    TrackedSound* loop = m_audio->m_trackedSounds->get_Item(0);
+    ASSERT_NE(loop->m_voice, nullptr) << "made while the new emitter sat at the listener";
+    AudioSource* voice = loop->m_voice->GetComponent<AudioSource>();
+    EXPECT_TRUE(voice->get_isPlaying());
+    m_audio->ReapAndUpdate();
+    EXPECT_FALSE(voice->get_isPlaying()) << "a score of 10000 is never dominant: the voice stops";
+    EXPECT_TRUE(Object::op_Implicit(loop->m_voice)) << "stopped, not destroyed";
+    GameObject* loud = Emitter(3.0f, 1.0f);
+    m_audio->ReapAndUpdate();
+    EXPECT_TRUE(voice->get_isPlaying()) << "a dominant emitter starts it again";
+    EXPECT_TRUE(IsChildOf(loop->m_voice, loud->get_transform()->get_parent()->get_gameObject()));
+    (void)quiet;
+}
+
 TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
 {
     GameObject* loop = m_audio->GetOrCreateSourceObject(m_prefab, m_parent->get_transform());
