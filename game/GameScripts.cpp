@@ -266,6 +266,7 @@ void RegisterGameClasses(rt::Image* image)
     SoundBehaviour::RegisterClass(image);
     RandomPitchSound::RegisterClass(image);
     LibrarySound::RegisterClass(image);
+    TriggerZoneSound::RegisterClass(image);
     IdleBlinker::RegisterClass(image);
     RegisterFlyOffClasses(image);
     RandomIntervalSound::RegisterClass(image);

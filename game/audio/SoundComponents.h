@@ -10,7 +10,9 @@
 namespace TorvoEngine
 {
 struct AudioSource;
-}
+struct Collider;
+} // namespace TorvoEngine
+struct AudioManager;
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -62,6 +64,25 @@ struct RandomPitchSound : SoundBehaviour
 
     void Ctor() { SoundBehaviour::Ctor(); }
     void PlayOverride();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A box trigger that plays its object's audio source when a vehicle part (target kind 0) or the driver
+// (kind 1) enters: a looping source as a loop of the audio manager, stopped in place when the object
+// leaves; any other as a plain one-shot. Nothing starts while its source already plays.
+struct TriggerZoneSound : TorvoEngine::MonoBehaviour
+{
+    int32_t m_targetKind;
+    TorvoEngine::Component* m_collider;
+    TorvoEngine::AudioSource* m_source;
+    AudioManager* m_manager;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Awake();
+    bool IsTarget(TorvoEngine::Collider* collider);
+    void OnTriggerEnter(TorvoEngine::Collider* collider);
+    void OnTriggerExit(TorvoEngine::Collider* collider);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/VolumeFader.h"
@@ -23,6 +24,7 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
 #include "game/ui/UserSettings.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace
 {
@@ -64,7 +66,7 @@ protected:
                 return clone;
             });
         gametest::ReplaceBody<Id::Transform_SetParent>([](Transform* self, Transform* parent, bool)
-                                         { SetParentOf(self, parent); });
+                                                       { SetParentOf(self, parent); });
         gametest::ReplaceBody<Id::Transform_Find>(
             [](Transform* self, rt::String* name) -> Transform*
             {
@@ -185,7 +187,8 @@ TEST_F(AudioManagerTest, ALevelSetUpStopsAndMutesThePlacedSoundsStillListed)
     s_state.clear();
     gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
                                                     { s_state[gametest::NativeOf(s)].first = m; });
-    gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s) { s_state[gametest::NativeOf(s)].second = true; });
+    gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s)
+                                                { s_state[gametest::NativeOf(s)].second = true; });
     GameObject* placed = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
     ASSERT_NE(placed, nullptr);
     AudioSource* source = placed->AddComponent<AudioSource>(); // the clone's source
@@ -223,7 +226,8 @@ protected:
             [](AudioSource* s) -> bool { return g_loopPlaying[gametest::NativeOf(s)]; });
         gametest::ReplaceBody<Id::AudioSource_Play>([](AudioSource* s, uint64_t)
                                                     { g_loopPlaying[gametest::NativeOf(s)] = true; });
-        gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s) { g_loopPlaying[gametest::NativeOf(s)] = false; });
+        gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s)
+                                                    { g_loopPlaying[gametest::NativeOf(s)] = false; });
         gametest::ReplaceBody<Id::AudioSource_set_loop>([](AudioSource*, bool) {});
         gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource*, bool) {});
         // Clones carry an audio source with the prefab's volume.
@@ -232,8 +236,8 @@ protected:
             {
                 auto* clone = rt::NewObject<GameObject>(original->get_name());
                 auto* source = clone->AddComponent<AudioSource>();
-                g_mergedVolumes[gametest::NativeOf(source)] =
-                    g_mergedVolumes[gametest::NativeOf(rt::As<GameObject>(original)->GetComponent<AudioSource>())];
+                g_mergedVolumes[gametest::NativeOf(source)] = g_mergedVolumes[gametest::NativeOf(
+                    rt::As<GameObject>(original)->GetComponent<AudioSource>())];
                 return clone;
             });
         gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
@@ -244,7 +248,8 @@ protected:
                 return clone;
             });
         g_ears = gametest::Create<AudioManager>()->get_gameObject();
-        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return g_ears; });
+        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject*
+                                                                    { return g_ears; });
         g_mergedVolumes[gametest::NativeOf(m_prefab->AddComponent<AudioSource>())] = 0.4f;
     }
     // An owner at x with its emitter at the given volume.
@@ -257,7 +262,10 @@ protected:
         g_mergedVolumes[gametest::NativeOf(emitter->GetComponent<AudioSource>())] = volume;
         return emitter;
     }
-    static float Volume(GameObject* o) { return g_mergedVolumes[gametest::NativeOf(o->GetComponent<AudioSource>())]; }
+    static float Volume(GameObject* o)
+    {
+        return g_mergedVolumes[gametest::NativeOf(o->GetComponent<AudioSource>())];
+    }
 };
 
 TEST_F(TrackedLoops, TheDominantEmitterCarriesTheVoiceAtItsVolumePlusTheOthersShares)
@@ -266,7 +274,8 @@ TEST_F(TrackedLoops, TheDominantEmitterCarriesTheVoiceAtItsVolumePlusTheOthersSh
     struct Case
     {
         float distance, volume, score;
-    } cases[] = {{1.0f, 0.5f, 1.3333333f}, {2.0f, 0.5f, 2.6666667f}, {8.0f, 1.0f, 6.4f}, {2500.0f, 0.0f, 10000.0f}};
+    } cases[] = {
+        {1.0f, 0.5f, 1.3333333f}, {2.0f, 0.5f, 2.6666667f}, {8.0f, 1.0f, 6.4f}, {2500.0f, 0.0f, 10000.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(TrackedSound::Score(c.distance, c.volume), c.score, 1e-4f) << c.distance;
     GameObject* near = Emitter(1.0f, 0.5f);
@@ -307,6 +316,56 @@ TEST_F(TrackedLoops, NoQualifyingEmitterStopsTheVoice)
     EXPECT_TRUE(voice->get_isPlaying()) << "a dominant emitter starts it again";
     EXPECT_TRUE(IsChildOf(loop->m_voice, loud->get_transform()->get_parent()->get_gameObject()));
     (void)quiet;
+}
+
+TEST_F(TrackedLoops, ATriggerZoneLoopsWhileATargetIsInsideAndPlaysAOneShotOtherwise)
+{
+    static bool s_loop;
+    gametest::ReplaceBody<Id::AudioSource_get_loop>([](AudioSource*) -> bool { return s_loop; });
+    gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
+    auto* part = gametest::Create<BasePart>();
+    auto* partCollider = static_cast<Collider*>(gametest::AddSibling(part, rt::ClassOf<BoxCollider>()));
+    auto* stranger = gametest::Create<AudioManager>();
+    auto* strangerCollider =
+        static_cast<Collider*>(gametest::AddSibling(stranger, rt::ClassOf<BoxCollider>()));
+    struct Case
+    {
+        int32_t kind;
+        bool loop;
+        Collider* who;
+        bool loops, oneShot;
+    } cases[] = {{0, true, partCollider, true, false},
+                 {0, false, partCollider, false, true},
+                 {0, true, strangerCollider, false, false},
+                 {1, true, partCollider, false, false}, // a plain part is not the driver
+                 {2, true, partCollider, false, false}};
+    for (const Case& c : cases)
+    {
+        s_loop = c.loop;
+        auto* zone = gametest::Create<TriggerZoneSound>();
+        gametest::AddSibling(zone, rt::ClassOf<BoxCollider>());
+        gametest::AddSibling(zone, rt::ClassOf<AudioSource>());
+        zone->m_targetKind = c.kind;
+        zone->Awake();
+        const int32_t loopsBefore = m_audio->m_loopSources->get_Count();
+        const size_t shotsBefore = gametest::Engine().oneShots.size();
+        const int32_t playedBefore = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+        zone->OnTriggerEnter(c.who);
+        EXPECT_EQ(m_audio->m_loopSources->get_Count() - loopsBefore, c.loops ? 1 : 0) << c.kind << c.loop;
+        const int32_t played = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+        EXPECT_EQ(played - playedBefore, c.oneShot ? 1 : 0) << c.kind << c.loop;
+        (void)shotsBefore;
+        if (!c.loops)
+            continue;
+        AudioSource* source = zone->GetComponent<AudioSource>();
+        EXPECT_TRUE(source->get_isPlaying());
+        zone->OnTriggerEnter(c.who);
+        EXPECT_EQ(m_audio->m_loopSources->get_Count() - loopsBefore, 1) << "nothing more while it plays";
+        zone->OnTriggerExit(c.who);
+        EXPECT_FALSE(source->get_isPlaying());
+        EXPECT_TRUE(zone->get_gameObject()->get_activeSelf()) << "stopped in place, the trigger stays on";
+        EXPECT_EQ(m_audio->m_loopSources->get_Count(), loopsBefore);
+    }
 }
 
 TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
