@@ -1,7 +1,11 @@
 #include "game/GameScripts.h"
 
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/audio/FlyOffDecoration.h"
+#include "game/audio/IdleBlinker.h"
+#include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/LevelLock.h"
@@ -262,6 +266,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
     RegisterLevelDecorationClasses(image);
+    RegisterDriverCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
     GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
@@ -285,6 +290,10 @@ void RegisterGameClasses(rt::Image* image)
     MuteButton::RegisterClass(image);
     SoundBehaviour::RegisterClass(image);
     RandomPitchSound::RegisterClass(image);
+    LibrarySound::RegisterClass(image);
+    TriggerZoneSound::RegisterClass(image);
+    IdleBlinker::RegisterClass(image);
+    RegisterFlyOffClasses(image);
     RandomIntervalSound::RegisterClass(image);
     VolumeFader::RegisterClass(image);
     TimedBoost::RegisterClass(image);
@@ -309,6 +318,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterSpriteClasses(image);
     // The level: its states, mode objects, build screen and level objects.
     AudioManager::RegisterClass(image);
+    MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
     Dessert::RegisterClass(image);

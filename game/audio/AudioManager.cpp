@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/EventManager.h"
@@ -14,6 +15,7 @@
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace TorvoEngine;
@@ -21,6 +23,7 @@ using namespace TorvoEngine;
 void AudioManager::Ctor()
 {
     Singleton::Ctor();
+    m_trackedSounds = rt::NewList<TrackedSound*>();
     m_trackedInstances = rt::NewList<GameObject*>();
     m_trackedPitches = rt::NewList<float>();
     m_oneShotSources = rt::NewList<AudioClip*>();
@@ -38,12 +41,16 @@ void AudioManager::Awake()
     LoadSettings();
     EventManager::AddListener<PauseChangedEvent>(
         EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+    EventManager::AddListener<FlowModeChangedEvent>(
+        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
 }
 
 void AudioManager::OnDestroy()
 {
     EventManager::RemoveListener<PauseChangedEvent>(
         EventManager::Handler<PauseChangedEvent, &AudioManager::OnPauseChanged>(this));
+    EventManager::RemoveListener<FlowModeChangedEvent>(
+        EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(this));
 }
 
 void AudioManager::OnEnable()
@@ -203,6 +210,51 @@ void AudioManager::OnPauseChanged(PauseChangedEvent event)
             own->Stop();
 }
 
+void AudioManager::OnLevelLoaded(FlowModeChangedEvent)
+{
+    // Plain one-shots play on the manager's own source, which later one-shots use too: stopped, not muted.
+    if (AudioSource* own = LiveSource(get_gameObject()))
+        own->Stop();
+    StopGroup(m_positionedSources, true);
+}
+
+namespace
+{
+rt::String* PrefixedName(const char* prefix, Object* prefab);
+
+// Removes the first entry of the list whose object no longer exists.
+template <class T> void ReapFirstDestroyed(rt::List<T*>* list)
+{
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (!Object::op_Implicit(list->get_Item(i)))
+        {
+            list->RemoveAt(i);
+            return;
+        }
+}
+} // namespace
+
+void AudioManager::ReapAndUpdate()
+{
+    if (m_updatesSuspended)
+        return;
+    const int32_t c = m_reapCounter;
+    m_reapCounter = c + 1;
+    if (m_reapCounter >= kReapCycle)
+        m_reapCounter = 0;
+    else
+    {
+        if (c == 0)
+            ReapFirstDestroyed(m_loopSources);
+        if (m_reapCounter == 2)
+            ReapFirstDestroyed(m_positionedSources);
+        else if (m_reapCounter == 3)
+            ReapFirstDestroyed(m_oneShotSources);
+    }
+    for (int32_t i = 0; i < m_trackedSounds->get_Count(); ++i)
+        m_trackedSounds->get_Item(i)->Update();
+}
+
 namespace
 {
 int32_t IndexOfInstance(rt::List<GameObject*>* instances, GameObject* instance)
@@ -227,26 +279,186 @@ int32_t AudioManager::get_LiveSourceCount()
 
 GameObject* AudioManager::PlayTracked(GameObject* prefab, Transform* parent)
 {
-    if (!Object::op_Implicit(prefab) || get_LiveSourceCount() >= kMaxLiveSources)
+    if (!Object::op_Implicit(prefab))
         return nullptr;
-    auto* instance = rt::As<GameObject>(Object::Instantiate(prefab, parent));
-    if (instance == nullptr)
-        return nullptr;
-    m_trackedInstances->Add(instance);
+    TrackedSound* entry = nullptr;
+    for (int32_t i = 0; i < m_trackedSounds->get_Count() && entry == nullptr; ++i)
+        if (m_trackedSounds->get_Item(i)->m_prefab == prefab)
+            entry = m_trackedSounds->get_Item(i);
+    if (entry == nullptr)
+    {
+        entry = rt::NewObject<TrackedSound>(prefab);
+        m_trackedSounds->Add(entry);
+    }
+    GameObject* emitter = entry->AddInstance(parent);
+    m_trackedInstances->Add(emitter);
     m_trackedPitches->Add(1.0f);
-    return instance;
+    return emitter;
 }
 
 void AudioManager::StopTracked(GameObject* prefab, GameObject* instance)
 {
-    (void)prefab;
     const int32_t i = IndexOfInstance(m_trackedInstances, instance);
     if (instance == nullptr || i < 0)
         return;
     m_trackedInstances->RemoveAt(i);
     m_trackedPitches->RemoveAt(i);
+    for (int32_t k = 0; k < m_trackedSounds->get_Count(); ++k)
+        if (TrackedSound* entry = m_trackedSounds->get_Item(k); entry->m_prefab == prefab)
+            entry->RemoveInstance(instance);
+    // The silent marker has no use of its own once released; its owner's next start makes a new one.
     if (Object::op_Implicit(instance))
         Object::Destroy(instance);
+}
+
+void AudioManager::PlayLoop(GameObject* source, Transform* parent)
+{
+    AudioSource* audio = Deref(LiveSource(source));
+    audio->set_loop(true);
+    if (Object::op_Implicit(parent))
+    {
+        source->get_transform()->SetParent(parent, false);
+        source->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+    }
+    if (audio->get_enabled())
+    {
+        source->SetActive(true);
+        if (auto* fader = source->GetComponent<VolumeFader>(); Object::op_Implicit(fader))
+            fader->FadeIn();
+        if (!audio->get_isPlaying())
+            audio->Play();
+    }
+    audio->set_mute(m_muted);
+    m_loopSources->Add(source);
+}
+
+void AudioManager::ReleaseSource(GameObject* source)
+{
+    if (AudioSource* audio = LiveSource(source))
+        audio->Stop();
+    if (const int32_t i = IndexOfInstance(m_loopSources, source); i >= 0)
+        m_loopSources->RemoveAt(i);
+}
+
+void TrackedSound::Ctor(GameObject* prefab)
+{
+    m_prefab = prefab;
+    m_emitters = rt::NewList<GameObject*>();
+}
+
+GameObject* TrackedSound::AddInstance(Transform* parent)
+{
+    AudioManager* manager = AudioManager::get_Instance();
+    GameObject* emitter = Deref(manager)->GetOrCreateSourceObject(m_prefab, parent);
+    // A silent marker: its owner sets its volume, its place is the owner's. A prefab without an audio
+    // source gives an emitter that never becomes dominant (no voice, no error).
+    if (AudioSource* source = LiveSource(emitter))
+    {
+        source->Stop();
+        source->set_enabled(false);
+    }
+    m_emitters->Add(emitter);
+    Update();
+    return emitter;
+}
+
+void TrackedSound::RemoveInstance(GameObject* emitter)
+{
+    if (const int32_t i = IndexOfInstance(m_emitters, emitter); i >= 0)
+        m_emitters->RemoveAt(i);
+    if (AudioManager* manager = AudioManager::get_Instance())
+        manager->ReleaseSource(emitter);
+    Update();
+}
+
+void TrackedSound::Update()
+{
+    if (AudioManager::s_listenerTag == nullptr)
+        AudioManager::s_listenerTag = rt::StringNew(game::kMainCameraTag);
+    GameObject* listener = GameObject::FindGameObjectWithTag(AudioManager::s_listenerTag);
+    if (!TorvoEngine::Object::op_Implicit(listener))
+        return;
+    const Vector3 ears = listener->get_transform()->get_position();
+    GameObject* best = nullptr;
+    float bestScore = kNoScore;
+    bool someGone = false;
+    for (int32_t i = 0; i < m_emitters->get_Count(); ++i)
+    {
+        GameObject* emitter = m_emitters->get_Item(i);
+        if (!TorvoEngine::Object::op_Implicit(emitter))
+        {
+            someGone = true;
+            continue;
+        }
+        AudioSource* source = LiveSource(emitter);
+        if (source == nullptr)
+            continue;
+        const float score =
+            Score(Vector3::Distance(emitter->get_transform()->get_position(), ears), source->get_volume());
+        if (score < bestScore)
+        {
+            best = emitter;
+            bestScore = score;
+        }
+    }
+    AudioManager* manager = Deref(AudioManager::get_Instance());
+    const bool hasVoice = TorvoEngine::Object::op_Implicit(m_voice);
+    if (hasVoice && best != nullptr)
+    {
+        const Vector3 at = best->get_transform()->get_position();
+        float sum = 0.0f;
+        for (int32_t i = 0; i < m_emitters->get_Count(); ++i)
+            if (GameObject* other = m_emitters->get_Item(i); other != best && LiveSource(other) != nullptr)
+                sum += Share(LiveSource(other)->get_volume(),
+                             Vector3::Distance(at, other->get_transform()->get_position()));
+        const float ceiling = std::min(Deref(LiveSource(m_prefab))->get_volume() * 1.75f, 1.0f);
+        Deref(LiveSource(m_voice))
+            ->set_volume(Mathf::Clamp(LiveSource(best)->get_volume() + sum, 0.0f, ceiling));
+    }
+    if (best != nullptr)
+    {
+        Transform* owner = best->get_transform()->get_parent();
+        if (!hasVoice)
+        {
+            m_voice = rt::As<GameObject>(TorvoEngine::Object::Instantiate(m_prefab));
+            Deref(m_voice)->set_name(PrefixedName(AudioManager::kVoicePrefix, m_prefab));
+            manager->PlayLoop(m_voice, owner);
+        }
+        else if (AudioSource* voice = LiveSource(m_voice);
+                 voice != nullptr && !voice->get_isPlaying() && !manager->get_IsPaused() &&
+                 m_voice->get_activeInHierarchy() && voice->get_enabled())
+            manager->PlayLoop(m_voice, owner);
+        if (hasVoice && m_voice->get_transform()->get_parent() != owner)
+        {
+            m_voice->get_transform()->SetParent(owner, false);
+            m_voice->get_transform()->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+        }
+    }
+    else if (hasVoice)
+        if (AudioSource* voice = LiveSource(m_voice); voice != nullptr && voice->get_isPlaying())
+        {
+            // Stopped in place (not deactivated), so the next dominant emitter starts it again.
+            manager->ReleaseSource(m_voice);
+        }
+    if (someGone)
+        for (int32_t i = 0; i < m_emitters->get_Count(); ++i)
+            if (!TorvoEngine::Object::op_Implicit(m_emitters->get_Item(i)))
+            {
+                m_emitters->RemoveAt(i);
+                break;
+            }
+}
+
+void TrackedSound::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<TrackedSound>(image, game::kGameNamespace, "TrackedSound", rt::TypeAttr::Public)
+        .field("m_prefab", &TrackedSound::m_prefab, rt::FieldAttr::Public)
+        .field("m_emitters", &TrackedSound::m_emitters, rt::FieldAttr::Public)
+        .field("m_voice", &TrackedSound::m_voice, rt::FieldAttr::Public)
+        .constructor<&TrackedSound::Ctor>()
+        .method<&TrackedSound::AddInstance>("AddInstance")
+        .method<&TrackedSound::RemoveInstance>("RemoveInstance")
+        .method<&TrackedSound::Update>("Update");
 }
 
 void AudioManager::SetTrackedPitch(GameObject* instance, float pitch)
@@ -268,14 +480,6 @@ bool ManagerActive(AudioManager* manager)
 {
     GameObject* object = manager->get_gameObject();
     return Object::op_Implicit(object) && object->get_activeInHierarchy();
-}
-
-// Drops the destroyed objects of the list.
-void DropDestroyed(rt::List<GameObject*>* list)
-{
-    for (int32_t i = list->get_Count() - 1; i >= 0; --i)
-        if (!Object::op_Implicit(list->get_Item(i)))
-            list->RemoveAt(i);
 }
 
 rt::String* PrefixedName(const char* prefix, Object* prefab)
@@ -313,7 +517,6 @@ rt::Iterator AudioManager::ReapOneShot(AudioClip* clip, float seconds)
 
 int32_t AudioManager::get_PositionedCount()
 {
-    DropDestroyed(m_positionedSources);
     return m_positionedSources->get_Count();
 }
 
@@ -485,8 +688,10 @@ void AudioManager::RegisterClass(rt::Image* image)
     using A = AudioManager;
     rt::ClassOf<Singleton<AudioManager>>();
     rt::RegisterDelegate<MuteChangedHandler>(image, game::kGameNamespace, "MuteChangedHandler");
+    TrackedSound::RegisterClass(image);
     rt::ClassBuilder<A, Singleton<AudioManager>>(image, game::kGameNamespace, "AudioManager",
                                                  rt::TypeAttr::Public)
+        .field("m_trackedSounds", &A::m_trackedSounds, rt::FieldAttr::Private)
         .field("m_trackedInstances", &A::m_trackedInstances, rt::FieldAttr::Private)
         .field("m_trackedPitches", &A::m_trackedPitches, rt::FieldAttr::Private)
         .field("m_played", &A::m_played, rt::FieldAttr::Private)
@@ -499,7 +704,10 @@ void AudioManager::RegisterClass(rt::Image* image)
         .field("m_sourceVolumes", &A::m_sourceVolumes, rt::FieldAttr::Private)
         .field("m_clipStartTimes", &A::m_clipStartTimes, rt::FieldAttr::Private)
         .field("m_paused", &A::m_paused, rt::FieldAttr::Private)
+        .field("m_reapCounter", &A::m_reapCounter, rt::FieldAttr::Private)
+        .field("m_updatesSuspended", &A::m_updatesSuspended, rt::FieldAttr::Private)
         .staticField("s_muteChanged", &A::s_muteChanged, rt::FieldAttr::Private)
+        .staticField("s_listenerTag", &A::s_listenerTag, rt::FieldAttr::Private)
         .constructor<&A::Ctor>()
         .method<&A::Awake>("Awake")
         .method<&A::OnDestroy>("OnDestroy")
@@ -507,6 +715,9 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::OnDisable>("OnDisable")
         .method<&A::OnKeyPressed>("OnKeyPressed")
         .method<&A::OnPauseChanged>("OnPauseChanged")
+        .method<&A::OnLevelLoaded>("OnLevelLoaded")
+        .method<&A::ReapAndUpdate>("Update")
+        .method<&A::set_UpdatesSuspended>("set_UpdatesSuspended")
         .method<&A::ToggleMute>("ToggleMute")
         .method<&A::LoadSettings>("LoadSettings")
         .method<&A::SaveSettings>("SaveSettings")
@@ -520,6 +731,8 @@ void AudioManager::RegisterClass(rt::Image* image)
         .method<&A::remove_MuteChanged>("remove_MuteChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&A::PlayTracked>("PlayTracked")
         .method<&A::StopTracked>("StopTracked")
+        .method<&A::PlayLoop>("PlayLoop")
+        .method<&A::ReleaseSource>("ReleaseSource")
         .method<&A::SetTrackedPitch>("SetTrackedPitch")
         .method<&A::GetTrackedPitch>("GetTrackedPitch")
         .method<&A::get_LiveSourceCount>("get_LiveSourceCount")

@@ -25,9 +25,34 @@ struct MuteChangedHandler : rt::TypedDelegate<void(bool)>
 {
 };
 
+// The looping sound of one prefab shared by all its emitters (vehicle motors and the like): every owner
+// has a silent emitter under it whose volume says how loud it is, and one voice plays the loop under the
+// dominant emitter (the best ratio of listener distance to volume), as loud as it plus a share of the
+// others by their distance to it, at most the prefab's volume x 1.75 (and 1).
+struct TrackedSound : rt::Object
+{
+    TorvoEngine::GameObject* m_prefab;
+    rt::List<TorvoEngine::GameObject*>* m_emitters;
+    TorvoEngine::GameObject* m_voice;
+
+    void Ctor(TorvoEngine::GameObject* prefab);
+    TorvoEngine::GameObject* AddInstance(TorvoEngine::Transform* parent);
+    void RemoveInstance(TorvoEngine::GameObject* emitter);
+    void Update();
+    // An emitter's score (lower is more dominant; 10000 or more never is) and another emitter's share
+    // of the voice's volume at its distance from the dominant one.
+    static float Score(float distance, float volume) { return distance / (volume + 0.25f); }
+    static float Share(float volume, float distance) { return volume * 0.7f * 4.0f / (distance + 4.0f); }
+    static constexpr float kNoScore = 10000.0f;
+
+    static void RegisterClass(rt::Image* image);
+};
+
 struct AudioManager : Singleton<AudioManager>
 {
-    // The tracked sound instances and the pitch each was given, index by index.
+    // The merged loops, one per prefab, in the order they were first asked for.
+    rt::List<TrackedSound*>* m_trackedSounds;
+    // The tracked emitters and the pitch each was given, index by index.
     rt::List<TorvoEngine::GameObject*>* m_trackedInstances;
     rt::List<float>* m_trackedPitches;
     // The one-shot sounds asked for, in order (the manager's own audio source plays each).
@@ -51,6 +76,9 @@ struct AudioManager : Singleton<AudioManager>
     rt::Dictionary<TorvoEngine::Object*, float>* m_clipStartTimes;
     // Mirrors the game's pause.
     bool m_paused;
+    // The reaping cycle's frame, 0 to 10; the per-frame update does nothing while suspended.
+    int32_t m_reapCounter;
+    bool m_updatesSuspended;
     static inline MuteChangedHandler* s_muteChanged = nullptr;
 
     // At most this many sources play at once.
@@ -58,6 +86,10 @@ struct AudioManager : Singleton<AudioManager>
     // Name prefixes of attached one-shot clones and of loop objects (followed by the prefab's name).
     static constexpr const char* kOneShotPrefix = "OneShot_";
     static constexpr const char* kLoopPrefix = "Loop_";
+    // Name prefix of a merged loop's voice (followed by the prefab's name).
+    static constexpr const char* kVoicePrefix = "Voice_";
+    // The object whose position is the listener's for the merged loops (the listener rides with it).
+    static inline rt::String* s_listenerTag = nullptr;
     // A clip is accepted again only when strictly more than this long (real time) has passed since
     // its last accepted start.
     static constexpr float kRepeatGuard = 0.15f;
@@ -77,6 +109,17 @@ struct AudioManager : Singleton<AudioManager>
     void OnDisable();
     void OnKeyPressed(int32_t key);
     void OnPauseChanged(PauseChangedEvent event);
+    // A level has been set up: the plain and placed one-shots still sounding are muted and stopped (they
+    // stay listed until reaped).
+    void OnLevelLoaded(FlowModeChangedEvent event);
+    // The reaping cycle of 11 frames: in its first frame the loop list, in its second the placed sounds,
+    // in its third the plain one-shots each lose their first destroyed entry (at most one per list per
+    // cycle, so the cost per frame stays flat however many sounds end at once); then every merged loop
+    // follows its dominant emitter.
+    // (Named apart from the engine's own audio manager's Update, a global class of the same name.)
+    void ReapAndUpdate();
+    void set_UpdatesSuspended(bool value) { m_updatesSuspended = value; }
+    static constexpr int32_t kReapCycle = 11;
     // Flips the mute setting: listener volume 0 when muted and 1 when not, the loop and placed sounds
     // muted alike (new plain one-shots are refused while muted), the setting saved, then MuteChanged
     // with the new flag.
@@ -102,11 +145,17 @@ struct AudioManager : Singleton<AudioManager>
     // muted, paused and resumed with the loops. Destroying one stops it and removes it at once.
     TorvoEngine::GameObject* CreatePersistentSource(TorvoEngine::GameObject* source);
     void DestroyPersistentSource(TorvoEngine::GameObject* source);
-    // A looping instance of the prefab under the parent (pitch 1); null without a prefab or when
-    // the live sources are at their limit.
+    // A new emitter of the prefab's merged loop under the parent (its loop object, silent: stopped and
+    // disabled; pitch 1 recorded); null without a prefab.
     TorvoEngine::GameObject* PlayTracked(TorvoEngine::GameObject* prefab, TorvoEngine::Transform* parent);
-    // Destroys a tracked instance of the prefab; nothing for an instance it does not track.
+    // Takes an emitter out of the prefab's merged loop (its source stopped and no longer a loop) and
+    // destroys it; nothing for an emitter it does not track.
     void StopTracked(TorvoEngine::GameObject* prefab, TorvoEngine::GameObject* instance);
+    // Starts a source object as a loop: under the parent at local zero when one is given, looping, active
+    // (faded in when it has a fader), muted as the setting is, and listed as a loop.
+    void PlayLoop(TorvoEngine::GameObject* source, TorvoEngine::Transform* parent);
+    // Stops the object's source and drops it from the loops.
+    void ReleaseSource(TorvoEngine::GameObject* source);
     void SetTrackedPitch(TorvoEngine::GameObject* instance, float pitch);
     // The pitch of a tracked instance; 0 for one it does not track.
     float GetTrackedPitch(TorvoEngine::GameObject* instance);
@@ -156,7 +205,8 @@ struct AudioManager : Singleton<AudioManager>
     // The volume last given to the source; 1 for one that was never given one.
     float GetSourceVolume(TorvoEngine::GameObject* source);
     bool get_IsMuted() { return m_muted; }
-    // The counted plain one-shots and the attached one-shots still alive.
+    // The counted plain one-shots and the placed and attached one-shots listed (a destroyed one stays
+    // listed, and counts towards the limit, until the reaping cycle drops it).
     int32_t get_OneShotCount() { return m_oneShotSources->get_Count(); }
     int32_t get_PositionedCount();
     // The manager's two lists of sound objects: the tracked loops and the sounds placed in the world

@@ -1,5 +1,9 @@
 #include "game/audio/GameAudioSettings.h"
 
+#include <string>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -7,6 +11,24 @@ void GameAudioSettings::Ctor()
 {
     m_defaultMusicA = rt::NewObject<BundleAssetReference>();
     m_defaultMusicB = rt::NewObject<BundleAssetReference>();
+}
+
+TorvoEngine::GameObject* GameAudioSettings::LoadTrack(BundleAssetReference* reference)
+{
+    return reference != nullptr ? reference->Load<TorvoEngine::GameObject>() : nullptr;
+}
+
+TorvoEngine::GameObject* GameAudioSettings::FindSound(rt::Object* key)
+{
+    auto* named = rt::As<TorvoEngine::Object>(key);
+    if (!TorvoEngine::Object::op_Implicit(named) || m_soundNames == nullptr || m_sounds == nullptr)
+        return nullptr;
+    const std::string name = rt::StringToUtf8(named->get_name());
+    for (int32_t i = 0; i < m_soundNames->get_Count() && i < m_sounds->get_Count(); ++i)
+        if (rt::String* entry = m_soundNames->get_Item(i);
+            entry != nullptr && rt::StringToUtf8(entry) == name)
+            return m_sounds->get_Item(i);
+    return nullptr;
 }
 
 void GameAudioSettings::RegisterClass(rt::Image* image)
@@ -18,8 +40,24 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .field("m_defaultMusicA", &A::m_defaultMusicA, Pub)
         .field("m_defaultMusicB", &A::m_defaultMusicB, Pub)
         .field("m_resolveCount", &A::m_resolveCount, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_modeOneMusic", &A::m_modeOneMusic, Pub)
+        .field("m_modeTwoMusic", &A::m_modeTwoMusic, Pub)
+        .field("m_modeTenMusic", &A::m_modeTenMusic, Pub)
+        .field("m_modeTwelveMusic", &A::m_modeTwelveMusic, Pub)
+        .field("m_seasonalMusic", &A::m_seasonalMusic, Pub)
+        .field("m_modeElevenMusic", &A::m_modeElevenMusic, Pub)
+        .field("m_soundNames", &A::m_soundNames, Pub)
+        .field("m_sounds", &A::m_sounds, Pub)
         .constructor<&A::Ctor>()
         .method<&A::ResolveReferences>("ResolveReferences")
         .method<&A::get_DefaultMusicA>("get_DefaultMusicA")
-        .method<&A::get_DefaultMusicB>("get_DefaultMusicB");
+        .method<&A::get_DefaultMusicB>("get_DefaultMusicB")
+        .method<&A::get_ModeOneMusic>("get_ModeOneMusic")
+        .method<&A::get_ModeTwoMusic>("get_ModeTwoMusic")
+        .method<&A::get_StateSixMusic>("get_StateSixMusic")
+        .method<&A::get_LevelMusic>("get_LevelMusic")
+        .method<&A::get_ModeTenMusic>("get_ModeTenMusic")
+        .method<&A::get_ModeTwelveMusic>("get_ModeTwelveMusic")
+        .method<&A::get_SeasonalMusic>("get_SeasonalMusic")
+        .method<&A::FindSound>("FindSound");
 }

@@ -1,20 +1,49 @@
-// The audio settings of the game data as far as the game flow uses them: the two default music
-// references and the resolution of the settings' bundle references once the bundles are ready.
+// The game's sound library in its game data: the music references by purpose (loaded as prefab objects
+// with an audio source) and the resolution of the library's bundle references once the bundles are
+// ready. The level track and the running-level track are the two defaults the game flow reads when an
+// episode has no music of its own.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
+#include "platform/runtime/List.h"
+
+namespace TorvoEngine
+{
+struct AudioSource;
+struct GameObject;
+} // namespace TorvoEngine
 
 struct GameAudioSettings : rt::Object
 {
-    BundleAssetReference* m_defaultMusicA;
-    BundleAssetReference* m_defaultMusicB;
-    int32_t m_resolveCount; // how often the references were resolved
+    BundleAssetReference* m_defaultMusicA; // the level's track (building and mode 4)
+    BundleAssetReference* m_defaultMusicB; // the running level's track (state 6)
+    int32_t m_resolveCount;                // how often the references were resolved
+    BundleAssetReference* m_modeOneMusic;
+    BundleAssetReference* m_modeTwoMusic; // modes 2, 3 and 8
+    BundleAssetReference* m_modeTenMusic;
+    BundleAssetReference* m_modeTwelveMusic;
+    BundleAssetReference* m_seasonalMusic; // mode 10 in December
+    TorvoEngine::AudioSource* m_modeElevenMusic;
+    // The named sounds: the prefab (an object with an audio source) of each name, index by index.
+    rt::List<rt::String*>* m_soundNames;
+    rt::List<TorvoEngine::GameObject*>* m_sounds;
 
     void Ctor();
     // Resolves the settings' asset references from the loaded bundles.
     void ResolveReferences() { ++m_resolveCount; }
     BundleAssetReference* get_DefaultMusicA() { return m_defaultMusicA; }
     BundleAssetReference* get_DefaultMusicB() { return m_defaultMusicB; }
+    // Each loads the prefab object of one reference (null without one).
+    TorvoEngine::GameObject* get_ModeOneMusic() { return LoadTrack(m_modeOneMusic); }
+    TorvoEngine::GameObject* get_ModeTwoMusic() { return LoadTrack(m_modeTwoMusic); }
+    TorvoEngine::GameObject* get_StateSixMusic() { return LoadTrack(m_defaultMusicB); }
+    TorvoEngine::GameObject* get_LevelMusic() { return LoadTrack(m_defaultMusicA); }
+    TorvoEngine::GameObject* get_ModeTenMusic() { return LoadTrack(m_modeTenMusic); }
+    TorvoEngine::GameObject* get_ModeTwelveMusic() { return LoadTrack(m_modeTwelveMusic); }
+    TorvoEngine::GameObject* get_SeasonalMusic() { return LoadTrack(m_seasonalMusic); }
+    static TorvoEngine::GameObject* LoadTrack(BundleAssetReference* reference);
+    // The sound stored under the key object's name; null for a missing key, name or list.
+    TorvoEngine::GameObject* FindSound(rt::Object* key);
 
     static void RegisterClass(rt::Image* image);
 };

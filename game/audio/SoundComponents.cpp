@@ -6,8 +6,13 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/parts/CharacterPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -170,6 +175,95 @@ void RandomIntervalSound::RegisterClass(rt::Image* image)
         .constructor<&R::Ctor>()
         .method<&R::Start>("Start")
         .method<&R::Stop>("Stop");
+}
+
+void TriggerZoneSound::Awake()
+{
+    m_collider = GetComponent<TE::BoxCollider>();
+    m_source = GetComponent<TE::AudioSource>();
+    m_manager = AudioManager::get_Instance();
+    // A zone without its collider or source says so once (it then plays nothing).
+    if (!TE::Object::op_Implicit(m_collider) || !TE::Object::op_Implicit(m_source))
+        TE::Debug::LogWarning(
+            rt::StringNew("TriggerZoneSound: no box collider or audio source on its object"));
+}
+
+bool TriggerZoneSound::IsTarget(TE::Collider* collider)
+{
+    if (!TE::Object::op_Implicit(collider))
+        return false;
+    TE::GameObject* other = collider->get_gameObject();
+    if (m_targetKind == 1)
+        return TE::Object::op_Implicit(other->GetComponent<DriverCharacter>()) ||
+               TE::Object::op_Implicit(other->GetComponent<CharacterPart>());
+    if (m_targetKind == 0)
+        return TE::Object::op_Implicit(other->GetComponent<BasePart>());
+    return false;
+}
+
+void TriggerZoneSound::OnTriggerEnter(TE::Collider* collider)
+{
+    if (!IsTarget(collider) || !TE::Object::op_Implicit(m_source) || !TE::Object::op_Implicit(m_manager) ||
+        m_source->get_isPlaying())
+        return;
+    if (m_source->get_loop())
+        m_manager->PlayLoop(get_gameObject(), nullptr);
+    else
+        m_manager->Play(m_source->get_clip());
+}
+
+void TriggerZoneSound::OnTriggerExit(TE::Collider* collider)
+{
+    if (!IsTarget(collider) || !TE::Object::op_Implicit(m_source) || !TE::Object::op_Implicit(m_manager))
+        return;
+    // Stopped in place: deactivating the zone's object would switch its trigger off too.
+    if (m_source->get_isPlaying() && m_source->get_loop())
+        m_manager->ReleaseSource(get_gameObject());
+}
+
+void TriggerZoneSound::RegisterClass(rt::Image* image)
+{
+    using Z = TriggerZoneSound;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<Z, TE::MonoBehaviour>(image, game::kGameNamespace, "TriggerZoneSound",
+                                           rt::TypeAttr::Public)
+        .field("m_targetKind", &Z::m_targetKind, rt::FieldAttr::Public)
+        .field("m_collider", &Z::m_collider, P)
+        .field("m_source", &Z::m_source, P)
+        .field("m_manager", &Z::m_manager, P)
+        .constructor<&Z::Ctor>()
+        .method<&Z::Awake>("Awake")
+        .method<&Z::IsTarget>("IsTarget")
+        .method<&Z::OnTriggerEnter>("OnTriggerEnter")
+        .method<&Z::OnTriggerExit>("OnTriggerExit");
+}
+
+void LibrarySound::Start()
+{
+    if (m_playOnStart)
+        PlaySound();
+}
+
+void LibrarySound::PlaySound()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    GameAudioSettings* library = data != nullptr ? data->get_AudioSettings() : nullptr;
+    TE::GameObject* prefab = library != nullptr ? library->FindSound(m_soundKey) : nullptr;
+    if (!TE::Object::op_Implicit(prefab) || !AudioManager::IsInstantiated())
+        return;
+    if (auto* source = prefab->GetComponent<TE::AudioSource>(); TE::Object::op_Implicit(source))
+        AudioManager::get_Instance()->Play(source->get_clip());
+}
+
+void LibrarySound::RegisterClass(rt::Image* image)
+{
+    using L = LibrarySound;
+    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LibrarySound", rt::TypeAttr::Public)
+        .field("m_soundKey", &L::m_soundKey, rt::FieldAttr::Public)
+        .field("m_playOnStart", &L::m_playOnStart, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Start>("Start")
+        .method<&L::PlaySound>("PlaySound");
 }
 
 void RandomPitchSound::RegisterClass(rt::Image* image)

@@ -1,14 +1,18 @@
 // Sound components placed on objects: the mute button's two icons that show and toggle the audio
 // manager's mute setting, the base of the sound-effect components, which plays its virtual Play from one
-// of two engine messages, the random-pitch sound effect and the random-interval sound.
+// of two engine messages, the random-pitch sound effect, the sound library's named sound and the
+// random-interval sound.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/GameBehaviour.h"
 
 namespace TorvoEngine
 {
 struct AudioSource;
-}
+struct Collider;
+} // namespace TorvoEngine
+struct AudioManager;
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -60,6 +64,40 @@ struct RandomPitchSound : SoundBehaviour
 
     void Ctor() { SoundBehaviour::Ctor(); }
     void PlayOverride();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A box trigger that plays its object's audio source when a vehicle part (target kind 0) or the driver
+// (kind 1) enters: a looping source as a loop of the audio manager, stopped in place when the object
+// leaves; any other as a plain one-shot. Nothing starts while its source already plays.
+struct TriggerZoneSound : TorvoEngine::MonoBehaviour
+{
+    int32_t m_targetKind;
+    TorvoEngine::Component* m_collider;
+    TorvoEngine::AudioSource* m_source;
+    AudioManager* m_manager;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Awake();
+    bool IsTarget(TorvoEngine::Collider* collider);
+    void OnTriggerEnter(TorvoEngine::Collider* collider);
+    void OnTriggerExit(TorvoEngine::Collider* collider);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Plays a named sound of the game's sound library (the key object's name selects it) through the audio
+// manager: when it starts, if asked, and whenever other code calls PlaySound. A name the library does
+// not hold plays nothing.
+struct LibrarySound : GameBehaviour
+{
+    rt::Object* m_soundKey;
+    bool m_playOnStart;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Start();
+    void PlaySound();
 
     static void RegisterClass(rt::Image* image);
 };

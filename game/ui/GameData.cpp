@@ -1,5 +1,6 @@
 #include "game/ui/GameData.h"
 
+#include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -59,6 +60,14 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
         if (BasePart* part = m_partPrefabs->get_Item(i);
             !TorvoEngine::Object::RtIsNull(part) && part->m_partType == partType)
             return part;
+    return nullptr;
+}
+
+PartMoodRecord* GameData::GetPartMood(int32_t partKind)
+{
+    for (int32_t i = 0; m_partMoods != nullptr && i < m_partMoods->get_Count(); ++i)
+        if (PartMoodRecord* record = m_partMoods->get_Item(i); record != nullptr && record->m_partKind == partKind)
+            return record;
     return nullptr;
 }
 
@@ -279,11 +288,13 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_challengePopupSecond", &GameData::m_challengePopupSecond, Pub)
         .field("m_videoCompanionPrefab", &GameData::m_videoCompanionPrefab, Pub)
         .field("m_notificationPromptPrefab", &GameData::m_notificationPromptPrefab, Pub)
+        .field("m_partMoods", &GameData::m_partMoods, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")
         .method<&GameData::set_Index>("set_Index")
         .method<&GameData::GetPartPrefab>("GetPartPrefab")
         .method<&GameData::GetCustomPartSet>("GetCustomPartSet")
-        .method<&GameData::GetPart>("GetPart");
+        .method<&GameData::GetPart>("GetPart")
+        .method<&GameData::GetPartMood>("GetPartMood");
 }

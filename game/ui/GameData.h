@@ -11,6 +11,7 @@ struct BasePart;
 struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
+struct PartMoodRecord;
 
 // One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
 // path of its level prefab.
@@ -208,6 +209,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_videoCompanionPrefab;
     // The notifications' permission prompt (a NotificationPromptDialog), opened in front of the camera.
     TorvoEngine::GameObject* m_notificationPromptPrefab;
+    // How each part kind changes the driver's two moods (null or absent kinds: no change).
+    rt::List<PartMoodRecord*>* m_partMoods;
 
     void Ctor();
     void Awake();
@@ -227,6 +230,8 @@ struct GameData : Singleton<GameData>
     // The part of a type and variant: for variant 0 or less the part prefab's, for n the n-th variant of
     // the custom set (counted from 1); null when there is no such prefab or variant.
     BasePart* GetPart(int32_t partType, int32_t variant);
+    // The driver's mood record of a part kind, or null.
+    PartMoodRecord* GetPartMood(int32_t partKind);
 
     // The level names of this data as the progress totals and the data upgrade walk them: each
     // episode's levels, set B as the sandbox list and set A as the third level list.

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/VolumeFader.h"
@@ -23,6 +24,7 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
 #include "game/ui/UserSettings.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace
 {
@@ -64,7 +66,7 @@ protected:
                 return clone;
             });
         gametest::ReplaceBody<Id::Transform_SetParent>([](Transform* self, Transform* parent, bool)
-                                         { SetParentOf(self, parent); });
+                                                       { SetParentOf(self, parent); });
         gametest::ReplaceBody<Id::Transform_Find>(
             [](Transform* self, rt::String* name) -> Transform*
             {
@@ -137,12 +139,233 @@ TEST_F(AudioManagerTest, AttachedOneShotsRideOnTheParentAndIgnoreMuting)
         ASSERT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << i;
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "twenty alive";
     gametest::Destroy(clone);
+    EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
+        << "a destroyed one stays listed until the reaping cycle drops it";
+    // The cycle's second frame drops the first destroyed placed sound; the cycle is 11 frames long.
+    m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources);
+    m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->get_PositionedCount(), AudioManager::kMaxLiveSources - 1);
     EXPECT_NE(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr)
-        << "a destroyed one no longer counts";
+        << "a destroyed one no longer counts once reaped";
 
     m_audio->get_gameObject()->SetActive(false);
     gametest::Destroy(m_audio->m_positionedSources->get_Item(0));
     EXPECT_EQ(m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform()), nullptr) << "inactive";
+}
+
+TEST_F(AudioManagerTest, TheReapingCycleDropsOneDestroyedEntryPerListEvery11Frames)
+{
+    std::vector<GameObject*> loops;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* parent = gametest::Create<AudioManager>()->get_gameObject();
+        loops.push_back(m_audio->GetOrCreateSourceObject(m_prefab, parent->get_transform()));
+    }
+    for (GameObject* loop : loops)
+        gametest::Destroy(loop);
+    // Frame 1 of the cycle drops one; the other ten frames drop none; the next cycle one more.
+    std::vector<int32_t> counts;
+    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+    {
+        m_audio->ReapAndUpdate();
+        counts.push_back(m_audio->m_loopSources->get_Count());
+    }
+    EXPECT_EQ(counts[0], 2);
+    EXPECT_EQ(counts[AudioManager::kReapCycle - 1], 2);
+    EXPECT_EQ(counts[AudioManager::kReapCycle], 1);
+    // Suspended, nothing happens.
+    m_audio->set_UpdatesSuspended(true);
+    for (int frame = 0; frame < 2 * AudioManager::kReapCycle; ++frame)
+        m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->m_loopSources->get_Count(), 1);
+}
+
+TEST_F(AudioManagerTest, ALevelSetUpStopsAndMutesThePlacedSoundsStillListed)
+{
+    static std::map<gametest::NativeObject*, std::pair<bool, bool>> s_state; // muted, stopped
+    s_state.clear();
+    gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource* s, bool m)
+                                                    { s_state[gametest::NativeOf(s)].first = m; });
+    gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s)
+                                                { s_state[gametest::NativeOf(s)].second = true; });
+    GameObject* placed = m_audio->SpawnOneShotAttached(m_prefab, m_parent->get_transform());
+    ASSERT_NE(placed, nullptr);
+    AudioSource* source = placed->AddComponent<AudioSource>(); // the clone's source
+    auto* handler = EventManager::Handler<FlowModeChangedEvent, &AudioManager::OnLevelLoaded>(m_audio);
+    EventManager::AddListener<FlowModeChangedEvent>(handler);
+    EventManager::Send<FlowModeChangedEvent>(FlowModeChangedEvent{4});
+    EXPECT_TRUE(s_state[gametest::NativeOf(source)].first) << "muted";
+    EXPECT_TRUE(s_state[gametest::NativeOf(source)].second) << "stopped";
+    EXPECT_EQ(m_audio->get_PositionedCount(), 1) << "listed until reaped";
+    EventManager::RemoveListener<FlowModeChangedEvent>(handler);
+}
+
+// Merged loops: emitters at their owners, one voice under the dominant one.
+std::map<gametest::NativeObject*, float> g_mergedVolumes;
+std::map<gametest::NativeObject*, bool> g_loopPlaying;
+GameObject* g_ears = nullptr;
+
+class TrackedLoops : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        g_mergedVolumes.clear();
+        g_loopPlaying.clear();
+        gametest::ReplaceBody<Id::AudioSource_get_volume>(
+            [](AudioSource* s) -> float
+            {
+                auto found = g_mergedVolumes.find(gametest::NativeOf(s));
+                return found != g_mergedVolumes.end() ? found->second : 1.0f;
+            });
+        gametest::ReplaceBody<Id::AudioSource_set_volume>([](AudioSource* s, float v)
+                                                          { g_mergedVolumes[gametest::NativeOf(s)] = v; });
+        gametest::ReplaceBody<Id::AudioSource_get_isPlaying>(
+            [](AudioSource* s) -> bool { return g_loopPlaying[gametest::NativeOf(s)]; });
+        gametest::ReplaceBody<Id::AudioSource_Play>([](AudioSource* s, uint64_t)
+                                                    { g_loopPlaying[gametest::NativeOf(s)] = true; });
+        gametest::ReplaceBody<Id::AudioSource_Stop>([](AudioSource* s)
+                                                    { g_loopPlaying[gametest::NativeOf(s)] = false; });
+        gametest::ReplaceBody<Id::AudioSource_set_loop>([](AudioSource*, bool) {});
+        gametest::ReplaceBody<Id::AudioSource_set_mute>([](AudioSource*, bool) {});
+        // Clones carry an audio source with the prefab's volume.
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+            [](Object* original) -> Object*
+            {
+                auto* clone = rt::NewObject<GameObject>(original->get_name());
+                auto* source = clone->AddComponent<AudioSource>();
+                g_mergedVolumes[gametest::NativeOf(source)] = g_mergedVolumes[gametest::NativeOf(
+                    rt::As<GameObject>(original)->GetComponent<AudioSource>())];
+                return clone;
+            });
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingleWithParent>(
+            [](Object* original, Transform* parent, bool) -> Object*
+            {
+                Object* clone = Object::Internal_CloneSingle(original);
+                SetParentOf(rt::As<GameObject>(clone)->get_transform(), parent);
+                return clone;
+            });
+        g_ears = gametest::Create<AudioManager>()->get_gameObject();
+        gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject*
+                                                                    { return g_ears; });
+        g_mergedVolumes[gametest::NativeOf(m_prefab->AddComponent<AudioSource>())] = 0.4f;
+    }
+    // An owner at x with its emitter at the given volume.
+    GameObject* Emitter(float x, float volume)
+    {
+        auto* owner = gametest::Create<AudioManager>()->get_gameObject();
+        gametest::NativeOf(owner)->position = Vector3{x, 0, 0};
+        GameObject* emitter = m_audio->PlayTracked(m_prefab, owner->get_transform());
+        gametest::NativeOf(emitter)->position = Vector3{x, 0, 0};
+        g_mergedVolumes[gametest::NativeOf(emitter->GetComponent<AudioSource>())] = volume;
+        return emitter;
+    }
+    static float Volume(GameObject* o)
+    {
+        return g_mergedVolumes[gametest::NativeOf(o->GetComponent<AudioSource>())];
+    }
+};
+
+TEST_F(TrackedLoops, TheDominantEmitterCarriesTheVoiceAtItsVolumePlusTheOthersShares)
+{
+    // Scores 1 / 0.75, 2 / 0.75 and 8 / 1.25.
+    struct Case
+    {
+        float distance, volume, score;
+    } cases[] = {
+        {1.0f, 0.5f, 1.3333333f}, {2.0f, 0.5f, 2.6666667f}, {8.0f, 1.0f, 6.4f}, {2500.0f, 0.0f, 10000.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(TrackedSound::Score(c.distance, c.volume), c.score, 1e-4f) << c.distance;
+    GameObject* near = Emitter(1.0f, 0.5f);
+    GameObject* middle = Emitter(2.0f, 0.5f);
+    GameObject* far = Emitter(8.0f, 1.0f);
+    ASSERT_EQ(m_audio->m_trackedSounds->get_Count(), 1) << "one merged loop for the prefab";
+    TrackedSound* loop = m_audio->m_trackedSounds->get_Item(0);
+    ASSERT_NE(loop->m_voice, nullptr);
+    EXPECT_FALSE(near->GetComponent<AudioSource>()->get_enabled()) << "emitters are silent markers";
+    m_audio->ReapAndUpdate();
+    EXPECT_TRUE(IsChildOf(loop->m_voice, near->get_transform()->get_parent()->get_gameObject()));
+    // 0.5 + 0.5 x 2.8 / 5 + 1.0 x 2.8 / 11 = 0.9345, clamped to the ceiling 0.4 x 1.75 = 0.7.
+    EXPECT_FLOAT_EQ(Volume(loop->m_voice), 0.7f);
+    // Quieter emitters under a louder prefab: no clamp.
+    g_mergedVolumes[gametest::NativeOf(m_prefab->GetComponent<AudioSource>())] = 1.0f;
+    for (auto [emitter, volume] : {std::pair{near, 0.2f}, std::pair{middle, 0.2f}, std::pair{far, 0.4f}})
+        g_mergedVolumes[gametest::NativeOf(emitter->GetComponent<AudioSource>())] = volume;
+    m_audio->ReapAndUpdate();
+    EXPECT_NEAR(Volume(loop->m_voice), 0.2f + 0.2f * 2.8f / 5.0f + 0.4f * 2.8f / 11.0f, 1e-5f);
+    // The near one goes: the voice moves under the middle one.
+    m_audio->StopTracked(m_prefab, near);
+    EXPECT_TRUE(IsChildOf(loop->m_voice, middle->get_transform()->get_parent()->get_gameObject()));
+    (void)far;
+}
+
+TEST_F(TrackedLoops, NoQualifyingEmitterStopsTheVoice)
+{
+    GameObject* quiet = Emitter(2500.0f, 0.0f);
+    TrackedSound* loop = m_audio->m_trackedSounds->get_Item(0);
+    ASSERT_NE(loop->m_voice, nullptr) << "made while the new emitter sat at the listener";
+    AudioSource* voice = loop->m_voice->GetComponent<AudioSource>();
+    EXPECT_TRUE(voice->get_isPlaying());
+    m_audio->ReapAndUpdate();
+    EXPECT_FALSE(voice->get_isPlaying()) << "a score of 10000 is never dominant: the voice stops";
+    EXPECT_TRUE(Object::op_Implicit(loop->m_voice)) << "stopped, not destroyed";
+    GameObject* loud = Emitter(3.0f, 1.0f);
+    m_audio->ReapAndUpdate();
+    EXPECT_TRUE(voice->get_isPlaying()) << "a dominant emitter starts it again";
+    EXPECT_TRUE(IsChildOf(loop->m_voice, loud->get_transform()->get_parent()->get_gameObject()));
+    (void)quiet;
+}
+
+TEST_F(TrackedLoops, ATriggerZoneLoopsWhileATargetIsInsideAndPlaysAOneShotOtherwise)
+{
+    static bool s_loop;
+    gametest::ReplaceBody<Id::AudioSource_get_loop>([](AudioSource*) -> bool { return s_loop; });
+    gametest::ReplaceBody<Id::AudioSource_get_clip>([](AudioSource*) -> AudioClip* { return nullptr; });
+    auto* part = gametest::Create<BasePart>();
+    auto* partCollider = static_cast<Collider*>(gametest::AddSibling(part, rt::ClassOf<BoxCollider>()));
+    auto* stranger = gametest::Create<AudioManager>();
+    auto* strangerCollider =
+        static_cast<Collider*>(gametest::AddSibling(stranger, rt::ClassOf<BoxCollider>()));
+    struct Case
+    {
+        int32_t kind;
+        bool loop;
+        Collider* who;
+        bool loops, oneShot;
+    } cases[] = {{0, true, partCollider, true, false},
+                 {0, false, partCollider, false, true},
+                 {0, true, strangerCollider, false, false},
+                 {1, true, partCollider, false, false}, // a plain part is not the driver
+                 {2, true, partCollider, false, false}};
+    for (const Case& c : cases)
+    {
+        s_loop = c.loop;
+        auto* zone = gametest::Create<TriggerZoneSound>();
+        gametest::AddSibling(zone, rt::ClassOf<BoxCollider>());
+        gametest::AddSibling(zone, rt::ClassOf<AudioSource>());
+        zone->m_targetKind = c.kind;
+        zone->Awake();
+        const int32_t loopsBefore = m_audio->m_loopSources->get_Count();
+        const size_t shotsBefore = gametest::Engine().oneShots.size();
+        const int32_t playedBefore = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+        zone->OnTriggerEnter(c.who);
+        EXPECT_EQ(m_audio->m_loopSources->get_Count() - loopsBefore, c.loops ? 1 : 0) << c.kind << c.loop;
+        const int32_t played = m_audio->m_played != nullptr ? m_audio->m_played->get_Count() : 0;
+        EXPECT_EQ(played - playedBefore, c.oneShot ? 1 : 0) << c.kind << c.loop;
+        (void)shotsBefore;
+        if (!c.loops)
+            continue;
+        AudioSource* source = zone->GetComponent<AudioSource>();
+        EXPECT_TRUE(source->get_isPlaying());
+        zone->OnTriggerEnter(c.who);
+        EXPECT_EQ(m_audio->m_loopSources->get_Count() - loopsBefore, 1) << "nothing more while it plays";
+        zone->OnTriggerExit(c.who);
+        EXPECT_FALSE(source->get_isPlaying());
+        EXPECT_TRUE(zone->get_gameObject()->get_activeSelf()) << "stopped in place, the trigger stays on";
+        EXPECT_EQ(m_audio->m_loopSources->get_Count(), loopsBefore);
+    }
 }
 
 TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)

@@ -378,6 +378,13 @@ void RegisterParticleBodies()
     Register<Id::Transform_set_parentInternal>(
         [](Transform* self, Transform* parent)
         { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
+    // Reparenting keeps no pose of its own here; a null parent unparents.
+    Register<Id::Transform_SetParent>(
+        [](Transform* self, Transform* parent, bool)
+        {
+            Native(self->get_gameObject())->parent =
+                parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0u;
+        });
     Register<Id::Transform_INTERNAL_set_position>([](Transform* self, Vector3* value)
                                                   { Native(self->get_gameObject())->position = *value; });
     Register<Id::Transform_INTERNAL_set_rotation>([](Transform* self, Quaternion* value)

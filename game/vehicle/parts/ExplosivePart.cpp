@@ -14,6 +14,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/DriverCharacter.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/EffectManager.h"
 #include "game/level/LevelManager.h"
@@ -93,10 +94,10 @@ void ExplosivePart::ApplyBlast(GameObject* owner, float share)
     const Vector3 v = owner->get_transform()->get_position() - get_transform()->get_position();
     auto* body = Deref(owner->GetComponent<Rigidbody>());
     float f = BlastForce(m_explosionForce, share, v.get_magnitude(), body->get_mass());
-    auto* reactive = owner->GetComponent<BlastReactivePart>();
-    if (IsLive(reactive))
+    auto* driver = owner->GetComponent<DriverCharacter>();
+    if (IsLive(driver))
     {
-        reactive->ReactToBlast(get_transform()->get_position(), f);
+        driver->OnBlast(get_transform()->get_position(), f);
         f *= kReactiveBoost;
     }
     body->AddForce(v.get_normalized() * f, ForceMode::Impulse);
@@ -230,21 +231,6 @@ void ExplosionRoutine::Reset()
     part_routine::RefuseReset();
 }
 
-void BlastReactivePart::ReactToBlast(Vector3 position, float)
-{
-    if (Vector3::Distance(get_transform()->get_position(), position) > kReach)
-        return;
-    auto* marker = GetComponent<BlastMarker>();
-    if (IsLive(marker))
-    {
-        Object::Destroy(marker);
-        Detach(true);
-    }
-    auto* body = rt::As<Rigidbody>(GetCachedComponent());
-    if (IsLive(body))
-        body->set_collisionDetectionMode(static_cast<CollisionDetectionMode>(1));
-}
-
 void ExplosivePart::RegisterClass(rt::Image* image)
 {
     using E = ExplosivePart;
@@ -286,10 +272,6 @@ void ExplosivePart::RegisterClass(rt::Image* image)
     rt::ClassBuilder<ExplosionReactor, GameBehaviour>(image, ns, "ExplosionReactor", T)
         .field("m_explosions", &ExplosionReactor::m_explosions, F)
         .method<&ExplosionReactor::OnExplosion>("OnExplosion");
-    rt::ClassBuilder<BlastReactivePart, BasePart>(image, ns, "BlastReactivePart", T)
-        .constructor<&BlastReactivePart::Ctor>()
-        .method<&BlastReactivePart::ReactToBlast>("ReactToBlast");
-    rt::ClassBuilder<BlastMarker, MonoBehaviour>(image, ns, "BlastMarker", T);
 }
 
 void RegisterExplosiveClasses(rt::Image* image)

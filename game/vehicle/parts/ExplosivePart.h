@@ -26,6 +26,7 @@ struct ExplosivePart : BasePart
     // mass over it.
     static constexpr float kLightMass = 0.1f;
     static constexpr float kMediumMass = 0.4f;
+    // A driver in the blast (which also knocks it loose) is pushed this much harder.
     static constexpr float kReactiveBoost = 1.15f;
     // The effect plays this far toward the viewer.
     static constexpr float kEffectDepth = 12.0f;
@@ -85,24 +86,6 @@ struct ExplosionReactor : GameBehaviour
 
     void OnExplosion() { ++m_explosions; }
 
-    static void RegisterClass(rt::Image* image);
-};
-
-// A part that a blast within 1.5 units knocks off when it carries its marker, and that then detects
-// collisions continuously.
-struct BlastReactivePart : BasePart
-{
-    static constexpr float kReach = 1.5f;
-
-    void Ctor() { BasePart::Ctor(); }
-    void ReactToBlast(TorvoEngine::Vector3 position, float force);
-
-    static void RegisterClass(rt::Image* image);
-};
-
-// The marker of a blast-reactive part still attached.
-struct BlastMarker : TorvoEngine::MonoBehaviour
-{
     static void RegisterClass(rt::Image* image);
 };
 

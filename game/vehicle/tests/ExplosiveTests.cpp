@@ -1,12 +1,13 @@
 // The explosive part on the game's test engine: the blast law as a table (distance at least 1, light
 // bodies' shares); a state-23 event exploding it once, counted in and out, pushing an owner with three
 // colliders (two in the blast) twice with a third each; its own joints torn but a glued partner joint
-// kept; a blast-reactive part knocked off within 1.5 and pushed 1.15 times harder; the mirrored visual;
+// kept; the driver knocked off within 1.5 and pushed 1.15 times harder; the mirrored visual;
 // the explosion coroutine without an animation.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/audio/DriverCharacter.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -147,17 +148,17 @@ TEST_F(Explosive, ItTearsItsOwnJointsButAGluedJointOfItsCellPartnerStays)
     EXPECT_TRUE(vehicle->get_PartsDetached());
 }
 
-TEST_F(Explosive, ABlastReactivePartNearbyIsKnockedOffAndPushedHarder)
+TEST_F(Explosive, ADriverNearbyIsKnockedOffAndPushedHarder)
 {
     for (float distance : {1.0f, 2.0f})
     {
         SetUp();
-        auto* reactive = gametest::Create<BlastReactivePart>();
-        reactive->m_contraption = vehicle;
-        NativeOf(reactive->get_gameObject())->position = Vector3{distance, 0, 0};
-        auto* body = reactive->get_gameObject()->AddComponent<Rigidbody>();
-        auto* collider = reactive->get_gameObject()->AddComponent<BoxCollider>();
-        auto* marker = reactive->get_gameObject()->AddComponent<BlastMarker>();
+        auto* driver = gametest::Create<DriverCharacter>();
+        driver->m_contraption = vehicle;
+        NativeOf(driver->get_gameObject())->position = Vector3{distance, 0, 0};
+        auto* body = driver->get_gameObject()->AddComponent<Rigidbody>();
+        auto* collider = driver->get_gameObject()->AddComponent<BoxCollider>();
+        auto* marker = driver->get_gameObject()->AddComponent<DriverAttachment>();
         g_inBlast = {collider};
         bomb->Explode();
         const bool near = distance <= 1.5f;

@@ -1,0 +1,802 @@
+#include "game/audio/DriverCharacter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "game/level/camera/CameraLevelLink.h"
+#include "game/services/BirdEyes.h"
+#include "game/sprites/SpriteAnimation.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+namespace
+{
+// Continuous collision detection, for a driver thrown loose.
+constexpr CollisionDetectionMode kContinuousCollisions = static_cast<CollisionDetectionMode>(1);
+
+float PlanarDistance(Vector3 a, Vector3 b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Vector2 Planar(Vector3 v)
+{
+    return Vector2{v.x, v.y};
+}
+
+float Length(Vector2 v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+Vector3 LocalOf(Vector2 v, float scale)
+{
+    return Vector3{v.x * scale, v.y * scale, 0.0f};
+}
+
+GameSession* DriverSession()
+{
+    return GameSession::IsInstantiated() ? GameSession::s_instance : nullptr;
+}
+
+template <class T> T* Template(GameObject* owner)
+{
+    T* found = owner->GetComponent<T>();
+    return Object::op_Implicit(found) ? found : nullptr;
+}
+} // namespace
+
+void ExpressionSoundSet::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ExpressionSoundSet, rt::Object>(image, game::kGameNamespace, "ExpressionSoundSet",
+                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_variations", &ExpressionSoundSet::m_variations, rt::FieldAttr::Public);
+}
+
+void DriverAttachment::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<DriverAttachment, MonoBehaviour>(image, game::kGameNamespace, "DriverAttachment",
+                                                      rt::TypeAttr::Public);
+}
+
+void PartMoodRecord::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<PartMoodRecord, rt::Object>(image, game::kGameNamespace, "PartMoodRecord",
+                                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_partKind", &PartMoodRecord::m_partKind, rt::FieldAttr::Public)
+        .field("m_moodA", &PartMoodRecord::m_moodA, rt::FieldAttr::Public)
+        .field("m_moodB", &PartMoodRecord::m_moodB, rt::FieldAttr::Public);
+}
+
+void DriverCharacter::OutOfBoundsEvent::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<OutOfBoundsEvent, rt::Object>(image, game::kGameNamespace, "OutOfBoundsEvent",
+                                                   rt::TypeAttr::Public)
+        .nestedIn<DriverCharacter>();
+}
+
+void DriverCharacter::Ctor()
+{
+    BasePart::Ctor();
+    m_voicePitch = 1.0f;
+    m_breathPhase = 0.5f;
+    m_checkLevelBounds = true;
+}
+
+void DriverCharacter::InitializeComponentBody()
+{
+    BasePart::InitializeComponentBody();
+    Transform* self = get_transform();
+    m_face = self->Find(rt::StringNew(kFaceChild));
+    if (Object::op_Implicit(m_face))
+    {
+        if (Transform* eyes = m_face->Find(rt::StringNew(kEyeRigChild)); Object::op_Implicit(eyes))
+        {
+            m_eyeRig = eyes->GetComponent<BirdEyes>();
+            m_pupils = eyes->Find(rt::StringNew(kPupilsChild));
+        }
+        if (Transform* sprite = m_face->Find(rt::StringNew(kFaceSpriteChild)); Object::op_Implicit(sprite))
+            m_faceSprite = sprite->GetComponent<SpriteAnimation>();
+    }
+    m_nextGlanceTime = Time::get_time() + Random::Range(2.0f, 4.0f);
+    m_stareRadius = Random::Range(0.0f, 10.0f);
+    m_stillTime = 0.0f;
+    m_stuckReported = false;
+    GameObject* owner = get_gameObject();
+    m_chorusTemplate = Template<AudioChorusFilter>(owner);
+    m_distortionTemplate = Template<AudioDistortionFilter>(owner);
+    m_echoTemplate = Template<AudioEchoFilter>(owner);
+    m_highPassTemplate = Template<AudioHighPassFilter>(owner);
+    m_lowPassTemplate = Template<AudioLowPassFilter>(owner);
+    m_reverbTemplate = Template<AudioReverbFilter>(owner);
+}
+
+bool DriverCharacter::InLevelPlay()
+{
+    GameSession* session = DriverSession();
+    return session != nullptr && session->get_IsMode4();
+}
+
+int32_t DriverCharacter::LevelState()
+{
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    return Object::op_Implicit(level) ? level->get_GameState() : -1;
+}
+
+// --- the face ---
+
+void DriverCharacter::SetExpression(int32_t expression)
+{
+    if (expression == m_expression)
+        return;
+    if (expression >= 0 && expression < kExpressionCount && Object::op_Implicit(m_faceSprite))
+        m_faceSprite->Play(rt::StringNew(kSpriteNames[expression]));
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (InLevelPlay() && Object::op_Implicit(level) && level->get_GameState() != 1 &&
+        m_expressionSounds != nullptr && expression >= 0 && expression < m_expressionSounds->Length())
+    {
+        ExpressionSoundSet* set = (*m_expressionSounds)[expression];
+        rt::List<GameObject*>* variations = set != nullptr ? set->m_variations : nullptr;
+        if (variations != nullptr && variations->get_Count() > 0)
+        {
+            for (int32_t i = 0; i < variations->get_Count(); ++i)
+                if (GameObject* prefab = variations->get_Item(i); Object::op_Implicit(prefab))
+                    if (auto* source = prefab->GetComponent<AudioSource>(); Object::op_Implicit(source))
+                        source->set_pitch(m_voicePitch);
+            if (Object::op_Implicit(m_voice))
+                m_voice->Stop();
+            m_voice = nullptr;
+            if (!m_muteVoice && AudioManager::IsInstantiated())
+            {
+                GameObject* played =
+                    AudioManager::get_Instance()->SpawnRandomAttached(variations, get_transform());
+                if (Object::op_Implicit(played))
+                {
+                    auto* source = played->GetComponent<AudioSource>();
+                    m_voice = Object::op_Implicit(source) ? source : nullptr;
+                }
+            }
+            if (m_voice != nullptr)
+                CopyFilters(m_voice->get_gameObject());
+        }
+    }
+    m_expressionTime = Time::get_time();
+    m_expression = expression;
+}
+
+void DriverCharacter::CopyFilters(GameObject* voice)
+{
+    if (AudioChorusFilter* t = m_chorusTemplate; Object::op_Implicit(t))
+    {
+        auto* f = voice->AddComponent<AudioChorusFilter>();
+        f->set_dryMix(t->get_dryMix());
+        f->set_wetMix1(t->get_wetMix1());
+        f->set_wetMix2(t->get_wetMix2());
+        f->set_wetMix3(t->get_wetMix3());
+        f->set_delay(t->get_delay());
+        f->set_rate(t->get_rate());
+        f->set_depth(t->get_depth());
+    }
+    if (AudioDistortionFilter* t = m_distortionTemplate; Object::op_Implicit(t))
+        voice->AddComponent<AudioDistortionFilter>()->set_distortionLevel(t->get_distortionLevel());
+    if (AudioEchoFilter* t = m_echoTemplate; Object::op_Implicit(t))
+    {
+        auto* f = voice->AddComponent<AudioEchoFilter>();
+        f->set_delay(t->get_delay());
+        f->set_decayRatio(t->get_decayRatio());
+        f->set_wetMix(t->get_wetMix());
+        f->set_dryMix(t->get_dryMix());
+    }
+    if (AudioHighPassFilter* t = m_highPassTemplate; Object::op_Implicit(t))
+    {
+        auto* f = voice->AddComponent<AudioHighPassFilter>();
+        f->set_cutoffFrequency(t->get_cutoffFrequency());
+        f->set_highpassResonanceQ(t->get_highpassResonanceQ());
+    }
+    if (AudioLowPassFilter* t = m_lowPassTemplate; Object::op_Implicit(t))
+    {
+        auto* f = voice->AddComponent<AudioLowPassFilter>();
+        f->set_cutoffFrequency(t->get_cutoffFrequency());
+        f->set_lowpassResonanceQ(t->get_lowpassResonanceQ());
+    }
+    if (AudioReverbFilter* t = m_reverbTemplate; Object::op_Implicit(t))
+    {
+        auto* f = voice->AddComponent<AudioReverbFilter>();
+        if (static_cast<int32_t>(t->get_reverbPreset()) == kUserReverbPreset)
+        {
+            f->set_dryLevel(t->get_dryLevel());
+            f->set_room(t->get_room());
+            f->set_roomHF(t->get_roomHF());
+            f->set_roomLF(t->get_roomLF());
+            f->set_decayTime(t->get_decayTime());
+            f->set_decayHFRatio(t->get_decayHFRatio());
+            f->set_reflectionsLevel(t->get_reflectionsLevel());
+            f->set_reflectionsDelay(t->get_reflectionsDelay());
+            f->set_hfReference(t->get_hfReference());
+            f->set_lfReference(t->get_lfReference());
+            f->set_diffusion(t->get_diffusion());
+            f->set_density(t->get_density());
+        }
+        else
+        {
+            f->set_reverbPreset(t->get_reverbPreset());
+        }
+    }
+}
+
+float DriverCharacter::ComponentContactTime()
+{
+    return IsLive(m_contraption) ? m_contraption->GetComponentContactTime(m_assignedIndex) : 0.0f;
+}
+
+bool DriverCharacter::ComponentFlag()
+{
+    if (!IsLive(m_contraption) || m_contraption->m_connectedComponents == nullptr || m_assignedIndex < 0 ||
+        m_assignedIndex >= m_contraption->m_connectedComponents->get_Count())
+        return false;
+    ConnectedComponent* record = m_contraption->m_connectedComponents->get_Item(m_assignedIndex);
+    return record != nullptr && record->hasEngine;
+}
+
+bool DriverCharacter::ComponentActive()
+{
+    if (!IsLive(m_contraption) || m_contraption->m_parts == nullptr)
+        return false;
+    rt::List<BasePart*>* parts = m_contraption->m_parts;
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        if (IsLive(part) && part->m_assignedIndex == m_assignedIndex && part->CanBeActivated() &&
+            part->IsActive())
+            return true;
+    }
+    return false;
+}
+
+int32_t DriverCharacter::ChooseExpression()
+{
+    const Vector3 v = Deref(rt::As<Rigidbody>(GetCachedComponent()))->get_velocity();
+    const float now = Time::get_time();
+    if (!(now > m_expressionTime + 1.0f))
+        return m_expression;
+    const float s = v.get_magnitude() + 0.3f * std::fabs(v.y);
+    int32_t r = kRest;
+    if (s > m_fastSpeed)
+        r = kFast;
+    else if (s > (m_slowSpeed + m_fastSpeed) / 2.0f)
+        r = 7;
+    else if (s > m_slowSpeed)
+        r = 2;
+    if (now - ComponentContactTime() > 0.25f && m_fallSpeedThreshold < -v.y)
+        r = kFalling;
+    return r;
+}
+
+void DriverCharacter::StartTimedExpression(int32_t expression, float seconds)
+{
+    StartCoroutine(CreateTimedExpression(expression, seconds));
+}
+
+rt::Iterator DriverCharacter::CreateTimedExpression(int32_t expression, float seconds)
+{
+    m_expressionLocked = true;
+    SetExpression(expression);
+    co_yield rt::NewObject<WaitForSeconds>(seconds);
+    SetExpression(kRest);
+    m_expressionLocked = false;
+}
+
+void DriverCharacter::ApplyMood(int32_t kind, float sign, bool* found, float* moodB)
+{
+    *found = false;
+    *moodB = 0.0f;
+    auto* data = rt::As<GameData>(get_GameData());
+    PartMoodRecord* record = data != nullptr ? data->GetPartMood(kind) : nullptr;
+    if (record == nullptr)
+        return;
+    *found = true;
+    *moodB = record->m_moodB;
+    m_moodA = std::clamp(m_moodA + sign * record->m_moodA, 0.0f, 100.0f);
+    m_moodB = std::clamp(m_moodB + sign * record->m_moodB, 0.0f, 100.0f);
+}
+
+void DriverCharacter::UpdateMood()
+{
+    GameSession* session = DriverSession();
+    const bool levelRest = session != nullptr && session->get_IsMode4() && LevelState() == 1;
+    if (!levelRest && !(session != nullptr && session->get_Mode() == 10))
+    {
+        m_idleRollArmed = false;
+        return;
+    }
+    UpdateEyes();
+    const float dt = Time::get_deltaTime();
+    m_moodA *= std::pow(0.997f, dt / kReferenceFrame);
+    m_moodB *= std::pow(0.999f, dt / kReferenceFrame);
+    const float now = Time::get_time();
+    bool found = false;
+    float moodB = 0.0f;
+    if (m_moodDropPending)
+    {
+        m_moodDropPending = false;
+        ApplyMood(m_dropKind, -1.0f, &found, &moodB);
+    }
+    if (m_staring)
+    {
+        m_idleRollArmed = false;
+        if (!m_moodRaisePending)
+            return;
+        m_moodRaisePending = false;
+        ApplyMood(m_raiseKind, 1.0f, &found, &moodB);
+        if (found && moodB != 0.0f && m_moodB >= 50.0f)
+        {
+            if (Random::Range(0.0f, 100.0f) < m_moodB && m_expressionTime < now - 3.0f)
+                StartTimedExpression(kFast, 1.5f);
+            return;
+        }
+        if (Random::Range(0.0f, 100.0f) < m_moodA && m_expressionTime < now - 3.0f)
+            StartTimedExpression(kCheerful, 1.5f);
+        return;
+    }
+    if (!m_idleRollArmed)
+    {
+        m_idleRollArmed = true;
+        m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
+    }
+    if (now >= m_nextIdleRoll)
+    {
+        m_nextIdleRoll = now + Random::Range(5.0f, 9.0f);
+        if (m_expressionTime < now - 3.0f)
+            StartTimedExpression(kCheerful, 1.5f);
+    }
+}
+
+void DriverCharacter::UpdateEyes()
+{
+    const float now = Time::get_time();
+    const float dt = Time::get_deltaTime();
+    const Vector3 position = get_transform()->get_position();
+    if (!m_hasLookTarget && m_placedTime > now - 1.5f)
+    {
+        m_hasLookTarget = true;
+        m_lookTarget = m_placedPosition;
+    }
+    bool stare = false;
+    if (!m_hasLookTarget)
+        m_staring = false;
+    else if (m_staring)
+        stare = true;
+    else if (m_stareTime < 1.0f && PlanarDistance(position, m_lookTarget) < m_stareRadius)
+        stare = m_staring = true;
+    if (stare)
+    {
+        m_stareTime += dt;
+        if (m_stareTime > 8.0f)
+        {
+            if (Object::op_Implicit(m_faceSprite))
+                m_faceSprite->Play(rt::StringNew(kSpriteNames[kStartled]));
+            m_blinkTimer = 0.2f;
+            m_staring = false;
+        }
+        Vector2 goal = Planar(m_lookTarget - position);
+        if (const float l = Length(goal); l > 1.0f)
+            goal = Vector2{goal.x / l, goal.y / l};
+        m_eyeGoal = goal;
+        m_eyeDirection = m_eyeDirection + (m_eyeGoal - m_eyeDirection) * (dt * 8.0f);
+    }
+    else
+    {
+        if (m_stareTime > 0.0f)
+            m_stareTime -= dt;
+        if (now > m_nextGlanceTime)
+        {
+            m_nextGlanceTime = now + Random::Range(2.0f, 4.0f);
+            Vector2 p = Random::get_pointInUnitCircle();
+            if (Length(p - m_eyeGoal) <= 0.3f)
+                p = Random::get_pointInUnitCircle();
+            const float l = Length(p);
+            m_eyeGoal = l > 0.0f ? Vector2{p.x / l, p.y / l} * std::pow(l, 0.2f) : Vector2{0.0f, 0.0f};
+        }
+        m_eyeDirection = m_eyeDirection + (m_eyeGoal - m_eyeDirection) * (dt * 2.0f);
+    }
+    if (m_hasLookTarget && Object::op_Implicit(m_pupils))
+    {
+        const Vector3 goal = LocalOf(m_eyeGoal, 0.035f);
+        const Vector3 local = m_pupils->get_localPosition();
+        if ((local - goal).get_magnitude() > 0.0105f)
+            m_pupils->set_localPosition(local + (goal - local) * (dt * 4.0f));
+    }
+}
+
+bool DriverCharacter::Blink()
+{
+    m_blinkTimer -= Time::get_deltaTime();
+    if (m_blinkTimer > 0.0f || m_expression != kRest)
+        return false;
+    if (Object::op_Implicit(m_faceSprite))
+        m_faceSprite->Play(rt::StringNew(kSpriteNames[kBlink]));
+    if (Object::op_Implicit(m_pupils))
+        m_pupils->set_localPosition(m_hasLookTarget ? LocalOf(m_eyeGoal, 0.035f)
+                                                    : LocalOf(Random::get_pointInUnitCircle(), 0.04f));
+    m_blinkTimer = Random::Range(1.5f, 4.0f);
+    return true;
+}
+
+// --- the body ---
+
+void DriverCharacter::Update()
+{
+    UpdateMood();
+    const float t = Time::get_time();
+    const float dt = Time::get_deltaTime();
+    if (Object::op_Implicit(m_eyeRig))
+    {
+        const float wx = Mathf::PerlinNoise(t * 0.75f, 0.0f) * 0.2f - 0.1f;
+        const float wy = Mathf::PerlinNoise(0.0f, t * 0.75f) * 0.2f - 0.1f;
+        m_eyeRig->SetLookDirection(Vector3{m_eyeDirection.x + wx, m_eyeDirection.y + wy, 0.0f});
+    }
+    const bool blinked = Blink();
+    m_hasLookTarget = false;
+    if (!IsLive(m_contraption) || !m_contraption->get_StateFlag())
+        return;
+    const float speed = Deref(rt::As<Rigidbody>(GetCachedComponent()))->get_velocity().get_magnitude();
+    if (IsLive(m_linkedBy))
+        m_distanceEnclosed += speed * dt;
+    else
+        m_distanceFree += speed * dt;
+    m_speed = speed;
+    const bool jump = std::fabs(m_speed - m_lastSpeed) > 5.0f;
+    if (jump && !m_expressionLocked)
+    {
+        StartTimedExpression(kStartled, 1.0f);
+        if (Object::op_Implicit(m_impactParticles))
+            m_impactParticles->Play();
+        m_impactTimer = 4.0f;
+        m_lastSpeed = m_speed;
+        return;
+    }
+    m_lastSpeed = m_speed;
+    if (!jump && !m_expressionLocked)
+    {
+        const int32_t e = ChooseExpression();
+        if (!blinked)
+            SetExpression(e);
+    }
+    if (!ComponentFlag() && ComponentActive())
+    {
+        Breathe();
+        if (Object::op_Implicit(m_breathParticles) && !m_breathParticles->get_isPlaying())
+            m_breathParticles->Play();
+    }
+    else
+    {
+        if (Object::op_Implicit(m_breathParticles) && m_breathParticles->get_isPlaying())
+            m_breathParticles->Stop();
+        if (Object::op_Implicit(m_face))
+        {
+            const Vector3 scale = m_face->get_localScale();
+            const Vector3 position = m_face->get_localPosition();
+            if (scale.x > 1.001f || scale.y > 1.001f || position.y > 0.001f)
+            {
+                m_face->set_localScale(scale * 0.9f + Vector3{1.0f, 1.0f, 1.0f} * 0.1f);
+                m_face->set_localPosition(position * 0.9f);
+                m_breathPhase = 0.5f;
+            }
+        }
+    }
+    if (Object::op_Implicit(m_impactParticles) && m_impactParticles->get_isPlaying())
+    {
+        if (m_impactTimer > 0.0f)
+        {
+            ParticleSystemMinMaxCurve rate{};
+            rate.Ctor(ImpactEmissionRate(m_impactTimer));
+            m_impactParticles->get_emission().set_rate(rate);
+            m_impactTimer -= dt;
+        }
+        if (m_impactTimer <= 0.0f)
+            m_impactParticles->Stop();
+    }
+    if (!m_stuckReported && InLevelPlay())
+        CheckStuckAndBounds();
+    if (!m_detachHandled && !Object::op_Implicit(GetComponent<DriverAttachment>()))
+    {
+        if (Object::op_Implicit(m_eyeRig))
+            m_eyeRig->ScaleRanges(0.01f);
+        m_detachHandled = true;
+    }
+}
+
+void DriverCharacter::Breathe()
+{
+    if (m_breathingStopped || !Object::op_Implicit(m_face))
+        return;
+    m_breathPhase += Time::get_deltaTime();
+    const float a = Mathf::PingPong(m_breathPhase * 0.2f + 0.1f, 0.1f);
+    const float b = Mathf::PingPong(m_breathPhase * 0.2f, 0.1f);
+    m_face->set_localScale(Vector3{1.0f + a, 0.9f + b, 1.0f});
+    m_face->set_localPosition(Vector3{0.0f, -a, 0.0f});
+}
+
+void DriverCharacter::SetupRigidbodyBody()
+{
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    if (!IsLive(body))
+    {
+        body = get_gameObject()->AddComponent<Rigidbody>();
+        m_rigidbody = body;
+    }
+    body->set_constraints(static_cast<RigidbodyConstraints>(56));
+    body->set_mass(m_mass);
+    body->set_drag(0.2f);
+    body->set_angularDrag(0.05f);
+    body->set_collisionDetectionMode(CollisionDetectionMode::Discrete);
+    body->set_interpolation(RigidbodyInterpolation::Interpolate);
+}
+
+void DriverCharacter::UpdateDrag()
+{
+    if (!IsLive(m_contraption) || !m_contraption->get_StateFlag())
+        return;
+    auto* body = Deref(rt::As<Rigidbody>(GetCachedComponent()));
+    const float s = body->get_velocity().get_magnitude();
+    body->set_drag(DragForSpeed(s));
+    body->set_angularDrag(s < 1.0f ? DragForSpeed(s) : 0.05f);
+}
+
+void DriverCharacter::OnBlast(Vector3 point, float)
+{
+    if ((get_transform()->get_position() - point).get_magnitude() > 1.5f)
+        return;
+    if (DriverAttachment* attachment = GetComponent<DriverAttachment>(); Object::op_Implicit(attachment))
+    {
+        Object::Destroy(attachment);
+        Detach(true);
+    }
+    Deref(rt::As<Rigidbody>(GetCachedComponent()))->set_collisionDetectionMode(kContinuousCollisions);
+}
+
+void DriverCharacter::StopBreathing()
+{
+    if (auto* body = rt::As<Rigidbody>(GetCachedComponent()); IsLive(body))
+        body->set_collisionDetectionMode(kContinuousCollisions);
+    m_breathingStopped = true;
+}
+
+void DriverCharacter::LoadDistances()
+{
+    m_distanceFree = GameProgress::GetFloat(rt::StringNew(kDistanceFreeKey), 0.0f, 1, nullptr);
+    m_distanceEnclosed = GameProgress::GetFloat(rt::StringNew(kDistanceEnclosedKey), 0.0f, 1, nullptr);
+}
+
+void DriverCharacter::OnCollisionEnter(Collision* collision)
+{
+    BasePart::OnCollisionEnter(collision);
+    if (Deref(collision)->get_relativeVelocity().get_magnitude() > 2.0f &&
+        Object::op_Implicit(m_collisionParticles))
+        m_collisionParticles->Play();
+}
+
+void DriverCharacter::CheckStuckAndBounds()
+{
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (!Object::op_Implicit(level) || level->get_GameState() != 6)
+        return;
+    const Vector3 position = get_transform()->get_position();
+    if ((position - m_stillPosition).get_magnitude() > 0.1f)
+    {
+        m_stillPosition = position;
+        m_stillTime = 0.0f;
+    }
+    else
+    {
+        m_stillTime += Time::get_deltaTime();
+        if (m_stillTime > 5.0f)
+        {
+            EventManager::Send<HintEvent>(HintEvent{kStuckHintId, true});
+            m_stuckReported = true;
+        }
+    }
+    LevelCameraLimits* bounds = level->m_cameraLimits;
+    if (!m_checkLevelBounds || bounds == nullptr)
+        return;
+    const bool out = position.y < bounds->top - bounds->height ||
+                     position.x > bounds->left + 1.1f * bounds->width ||
+                     position.x < bounds->left - 0.1f * bounds->width;
+    if (out)
+        EventManager::Send<OutOfBoundsEvent>(rt::NewObject<OutOfBoundsEvent>());
+}
+
+void DriverCharacter::OnEnable()
+{
+    using D = DriverCharacter;
+    EventManager::AddListener<PartRemovedEvent>(
+        EventManager::Handler<PartRemovedEvent, &D::OnPartRemoved>(this));
+    EventManager::AddListener<PartPlacedEvent>(EventManager::Handler<PartPlacedEvent, &D::OnPartAdded>(this));
+    EventManager::AddListener<PartDraggedEvent>(
+        EventManager::Handler<PartDraggedEvent, &D::OnLookAtPoint>(this));
+    EventManager::AddListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &D::OnCheer>(this));
+    EventManager::AddListener<PointerPressEvent>(
+        EventManager::Handler<PointerPressEvent, &D::OnPickStareRadius>(this));
+    EventManager::AddListener<ItemListResultEvent>(
+        EventManager::Handler<ItemListResultEvent, &D::OnStuckReset>(this));
+    m_idleRollArmed = false;
+}
+
+void DriverCharacter::OnDisable()
+{
+    using D = DriverCharacter;
+    EventManager::RemoveListener<PartRemovedEvent>(
+        EventManager::Handler<PartRemovedEvent, &D::OnPartRemoved>(this));
+    EventManager::RemoveListener<PartPlacedEvent>(
+        EventManager::Handler<PartPlacedEvent, &D::OnPartAdded>(this));
+    EventManager::RemoveListener<PartDraggedEvent>(
+        EventManager::Handler<PartDraggedEvent, &D::OnLookAtPoint>(this));
+    EventManager::RemoveListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &D::OnCheer>(this));
+    EventManager::RemoveListener<PointerPressEvent>(
+        EventManager::Handler<PointerPressEvent, &D::OnPickStareRadius>(this));
+    EventManager::RemoveListener<ItemListResultEvent>(
+        EventManager::Handler<ItemListResultEvent, &D::OnStuckReset>(this));
+}
+
+void DriverCharacter::OnPartRemoved(PartRemovedEvent event)
+{
+    m_moodDropPending = true;
+    m_dropKind = event.partType;
+}
+
+void DriverCharacter::OnPartAdded(PartPlacedEvent event)
+{
+    m_placedPosition = event.position;
+    m_placedTime = Time::get_time();
+    m_moodRaisePending = true;
+    m_raiseKind = event.partType;
+}
+
+void DriverCharacter::OnLookAtPoint(PartDraggedEvent event)
+{
+    m_hasLookTarget = true;
+    m_lookTarget = event.position;
+}
+
+void DriverCharacter::OnCheer(ObjectTriggeredEvent)
+{
+    StartTimedExpression(kCheerful, 3.0f);
+}
+
+void DriverCharacter::OnPickStareRadius(PointerPressEvent)
+{
+    m_stareRadius = Random::Range(0.0f, 10.0f);
+}
+
+void DriverCharacter::OnStuckReset(ItemListResultEvent)
+{
+    m_stillTime = 0.0f;
+    EventManager::Send<HintEvent>(HintEvent{kStuckHintId, false});
+}
+
+void DriverCharacter::RegisterClass(rt::Image* image)
+{
+    using S = DriverCharacter;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<S, BasePart>(image, game::kGameNamespace, "DriverCharacter",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_expressionSounds", &S::m_expressionSounds, F)
+        .field("m_fallSpeedThreshold", &S::m_fallSpeedThreshold, F)
+        .field("m_slowSpeed", &S::m_slowSpeed, F)
+        .field("m_fastSpeed", &S::m_fastSpeed, F)
+        .field("m_expression", &S::m_expression, P)
+        .field("m_expressionTime", &S::m_expressionTime, P)
+        .field("m_voice", &S::m_voice, P)
+        .field("m_blinkTimer", &S::m_blinkTimer, P)
+        .field("m_expressionLocked", &S::m_expressionLocked, P)
+        .field("m_faceSprite", &S::m_faceSprite, P)
+        .field("m_pupils", &S::m_pupils, P)
+        .field("m_muteVoice", &S::m_muteVoice, F)
+        .field("m_voicePitch", &S::m_voicePitch, F)
+        .field("m_eyeRig", &S::m_eyeRig, P)
+        .field("m_eyeDirection", &S::m_eyeDirection, P)
+        .field("m_eyeGoal", &S::m_eyeGoal, P)
+        .field("m_nextGlanceTime", &S::m_nextGlanceTime, P)
+        .field("m_hasLookTarget", &S::m_hasLookTarget, P)
+        .field("m_lookTarget", &S::m_lookTarget, P)
+        .field("m_staring", &S::m_staring, P)
+        .field("m_stareRadius", &S::m_stareRadius, P)
+        .field("m_stareTime", &S::m_stareTime, P)
+        .field("m_placedPosition", &S::m_placedPosition, P)
+        .field("m_placedTime", &S::m_placedTime, P)
+        .field("m_moodRaisePending", &S::m_moodRaisePending, P)
+        .field("m_raiseKind", &S::m_raiseKind, P)
+        .field("m_moodDropPending", &S::m_moodDropPending, P)
+        .field("m_dropKind", &S::m_dropKind, P)
+        .field("m_moodA", &S::m_moodA, P)
+        .field("m_moodB", &S::m_moodB, P)
+        .field("m_idleRollArmed", &S::m_idleRollArmed, P)
+        .field("m_nextIdleRoll", &S::m_nextIdleRoll, P)
+        .field("m_chorusTemplate", &S::m_chorusTemplate, P)
+        .field("m_distortionTemplate", &S::m_distortionTemplate, P)
+        .field("m_echoTemplate", &S::m_echoTemplate, P)
+        .field("m_highPassTemplate", &S::m_highPassTemplate, P)
+        .field("m_lowPassTemplate", &S::m_lowPassTemplate, P)
+        .field("m_reverbTemplate", &S::m_reverbTemplate, P)
+        .field("m_face", &S::m_face, P)
+        .field("m_collisionParticles", &S::m_collisionParticles, F)
+        .field("m_breathParticles", &S::m_breathParticles, F)
+        .field("m_impactParticles", &S::m_impactParticles, F)
+        .field("m_impactTimer", &S::m_impactTimer, P)
+        .field("m_distanceFree", &S::m_distanceFree, P)
+        .field("m_distanceEnclosed", &S::m_distanceEnclosed, P)
+        .field("m_stillPosition", &S::m_stillPosition, P)
+        .field("m_stillTime", &S::m_stillTime, P)
+        .field("m_stuckReported", &S::m_stuckReported, P)
+        .field("m_detachHandled", &S::m_detachHandled, P)
+        .field("m_breathPhase", &S::m_breathPhase, P)
+        .field("m_breathingStopped", &S::m_breathingStopped, P)
+        .field("m_checkLevelBounds", &S::m_checkLevelBounds, F)
+        .field("m_speed", &S::m_speed, P)
+        .field("m_lastSpeed", &S::m_lastSpeed, P)
+        .constructor<&S::Ctor>()
+        .method<&S::InitializeComponentBody>("InitializeComponent", V)
+        .method<&S::SetupRigidbodyBody>("CreateRigidbody", V)
+        .method<&S::SetExpression>("SetExpression")
+        .method<&S::ChooseExpression>("ChooseExpression")
+        .method<&S::StartTimedExpression>("StartTimedExpression")
+        .method<&S::CreateTimedExpression>("CreateTimedExpression")
+        .method<&S::UpdateMood>("UpdateMood")
+        .method<&S::UpdateEyes>("UpdateEyes")
+        .method<&S::Update>("Update")
+        .method<&S::UpdateDrag>("FixedUpdate")
+        .method<&S::UpdateDrag>("UpdateDrag")
+        .method<&S::OnBlast>("OnBlast")
+        .method<&S::LoadDistances>("LoadDistances")
+        .method<&S::OnCollisionEnter>("OnCollisionEnter")
+        .method<&S::CheckStuckAndBounds>("CheckStuckAndBounds")
+        .method<&S::Breathe>("Breathe")
+        .method<&S::OnEnable>("OnEnable")
+        .method<&S::OnDisable>("OnDisable")
+        .method<&S::OnPartRemoved>("OnPartRemoved")
+        .method<&S::OnPartAdded>("OnPartAdded")
+        .method<&S::OnLookAtPoint>("OnLookAtPoint")
+        .method<&S::OnCheer>("OnCheer")
+        .method<&S::OnPickStareRadius>("OnPickStareRadius")
+        .method<&S::OnStuckReset>("OnStuckReset")
+        .method<&S::StopBreathing>("StopBreathing")
+        .method<&S::get_DistanceFree>("get_DistanceFree")
+        .method<&S::get_DistanceEnclosed>("get_DistanceEnclosed")
+        .method<&S::get_CheckLevelBounds>("get_CheckLevelBounds")
+        .method<&S::set_CheckLevelBounds>("set_CheckLevelBounds")
+        .method<&S::get_IsEnclosed>("get_IsEnclosed");
+}
+
+void RegisterDriverCharacterClasses(rt::Image* image)
+{
+    ExpressionSoundSet::RegisterClass(image);
+    DriverAttachment::RegisterClass(image);
+    PartMoodRecord::RegisterClass(image);
+    DriverCharacter::RegisterClass(image);
+    DriverCharacter::OutOfBoundsEvent::RegisterClass(image);
+}
