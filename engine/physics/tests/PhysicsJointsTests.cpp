@@ -361,6 +361,59 @@ TEST(PhysicsJoints, HingeAngleFollowsTheOwnBodyAboutTheAxis)
     }
 }
 
+// A door hinged to the world about z, limited to [0, 90] degrees and spun either way about its axis, comes
+// to rest inside its limits, stopped at the limit it turned towards, as its angle reads it; the same with
+// a spring in use (a joint of the other kind underneath), and a positive motor turns the angle up.
+TEST(PhysicsJoints, AHingeLimitStopsTheDoorAtTheLimitItTurnsTowards)
+{
+    struct Case
+    {
+        float spin;
+        bool spring;
+        float angle;
+    } cases[] = {{+4, false, 90}, {-4, false, 0}, {+4, true, 90}, {-4, true, 0}};
+    for (const Case& c : cases)
+    {
+        MessageWorld w;
+        GameObject* door =
+            w.Make("Door", {"Transform", "Rigidbody", "BoxCollider", "HingeJoint"}, Vector3f(0, 5, 0));
+        Get<Rigidbody>(door)->SetUseGravity(false);
+        Torvo::HingeJoint* hinge = Get<Torvo::HingeJoint>(door);
+        hinge->SetAxis(Vector3f(0, 0, 1));
+        hinge->SetConnectedBody(0);
+        Torvo::JointLimits limits;
+        limits.min = 0;
+        limits.max = 90;
+        hinge->SetLimits(limits);
+        hinge->SetUseLimits(true);
+        if (c.spring)
+        {
+            Torvo::JointSpring spring;
+            spring.spring = 0;
+            spring.damper = 0;
+            hinge->SetSpring(spring);
+            hinge->SetUseSpring(true);
+        }
+        Get<Rigidbody>(door)->SetAngularVelocity(Vector3f(0, 0, c.spin));
+        w.Steps(60);
+        EXPECT_NEAR(hinge->GetAngle(), c.angle, 3.0f) << c.spin << (c.spring ? " with a spring" : "");
+    }
+    MessageWorld w;
+    GameObject* door =
+        w.Make("Door", {"Transform", "Rigidbody", "BoxCollider", "HingeJoint"}, Vector3f(0, 5, 0));
+    Get<Rigidbody>(door)->SetUseGravity(false);
+    Torvo::HingeJoint* hinge = Get<Torvo::HingeJoint>(door);
+    hinge->SetAxis(Vector3f(0, 0, 1));
+    hinge->SetConnectedBody(0);
+    Torvo::JointMotor motor;
+    motor.targetVelocity = 90;
+    motor.force = 1000;
+    hinge->SetMotor(motor);
+    hinge->SetUseMotor(true);
+    w.Steps(20);
+    EXPECT_NEAR(hinge->GetAngle(), 36.0f, 2.0f) << "20 steps of 0.02 s at 90 degrees a second";
+}
+
 // The frames of the last full computation serve again only for the same own poses, anchor and axis:
 // connecting after a change gives, to the bit, the frames of a joint that was set up after it.
 TEST(PhysicsJoints, ConnectingAfterAChangeGivesTheFramesOfAJointSetUpAfterIt)

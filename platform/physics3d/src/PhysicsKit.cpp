@@ -2010,7 +2010,8 @@ public:
         return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint);
     }
     btTransform FrameA() const override { return Six()->getFrameOffsetA(); }
-    // Axis motion: lo > hi is free in Bullet.
+    // Axis motion: lo > hi is free in Bullet. Bullet's angle about the twist axis runs opposite to the
+    // kit's twist (the sense the drive velocity turns), so twist limits reach it negated and exchanged.
     void SetAxis(int axis, PxD6Motion::Enum motion, float lo, float hi)
     {
         btGeneric6DofSpring2Constraint* c = Six();
@@ -2128,10 +2129,9 @@ public:
             SetAxis(axis, PxD6Motion::eLOCKED, 0, 0);
         SetAxis(4, PxD6Motion::eLOCKED, 0, 0);
         SetAxis(5, PxD6Motion::eLOCKED, 0, 0);
-        // Bullet measures body B's rotation relative to A the same way round as the kit's twist.
         if (m_RevFlags & PxRevoluteJointFlag::eLIMIT_ENABLED)
             SetAxis(3, m_Limit.lower == m_Limit.upper ? PxD6Motion::eLOCKED : PxD6Motion::eLIMITED,
-                    m_Limit.lower, m_Limit.upper);
+                    -m_Limit.upper, -m_Limit.lower);
         else
             SetAxis(3, PxD6Motion::eFREE, 0, 0);
         Six()->setBounce(3, m_Limit.restitution);
@@ -2274,7 +2274,7 @@ public:
         SetAxis(3,
                 m_Twist.lower == m_Twist.upper && m_Motion[3] == PxD6Motion::eLIMITED ? PxD6Motion::eLOCKED
                                                                                       : m_Motion[3],
-                m_Twist.lower, m_Twist.upper);
+                -m_Twist.upper, -m_Twist.lower);
         // Bullet's middle Euler angle stays inside a quarter turn.
         const float quarter = float(SIMD_PI) * 0.5f - 1e-3f;
         const float y = std::min(m_Swing.yAngle, quarter);
