@@ -232,6 +232,14 @@ template <class T> void ReapFirstDestroyed(rt::List<T*>* list)
             return;
         }
 }
+
+// Removes every entry of the list whose object no longer exists.
+void DropDestroyed(rt::List<GameObject*>* list)
+{
+    for (int32_t i = list->get_Count() - 1; i >= 0; --i)
+        if (!Object::op_Implicit(list->get_Item(i)))
+            list->RemoveAt(i);
+}
 } // namespace
 
 void AudioManager::ReapAndUpdate()
