@@ -417,8 +417,20 @@ int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, in
     return written;
 }
 
+namespace
+{
+int32_t g_PreferredGraphicsAPIOverride = 0;
+} // namespace
+
+void SetPreferredGraphicsAPIOverride(int32_t renderer)
+{
+    g_PreferredGraphicsAPIOverride = renderer;
+}
+
 int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis)
 {
+    if (g_PreferredGraphicsAPIOverride != 0)
+        return MapPreferredRenderingAPIs(&g_PreferredGraphicsAPIOverride, 1, capacity, apis);
     const BuildSettings* build = GetBuildSettingsPtr();
     if (build == nullptr)
         return MapPreferredRenderingAPIs(nullptr, 0, capacity, apis);

@@ -133,7 +133,11 @@ GfxDevice* CreateMetalGfxDevice()
 {
     if (!InitMetalClasses())
         return nullptr;
-    mtl::Device* device = mtl::CreateSystemDefaultDevice();
+    mtl::Device* device = g_Options.device != nullptr ? g_Options.device() : nullptr;
+    if (device != nullptr)
+        device->retain();
+    else
+        device = mtl::CreateSystemDefaultDevice();
     if (device == nullptr)
     {
         LogConsolePrintf("Metal: no Metal device\n");
@@ -321,7 +325,7 @@ void GfxDeviceMetal::PresentFrame()
         g_Options.endFrameRendering();
     m_CommandContext.CommitFrame();
     // The sink reads the frame after the commit, which the read waits for.
-    if (g_Options.presentedFrame != nullptr && m_OwnBackBuffer)
+    if (g_Options.presentedFrame != nullptr && m_BackBufferColor.mainTexture)
     {
         const int32_t w = m_BackBufferColor.width, h = m_BackBufferColor.height;
         const bool wanted = g_Options.presentedFrameWanted == nullptr ||

@@ -32,6 +32,8 @@ class GpuProgramMetal;
 // (rows top first, RGBA8), as the OpenGL ES device does.
 struct GfxDeviceMetalOptions
 {
+    // The shell's Metal device (null, or a provider answering null: the system's default device).
+    mtl::Device* (*device)() = nullptr;
     void (*startFrameRendering)() = nullptr;
     void (*endFrameRendering)() = nullptr;
     bool (*frameTextures)(mtl::Texture** color, mtl::Texture** depth, mtl::Texture** stencil) = nullptr;
@@ -53,8 +55,8 @@ void InstallGfxDeviceMetal();
 // The Metal device object of the device layer (null before a device was made).
 mtl::Device* GetMetalDeviceObject();
 
-// Makes the device: the class table, the system's default device and the capabilities; null (nothing
-// made) when the layer gives no device.
+// Makes the device: the class table, the shell's Metal device (else the system's default one) and the
+// capabilities; null (nothing made) when there is no Metal device.
 GfxDevice* CreateMetalGfxDevice();
 
 class GfxDeviceMetal : public GfxThreadableDevice
