@@ -20,6 +20,7 @@
 #include "Classes/ShellSystemBindings.h"
 #include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceMTL.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
@@ -204,6 +205,7 @@ bool CreateShellGfxDevice()
 {
     InstallGfxDeviceEventRelays();
     InstallShellDeviceOptionsGLES();
+    InstallShellDeviceOptionsMetal();
     GfxDeviceCreationEnvironment environment;
     environment.getApiChoice = [] { return TorvoSelectedRenderingAPI(); };
     environment.setGraphicsJobs = [](bool enable)

@@ -878,12 +878,9 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     std::vector<uint8_t> converted;
     const uint8_t* source =
         ConvertLevel(format, f.uploadAs, data, width, height, converted) ? converted.data() : data;
-    // The engine counts rows from the bottom, the texture from the top: the rows go as they are, to the
-    // rectangle's place counted from the top.
-    const int32_t levelHeight = int32_t(t->LevelHeight(uint32_t(std::max(0, mip))));
+    // Row y of the engine's image is row y of the texture, as the whole uploads store them.
     mtl::Region region;
     region.origin = mtl::Origin{uint32_t(std::max(0, x)), uint32_t(std::max(0, y)), 0};
-    (void)levelHeight;
     region.size = mtl::Size{uint32_t(width), uint32_t(height), 1};
     t->replaceRegion(region, uint32_t(std::max(0, mip)), 0, source,
                      size_t(width) * size_t(GetTextureFormatBytesPerPixel(f.uploadAs)), 0);
