@@ -17,6 +17,7 @@
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "platform/appkit/Foundation.h"
 
 namespace
 {
@@ -108,6 +109,70 @@ void FlipRows(uint8_t* pixels, size_t rowBytes, int32_t rows)
 }
 } // namespace
 
+namespace
+{
+// The real device (the render thread's when there is one, else the current device), when it is Metal's.
+GfxDeviceMetal* CurrentMetalDevice()
+{
+    return IsGfxDevice() ? dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()) : nullptr;
+}
+
+template <class T> T* Autoreleased(T* object)
+{
+    if (object != nullptr)
+        object->retain()->autorelease();
+    return object;
+}
+
+mtl::Texture* AuxiliaryTexture(RenderSurface* surface, bool backBuffer)
+{
+    auto* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || (s->isBackBuffer != 0) != backBuffer)
+        return nullptr;
+    return Autoreleased(s->auxTexture.Get());
+}
+
+const MetalPluginInterface kMetalPluginInterface = {
+    [] { return static_cast<void*>(ak::LoadFramework(ak::kMetalFrameworkPath).get()); },
+    [] { return Autoreleased(g_MetalDevice); },
+    []() -> mtl::CommandBuffer*
+    {
+        GfxDeviceMetal* d = CurrentMetalDevice();
+        return d != nullptr ? Autoreleased(d->CommandContext().GetCurrentCommandBuffer()) : nullptr;
+    },
+    []() -> mtl::RenderCommandEncoder*
+    {
+        GfxDeviceMetal* d = CurrentMetalDevice();
+        return d != nullptr ? Autoreleased(d->CommandContext().GetRenderEncoder()) : nullptr;
+    },
+    []() -> void*
+    {
+        if (GfxDeviceMetal* d = CurrentMetalDevice())
+            d->EndRenderPass();
+        return nullptr;
+    },
+    [](RenderSurface* surface) -> RenderSurface*
+    {
+        GfxDeviceMetal* d = CurrentMetalDevice();
+        return d != nullptr ? d->GetNativeRenderSurface(surface) : nullptr;
+    },
+    [](RenderSurface* surface) -> mtl::Texture*
+    {
+        auto* s = static_cast<RenderSurfaceMetal*>(surface);
+        return s != nullptr ? Autoreleased(s->mainTexture.Get()) : nullptr;
+    },
+    [](RenderSurface* surface) { return AuxiliaryTexture(surface, true); },
+    [](RenderSurface* surface) { return AuxiliaryTexture(surface, false); },
+};
+} // namespace
+
+void RegisterMetalPluginInterface()
+{
+    if (PluginInterfaceRegistry* registry = GetPluginInterfaces())
+        registry->RegisterInterface(kMetalPluginInterfaceGUID,
+                                    const_cast<MetalPluginInterface*>(&kMetalPluginInterface));
+}
+
 void SetGfxDeviceMetalOptions(const GfxDeviceMetalOptions& options)
 {
     g_Options = options;
@@ -195,6 +260,7 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device)
     SetRenderTargets(setup);
     ResetBackBufferViewport();
     mtl::AutoreleasePoolPop();
+    RegisterMetalPluginInterface();
     SendGfxDeviceEvent(kGfxRendererMetal, kPluginGfxDeviceEventInitialize);
 }
 

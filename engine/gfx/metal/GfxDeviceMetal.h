@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/metal/MetalBuffers.h"
 #include "engine/gfx/metal/MetalConstantBufferRing.h"
 #include "engine/gfx/metal/MetalFrames.h"
@@ -48,6 +49,27 @@ struct GfxDeviceMetalOptions
 };
 void SetGfxDeviceMetalOptions(const GfxDeviceMetalOptions& options);
 const GfxDeviceMetalOptions& GetGfxDeviceMetalOptions();
+
+// The Metal functions native plug-ins find in the interface registry, in this order: the Metal framework
+// bundle, the Metal device, the frame's command buffer, the open render encoder, ending the open pass (and
+// answering null), the real surface behind a surface record, a surface's main texture, a back-buffer
+// surface's auxiliary texture, and a non-back-buffer surface's auxiliary texture (null where the condition
+// fails). Objects are answered autoreleased; null without a Metal device.
+struct MetalPluginInterface
+{
+    void* (*GetMetalBundle)();
+    mtl::Device* (*GetMetalDevice)();
+    mtl::CommandBuffer* (*GetCurrentCommandBuffer)();
+    mtl::RenderCommandEncoder* (*GetCurrentCommandEncoder)();
+    void* (*EndCurrentCommandEncoder)();
+    RenderSurface* (*GetNativeRenderSurface)(RenderSurface* surface);
+    mtl::Texture* (*GetTextureFromRenderSurface)(RenderSurface* surface);
+    mtl::Texture* (*GetResolvedBackBufferTexture)(RenderSurface* surface);
+    mtl::Texture* (*GetAuxiliaryTextureFromRenderSurface)(RenderSurface* surface);
+};
+constexpr PluginInterfaceGUID kMetalPluginInterfaceGUID = {0x992c8eaea95811e5ull, 0x9a62c4b5b9876117ull};
+// Registers the table (the first registration stays); each Metal device does so when it is made.
+void RegisterMetalPluginInterface();
 
 // Plugs the Metal device into the real-device factory for renderer code 16 and installs the Metal program
 // maker. The Metal framework must be installed (mtl::InstallMetalFramework) before a device is made.

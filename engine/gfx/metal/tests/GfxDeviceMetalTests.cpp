@@ -4,6 +4,7 @@
 // a frame clearing, frame numbers and completions), state setters that reach the encoder only when changed,
 // render textures and read-back.
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
 #include "engine/gfx/metal/GpuProgramMetal.h"
 #include "engine/gfx/metal/MetalCaps.h"
@@ -488,4 +489,34 @@ TEST_F(GfxDeviceMetalTest, RenderTexturesTexturesAndReadBack)
     EXPECT_EQ(d.GetMetalTexture(texture), nullptr);
     d.EndFrame();
     d.PresentFrame();
+}
+
+TEST_F(GfxDeviceMetalTest, PlugInsFindTheMetalFunctionsByTheirIdentifier)
+{
+    InitializePluginInterfaces();
+    RegisterMetalPluginInterface();
+    const auto* table = static_cast<const MetalPluginInterface*>(
+        GetPluginInterfaces()->GetInterface(kMetalPluginInterfaceGUID));
+    ASSERT_NE(table, nullptr);
+    SetGfxDevice(m_Gfx.get());
+    EXPECT_EQ(table->GetMetalDevice(), m_Device.Get());
+    EXPECT_NE(table->GetMetalBundle(), nullptr);
+    m_Gfx->BeginFrame();
+    EXPECT_EQ(table->GetCurrentCommandBuffer(), m_Gfx->CommandContext().GetCurrentCommandBuffer());
+    const float black[4] = {0, 0, 0, 1};
+    m_Gfx->Clear(kGfxClearAll, black, 1.0f, 0);
+    ASSERT_NE(table->GetCurrentCommandEncoder(), nullptr);
+    EXPECT_EQ(table->EndCurrentCommandEncoder(), nullptr);
+    EXPECT_EQ(table->GetCurrentCommandEncoder(), nullptr) << "the pass is still open";
+    RenderSurface* back = m_Gfx->GetBackBufferColorSurface();
+    RenderSurface* depth = m_Gfx->GetBackBufferDepthSurface();
+    EXPECT_EQ(table->GetTextureFromRenderSurface(back),
+              static_cast<RenderSurfaceMetal*>(back)->mainTexture.Get());
+    // The depth record's stencil texture is its auxiliary one: answered for the back buffer only.
+    EXPECT_NE(table->GetResolvedBackBufferTexture(depth), nullptr);
+    EXPECT_EQ(table->GetAuxiliaryTextureFromRenderSurface(depth), nullptr);
+    m_Gfx->EndFrame();
+    m_Gfx->PresentFrame();
+    SetGfxDevice(nullptr);
+    CleanupPluginInterfaces();
 }
