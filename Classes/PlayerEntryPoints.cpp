@@ -20,6 +20,7 @@
 #include "Classes/ShellSystemBindings.h"
 #include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceMTL.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
@@ -204,6 +205,7 @@ bool CreateShellGfxDevice()
 {
     InstallGfxDeviceEventRelays();
     InstallShellDeviceOptionsGLES();
+    InstallShellDeviceOptionsMetal();
     GfxDeviceCreationEnvironment environment;
     environment.getApiChoice = [] { return TorvoSelectedRenderingAPI(); };
     environment.setGraphicsJobs = [](bool enable)
@@ -417,8 +419,20 @@ int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, in
     return written;
 }
 
+namespace
+{
+int32_t g_PreferredGraphicsAPIOverride = 0;
+} // namespace
+
+void SetPreferredGraphicsAPIOverride(int32_t renderer)
+{
+    g_PreferredGraphicsAPIOverride = renderer;
+}
+
 int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis)
 {
+    if (g_PreferredGraphicsAPIOverride != 0)
+        return MapPreferredRenderingAPIs(&g_PreferredGraphicsAPIOverride, 1, capacity, apis);
     const BuildSettings* build = GetBuildSettingsPtr();
     if (build == nullptr)
         return MapPreferredRenderingAPIs(nullptr, 0, capacity, apis);

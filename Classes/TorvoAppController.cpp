@@ -15,6 +15,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
+#include "platform/metal/Metal.h"
 
 // Waits for the game's native plug-ins: its remote-notification plug-in replaces this name
 // with its subclass "TazelNotifications" before main runs.
@@ -745,5 +746,8 @@ void ResetTorvoAppControllerForTests()
     g_SelectedAPI = apiNone;
     g_SharedContext.reset();
     g_MetalBundle.reset();
+    // The device the framework's symbol answered holds one reference for the shell.
+    if (g_MetalDevice != nullptr)
+        static_cast<mtl::Device*>(g_MetalDevice)->release();
     g_MetalDevice = nullptr;
 }

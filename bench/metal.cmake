@@ -3,3 +3,9 @@
 torvo_bench(NAME metal_ring_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/metal_ring_bench.cpp
   DEPS engine_gfx_metal platform_metal platform_gles platform_appkit)
+
+# The Metal device's frame: 1,000 DrawBuffers with a new world matrix each, from BeginFrame to PresentFrame,
+# against the same frame recorded with the Metal layer's calls directly.
+torvo_bench(NAME metal_device_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/metal_device_bench.cpp
+  DEPS engine_gfx_metal engine_gfx engine_shaders engine_core platform_metal platform_gles platform_appkit)

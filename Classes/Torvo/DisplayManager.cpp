@@ -7,6 +7,7 @@
 #include "Classes/DeferredEvents.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/Torvo/DisplaySurfaceMTL.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/Logging.h"
 #include "platform/appkit/Foundation.h"
@@ -32,7 +33,7 @@ public:
 bool HasDisplayableBuffer(const TorvoDisplaySurfaceBase* surface)
 {
     if (surface->api == apiMetal)
-        return static_cast<const TorvoDisplaySurfaceMTL*>(surface)->systemColorRB != nullptr;
+        return static_cast<const TorvoDisplaySurfaceMTL*>(surface)->systemColorRB.Get() != nullptr;
     return static_cast<const TorvoDisplaySurfaceGLES*>(surface)->systemFB != 0;
 }
 } // namespace
@@ -68,7 +69,17 @@ void DisplayConnection::releaseSurface()
 {
     if (m_Surface == nullptr)
         return;
-    if (m_Surface->api != apiMetal)
+    if (m_Surface->api == apiMetal)
+    {
+        TorvoDisplaySurfaceMTL* s = surfaceMTL();
+        ReleaseSystemSurfaceMTL(s);
+        ReleaseTargetSurfaceMTL(s);
+        ReleaseDepthSurfaceMTL(s);
+        ReleaseEngineBuffersMTL(s);
+        s->metalLayer.Reset();
+        s->layer = nullptr;
+    }
+    else
     {
         TorvoDisplaySurfaceGLES* s = surfaceGLES();
         if (s->context != nullptr)
@@ -138,7 +149,9 @@ void DisplayConnection::initRendering()
     {
         auto s = std::make_unique<TorvoDisplaySurfaceMTL>();
         s->layer = m_View != nullptr ? &m_View->GetLayer() : nullptr;
-        s->device = GetMetalDevice();
+        s->device = static_cast<mtl::Device*>(GetMetalDevice());
+        if (s->device != nullptr)
+            s->commandQueue = mtl::Ref<mtl::CommandQueue>::Adopt(s->device->newCommandQueue());
         s->api = api;
         m_Surface = std::move(s);
         return;
@@ -207,7 +220,23 @@ void DisplayConnection::recreateSurface(RenderingSurfaceParams p)
     steps.depth = systemSizeChanged || targetSizeChanged || msaaChanged || depthChanged;
     steps.engine = steps.system || steps.target;
     if (metal)
-        return; // the Metal steps come with the Metal device
+    {
+        TorvoDisplaySurfaceMTL* m = surfaceMTL();
+        if (m->device == nullptr || newW == 0 || newH == 0)
+        {
+            m_LastSteps = SurfaceRebuildSteps();
+            return;
+        }
+        if (steps.system)
+            BuildSystemSurfaceMTL(m);
+        if (steps.target)
+            BuildTargetSurfaceMTL(m);
+        if (steps.depth)
+            BuildDepthSurfaceMTL(m);
+        if (steps.engine)
+            BindEngineBuffersMTL(m);
+        return;
+    }
     TorvoDisplaySurfaceGLES* g = surfaceGLES();
     if (g->context == nullptr || g->layer == nullptr || newW == 0 || newH == 0)
     {
@@ -321,10 +350,24 @@ bool DisplayManager::displayAvailable(const ak::Screen* screen) const
 
 void DisplayManager::startFrameRendering()
 {
-    // OpenGL ES has no frame-start step; Metal's comes with the Metal device.
+    // OpenGL ES has no frame-start step; Metal takes each display's drawable.
+    enumerateDisplays(
+        [](DisplayConnection& c)
+        {
+            if (c.surface()->api == apiMetal)
+                BeginFrameMTL(c.surfaceMTL());
+        });
 }
 
-void DisplayManager::endFrameRendering() {}
+void DisplayManager::endFrameRendering()
+{
+    enumerateDisplays(
+        [](DisplayConnection& c)
+        {
+            if (c.surface()->api == apiMetal)
+                EndFrameMTL(c.surfaceMTL());
+        });
+}
 
 void DisplayManager::present()
 {
@@ -377,7 +420,12 @@ void EnsureDisplaySurface(DisplayConnection* connection)
     if (connection->view() == nullptr)
         connection->createView(true);
     TorvoDisplaySurfaceBase* s = connection->surface();
-    if (s == nullptr || !HasDisplayableBuffer(s))
+    // A Metal record holds a drawable only during a frame: its displayable buffer is its layer.
+    const bool displayable =
+        s != nullptr &&
+        (s->api == apiMetal ? static_cast<TorvoDisplaySurfaceMTL*>(s)->metalLayer.Get() != nullptr
+                            : HasDisplayableBuffer(s));
+    if (!displayable)
     {
         RenderingSurfaceParams p;
         p.disableDepthAndStencil = QueryDisableDepthAndStencilBuffers() ? 1 : 0;
@@ -450,6 +498,8 @@ void ReleaseDisplaysEngineBuffers()
         {
             if (c.surface()->api != apiMetal)
                 ReleaseEngineBuffersGLES(c.surfaceGLES());
+            else
+                ReleaseEngineBuffersMTL(c.surfaceMTL());
         });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/appkit/UIKit.h"
+#include "platform/metal/Metal.h"
 
 namespace gles
 {
@@ -54,19 +55,21 @@ struct TorvoDisplaySurfaceGLES : TorvoDisplaySurfaceBase
     ~TorvoDisplaySurfaceGLES();
 };
 
-// The Metal record: kept for the dispatch; its steps come with the Metal device (never chosen here, the
-// framework is absent).
+// The Metal record (its steps in DisplaySurfaceMTL.h): the view's layer, the Metal layer that hands out the
+// drawables, the shell's Metal device and a command queue of it, the frame's drawable and its texture, the
+// off-screen target and multisample texture, the depth and stencil buffer.
 struct TorvoDisplaySurfaceMTL : TorvoDisplaySurfaceBase
 {
     ak::Layer* layer = nullptr;
-    void* device = nullptr;
-    void* commandQueue = nullptr;
-    void* drawable = nullptr;
-    void* systemColorRB = nullptr;
-    void* targetColorRT = nullptr;
-    void* targetAAColorRT = nullptr;
-    void* depthRB = nullptr;
-    void* stencilRB = nullptr;
+    mtl::Ref<mtl::MetalLayer> metalLayer;
+    mtl::Device* device = nullptr;
+    mtl::Ref<mtl::CommandQueue> commandQueue;
+    mtl::Ref<mtl::Drawable> drawable;
+    mtl::Ref<mtl::Texture> systemColorRB;
+    mtl::Ref<mtl::Texture> targetColorRT;
+    mtl::Ref<mtl::Texture> targetAAColorRT;
+    mtl::Ref<mtl::Texture> depthRB;
+    mtl::Ref<mtl::Texture> stencilRB;
     uint32_t colorFormat = 0;
 };
 

@@ -715,6 +715,10 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer);
 // the OpenGL ES back end installs it. Without one those codes answer the null device.
 typedef GfxDevice* (*GfxDeviceMakerGLES)(int32_t renderer, uint32_t level);
 void SetGfxDeviceMakerGLES(GfxDeviceMakerGLES maker);
+// The maker of the Metal device for renderer code 16; the Metal back end installs it. Without one that code
+// answers no device.
+typedef GfxDevice* (*GfxDeviceMakerMetal)();
+void SetGfxDeviceMakerMetal(GfxDeviceMakerMetal maker);
 
 // The null device: renderer 4, full base state, always valid, accepts every program type, sends
 // device events 0 and 1 like a real device. Selected only on request (tests, the player's --null-gfx).

@@ -27,6 +27,7 @@ std::atomic<int32_t> g_ThreadingMode{kGfxThreadingModeAutomatic};
 std::atomic<int32_t> g_ClientMode{kGfxClientNone};
 std::atomic<bool> g_ForceNullDevice{false};
 std::atomic<GfxDeviceMakerGLES> g_MakerGLES{nullptr};
+std::atomic<GfxDeviceMakerMetal> g_MakerMetal{nullptr};
 std::atomic<GfxClientDeviceMaker> g_ClientMaker{nullptr};
 GfxDeviceCreationEnvironment g_Environment;
 GpuProgramDeleter g_ProgramDeleter = nullptr;
@@ -383,8 +384,11 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer)
         level = 13;
         break;
     case kGfxRendererMetal:
-        return g_Environment.createRealDevice != nullptr ? g_Environment.createRealDevice(renderer, 0)
-                                                         : nullptr;
+        if (g_Environment.createRealDevice != nullptr)
+            return g_Environment.createRealDevice(renderer, 0);
+        if (GfxDeviceMakerMetal maker = g_MakerMetal.load())
+            return maker();
+        return nullptr;
     default:
         return nullptr;
     }
@@ -464,6 +468,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     if (g_Environment.resetActiveRenderTarget != nullptr)
         g_Environment.resetActiveRenderTarget();
     return device;
+}
+
+void SetGfxDeviceMakerMetal(GfxDeviceMakerMetal maker)
+{
+    g_MakerMetal.store(maker);
 }
 
 void SetGfxDeviceMakerGLES(GfxDeviceMakerGLES maker)

@@ -52,6 +52,7 @@ ShaderSupportCaps MakeShaderSupportCaps(int32_t renderer)
     case kGfxRendererMetal:
         caps.blendLogicOps = false;
         caps.blendAdvanced = false;
+        caps.shaderPlatformNames = {"metal "};
         break;
     default:
         break;

@@ -116,6 +116,7 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "tools/shaderbake/MetalLibrarySource.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
 #include "engine/text/GUILayer.h"
@@ -872,10 +873,15 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
             out.push_back(word);
         return out;
     };
-    if (source.variantDefine != nullptr)
-        return shader_bake::BakeShaderWithDefines(source.name, text, es3, es2, source.channels,
-                                                  words(source.variantDefine), words(source.keywordDefines));
-    return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
+    // The Metal device's programs come with the GLSL ones.
+    std::string reason;
+    std::vector<uint8_t> record =
+        shader_bake::BakeShaderWithMetal(source.name, text, es3, es2, source.channels, words(source.variantDefine),
+                                         words(source.keywordDefines), reason);
+    if (record.empty())
+        std::fprintf(stderr, "torvo_databuilder: the programs of %s do not translate for Metal: %s\n", source.name,
+                     reason.c_str());
+    return record;
 }
 
 // One object of a file written record by record: its own stream writer's bytes, or bytes made for it.

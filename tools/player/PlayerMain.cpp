@@ -8,7 +8,8 @@
 // that finds the graphics interface by its identifier and prints the device events it receives;
 // --write-frames DIR writes every presented frame as a PNG, --last-frame FILE the last one; when frames were
 // presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour).
-// Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included.
+// Graphics run on the OpenGL ES device (headless on a surfaceless context), "-batchmode" included; --gfx
+// metal runs them on the Metal device over the OpenGL ES-backed Metal layer.
 // --job-workers N sizes the job queue; --capture-audio FILE.wav mixes the sound on the kit's capture
 // output at the pace of the player's clock and writes it as 16-bit WAV when the player stops. A sample
 // level's pilot that did not see its run to the goal makes the exit code 1. The options are in
@@ -38,6 +39,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/metal/GfxDeviceMetal.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
@@ -529,6 +531,29 @@ int main(int argc, char** argv)
     gfxOptions.presentedFrame = &OnPresentedFrame;
     gfxOptions.presentedFramePixels = &PresentedFramePixelsWanted;
     SetGfxDeviceGLESOptions(gfxOptions);
+    if (options.gfxApi == PlayerGfxApi::kMetal)
+    {
+        // The Metal framework is present, the shell asks for Metal first and the Metal device renders on
+        // the shell's Metal device, its frames handed to the same sink.
+        mtl::InstallMetalFramework();
+        InstallGfxDeviceMetal();
+        SetPreferredGraphicsAPIOverride(kGfxRendererMetal);
+        GfxDeviceMetalOptions metalOptions;
+        metalOptions.device = [] { return static_cast<mtl::Device*>(GetMetalDevice()); };
+        metalOptions.backBufferSize = &ScreenRenderingSize;
+        metalOptions.presentedFrame = &OnPresentedFrame;
+        metalOptions.presentedFrameWanted = [](void* user)
+        { return PresentedFramePixelsWanted(user) == PresentedFramePixels::kWhole; };
+        SetGfxDeviceMetalOptions(metalOptions);
+        // The recording client hands a draw's program values to no device, so the Metal device runs
+        // directly unless the command line chose a threading mode.
+        bool threading = false;
+        for (const std::string& argument : options.engineArguments)
+            threading = threading || argument == "-force-gfx-direct" || argument == "-force-gfx-st" ||
+                        argument == "-force-gfx-mt";
+        if (!threading)
+            options.engineArguments.push_back("-force-gfx-direct");
+    }
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.

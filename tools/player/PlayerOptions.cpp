@@ -14,6 +14,7 @@ enum class Kind
     kWindow,
     kCheckBuiltins,
     kNullGfx,
+    kGfx,
     kGfxPluginProbe,
     kWriteFrames,
     kLastFrame,
@@ -39,6 +40,7 @@ const OptionInfo kOptions[] = {
     {"--window", Kind::kWindow, nullptr},
     {"--check-builtins", Kind::kCheckBuiltins, nullptr},
     {"--null-gfx", Kind::kNullGfx, nullptr},
+    {"--gfx", Kind::kGfx, "API"},
     {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
     {"--write-frames", Kind::kWriteFrames, "DIR"},
     {"--last-frame", Kind::kLastFrame, "FILE"},
@@ -123,7 +125,8 @@ bool IsKnownEngineOption(const std::string& argument)
 const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
-           "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
+           "                    [--check-builtins] [--null-gfx] [--gfx API] [--gfx-plugin-probe]\n"
+           "                    [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
            "                    [--capture-audio FILE.wav] [--platform CODE] [--time-server URL]\n"
            "                    [engine options]\n"
@@ -135,6 +138,8 @@ const char* PlayerUsageText()
            "  --script EVENTS   scripted lifecycle and input events, \"<refresh>:<command>;...\"\n"
            "  --check-builtins  load a few built-in resources after the start-up with graphics\n"
            "  --null-gfx        run on the null graphics device, which draws nothing\n"
+           "  --gfx API         the graphics device: gles (OpenGL ES, the default) or metal (the Metal\n"
+           "                    device over the OpenGL ES-backed Metal layer)\n"
            "  --gfx-plugin-probe\n"
            "                    a native plug-in that prints the graphics device events it receives\n"
            "  --write-frames DIR\n"
@@ -260,6 +265,17 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             break;
         case Kind::kNullGfx:
             options.nullGfx = true;
+            break;
+        case Kind::kGfx:
+            if (value == "gles")
+                options.gfxApi = PlayerGfxApi::kGLES;
+            else if (value == "metal")
+                options.gfxApi = PlayerGfxApi::kMetal;
+            else
+            {
+                error = "--gfx expects gles or metal, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
             break;
         case Kind::kGfxPluginProbe:
             options.gfxPluginProbe = true;

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// The graphics device --gfx asks for.
+enum class PlayerGfxApi
+{
+    kGLES,
+    kMetal,
+};
+
 struct PlayerOptions
 {
     // Display refreshes to run (at 60 per second of the clock) before the player stops; the sample's
@@ -17,6 +24,8 @@ struct PlayerOptions
     bool checkBuiltins = false;
     // --null-gfx: the null graphics device (draws nothing) instead of the device the platform offers.
     bool nullGfx = false;
+    // --gfx gles|metal: the OpenGL ES device, or the Metal device over the OpenGL ES-backed Metal layer.
+    PlayerGfxApi gfxApi = PlayerGfxApi::kGLES;
     // --gfx-plugin-probe: a native plug-in that finds the graphics interface and prints the device events.
     bool gfxPluginProbe = false;
     // --write-frames DIR: every presented frame written there as frame-NNNNN.png.

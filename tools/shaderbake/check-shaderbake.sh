@@ -1,6 +1,8 @@
 #!/bin/bash
 # Bakes a sample shader and checks the record's start (the name as a length-prefixed string), then the
-# exit codes of a bad command line and of a missing input.
+# exit codes of a bad command line and of a missing input; with --metal, the Metal libraries written beside
+# the record (the vertex library with both stages, uniforms in std140 blocks, inputs at channel locations)
+# and the exit code of a program that does not translate.
 set -u
 tool="$1"
 shaders="$2"
@@ -23,4 +25,22 @@ head=$(od -An -tx1 -N4 "$out/default-name.bin" | tr -d ' \n')
 [ $? -eq 1 ] || fail "a short command line does not exit 1"
 "$tool" "$shaders/Missing.shader" "$shaders/unlit-color.glsl" "$out/missing.bin"
 [ $? -eq 2 ] || fail "a missing input does not exit 2"
+"$tool" --metal-libraries "$out/unlit" "$shaders/Unlit-Texture.shader" "$shaders/unlit-texture.glsl" \
+    "$out/unlit.bin" || fail "baking for Metal exited $?"
+# Records 0 and 1 the GLSL program (no ES 2 one given), 2 and 3 the Metal programs.
+grep -qaF 'SubProgram "metal " { GpuProgramIndex 2 }' "$out/unlit.bin" || fail "the source names no Metal vertex program"
+grep -qaF 'SubProgram "metal " { GpuProgramIndex 3 }' "$out/unlit.bin" || fail "the source names no Metal fragment program"
+vertex="$out/unlit.vertex.glsl" fragment="$out/unlit.fragment.glsl"
+for want in '#pragma torvo_function xlatMtlMain vertex' '#pragma torvo_function xlatMtlFragment fragment' \
+    'layout(location = 0) in vec4 _glesVertex;' 'layout(location = 3) in vec4 _glesMultiTexCoord0;' \
+    'layout(std140, binding = 0) uniform VGlobals' 'layout(binding = 16) uniform sampler2D _MainTex;'; do
+  grep -qF "$want" "$vertex" || fail "the vertex library lacks: $want"
+done
+grep -qF '#pragma torvo_function xlatMtlMain fragment' "$fragment" || fail "the fragment library has no entry"
+grep -qF 'layout(std140, binding = 16) uniform FGlobals' "$fragment" || fail "the fragment library has no block"
+grep -qF 'vertex' "$fragment" && fail "the fragment library holds a vertex function"
+printf '#version 300 es\n#ifdef VERTEX\nin vec4 position;\nvoid main() { gl_Position = position; }\n#endif\n#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n' >"$out/odd.glsl"
+"$tool" --metal "$shaders/Unlit-Texture.shader" "$out/odd.glsl" "$out/odd.bin" 2>"$out/odd.err"
+[ $? -eq 3 ] || fail "a vertex input that is no channel does not exit 3"
+grep -q "position is no vertex channel" "$out/odd.err" || fail "the reason is missing: $(cat "$out/odd.err")"
 echo "ok"

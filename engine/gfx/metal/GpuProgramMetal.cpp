@@ -1,16 +1,71 @@
 #include "engine/gfx/metal/GpuProgramMetal.h"
 
+#include <vector>
+
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/metal/MetalCaps.h"
+#include "engine/shaders/GpuProgramParameters.h"
 
 GpuProgramMetal::~GpuProgramMetal() = default;
 
 GpuProgramMetal* CreateGpuProgramMetal(mtl::Device* device, int32_t programType, const char* source,
-                                       size_t length)
+                                       size_t length, GpuProgramParameters* parameters)
 {
     GpuProgramMetal* program = new GpuProgramMetal(device);
-    program->CreateFromTintworkSource(programType, source, length);
+    if (program->CreateFromTintworkSource(programType, source, length) &&
+        program->ReadLayout(source, length) && parameters != nullptr)
+        program->FillParameters(*parameters);
     return program;
+}
+
+bool GpuProgramMetal::ReadLayout(const char* source, size_t length)
+{
+    m_Layout = MetalProgramLayout();
+    std::vector<mtl::LibrarySection> sections;
+    std::string reason;
+    if (source == nullptr || !mtl::SplitLibrarySource(std::string(source, length), sections, reason))
+        return false;
+    // This program's own function first, so that its stage's block is the first constant buffer.
+    for (int32_t pass = 0; pass < 2; ++pass)
+        for (const mtl::LibrarySection& s : sections)
+        {
+            const bool own = s.name == "xlatMtlMain" && int32_t(s.type) == m_Stage;
+            const bool fragmentOfVertex = m_Stage == 1 && !own && s.type == 2;
+            if ((pass == 0 && !own) || (pass == 1 && !fragmentOfVertex))
+                continue;
+            if (m_Layout.BlockOfStage(int32_t(s.type)) != nullptr && pass == 1)
+                continue;
+            if (!ReadMetalFunctionLayout(s.source, int32_t(s.type), m_Layout, reason))
+            {
+                LogConsolePrintf("Metal: %s\n", reason.c_str());
+                m_Layout = MetalProgramLayout();
+                m_NotSupported = true;
+                return false;
+            }
+        }
+    return true;
+}
+
+void GpuProgramMetal::FillParameters(GpuProgramParameters& parameters) const
+{
+    for (size_t b = 0; b < m_Layout.blocks.size(); ++b)
+    {
+        const MetalLayoutBlock& block = m_Layout.blocks[b];
+        const int32_t list = int32_t(b) + 1;
+        parameters.AddConstantBuffer(FastPropertyName(block.name.c_str()), block.size);
+        for (const MetalLayoutValue& v : block.values)
+        {
+            const FastPropertyName name(v.name.c_str());
+            if (v.matrix)
+                parameters.AddMatrixParam(name, v.type, v.arraySize, v.offset, v.dimension, list);
+            else
+                parameters.AddVectorParam(name, v.type, v.arraySize, v.offset, v.dimension, list);
+        }
+    }
+    for (const MetalLayoutTexture& t : m_Layout.textures)
+        parameters.AddTextureParam(FastPropertyName(t.name.c_str()),
+                                   t.stage == 1 ? t.unit + kMetalVertexTextureUnitBase : t.unit, -1,
+                                   t.dimension);
 }
 
 bool GpuProgramMetal::CreateFromTintworkSource(int32_t programType, const char* source, size_t length)

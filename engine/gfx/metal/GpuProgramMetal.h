@@ -7,8 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/gfx/metal/MetalProgramLayout.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "platform/metal/Metal.h"
+
+class GpuProgramParameters;
+
+// Vertex-function textures are listed with this added to their unit (fragment ones with the unit alone),
+// so that a draw's texture records say which stage they bind to.
+constexpr int32_t kMetalVertexTextureUnitBase = 32;
 
 class GpuProgramMetal : public GpuProgram
 {
@@ -34,13 +41,36 @@ public:
     mtl::Function* GetFunction() const { return m_Function.Get(); }
     int32_t GetStage() const { return m_Stage; }
 
+    // Reads the parameter layout from the library source: this program's function (xlatMtlMain) for its
+    // stage and, for a vertex program, the library's fragment functions for stage 2. False, with one log
+    // line, for a block it cannot place.
+    bool ReadLayout(const char* source, size_t length);
+    const MetalProgramLayout& Layout() const { return m_Layout; }
+    // Lists the layout's blocks (constant buffers 1, 2, ... in block order), their values (by offset) and
+    // textures in the engine's parameters.
+    void FillParameters(GpuProgramParameters& parameters) const;
+    // The stage a constant-buffer list (1-based) of the parameters feeds, or 0.
+    int32_t StageOfConstantBuffer(int32_t list) const
+    {
+        return list >= 1 && size_t(list) <= m_Layout.blocks.size() ? m_Layout.blocks[size_t(list) - 1].stage
+                                                                   : 0;
+    }
+    // The std140 size of a stage's block (0 without one).
+    int32_t StageBlockSize(int32_t stage) const
+    {
+        const MetalLayoutBlock* b = m_Layout.BlockOfStage(stage);
+        return b != nullptr ? b->size : 0;
+    }
+
 private:
     mtl::Device* m_Device;
     std::string m_Name;
     mtl::Ref<mtl::Function> m_Function;
     int32_t m_Stage = 0;
+    MetalProgramLayout m_Layout;
 };
 
-// A program of type 23 or 24 created from shader data (marked not supported when it fails).
+// A program of type 23 or 24 created from shader data (marked not supported when it fails), its layout read
+// and, when given, listed in the parameters.
 GpuProgramMetal* CreateGpuProgramMetal(mtl::Device* device, int32_t programType, const char* source,
-                                       size_t length);
+                                       size_t length, GpuProgramParameters* parameters = nullptr);

@@ -54,6 +54,19 @@ bool MetalRenderPassState::SetRenderTargets(MetalCommandContext& context, const 
     return true;
 }
 
+void MetalRenderPassState::TakePendingActions(const RenderTargetSetup& setup)
+{
+    if (m_InRenderPass)
+        return;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+    {
+        m_Setup.colorLoadAction[i] = setup.colorLoadAction[i];
+        m_Setup.colorStoreAction[i] = setup.colorStoreAction[i];
+    }
+    m_Setup.depthLoadAction = setup.depthLoadAction;
+    m_Setup.depthStoreAction = setup.depthStoreAction;
+}
+
 uint32_t MetalRenderPassState::PassSlice() const
 {
     const RenderSurfaceMetal* c = m_Setup.colorCount > 0 ? Color(0) : nullptr;

@@ -36,6 +36,9 @@ public:
     // or store actions alone change nothing); answers whether it did. A change ends the open pass and sets
     // viewport and scissor to the whole level of colour target 0.
     bool SetRenderTargets(MetalCommandContext& context, const RenderTargetSetup& setup);
+    // The load and store actions of a setup for the pass that opens next on the current targets (nothing
+    // while a pass is open): a frame's first pass clears the back buffer so.
+    void TakePendingActions(const RenderTargetSetup& setup);
     // Opens a pass on the current setup: colour attachments cleared when flags bit 0 is set, depth bit 1,
     // stencil bit 2, the others by their pending actions.
     void BeginRenderPass(MetalCommandContext& context, uint32_t flags, const float clearColor[4],

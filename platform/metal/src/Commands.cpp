@@ -686,7 +686,11 @@ void RenderCommandEncoder::Pass::ApplyDraw()
         else
             glVertexAttribPointer(a.location, f.size, f.type, f.normalized ? GL_TRUE : GL_FALSE,
                                   GLsizei(a.stride), offset);
-        glVertexAttribDivisor(a.location, a.stepFunction == 2 ? a.stepRate : 0);
+        // Per instance with the step rate; a constant attribute (step function 0) advances per instance at
+        // no rate GL reaches, so that every vertex of every instance reads the first element.
+        glVertexAttribDivisor(a.location, a.stepFunction == 2   ? a.stepRate
+                                          : a.stepFunction == 0 ? 0x7FFFFFFFu
+                                                                : 0);
     }
     // Textures and samplers: vertex index i at unit i, fragment index i at unit 16 + i.
     auto bindTextures = [](const std::array<Ref<Texture>, kTextureSlots>& textures,

@@ -387,10 +387,13 @@ public:
         m_Wrappers.push_back(std::make_unique<FrameworkClassOf>(c));
         return m_Wrappers.back().get();
     }
+    // The symbol is a function of no arguments answering the device as an untyped object pointer (retained),
+    // the form callers that look symbols up by name call it in.
+    static void* CreateSystemDefaultDeviceSymbol() { return CreateSystemDefaultDevice(); }
     void* Symbol(const std::string& name) override
     {
         if (name == "MTLCreateSystemDefaultDevice")
-            return reinterpret_cast<void*>(&CreateSystemDefaultDevice);
+            return reinterpret_cast<void*>(&CreateSystemDefaultDeviceSymbol);
         return nullptr;
     }
 

@@ -154,8 +154,9 @@ TEST(PlayerOptionsUsage, SaysWhatFramesCountsAndNamesEveryOption)
 {
     const std::string usage = PlayerUsageText();
     EXPECT_NE(usage.find("--frames N        stop after N display refreshes"), std::string::npos);
-    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins",
-                               "--null-gfx", "--gfx-plugin-probe", "--help", "-batchmode", "-force-gfx-mt"})
+    for (const char* option :
+         {"--bundle", "--frames", "--window", "--script", "--check-builtins", "--null-gfx", "--gfx API",
+          "--gfx-plugin-probe", "--help", "-batchmode", "-force-gfx-mt"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
@@ -181,6 +182,38 @@ TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
         EXPECT_EQ(options.nullGfx, c.nullGfx);
         EXPECT_EQ(options.gfxPluginProbe, c.probe);
     }
+}
+
+// --gfx names the device's API; another name is refused with what it takes.
+TEST(PlayerOptionsGraphics, GfxApi)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        PlayerOptionsResult result;
+        PlayerGfxApi api;
+    };
+    const Case cases[] = {{{}, PlayerOptionsResult::kRun, PlayerGfxApi::kGLES},
+                          {{"--gfx", "metal"}, PlayerOptionsResult::kRun, PlayerGfxApi::kMetal},
+                          {{"--gfx=gles"}, PlayerOptionsResult::kRun, PlayerGfxApi::kGLES},
+                          {{"--gfx", "vulkan"}, PlayerOptionsResult::kError, PlayerGfxApi::kGLES},
+                          {{"--gfx"}, PlayerOptionsResult::kError, PlayerGfxApi::kGLES}};
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"torvo_player"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        PlayerOptions options;
+        std::string error;
+        ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error), c.result)
+            << (c.args.empty() ? "" : c.args.back());
+        if (c.result == PlayerOptionsResult::kRun)
+            EXPECT_EQ(options.gfxApi, c.api);
+    }
+    PlayerOptions options;
+    std::string error;
+    const char* vulkan[] = {"torvo_player", "--gfx", "vulkan"};
+    ParsePlayerOptions(3, vulkan, options, error);
+    EXPECT_EQ(error, "--gfx expects gles or metal, got 'vulkan'");
 }
 
 // --last-frame names a file; an empty value is refused.
@@ -299,7 +332,7 @@ TEST(PlayerOptionsJobWorkers, CountsFromZeroToTheQueueCeiling)
 // --platform: the platform code scripts see, 0 to 40; without it the player's own (-1 here).
 TEST(PlayerOptionsPlatform, TakesACodeFromZeroToForty)
 {
-    const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"2", 2}, {"40", 40}, {"41", -2},
+    const std::pair<const char*, int32_t> cases[] = {{"0", 0},   {"2", 2}, {"40", 40}, {"41", -2},
                                                      {"-1", -2}, {"", -2}, {"8x", -2}, {"100", -2}};
     for (const auto& [value, code] : cases)
     {
@@ -313,7 +346,8 @@ TEST(PlayerOptionsPlatform, TakesACodeFromZeroToForty)
             EXPECT_EQ(options.platform, code) << value;
         }
         else
-            EXPECT_EQ(error, std::string("--platform expects a platform code from 0 to 40, got '") + value + "'");
+            EXPECT_EQ(error,
+                      std::string("--platform expects a platform code from 0 to 40, got '") + value + "'");
     }
     PlayerOptions options;
     std::string error;

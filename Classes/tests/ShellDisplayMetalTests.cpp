@@ -1,0 +1,186 @@
+// The shell's Metal display surfaces on the headless back end over the Metal layer: the rebuild makes the
+// buffers a request needs (the engine draws straight into each frame's drawable without a rendering size of
+// its own, into an off-screen target with one), the frame start takes a drawable and the frame end drops it,
+// and present copies an off-screen target over the drawable and shows it on the layer.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Classes/OSVersion.h"
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceMTL.h"
+#include "Classes/TorvoAppController.h"
+#include "Classes/TorvoView.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/metal/GfxDeviceMetal.h"
+#include "engine/gfx/metal/MetalCaps.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/gles/EAGL.h"
+#include "platform/metal/Metal.h"
+
+namespace
+{
+class ShellDisplayMetalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!gles::IsAvailable())
+            GTEST_SKIP() << "not on this machine: no EGL display: " << gles::LastError();
+        m_Opened = true;
+        ak::Application::Shared().ResetForTests();
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        ak::InstallBackend(std::make_unique<ak::HeadlessBackend>());
+        ResetTorvoAppControllerForTests();
+        mtl::InstallMetalFramework();
+        ASSERT_TRUE(InitMetalClasses());
+        mtl::AutoreleasePoolPush();
+        SetPreferredGraphicsAPIOverride(16);
+        m_SavedOS = GetOSVersionFlags();
+        SetOSVersionFlagsForTests(ComputeOSVersionFlags("10.3"));
+        controller = std::make_shared<TorvoAppController>();
+        controller->selectRenderingAPI();
+        ASSERT_EQ(TorvoSelectedRenderingAPI(), apiMetal);
+        TorvoRenderingView::InitializeForAPI(apiMetal);
+        window = std::make_shared<ak::Window>(ak::Rect{ak::Point{}, ak::Size{160, 90}});
+        view = std::make_shared<TorvoView>(ak::Rect{ak::Point{}, ak::Size{160, 90}}, 1.0);
+        window->AddSubview(view);
+        connection = std::make_unique<DisplayConnection>(ak::Screen::Main());
+        connection->createWithWindowAndView(window, view);
+        connection->initRendering();
+    }
+    void TearDown() override
+    {
+        if (!m_Opened)
+            return;
+        connection.reset();
+        view.reset();
+        window.reset();
+        controller.reset();
+        DisplayManager::Destroy();
+        SetPreferredGraphicsAPIOverride(0);
+        SetOSVersionFlagsForTests(m_SavedOS);
+        ResetTorvoAppControllerForTests();
+        mtl::AutoreleasePoolPop();
+        mtl::FlushLayerThread();
+        ak::UninstallAllFrameworks();
+        TorvoRenderingView::InitializeForAPI(apiOpenGLES3);
+        ak::Application::Shared().ResetForTests();
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        ak::RemoveBackend();
+    }
+
+    bool m_Opened = false;
+    OSVersionFlags m_SavedOS;
+    std::shared_ptr<TorvoAppController> controller;
+    std::shared_ptr<ak::Window> window;
+    std::shared_ptr<TorvoView> view;
+    std::unique_ptr<DisplayConnection> connection;
+};
+
+TEST_F(ShellDisplayMetalTest, TheEngineDrawsIntoTheDrawableOrATargetThatPresentCopiesOverIt)
+{
+    TorvoDisplaySurfaceMTL* s = connection->surfaceMTL();
+    ASSERT_NE(s->device, nullptr);
+    ASSERT_TRUE(s->commandQueue);
+    RenderingSurfaceParams p;
+    connection->recreateSurface(p);
+    const SurfaceRebuildSteps steps = connection->lastRebuildSteps();
+    EXPECT_TRUE(steps.system && steps.target && steps.depth && steps.engine);
+    ASSERT_TRUE(s->metalLayer);
+    EXPECT_EQ(s->metalLayer->pixelFormat(), uint32_t(mtl::kPixelFormatBGRA8Unorm));
+    EXPECT_FALSE(s->targetColorRT) << "a target of the system's size";
+    ASSERT_TRUE(s->depthRB);
+    EXPECT_EQ(s->depthRB->width(), 160u);
+    EXPECT_EQ(s->stencilRB.Get(), s->depthRB.Get());
+    EXPECT_NE(s->engineColorBuffer, nullptr);
+    EXPECT_NE(s->engineDepthBuffer, nullptr);
+
+    // A frame: the drawable's texture is what the engine draws into; the frame end lets it go.
+    BeginFrameMTL(s);
+    ASSERT_TRUE(s->drawable);
+    EXPECT_EQ(EngineColorTextureMTL(s), s->drawable->texture());
+    EXPECT_EQ(EngineColorTextureMTL(s)->height(), 90u);
+    EndFrameMTL(s);
+    EXPECT_FALSE(s->drawable);
+    EXPECT_EQ(EngineColorTextureMTL(s), nullptr);
+
+    // A rendering size of its own: the engine draws into the target, which present copies over the
+    // drawable before showing it.
+    p.renderWidth = 80;
+    p.renderHeight = 45;
+    connection->recreateSurface(p);
+    EXPECT_TRUE(connection->lastRebuildSteps().target);
+    ASSERT_TRUE(s->targetColorRT);
+    EXPECT_EQ(s->targetColorRT->width(), 80u);
+    EXPECT_EQ(s->targetColorRT->label(), "targetColorRT");
+    EXPECT_EQ(s->depthRB->width(), 80u);
+    BeginFrameMTL(s);
+    EXPECT_EQ(EngineColorTextureMTL(s), s->targetColorRT.Get());
+    mtl::CommandBuffer* buffer = s->commandQueue->commandBuffer();
+    {
+        // The target red: the drawable shows red after present.
+        mtl::Ref<mtl::RenderPassDescriptor> pass =
+            mtl::Ref<mtl::RenderPassDescriptor>::Adopt(new mtl::RenderPassDescriptor());
+        pass->colorAttachment(0)->setTexture(s->targetColorRT.Get());
+        pass->colorAttachment(0)->setLoadAction(mtl::kLoadActionClear);
+        pass->colorAttachment(0)->setClearColor(mtl::ClearColor{1, 0, 0, 1});
+        pass->colorAttachment(0)->setStoreAction(mtl::kStoreActionStore);
+        buffer->renderCommandEncoderWithDescriptor(pass.Get())->endEncoding();
+    }
+    PreparePresentMTL(s, buffer);
+    PresentSurfaceMTL(s, buffer);
+    EndFrameMTL(s);
+    buffer->commit();
+    mtl::FlushLayerThread();
+    EXPECT_EQ(s->metalLayer->presentedCount(), 1u);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(s->metalLayer->ReadPresentedPixels(rgba, w, h));
+    ASSERT_EQ(w, 160u);
+    EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 0], 255);
+    EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 1], 0);
+
+    // sRGB: the layer and the target take the sRGB format.
+    p.srgb = 1;
+    connection->recreateSurface(p);
+    EXPECT_EQ(s->metalLayer->pixelFormat(), uint32_t(mtl::kPixelFormatBGRA8Unorm_sRGB));
+}
+
+TEST_F(ShellDisplayMetalTest, TheMetalDeviceDrawsIntoTheMainDisplaysDrawableAndPresentsIt)
+{
+    // The main display of the manager on the game view; the device takes its textures and queue.
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    ASSERT_NE(main, nullptr);
+    main->createWithWindowAndView(window, view);
+    main->initRendering();
+    main->recreateSurface(RenderingSurfaceParams());
+    TorvoDisplaySurfaceMTL* s = main->surfaceMTL();
+    ASSERT_TRUE(s->metalLayer);
+    InstallShellDeviceOptionsMetal();
+    InitMetalCaps(GetGraphicsCaps(), *s->device);
+    {
+        auto device = std::make_unique<GfxDeviceMetal>(s->device);
+        device->BeginFrame();
+        ASSERT_TRUE(s->drawable) << "the frame start took no drawable";
+        auto* color = static_cast<RenderSurfaceMetal*>(device->GetBackBufferColorSurface());
+        EXPECT_EQ(color->mainTexture.Get(), s->drawable->texture());
+        EXPECT_EQ(device->BackBufferWidth(), 160);
+        const float green[4] = {0, 1, 0, 1};
+        device->Clear(kGfxClearAll, green, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        EXPECT_FALSE(s->drawable) << "the frame end kept the drawable";
+        mtl::FlushLayerThread();
+        EXPECT_EQ(s->metalLayer->presentedCount(), 1u);
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(s->metalLayer->ReadPresentedPixels(rgba, w, h));
+        EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 1], 255);
+        EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 0], 0);
+    }
+    SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+}
+} // namespace

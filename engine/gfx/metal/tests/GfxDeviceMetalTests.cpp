@@ -1,0 +1,522 @@
+// The Metal device through the engine's device interface: programs read from library source with their
+// constants in std140 blocks, values from a draw's value stream landing in the ring, the default attribute
+// for a channel the mesh lacks, the frame cycle (the shell's surfaces bound once per frame, the first pass of
+// a frame clearing, frame numbers and completions), state setters that reach the encoder only when changed,
+// render textures and read-back.
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/metal/GfxDeviceMetal.h"
+#include "engine/gfx/metal/GpuProgramMetal.h"
+#include "engine/gfx/metal/MetalCaps.h"
+#include "engine/gfx/metal/tests/MetalDeviceTest.h"
+#include "engine/gfx/programs/GpuProgramValueStream.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/GpuProgramParameters.h"
+#include "tools/imagediff/ImageDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace mtl;
+
+namespace
+{
+// A vertex program whose library also holds the fragment function, so that its parameters carry both
+// stages' constants; and the fragment program alone.
+const char kVertexLibrary[] =
+    "#pragma torvo_function xlatMtlMain vertex\n"
+    "layout(std140, binding = 0) uniform VGlobals { mat4 glstate_matrix_mvp; vec4 _Offset; };\n"
+    "layout(location = 0) in vec4 _glesVertex;\n"
+    "layout(location = 2) in vec4 _glesColor;\n"
+    "out vec4 vColor;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * (_glesVertex + _Offset); vColor = _glesColor; }\n"
+    "#pragma torvo_function xlatMtlFragment fragment\n"
+    "precision mediump float;\n"
+    "layout(std140, binding = 16) uniform FGlobals { float _Scale; vec4 _Color; };\n"
+    "in vec4 vColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vColor * _Color * _Scale; }\n";
+const char kFragmentLibrary[] =
+    "#pragma torvo_function xlatMtlMain fragment\n"
+    "precision mediump float;\n"
+    "layout(std140, binding = 16) uniform FGlobals { float _Scale; vec4 _Color; };\n"
+    "in vec4 vColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vColor * _Color * _Scale; }\n";
+
+struct Vertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+};
+
+// The properties a draw's value stream is written from.
+class Values : public ShaderPropertyValueSource
+{
+public:
+    std::map<int32_t, std::vector<float>> values;
+    // Kept as four floats, the size a vector property has.
+    void Set(const char* name, std::vector<float> v)
+    {
+        v.resize(4, 0.0f);
+        values[FastPropertyName(name).index] = std::move(v);
+    }
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
+    {
+        if (kind != kShaderPropFloat && kind != kShaderPropVector)
+            return nullptr;
+        auto it = values.find(name.index);
+        if (it == values.end())
+            return nullptr;
+        count = 1;
+        return it->second.data();
+    }
+};
+
+std::string GoldenFolder()
+{
+    return std::string(TORVO_METAL_TEST_DATA);
+}
+
+void ExpectMatchesGolden(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
+                         double meanTolerance)
+{
+    const std::filesystem::path stored = std::filesystem::path(GoldenFolder()) / name;
+    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual));
+        return;
+    }
+    imagediff::Image expected;
+    std::string error;
+    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
+    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    if (have && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute("metal-golden-failures");
+    std::filesystem::create_directories(folder);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
+    if (have && d.sameSize)
+        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
+    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
+                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+}
+
+struct Frames
+{
+    int32_t starts = 0, ends = 0, presents = 0, sunk = 0;
+    imagediff::Image last;
+};
+Frames g_Frames;
+} // namespace
+
+class GfxDeviceMetalTest : public test::MetalDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        test::MetalDeviceTest::SetUp();
+        if (!Opened() || HasFatalFailure())
+            return;
+        g_Frames = Frames();
+        // Parameters are named through the property-name registry.
+        m_StartedNames = !ShaderLab::ArePropertyNamesInitialized();
+        ShaderLab::InitializePropertyNames();
+        GfxDeviceMetalOptions options;
+        options.backBufferSize = [](int32_t* w, int32_t* h) { *w = 32, *h = 32; };
+        options.startFrameRendering = [] { ++g_Frames.starts; };
+        options.endFrameRendering = [] { ++g_Frames.ends; };
+        options.present = [](CommandBuffer*) { ++g_Frames.presents; };
+        options.presentedFrame = [](const uint8_t* rgba, int32_t w, int32_t h, void*)
+        {
+            ++g_Frames.sunk;
+            g_Frames.last.width = w;
+            g_Frames.last.height = h;
+            g_Frames.last.rgba.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+        };
+        SetGfxDeviceMetalOptions(options);
+        InitMetalCaps(GetGraphicsCaps(), *m_Device);
+        m_Gfx = std::make_unique<GfxDeviceMetal>(m_Device.Get());
+        m_VertexParams = std::make_unique<GpuProgramParameters>();
+        m_FragmentParams = std::make_unique<GpuProgramParameters>();
+        m_Vertex.reset(CreateGpuProgramMetal(m_Device.Get(), 23, kVertexLibrary, std::strlen(kVertexLibrary),
+                                             m_VertexParams.get()));
+        m_Fragment.reset(CreateGpuProgramMetal(m_Device.Get(), 24, kFragmentLibrary,
+                                               std::strlen(kFragmentLibrary), m_FragmentParams.get()));
+        m_VertexParams->MakeReady();
+        m_FragmentParams->MakeReady();
+        GfxDeviceMetal& d = *m_Gfx;
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        d.SetRasterState(d.CreateRasterState(noCull));
+        d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
+        d.SetBlendState(d.CreateBlendState(GfxBlendState()));
+    }
+    void TearDown() override
+    {
+        for (VertexBuffer* b : m_Buffers)
+            m_Gfx->DeleteBuffer(b);
+        m_Vertex.reset();
+        m_Fragment.reset();
+        m_Gfx.reset();
+        SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+        test::MetalDeviceTest::TearDown();
+        if (m_StartedNames)
+            ShaderLab::CleanupPropertyNames();
+    }
+
+    VertexBuffer* MakeTriangle(const std::vector<Vertex>& vertices)
+    {
+        VertexBuffer* vb = m_Gfx->CreateVertexBuffer();
+        m_Gfx->UpdateBuffer(vb, 0, 0, vertices.size() * sizeof(Vertex), vertices.data(), 0);
+        m_Buffers.push_back(vb);
+        return vb;
+    }
+    // Sets both programs and hands the device the value stream of `values`.
+    void SetPrograms(const Values& values)
+    {
+        GpuProgram* programs[kShaderStageCount] = {m_Vertex.get(), m_Fragment.get()};
+        const GpuProgramParameters* params[kShaderStageCount] = {m_VertexParams.get(),
+                                                                 m_FragmentParams.get()};
+        m_Gfx->SetShadersThreadable(programs, params);
+        std::vector<uint32_t> stream(m_VertexParams->GetStreamSize() / 4 + 4);
+        ASSERT_NE(m_VertexParams->WriteValueStream(values, reinterpret_cast<uint8_t*>(stream.data()),
+                                                   stream.size() * 4),
+                  0u);
+        m_Gfx->ApplyProgramValues(reinterpret_cast<const uint8_t*>(stream.data()));
+    }
+    void Draw(VertexBuffer* vb, bool withColor, uint32_t vertexCount = 3)
+    {
+        VertexChannelsLayout layout;
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        if (withColor)
+            layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+        VertexStreamSource stream;
+        stream.buffer = vb;
+        stream.stride = sizeof(Vertex);
+        DrawRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = vertexCount;
+        m_Gfx->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Gfx->GetVertexDeclaration(layout),
+                           ShaderChannelsRecord());
+    }
+    imagediff::Image ReadBack()
+    {
+        imagediff::Image image;
+        image.width = image.height = 32;
+        image.rgba.resize(32 * 32 * 4);
+        EXPECT_TRUE(m_Gfx->ReadbackImage(0, 0, 32, 32, image.rgba.data()));
+        // Bottom row first from the device; the image wants the top first.
+        for (int32_t y = 0; y < 16; ++y)
+            std::swap_ranges(image.rgba.begin() + y * 128, image.rgba.begin() + (y + 1) * 128,
+                             image.rgba.begin() + (31 - y) * 128);
+        return image;
+    }
+    static const uint8_t* Pixel(const imagediff::Image& image, int32_t x, int32_t yFromTop)
+    {
+        return image.rgba.data() + (size_t(yFromTop) * size_t(image.width) + size_t(x)) * 4;
+    }
+
+    std::unique_ptr<GfxDeviceMetal> m_Gfx;
+    std::unique_ptr<GpuProgramParameters> m_VertexParams, m_FragmentParams;
+    std::unique_ptr<GpuProgramMetal> m_Vertex, m_Fragment;
+    std::vector<VertexBuffer*> m_Buffers;
+    bool m_StartedNames = false;
+};
+
+TEST_F(GfxDeviceMetalTest, ProgramLayoutsListBothStagesConstantsInStd140)
+{
+    ASSERT_TRUE(m_Vertex->IsSupported());
+    ASSERT_TRUE(m_Fragment->IsSupported());
+    // The vertex program: its own block (the MVP is a built-in, not a parameter), then the fragment's.
+    EXPECT_EQ(m_Vertex->Layout().attributeMask, (1u << 0) | (1u << 2));
+    const auto& buffers = m_VertexParams->GetConstantBuffers();
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_EQ(buffers[0].size, 80);
+    EXPECT_EQ(buffers[1].size, 32);
+    EXPECT_EQ(m_Vertex->StageOfConstantBuffer(1), 1);
+    EXPECT_EQ(m_Vertex->StageOfConstantBuffer(2), 2);
+    EXPECT_EQ(m_Vertex->Layout().BlockOfStage(1)->builtinOffsets[0], 0);
+    struct Case
+    {
+        const char* name;
+        int32_t offset, dimension, list;
+    };
+    const Case cases[] = {{"_Offset", 64, 4, 1}, {"_Scale", 0, 1, 2}, {"_Color", 16, 4, 2}};
+    for (const Case& c : cases)
+    {
+        const auto& values = m_VertexParams->GetValueParams();
+        auto it = std::find_if(values.begin(), values.end(),
+                               [&](const auto& v) { return v.name == FastPropertyName(c.name); });
+        ASSERT_NE(it, values.end()) << c.name;
+        EXPECT_EQ(it->index, c.offset) << c.name;
+        EXPECT_EQ(it->dimension, c.dimension) << c.name;
+        EXPECT_EQ(it->constantBuffer, c.list) << c.name;
+    }
+    // A block member the reader cannot place makes the program unsupported.
+    const char bad[] = "#pragma torvo_function xlatMtlMain vertex\n"
+                       "layout(std140, binding = 0) uniform V { dmat2 m; };\n"
+                       "void main() { gl_Position = vec4(0.0); }\n";
+    std::unique_ptr<GpuProgramMetal> broken(CreateGpuProgramMetal(m_Device.Get(), 23, bad, std::strlen(bad)));
+    EXPECT_FALSE(broken->IsSupported());
+}
+
+TEST_F(GfxDeviceMetalTest, DrawsWithStreamValuesAndTheDefaultColour)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    const float blue[4] = {0, 0, 1, 1};
+    d.Clear(kGfxClearAll, blue, 1.0f, 0);
+    // A white triangle in the upper left, tinted red; the same shape without a colour channel (the
+    // default attribute's 1, 1, 1, 1), moved to the lower right and tinted green at half scale.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    VertexBuffer* tri = MakeTriangle({{-1, 0, 0, {white[0], white[1], white[2], white[3]}},
+                                      {0, 1, 0, {255, 255, 255, 255}},
+                                      {-1, 1, 0, {255, 255, 255, 255}}});
+    Values red;
+    red.Set("_Color", {1, 0, 0, 1});
+    red.Set("_Scale", {1});
+    red.Set("_Offset", {0, 0, 0, 0});
+    SetPrograms(red);
+    Draw(tri, true);
+    Values green;
+    green.Set("_Color", {0, 1, 0, 1});
+    green.Set("_Scale", {0.5f});
+    green.Set("_Offset", {1, -1, 0, 0});
+    SetPrograms(green);
+    Draw(tri, false);
+    EXPECT_EQ(d.GetFrameStats().GetDrawCounters().calls, 2);
+    EXPECT_EQ(d.PipelineStateCount(), 2u); // with and without the colour channel
+    const imagediff::Image image = ReadBack();
+    EXPECT_EQ(Pixel(image, 2, 2)[0], 255);
+    EXPECT_EQ(Pixel(image, 2, 2)[2], 0);
+    EXPECT_NEAR(Pixel(image, 18, 18)[1], 128, 2);
+    EXPECT_NEAR(Pixel(image, 20, 17)[1], 128, 2);
+    EXPECT_EQ(Pixel(image, 29, 2)[2], 255);
+    ExpectMatchesGolden(image, "GfxDeviceMetalDraw.png", 2, 0.1);
+    d.EndFrame();
+    d.PresentFrame();
+}
+
+TEST_F(GfxDeviceMetalTest, FramesBindTheShellOnceCommitAndClearFirst)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    const uint32_t first = GetMetalFrameNumber();
+    d.BeginFrame();
+    d.BeginFrame(); // the same frame: the shell's surfaces are not asked again
+    EXPECT_EQ(g_Frames.starts, 1);
+    EXPECT_EQ(d.LastFrameSeen(), first);
+    const float red[4] = {1, 0, 0, 1};
+    d.Clear(kGfxClearAll, red, 1.0f, 0);
+    d.EndFrame();
+    d.PresentFrame();
+    EXPECT_EQ(GetMetalFrameNumber(), first + 1);
+    EXPECT_EQ(g_Frames.presents, 1);
+    EXPECT_EQ(g_Frames.ends, 1);
+    ASSERT_EQ(g_Frames.sunk, 1);
+    EXPECT_EQ(Pixel(g_Frames.last, 16, 16)[0], 255);
+    FlushLayerThread();
+    EXPECT_GE(GetMetalCompletedFrameNumber(), first);
+
+    // The next frame's first pass, opened by a draw without a clear, clears the back buffer.
+    d.BeginFrame();
+    EXPECT_EQ(g_Frames.starts, 2);
+    VertexBuffer* tri = MakeTriangle({{-1, -1, 0, {255, 255, 255, 255}},
+                                      {-0.5f, -1, 0, {255, 255, 255, 255}},
+                                      {-1, -0.5f, 0, {255, 255, 255, 255}}});
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    SetPrograms(white);
+    Draw(tri, true);
+    d.EndFrame();
+    d.PresentFrame();
+    ASSERT_EQ(g_Frames.sunk, 2);
+    const uint8_t* centre = Pixel(g_Frames.last, 16, 16);
+    EXPECT_EQ(centre[0], 0) << "the red of the last frame is left";
+    EXPECT_EQ(Pixel(g_Frames.last, 1, 30)[1], 255) << "the triangle in the lower left is missing";
+}
+
+TEST_F(GfxDeviceMetalTest, StateReachesTheEncoderOnlyWhenItChanged)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    VertexBuffer* tri = MakeTriangle({{-1, -1, 0, {255, 255, 255, 255}},
+                                      {1, -1, 0, {255, 255, 255, 255}},
+                                      {-1, 1, 0, {255, 255, 255, 255}}});
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    SetPrograms(white);
+    Draw(tri, true);
+    GfxRasterState cullFront;
+    cullFront.cullMode = 1;
+    const DeviceRasterState* front = d.CreateRasterState(cullFront);
+    const DeviceStencilState* stencil = d.CreateStencilState(GfxStencilState());
+    d.SetStencilState(stencil, 3);
+    struct Case
+    {
+        const char* name;
+        void (*change)(GfxDeviceMetal& d, const DeviceRasterState* front, const DeviceStencilState* stencil);
+        std::vector<std::string> sent;    // selectors the next draw sends
+        std::vector<std::string> notSent; // and those it does not
+    };
+    const Case cases[] = {
+        {"first stencil reference",
+         [](GfxDeviceMetal&, const DeviceRasterState*, const DeviceStencilState*) {},
+         {"setStencilReferenceValue:"},
+         {"setRenderPipelineState:", "setCullMode:"}},
+        {"nothing changed",
+         [](GfxDeviceMetal&, const DeviceRasterState*, const DeviceStencilState*) {},
+         {},
+         {"setRenderPipelineState:", "setCullMode:", "setStencilReferenceValue:", "setTriangleFillMode:"}},
+        {"the same stencil state and reference",
+         [](GfxDeviceMetal& g, const DeviceRasterState*, const DeviceStencilState* s)
+         { g.SetStencilState(s, 3); },
+         {},
+         {"setStencilReferenceValue:"}},
+        {"another reference",
+         [](GfxDeviceMetal& g, const DeviceRasterState*, const DeviceStencilState* s)
+         { g.SetStencilState(s, 4); },
+         {"setStencilReferenceValue:"},
+         {"setCullMode:"}},
+        {"wireframe",
+         [](GfxDeviceMetal& g, const DeviceRasterState*, const DeviceStencilState*) { g.SetWireframe(true); },
+         {"setTriangleFillMode:", "setCullMode:"},
+         {"setStencilReferenceValue:"}},
+        {"a raster state",
+         [](GfxDeviceMetal& g, const DeviceRasterState* r, const DeviceStencilState*)
+         { g.SetRasterState(r); },
+         {"setCullMode:", "setFrontFacingWinding:", "setDepthBias:slopeScale:clamp:"},
+         {}},
+        {"a blend state (a new pipeline)",
+         [](GfxDeviceMetal& g, const DeviceRasterState*, const DeviceStencilState*) {
+             g.SetBlendState(g.CreateBlendState(GfxBlendState{7, 1, 0, 1, 0, 0, 0, 0}));
+         },
+         {"setRenderPipelineState:"},
+         {"setCullMode:"}},
+        {"invalidated",
+         [](GfxDeviceMetal& g, const DeviceRasterState*, const DeviceStencilState*) { g.InvalidateState(); },
+         {"setRenderPipelineState:", "setCullMode:", "setStencilReferenceValue:"},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        c.change(d, front, stencil);
+        SetCallLogEnabled(true);
+        Draw(tri, true);
+        SetCallLogEnabled(false);
+        const std::vector<std::string> log = TakeCallLog();
+        auto sent = [&](const std::string& selector)
+        {
+            return std::any_of(log.begin(), log.end(),
+                               [&](const std::string& line)
+                               { return line == "MTLRenderCommandEncoder " + selector; });
+        };
+        for (const std::string& s : c.sent)
+            EXPECT_TRUE(sent(s)) << c.name << ": " << s << " not sent";
+        for (const std::string& s : c.notSent)
+            EXPECT_FALSE(sent(s)) << c.name << ": " << s << " sent";
+    }
+    d.EndFrame();
+    d.PresentFrame();
+}
+
+TEST_F(GfxDeviceMetalTest, RenderTexturesTexturesAndReadBack)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    // A 16 x 16 target cleared green, read back; then the back buffer again, still blue where cleared.
+    const float blue[4] = {0, 0, 1, 1};
+    d.Clear(kGfxClearAll, blue, 1.0f, 0);
+    const TextureID id = d.CreateTextureID();
+    RenderSurface* color = d.CreateRenderColorSurface(id, 16, 16, 1, 1, 2, 0, 0);
+    RenderSurface* depth = d.CreateRenderDepthSurface(TextureID(), 16, 16, 1, 2, 2, 0);
+    ASSERT_EQ(color->flags & kSurfaceCreateFailed, 0u);
+    ASSERT_EQ(depth->flags & kSurfaceCreateFailed, 0u);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    d.SetRenderTargets(setup);
+    EXPECT_EQ(d.GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(d.GetCurrentTargetWidth(), 16);
+    const float green[4] = {0, 1, 0, 1};
+    d.Clear(kGfxClearAll, green, 1.0f, 0);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    ASSERT_TRUE(d.ReadbackImage(0, 0, 16, 16, pixels.data()));
+    EXPECT_EQ(pixels[1], 255);
+    EXPECT_EQ(pixels[2], 0);
+    EXPECT_NE(d.GetMetalTexture(id), nullptr) << "the render texture is not sampled by its ID";
+    // A region outside the target reads nothing.
+    EXPECT_FALSE(d.ReadbackImage(8, 8, 16, 16, pixels.data()));
+
+    RenderTargetSetup back;
+    back.color[0] = d.GetBackBufferColorSurface();
+    back.depth = d.GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    d.SetRenderTargets(back);
+    std::vector<uint8_t> backPixels(32 * 32 * 4);
+    ASSERT_TRUE(d.ReadbackImage(0, 0, 32, 32, backPixels.data()));
+    EXPECT_EQ(backPixels[2], 255);
+    d.DestroyRenderSurface(color);
+    d.DestroyRenderSurface(depth);
+    EXPECT_EQ(d.GetMetalTexture(id), nullptr);
+
+    // A 2 x 2 RGB24 texture uploads as RGBA; deleting it forgets it.
+    const TextureID texture = d.CreateTextureID();
+    const uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    d.UploadTexture2D(texture, 2, rgb, sizeof(rgb), 2, 2, 3, 1, 0, 0, 0);
+    Texture* t = d.GetMetalTexture(texture);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixelFormat(), uint32_t(kPixelFormatRGBA8Unorm));
+    uint8_t texel[16] = {};
+    Region region;
+    region.size = Size{2, 2, 1};
+    ASSERT_TRUE(t->getBytes(texel, 8, region, 0));
+    EXPECT_EQ(texel[4 + 1], 255);
+    EXPECT_EQ(texel[4 + 3], 255);
+    d.DeleteTexture(texture);
+    EXPECT_EQ(d.GetMetalTexture(texture), nullptr);
+    d.EndFrame();
+    d.PresentFrame();
+}
+
+TEST_F(GfxDeviceMetalTest, PlugInsFindTheMetalFunctionsByTheirIdentifier)
+{
+    InitializePluginInterfaces();
+    RegisterMetalPluginInterface();
+    const auto* table = static_cast<const MetalPluginInterface*>(
+        GetPluginInterfaces()->GetInterface(kMetalPluginInterfaceGUID));
+    ASSERT_NE(table, nullptr);
+    SetGfxDevice(m_Gfx.get());
+    EXPECT_EQ(table->GetMetalDevice(), m_Device.Get());
+    EXPECT_NE(table->GetMetalBundle(), nullptr);
+    m_Gfx->BeginFrame();
+    EXPECT_EQ(table->GetCurrentCommandBuffer(), m_Gfx->CommandContext().GetCurrentCommandBuffer());
+    const float black[4] = {0, 0, 0, 1};
+    m_Gfx->Clear(kGfxClearAll, black, 1.0f, 0);
+    ASSERT_NE(table->GetCurrentCommandEncoder(), nullptr);
+    EXPECT_EQ(table->EndCurrentCommandEncoder(), nullptr);
+    EXPECT_EQ(table->GetCurrentCommandEncoder(), nullptr) << "the pass is still open";
+    RenderSurface* back = m_Gfx->GetBackBufferColorSurface();
+    RenderSurface* depth = m_Gfx->GetBackBufferDepthSurface();
+    EXPECT_EQ(table->GetTextureFromRenderSurface(back),
+              static_cast<RenderSurfaceMetal*>(back)->mainTexture.Get());
+    // The depth record's stencil texture is its auxiliary one: answered for the back buffer only.
+    EXPECT_NE(table->GetResolvedBackBufferTexture(depth), nullptr);
+    EXPECT_EQ(table->GetAuxiliaryTextureFromRenderSurface(depth), nullptr);
+    m_Gfx->EndFrame();
+    m_Gfx->PresentFrame();
+    SetGfxDevice(nullptr);
+    CleanupPluginInterfaces();
+}
