@@ -5,8 +5,6 @@
 // 1.5 times the reference.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
+#include "bench/DigestedCipherFile.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
@@ -84,19 +83,7 @@ std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned c
     // The table's writer ends the document at its root's end tag, pugixml with a line break after it.
     if (!w.out.empty() && w.out.back() == '\n')
         w.out.pop_back();
-    std::vector<unsigned char> cipher(w.out.size() + 32);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n1 = 0, n2 = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
-    EVP_EncryptUpdate(ctx, cipher.data(), &n1, reinterpret_cast<const unsigned char*>(w.out.data()),
-                      static_cast<int>(w.out.size()));
-    EVP_EncryptFinal_ex(ctx, cipher.data() + n1, &n2);
-    EVP_CIPHER_CTX_free(ctx);
-    cipher.resize(n1 + n2);
-    std::vector<unsigned char> file(20 + cipher.size());
-    SHA1(cipher.data(), cipher.size(), file.data());
-    std::copy(cipher.begin(), cipher.end(), file.begin() + 20);
-    return file;
+    return DigestedCipherFile(w.out, key, iv);
 }
 
 void WriteFile(const std::vector<unsigned char>& bytes)

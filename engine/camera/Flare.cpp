@@ -1,5 +1,6 @@
 #include "engine/camera/Flare.h"
 
+#include "engine/camera/StoredFields.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 
@@ -13,20 +14,6 @@ struct StoredFlareTexture
     static const char* GetTypeString() { return "PPtr<Texture>"; }
     static constexpr bool MightContainPPtr() { return true; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { ref.Transfer(transfer); }
-};
-
-struct StoredElementColor
-{
-    ColorRGBAf& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(color.r, "r");
-        transfer.Transfer(color.g, "g");
-        transfer.Transfer(color.b, "b");
-        transfer.Transfer(color.a, "a");
-    }
 };
 } // namespace
 
@@ -42,7 +29,7 @@ template <> struct SerializeTraits<FlareElement>
         transfer.Transfer(data.m_ImageIndex, "m_ImageIndex");
         transfer.Transfer(data.m_Position, "m_Position");
         transfer.Transfer(data.m_Size, "m_Size");
-        StoredElementColor color{data.m_Color};
+        StoredColor color{data.m_Color};
         transfer.Transfer(color, "m_Color");
         transfer.Transfer(data.m_UseLightColor, "m_UseLightColor");
         transfer.Transfer(data.m_Rotate, "m_Rotate");
