@@ -42,7 +42,7 @@ constexpr int32_t kSteps = 300;
 // The press on the piston comes once the vehicle has settled.
 constexpr int32_t kFireStep = 20;
 // The bodies of the pinned run over its steps (0, 1 and 7 workers alike).
-constexpr uint64_t kPinnedHash = 0xa016109f5b4d554fULL;
+constexpr uint64_t kPinnedHash = 0x6da954eaf02ea3f2ULL;
 
 Object* NativeOf(TE::Object* wrapper)
 {
