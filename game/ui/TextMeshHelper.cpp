@@ -10,6 +10,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/LocalizedFormatText.h"
 #include "game/ui/ObjectChecks.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -416,6 +417,7 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
 
 void TextLocalization::RegisterClass(rt::Image* image)
 {
+    RegisterLocalizedFormatClasses(image);
     using T = TextLocalization;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t F = rt::FieldAttr::Private;

@@ -16,6 +16,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/LocalizedFormatText.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -356,5 +357,93 @@ TEST(LanguageTexts, TheLanguageThenTheDefaultThenTheFirstRecord)
     EXPECT_EQ(U(LanguageText::GetText(make({{"en", "Hi"}, {"fr", "Salut"}}), S("fr"))), "Salut");
     EXPECT_EQ(U(LanguageText::GetText(make({{"fr", "Salut"}, {"en", "Hi"}}), S("ja"))), "Hi");
     EXPECT_EQ(U(LanguageText::GetText(make({{"fr", "Salut"}, {"de", "Hallo"}}), S("ja"))), "Salut");
+}
+
+TEST(LinearCurves, InterpolatesBetweenNeighboursAndHoldsTheEnds)
+{
+    const struct
+    {
+        std::vector<TE::Vector2> points;
+        float x, y;
+    } cases[] = {
+        {{{0, 0}, {10, 100}}, -5, 0},
+        {{{0, 0}, {10, 100}}, 5, 50},
+        {{{0, 0}, {10, 100}}, 10, 100},
+        {{{0, 0}, {10, 100}}, 20, 100},
+        {{{0, 1}, {2, 3}, {4, -1}}, 3, 1},
+        {{{3, 7}}, 3, 0},
+        {{}, 1, 0},
+        {{{1, 4}, {1, 9}}, 1, 4} /* equal x: the first y */,
+        {{{0, 0}, {5, 10}, {2, 4}}, 4, 4} /* past the last point's x: its y */,
+    };
+    for (const auto& c : cases)
+    {
+        auto* curve = rt::NewObject<LinearCurve>();
+        for (TE::Vector2 p : c.points)
+            curve->AddPoint(p.x, p.y);
+        EXPECT_FLOAT_EQ(curve->Evaluate(c.x), c.y) << c.points.size() << " points at " << c.x;
+    }
+}
+
+TEST(IntFlagPairs, TravelTheBusUnchangedAndReadBackFromTheNativeForm)
+{
+    static std::vector<std::pair<int32_t, bool>> received;
+    struct Probe : rt::Object
+    {
+        void On(IntFlagPair p) { received.push_back({p.m_value, p.m_flag}); }
+    };
+    static const bool registered = []
+    {
+        rt::ClassBuilder<Probe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "IntFlagProbe")
+            .method<&Probe::On>("On");
+        return true;
+    }();
+    (void)registered;
+    received.clear();
+    auto* probe = rt::NewObject<Probe>();
+    EventManager::AddListener<IntFlagPair>(EventManager::Handler<IntFlagPair, &Probe::On>(probe));
+    EventManager::Send<IntFlagPair>(IntFlagPair{31, false});
+    EventManager::RemoveListener<IntFlagPair>(EventManager::Handler<IntFlagPair, &Probe::On>(probe));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (std::pair<int32_t, bool>{31, false}));
+    const IntFlagPair back = game::FromNative(game::NativeIntFlagPair{5, 2});
+    EXPECT_EQ(back.m_value, 5);
+    EXPECT_TRUE(back.m_flag);
+    EXPECT_EQ(game::ToNative(IntFlagPair{7, true}).flag, 1);
+}
+
+struct ValueProbe : rt::Object
+{
+    rt::String* Value() { return rt::StringNew("42"); }
+};
+
+TEST_F(Localization, AFormatTextFillsTheLocalisedFormatAndFollowsTheLanguage)
+{
+    g_table = R"(<localization><languages><en/><fr/></languages>
+      <entry><key>score</key><en>{0} points</en><fr size="2">{0} pts</fr></entry></localization>)";
+    static const bool registered = []
+    {
+        rt::ClassBuilder<ValueProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ValueProbe")
+            .method<&ValueProbe::Value>("Value");
+        return true;
+    }();
+    (void)registered;
+    LocalizationManager* manager = Start(10);
+    TE::TextMesh* mesh = Mesh("score", 0.5f);
+    auto* text = rt::NewObject<LocalizedFormatText>(mesh);
+    EXPECT_EQ(Of(mesh).text, "score") << "no provider: the key stays";
+    text->set_ValueProvider(
+        rt::NewDelegate<FormatValueProvider, &ValueProbe::Value>(rt::NewObject<ValueProbe>()));
+    EXPECT_EQ(Of(mesh).text, "score") << "setting the provider alone does not refresh";
+    text->UpdateText();
+    EXPECT_EQ(Of(mesh).text, "42 points");
+    g_systemLanguage = 14;
+    manager->OnApplicationPause(false);
+    EXPECT_EQ(Of(mesh).text, "42 pts");
+    EXPECT_FLOAT_EQ(Of(mesh).size, 1.0f) << "the factor times the size at creation";
+    text->Dispose();
+    g_systemLanguage = 10;
+    manager->OnApplicationPause(false);
+    EXPECT_EQ(Of(mesh).text, "42 pts") << "a disposed text follows no more";
 }
 } // namespace localization_tests
