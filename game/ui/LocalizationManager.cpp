@@ -204,10 +204,17 @@ LocalizationEntry* LocalizationManager::ReadEntry(rt::XmlElement* element)
 
 void LocalizationManager::LoadLanguage(rt::String* language)
 {
-    const bool firstLoad = m_defaultEntries == nullptr;
-    if (firstLoad)
+    if (m_defaultEntries == nullptr)
         m_defaultEntries = rt::NewObject<rt::Dictionary<rt::String*, LocalizationEntry*>>();
-    rt::XmlDocument* document = LoadTextDocument();
+    LoadLanguageFrom(LoadTextDocument(), language);
+}
+
+void LocalizationManager::LoadLanguageFrom(rt::XmlDocument* document, rt::String* language)
+{
+    // The first load fills the default table as well.
+    const bool firstLoad = m_defaultEntries == nullptr || m_defaultEntries->get_Count() == 0;
+    if (m_defaultEntries == nullptr)
+        m_defaultEntries = rt::NewObject<rt::Dictionary<rt::String*, LocalizationEntry*>>();
     rt::XmlElement* root = document->get_DocumentElement();
     if (root == nullptr || !Is(root->get_Name(), game::kTableRootElement))
         rt::RaiseFormatException("the language table's root is not <%s>", game::kTableRootElement);

@@ -104,6 +104,8 @@ struct LocalizationManager : Singleton<LocalizationManager>
     static rt::XmlDocument* LoadTextDocument();
     // Fills the current table (and, on the first load, the default table) and the fonts from the table.
     void LoadLanguage(rt::String* language);
+    // The same from a language table already read.
+    void LoadLanguageFrom(rt::XmlDocument* document, rt::String* language);
     // Loads the named font as the language font; true without loading for the no-font name.
     bool LoadLanguageFont(rt::String* fontName);
     // An entry from a language element: its text and its two scales.

@@ -3,6 +3,7 @@
 // is no JSON object going on to the local copies; and the game configuration read from what it delivers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -303,5 +304,29 @@ TEST_F(ConfigurationTest, TheRemoteTextIsNoObjectTheAssetsFailAndTheBuiltInCopyL
     EXPECT_EQ(table->get_Count(), 4);
     configuration->OnDestroy();
     EXPECT_EQ(g_ready, 1);
+}
+
+// Seeds of the data-file fuzz target: a configuration file written with the save cipher and its damaged
+// copies (a flipped digest byte, a flipped cipher byte, cut to 19 bytes), written into
+// TORVO_WRITE_GAME_DATA_FILE_CORPUS when it names a folder (otherwise only read back here).
+TEST_F(DataFileLoader, Corpus)
+{
+    const std::vector<uint8_t> good =
+        Encipher(R"({"shop":{"price":"1,5","count":"12"},"daily":{"window_seconds":"60"}})",
+                 GameConfiguration::kPassPhrase);
+    std::vector<std::vector<uint8_t>> files = {good, good, good, good};
+    files[1][3] ^= 0x40;
+    files[2][25] ^= 0x01;
+    files[3].resize(19);
+    auto* reader = rt::NewObject<EncryptedTextFileReader>(S(GameConfiguration::kPassPhrase));
+    const char* folder = std::getenv("TORVO_WRITE_GAME_DATA_FILE_CORPUS");
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const fs::path path = m_dir / ("data-" + std::to_string(i) + ".dat");
+        Write(path, files[i]);
+        EXPECT_EQ(rt::StringLength(reader->ReadText(S(path.string()))) > 0, i == 0) << i;
+        if (folder != nullptr && *folder)
+            Write(fs::path(folder) / ("data-" + std::to_string(i) + ".dat"), files[i]);
+    }
 }
 } // namespace configuration_tests

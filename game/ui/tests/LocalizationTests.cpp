@@ -4,6 +4,9 @@
 // tags, breaks every n characters, per-language text records, the formatted label).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "game/ui/LocalizedFormatText.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Xml.h"
 
 namespace localization_tests
 {
@@ -445,5 +449,62 @@ TEST_F(Localization, AFormatTextFillsTheLocalisedFormatAndFollowsTheLanguage)
     g_systemLanguage = 10;
     manager->OnApplicationPause(false);
     EXPECT_EQ(Of(mesh).text, "42 pts") << "a disposed text follows no more";
+}
+
+// Seeds of the language-table fuzz target, written by the class library's XML writer into
+// TORVO_WRITE_GAME_LOCALIZATION_CORPUS when it names a folder (otherwise only read back here).
+TEST_F(Localization, Corpus)
+{
+    struct Entry
+    {
+        const char* key;
+        std::vector<std::pair<const char*, const char*>> texts; // language, text
+        const char* size;
+    };
+    const std::vector<std::vector<Entry>> tables = {
+        {{"title", {{"en", "Notice"}, {"fr", "Avis"}, {"ja", "お知らせ"}}, "1.5"},
+         {"ok", {{"en", "OK"}}, nullptr}},
+        {{"a", {{"en", "A"}, {"fr", ""}}, nullptr}, {"a", {{"en", "again"}}, "0.5"}},
+        {{"icon", {{"en", "Pay 5 coin"}, {"fr", "Payer 5 coin"}}, "2"}},
+    };
+    const char* folder = std::getenv("TORVO_WRITE_GAME_LOCALIZATION_CORPUS");
+    int index = 0;
+    for (const auto& table : tables)
+    {
+        rt::XmlWriter* writer = rt::XmlWriter::Create();
+        writer->WriteStartDocument();
+        writer->WriteStartElement(S("localization"));
+        writer->WriteStartElement(S("languages"));
+        for (const char* code : {"en", "fr", "ja"})
+        {
+            writer->WriteStartElement(S(code));
+            writer->WriteElementString(S("font"), S("none"));
+            writer->WriteEndElement();
+        }
+        writer->WriteEndElement();
+        for (const Entry& entry : table)
+        {
+            writer->WriteStartElement(S("entry"));
+            writer->WriteElementString(S("key"), S(entry.key));
+            for (const auto& [language, text] : entry.texts)
+            {
+                writer->WriteStartElement(S(language));
+                if (entry.size != nullptr)
+                    writer->WriteAttributeString(S("size"), S(entry.size));
+                writer->WriteString(S(text));
+                writer->WriteEndElement();
+            }
+            writer->WriteEndElement();
+        }
+        writer->WriteEndDocument();
+        const std::string xml = U(writer->ToString());
+        g_table = xml;
+        LocalizationManager* manager = Start(14);
+        EXPECT_GT(manager->m_currentEntries->get_Count(), 0) << xml;
+        if (folder != nullptr && *folder)
+            std::ofstream(std::filesystem::path(folder) / ("table-" + std::to_string(index++) + ".xml"),
+                          std::ios::binary)
+                << xml;
+    }
 }
 } // namespace localization_tests
