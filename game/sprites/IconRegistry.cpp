@@ -59,7 +59,7 @@ void IconRegistry::RegisterClass(rt::Image* image)
     using R = IconRegistry;
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "IconRegistry",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_icons", &R::m_icons, rt::FieldAttr::Private)
+        .field("m_icons", &R::m_icons, rt::FieldAttr::Public)
         .field("m_keywords", &R::m_keywords, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .staticField("s_instance", &R::s_instance, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()

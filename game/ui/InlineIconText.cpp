@@ -169,7 +169,7 @@ void RegisterInlineIconClasses(rt::Image* image)
     using T = TextShaderOverride;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TextShaderOverride",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_shader", &T::m_shader, P)
+        .field("m_shader", &T::m_shader, rt::FieldAttr::Public)
         .field("m_renderer", &T::m_renderer, P | rt::FieldAttr::NotSerialized)
         .field("m_color", &T::m_color, P | rt::FieldAttr::NotSerialized)
         .constructor<&T::Ctor>()

@@ -391,8 +391,8 @@ void LocalizationManager::RegisterClass(rt::Image* image)
     using W = LanguageObjectSwap;
     rt::ClassBuilder<W, TE::MonoBehaviour>(image, game::kGameNamespace, "LanguageObjectSwap",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_chinesePrefab", &W::m_chinesePrefab, P)
-        .field("m_otherPrefab", &W::m_otherPrefab, P)
+        .field("m_chinesePrefab", &W::m_chinesePrefab, rt::FieldAttr::Public)
+        .field("m_otherPrefab", &W::m_otherPrefab, rt::FieldAttr::Public)
         .field("m_swapped", &W::m_swapped, P | rt::FieldAttr::NotSerialized)
         .constructor<&W::Ctor>()
         .method<&W::Awake>("Awake")

@@ -169,11 +169,13 @@ std::u16string TextLocalization::Wrap(const std::u16string& source, int32_t line
     if (lineLength <= 0)
         return source;
     std::u16string text = source;
-    // Breaks of an earlier wrap (and authored ones) become spaces, so wrapping again starts afresh; the
+    // The breaks of an earlier wrap (and authored ones) go, so wrapping again starts afresh: in a word wrap a
+    // break stands for the space it replaced, in a character wrap it was put between two characters; the
     // break a wrap put between two icon tags goes too.
-    ReplaceAll(text, game::kIconTagPairBroken, u"> <quad");
-    ReplaceAll(text, u"\r\n", u" ");
-    ReplaceAll(text, u"\n", u" ");
+    const std::u16string_view joint = byCharacters ? u"" : u" ";
+    ReplaceAll(text, game::kIconTagPairBroken, game::kIconTagPair);
+    ReplaceAll(text, u"\r\n", joint);
+    ReplaceAll(text, u"\n", joint);
     std::u16string out;
     out.reserve(text.size() + text.size() / static_cast<size_t>(lineLength) + 1);
     if (byCharacters)
@@ -423,9 +425,9 @@ void TextLocalization::RegisterClass(rt::Image* image)
     constexpr uint32_t F = rt::FieldAttr::Private;
     rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TextLocalization",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_lineLength", &T::m_lineLength, F)
-        .field("m_lineLengthSpecial", &T::m_lineLengthSpecial, F)
-        .field("m_splitOnHyphen", &T::m_splitOnHyphen, F)
+        .field("m_lineLength", &T::m_lineLength, rt::FieldAttr::Public)
+        .field("m_lineLengthSpecial", &T::m_lineLengthSpecial, rt::FieldAttr::Public)
+        .field("m_splitOnHyphen", &T::m_splitOnHyphen, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
         .method<&T::OnTextChanged>("OnTextChanged")
         .method<&T::IsCurrentLanguageSpecial>("IsCurrentLanguageSpecial", S)
