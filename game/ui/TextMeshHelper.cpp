@@ -37,9 +37,9 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
         text.replace(at, from.size(), to);
 }
 
-bool Contains(const std::u16string& text, const char16_t* part)
+bool Contains(std::u16string_view text, const char16_t* part)
 {
-    return text.find(part) != std::u16string::npos;
+    return text.find(part) != std::u16string_view::npos;
 }
 } // namespace
 
@@ -206,21 +206,23 @@ std::u16string TextLocalization::Wrap(const std::u16string& source, int32_t line
         return out;
     }
 
-    std::vector<std::u16string> words;
-    words.emplace_back();
+    // Words are the spans between separators (empty ones included); they are read in place.
+    const std::u16string_view all(text);
+    const auto separator = [splitOnHyphen](char16_t c) { return c == u' ' || (splitOnHyphen && c == u'-'); };
+    size_t total = 1;
     for (char16_t c : text)
-    {
-        if (c == u' ' || (splitOnHyphen && c == u'-'))
-            words.emplace_back();
-        else
-            words.back() += c;
-    }
-    const size_t total = words.size();
+        total += separator(c) ? 1 : 0;
     size_t plainPlaced = 0;
     int32_t running = 0;
     bool inTag = false;
-    for (const std::u16string& word : words)
+    size_t start = 0;
+    for (size_t index = 0; index < total; ++index)
     {
+        size_t end = start;
+        while (end < all.size() && !separator(all[end]))
+            ++end;
+        const std::u16string_view word = all.substr(start, end - start);
+        start = end + 1;
         bool brokeAfter = false;
         if (!inTag && !Contains(word, game::kIconTagOpen))
         {
@@ -250,7 +252,7 @@ std::u16string TextLocalization::Wrap(const std::u16string& source, int32_t line
             inTag = followingTag;
             if (breakDue && followingTag)
             {
-                std::u16string broken = word;
+                std::u16string broken(word);
                 ReplaceAll(broken, game::kIconTagPair, game::kIconTagPairBroken);
                 out += broken;
             }
