@@ -5,6 +5,7 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/ui/AnimationResume.h"
+#include "game/ui/Bobbing.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -53,6 +54,7 @@ void LayerUtil::SetSortingOrderRecursive(TE::GameObject* object, int32_t order, 
 void LayerUtil::RegisterClass(rt::Image* image)
 {
     AnimationResume::RegisterClass(image);
+    Bobbing::RegisterClass(image);
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<LayerUtil>(image, game::kGameNamespace, "LayerUtil", rt::TypeAttr::Public)
         .method<&LayerUtil::SetLayerRecursive>("SetLayerRecursive", S)
