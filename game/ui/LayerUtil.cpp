@@ -6,6 +6,7 @@
 #include "game/core/GameConstants.h"
 #include "game/ui/AnimationResume.h"
 #include "game/ui/Bobbing.h"
+#include "game/ui/DepthPin.h"
 #include "game/ui/NamedEntry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -57,6 +58,7 @@ void LayerUtil::RegisterClass(rt::Image* image)
     AnimationResume::RegisterClass(image);
     Bobbing::RegisterClass(image);
     NamedEntry::RegisterClass(image);
+    DepthPin::RegisterClass(image);
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<LayerUtil>(image, game::kGameNamespace, "LayerUtil", rt::TypeAttr::Public)
         .method<&LayerUtil::SetLayerRecursive>("SetLayerRecursive", S)
