@@ -3,11 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <string>
+
+#include "platform/appkit/SystemLanguage.h"
 
 namespace
 {
-const char* const kLanguageCodes[kSystemLanguageUnknown] = {
+const char* const kLanguageCodes[kSystemLanguageTwoLetterCount] = {
     "af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
     "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl",
     "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
@@ -46,10 +48,41 @@ bool SupportsLocationService()
 
 const char* GetSystemLanguageISOCode(int32_t language)
 {
-    if (language < 0 || language >= kSystemLanguageUnknown)
+    if (language == kSystemLanguageChineseSimplified)
+        return "zh-Hans";
+    if (language == kSystemLanguageChineseTraditional)
+        return "zh-Hant";
+    if (language < 0 || language >= kSystemLanguageTwoLetterCount)
         return "";
     return kLanguageCodes[language];
 }
+
+namespace
+{
+// Chinese with a script or region: Simplified for "Hans", CN and SG, Traditional for "Hant", TW, HK and MO;
+// plain Chinese otherwise. `rest` is what follows "zh" up to '.' or '@' ("_TW", "-Hans-CN", "").
+int32_t ChineseVariant(const char* rest)
+{
+    std::string tail;
+    for (const char* c = rest; *c != '\0' && *c != '.' && *c != '@'; ++c)
+        tail += static_cast<char>(std::tolower(static_cast<unsigned char>(*c == '_' ? '-' : *c)));
+    auto has = [&tail](const char* part)
+    {
+        const std::string wanted = std::string("-") + part;
+        const size_t at = tail.find(wanted);
+        return at != std::string::npos &&
+               (at + wanted.size() == tail.size() || tail[at + wanted.size()] == '-');
+    };
+    // The script decides before the region ("zh-Hans-HK" is simplified).
+    if (has("hans"))
+        return kSystemLanguageChineseSimplified;
+    if (has("hant") || has("tw") || has("hk") || has("mo"))
+        return kSystemLanguageChineseTraditional;
+    if (has("cn") || has("sg"))
+        return kSystemLanguageChineseSimplified;
+    return 6;
+}
+} // namespace
 
 int32_t SystemLanguageFromLocaleName(const char* locale)
 {
@@ -70,7 +103,9 @@ int32_t SystemLanguageFromLocaleName(const char* locale)
     }
     if (length != 2)
         return kSystemLanguageUnknown;
-    for (int32_t i = 0; i < kSystemLanguageUnknown; ++i)
+    if (std::strcmp(code, "zh") == 0)
+        return ChineseVariant(locale + 2);
+    for (int32_t i = 0; i < kSystemLanguageTwoLetterCount; ++i)
         if (std::strcmp(kLanguageCodes[i], code) == 0)
             return i;
     for (const LanguageAlias& alias : kLanguageAliases)
@@ -81,13 +116,8 @@ int32_t SystemLanguageFromLocaleName(const char* locale)
 
 int32_t GetSystemLanguage()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0')
-            return SystemLanguageFromLocaleName(value);
-    }
-    return kSystemLanguageUnknown;
+    const std::string name = ak::SystemLanguageName();
+    return name.empty() ? kSystemLanguageUnknown : SystemLanguageFromLocaleName(name.c_str());
 }
 
 namespace

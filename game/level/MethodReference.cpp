@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -291,9 +292,16 @@ rt::Object* MethodReference::Invoke()
     }
     rt::Array<rt::Object*>* arguments = m_arguments != nullptr ? m_arguments : rt::NewArray<rt::Object*>(0);
     rt::Method* method = ResolvedMethod();
+    // A rebinding whose component lookup failed keeps the method resolved before: that method is not
+    // called on a component that is gone.
+    if (rt::MethodIsInstance(method) && !TE::Object::op_Implicit(m_resolvedComponent))
+    {
+        TE::Debug::LogWarning(rt::StringNew(
+            (std::string("MethodReference: no live component to invoke ") + rt::MethodGetName(method) + " on")
+                .c_str()));
+        return nullptr;
+    }
     void* self = rt::MethodIsInstance(method) ? m_resolvedComponent : nullptr;
-    if (self == nullptr && rt::MethodIsInstance(method))
-        rt::RaiseNullReferenceException("no component to invoke %s on", rt::MethodGetName(method));
     return rt::RuntimeInvokeWithArguments(method, self, reinterpret_cast<void**>(arguments->Data()),
                                           arguments->Length(), nullptr, true);
 }
@@ -352,5 +360,6 @@ void MethodReference::RegisterClass(rt::Image* image)
         .method<&B::Bind>("Bind")
         .method<&B::BindWithArgument>("BindWithArgument")
         .method<&B::BindWithArguments>("BindWithArguments")
+        .method<&B::GetParameterSlots>("GetParameterSlots")
         .method<&B::Invoke>("Invoke");
 }

@@ -40,6 +40,9 @@ struct MethodArgument : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// The stored argument of one parameter (the slot of the bound method's parameter at its position).
+using MethodParameterSlot = MethodArgument;
+
 struct MethodReference : rt::Object
 {
     TorvoEngine::GameObject* m_target;
@@ -69,6 +72,7 @@ struct MethodReference : rt::Object
     // raises the null-reference error.
     rt::List<MethodArgument*>* GetParameters();
     rt::List<MethodArgument*>* get_Parameters() { return GetParameters(); }
+    rt::List<MethodParameterSlot*>* GetParameterSlots() { return GetParameters(); }
     // The values of the entries still in use, in order.
     rt::Array<rt::Object*>* GetArguments();
     void SetArgument(rt::Object* value);
@@ -79,7 +83,8 @@ struct MethodReference : rt::Object
     void BindWithArguments(TorvoEngine::Component* component, rt::String* methodName,
                            rt::Array<rt::Object*>* arguments);
     // Calls the method with the stored arguments (resolving first when nothing is resolved yet) and
-    // answers its result; nothing when unresolved and the target is gone.
+    // answers its result; nothing when unresolved and the target is gone, and nothing (with a log line)
+    // when the resolved method's component is not alive, as after a rebinding that found no component.
     rt::Object* Invoke();
 
     // Reads one stored argument as T for the parameter at the index; an index past the method's

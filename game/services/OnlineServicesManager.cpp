@@ -17,12 +17,18 @@ void OnlineServicesManager::NotifyReady()
     s_isStarted = true;
     if (GameAction* ready = s_servicesReady)
         ready->Invoke();
+    // A start-up that fetched no remote configuration ends the request: the loaders go on with the
+    // downloaded and built-in copies.
+    if (!s_remoteConfigEnded)
+        FailRemoteConfig();
 }
 
 void OnlineServicesManager::NotifyFailed()
 {
     if (GameAction* failed = s_servicesFailed)
         failed->Invoke();
+    if (!s_remoteConfigEnded)
+        FailRemoteConfig();
 }
 
 void OnlineServicesManager::PumpServices()
@@ -156,6 +162,9 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_servicesReady", &M::s_servicesReady, P)
         .staticField("s_servicesFailed", &M::s_servicesFailed, P)
         .staticField("s_isStarted", &M::s_isStarted, P)
+        .staticField("s_remoteConfigText", &M::s_remoteConfigText, P)
+        .staticField("s_remoteConfigReceived", &M::s_remoteConfigReceived, P)
+        .staticField("s_remoteConfigFailed", &M::s_remoteConfigFailed, P)
         .field("m_ownedAssets", &M::m_ownedAssets, P)
         .field("m_ownedTime", &M::m_ownedTime, P)
         .field("m_ownedAds", &M::m_ownedAds, P)
@@ -180,4 +189,19 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::Start>("Start")
         .method<&M::Update>("Update")
         .method<&M::OnDestroy>("OnDestroy");
+}
+
+void OnlineServicesManager::ReceiveRemoteConfig(rt::String* text)
+{
+    s_remoteConfigText = text;
+    s_remoteConfigEnded = true;
+    if (GameAction* handlers = s_remoteConfigReceived)
+        handlers->Invoke();
+}
+
+void OnlineServicesManager::FailRemoteConfig()
+{
+    s_remoteConfigEnded = true;
+    if (GameAction* handlers = s_remoteConfigFailed)
+        handlers->Invoke();
 }

@@ -78,6 +78,20 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static void remove_ServicesReady(GameAction* handler) { rt::EventRemove(s_servicesReady, handler); }
     static void add_ServicesFailed(GameAction* handler) { rt::EventAdd(s_servicesFailed, handler); }
     static void remove_ServicesFailed(GameAction* handler) { rt::EventRemove(s_servicesFailed, handler); }
+    // The remote application configuration: its text once the services hold it (null before), and the two
+    // notifications of the configuration request's end. Whoever fetches it (the services' start-up) calls
+    // ReceiveRemoteConfig or FailRemoteConfig.
+    static inline rt::String* s_remoteConfigText = nullptr;
+    static inline bool s_remoteConfigEnded = false; // the request ended (received or failed)
+    static inline GameAction* s_remoteConfigReceived = nullptr;
+    static inline GameAction* s_remoteConfigFailed = nullptr;
+    static rt::String* get_RemoteConfigText() { return s_remoteConfigText; }
+    static void add_RemoteConfigReceived(GameAction* handler) { rt::EventAdd(s_remoteConfigReceived, handler); }
+    static void remove_RemoteConfigReceived(GameAction* handler) { rt::EventRemove(s_remoteConfigReceived, handler); }
+    static void add_RemoteConfigFailed(GameAction* handler) { rt::EventAdd(s_remoteConfigFailed, handler); }
+    static void remove_RemoteConfigFailed(GameAction* handler) { rt::EventRemove(s_remoteConfigFailed, handler); }
+    static void ReceiveRemoteConfig(rt::String* text);
+    static void FailRemoteConfig();
     // The services' start-up ended: marks them started and raises the ready notification.
     static void NotifyReady();
     static void NotifyFailed();

@@ -52,8 +52,8 @@ void GameConfiguration::Awake()
 {
     SetAsPersistentInstance();
     m_loader = rt::NewObject<StreamingDataLoader>(rt::StringNew(kFileName), rt::StringNew(kPassPhrase));
-    m_loader->Start(rt::NewDelegate<StreamingTextCallback, &GameConfiguration::OnDataFileLoaded>(this),
-                    rt::NewDelegate<StreamingFailureCallback, &GameConfiguration::OnDataFileFailed>(this));
+    m_loader->Load(rt::NewDelegate<StreamingTextCallback, &GameConfiguration::OnDataFileLoaded>(this),
+                   rt::NewDelegate<StreamingFailedCallback, &GameConfiguration::OnDataFileFailed>(this));
 }
 
 void GameConfiguration::OnDataFileLoaded(rt::String* text)
@@ -81,8 +81,18 @@ void GameConfiguration::OnDataFileLoaded(rt::String* text)
     SetReady();
 }
 
+rt::Hashtable* GameConfiguration::GetSectionTable(rt::String* section)
+{
+    ConfigData* data = GetSection(section);
+    return data != nullptr ? data->ToTable() : nullptr;
+}
+
 void GameConfiguration::OnDestroy()
 {
+    // A late arrival reaches nobody.
+    if (m_loader != nullptr)
+        m_loader->CancelCallbacks();
+    m_loader = nullptr;
     if (s_instance != this)
         return;
     s_sections = nullptr;
@@ -117,6 +127,9 @@ void GameConfiguration::RegisterClass(rt::Image* image)
         .method<&GameConfiguration::remove_Ready>("remove_Ready", S)
         .method<&GameConfiguration::SetReady>("SetReady", S)
         .method<&GameConfiguration::GetSection>("GetSection", S)
+        .method<&GameConfiguration::HasSection>("HasSection", S)
+        .method<&GameConfiguration::GetSectionTable>("GetSectionTable", S)
+        .method<&GameConfiguration::get_IsLoaded>("get_IsLoaded", S)
         .method<&GameConfiguration::HasValue>("HasValue", S)
         .method<&GameConfiguration::GetValue<int32_t>>("GetValueInt", S)
         .method<&GameConfiguration::GetValue<float>>("GetValueFloat", S)

@@ -17,11 +17,19 @@ struct GameConfiguration : Singleton<GameConfiguration>
 {
     StreamingDataLoader* m_loader;
 
-    // The configuration file and the pass phrase of its enciphered copy.
+    // The configuration file and the pass phrase of the enciphered data files (a build setting,
+    // TORVO_DATA_PASS_PHRASE, whose default is the game's own).
     static constexpr const char* kFileName = "configuration.dat";
+#ifdef TORVO_DATA_PASS_PHRASE
+    static constexpr const char* kPassPhrase = TORVO_DATA_PASS_PHRASE;
+#else
     static constexpr const char* kPassPhrase = "Torvo-Configuration-24";
+#endif
 
-    void Ctor() { Singleton<GameConfiguration>::Ctor(); }
+    void Ctor()
+    {
+        Singleton<GameConfiguration>::Ctor();
+    }
     // Becomes the persistent instance and starts loading the configuration file.
     void Awake();
     // The received text: the sections are replaced by those it holds (a member that is not an
@@ -29,7 +37,7 @@ struct GameConfiguration : Singleton<GameConfiguration>
     // JSON object leaves the sections empty and the configuration as it was.
     void OnDataFileLoaded(rt::String* text);
     // No configuration could be read: the game goes on with the defaults, not ready.
-    void OnDataFileFailed() {}
+    void OnDataFileFailed(rt::String*) {}
     void OnDestroy();
 
     // The sections by name, null until the configuration arrives.
@@ -38,9 +46,31 @@ struct GameConfiguration : Singleton<GameConfiguration>
     static inline bool s_isReady = false;
     static inline GameAction* s_ready = nullptr;
 
-    static bool get_IsReady() { return s_isReady; }
-    static void add_Ready(GameAction* handler) { rt::EventAdd(s_ready, handler); }
-    static void remove_Ready(GameAction* handler) { rt::EventRemove(s_ready, handler); }
+    static bool get_IsReady()
+    {
+        return s_isReady;
+    }
+    static bool get_IsLoaded()
+    {
+        return s_isReady;
+    }
+    // The loaded notification under its other name: raised after each successful reading of the file.
+    static void add_Loaded(GameAction* handler)
+    {
+        add_Ready(handler);
+    }
+    static void remove_Loaded(GameAction* handler)
+    {
+        remove_Ready(handler);
+    }
+    static void add_Ready(GameAction* handler)
+    {
+        rt::EventAdd(s_ready, handler);
+    }
+    static void remove_Ready(GameAction* handler)
+    {
+        rt::EventRemove(s_ready, handler);
+    }
     // Marks the configuration as arrived and tells the ready handlers (whoever receives it calls this).
     static void SetReady();
 
@@ -51,6 +81,12 @@ struct GameConfiguration : Singleton<GameConfiguration>
     }
     // The section of that name, or null.
     static ConfigData* GetSection(rt::String* section);
+    static bool HasSection(rt::String* section)
+    {
+        return GetSection(section) != nullptr;
+    }
+    // A new table of the section's keys and values (changing it leaves the section alone); null without it.
+    static rt::Hashtable* GetSectionTable(rt::String* section);
     static bool HasValue(rt::String* section, rt::String* key);
     // The int of the thresholds section under `name`; -1 when the section or the name is absent.
     static int32_t GetThreshold(rt::String* name);

@@ -1,82 +1,78 @@
-// The game's data-file loader, as far as the item catalog and the configuration need it: created
-// with a file name and a cipher pass phrase, started with a success callback taking the decoded text
-// and a failure callback. The file is the enciphered data-file format in the persistent data folder;
-// without a readable copy there, the built-in copy is the text asset the game ships under the file's
-// name without its extension. The callback runs before Start returns.
+// The loader of the game's tunable data files (the configuration, the item catalog, ...). It delivers the
+// file's text from the best source there is: the member named after the file in the remote application
+// configuration, else the copy the online asset service downloads, else the copy built in with the
+// application in its streaming-assets folder. Downloaded and built-in copies are enciphered with a digest
+// header (EncryptedTextFileReader); a missing, short or tampered download falls back to the built-in copy.
+// Callbacks run on the main thread (the services' pump); the owner cancels them when it goes away.
 #pragma once
 
-#include "engine/scripting/api/core/Application.h"
-#include "engine/scripting/api/core/Resources.h"
-#include "game/core/GameConstants.h"
-#include "game/core/SaveCipher.h"
-#include "game/flow/ItemCatalog.h"
-#include "game/liveops/DeviceInfo.h"
-#include "platform/runtime/ClassBuilder.h"
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/runtime/Delegate.h"
-#include "platform/runtime/lib/Files.h"
+#include "platform/runtime/Runtime.h"
+
+struct SaveCipher;
 
 struct StreamingTextCallback : rt::TypedDelegate<void(rt::String*)>
 {
 };
+// The failure with the service's message.
+struct StreamingFailedCallback : rt::TypedDelegate<void(rt::String*)>
+{
+};
+// The failure without a message (owners that only need to know).
 struct StreamingFailureCallback : rt::TypedDelegate<void()>
 {
 };
 
+// Reads the enciphered data-file format: the 20-byte digest of the rest, then the cipher text of UTF-8 text.
+struct EncryptedTextFileReader : rt::Object
+{
+    SaveCipher* m_cipher;
+
+    void Ctor(rt::String* passPhrase);
+    // The text; the empty text for a missing file, one shorter than the digest, or one whose digest differs.
+    rt::String* ReadText(rt::String* path);
+};
+
 struct StreamingDataLoader : rt::Object
 {
+    // The message that asks for the built-in copy, and the built-in copies' folder in the streaming assets.
+    static constexpr const char* kUseBuiltInMessage = "use the built-in copy";
+    static constexpr const char* kBuiltInFolder = "Data/";
+
     rt::String* m_fileName;
-    rt::String* m_passPhrase;
+    EncryptedTextFileReader* m_reader;
+    bool m_isLoaded;
+    StreamingTextCallback* m_onLoaded;
+    StreamingFailedCallback* m_onFailed;
+    StreamingFailureCallback* m_onFailedPlain;
+    bool m_listening; // on the services manager's two remote-configuration events
 
-    void Ctor(rt::String* fileName, rt::String* passPhrase)
-    {
-        m_fileName = fileName;
-        m_passPhrase = passPhrase;
-    }
-    void Start(StreamingTextCallback* onLoaded, StreamingFailureCallback* onFailed)
-    {
-        rt::String* path = rt::Path::Combine(DeviceInfo::get_PersistentDataPath(), m_fileName);
-        rt::String* text = nullptr;
-        if (rt::File::Exists(path))
-        {
-            try
-            {
-                text = EncryptedTextReader::DecodeBytes(rt::NewObject<SaveCipher>(m_passPhrase),
-                                                        rt::File::ReadAllBytes(path));
-            }
-            catch (const rt::ManagedException&)
-            {
-                text = nullptr;
-            }
-        }
-        if (text == nullptr || text->m_length == 0)
-            text = BuiltInCopy();
-        if (text != nullptr && text->m_length > 0)
-        {
-            if (onLoaded)
-                onLoaded->Invoke(text);
-        }
-        else if (onFailed)
-            onFailed->Invoke();
-    }
+    void Ctor(rt::String* fileName, rt::String* passPhrase);
+    void Finalize();
+    // Starts the delivery (see the file comment); one of the callbacks runs, at once or in a later pump.
+    void Load(StreamingTextCallback* onLoaded, StreamingFailedCallback* onFailed);
+    // The same with a failure callback that takes no message.
+    void Start(StreamingTextCallback* onLoaded, StreamingFailureCallback* onFailed);
+    void CancelCallbacks();
+    bool get_IsLoaded() { return m_isLoaded; }
 
-    // The text of the shipped text asset named after the file (null when the game ships none).
-    rt::String* BuiltInCopy()
-    {
-        rt::String* name = rt::Path::GetFileNameWithoutExtension(m_fileName);
-        auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(name);
-        return TorvoEngine::Object::op_Implicit(asset) ? asset->get_text() : nullptr;
-    }
+    void OnRemoteConfigReceived();
+    void OnRemoteConfigFailed();
+    void LoadFromAssets(bool builtInOnly);
+    void OnAssetsFailed(const std::vector<std::string>& failed, const std::vector<std::string>& unknown,
+                        int32_t code, const std::string& message);
+    void OnAssetsLoaded(const std::map<std::string, std::string>& paths);
+    // The built-in copy's path: the streaming-assets folder, the built-in folder, the file name.
+    std::string BuiltInPath();
 
-    static void RegisterClass(rt::Image* image)
-    {
-        rt::RegisterDelegate<StreamingTextCallback>(image, game::kGameNamespace, "StreamingTextCallback");
-        rt::RegisterDelegate<StreamingFailureCallback>(image, game::kGameNamespace,
-                                                       "StreamingFailureCallback");
-        rt::ClassBuilder<StreamingDataLoader>(image, game::kGameNamespace, "StreamingDataLoader",
-                                              rt::TypeAttr::Public)
-            .field("m_fileName", &StreamingDataLoader::m_fileName, rt::FieldAttr::Private)
-            .field("m_passPhrase", &StreamingDataLoader::m_passPhrase, rt::FieldAttr::Private)
-            .constructor<&StreamingDataLoader::Ctor>()
-            .method<&StreamingDataLoader::Start>("Start");
-    }
+    static void RegisterClass(rt::Image* image);
+
+private:
+    void Deliver(rt::String* text);
+    void Fail(const std::string& message);
+    void StopListening();
 };

@@ -1,19 +1,54 @@
 #include "game/ui/TextMeshHelper.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/LocalizedFormatText.h"
+#include "game/ui/ObjectChecks.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
+
+namespace
+{
+std::u16string U16(rt::String* s)
+{
+    return s != nullptr ? std::u16string(rt::StringChars(s), static_cast<size_t>(s->m_length))
+                        : std::u16string();
+}
+
+rt::String* Managed(const std::u16string& s)
+{
+    return rt::StringNewUtf16(s.data(), static_cast<int32_t>(s.size()));
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to)
+{
+    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool Contains(std::u16string_view text, const char16_t* part)
+{
+    return text.find(part) != std::u16string_view::npos;
+}
+} // namespace
+
+// --- TextMeshHelper ---
 
 void TextMeshHelper::Ctor()
 {
     MonoBehaviour::Ctor();
+    m_key = rt::StringEmpty();
     m_suffix = rt::StringEmpty();
 }
 
@@ -21,14 +56,15 @@ void TextMeshHelper::Initialize()
 {
     if (m_initialized)
         return;
-    m_initialized = true;
     m_textMesh = GetComponent<TE::TextMesh>();
+    ObjectChecks::CheckAlive(m_textMesh);
     TE::TextMesh* mesh = TE::Deref(m_textMesh);
     m_baseCharacterSize = mesh->get_characterSize();
     m_baseLineSpacing = mesh->get_lineSpacing();
     m_key = mesh->get_text();
     EventManager::AddListener<LanguageChangedEvent>(
         EventManager::Handler<LanguageChangedEvent, &TextMeshHelper::OnLanguageChanged>(this));
+    m_initialized = true;
 }
 
 void TextMeshHelper::OnDestroy()
@@ -38,33 +74,48 @@ void TextMeshHelper::OnDestroy()
             EventManager::Handler<LanguageChangedEvent, &TextMeshHelper::OnLanguageChanged>(this));
 }
 
-void TextMeshHelper::Relocalize(rt::String* selector)
+void TextMeshHelper::Apply(rt::String* language)
 {
     Initialize();
     LocalizationManager* localization = TE::Deref(LocalizationManager::get_Instance());
-    m_entry = localization->GetEntry(m_key, selector);
+    m_entry = localization->GetEntry(m_key, language);
     TE::TextMesh* mesh = TE::Deref(m_textMesh);
-    const std::string suffix = rt::StringToUtf8(m_suffix);
-    mesh->set_text(rt::StringNew((rt::StringToUtf8(m_entry->m_text) + suffix).c_str()));
+    if (TE::Font* font = LocalizationManager::GetFont(language); TE::Object::op_Implicit(font))
+    {
+        // The text keeps its authored colour across the font change.
+        auto* renderer = GetComponent<TE::Renderer>();
+        if (TE::Object::op_Implicit(renderer))
+        {
+            TE::Material* material = renderer->get_material();
+            const TE::Color color =
+                TE::Object::op_Implicit(material) ? material->get_color() : TE::Color{1, 1, 1, 1};
+            mesh->set_font(font);
+            renderer->set_material(font->get_material());
+            if (TE::Material* fontMaterial = renderer->get_material(); TE::Object::op_Implicit(fontMaterial))
+                fontMaterial->set_color(color);
+        }
+        else
+            mesh->set_font(font);
+    }
+    mesh->set_text(rt::StringConcat(m_entry->m_text, m_suffix));
+    get_gameObject()->SendMessageUpwards(rt::StringNew(kTextChangedMessage), get_gameObject(),
+                                         TE::SendMessageOptions::DontRequireReceiver);
     mesh->set_characterSize(m_baseCharacterSize * m_entry->m_sizeFactor);
     mesh->set_lineSpacing(m_baseLineSpacing * m_entry->m_spacingFactor);
-    get_gameObject()->SendMessageUpwards(rt::StringNew(kTextChangedMessage), nullptr,
-                                         TE::SendMessageOptions::DontRequireReceiver);
 }
 
-void TextMeshHelper::SetText(rt::String* selector)
+void TextMeshHelper::SetText(rt::String* language)
 {
     Initialize();
     m_key = TE::Deref(m_textMesh)->get_text();
-    Relocalize(selector);
+    Apply(language);
 }
 
 void TextMeshHelper::SetSuffix(rt::String* suffix)
 {
     m_suffix = suffix != nullptr ? suffix : rt::StringEmpty();
     LocalizationEntry* entry = TE::Deref(m_entry);
-    TE::Deref(m_textMesh)
-        ->set_text(rt::StringNew((rt::StringToUtf8(entry->m_text) + rt::StringToUtf8(m_suffix)).c_str()));
+    TE::Deref(m_textMesh)->set_text(rt::StringConcat(entry->m_text, m_suffix));
 }
 
 void TextMeshHelper::SetTextOnAll(rt::Array<TE::TextMesh*>* meshes, rt::String* text, bool relocalize)
@@ -75,13 +126,23 @@ void TextMeshHelper::SetTextOnAll(rt::Array<TE::TextMesh*>* meshes, rt::String* 
     for (int32_t i = 0; i < meshes->Length(); ++i)
     {
         TE::TextMesh* mesh = (*meshes)[i];
-        if (TE::Object::op_Implicit(mesh))
-            mesh->set_text(shown);
+        if (!TE::Object::op_Implicit(mesh))
+            continue;
+        mesh->set_text(shown);
         if (!relocalize)
             continue;
-        if (auto* helper = TE::Deref(mesh)->GetComponent<TextMeshHelper>(); TE::Object::op_Implicit(helper))
+        if (auto* helper = mesh->GetComponent<TextMeshHelper>(); TE::Object::op_Implicit(helper))
             helper->SetText(nullptr);
     }
+}
+
+// --- TextLocalization ---
+
+void TextLocalization::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_lineLength = 24;
+    m_lineLengthSpecial = 20;
 }
 
 bool TextLocalization::IsCurrentLanguageSpecial()
@@ -89,9 +150,247 @@ bool TextLocalization::IsCurrentLanguageSpecial()
     LocalizationManager* localization = LocalizationManager::get_Instance();
     if (TE::Object::RtIsNull(localization))
         return false;
-    const std::string language = rt::StringToUtf8(localization->get_CurrentLanguage());
-    return language == "ja" || language == "ko" || language == "zh" || language == "zh-Hant";
+    rt::String* language = localization->get_CurrentLanguage();
+    const std::string code = language != nullptr ? rt::StringToUtf8(language) : std::string();
+    return code == game::kLanguageChinese || code == game::kLanguageJapanese;
 }
+
+void TextLocalization::OnTextChanged(TE::GameObject* changed)
+{
+    if (!TE::Object::op_Implicit(changed) || changed != get_gameObject())
+        return;
+    WrapText(changed->GetComponent<TE::TextMesh>(),
+             IsCurrentLanguageSpecial() ? m_lineLengthSpecial : m_lineLength, m_splitOnHyphen);
+}
+
+std::u16string TextLocalization::Wrap(const std::u16string& source, int32_t lineLength, bool splitOnHyphen,
+                                      bool byCharacters)
+{
+    if (lineLength <= 0)
+        return source;
+    std::u16string text = source;
+    // The breaks of an earlier wrap (and authored ones) go, so wrapping again starts afresh: in a word wrap a
+    // break stands for the space it replaced, in a character wrap it was put between two characters; the
+    // break a wrap put between two icon tags goes too.
+    const std::u16string_view joint = byCharacters ? u"" : u" ";
+    ReplaceAll(text, game::kIconTagPairBroken, game::kIconTagPair);
+    ReplaceAll(text, u"\r\n", joint);
+    ReplaceAll(text, u"\n", joint);
+    std::u16string out;
+    out.reserve(text.size() + text.size() / static_cast<size_t>(lineLength) + 1);
+    if (byCharacters)
+    {
+        int32_t visible = 0;
+        bool inMarkup = false;
+        for (char16_t c : text)
+        {
+            if (inMarkup || c == u'<')
+            {
+                inMarkup = c != u'>';
+                out += c;
+                continue;
+            }
+            // The second half of a surrogate pair belongs to the character before it.
+            const bool trailing = c >= 0xDC00 && c <= 0xDFFF;
+            if (!trailing)
+            {
+                if (visible == lineLength)
+                {
+                    out += u'\n';
+                    visible = 0;
+                }
+                ++visible;
+            }
+            out += c;
+        }
+        return out;
+    }
+
+    // Words are the spans between separators (empty ones included); they are read in place.
+    const std::u16string_view all(text);
+    const auto separator = [splitOnHyphen](char16_t c) { return c == u' ' || (splitOnHyphen && c == u'-'); };
+    size_t total = 1;
+    for (char16_t c : text)
+        total += separator(c) ? 1 : 0;
+    size_t plainPlaced = 0;
+    int32_t running = 0;
+    bool inTag = false;
+    size_t start = 0;
+    for (size_t index = 0; index < total; ++index)
+    {
+        size_t end = start;
+        while (end < all.size() && !separator(all[end]))
+            ++end;
+        const std::u16string_view word = all.substr(start, end - start);
+        start = end + 1;
+        bool brokeAfter = false;
+        if (!inTag && !Contains(word, game::kIconTagOpen))
+        {
+            running += static_cast<int32_t>(word.size());
+            if (plainPlaced > 0 && running >= lineLength)
+            {
+                // The break takes the place of the space that joined the words.
+                if (!out.empty() && out.back() == u' ')
+                    out.pop_back();
+                out += u'\n';
+                running = static_cast<int32_t>(word.size());
+            }
+            out += word;
+            ++plainPlaced;
+        }
+        else if (!Contains(word, game::kIconTagClose))
+        {
+            out += word;
+            inTag = true;
+        }
+        else
+        {
+            // The icon counts as one character.
+            const bool breakDue = plainPlaced >= 2 && running + 1 >= lineLength;
+            running = breakDue ? 1 : running + 1;
+            const bool followingTag = Contains(word, game::kIconTagPair);
+            inTag = followingTag;
+            if (breakDue && followingTag)
+            {
+                std::u16string broken(word);
+                ReplaceAll(broken, game::kIconTagPair, game::kIconTagPairBroken);
+                out += broken;
+            }
+            else
+            {
+                out += word;
+                if (breakDue)
+                {
+                    out += u'\n';
+                    brokeAfter = true;
+                }
+            }
+        }
+        if (plainPlaced < total && !brokeAfter)
+            out += u' ';
+    }
+    return out;
+}
+
+std::string TextLocalization::Wrap(const std::string& text, int32_t lineLength)
+{
+    if (lineLength <= 0)
+        return text;
+    return rt::StringToUtf8(
+        Managed(Wrap(U16(rt::StringNew(text.c_str())), lineLength, false, IsCurrentLanguageSpecial())));
+}
+
+void TextLocalization::WrapText(TE::TextMesh* mesh, int32_t lineLength, bool splitOnHyphen)
+{
+    if (lineLength <= 0 || !TE::Object::op_Implicit(mesh))
+        return;
+    const std::u16string text = U16(mesh->get_text());
+    mesh->set_text(Managed(Wrap(text, lineLength, splitOnHyphen, IsCurrentLanguageSpecial())));
+}
+
+void TextLocalization::WrapTextOnAll(rt::Array<TE::TextMesh*>* meshes, int32_t lineLength)
+{
+    if (meshes == nullptr)
+        return;
+    for (int32_t i = 0; i < meshes->Length(); ++i)
+        if (TE::Object::op_Implicit((*meshes)[i]))
+            WrapText((*meshes)[i], lineLength, false);
+}
+
+std::u16string TextLocalization::WithBreaks(const std::u16string& text, int32_t n)
+{
+    if (n == 0)
+        return text;
+    std::u16string out;
+    out.reserve(text.size() * 2);
+    int32_t index = 0;
+    for (size_t i = 0; i < text.size();)
+    {
+        // One character: an icon tag whole, a surrogate pair, or one code unit.
+        size_t length = 1;
+        if (text.compare(i, 5, game::kIconTagOpen) == 0)
+        {
+            const size_t close = text.find(u'>', i);
+            length = close == std::u16string::npos ? text.size() - i : close + 1 - i;
+        }
+        else if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size())
+            length = 2;
+        if (index > 0 && index % n == 0)
+            out += u'\n';
+        out.append(text, i, length);
+        i += length;
+        ++index;
+    }
+    return out;
+}
+
+void TextLocalization::SetTextWithBreaks(rt::Array<TE::TextMesh*>* meshes, rt::String* text, int32_t n)
+{
+    rt::String* shown = Managed(WithBreaks(U16(text), n));
+    for (int32_t i = 0; i < TE::Deref(meshes)->Length(); ++i)
+        TE::Deref((*meshes)[i])->set_text(shown);
+}
+
+// --- FormattedTextLabel ---
+
+void FormattedTextLabel::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_key = rt::StringEmpty();
+    m_format = rt::StringEmpty();
+}
+
+void FormattedTextLabel::Awake()
+{
+    m_textMesh = GetComponent<TE::TextMesh>();
+}
+
+void FormattedTextLabel::SetFormatted(rt::String* format, rt::String* key, rt::Array<rt::Object*>* arguments)
+{
+    if (!TE::Object::op_Implicit(m_textMesh))
+        return;
+    m_format = format;
+    m_key = key;
+    m_arguments = arguments;
+    Apply();
+}
+
+void FormattedTextLabel::Apply()
+{
+    if (!TE::Object::op_Implicit(m_textMesh) || m_arguments == nullptr || m_arguments->Length() == 0)
+        return;
+    m_localisedText = GetComponent<TextMeshHelper>();
+    if (!TE::Object::op_Implicit(m_localisedText))
+        m_localisedText = get_gameObject()->AddComponent<TextMeshHelper>();
+    m_localisedText->set_enabled(false);
+    LocalizationManager* localization = TE::Deref(LocalizationManager::get_Instance());
+    rt::String* text = localization->GetEntry(m_key, nullptr)->m_text;
+    m_textMesh->set_text(rt::StringFormat(m_format, {(*m_arguments)[0], text}));
+}
+
+// --- LanguageText ---
+
+rt::String* LanguageText::GetText(rt::Array<LanguageText*>* texts, rt::String* language)
+{
+    if (texts == nullptr || texts->Length() == 0)
+        return rt::StringEmpty();
+    auto find = [texts](rt::String* code) -> LanguageText*
+    {
+        for (int32_t i = 0; i < texts->Length(); ++i)
+            if (LanguageText* text = (*texts)[i]; text != nullptr && rt::StringEquals(text->m_language, code))
+                return text;
+        return nullptr;
+    };
+    if (LanguageText* found = find(language))
+        return found->m_text;
+    rt::String* defaultCode = rt::StringNew(game::kLanguageDefault);
+    if (!rt::StringEquals(language, defaultCode))
+        if (LanguageText* found = find(defaultCode))
+            return found->m_text;
+    return TE::Deref((*texts)[0])->m_text;
+}
+
+// --- registration ---
 
 void TextMeshHelper::RegisterClass(rt::Image* image)
 {
@@ -108,9 +407,11 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
         .field("m_entry", &H::m_entry, P)
         .field("m_initialized", &H::m_initialized, P)
         .constructor<&H::Ctor>()
+        .method<&H::Awake>("Awake")
         .method<&H::Start>("Start")
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::Initialize>("Initialize")
+        .method<&H::Apply>("Apply")
         .method<&H::Relocalize>("Relocalize")
         .method<&H::OnLanguageChanged>("OnLanguageChanged")
         .method<&H::SetText>("SetText")
@@ -118,83 +419,45 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
         .method<&H::SetTextOnAll>("SetTextOnAll", S);
 }
 
-std::string TextLocalization::Wrap(const std::string& text, int32_t charactersPerLine)
-{
-    if (charactersPerLine <= 0)
-        return text;
-    std::string out;
-    out.reserve(text.size() + text.size() / static_cast<size_t>(charactersPerLine) + 1);
-    int32_t visible = 0;                  // visible characters on the current line
-    size_t lastSpace = std::string::npos; // position in `out` of the last space on the line
-    int32_t visibleAfterSpace = 0;        // visible characters after that space
-    bool inMarkup = false;
-    for (char c : text)
-    {
-        if (c == '\n')
-        {
-            out += c;
-            visible = 0;
-            lastSpace = std::string::npos;
-            continue;
-        }
-        if (inMarkup || c == '<')
-        {
-            inMarkup = c != '>';
-            out += c;
-            continue;
-        }
-        // UTF-8 continuation bytes belong to the character before them.
-        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (!continuation && visible == charactersPerLine)
-        {
-            if (c == ' ')
-            {
-                out += '\n';
-                visible = 0;
-                lastSpace = std::string::npos;
-                continue;
-            }
-            if (lastSpace != std::string::npos)
-            {
-                out[lastSpace] = '\n';
-                visible = visibleAfterSpace;
-            }
-            else
-            {
-                out += '\n';
-                visible = 0;
-            }
-            lastSpace = std::string::npos;
-        }
-        out += c;
-        if (continuation)
-            continue;
-        ++visible;
-        if (c == ' ')
-        {
-            lastSpace = out.size() - 1;
-            visibleAfterSpace = 0;
-        }
-        else
-            ++visibleAfterSpace;
-    }
-    return out;
-}
-
-void TextLocalization::WrapText(TE::TextMesh* mesh, int32_t charactersPerLine)
-{
-    if (charactersPerLine <= 0 || !TE::Object::op_Implicit(mesh))
-        return;
-    const std::string text = rt::StringToUtf8(mesh->get_text());
-    const std::string wrapped = Wrap(text, charactersPerLine);
-    if (wrapped != text)
-        mesh->set_text(rt::StringNew(wrapped.c_str()));
-}
-
 void TextLocalization::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<TextLocalization>(image, game::kGameNamespace, "TextLocalization", rt::TypeAttr::Public)
-        .method<&TextLocalization::IsCurrentLanguageSpecial>("IsCurrentLanguageSpecial",
-                                                             rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&TextLocalization::WrapText>("WrapText", rt::MethodAttr::Public | rt::MethodAttr::Static);
+    RegisterLocalizedFormatClasses(image);
+    using T = TextLocalization;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t F = rt::FieldAttr::Private;
+    rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "TextLocalization",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_lineLength", &T::m_lineLength, rt::FieldAttr::Public)
+        .field("m_lineLengthSpecial", &T::m_lineLengthSpecial, rt::FieldAttr::Public)
+        .field("m_splitOnHyphen", &T::m_splitOnHyphen, rt::FieldAttr::Public)
+        .constructor<&T::Ctor>()
+        .method<&T::OnTextChanged>("OnTextChanged")
+        .method<&T::IsCurrentLanguageSpecial>("IsCurrentLanguageSpecial", S)
+        .method<&T::WrapText>("WrapText", S)
+        .method<&T::WrapTextOnAll>("WrapTextOnAll", S)
+        .method<&T::SetTextWithBreaks>("SetTextWithBreaks", S)
+        .method<&T::SetTextOnAll>("SetTextOnAll", S);
+    rt::ClassBuilder<TextKeyPair>(image, game::kGameNamespace, "TextKeyPair",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("key", &TextKeyPair::key, rt::FieldAttr::Public)
+        .field("textMesh", &TextKeyPair::textMesh, rt::FieldAttr::Public)
+        .constructor<&TextKeyPair::Ctor>();
+    using L = FormattedTextLabel;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "FormattedTextLabel",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_textMesh", &L::m_textMesh, F)
+        .field("m_localisedText", &L::m_localisedText, F)
+        .field("m_key", &L::m_key, F)
+        .field("m_format", &L::m_format, F)
+        .field("m_arguments", &L::m_arguments, F)
+        .constructor<&L::Ctor>()
+        .method<&L::Awake>("Awake")
+        .method<&L::SetFormatted>("SetFormatted")
+        .method<&L::Apply>("Apply");
+    rt::ClassBuilder<LanguageText>(image, game::kGameNamespace, "LanguageText",
+                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_text", &LanguageText::m_text, rt::FieldAttr::Public)
+        .field("m_language", &LanguageText::m_language, rt::FieldAttr::Public)
+        .constructor<&LanguageText::Ctor>()
+        .method<&LanguageText::GetText>("GetText", S);
 }

@@ -1,6 +1,7 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
+#include "tools/player/DialogPilot.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
@@ -337,6 +338,7 @@ void RegisterDemoScripts()
     RegisterWebPilot(image);
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
+    RegisterDialogPilot(image);
 }
 } // namespace
 

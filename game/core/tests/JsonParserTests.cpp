@@ -120,6 +120,8 @@ TEST(JsonParser, Corpus)
         "{\"items\":[{\"id\":\"a\",\"price\":12,\"tags\":[\"x\",\"y\"]},{\"id\":\"b\",\"price\":0.5}]}",
         "[true,false,null,-1.5e-7,\"\\u00e9\\t\\\"\"]",
         "{\"nested\":{\"deeper\":{\"deepest\":[[[]]]}}}",
+        // The game configuration's file: sections of text entries.
+        "{\"shop\":{\"price\":\"1,5\",\"count\":\"12\"},\"daily\":{\"window_seconds\":\"60\"}}",
     };
     const char* folder = std::getenv("TORVO_WRITE_GAME_JSON_CORPUS");
     int index = 0;

@@ -458,6 +458,16 @@ std::map<const void*, std::string> g_noticeTexts;
 std::map<const void*, bool> g_noticeRenderers;
 TorvoEngine::GameObject* g_noticePrefab = nullptr;
 
+// The notice's text wrapped to the line length, by words or (the languages written without spaces) by
+// characters.
+std::string Wrapped(const std::string& text, int32_t lineLength, bool byCharacters)
+{
+    rt::String* managed = rt::StringNew(text.c_str());
+    const std::u16string wide(rt::StringChars(managed), static_cast<size_t>(managed->m_length));
+    const std::u16string out = TextLocalization::Wrap(wide, lineLength, false, byCharacters);
+    return rt::StringToUtf8(rt::StringNewUtf16(out.data(), static_cast<int32_t>(out.size())));
+}
+
 // The notice's texts are hidden while it is laid out and come back after two frames wrapped to the
 // language's line length; its button runs the manager's retry for a required bundle and the manager's
 // going-on for an optional one.
@@ -484,11 +494,11 @@ TEST_F(BundleCatalogueTest, TheMissingBundleNoticeHidesItsTextsForTwoFramesThenW
         const char* action;
         std::string wrapped;
     } cases[] = {
-        {"a required bundle", true, "en", "RetryAfterNotice", TextLocalization::Wrap(message, 32)},
-        {"an optional bundle", false, "en", "OnServicesFailed", TextLocalization::Wrap(message, 32)},
-        {"a wide-glyph language", true, "ja", "RetryAfterNotice", TextLocalization::Wrap(message, 16)},
+        {"a required bundle", true, "en", "RetryAfterNotice", Wrapped(message, 32, false)},
+        {"an optional bundle", false, "en", "OnServicesFailed", Wrapped(message, 32, false)},
+        {"a wide-glyph language", true, "ja", "RetryAfterNotice", Wrapped(message, 16, true)},
     };
-    ASSERT_NE(TextLocalization::Wrap(message, 32), TextLocalization::Wrap(message, 16));
+    ASSERT_NE(Wrapped(message, 32, false), Wrapped(message, 16, true));
     AssetBundleManager* manager = Manager();
     auto* localization = gametest::Create<LocalizationManager>();
     Singleton<LocalizationManager>::s_instance = localization;

@@ -494,7 +494,7 @@ void Cancelled()
     ++g_cancels;
 }
 
-TEST(TextWrap, NoLineHoldsMoreVisibleCharactersThanTheWidth)
+TEST(TextWrap, WordsBreakBeforeTheOneThatReachesTheWidthAndTheFirstWordNeverBreaks)
 {
     const struct
     {
@@ -504,10 +504,10 @@ TEST(TextWrap, NoLineHoldsMoreVisibleCharactersThanTheWidth)
     } cases[] = {
         {"one two three", 7, "one two\nthree"},
         {"one two three", 8, "one two\nthree"},
-        {"one two three", 3, "one\ntwo\nthr\nee"},
-        {"abcdefgh", 3, "abc\ndef\ngh"},
-        {"<b>one</b> two", 3, "<b>one</b>\ntwo"}, // markup does not count
-        {"ab\ncd ef", 4, "ab\ncd\nef"},
+        {"one two three", 3, "one\ntwo\nthree"},
+        {"abcdefgh", 3, "abcdefgh"},
+        {"<b>one</b> two", 3, "<b>one</b>\ntwo"},
+        {"ab\ncd ef", 4, "ab\ncd\nef"}, // an earlier break is a space again
         {"short", 16, "short"},
         {"any text", 0, "any text"},
         {"any text", -2, "any text"},

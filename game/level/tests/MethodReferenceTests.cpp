@@ -36,6 +36,11 @@ struct Latch : TE::MonoBehaviour
     void Paint(Shade shade) { g_calls.push_back("Paint " + std::to_string(static_cast<int32_t>(shade))); }
     void Say(rt::String* text) { g_calls.push_back("Say " + rt::StringToUtf8(text)); }
     void Lock() { g_calls.push_back("Lock"); }
+    void Greet(rt::String* text, int32_t times, bool loud)
+    {
+        g_calls.push_back("Greet \"" + rt::StringToUtf8(text) + "\" " + std::to_string(times) +
+                          (loud ? " true" : " false"));
+    }
 };
 
 // Registered by the suite once the game's runtime has started: a start-up registration would run in
@@ -58,7 +63,8 @@ void RegisterLatch()
         .method<&Latch::Knock>("Knock")
         .method<&Latch::Paint>("Paint")
         .method<&Latch::Say>("Say")
-        .method<&Latch::Lock>("Lock");
+        .method<&Latch::Lock>("Lock")
+        .method<&Latch::Greet>("Greet");
 }
 
 rt::String* S(const char* text)
@@ -290,4 +296,36 @@ TEST_F(MethodReferenceTest, TypedReadsCheckTheParameterType)
     move->m_componentTypeName = S("GameTests.Plain");
     EXPECT_EQ(apitest::Raised([&] { move->GetArgument<float>(0); }).rfind("ArgumentException", 0), 0u);
 }
+// A method taking (string, int, bool) bound with no stored values gets ("", 0, false); its slots name
+// each parameter's type.
+TEST_F(MethodReferenceTest, AMethodBoundWithoutValuesGetsEmptyZeroAndFalse)
+{
+    m_reference->Bind(m_latch, S("Greet"));
+    rt::List<MethodParameterSlot*>* slots = m_reference->GetParameterSlots();
+    ASSERT_EQ(slots->get_Count(), 3);
+    rt::Array<rt::Object*>* arguments = m_reference->GetArguments();
+    ASSERT_EQ(arguments->Length(), 3);
+    EXPECT_EQ(rt::StringToUtf8(rt::Cast<rt::String>((*arguments)[0])), "");
+    EXPECT_EQ(Texts(arguments), "0,False") << "the empty text, then 0 and false";
+    m_reference->Invoke();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"Greet \"\" 0 false"});
+}
+
+// A rebinding to an object without the component keeps the method and arguments resolved before; invoking
+// then calls nothing on the missing component and logs one line.
+TEST_F(MethodReferenceTest, AFailedRebindingInvokesNothingAndLogs)
+{
+    m_reference->Bind(m_latch, S("Lock"));
+    m_reference->m_target = m_door->get_gameObject();
+    m_reference->m_resolvedComponent = nullptr;
+    m_reference->Resolve();
+    EXPECT_EQ(m_reference->m_resolvedComponent, nullptr);
+    EXPECT_NE(m_reference->m_resolvedMethod, nullptr) << "the method resolved before stays";
+    gametest::LogLines().clear();
+    EXPECT_EQ(apitest::Raised([&] { m_reference->Invoke(); }), "no exception");
+    EXPECT_TRUE(g_calls.empty());
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find("Lock"), std::string::npos) << gametest::LogLines()[0];
+}
+
 } // namespace methodref_tests

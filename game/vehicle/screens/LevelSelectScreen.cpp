@@ -183,7 +183,7 @@ void LevelSelectScreen::Start()
             LevelUnlocks::ShowUnlockNotice();
         else if (m_currentPage == 0)
         {
-            EventManager::SendNextFrame<IntFlagPairEvent>(this, IntFlagPairEvent{kNoticeCommand, false});
+            EventManager::SendNextFrame<IntFlagPair>(this, IntFlagPair{kNoticeCommand, false});
             LevelUnlocks::ShowUnlockNotice();
         }
     }
@@ -215,7 +215,7 @@ void LevelSelectScreen::Start()
     if (DeviceInfo::get_IsDevice() || m_pageCount == 0)
         ShowArrows(false, false);
     if (GameProgress::GetInt(rt::StringNew(kIntroEventKey), 0, GameProgress::kLocal, nullptr) > 0)
-        EventManager::Send<IntFlagPairEvent>(IntFlagPairEvent{0, true});
+        EventManager::Send<IntFlagPair>(IntFlagPair{0, true});
     SelectLog("page " + std::to_string(m_currentPage) + " of " + std::to_string(m_pageCount) + ", " +
               std::to_string(m_levels->get_Count()) + " levels");
 }

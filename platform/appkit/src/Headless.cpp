@@ -2,6 +2,7 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"
 #include "platform/appkit/Motion.h"
+#include "platform/appkit/SystemLanguage.h"
 #include "platform/appkit/TextInput.h"
 #include "platform/appkit/src/Internal.h"
 
@@ -392,6 +393,14 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             fn = [](HeadlessBackend& b) { b.EnterBackground(); };
         else if (word == "foreground")
             fn = [](HeadlessBackend& b) { b.EnterForeground(); };
+        else if (word == "language")
+        {
+            // "language <locale name>": the device's language from now on (seen at the next foreground).
+            std::string name;
+            if (!(command >> name))
+                return fail("language takes a locale name");
+            fn = [name](HeadlessBackend&) { SetSystemLanguageForTesting(name); };
+        }
         else if (word == "memory")
             fn = [](HeadlessBackend& b) { b.MemoryWarning(); };
         else if (word == "terminate")

@@ -4,6 +4,7 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"
 #include "platform/appkit/Motion.h"
+#include "platform/appkit/SystemLanguage.h"
 #include "platform/appkit/TextInput.h"
 #include "platform/appkit/UIKit.h"
 
@@ -52,6 +53,7 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
         {"3:key 13x down", "'3:key 13x down': key takes a key code from 1 and down or up, or a key name"},
         {"3:key escape down",
          "'3:key escape down': key takes a key name alone, or a key code and down or up"},
+        {"3:language", "'3:language': language takes a locale name"},
     };
     for (const Case& c : cases)
     {
@@ -121,6 +123,19 @@ TEST(HeadlessScript, NamedKeysArePressedAndReleasedOnTheNextRefresh)
     EXPECT_EQ(seen, (std::vector<std::string>{"key 27 down", "key 27 up", "key 275 down", "key 275 up",
                                               "key 13 down"}));
     SetHardwareInput(HardwareInput{});
+}
+
+// "language <name>" sets the device's language at its refresh: the system language reads it from then on.
+TEST(HeadlessScript, TheDeviceLanguageChangesAtItsRefresh)
+{
+    HeadlessBackend backend;
+    ASSERT_TRUE(backend.AddScript("2:background;3:language fr_FR;4:foreground"));
+    SetSystemLanguageForTesting("en");
+    backend.RunFrames(2);
+    EXPECT_EQ(SystemLanguageName(), "en");
+    backend.RunFrames(1);
+    EXPECT_EQ(SystemLanguageName(), "fr_FR");
+    SetSystemLanguageForTesting(std::nullopt);
 }
 
 class RecordingView : public View

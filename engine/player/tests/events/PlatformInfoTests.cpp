@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/player/PlatformInfo.h"
+#include "platform/appkit/SystemLanguage.h"
 
 namespace
 {
@@ -56,9 +57,9 @@ TEST(PlatformInfo, LanguageCodeTable)
     {
         int32_t value;
         const char* code;
-    } table[] = {{0, "af"},  {6, "zh"},  {9, "nl"},  {10, "en"}, {17, "he"}, {19, "is"},
-                 {20, "id"}, {26, "no"}, {29, "ro"}, {31, "hr"}, {34, "es"}, {39, "vi"},
-                 {40, ""},   {41, ""},   {-1, ""},   {-40, ""},  {1000, ""}};
+    } table[] = {{0, "af"},       {6, "zh"},       {9, "nl"},  {10, "en"}, {17, "he"}, {19, "is"},
+                 {20, "id"},      {26, "no"},      {29, "ro"}, {31, "hr"}, {34, "es"}, {39, "vi"},
+                 {40, "zh-Hans"}, {41, "zh-Hant"}, {42, ""},   {-1, ""},   {-40, ""},  {1000, ""}};
     for (const auto& row : table)
         EXPECT_STREQ(GetSystemLanguageISOCode(row.value), row.code) << row.value;
 
@@ -84,11 +85,21 @@ TEST(PlatformInfo, LocaleNamesToLanguages)
         {"C", 10},
         {"POSIX", 10},
         {"C.UTF-8", 10},
-        {"ZH_cn.GB18030", 6},
+        {"ZH_cn.GB18030", 40},
         {"", kSystemLanguageUnknown},
         {"eng_US", kSystemLanguageUnknown},
         {"x", kSystemLanguageUnknown},
         {"_US", kSystemLanguageUnknown},
+        {"zh", 6},
+        {"zh_CN.UTF-8", 40},
+        {"zh-Hans", 40},
+        {"zh-Hans-HK", 40},
+        {"zh_SG", 40},
+        {"zh_TW.UTF-8", 41},
+        {"zh-Hant", 41},
+        {"zh_HK", 41},
+        {"zh_MO@euro", 41},
+        {"zh_CNX", 6},
     };
     for (const auto& row : table)
         EXPECT_EQ(SystemLanguageFromLocaleName(row.locale), row.value) << row.locale;
@@ -98,6 +109,10 @@ TEST(PlatformInfo, LocaleNamesToLanguages)
 TEST(PlatformInfo, SystemLanguageFollowsTheEnvironmentPrecedence)
 {
     LocaleEnvironment environment;
+    const char* saved = std::getenv("TORVO_SYSTEM_LANGUAGE");
+    const bool had = saved != nullptr;
+    const std::string savedValue = had ? saved : "";
+    unsetenv("TORVO_SYSTEM_LANGUAGE");
     EXPECT_EQ(GetSystemLanguage(), kSystemLanguageUnknown);
 
     LocaleEnvironment::Set("LANG", "ja_JP.UTF-8");
@@ -111,4 +126,17 @@ TEST(PlatformInfo, SystemLanguageFollowsTheEnvironmentPrecedence)
     // An empty variable does not count.
     LocaleEnvironment::Set("LC_ALL", "");
     EXPECT_EQ(GetSystemLanguage(), 35);
+
+    // The device setting of $TORVO_SYSTEM_LANGUAGE comes before the locale, the platform's test hook
+    // before both; each is read anew on every call.
+    LocaleEnvironment::Set("TORVO_SYSTEM_LANGUAGE", "fr");
+    EXPECT_EQ(GetSystemLanguage(), 14);
+    ak::SetSystemLanguageForTesting("zh-Hant");
+    EXPECT_EQ(GetSystemLanguage(), 41);
+    ak::SetSystemLanguageForTesting(std::nullopt);
+    EXPECT_EQ(GetSystemLanguage(), 14);
+    if (had)
+        setenv("TORVO_SYSTEM_LANGUAGE", savedValue.c_str(), 1);
+    else
+        unsetenv("TORVO_SYSTEM_LANGUAGE");
 }

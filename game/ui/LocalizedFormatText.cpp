@@ -1,0 +1,161 @@
+#include "game/ui/LocalizedFormatText.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/ui/LocalizationManager.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+void LocalizedFormatText::Ctor(TE::TextMesh* mesh)
+{
+    m_key = rt::StringEmpty();
+    m_format = rt::StringEmpty();
+    m_textMesh = mesh;
+    TE::TextMesh* live = TE::Deref(mesh);
+    m_key = live->get_text();
+    m_baseCharacterSize = live->get_characterSize();
+    m_baseLineSpacing = live->get_lineSpacing();
+    ApplyLanguage(nullptr);
+    UpdateText();
+    EventManager::AddListener<LanguageChangedEvent>(
+        EventManager::Handler<LanguageChangedEvent, &LocalizedFormatText::OnLanguageChanged>(this));
+    m_listening = true;
+}
+
+void LocalizedFormatText::Finalize()
+{
+    if (m_listening)
+        Dispose();
+}
+
+void LocalizedFormatText::ApplyLanguage(rt::String* language)
+{
+    if (!TE::Object::op_Implicit(m_textMesh))
+        return;
+    LocalizationManager* localization = TE::Deref(LocalizationManager::get_Instance());
+    LocalizationEntry* entry = localization->GetEntry(m_key, language);
+    if (TE::Font* font = LocalizationManager::GetFont(language); TE::Object::op_Implicit(font))
+    {
+        auto* renderer = m_textMesh->GetComponent<TE::Renderer>();
+        TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_material() : nullptr;
+        const TE::Color color =
+            TE::Object::op_Implicit(material) ? material->get_color() : TE::Color{1, 1, 1, 1};
+        m_textMesh->set_font(font);
+        if (TE::Object::op_Implicit(renderer))
+        {
+            renderer->set_material(font->get_material());
+            if (TE::Material* fontMaterial = renderer->get_material(); TE::Object::op_Implicit(fontMaterial))
+                fontMaterial->set_color(color);
+        }
+    }
+    if (entry == nullptr)
+        return;
+    m_format = entry->m_text;
+    m_textMesh->set_characterSize(entry->m_sizeFactor * m_baseCharacterSize);
+    m_textMesh->set_lineSpacing(entry->m_spacingFactor * m_baseLineSpacing);
+}
+
+void LocalizedFormatText::UpdateText()
+{
+    if (m_valueProvider == nullptr || !TE::Object::op_Implicit(m_textMesh))
+        return;
+    m_textMesh->set_text(rt::StringFormat(m_format, {m_valueProvider->Invoke()}));
+}
+
+void LocalizedFormatText::OnLanguageChanged(LanguageChangedEvent)
+{
+    ApplyLanguage(nullptr);
+    UpdateText();
+}
+
+void LocalizedFormatText::Dispose()
+{
+    if (m_listening)
+        EventManager::RemoveListener<LanguageChangedEvent>(
+            EventManager::Handler<LanguageChangedEvent, &LocalizedFormatText::OnLanguageChanged>(this));
+    m_listening = false;
+    m_valueProvider = nullptr;
+    m_key = nullptr;
+    m_format = nullptr;
+    m_textMesh = nullptr;
+}
+
+void LinearCurve::Ctor()
+{
+    m_points = rt::NewObject<rt::List<TE::Vector2>>();
+}
+
+void LinearCurve::AddPoint(float x, float y)
+{
+    m_points->Add(TE::Vector2{x, y});
+}
+
+namespace
+{
+// a + (b - a) * t with t clamped to 0..1; equal x gives a.
+float Between(TE::Vector2 a, TE::Vector2 b, float x)
+{
+    const float span = b.x - a.x;
+    if (span == 0.0f)
+        return a.y;
+    float t = (x - a.x) / span;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return a.y + (b.y - a.y) * t;
+}
+} // namespace
+
+float LinearCurve::Evaluate(float x)
+{
+    const int32_t count = m_points->get_Count();
+    if (count < 2)
+        return 0.0f;
+    const TE::Vector2 first = m_points->get_Item(0);
+    const TE::Vector2 last = m_points->get_Item(count - 1);
+    if (x < first.x)
+        return first.y;
+    if (x > last.x)
+        return last.y;
+    for (int32_t i = 0; i + 1 < count; ++i)
+    {
+        const TE::Vector2 a = m_points->get_Item(i);
+        const TE::Vector2 b = m_points->get_Item(i + 1);
+        if (x >= a.x && x <= b.x)
+            return Between(a, b, x);
+    }
+    return Between(first, last, x);
+}
+
+void RegisterLocalizedFormatClasses(rt::Image* image)
+{
+    rt::RegisterDelegate<FormatValueProvider>(image, game::kGameNamespace, "FormatValueProvider");
+    using F = LocalizedFormatText;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<F>(image, game::kGameNamespace, "LocalizedFormatText", rt::TypeAttr::Public)
+        .field("m_textMesh", &F::m_textMesh, P)
+        .field("m_key", &F::m_key, P)
+        .field("m_format", &F::m_format, P)
+        .field("m_baseCharacterSize", &F::m_baseCharacterSize, P)
+        .field("m_baseLineSpacing", &F::m_baseLineSpacing, P)
+        .field("m_valueProvider", &F::m_valueProvider, P)
+        .field("m_listening", &F::m_listening, P)
+        .constructor<&F::Ctor>()
+        .finalizer<&F::Finalize>()
+        .method<&F::get_ValueProvider>("get_ValueProvider")
+        .method<&F::set_ValueProvider>("set_ValueProvider")
+        .method<&F::get_TextMesh>("get_TextMesh")
+        .method<&F::UpdateText>("UpdateText")
+        .method<&F::ApplyLanguage>("ApplyLanguage")
+        .method<&F::OnLanguageChanged>("OnLanguageChanged")
+        .method<&F::Dispose>("Dispose");
+    rt::ClassBuilder<LinearCurve>(image, game::kGameNamespace, "LinearCurve", rt::TypeAttr::Public)
+        .field("m_points", &LinearCurve::m_points, P)
+        .constructor<&LinearCurve::Ctor>()
+        .method<&LinearCurve::AddPoint>("AddPoint")
+        .method<&LinearCurve::Evaluate>("Evaluate");
+}

@@ -1,0 +1,171 @@
+#include "tools/player/DialogPilot.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/level/MethodReference.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/LocalizationManager.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+// The pilot's updates: the notice opens (its texts are reported once its start has run), then the second
+// dialog over it, then the button is pressed. (The run's script counts display refreshes, two to an update
+// in batch mode: its escapes at refreshes 30 and 40 come in updates 16 and 21.)
+constexpr int kOpenNotice = 5;
+constexpr int kReportNotice = 7;
+constexpr int kOpenSecond = 10;
+constexpr int kPressButton = 40;
+
+std::string Text(TE::TextMesh* mesh)
+{
+    if (!TE::Object::op_Implicit(mesh))
+        return "(none)";
+    std::string text = rt::StringToUtf8(mesh->get_text());
+    for (char& c : text)
+        if (c == '\n')
+            c = '/';
+    return text;
+}
+
+struct DialogPilot : TE::MonoBehaviour
+{
+    DialogWindow* m_notice;
+    DialogWindow* m_second;
+    MethodReference* m_button;
+    int32_t m_frame;
+    bool m_noticeOpen;
+    bool m_secondOpen;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    void Start()
+    {
+        m_notice = Find("Notice");
+        m_second = Find("Second");
+        if (m_notice == nullptr || m_second == nullptr)
+        {
+            std::printf("DialogPilot: the scene lacks its dialogs\n");
+            return;
+        }
+        // As a creating screen does: the dialogs start closed.
+        m_notice->Close();
+        m_second->Close();
+        EventManager::AddListener<LanguageChangedEvent>(
+            EventManager::Handler<LanguageChangedEvent, &DialogPilot::OnLanguageChanged>(this));
+        std::printf("DialogPilot: language %s, locks %d\n", Language().c_str(),
+                    InputLockRegistry::s_lockCount);
+    }
+
+    void OnDestroy()
+    {
+        EventManager::RemoveListener<LanguageChangedEvent>(
+            EventManager::Handler<LanguageChangedEvent, &DialogPilot::OnLanguageChanged>(this));
+    }
+
+    static DialogWindow* Find(const char* name)
+    {
+        TE::GameObject* object = TE::GameObject::Find(rt::StringNew(name));
+        return TE::Object::op_Implicit(object) ? object->GetComponent<DialogWindow>() : nullptr;
+    }
+
+    static std::string Language()
+    {
+        LocalizationManager* localization = LocalizationManager::get_Instance();
+        return TE::Object::RtIsNull(localization) ? std::string("(none)")
+                                                  : rt::StringToUtf8(localization->get_CurrentLanguage());
+    }
+
+    void ReportTexts(const char* what)
+    {
+        std::printf("DialogPilot: %s: notice \"%s\" \"%s\", second \"%s\"\n", what,
+                    Text(Mesh("Notice Title")).c_str(), Text(Mesh("Notice Body")).c_str(),
+                    Text(Mesh("Second Text")).c_str());
+    }
+
+    TE::TextMesh* Mesh(const char* name)
+    {
+        for (DialogWindow* dialog : {m_notice, m_second})
+        {
+            rt::Array<TE::TextMesh*>* meshes = dialog->GetComponentsInChildren<TE::TextMesh>(true);
+            for (int32_t i = 0; meshes != nullptr && i < meshes->Length(); ++i)
+                if (rt::StringToUtf8((*meshes)[i]->get_gameObject()->get_name()) == name)
+                    return (*meshes)[i];
+        }
+        return nullptr;
+    }
+
+    void Update()
+    {
+        if (m_notice == nullptr || m_second == nullptr)
+            return;
+        ++m_frame;
+        if (m_frame == kOpenNotice)
+            m_notice->Open();
+        if (m_frame == kReportNotice)
+            ReportTexts("notice shown");
+        if (m_frame == kOpenSecond)
+            m_second->Open();
+        if (m_frame == kPressButton)
+            PressButton();
+        const bool noticeOpen = m_notice->get_IsOpen(), secondOpen = m_second->get_IsOpen();
+        if (noticeOpen != m_noticeOpen || secondOpen != m_secondOpen)
+        {
+            std::printf("DialogPilot: update %d: notice %s, second %s, locks %d, modal %s\n", m_frame,
+                        noticeOpen ? "open" : "closed", secondOpen ? "open" : "closed",
+                        InputLockRegistry::s_lockCount, DialogWindow::get_IsModalOpen() ? "yes" : "no");
+            m_noticeOpen = noticeOpen;
+            m_secondOpen = secondOpen;
+        }
+    }
+
+    void OnLanguageChanged(LanguageChangedEvent event)
+    {
+        std::printf("DialogPilot: language changed to %s\n", rt::StringToUtf8(event.language).c_str());
+        ReportTexts("texts re-applied");
+    }
+
+    // The button: its reference bound to Greet with no stored values.
+    void PressButton()
+    {
+        m_button = rt::NewObject<MethodReference>();
+        m_button->Bind(this, rt::StringNew("Greet"));
+        m_button->Invoke();
+    }
+
+    void Greet(rt::String* text, int32_t count, bool flag)
+    {
+        std::printf("DialogPilot: button pressed: Greet(\"%s\", %d, %s)\n", rt::StringToUtf8(text).c_str(),
+                    count, flag ? "true" : "false");
+    }
+};
+} // namespace
+
+void RegisterDialogPilot(rt::Image* image)
+{
+    using P = DialogPilot;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "DialogPilot",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_notice", &P::m_notice, H)
+        .field("m_second", &P::m_second, H)
+        .field("m_button", &P::m_button, H)
+        .field("m_frame", &P::m_frame, H)
+        .field("m_noticeOpen", &P::m_noticeOpen, H)
+        .field("m_secondOpen", &P::m_secondOpen, H)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::OnDestroy>("OnDestroy")
+        .method<&P::Update>("Update")
+        .method<&P::OnLanguageChanged>("OnLanguageChanged")
+        .method<&P::Greet>("Greet");
+}

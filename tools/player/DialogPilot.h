@@ -1,0 +1,14 @@
+#pragma once
+// The dialogs pilot (class Demo.DialogPilot, the root of the dialogs bundle, samples/dialogs.txt). It closes
+// the scene's two dialogs as their creator would, opens the notice and then the second dialog over it,
+// and reports what the back key (the run's script presses escape) closes and how many input locks are
+// held; when the device language changes while the game is in the background it reports every text on
+// screen as re-applied; and it invokes a button's method reference bound to its own (string, int, bool)
+// method with no stored values. Each step prints a "DialogPilot:" line.
+
+namespace rt
+{
+struct Image;
+}
+
+void RegisterDialogPilot(rt::Image* image);
