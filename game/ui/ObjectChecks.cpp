@@ -1,23 +1,11 @@
 #include "game/ui/ObjectChecks.h"
 
-#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
-
-bool DebugHelper::IsDebugBuild()
-{
-    return TE::Debug::get_isDebugBuild();
-}
-
-void DebugHelper::Break()
-{
-    if (TE::Application::get_isEditor())
-        TE::Debug::Break();
-}
 
 bool ObjectChecks::CheckAlive(TE::Object* reference)
 {
@@ -41,9 +29,6 @@ void ObjectChecks::Assert(bool condition)
 void ObjectChecks::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<DebugHelper>(image, game::kGameNamespace, "DebugHelper", rt::TypeAttr::Public)
-        .method<&DebugHelper::IsDebugBuild>("IsDebugBuild", S)
-        .method<&DebugHelper::Break>("Break", S);
     rt::ClassBuilder<ObjectChecks>(image, game::kGameNamespace, "ObjectChecks", rt::TypeAttr::Public)
         .method<&ObjectChecks::CheckAlive>("CheckAlive", S)
         .method<&ObjectChecks::Fail>("Fail", S)

@@ -2,20 +2,13 @@
 // in the editor (DebugHelper::Break) and lets the caller go on; in a player build only the result counts.
 #pragma once
 
+#include "game/ui/screens/ScreenUtilities.h"
 #include "platform/runtime/Runtime.h"
 
 namespace TorvoEngine
 {
 struct Object;
 }
-
-struct DebugHelper : rt::Object
-{
-    // Whether this is a development build of the player or the editor.
-    static bool IsDebugBuild();
-    // Pauses the game in the editor (the engine's debug break); nothing in a player build.
-    static void Break();
-};
 
 struct ObjectChecks : rt::Object
 {
