@@ -1764,8 +1764,10 @@ TEST(FlareAsset, RecordsRoundTripAndBadLayoutsDrawNothing)
         float rect[4] = {};
         ASSERT_EQ(c.drawn, FlareImageRect(c.layout, c.index, 0.0f, 0.0f, rect)) << c.why;
         if (c.drawn)
+        {
             for (int32_t k = 0; k < 4; ++k)
                 EXPECT_FLOAT_EQ(c.rect[k], rect[k]) << c.why << ", value " << k;
+        }
     }
     if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
     {

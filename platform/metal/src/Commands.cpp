@@ -190,7 +190,9 @@ void CommandEncoder::endEncoding()
     m_Buffer->release();
 }
 
-namespace
+// The pass replay's records and helpers. A named namespace, not an anonymous one: the replay state of a
+// pass (RenderCommandEncoder::Pass, below) is a member of a class of the layer and holds these records.
+namespace replay
 {
 bool OpenEncoder(CommandBuffer& buffer, const char* what)
 {
@@ -365,7 +367,8 @@ struct BufferBinding
 };
 
 constexpr uint32_t kBufferSlots = 31, kTextureSlots = 16;
-} // namespace
+} // namespace replay
+using namespace replay;
 
 // The replay state of one render pass, on the layer thread.
 struct RenderCommandEncoder::Pass
