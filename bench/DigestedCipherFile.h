@@ -4,10 +4,18 @@
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+// Collects a pugixml document's text, the plain text the reference enciphers.
+struct XmlTextWriter : pugi::xml_writer
+{
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
 
 inline std::vector<unsigned char> DigestedCipherFile(const std::string& text, const unsigned char* key,
                                                      const unsigned char* iv)

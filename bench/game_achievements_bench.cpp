@@ -52,12 +52,6 @@ KeyedDataTable* MakeTable()
     return table;
 }
 
-struct Writer : pugi::xml_writer
-{
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 // The same file made directly: the pugixml document, one EVP AES-256-CBC encryption, SHA-1 in front.
 std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned char* iv)
 {
@@ -77,7 +71,7 @@ std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned c
         n.append_attribute("A") = i % 3 == 0 ? "True" : "False";
         n.append_attribute("B") = i % 5 == 0 ? "True" : "False";
     }
-    Writer w;
+    XmlTextWriter w;
     doc.save(w, "  ", pugi::format_default | pugi::format_write_bom | pugi::format_no_declaration,
              pugi::encoding_utf8);
     // The table's writer ends the document at its root's end tag, pugixml with a line break after it.

@@ -61,12 +61,6 @@ SecureKeyValueStore* MakeStore()
     return store;
 }
 
-struct Writer : pugi::xml_writer
-{
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 // The same file built directly: pugixml document, EVP AES-256-CBC, SHA-1 of the cipher text.
 std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned char* iv)
 {
@@ -89,7 +83,7 @@ std::vector<unsigned char> DirectFile(const unsigned char* key, const unsigned c
         n.append_attribute("key") = k.c_str();
         n.append_attribute("value") = value;
     }
-    Writer w;
+    XmlTextWriter w;
     doc.save(w, "  ", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
     return DigestedCipherFile(w.out, key, iv);
 }
