@@ -1479,6 +1479,15 @@ void* GfxThreadableDevice::GetDefaultFramebuffer()
 
 void GfxThreadableDevice::SetLineSmoothing(bool) {}
 
+void GfxDevice::SetShadersAndValuesMainThread(GpuProgram* const programs[kShaderStageCount],
+                                              const GpuProgramParameters* const params[kShaderStageCount],
+                                              const uint8_t*, uint32_t)
+{
+    SetShadersMainThread(programs, params);
+}
+
+void GfxThreadableDevice::SetProgramValues(const uint8_t*) {}
+
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kShaderStageCount],
                                                const GpuProgramParameters* const[kShaderStageCount])
 {

@@ -242,6 +242,15 @@ public:
                                          GpuProgramParameters& outParams);
     virtual void SetShadersMainThread(GpuProgram* const programs[kShaderStageCount],
                                       const GpuProgramParameters* const params[kShaderStageCount]) = 0;
+    // SetShadersMainThread with the value stream the shader runtime wrote for the vertex program's
+    // parameters (`size` bytes; null when there is none). A recording client carries the stream to the
+    // render thread with the programs; a device that takes no values sets only the programs.
+    virtual void SetShadersAndValuesMainThread(GpuProgram* const programs[kShaderStageCount],
+                                               const GpuProgramParameters* const params[kShaderStageCount],
+                                               const uint8_t* vertexValues, uint32_t size);
+    // Whether draws should write their program value streams for this device (the real devices with
+    // program parameters, and a client in front of one).
+    virtual bool TakesProgramValues() const { return false; }
     virtual bool IsShaderActive(int32_t shaderStage) const = 0;
     // Deletes a shader sub-program when non-null.
     virtual void DestroyGpuProgram(ShaderSubProgram* subProgram) = 0;
@@ -587,6 +596,9 @@ public:
     virtual void OnDeviceCreated();
     virtual void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
                                       const GpuProgramParameters* const params[kShaderStageCount]) = 0;
+    // The parameter values of the vertex program SetShadersThreadable made current, for the next draws:
+    // the value stream of engine/gfx/programs/GpuProgramValueStream.h. The null device ignores them.
+    virtual void SetProgramValues(const uint8_t* stream);
     // Makes the device ready for the API level; false when it cannot run.
     virtual bool Init(int32_t rendererLevel) = 0;
     virtual void* GetDefaultFramebuffer();

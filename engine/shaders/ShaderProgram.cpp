@@ -20,8 +20,6 @@ namespace Tintwork
 {
 namespace
 {
-std::atomic<ProgramValuesHook> g_ValuesHook{nullptr};
-
 // Pass used-property sets may be shared by variants created on several threads at once.
 std::mutex& UsedPropertiesMutex()
 {
@@ -60,11 +58,6 @@ bool SetContains(const std::vector<ShaderKeywordSet>& list, const ShaderKeywordS
     return std::find(list.begin(), list.end(), set) != list.end();
 }
 } // namespace
-
-void SetProgramValuesHook(ProgramValuesHook hook)
-{
-    g_ValuesHook.store(hook);
-}
 
 int32_t DeviceSlotOfStage(int32_t stage)
 {
@@ -937,23 +930,28 @@ const ChannelAssignment* Pass::ApplyPass(Pass& pass, uint32_t stateKey, const Sh
         programs[slot] = selected[stage]->GetGpuProgram();
         params[slot] = &selected[stage]->GetParameters();
     }
+    // The vertex program's parameter values from the material and the globals, for devices that take them
+    // (behind a recording client they travel with the programs to the render thread).
+    std::vector<uint32_t> stream;
+    size_t streamBytes = 0;
+    const GpuProgramParameters* vertexParams = params[kShaderStageVertex];
+    if (vertexParams != nullptr && vertexParams->IsReady() && device.TakesProgramValues())
+    {
+        SheetValueSource source(material, context.globals, device);
+        stream.resize(vertexParams->GetStreamSize() / 4 + 4);
+        streamBytes =
+            vertexParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(stream.data()), stream.size() * 4);
+    }
+    const uint8_t* values = streamBytes != 0 ? reinterpret_cast<const uint8_t*>(stream.data()) : nullptr;
     if (auto* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
     {
         threadable->SetShadersThreadable(programs, params);
-        const GpuProgramParameters* vertexParams = params[kShaderStageVertex];
-        ProgramValuesHook hook = g_ValuesHook.load();
-        if (hook != nullptr && vertexParams != nullptr && vertexParams->IsReady())
-        {
-            SheetValueSource source(material, context.globals, device);
-            std::vector<uint32_t> stream(vertexParams->GetStreamSize() / 4 + 4);
-            if (vertexParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(stream.data()),
-                                               stream.size() * 4) != 0)
-                hook(device, reinterpret_cast<const uint8_t*>(stream.data()));
-        }
+        if (values != nullptr)
+            threadable->SetProgramValues(values);
     }
     else
     {
-        device.SetShadersMainThread(programs, params);
+        device.SetShadersAndValuesMainThread(programs, params, values, static_cast<uint32_t>(streamBytes));
     }
 
     StateEntry fresh;

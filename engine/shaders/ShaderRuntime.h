@@ -507,9 +507,4 @@ uint32_t ComputeStateKey(const std::vector<int32_t>& statePropertyNames, const S
 uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords,
                                  const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
                                  GfxDevice& device);
-
-// Hands the value stream of a threadable draw to the device after SetShadersThreadable (the device
-// back end that takes values this way installs it).
-using ProgramValuesHook = void (*)(GfxDevice& device, const uint8_t* valueStream);
-void SetProgramValuesHook(ProgramValuesHook hook);
 } // namespace Tintwork

@@ -545,14 +545,6 @@ int main(int argc, char** argv)
         metalOptions.presentedFrameWanted = [](void* user)
         { return PresentedFramePixelsWanted(user) == PresentedFramePixels::kWhole; };
         SetGfxDeviceMetalOptions(metalOptions);
-        // The recording client hands a draw's program values to no device, so the Metal device runs
-        // directly unless the command line chose a threading mode.
-        bool threading = false;
-        for (const std::string& argument : options.engineArguments)
-            threading = threading || argument == "-force-gfx-direct" || argument == "-force-gfx-st" ||
-                        argument == "-force-gfx-mt";
-        if (!threading)
-            options.engineArguments.push_back("-force-gfx-direct");
     }
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up

@@ -37,12 +37,6 @@ GfxDevice* MakeDeviceMetal()
     return CreateMetalGfxDevice();
 }
 
-void ApplyProgramValuesHookMetal(GfxDevice& device, const uint8_t* stream)
-{
-    if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&device))
-        metal->ApplyProgramValues(stream);
-}
-
 RenderSurfaceMetal* Surface(RenderSurface* surface)
 {
     return static_cast<RenderSurfaceMetal*>(surface);
@@ -243,7 +237,6 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device)
         mtl::Ref<mtl::Buffer>::Adopt(m_Device->newBufferWithBytes(ones, sizeof(ones), 0));
     if (g_Options.commandQueue == nullptr)
         m_OwnQueue = mtl::Ref<mtl::CommandQueue>::Adopt(m_Device->newCommandQueue());
-    Tintwork::SetProgramValuesHook(&ApplyProgramValuesHookMetal);
     InvalidateState();
     ResetFrameStats();
     SetGlobalDepthBias(0.0f, 0.0f);
@@ -628,7 +621,7 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const programs[kShaderStag
         std::memset(m_ConstantBuffers->Block(), 0, m_ConstantBuffers->DrawSize());
 }
 
-void GfxDeviceMetal::ApplyProgramValues(const uint8_t* stream)
+void GfxDeviceMetal::SetProgramValues(const uint8_t* stream)
 {
     const GpuProgramMetal* vertex = m_ActivePrograms[kShaderStageVertex];
     const GpuProgramParameters* params = m_ActiveParams[kShaderStageVertex];

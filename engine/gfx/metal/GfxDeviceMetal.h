@@ -192,9 +192,10 @@ public:
     bool Init(int32_t) override { return true; }
     void* GetDefaultFramebuffer() override { return nullptr; }
 
-    // The prepared value stream of the current vertex program (the shader runtime's value hook): its
-    // constant-buffer lists land in their stages' parts of the draw's block, its textures go to SetTextures.
-    void ApplyProgramValues(const uint8_t* stream);
+    // The prepared value stream of the current vertex program: its constant-buffer lists land in their
+    // stages' parts of the draw's block, its textures go to SetTextures.
+    void SetProgramValues(const uint8_t* stream) override;
+    bool TakesProgramValues() const override { return true; }
     // Ends the open pass (with the mipmaps its target asks for) and goes back to the back buffer.
     void EndRenderPass();
     // Starts the next frame: the frame number, a new command buffer, the back buffer with the clear load

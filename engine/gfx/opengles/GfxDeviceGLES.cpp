@@ -161,16 +161,8 @@ FramebufferStateGLES& GfxDeviceGLES::FB()
     return *m_Contexts.CurrentFramebufferState();
 }
 
-// The shader runtime hands each threadable draw's parameter values to the device through this hook.
-static void ApplyProgramValuesHookGLES(GfxDevice& device, const uint8_t* stream)
-{
-    if (auto* gles = dynamic_cast<GfxDeviceGLES*>(&device))
-        gles->SetProgramValues(stream);
-}
-
 bool GfxDeviceGLES::Init(int32_t level)
 {
-    Tintwork::SetProgramValuesHook(&ApplyProgramValuesHookGLES);
     // 1. and 2.: the master context. The shell gives none here, so the device makes one of the API the level
     // asks for; an existing current context (a test's) is used as it is.
     g_RequestedLevel = level;

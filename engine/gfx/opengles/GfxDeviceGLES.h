@@ -349,7 +349,8 @@ public:
     void SetLineSmoothing(bool enable) override;
 
     // The prepared value stream of the current program (the parameter buffer of PrepareValues).
-    void SetProgramValues(const uint8_t* stream);
+    void SetProgramValues(const uint8_t* stream) override;
+    bool TakesProgramValues() const override { return true; }
 
     FunctionTableGLES& Api() { return m_Api; }
     const TextureRecordGLES* FindTextureRecord(TextureID texture) const;

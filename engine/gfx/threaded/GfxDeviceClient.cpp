@@ -576,6 +576,20 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const std::st
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderStageCount],
                                            const GpuProgramParameters* const params[kShaderStageCount])
 {
+    SetShadersAndValuesMainThread(programs, params, nullptr, 0);
+}
+
+bool GfxDeviceClient::TakesProgramValues() const
+{
+    return m_RealDevice != nullptr && m_RealDevice->TakesProgramValues();
+}
+
+void GfxDeviceClient::SetShadersAndValuesMainThread(GpuProgram* const programs[kShaderStageCount],
+                                                    const GpuProgramParameters* const params[kShaderStageCount],
+                                                    const uint8_t* vertexValues, uint32_t size)
+{
+    if (vertexValues == nullptr)
+        size = 0;
     DisplayListRecordingState& state = m_CurrentContext->state;
     for (int32_t i = 0; i < kShaderStageCount; ++i)
         state.stageActive[i] = false;
@@ -600,16 +614,27 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderSta
             p.params[i] = params[i];
         }
         Write(p, true);
-        // The values of each stage travel in the program value streams of the device, not here.
+        // Each set stage carries the byte count of its value stream and the stream: the shader runtime
+        // writes one, for the vertex program's parameters; the other stages carry none.
         for (int32_t i = 0; i < kShaderStageCount; ++i)
-            if (programs[i] != nullptr)
-                Write<uint32_t>(0);
+        {
+            if (programs[i] == nullptr)
+                continue;
+            const uint32_t bytes = i == kShaderStageVertex ? size : 0;
+            Write<uint32_t>(bytes);
+            if (bytes != 0)
+                WriteBlock(vertexValues, static_cast<int32_t>(bytes));
+        }
         return;
     }
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+    {
         threadable->SetShadersThreadable(programs, params);
+        if (size != 0)
+            threadable->SetProgramValues(vertexValues);
+    }
     else
-        m_RealDevice->SetShadersMainThread(programs, params);
+        m_RealDevice->SetShadersAndValuesMainThread(programs, params, vertexValues, size);
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t shaderStage) const

@@ -116,6 +116,10 @@ public:
                                  GpuProgramParameters& outParams) override;
     void SetShadersMainThread(GpuProgram* const programs[kShaderStageCount],
                               const GpuProgramParameters* const params[kShaderStageCount]) override;
+    void SetShadersAndValuesMainThread(GpuProgram* const programs[kShaderStageCount],
+                                       const GpuProgramParameters* const params[kShaderStageCount],
+                                       const uint8_t* vertexValues, uint32_t size) override;
+    bool TakesProgramValues() const override;
     bool IsShaderActive(int32_t shaderStage) const override;
     void DestroyGpuProgram(ShaderSubProgram* subProgram) override;
     void DestroyGpuProgramVariant(GpuProgram* program) override;

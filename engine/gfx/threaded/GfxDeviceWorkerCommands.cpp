@@ -276,6 +276,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_SetShaders:
     {
         ShadersPayload p = Read<ShadersPayload>(s, true);
+        const uint8_t* vertexValues = nullptr;
+        uint32_t vertexBytes = 0;
         for (int32_t i = 0; i < kShaderStageCount; ++i)
         {
             if (!m_TrustAddresses && (p.programs[i] != nullptr || p.params[i] != nullptr))
@@ -283,14 +285,23 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             if (p.programs[i] != nullptr)
             {
                 const uint32_t size = Read<uint32_t>(s);
-                ReadBlock(s, size, false);
+                const void* block = ReadBlock(s, size, false);
+                if (i == kShaderStageVertex && size != 0 && block != nullptr)
+                {
+                    vertexValues = static_cast<const uint8_t*>(block);
+                    vertexBytes = size;
+                }
             }
         }
         TORVO_GFX_READY();
         if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&d))
+        {
             threadable->SetShadersThreadable(p.programs, p.params);
+            if (vertexValues != nullptr)
+                threadable->SetProgramValues(vertexValues);
+        }
         else
-            d.SetShadersMainThread(p.programs, p.params);
+            d.SetShadersAndValuesMainThread(p.programs, p.params, vertexValues, vertexBytes);
         break;
     }
     case kGfxCmd_DestroyGpuProgram:

@@ -192,7 +192,7 @@ protected:
         ASSERT_NE(m_VertexParams->WriteValueStream(values, reinterpret_cast<uint8_t*>(stream.data()),
                                                    stream.size() * 4),
                   0u);
-        m_Gfx->ApplyProgramValues(reinterpret_cast<const uint8_t*>(stream.data()));
+        m_Gfx->SetProgramValues(reinterpret_cast<const uint8_t*>(stream.data()));
     }
     void Draw(VertexBuffer* vb, bool withColor, uint32_t vertexCount = 3)
     {

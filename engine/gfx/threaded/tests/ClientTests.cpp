@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/programs/GpuProgram.h"
+#include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/gfx/threaded/CommandStream.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/GfxDeviceWorker.h"
@@ -349,6 +350,38 @@ TEST(ClientOperations, SetShadersMarksTheStagesOfEachProgramsStageType)
             Finish(*client);
             delete client;
         }
+}
+
+// The shader runtime's value stream for the vertex program travels with the programs: the real device
+// gets it right after they are set, in serial and threaded mode, and a draw without one sends none.
+TEST(ClientOperations, TheVertexValueStreamReachesTheRealDeviceWithItsPrograms)
+{
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "serial");
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        // The recording device (a null device) takes no values, so neither does its client.
+        EXPECT_FALSE(client->TakesProgramValues());
+        real->ClearCalls();
+        GpuProgram vertex, fragment;
+        vertex.SetStageType(kShaderStageVertex);
+        fragment.SetStageType(kShaderStageFragment);
+        GpuProgram* programs[kShaderStageCount] = {};
+        programs[kShaderStageVertex] = &vertex;
+        programs[kShaderStageFragment] = &fragment;
+        const GpuProgramParameters* params[kShaderStageCount] = {};
+        const uint32_t words[] = {7, 42, 1065353216u, kValueStreamListEnd};
+        client->SetShadersAndValuesMainThread(programs, params, reinterpret_cast<const uint8_t*>(words),
+                                              sizeof(words));
+        client->SetShadersAndValuesMainThread(programs, params, nullptr, 0);
+        client->SetShadersMainThread(programs, params);
+        Finish(*client);
+        const std::vector<std::string> calls = WorkCalls(*real);
+        EXPECT_EQ(calls, (std::vector<std::string>{"SetProgramValues(7,42,1065353216,end)"}));
+        delete client;
+    }
 }
 
 TEST(ClientOperations, GettersAnswerFromTheMirrors)

@@ -2,6 +2,7 @@
 #include "engine/shaders/ShaderPropertySheet.h"
 
 #include "engine/gfx/GenericDynamicVBO.h"
+#include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 
 #include <atomic>
@@ -251,6 +252,20 @@ void RecordingDevice::UploadTexture2D(TextureID texture, int32_t dimension, cons
 void RecordingDevice::SetTextureName(TextureID texture, const char* name)
 {
     Record("SetTextureName(" + std::to_string(texture.m_ID) + "," + std::string(name) + ")");
+}
+
+void RecordingDevice::SetProgramValues(const uint8_t* stream)
+{
+    std::string words;
+    for (size_t i = 0; i < 64; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, stream + i * 4, 4);
+        words += (i == 0 ? "" : ",") + (word == kValueStreamListEnd ? std::string("end") : std::to_string(word));
+        if (word == kValueStreamListEnd)
+            break;
+    }
+    Record("SetProgramValues(" + words + ")");
 }
 
 void RecordingDevice::BeginFrame()

@@ -61,6 +61,8 @@ public:
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
                          int32_t usage, int32_t colorSpace) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    // Records the stream's words up to the end of its first list.
+    void SetProgramValues(const uint8_t* stream) override;
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
