@@ -632,6 +632,8 @@ void TorvoAppController::callbackGfxInited()
         g_ShellHooks.initMainDisplayRendering();
     if (g_SharedContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3))
         InitRenderingGLES();
+    if (g_SelectedAPI == apiMetal)
+        MultisampleAvailable = 1; // every Metal device renders into multisample textures
     m_GfxInited = true;
     shouldAttachRenderDelegate();
     if (renderDelegate != nullptr)

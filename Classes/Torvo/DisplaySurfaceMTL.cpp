@@ -178,9 +178,18 @@ void PresentSurfaceMTL(TorvoDisplaySurfaceMTL* s, mtl::CommandBuffer* commandBuf
 
 mtl::Texture* EngineColorTextureMTL(const TorvoDisplaySurfaceMTL* s)
 {
+    if (s->targetAAColorRT && (s->targetColorRT || s->systemColorRB))
+        return s->targetAAColorRT.Get();
     if (s->targetColorRT)
         return s->targetColorRT.Get();
     return s->systemColorRB.Get();
+}
+
+mtl::Texture* EngineResolveTextureMTL(const TorvoDisplaySurfaceMTL* s)
+{
+    if (!s->targetAAColorRT)
+        return nullptr;
+    return s->targetColorRT ? s->targetColorRT.Get() : s->systemColorRB.Get();
 }
 
 void InstallShellDeviceOptionsMetal()
@@ -188,12 +197,14 @@ void InstallShellDeviceOptionsMetal()
     GfxDeviceMetalOptions options = GetGfxDeviceMetalOptions();
     options.startFrameRendering = [] { DisplayManager::Instance().startFrameRendering(); };
     options.endFrameRendering = [] { DisplayManager::Instance().endFrameRendering(); };
-    options.frameTextures = [](mtl::Texture** color, mtl::Texture** depth, mtl::Texture** stencil)
+    options.frameTextures =
+        [](mtl::Texture** color, mtl::Texture** resolve, mtl::Texture** depth, mtl::Texture** stencil)
     {
         TorvoDisplaySurfaceMTL* s = MainSurfaceMTL();
         if (s == nullptr || EngineColorTextureMTL(s) == nullptr)
             return false;
         *color = EngineColorTextureMTL(s);
+        *resolve = EngineResolveTextureMTL(s);
         *depth = s->depthRB.Get();
         *stencil = s->stencilRB.Get();
         return true;

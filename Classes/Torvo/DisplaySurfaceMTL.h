@@ -24,6 +24,9 @@ void PresentSurfaceMTL(TorvoDisplaySurfaceMTL* surface, mtl::CommandBuffer* comm
 // The texture the engine renders a display's frame into: the multisample texture, else the off-screen
 // target, else the frame's drawable (null between frames).
 mtl::Texture* EngineColorTextureMTL(const TorvoDisplaySurfaceMTL* surface);
+// Where a multisampled frame resolves: the off-screen target, else the frame's drawable; null without
+// multisampling.
+mtl::Texture* EngineResolveTextureMTL(const TorvoDisplaySurfaceMTL* surface);
 
 // The Metal device's side: the main display's textures, queue, frame steps and present.
 void InstallShellDeviceOptionsMetal();

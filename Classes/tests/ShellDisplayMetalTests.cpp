@@ -9,6 +9,7 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/Torvo/DisplaySurfaceMTL.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
@@ -182,5 +183,59 @@ TEST_F(ShellDisplayMetalTest, TheMetalDeviceDrawsIntoTheMainDisplaysDrawableAndP
         EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 0], 0);
     }
     SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+}
+
+// Multisampling: with graphics up on Metal the shell may multisample; the engine then renders into the
+// multisample texture, which resolves into the drawable (no target of its own) or into the target that
+// present copies over the drawable. A frame of two passes keeps its samples between them.
+TEST_F(ShellDisplayMetalTest, AMultisampledFrameResolvesIntoWhatIsShownAndKeepsItsSamplesBetweenPasses)
+{
+    const int32_t savedAvailable = MultisampleAvailable;
+    MultisampleAvailable = 0;
+    controller->callbackGfxInited();
+    EXPECT_EQ(MultisampleAvailable, 1);
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    ASSERT_NE(main, nullptr);
+    main->createWithWindowAndView(window, view);
+    main->initRendering();
+    TorvoDisplaySurfaceMTL* s = main->surfaceMTL();
+    InstallShellDeviceOptionsMetal();
+    for (const int32_t renderWidth : {-1, 80})
+    {
+        SCOPED_TRACE(renderWidth < 0 ? "into the drawable" : "into the target");
+        RenderingSurfaceParams p;
+        p.msaaSamples = 4;
+        p.renderWidth = renderWidth;
+        p.renderHeight = renderWidth < 0 ? -1 : 45;
+        main->recreateSurface(p);
+        ASSERT_TRUE(s->targetAAColorRT);
+        EXPECT_EQ(s->targetAAColorRT->sampleCount(), 4u);
+        EXPECT_EQ(s->depthRB->sampleCount(), 4u);
+        InitMetalCaps(GetGraphicsCaps(), *s->device);
+        auto device = std::make_unique<GfxDeviceMetal>(s->device);
+        device->BeginFrame();
+        ASSERT_TRUE(s->drawable);
+        auto* color = static_cast<RenderSurfaceMetal*>(device->GetBackBufferColorSurface());
+        EXPECT_EQ(color->mainTexture.Get(), s->targetAAColorRT.Get());
+        EXPECT_EQ(color->auxTexture.Get(), renderWidth < 0 ? s->drawable->texture() : s->targetColorRT.Get());
+        EXPECT_EQ(color->samples, 4);
+        const float green[4] = {0, 1, 0, 1};
+        device->Clear(kGfxClearAll, green, 1.0f, 0);
+        device->EndRenderPass();
+        // The second pass loads the colour samples: they must still be the first pass's.
+        device->Clear(kGfxClearDepth, green, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        mtl::FlushLayerThread();
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(s->metalLayer->ReadPresentedPixels(rgba, w, h));
+        ASSERT_EQ(w, 160u);
+        EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 0], 0);
+        EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 1], 255);
+        EXPECT_EQ(rgba[(45 * 160 + 80) * 4 + 2], 0);
+    }
+    SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+    MultisampleAvailable = savedAvailable;
 }
 } // namespace

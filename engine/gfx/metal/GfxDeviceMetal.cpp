@@ -299,6 +299,8 @@ void GfxDeviceMetal::MakeOwnBackBuffer(int32_t width, int32_t height)
     if (m_OwnBackBuffer && m_BackBufferColor.width == width && m_BackBufferColor.height == height)
         return;
     m_OwnBackBuffer = true;
+    m_BackBufferColor.auxTexture.Reset();
+    m_BackBufferColor.samples = m_BackBufferDepth.samples = 1;
     m_BackBufferColor.mainTexture = mtl::Ref<mtl::Texture>::Adopt(
         NewTexture(mtl::kTextureType2D, mtl::kPixelFormatBGRA8Unorm, width, height, 1, 1, 1,
                    mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead));
@@ -312,12 +314,18 @@ void GfxDeviceMetal::MakeOwnBackBuffer(int32_t width, int32_t height)
 
 void GfxDeviceMetal::BindShellOrOwnBackBuffer()
 {
-    mtl::Texture *color = nullptr, *depth = nullptr, *stencil = nullptr;
-    if (g_Options.frameTextures != nullptr && g_Options.frameTextures(&color, &depth, &stencil) &&
+    mtl::Texture *color = nullptr, *resolve = nullptr, *depth = nullptr, *stencil = nullptr;
+    if (g_Options.frameTextures != nullptr && g_Options.frameTextures(&color, &resolve, &depth, &stencil) &&
         color != nullptr)
     {
         m_OwnBackBuffer = false;
         m_BackBufferColor.mainTexture = color;
+        // A multisampled frame resolves into the single-sample texture at the end of each pass, and keeps
+        // its samples for the next pass of the frame.
+        const int32_t samples = resolve != nullptr ? int32_t(std::max(1u, color->sampleCount())) : 1;
+        m_BackBufferColor.auxTexture = resolve;
+        m_BackBufferColor.samples = m_BackBufferDepth.samples = samples;
+        m_BackBufferColor.metalFlags &= uint8_t(~4u);
         m_BackBufferColor.width = m_BackBufferDepth.width = int32_t(color->width());
         m_BackBufferColor.height = m_BackBufferDepth.height = int32_t(color->height());
         m_BackBufferDepth.mainTexture = depth;
@@ -394,7 +402,10 @@ void GfxDeviceMetal::PresentFrame()
         else
         {
             m_FramePixels.resize(size_t(w) * size_t(h) * 4);
-            if (ReadMetalRegionRGBA8(*m_BackBufferColor.mainTexture, 0, 0, w, h, m_FramePixels.data()))
+            mtl::Texture& shown = m_BackBufferColor.samples >= 2 && m_BackBufferColor.auxTexture
+                                            ? *m_BackBufferColor.auxTexture
+                                            : *m_BackBufferColor.mainTexture;
+            if (ReadMetalRegionRGBA8(shown, 0, 0, w, h, m_FramePixels.data()))
             {
                 FlipRows(m_FramePixels.data(), size_t(w) * 4, h);
                 g_Options.presentedFrame(m_FramePixels.data(), w, h, g_Options.presentedFrameUser);

@@ -27,7 +27,8 @@ class GpuProgramMetal;
 
 // What the process gives the device. The shell's frame steps come first: at the first BeginFrame of each
 // frame `frameTextures` answers the textures of the display's colour (its drawable, or its off-screen
-// target), depth and stencil buffers, and at present `present` schedules the drawables on the frame's
+// target, or the multisample texture that resolves into one of them: then `resolve` is that one), depth
+// and stencil buffers, and at present `present` schedules the drawables on the frame's
 // command buffer. Without them (or when `frameTextures` answers false) the device renders into a back buffer
 // of its own of `backBufferSize` (null or 0: 64 x 64), and `presentedFrame` is handed each presented frame
 // (rows top first, RGBA8), as the OpenGL ES device does.
@@ -37,7 +38,8 @@ struct GfxDeviceMetalOptions
     mtl::Device* (*device)() = nullptr;
     void (*startFrameRendering)() = nullptr;
     void (*endFrameRendering)() = nullptr;
-    bool (*frameTextures)(mtl::Texture** color, mtl::Texture** depth, mtl::Texture** stencil) = nullptr;
+    bool (*frameTextures)(mtl::Texture** color, mtl::Texture** resolve, mtl::Texture** depth,
+                          mtl::Texture** stencil) = nullptr;
     void (*present)(mtl::CommandBuffer* commandBuffer) = nullptr;
     // The display's command queue (null: one of the device's own).
     mtl::CommandQueue* (*commandQueue)() = nullptr;

@@ -107,8 +107,11 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
                                           : mtl::kLoadActionLoad);
         if (resolve != nullptr)
         {
+            // The display's multisampled frame keeps its samples for the frame's later passes; a render
+            // texture's samples are not read again once resolved.
             a->setResolveTexture(resolve);
-            a->setStoreAction(mtl::kStoreActionMultisampleResolve);
+            a->setStoreAction(s == m_BackBufferColor ? mtl::kStoreActionStoreAndMultisampleResolve
+                                                     : mtl::kStoreActionMultisampleResolve);
         }
         else
             a->setStoreAction(m_Setup.colorStoreAction[i] == 1 ? mtl::kStoreActionDontCare
@@ -117,8 +120,8 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
     if (RenderSurfaceMetal* d = Depth())
     {
         uint8_t depthStore = m_Setup.depthStoreAction;
-        if (d->samples >= 2)
-            depthStore = 1; // multisampled depth is never kept
+        if (d->samples >= 2 && d != m_BackBufferDepth)
+            depthStore = 1; // a render texture's multisampled depth is never kept
         const uint8_t load = m_Setup.depthLoadAction;
         if (d->mainTexture)
         {
