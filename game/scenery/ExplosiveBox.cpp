@@ -120,8 +120,9 @@ void ExplosiveBox::CountExplosion()
     GameProgress::SetInt(key, count, GameProgress::kLocal);
     AchievementManager* achievements = AchievementManager::get_Instance();
     // Each key is reported complete once the counter reaches the count its achievement gives.
+    AchievementCount* closure = AchievementCount::Make(count);
     for (const char* achievement : kAchievementKeys)
-        achievements->ReportProgressIfTracked(rt::StringNew(achievement), static_cast<float>(count), false, 100.0f);
+        achievements->ReportProgressIfTracked(rt::StringNew(achievement), closure->AtLeast(), 100.0);
 }
 
 rt::IEnumerator* ExplosiveBox::ExplodeRoutine()
