@@ -18,9 +18,9 @@ using Ops = AchievementBackend;
 
 // The operations' names, in their order (the positions the manager forwards by).
 constexpr const char* kOpNames[13] = {
-    "get_IsAvailable",   "Authenticate",     "ShowAchievements", "ShowLeaderboards", "LoadAchievements",
-    "LoadLeaderboardScores", "OnResetFinished", "ReportProgress",  "ReportScore",      "ResetAchievements",
-    "ShowSignInPrompt",  "Shutdown",         "get_Achievements"};
+    "get_IsAvailable",       "Authenticate",    "ShowAchievements", "ShowLeaderboards", "LoadAchievements",
+    "LoadLeaderboardScores", "OnResetFinished", "ReportProgress",   "ReportScore",      "ResetAchievements",
+    "ShowSignInPrompt",      "Shutdown",        "get_Achievements"};
 } // namespace
 
 bool AchievementBackend::get_IsAvailable()

@@ -33,7 +33,8 @@ struct AchievementBackend : rt::Object
     // 7: an achievement's progress in percent (100: complete).
     void ReportProgress(rt::String* achievementId, double percent);
     // 8: a score on a leaderboard; the handler gets whether the platform took it.
-    void ReportScore(rt::String* leaderboardId, int64_t score, TorvoEngine::SocialPlatforms::BoolCallback* done);
+    void ReportScore(rt::String* leaderboardId, int64_t score,
+                     TorvoEngine::SocialPlatforms::BoolCallback* done);
     // 9 to 11.
     void ResetAchievements();
     void ShowSignInPrompt();
@@ -102,7 +103,8 @@ struct AchievementManager : Singleton<AchievementManager>
     void LoadLeaderboardScores();
     void OnResetFinished(bool success);
     void ReportProgress(rt::String* achievementId, double percent);
-    void ReportScore(rt::String* leaderboardId, int64_t score, TorvoEngine::SocialPlatforms::BoolCallback* done);
+    void ReportScore(rt::String* leaderboardId, int64_t score,
+                     TorvoEngine::SocialPlatforms::BoolCallback* done);
     void ResetAchievements();
     void ShowSignInPrompt();
     void Shutdown();

@@ -75,7 +75,8 @@ void InertAchievementBackend::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
     rt::ClassOf<Singleton<B>>();
-    rt::ClassBuilder<B, Singleton<B>>(image, game::kGameNamespace, "InertAchievementBackend", rt::TypeAttr::Public)
+    rt::ClassBuilder<B, Singleton<B>>(image, game::kGameNamespace, "InertAchievementBackend",
+                                      rt::TypeAttr::Public)
         .implements<AchievementBackend>()
         .field("m_progress", &B::m_progress, P)
         .field("m_reportCounts", &B::m_reportCounts, P)

@@ -25,7 +25,8 @@ struct InertAchievementBackend : Singleton<InertAchievementBackend>
     void LoadLeaderboardScores() {}
     void OnResetFinished(bool) {}
     void ReportProgress(rt::String* achievementId, double percent);
-    void ReportScore(rt::String* leaderboardId, int64_t score, TorvoEngine::SocialPlatforms::BoolCallback* done);
+    void ReportScore(rt::String* leaderboardId, int64_t score,
+                     TorvoEngine::SocialPlatforms::BoolCallback* done);
     void ResetAchievements() {}
     void ShowSignInPrompt() {}
     // Destroys the backend's game object.
@@ -40,7 +41,10 @@ struct InertAchievementBackend : Singleton<InertAchievementBackend>
     // Forgets every report (a new application run's view).
     void Clear();
 
-    AchievementBackend* AsBackend() { return static_cast<AchievementBackend*>(static_cast<rt::Object*>(this)); }
+    AchievementBackend* AsBackend()
+    {
+        return static_cast<AchievementBackend*>(static_cast<rt::Object*>(this));
+    }
 
     static void RegisterClass(rt::Image* image);
 };

@@ -45,7 +45,8 @@ struct CallLog : rt::Object
     }
     void ReportScore(rt::String* board, int64_t score, TE::SocialPlatforms::BoolCallback* done)
     {
-        Note("8 " + rt::StringToUtf8(board) + " " + std::to_string(score) + (done != nullptr ? " handler" : ""));
+        Note("8 " + rt::StringToUtf8(board) + " " + std::to_string(score) +
+             (done != nullptr ? " handler" : ""));
     }
     void ResetAchievements() { Note("9"); }
     void ShowSignInPrompt() { Note("10"); }
@@ -125,9 +126,19 @@ TEST_F(AchievementManagerTest, EveryOperationReachesTheBackendOperationOfItsPosi
     m->ShowSignInPrompt();
     m->Shutdown();
     EXPECT_EQ(m->get_Achievements(), log);
-    const std::vector<std::string> expected = {
-        "0", "1", "2", "3", "4", "5", "6 true", "7 achievement_a 100.000000", "8 board 9007199254740993 handler",
-        "9", "10", "11", "12"};
+    const std::vector<std::string> expected = {"0",
+                                               "1",
+                                               "2",
+                                               "3",
+                                               "4",
+                                               "5",
+                                               "6 true",
+                                               "7 achievement_a 100.000000",
+                                               "8 board 9007199254740993 handler",
+                                               "9",
+                                               "10",
+                                               "11",
+                                               "12"};
     EXPECT_EQ(g_calls, expected);
 }
 
@@ -177,8 +188,10 @@ TEST_F(AchievementManagerTest, AnUndefinedKeyAnswersFalseAndAMeasureIsComparedSt
     AchievementCondition* always = AchievementCount::Make(1000)->AtLeast();
     EXPECT_FALSE(m_achievements.manager->ReportProgressIfTracked(S("unknown"), always, 100.0));
     EXPECT_EQ(m_achievements.Reports("unknown"), 0);
-    EXPECT_FALSE(m_achievements.manager->ReportProgressIfTracked(S("known"), AchievementMeasure::Make(4.0f)->Above(), 100.0));
-    EXPECT_TRUE(m_achievements.manager->ReportProgressIfTracked(S("known"), AchievementMeasure::Make(4.01f)->Above(), 55.5));
+    EXPECT_FALSE(m_achievements.manager->ReportProgressIfTracked(
+        S("known"), AchievementMeasure::Make(4.0f)->Above(), 100.0));
+    EXPECT_TRUE(m_achievements.manager->ReportProgressIfTracked(
+        S("known"), AchievementMeasure::Make(4.01f)->Above(), 55.5));
     EXPECT_EQ(m_achievements.Progress("known"), 55.5) << "the percent reaches the backend unchanged";
 
     Singleton<KeyedDataTable>::s_instance = nullptr;

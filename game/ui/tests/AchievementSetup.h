@@ -47,8 +47,10 @@ inline AchievementSetup InstallAchievements()
     using Debug = TorvoEngine::icall::Traits<TorvoEngine::icall::Id::Debug_get_isDebugBuild>;
     if (rt::LookupInternalCall(Debug::kName) == nullptr)
     {
-        TorvoEngine::icall::Register<TorvoEngine::icall::Id::Debug_get_isDebugBuild>([]() -> bool { return false; });
-        TorvoEngine::icall::g_slots[static_cast<int>(TorvoEngine::icall::Id::Debug_get_isDebugBuild)].store(nullptr);
+        TorvoEngine::icall::Register<TorvoEngine::icall::Id::Debug_get_isDebugBuild>([]() -> bool
+                                                                                     { return false; });
+        TorvoEngine::icall::g_slots[static_cast<int>(TorvoEngine::icall::Id::Debug_get_isDebugBuild)].store(
+            nullptr);
     }
     RemoveAchievements();
     AchievementSetup setup;
