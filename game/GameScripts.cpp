@@ -164,6 +164,7 @@
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainMeshBuilder.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/InertAchievementBackend.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -367,6 +368,7 @@ void RegisterGameClasses(rt::Image* image)
     ReplayRecording::RegisterClass(image);
     RewardUnlock::RegisterClass(image);
     AchievementManager::RegisterClass(image);
+    InertAchievementBackend::RegisterClass(image);
     LevelResult::RegisterClass(image);
     CameraPathPoint::RegisterClass(image);
     CameraPath::RegisterClass(image);

@@ -303,7 +303,7 @@ void LevelManager::ReportVehicleAchievements()
         return;
     AchievementManager* achievements = AchievementManager::get_Instance();
     achievements->ReportProgressIfTracked(ReportText(game::kPartCountAchievement),
-                                          static_cast<float>(GetBuiltPartCount()), false, 100.0f);
+                                          AchievementCount::Make(GetBuiltPartCount())->AtLeast(), 100.0);
     Contraption* proto = get_ContraptionProto();
     if (!TE::Object::op_Implicit(proto) || proto->get_Parts() == nullptr)
         return;
@@ -322,8 +322,9 @@ void LevelManager::ReportVehicleAchievements()
     }
     for (int32_t c = 0; c < 4; ++c)
         if (!categories[c].empty())
-            achievements->ReportProgressIfTracked(ReportText(game::kVehicleCategoryAchievements[c]),
-                                                  static_cast<float>(categories[c].size()), false, 100.0f);
+            achievements->ReportProgressIfTracked(
+                ReportText(game::kVehicleCategoryAchievements[c]),
+                AchievementCount::Make(static_cast<int32_t>(categories[c].size()))->AtLeast(), 100.0);
 }
 
 void LevelManager::ReportDessertItem(rt::String* dessertName)
@@ -342,8 +343,8 @@ void LevelManager::ReportDessertAchievement()
     if (!AchievementManager::IsInstantiated() || s_completionReported)
         return;
     if (AchievementManager::get_Instance()->ReportProgressIfTracked(
-            ReportText(game::kDessertAchievement), static_cast<float>(GameProgress::GetItemsInStock()), true,
-            100.0f))
+            ReportText(game::kDessertAchievement), AchievementCount::Make(GameProgress::GetItemsInStock())->Above(),
+            100.0))
         s_completionReported = true;
 }
 

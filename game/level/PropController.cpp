@@ -204,6 +204,11 @@ void PropController::Initialise()
     ApplyColliderState(m_active);
 }
 
+float PropController::GetGrowTime()
+{
+    return LastKeyTime(get_GrowCurve());
+}
+
 rt::Iterator PropController::AnimateState()
 {
     // The state this animation shows is the one at its start; a later switch starts its own.
@@ -317,5 +322,6 @@ void PropController::RegisterClass(rt::Image* image)
         .method<&C::ApplyColliderState>("ApplyColliderState")
         .method<&C::AnimateState>("AnimateState")
         .method<&C::get_GrowCurve>("get_GrowCurve")
+        .method<&C::GetGrowTime>("GetGrowTime")
         .method<&C::get_ShrinkCurve>("get_ShrinkCurve");
 }

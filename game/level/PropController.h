@@ -73,6 +73,8 @@ struct PropController : GameBehaviour
     // The collider radius of A, B and C that ApplyColliderState gives for a state.
     float ColliderRadius(int32_t which, bool on);
     rt::Iterator AnimateState();
+    // How long switching on animates: the time of the grow curve's last key.
+    float GetGrowTime();
     // The grow and shrink curves; a prop whose scene sets none has the defaults, linear from 0 to 1 and
     // from 1 to 0 over kSwitchTime, made on first use.
     TorvoEngine::AnimationCurve* get_GrowCurve();

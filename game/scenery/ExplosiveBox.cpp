@@ -12,6 +12,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/EffectManager.h"
 #include "game/level/PropController.h"
 #include "game/ui/AchievementManager.h"
@@ -120,8 +121,15 @@ void ExplosiveBox::CountExplosion()
     GameProgress::SetInt(key, count, GameProgress::kLocal);
     AchievementManager* achievements = AchievementManager::get_Instance();
     // Each key is reported complete once the counter reaches the count its achievement gives.
+    AchievementCount* closure = AchievementCount::Make(count);
     for (const char* achievement : kAchievementKeys)
-        achievements->ReportProgressIfTracked(rt::StringNew(achievement), static_cast<float>(count), false, 100.0f);
+        achievements->ReportProgressIfTracked(rt::StringNew(achievement), closure->AtLeast(), 100.0);
+}
+
+void ExplosiveBox::OnPropActivated()
+{
+    if (IsLiveBoxObject(this))
+        TE::Object::Destroy(get_gameObject());
 }
 
 rt::IEnumerator* ExplosiveBox::ExplodeRoutine()
@@ -144,10 +152,11 @@ bool ExplosiveBoxRoutine::MoveNext()
         }
         if (auto* renderer = rt::As<TE::Renderer>(m_box->get_CachedRenderer()); IsLiveBoxObject(renderer))
             renderer->set_enabled(false);
+        rt::EventAdd(m_prop->m_onActivated,
+                     rt::NewDelegate<GameAction, &ExplosiveBox::OnPropActivated>(m_box));
         m_prop->SetActiveState(true);
-        // The prop's own animation length decides the wait once props carry one; until then it is a
-        // frame.
-        m_current = rt::NewObject<TE::WaitForSeconds>(0.0f);
+        // As long as the prop's grow animation runs (the time of its curve's last key).
+        m_current = rt::NewObject<TE::WaitForSeconds>(m_prop->GetGrowTime());
         m_state = 1;
         return true;
     }
@@ -187,13 +196,13 @@ void ExplosiveBox::RegisterClass(rt::Image* image)
         .method<&B::ApplyImpulse>("ApplyImpulse")
         .method<&B::ImpulseStrength>("ImpulseStrength", S)
         .method<&B::CountExplosion>("CountExplosion", S)
-        .method<&B::ExplodeRoutine>("ExplodeRoutine");
-    part_routine::RegisterClass<ExplosiveBoxRoutine>(image, "ExplosiveBoxRoutine",
-                                                     [](auto& b)
-                                                     {
-                                                         b.field("m_box", &ExplosiveBoxRoutine::m_box,
-                                                                 rt::FieldAttr::Private)
-                                                             .field("m_prop", &ExplosiveBoxRoutine::m_prop,
-                                                                    rt::FieldAttr::Private);
-                                                     });
+        .method<&B::ExplodeRoutine>("ExplodeRoutine")
+        .method<&B::OnPropActivated>("OnPropActivated");
+    part_routine::RegisterClass<ExplosiveBoxRoutine>(
+        image, "ExplosiveBoxRoutine",
+        [](auto& b)
+        {
+            b.field("m_box", &ExplosiveBoxRoutine::m_box, rt::FieldAttr::Private)
+                .field("m_prop", &ExplosiveBoxRoutine::m_prop, rt::FieldAttr::Private);
+        });
 }

@@ -45,6 +45,8 @@ struct ExplosiveBox : GameBehaviour
     static float ImpulseStrength(float power, float share, float distance, float mass);
     static void CountExplosion();
     rt::IEnumerator* ExplodeRoutine();
+    // The child prop's completion: the box's game object goes (with the prop under it).
+    void OnPropActivated();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -8,7 +8,9 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/liveops/LiveEventPopup.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/DialogWindow.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -86,7 +88,9 @@ void PageSwiper::Update()
     const TE::Vector3 at{pointer->position.x, pointer->position.y, 0.0f};
     if (pointer->wentDown)
         m_lastPointer = m_pressPointer = at;
-    if (pointer->held)
+    // A modal dialog or the live-event popup holds the strip still (a release still turns the page by
+    // the positions taken before it opened).
+    if (pointer->held && !DialogWindow::get_IsModalOpen() && !LiveEventPopup::get_IsShown())
     {
         TE::Camera* camera = ViewCamera();
         const TE::Vector3 a = camera->ScreenToWorldPoint(m_lastPointer);
@@ -122,8 +126,8 @@ void PageSwiper::RegisterClass(rt::Image* image)
 {
     using S = PageSwiper;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<PageChangedHandler, rt::MulticastDelegate>(image, game::kGameNamespace, "PageChangedHandler",
-                                                                rt::TypeAttr::Public | rt::TypeAttr::Sealed)
+    rt::ClassBuilder<PageChangedHandler, rt::MulticastDelegate>(
+        image, game::kGameNamespace, "PageChangedHandler", rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .delegateClass()
         .method<&PageChangedHandler::Invoke>("Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "PageSwiper", rt::TypeAttr::Public)

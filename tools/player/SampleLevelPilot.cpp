@@ -24,7 +24,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/InertAchievementBackend.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
@@ -1089,14 +1089,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
     static void StoreAchievements()
     {
         KeyedDataTable* table = FindTable();
-        AchievementManager* manager = Singleton<AchievementManager>::get_Instance();
-        if (table == nullptr || !TE::Object::op_Implicit(manager))
+        InertAchievementBackend* backend = Singleton<InertAchievementBackend>::get_Instance();
+        if (table == nullptr || !TE::Object::op_Implicit(backend))
             return;
         rt::List<rt::String*>* keys = table->get_DefinitionKeys();
         for (int32_t i = 0; i < keys->get_Count(); ++i)
         {
             rt::String* key = keys->get_Item(i);
-            const double reported = manager->GetProgress(key);
+            const double reported = backend->GetProgress(key);
             AchievementRecord* r = table->GetOrDefault(key);
             if (reported > r->m_percent)
                 table->SetRecord(key, reported, reported >= 100.0, r->m_announced);

@@ -41,6 +41,10 @@ play 1 "$@"
 file=$(table_file)
 verdict '[ -n "$file" ] && [ -s "$file" ]' "written by the first run"
 verdict '[ -n "$(line 1 "started anew")" ]' "the first run started anew"
+# The disable zone's capture went through the achievement manager to the inert backend the services
+# install, and from there into the table.
+verdict 'line 1 "stored" | grep -q "achievement_part_disabled 100 True False"' \
+  "the zone's capture reached the table through the installed backend"
 play 2 "$@"
 verdict '[ -n "$(line 2 "read from its file")" ] && [ "$(line 2 "read from its file")" = "$(line 1 "stored")" ]' \
   "an untouched file reads back equal"

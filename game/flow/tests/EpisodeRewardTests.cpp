@@ -38,7 +38,7 @@
 #include "game/services/RewardUnlock.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/TextMeshHelper.h"
@@ -119,7 +119,7 @@ protected:
         ResourceIndexer::s_instance = nullptr;
         InternetReachability::s_instance = nullptr;
         InternetReachability::s_changed = nullptr;
-        Singleton<AchievementManager>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         RewardReveal::s_shown = nullptr;
         OnlineRewardObject::s_collected = nullptr;
         gametest::Engine().reachability = 2;
@@ -132,7 +132,7 @@ protected:
         ResourceIndexer::s_instance = nullptr;
         InternetReachability::s_instance = nullptr;
         InternetReachability::s_changed = nullptr;
-        Singleton<AchievementManager>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         RewardReveal::s_shown = nullptr;
         OnlineRewardObject::s_collected = nullptr;
         gametest::PutBackBodies();
@@ -403,8 +403,7 @@ TEST_F(EpisodeRewardTest, TheOnlineRewardShowsBetweenAnOnlineAnswerAndItsCollect
     reward->m_keyPrefix = S(OnlineRewardObject::kAchievementPrefix);
     reward->m_rewardType = 1;
     gametest::NativeObject* object = gametest::NativeOf(reward->get_gameObject());
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
     static TE::GameObject* s_tagged;
     auto* controller = gametest::Create<EpisodeOverlay>(); // any script component on the tagged object
     s_tagged = controller->get_gameObject();
@@ -453,7 +452,8 @@ TEST_F(EpisodeRewardTest, TheOnlineRewardShowsBetweenAnOnlineAnswerAndItsCollect
     EXPECT_EQ(reveal->m_quantity, 1);
     EXPECT_EQ(reveal->m_host, controller);
     EXPECT_EQ(reveal->m_record->m_value, OnlineRewardObject::kRevealValue);
-    EXPECT_EQ(achievements->GetProgress(S(OnlineRewardObject::kAchievementKey)), 100.0f);
+    EXPECT_EQ(achievements.Progress(OnlineRewardObject::kAchievementKey), 100.0);
+    EXPECT_EQ(achievements.Reports(OnlineRewardObject::kAchievementKey), 1) << "reported on the first collection only";
     reward->OnConnectivityChanged(true);
     EXPECT_FALSE(object->active);
 

@@ -52,12 +52,12 @@ int32_t IncrementCounter(const char* key)
     return value;
 }
 
-// Reports the value against the keys in order, stopping at the first accepted report.
-void ReportFirstTracked(AchievementManager* achievements, const char* const* keys, int32_t count, float value,
-                        bool strictlyAbove)
+// Reports the keys in order under the condition, stopping at the first accepted report.
+void ReportFirstTracked(AchievementManager* achievements, const char* const* keys, int32_t count,
+                        AchievementCondition* condition)
 {
     for (int32_t i = 0; i < count; ++i)
-        if (achievements->ReportProgressIfTracked(Str(keys[i]), value, strictlyAbove, kComplete))
+        if (achievements->ReportProgressIfTracked(Str(keys[i]), condition, kComplete))
             return;
 }
 
@@ -268,8 +268,7 @@ void LevelCompleteScreen::ReportCompletionAchievements()
     if (IsPartTypeWithCore(running, 32))
     {
         const char* keys[] = {kCarried32First, kCarried32Second};
-        ReportFirstTracked(achievements, keys, 2, static_cast<float>(IncrementCounter(kCarried32Counter)),
-                           false);
+        ReportFirstTracked(achievements, keys, 2, AchievementCount::Make(IncrementCounter(kCarried32Counter))->AtLeast());
     }
     if (IsPartTypeWithCore(running, 42))
     {
@@ -279,7 +278,7 @@ void LevelCompleteScreen::ReportCompletionAchievements()
     // No joint of the running vehicle broke during the run.
     if (!running->get_PartsDetached())
         achievements->ReportProgressIfTracked(
-            Str(kIntact), static_cast<float>(IncrementCounter(kIntactCounter)), false, kComplete);
+            Str(kIntact), AchievementCount::Make(IncrementCounter(kIntactCounter))->AtLeast(), kComplete);
 
     Contraption* built = TE::Deref(level->get_ContraptionProto());
     const int32_t frames = built->CountPartsOfType(24);
@@ -303,8 +302,8 @@ void LevelCompleteScreen::ReportCompletionAchievements()
     const float b = stats->m_first;
     GameProgress::SetFloat(Str(kCoreStatAKey), a, kLocal);
     GameProgress::SetFloat(Str(kCoreStatBKey), b, kLocal);
-    ReportFirstTracked(achievements, kCoreStatA, 3, a, true);
-    ReportFirstTracked(achievements, kCoreStatB, 3, b, true);
+    ReportFirstTracked(achievements, kCoreStatA, 3, AchievementMeasure::Make(a)->Above());
+    ReportFirstTracked(achievements, kCoreStatB, 3, AchievementMeasure::Make(b)->Above());
 }
 
 void LevelCompleteScreen::SaveLevelProgress()

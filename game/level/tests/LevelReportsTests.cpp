@@ -26,7 +26,7 @@
 #include "game/level/ScreenHost.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/AnalyticsEvents.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -116,7 +116,7 @@ protected:
         m_gameMode->Shutdown();
         Singleton<GameSession>::s_instance = nullptr;
         Singleton<ScreenHost>::s_instance = nullptr;
-        Singleton<AchievementManager>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         Singleton<BuildConfig>::s_instance = nullptr;
         AnalyticsEvents::s_events = nullptr;
         AnalyticsEvents::s_sharedParameters = nullptr;
@@ -140,12 +140,7 @@ protected:
             part->m_features->Add(S(tag));
         return part;
     }
-    AchievementManager* UseAchievements()
-    {
-        auto* achievements = gametest::Create<AchievementManager>();
-        Singleton<AchievementManager>::s_instance = achievements;
-        return achievements;
-    }
+    static gametest::AchievementSetup UseAchievements() { return gametest::InstallAchievements(); }
     template <class F> static void Checked(F step)
     {
         try
@@ -301,8 +296,8 @@ TEST_F(LevelReports, ThePlayCommandReportsTheRunStartAndTheVehicleAchievementsOn
     gametest::ReplaceBody<TorvoEngine::icall::Id::Rigidbody_set_interpolation>(
         [](Rigidbody*, RigidbodyInterpolation) {});
     m_vehicle->m_coreComponentEnabled = true;
-    AchievementManager* achievements = UseAchievements();
-    achievements->SetThreshold(S(game::kPartCountAchievement), 3);
+    const gametest::AchievementSetup achievements = UseAchievements();
+    achievements.Define(game::kPartCountAchievement, 3);
     Checked(
         [&]
         {
@@ -315,19 +310,19 @@ TEST_F(LevelReports, ThePlayCommandReportsTheRunStartAndTheVehicleAchievementsOn
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "level_first_play(mode=" + m_mode + ")");
     EXPECT_EQ(events[1].rfind("level_run(edits=4,mode=" + m_mode + ",parts=3,", 0), 0u) << events[1];
-    EXPECT_EQ(achievements->GetProgress(S(game::kPartCountAchievement)), 100.0f);
+    EXPECT_EQ(achievements.Progress(game::kPartCountAchievement), 100.0);
     // The run takes the core component off the vehicle being built: its use is reported.
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[2], "power_up_core_component(count=6,mode=" + m_mode + ",progress=unrated)");
     EXPECT_EQ(events[3].rfind("item_offer(action=shown,item=item45,", 0), 0u) << events[3];
 
     // From a pause the command resumes: no run starts, the achievements are asked again.
-    achievements->m_progress->Clear();
+    achievements.backend->Clear();
     m_level->set_GameState(LevelState::RunPaused);
     AnalyticsEvents::s_events = nullptr;
     Checked([&] { EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play}); });
     EXPECT_EQ(Events(), std::vector<std::string>{});
-    EXPECT_EQ(achievements->GetProgress(S(game::kPartCountAchievement)), 100.0f);
+    EXPECT_EQ(achievements.Progress(game::kPartCountAchievement), 100.0);
 }
 
 TEST_F(LevelReports, TheClearAndHintCommandsAndTheCompletionReport)
@@ -418,20 +413,19 @@ TEST_F(LevelReports, VehicleAchievementsAgainstTheirThresholds)
     };
     for (const Case& c : cases)
     {
-        AchievementManager* achievements = UseAchievements();
-        achievements->SetThreshold(S(c.achievement), c.threshold);
+        const gametest::AchievementSetup achievements = UseAchievements();
+        achievements.Define(c.achievement, c.threshold);
         Checked([&] { m_level->ReportVehicleAchievements(); });
-        EXPECT_EQ(achievements->GetProgress(S(c.achievement)), c.reported ? 100.0f : 0.0f)
-            << c.achievement << " at " << c.threshold;
+        EXPECT_EQ(achievements.Reports(c.achievement), c.reported ? 1 : 0) << c.achievement << " at " << c.threshold;
     }
-    Singleton<AchievementManager>::s_instance = nullptr;
+    gametest::RemoveAchievements();
     Checked([&] { m_level->ReportVehicleAchievements(); }); // without the manager: nothing
 }
 
 TEST_F(LevelReports, ACollectedDessertIsReportedAndItsAchievementOnlyOnce)
 {
-    AchievementManager* achievements = UseAchievements();
-    achievements->SetThreshold(S(game::kDessertAchievement), 1);
+    const gametest::AchievementSetup achievements = UseAchievements();
+    achievements.Define(game::kDessertAchievement, 1);
     auto* dessert = gametest::Create<Dessert>();
     dessert->m_dessertName = S("cake");
     Checked([&] { m_level->OnDessertCollected(DessertCollectedEvent{dessert}); });
@@ -439,9 +433,8 @@ TEST_F(LevelReports, ACollectedDessertIsReportedAndItsAchievementOnlyOnce)
     EXPECT_FALSE(LevelManager::s_completionReported) << "one in stock is not above the threshold of 1";
     Checked([&] { m_level->OnDessertCollected(DessertCollectedEvent{dessert}); });
     EXPECT_TRUE(LevelManager::s_completionReported);
-    EXPECT_EQ(achievements->GetProgress(S(game::kDessertAchievement)), 100.0f);
-    achievements->m_progress->Clear();
+    EXPECT_EQ(achievements.Progress(game::kDessertAchievement), 100.0);
     Checked([&] { m_level->OnDessertCollected(DessertCollectedEvent{dessert}); });
-    EXPECT_EQ(achievements->GetProgress(S(game::kDessertAchievement)), 0.0f) << "reported once per app run";
+    EXPECT_EQ(achievements.Reports(game::kDessertAchievement), 1) << "reported once per app run";
 }
 } // namespace level_report_tests

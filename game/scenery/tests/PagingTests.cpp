@@ -10,11 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/liveops/LiveEventPopup.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
 #include "game/scenery/PrizeRevealIcon.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/DialogWindow.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace paging_tests
@@ -32,7 +37,13 @@ TEST(PagedItemStripLayout, ItemsSpreadOnOnePageOrFillPagesOfAtLeastOneItem)
         std::vector<float> x;
     } cases[] = {
         {"three spread, held to the largest spacing", 3, 30.0f, 0, 3, 1, 0.65f, {-6.0f, 0.0f, 6.0f}},
-        {"ten cut into pages of four", 10, 30.0f, 0, 4, 3, 2.5f,
+        {"ten cut into pages of four",
+         10,
+         30.0f,
+         0,
+         4,
+         3,
+         2.5f,
          {-9.0f, -3.0f, 3.0f, 9.0f, 21.0f, 27.0f, 33.0f, 39.0f, 57.0f, 63.0f}},
         {"a page limit forces paging", 3, 30.0f, 2, 2, 2, 2.5f, {-3.0f, 3.0f, 30.0f}},
         {"one item stands in the middle", 1, 30.0f, 0, 1, 1, 0.65f, {0.0f}},
@@ -59,7 +70,7 @@ TEST(PagedItemStripLayout, ThePageOfAnItemCountsAtLeastOneItemAPage)
     {
         float view, margin;
         int32_t maxPerPage, per;
-    } cases[] = {{30.0f, 2.5f, 0, 4}, {30.0f, 2.5f, 2, 2}, {30.0f, 2.5f, 9, 4},
+    } cases[] = {{30.0f, 2.5f, 0, 4},  {30.0f, 2.5f, 2, 2}, {30.0f, 2.5f, 9, 4},
                  {30.0f, 0.65f, 0, 5}, {1.0f, 2.5f, 0, 1},  {0.0f, 2.5f, 3, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(PagedItemStrip::ItemsPerPage(c.view, 6.0f, c.margin, 0.5f, 1.0f, c.maxPerPage), c.per)
@@ -67,6 +78,12 @@ TEST(PagedItemStripLayout, ThePageOfAnItemCountsAtLeastOneItemAPage)
 }
 
 std::vector<std::pair<int32_t, int32_t>>* g_changes = nullptr;
+
+// Any script component: its transform is the swiper's content.
+struct PageProbeHost : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+};
 
 struct PageProbe : rt::Object
 {
@@ -86,6 +103,9 @@ protected:
             rt::ClassBuilder<PageProbe>(rt::ImageGetOrCreate("PagingTests.dll"), "PagingTests", "PageProbe",
                                         rt::TypeAttr::Public)
                 .method<&PageProbe::OnChanged>("OnChanged");
+            rt::ClassBuilder<PageProbeHost, TorvoEngine::MonoBehaviour>(
+                rt::ImageGetOrCreate("PagingTests.dll"), "PagingTests", "PageProbeHost", rt::TypeAttr::Public)
+                .constructor<&PageProbeHost::Ctor>();
         }
         g_changes = &m_changes;
         m_swiper = gametest::Create<PageSwiper>();
@@ -110,12 +130,73 @@ TEST_F(PageSwiperTest, ASwipeTurnsAPageOnlyPastASixteenthOfTheScreenAndStopsAtTh
         int32_t current, count;
         float swipe;
         int32_t width, page;
-    } cases[] = {{1, 3, -64.0f, 1024, 1}, {1, 3, -65.0f, 1024, 2}, {1, 3, 64.0f, 1024, 1},
-                 {1, 3, 65.0f, 1024, 0},  {2, 3, -300.0f, 1024, 2}, {0, 3, 300.0f, 1024, 0},
-                 {0, 1, -500.0f, 1000, 0}, {0, 2, -63.0f, 1000, 1}, {0, 2, -62.0f, 1000, 0}};
+    } cases[] = {{1, 3, -64.0f, 1024, 1},  {1, 3, -65.0f, 1024, 2},  {1, 3, 64.0f, 1024, 1},
+                 {1, 3, 65.0f, 1024, 0},   {2, 3, -300.0f, 1024, 2}, {0, 3, 300.0f, 1024, 0},
+                 {0, 1, -500.0f, 1000, 0}, {0, 2, -63.0f, 1000, 1},  {0, 2, -62.0f, 1000, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(PageSwiper::PageAfterSwipe(c.current, c.count, c.swipe, c.width), c.page)
             << c.current << " of " << c.count << ", swipe " << c.swipe << " on " << c.width;
+}
+
+TEST_F(PageSwiperTest, AModalDialogOrTheLiveEventPopupHoldsTheStripAndItsSwipe)
+{
+    struct Case
+    {
+        const char* name;
+        bool modal, popup;
+        bool moves;
+    } cases[] = {{"nothing open", false, false, true},
+                 {"a modal dialog", true, false, false},
+                 {"the live-event popup", false, true, false}};
+    // The content's local position is its object's position.
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_set_localPosition>(
+        [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+        { gametest::NativeOf(t->get_gameObject())->position = *v; });
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Transform_INTERNAL_get_localPosition>(
+        [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+        { *v = gametest::NativeOf(t->get_gameObject())->position; });
+    for (const Case& c : cases)
+        try
+        {
+            gametest::ResetEngine();
+            m_changes.clear();
+            auto* input = gametest::Create<InputLockRegistry>();
+            Singleton<InputLockRegistry>::s_instance = input;
+            m_swiper = gametest::Create<PageSwiper>();
+            m_swiper->add_PageChanged(
+                rt::NewDelegate<PageChangedHandler, &PageProbe::OnChanged>(rt::NewObject<PageProbe>()));
+            m_swiper->m_content = gametest::Create<PageProbeHost>()->get_transform();
+            m_swiper->m_camera = gametest::Create<TorvoEngine::Camera>();
+            m_swiper->set_PageCount(3);
+            DialogWindow::s_modalOpen = c.modal;
+            LiveEventPopup::s_isShown = c.popup;
+            PointerRecord* pointer = input->m_targets->get_Item(0);
+            auto frame = [&](bool down, bool held, bool up, float x)
+            {
+                pointer->wentDown = down;
+                pointer->held = held;
+                pointer->released = up;
+                pointer->position = TorvoEngine::Vector2{x, 300.0f};
+                m_swiper->Update();
+            };
+            const float before = m_swiper->m_content->get_localPosition().x;
+            frame(true, false, false, 600.0f);
+            frame(false, true, false, 400.0f);
+            const float during = m_swiper->m_content->get_localPosition().x;
+            frame(false, false, true, 400.0f);
+            EXPECT_EQ(during != before, c.moves) << c.name;
+            // The release turns the page by the pointer positions the strip took: none while it was held.
+            EXPECT_EQ(m_swiper->get_CurrentPage(), c.moves ? 1 : 0) << c.name;
+            EXPECT_EQ(m_changes.size(), c.moves ? 1u : 0u) << c.name;
+            DialogWindow::s_modalOpen = false;
+            LiveEventPopup::s_isShown = false;
+            Singleton<InputLockRegistry>::s_instance = nullptr;
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << c.name << ": " << e.Message();
+        }
+    gametest::PutBackBodies();
 }
 
 TEST_F(PageSwiperTest, AShorterCountMovesTheCurrentPageInWithOneEventAndBadCountsAreRefused)
@@ -157,9 +238,11 @@ protected:
         using gametest::NativeOf;
         using TorvoEngine::icall::Id;
         gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
-            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { *v = s_scales[NativeOf(t->get_gameObject())]; });
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+            { *v = s_scales[NativeOf(t->get_gameObject())]; });
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
-            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { s_scales[NativeOf(t->get_gameObject())] = *v; });
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+            { s_scales[NativeOf(t->get_gameObject())] = *v; });
     }
     static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override

@@ -18,7 +18,7 @@
 #include "game/level/PropController.h"
 #include "game/scenery/CollectibleItem.h"
 #include "game/scenery/ExplosiveBox.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/ExplosivePart.h"
@@ -113,7 +113,7 @@ protected:
         codeChain = std::exchange(EventManager::ListenerHolder<ObjectCodeEvent>::m_handler, nullptr);
         stateChain = std::exchange(EventManager::ListenerHolder<GameStateChangedEvent>::m_handler, nullptr);
         KeyedItem::s_collectedCalls = 0;
-        AchievementManager::s_instance = nullptr;
+        gametest::RemoveAchievements();
         GameBehaviour::s_gameData = gametest::Create<GameData>();
         level = gametest::Create<LevelManager>();
         auto* mode = rt::NewObject<LevelGameMode>();
@@ -243,16 +243,15 @@ TEST_F(PropItems, TheCounterCountsOnlyWithAnAchievementManagerAndABoxWithoutProp
     gametest::StepCoroutines();
     EXPECT_TRUE(Object::RtIsNull(host)) << "no child prop: removed right after the blast";
 
-    auto* achievements = gametest::Create<AchievementManager>();
-    achievements->Ctor();
-    AchievementManager::s_instance = achievements;
-    achievements->SetThreshold(rt::StringNew(ExplosiveBox::kAchievementKeys[0]), before + 1);
-    achievements->SetThreshold(rt::StringNew(ExplosiveBox::kAchievementKeys[1]), before + 2);
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(ExplosiveBox::kAchievementKeys[0], before + 1);
+    achievements.Define(ExplosiveBox::kAchievementKeys[1], before + 2);
     Box()->Explode();
     EXPECT_EQ(GameProgress::GetInt(key, 0, GameProgress::kLocal, nullptr), before + 1);
-    EXPECT_FLOAT_EQ(achievements->GetProgress(rt::StringNew(ExplosiveBox::kAchievementKeys[0])), 100.0f);
-    EXPECT_FLOAT_EQ(achievements->GetProgress(rt::StringNew(ExplosiveBox::kAchievementKeys[1])), 0.0f);
-    AchievementManager::s_instance = nullptr;
+    EXPECT_EQ(achievements.Reports(ExplosiveBox::kAchievementKeys[0]), 1);
+    EXPECT_EQ(achievements.Reports(ExplosiveBox::kAchievementKeys[1]), 0);
+    EXPECT_EQ(achievements.Reports(ExplosiveBox::kAchievementKeys[2]), 0) << "not defined";
+    gametest::RemoveAchievements();
 }
 
 TEST_F(PropItems, ADetachedGroupCollectsOnlyStrictlyWithinReachOfTheCore)

@@ -274,7 +274,8 @@ void ThresholdReporter::Report(rt::List<rt::String*>* keys)
         return;
     AchievementManager* achievements = Singleton<AchievementManager>::get_Instance();
     for (int32_t i = 0; i < keys->get_Count(); ++i)
-        achievements->ReportProgressIfTracked(keys->get_Item(i), static_cast<float>(m_count), false, 100.0f);
+        achievements->ReportProgressIfTracked(
+            keys->get_Item(i), rt::NewDelegate<AchievementCondition, &ThresholdReporter::IsReached>(this), 100.0);
 }
 
 void ThresholdReporter::RegisterClass(rt::Image* image)

@@ -16,7 +16,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/liveops/LiveEventPopup.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/MainMenuScreen.h"
 #include "game/vehicle/screens/CreditsScreen.h"
@@ -143,7 +143,7 @@ protected:
     {
         LiveEventPopup::Hide();
         Singleton<InputLockRegistry>::s_instance = nullptr;
-        Singleton<AchievementManager>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         gametest::PutBackBodies();
         gametest::ResetEngine();
     }
@@ -212,9 +212,9 @@ TEST_F(CreditsActionsTest, TheMenuComesBackAndTheCreditsAchievementIsReported)
     EXPECT_TRUE(gametest::NativeOf(menu->m_menuPanel)->active);
 
     CreditsActions::ReportCompletion(); // no achievement manager: nothing
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
     CreditsActions::ReportCompletion();
-    EXPECT_EQ(achievements->GetProgress(rt::StringNew(CreditsActions::kAchievementId)), 100.0f);
+    EXPECT_EQ(achievements.Reports(CreditsActions::kAchievementId), 1);
+    EXPECT_EQ(achievements.Progress(CreditsActions::kAchievementId), 100.0);
 }
 } // namespace credits_action_tests

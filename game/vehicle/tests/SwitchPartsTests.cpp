@@ -13,7 +13,7 @@
 #include "game/level/KeyedDataTable.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -41,13 +41,11 @@ protected:
         PartSuite::SetUp();
         g_volumes.clear();
         g_rendererOn.clear();
-        achievements = gametest::Create<AchievementManager>();
-        Singleton<AchievementManager>::s_instance = achievements;
+        achievements = gametest::InstallAchievements();
     }
     void TearDown() override
     {
-        Singleton<AchievementManager>::s_instance = nullptr;
-        Singleton<KeyedDataTable>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         PartSuite::TearDown();
     }
     SwitchPart* MakeSwitch()
@@ -58,9 +56,9 @@ protected:
         s->InitializeComponent();
         return s;
     }
-    float Reported() { return achievements->GetProgress(rt::StringNew(SwitchPart::kAchievementKey)); }
+    int32_t Reported() const { return achievements.Reports(SwitchPart::kAchievementKey); }
 
-    AchievementManager* achievements = nullptr;
+    gametest::AchievementSetup achievements;
 };
 
 TEST_F(SmallParts, TheSwitchFlipsItsVisualsAndReportsItsAchievementOnce)
@@ -73,12 +71,12 @@ TEST_F(SmallParts, TheSwitchFlipsItsVisualsAndReportsItsAchievementOnce)
     s->OnPress();
     EXPECT_TRUE(s->IsActive());
     EXPECT_TRUE(s->m_onVisual->get_activeSelf());
-    EXPECT_FLOAT_EQ(Reported(), 100.0f);
-    achievements->ReportProgress(rt::StringNew(SwitchPart::kAchievementKey), 0.0f);
+    EXPECT_EQ(Reported(), 1);
+    EXPECT_EQ(achievements.Progress(SwitchPart::kAchievementKey), 100.0);
     s->OnPress();
     EXPECT_FALSE(s->IsActive());
     EXPECT_TRUE(s->m_offVisual->get_activeSelf());
-    EXPECT_FLOAT_EQ(Reported(), 0.0f) << "reported on the first press only";
+    EXPECT_EQ(Reported(), 1) << "reported on the first press only";
 }
 
 TEST_F(SmallParts, ASwitchWhoseAchievementIsRecordedNeverReports)
@@ -88,7 +86,7 @@ TEST_F(SmallParts, ASwitchWhoseAchievementIsRecordedNeverReports)
     Singleton<KeyedDataTable>::s_instance = table;
     SwitchPart* s = MakeSwitch();
     s->OnPress();
-    EXPECT_FLOAT_EQ(Reported(), 0.0f);
+    EXPECT_EQ(Reported(), 0);
 }
 
 TEST_F(SmallParts, TheRollingVolumeFollowsTheSpeedOnTheGroundAndFadesInTheAir)

@@ -34,7 +34,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
@@ -835,10 +835,8 @@ TEST_F(Vehicle, GlueReportsItsAchievementWhenItAddsTheEffectAndFindsTheEffectThe
 {
     Put(0, 0, 5);
     Put(1, 0, 5);
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
-    rt::String* key = rt::StringNew(Contraption::kGlueAchievement);
-    auto reported = [&] { return achievements->GetProgress(key) == 100.0f; };
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    auto reported = [&] { return achievements.Reports(Contraption::kGlueAchievement) == 1; };
 
     vehicle->ApplyGlue(2);
     EXPECT_TRUE(reported()) << "the effect was added";
@@ -849,15 +847,14 @@ TEST_F(Vehicle, GlueReportsItsAchievementWhenItAddsTheEffectAndFindsTheEffectThe
 
     // A root that carries the effect without the vehicle's reference to it (as a copy of the vehicle
     // does): the effect is found there, nothing new is added and nothing is reported again.
-    achievements->m_progress->Clear();
     vehicle->set_GlueEffect(nullptr);
     EXPECT_EQ(vehicle->get_GlueEffect(), effect);
     vehicle->set_GlueEffect(nullptr);
     vehicle->ApplyGlue(3);
-    EXPECT_FALSE(reported());
+    EXPECT_TRUE(reported()) << "still the one report";
     EXPECT_EQ(vehicle->get_GlueEffect(), effect);
     EXPECT_TRUE(vehicle->HasGlueKind3()) << "the effect is applied again with the new kind";
-    Singleton<AchievementManager>::s_instance = nullptr;
+    gametest::RemoveAchievements();
 }
 
 TEST_F(Vehicle, ConnectionRuleMatrix)
@@ -1930,13 +1927,11 @@ TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchieve
     progress->Awake();
     auto* session = gametest::Create<GameSession>();
     Singleton<GameSession>::s_instance = session;
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
     const int32_t thresholds[] = {1, 2, 5};
     for (int i = 0; i < 3; ++i)
-        achievements->SetThreshold(rt::StringNew(BasePart::kBreakageAchievements[i]), thresholds[i]);
-    auto reported = [&](int i)
-    { return achievements->GetProgress(rt::StringNew(BasePart::kBreakageAchievements[i])) == 100.0f; };
+        achievements.Define(BasePart::kBreakageAchievements[i], thresholds[i]);
+    auto reported = [&](int i) { return achievements.Progress(BasePart::kBreakageAchievements[i]) == 100.0; };
     auto count = []
     { return GameProgress::GetInt(rt::StringNew(BasePart::kBreakageCounterKey), 0, 1, nullptr); };
     BasePart* part = MakePart(5);
@@ -1953,7 +1948,7 @@ TEST_F(VehicleRun, DetachedPartsCountBreakagesInTheLevelModeAndReportEachAchieve
     EXPECT_EQ(count(), 2);
     EXPECT_TRUE(reported(1));
     EXPECT_FALSE(reported(2)) << "five breakages for the third";
-    Singleton<AchievementManager>::s_instance = nullptr;
+    gametest::RemoveAchievements();
     Singleton<GameSession>::s_instance = nullptr;
     progress->OnDestroy();
 }

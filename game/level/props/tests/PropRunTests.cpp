@@ -17,6 +17,7 @@
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
+#include "game/scenery/ExplosiveBox.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
@@ -85,6 +86,30 @@ protected:
     std::optional<game_test::PhysicsRunWorld> m_world;
     std::vector<TE::GameObject*> m_made;
 };
+
+TEST_F(PropRun, AnExplodedBoxStaysWhileItsChildPropGrowsAndGoesWhenTheGrowthCompletes)
+{
+    TE::GameObject* boxObject = Make("Box");
+    auto* box = boxObject->AddComponent<ExplosiveBox>();
+    PropController* prop = Prop(PropController::kCircle, false);
+    prop->get_transform()->SetParent(boxObject->get_transform(), false);
+    box->StartCoroutine(box->ExplodeRoutine());
+    EXPECT_TRUE(prop->get_IsActive()) << "the box hands over to its prop at once";
+    int frames = 0;
+    while (TE::Object::op_Implicit(boxObject) && frames < 100)
+    {
+        Step();
+        ++frames;
+        if (frames == 10)
+        {
+            EXPECT_TRUE(TE::Object::op_Implicit(boxObject)) << "0.2 s in, the prop still grows";
+        }
+    }
+    EXPECT_FALSE(TE::Object::op_Implicit(boxObject));
+    EXPECT_GE(frames, 14) << "0.3 s of 0.02 s frames";
+    EXPECT_LE(frames, 17);
+    EXPECT_EQ(g_activated, 1) << "the prop's own completion handler ran too";
+}
 
 TEST_F(PropRun, ACircularPropMakesItsColliderChildAndShrinksItsColliderWithoutDisablingIt)
 {

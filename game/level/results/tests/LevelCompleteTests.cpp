@@ -9,7 +9,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/level/results/LevelCompleteScreen.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 
 namespace goal_tests
 {
@@ -22,8 +22,7 @@ protected:
         Checked(
             [&]
             {
-                m_achievements = gametest::Create<AchievementManager>();
-                AchievementManager::s_instance = m_achievements;
+                m_achievements = gametest::InstallAchievements();
                 m_proto = gametest::Create<Contraption>();
                 m_proto->Awake();
                 m_mode->m_contraptionProto = m_proto;
@@ -35,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        AchievementManager::s_instance = nullptr;
+        gametest::RemoveAchievements();
         SoundEffectPlayer::s_instance = nullptr;
         GoalTest::TearDown();
     }
@@ -47,9 +46,9 @@ protected:
         return part;
     }
     static int32_t Stored(const char* key) { return GameProgress::GetInt(rt::StringNew(key), 0, 1, nullptr); }
-    float Reported(const char* key) { return m_achievements->GetProgress(rt::StringNew(key)); }
+    double Reported(const char* key) const { return m_achievements.Progress(key); }
 
-    AchievementManager* m_achievements = nullptr;
+    gametest::AchievementSetup m_achievements;
     Contraption* m_proto = nullptr;
     LevelCompleteScreen* m_screen = nullptr;
     SoundEffectPlayer* m_sounds = nullptr;
@@ -94,11 +93,11 @@ TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
     Checked(
         [&]
         {
-            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCarried32First), 2);
-            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCarried32Second), 1);
-            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kIntact), 1);
-            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCoreStatA[0]), 5);
-            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCoreStatB[0]), 5);
+            m_achievements.Define(LevelCompleteScreen::kCarried32First, 2);
+            m_achievements.Define(LevelCompleteScreen::kCarried32Second, 1);
+            m_achievements.Define(LevelCompleteScreen::kIntact, 1);
+            m_achievements.Define(LevelCompleteScreen::kCoreStatA[0], 5);
+            m_achievements.Define(LevelCompleteScreen::kCoreStatB[0], 5);
             BasePart* driver = Put(0, 0, 10);
             BasePart* cargo = Put(1, 0, 32);
             Join(driver, cargo);
@@ -134,7 +133,7 @@ TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
 
             // A second run that lost parts: the intact counter stays; one extra part type spoils the
             // frames-only vehicle; a partner pointing at the driver spoils the lone driver.
-            m_achievements->m_progress->Clear();
+            m_achievements.backend->Clear();
             m_running->MarkPartsDetached();
             PutProto(4, 1);
             builtDriver->set_LinkedBy(PutProto(5, 5));
@@ -614,10 +613,10 @@ TEST_F(LevelCompleteReports, TheSessionsLevelSetReportsItsLastLevelAndThreeStarA
             };
             for (const Case& c : cases)
             {
-                m_achievements->m_progress->Clear();
+                m_achievements.backend->Clear();
                 m_session->m_levelIndex = c.levelIndex;
                 stars(c.stars);
-                LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+                LevelCompleteScreen::ReportLevelSetAchievements(m_achievements.manager);
                 EXPECT_EQ(Reported("Harbour_last"), c.last ? 100.0f : 0.0f) << c.levelIndex;
                 EXPECT_EQ(Reported("Harbour_all"), c.all ? 100.0f : 0.0f) << c.levelIndex;
                 EXPECT_EQ(Reported("Harbour_bonus"), c.bonus ? 100.0f : 0.0f) << c.levelIndex;
@@ -626,8 +625,8 @@ TEST_F(LevelCompleteReports, TheSessionsLevelSetReportsItsLastLevelAndThreeStarA
 
             // A record without achievement ids reports nothing.
             data->m_episodes->get_Item(1)->m_lastLevelAchievement = nullptr;
-            m_achievements->m_progress->Clear();
-            LevelCompleteScreen::ReportLevelSetAchievements(m_achievements);
+            m_achievements.backend->Clear();
+            LevelCompleteScreen::ReportLevelSetAchievements(m_achievements.manager);
             EXPECT_EQ(Reported("Harbour_last"), 0.0f);
             EXPECT_EQ(Reported("Harbour_all"), 100.0f);
         });

@@ -22,7 +22,7 @@
 #include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/level/LevelManager.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -609,13 +609,11 @@ TEST_F(Chain, LeavingTheRunResetsTheLinksOnlyWhenAJointIsGone)
 
 TEST_F(Chain, TheChainAchievementIsReportedAtMostOncePerApplicationRun)
 {
-    auto* achievements = gametest::Create<AchievementManager>();
-    achievements->Ctor();
-    AchievementManager::s_instance = achievements;
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
     auto* level = gametest::Create<LevelManager>();
     level->set_GameState(6);
     GameBehaviour::s_levelController = level;
-    rt::String* key = rt::StringNew(JointChain::kAchievementKey);
+    const char* key = JointChain::kAchievementKey;
     for (int round = 0; round < 2; ++round)
     {
         JointChain* chain = MakeChain(2.5f);
@@ -623,10 +621,10 @@ TEST_F(Chain, TheChainAchievementIsReportedAtMostOncePerApplicationRun)
         gametest::Place(relay, "Notifier", chain);
         chain->TrackNotifiers();
         relay->Raise();
-        EXPECT_EQ(achievements->GetProgress(key), round == 0 ? 100.0f : 0.0f) << round;
+        EXPECT_EQ(achievements.Reports(key), 1) << round;
+        EXPECT_EQ(achievements.Progress(key), 100.0) << round;
         EXPECT_EQ(relay->m_callback, nullptr) << "one report per build at most";
-        achievements->m_progress->Clear();
     }
-    AchievementManager::s_instance = nullptr;
+    gametest::RemoveAchievements();
 }
 } // namespace breakable_tests

@@ -8,7 +8,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/level/StoreManager.h"
 #include "game/level/creatures/Bird.h"
-#include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/StoreOffer.h"
 #include "game/vehicle/level/SmallSceneComponents.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         StoreManager::s_instance = nullptr;
-        AchievementManager::s_instance = nullptr;
+        gametest::RemoveAchievements();
         CollisionAchievementTrigger::s_reported = false;
         PartSuite::TearDown();
     }
@@ -104,10 +104,8 @@ TEST_F(SmallScene, TheBundleBonusComparesAmountPerPriceWithTheReferencePack)
 
 TEST_F(SmallScene, TheCollisionAchievementIsReportedOncePerApplicationRun)
 {
-    auto* achievements = gametest::Create<AchievementManager>();
-    achievements->Ctor();
-    AchievementManager::s_instance = achievements;
-    rt::String* key = rt::StringNew(CollisionAchievementTrigger::kAchievement);
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    const char* key = CollisionAchievementTrigger::kAchievement;
     auto hit = [](Component* by)
     {
         auto* c = rt::NewObject<Collision>();
@@ -116,13 +114,12 @@ TEST_F(SmallScene, TheCollisionAchievementIsReportedOncePerApplicationRun)
     };
     auto* first = gametest::Create<CollisionAchievementTrigger>();
     first->OnCollisionEnter(hit(gametest::Create<StoreOffer>()));
-    EXPECT_EQ(achievements->GetProgress(key), 0.0f) << "not the trigger's kind";
+    EXPECT_EQ(achievements.Reports(key), 0) << "not the trigger's kind";
     first->OnCollisionEnter(hit(gametest::Create<Bird>()));
-    EXPECT_EQ(achievements->GetProgress(key), 100.0f);
-    achievements->m_progress->Clear();
+    EXPECT_EQ(achievements.Progress(key), 100.0);
     auto* second = gametest::Create<CollisionAchievementTrigger>();
     second->OnCollisionEnter(hit(gametest::Create<Bird>()));
-    EXPECT_EQ(achievements->GetProgress(key), 0.0f) << "whichever trigger is hit";
+    EXPECT_EQ(achievements.Reports(key), 1) << "whichever trigger is hit";
 }
 
 TEST_F(SmallScene, TheRecordKeepsTheStartingTransform)
