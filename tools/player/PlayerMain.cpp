@@ -439,6 +439,14 @@ void StopPlayer(bool forced)
                         width, height);
             ReportLastFrame();
         }
+    // The Metal device, also behind the client: once the render thread has presented what was recorded.
+    if (IsGfxDevice())
+        if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()))
+        {
+            GetGfxDevice().FinishRendering();
+            std::printf("Metal device: renderer %d, %d frames presented\n", int(kGfxRendererMetal),
+                        metal->PresentedFrameCount());
+        }
     if (s_Windowed)
         if (const TorvoAppController* controller = GetAppController();
             controller != nullptr && controller->torvoView())

@@ -15,7 +15,7 @@ bundle=$4
 frames="$PWD/$bundle-frames"
 rm -rf "$frames"
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
-echo "$output" | grep -a "^SampleLevelPilot: \|^OpenGL ES device: \|^exit code "
+echo "$output" | grep -a "^SampleLevelPilot: \|^OpenGL ES device: \|^Metal device: \|^GfxDevice: creating device client\|^exit code "
 goal=$(echo "$output" | grep -a -o -E "(goal reached|workshop done) at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
 if [ -z "$goal" ]; then
   echo "$output" | tail -40
