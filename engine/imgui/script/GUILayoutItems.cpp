@@ -557,8 +557,8 @@ GUILayoutItem* GUILayoutStack::NextItem()
     const int32_t rawType = current != nullptr ? current->get_rawType() : -1;
     rt::RaiseArgumentException(
         nullptr,
-        "Getting control %d's position in a group with only %d controls when doing %s. "
-        "Aborting",
+        "Asked for the rectangle of item %d of a stack that recorded %d items, on a %s event: this event's "
+        "layout calls differ from those of the Layout event",
         m_ReplayIndex, count, GetEventTypeName(rawType));
 }
 
