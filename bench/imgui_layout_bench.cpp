@@ -140,6 +140,8 @@ float OwnerPass(TE::EventType type, TE::GUIStyle* fixedStyle, TE::GUIStyle* stre
     return sum;
 }
 
+float HandLayoutOnce();
+
 void BM_AutoLayout_1000Items(benchmark::State& state)
 {
     TE::Event::Internal_MakeMasterEventCurrent(0);
@@ -154,6 +156,8 @@ void BM_AutoLayout_1000Items(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kStacks * kItemsPerStack);
     state.counters["rect_sum"] = sum;
+    if (sum != HandLayoutOnce())
+        state.SkipWithError("the layout's rectangles differ from those of the hand-written reference");
     // The records go now: a collection may still see one of them on a stack slot at exit.
     fixedStyle->Finalize();
     stretchStyle->Finalize();
@@ -371,19 +375,31 @@ struct HandTree
     }
 };
 
+// Record, measure and arrange as the layout run does (the root capped by the screen), then read back.
+float HandLayout(HandTree& tree)
+{
+    tree.RecordTree();
+    Node& root = tree.nodes[0];
+    tree.Measure(root, true);
+    tree.Arrange(root, true, 0, std::min(750.0f, root.maxW));
+    tree.Measure(root, false);
+    tree.Arrange(root, false, 0, std::min(1334.0f, root.maxH));
+    return tree.ReadBack();
+}
+
+float HandLayoutOnce()
+{
+    HandTree tree;
+    return HandLayout(tree);
+}
+
 void BM_HandLayout_1000Items(benchmark::State& state)
 {
     HandTree tree;
     float sum = 0;
     for (auto _ : state)
     {
-        tree.RecordTree();
-        Node& root = tree.nodes[0];
-        tree.Measure(root, true);
-        tree.Arrange(root, true, 0, std::min(750.0f, root.maxW));
-        tree.Measure(root, false);
-        tree.Arrange(root, false, 0, std::min(1334.0f, root.maxH));
-        sum = tree.ReadBack();
+        sum = HandLayout(tree);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kStacks * kItemsPerStack);

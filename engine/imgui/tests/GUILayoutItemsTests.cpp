@@ -204,7 +204,7 @@ TEST(GUILayoutItems, NeighboursMarginsCollapseAndOuterMarginsMeetThePadding)
     EXPECT_EQ(column->get_margin()->get_top(), 1);
 }
 
-TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStack)
+TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStackAndAHeightHintTheHorizontalOnes)
 {
     GUILayoutItem* a = Item(10, 10, FixedStyle(0, 0, 7, 9));
     GUILayoutStack* hinted = Stack(true, {a});
@@ -220,6 +220,19 @@ TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStack)
     Layout(plain, 50, 100);
     EXPECT_EQ(plain->m_MinHeight, 10);
     EXPECT_EQ(plain->get_margin()->get_top(), 7);
+
+    // The other way round: a height hint keeps the horizontal margins inside in the width measure, and
+    // leaves the vertical ones to be adopted.
+    GUILayoutItem* c = Item(10, 10, FixedStyle(7, 9, 3, 4));
+    GUILayoutStack* heightHinted = Stack(true, {c});
+    heightHinted->ApplyHints(Hints({GUILayoutHint::Make(GUILayoutHintKind::HeightAtLeast, 5.0f)}));
+    EXPECT_TRUE(heightHinted->m_HeightHinted);
+    EXPECT_FALSE(heightHinted->m_WidthHinted);
+    Layout(heightHinted, 50, 100);
+    EXPECT_EQ(heightHinted->m_MinWidth, 7 + 10 + 9);
+    EXPECT_EQ(heightHinted->get_margin()->get_left(), 0);
+    EXPECT_EQ(heightHinted->get_margin()->get_top(), 3);
+    EXPECT_EQ(c->m_LayoutRect.x, 7);
 }
 
 TEST(GUILayoutItems, HintsConstrainTheSizesInArrayOrder)
