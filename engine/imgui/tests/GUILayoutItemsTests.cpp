@@ -775,4 +775,27 @@ TEST_F(GUILayoutUtilityTest, AUsedEventAppendsFreshStacksAndAnswersThePlaceholde
     EXPECT_EQ(root->m_ReplayIndex, 0);
     EXPECT_EQ(GUILayoutUtility::s_CurrentTree->m_CurrentStack, root);
 }
+TEST_F(GUILayoutUtilityTest, OutsideAPassOnlyTheSizedFormsOfReserveRectAnswer)
+{
+    using TorvoEngine::EventType;
+    ASSERT_EQ(GetCurrentGUIState().onGUIDepth, 0);
+    SetEvent(EventType::Layout);
+    GUILayoutUtility::BeginOwnerLayout(9180);
+    auto* content = rt::New<TorvoEngine::GUIContent>();
+    content->CtorWithText(rt::StringNew("x"));
+    try
+    {
+        GUILayoutUtility::ReserveRectForContent(content, FixedStyle());
+        ADD_FAILURE() << "no error outside a pass";
+    }
+    catch (const rt::ManagedException& raised)
+    {
+        EXPECT_EQ(rt::ObjectGetClass(raised.Get()), rt::ClassOf<rt::ArgumentException>());
+    }
+    // Nothing was recorded for it; the sized form records and answers the placeholder.
+    GUILayoutStack* root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+    EXPECT_EQ(root->m_Items->get_Count(), 0);
+    ExpectRect(GUILayoutUtility::ReserveRectSized(10, 10, FixedStyle(), nullptr), 0, 0, 1, 1);
+    EXPECT_EQ(root->m_Items->get_Count(), 1);
+}
 } // namespace
