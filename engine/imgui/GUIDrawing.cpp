@@ -10,6 +10,7 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIResources.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/objects/PPtr.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/shaders/Material.h"
@@ -33,9 +34,11 @@ using TextRenderingPrivate::TextRect;
 
 namespace
 {
+// The object of an instance ID, loaded from its file when it is not in memory yet: a saved skin's styles
+// name their pictures and fonts by instance ID, and nothing else may have loaded them.
 template <class T> T* Resolve(int32_t instanceID)
 {
-    return instanceID != 0 ? dynamic_instanceID_cast<T>(Object::IDToPointer(instanceID)) : nullptr;
+    return instanceID != 0 ? dynamic_instanceID_cast<T>(DereferencePPtr(instanceID)) : nullptr;
 }
 
 int32_t IDOf(const Object* object)
@@ -402,9 +405,8 @@ void DrawStyleBackground(DisplayGUIState& state, const GUIStyle& style, GUIStyle
     if (!IsFiniteRect(grown))
         return;
     Material* material = GetGUIClipMaterial();
-    GetGUIDrawSink().DrawQuad({grown, background, To32(state.color), style.border.left,
-                               style.border.right, style.border.top, style.border.bottom, IDOf(material),
-                               visible});
+    GetGUIDrawSink().DrawQuad({grown, background, To32(state.color), style.border.left, style.border.right,
+                               style.border.top, style.border.bottom, IDOf(material), visible});
 }
 
 void DrawStyleContent(DisplayGUIState& state, const GUIStyle& style, GUIStyleStateIndex index,

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "engine/imgui/GUIState.h"
+#include "engine/imgui/script/GUIAutoLayout.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
-#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/rendering/Camera.h"
-#include "engine/imgui/script/GUIAutoLayout.h"
-#include "engine/imgui/script/IMGUIScript.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Delegate.h"
@@ -200,8 +200,8 @@ struct GUIWindowLayoutProbe : TorvoEngine::MonoBehaviour
             s_ReportedRects = true;
             const TE::Rect a = (*root->m_Items)[0]->m_LayoutRect;
             const TE::Rect b = (*root->m_Items)[1]->m_LayoutRect;
-            std::printf("GUIWindowLayoutProbe: A at (%g, %g, %g, %g), B at (%g, %g, %g, %g)\n", a.x, a.y, a.width,
-                        a.height, b.x, b.y, b.width, b.height);
+            std::printf("GUIWindowLayoutProbe: A at (%g, %g, %g, %g), B at (%g, %g, %g, %g)\n", a.x, a.y,
+                        a.width, a.height, b.x, b.y, b.width, b.height);
         }
         if (!s_ReportedHeld && TE::GUIUtility::get_hotControl() != 0)
         {
@@ -263,8 +263,8 @@ struct GUIScrollProbe : TorvoEngine::MonoBehaviour
         namespace TE = TorvoEngine;
         TE::GUISkin* skin = TE::GUI::get_skin();
         s_Scroll = TE::GUI::BeginScrollArea({0, 0, 300, 300}, s_Scroll, {0, 0, 280, 2000}, false, false,
-                                            skin->get_horizontalScrollBarStyle(), skin->get_verticalScrollBarStyle(),
-                                            skin->get_scrollAreaStyle());
+                                            skin->get_horizontalScrollBarStyle(),
+                                            skin->get_verticalScrollBarStyle(), skin->get_scrollAreaStyle());
         for (int i = 0; i < 100; ++i)
         {
             char text[32];
@@ -280,8 +280,9 @@ struct GUIScrollProbe : TorvoEngine::MonoBehaviour
     }
 };
 // The debug overlay of the gui sample, drawn with the built-in skin: a "Slow motion" button in the top
-// right corner halves the time scale, a label shows the frame time, and a "Settings" window dragged by its
-// title bar holds a name field and a zoom slider. On its first repaint it also asks the
+// right corner halves the time scale, a label shows the frame time, a "Settings" window dragged by its
+// title bar holds a name field and a zoom slider, and a boxed group of buttons placed by the automatic
+// layout sets the speed back or pauses and puts the window back. On its first repaint it also asks the
 // skin for a style it lacks (one warning, the red fallback), and on the third repaint it ends the pass
 // early with the exit exception after pushing a clip, which the next pass must not see.
 struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
@@ -330,6 +331,38 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
         TE::GUI::DragWindow({0, 0, 240, 24});
     }
 
+    // A boxed column placed by the automatic layout under the settings window: a title and three buttons
+    // that set the normal speed, pause, and put the settings window back where it started.
+    static void SpeedGroup()
+    {
+        namespace TE = TorvoEngine;
+        TE::GUIAutoLayout::Gap(190);
+        TE::GUIAutoLayout::BeginRow(nullptr);
+        TE::GUIAutoLayout::Gap(10);
+        auto* width = rt::NewArray<TE::GUILayoutHint*>(1);
+        width->Data()[0] = TE::GUIAutoLayout::WidthFixedHint(200);
+        TE::GUIAutoLayout::BeginColumnWithStyle(TE::GUIContent::get_none(), TE::GUI::get_skin()->GetSlot(0),
+                                                width);
+        TE::GUIAutoLayout::Label(rt::StringNew("Speed"), nullptr);
+        if (TE::GUIAutoLayout::Button(rt::StringNew("Normal speed"), nullptr))
+        {
+            TE::Time::set_timeScale(1.0f);
+            std::printf("GUIOverlayProbe: time scale now %g\n", TE::Time::get_timeScale());
+        }
+        if (TE::GUIAutoLayout::Button(rt::StringNew("Pause"), nullptr))
+        {
+            TE::Time::set_timeScale(0.0f);
+            std::printf("GUIOverlayProbe: time scale now %g\n", TE::Time::get_timeScale());
+        }
+        if (TE::GUIAutoLayout::Button(rt::StringNew("Reset window"), nullptr))
+        {
+            s_WindowRect = TorvoEngine::Rect{10, 50, 240, 120};
+            std::printf("GUIOverlayProbe: the window is back\n");
+        }
+        TE::GUIAutoLayout::EndColumn();
+        TE::GUIAutoLayout::EndRow();
+    }
+
     void OnGUI()
     {
         namespace TE = TorvoEngine;
@@ -356,6 +389,7 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
         char frame[64];
         std::snprintf(frame, sizeof(frame), "Frame time: %.1f ms", TE::Time::get_deltaTime() * 1000.0f);
         TE::GUI::Label({10, 10, 200, 30}, rt::StringNew(frame));
+        SpeedGroup();
         auto* function = rt::NewDelegate<GUIWindowFunction, &GUIOverlayProbe::SettingsWindow>();
         s_WindowRect = TE::GUI::Window(2, s_WindowRect, function, rt::StringNew("Settings"),
                                        TE::GUI::get_skin()->GetSlot(6));
@@ -385,6 +419,105 @@ struct GUIOverlayProbe : TorvoEngine::MonoBehaviour
             TE::GUIClip::Push({0, 0, 50, 50}, {}, {}, false);
             rt::Raise(rt::NewException<TE::GUIExitException>());
         }
+    }
+};
+// Buttons, a box and a label at rectangles the automatic layout reserves, beside a button at a fixed
+// rectangle. Every Layout event answers each reserved rectangle with the placeholder (0, 0, 1, 1); on the
+// fifth repaint every draw of the pass is printed, with the rectangles the layout arranged, for a stored
+// list; a control's ID is the same on every pass; a tap on "Two" at its arranged place clicks it.
+struct GUILayoutProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Layouts = 0;
+    static inline int s_PlaceholdersOnly = 0;
+    static inline int s_Repaints = 0;
+    static inline int32_t s_FirstID = 0;
+    static inline int s_OtherIDs = 0;
+    static inline TorvoEngine::GUIContent* s_Names[3] = {};
+
+    static rt::Array<TorvoEngine::GUILayoutHint*>* OneHint(TorvoEngine::GUILayoutHint* hint)
+    {
+        auto* hints = rt::NewArray<TorvoEngine::GUILayoutHint*>(1);
+        hints->Data()[0] = hint;
+        return hints;
+    }
+
+    void OnGUI()
+    {
+        namespace TE = TorvoEngine;
+        const int32_t type = CurrentEventType();
+        const bool printing = type == (int32_t)TE::EventType::Repaint && ++s_Repaints == 5;
+        if (printing && s_Source.printDraws != nullptr)
+        {
+            std::printf("GUILayoutProbe: the draws of repaint 5\n");
+            s_Source.printDraws(true);
+        }
+        if (s_Names[0] == nullptr)
+        {
+            const char* names[3] = {"One", "Two", "Three"};
+            for (int i = 0; i < 3; ++i)
+            {
+                s_Names[i] = rt::New<TE::GUIContent>();
+                s_Names[i]->CtorWithText(rt::StringNew(names[i]));
+            }
+        }
+        TE::GUISkin* skin = TE::GUI::get_skin();
+        TE::GUIStyle* box = skin->GetSlot(0);
+        TE::GUIStyle* button = skin->get_buttonStyle();
+        TE::GUIStyle* label = skin->get_labelStyle();
+        // A control's ID, the same on every pass of every event.
+        const int32_t id = TE::GUIUtility::GetControlID(4242, (int32_t)TE::FocusType::NeverFocused);
+        if (s_FirstID == 0)
+            s_FirstID = id;
+        else if (id != s_FirstID)
+            ++s_OtherIDs;
+        // A button at a fixed rectangle: the layout does not see it.
+        if (TE::GUI::Button({400, 300, 140, 30}, rt::StringNew("Fixed")))
+            std::printf("GUILayoutProbe: Fixed clicked\n");
+        TE::Rect reserved[5];
+        // A box reserved by its size, then two buttons by their content, in the root column.
+        reserved[0] = TE::GUILayoutUtility::ReserveRectSized(220, 40, box, nullptr);
+        TE::GUI::Box(reserved[0], TE::GUIContent::TempContentText(rt::StringNew("Reserved 220 x 40")), box);
+        for (int i = 0; i < 2; ++i)
+        {
+            reserved[1 + i] = TE::GUILayoutUtility::ReserveRectForContent(s_Names[i], button);
+            if (TE::GUI::ButtonWithStyle(reserved[1 + i], s_Names[i], button))
+                std::printf("GUILayoutProbe: %s clicked at (%g, %g, %g, %g)\n",
+                            rt::StringToUtf8(s_Names[i]->get_text()).c_str(), reserved[1 + i].x,
+                            reserved[1 + i].y, reserved[1 + i].width, reserved[1 + i].height);
+        }
+        // A row: a button 90 wide, a gap of 10, a label.
+        TE::GUIAutoLayout::BeginRow(nullptr);
+        reserved[3] = TE::GUILayoutUtility::ReserveRectWithHints(
+            s_Names[2], button, OneHint(TE::GUIAutoLayout::WidthFixedHint(90)));
+        TE::GUI::ButtonWithStyle(reserved[3], s_Names[2], button);
+        TE::GUIAutoLayout::Gap(10);
+        TE::GUIContent* text = TE::GUIContent::TempContentText(rt::StringNew("Placed by the layout"));
+        reserved[4] = TE::GUILayoutUtility::ReserveRectForContent(text, label);
+        TE::GUI::LabelWithStyle(reserved[4], text, label);
+        TE::GUIAutoLayout::EndRow();
+
+        if (type == (int32_t)TE::EventType::Layout)
+        {
+            ++s_Layouts;
+            bool placeholders = true;
+            for (const TE::Rect& r : reserved)
+                placeholders = placeholders && r.x == 0 && r.y == 0 && r.width == 1 && r.height == 1;
+            if (placeholders)
+                ++s_PlaceholdersOnly;
+        }
+        if (printing && s_Source.printDraws != nullptr)
+        {
+            s_Source.printDraws(false);
+            for (int i = 0; i < 5; ++i)
+                std::printf("GUILayoutProbe: reserved %d at (%g, %g, %g, %g)\n", i, reserved[i].x,
+                            reserved[i].y, reserved[i].width, reserved[i].height);
+        }
+    }
+    void OnApplicationQuit()
+    {
+        std::printf(
+            "GUILayoutProbe: %d of %d Layout passes answered only (0, 0, 1, 1); the ID changed %d times\n",
+            s_PlaceholdersOnly, s_Layouts, s_OtherIDs);
     }
 };
 } // namespace
@@ -417,6 +550,10 @@ void RegisterGUIProbe()
     rt::ClassBuilder<GUIScrollProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIScrollProbe",
                                                                  rt::TypeAttr::Serializable)
         .method<&GUIScrollProbe::OnGUI>("OnGUI");
+    rt::ClassBuilder<GUILayoutProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUILayoutProbe",
+                                                                 rt::TypeAttr::Serializable)
+        .method<&GUILayoutProbe::OnGUI>("OnGUI")
+        .method<&GUILayoutProbe::OnApplicationQuit>("OnApplicationQuit");
     rt::ClassBuilder<GUIOverlayProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "GUIOverlayProbe",
                                                                   rt::TypeAttr::Serializable)
         .method<&GUIOverlayProbe::OnGUI>("OnGUI");

@@ -13,6 +13,9 @@ struct GUIProbeSource
     const char* (*queuedEvents)() = nullptr;
     // Queues a pointer event of `type` at (x, y) for display `displayIndex`.
     void (*queueEvent)(int32_t displayIndex, int32_t type, float x, float y) = nullptr;
+    // While on, every quad and text the GUI draws is also printed as a "GUIDraw: " line (rectangle,
+    // texture name and nine-slice borders of a quad; rectangle of a text), then drawn as before.
+    void (*printDraws)(bool on) = nullptr;
 };
 void SetGUIProbeSource(const GUIProbeSource& source);
 // Adds the probe's class, and the stand-in of the script side's GUIUtility pass calls, to the image.

@@ -43,6 +43,7 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/objects/Object.h"
 #include "engine/particles/ParticleStateHash.h"
@@ -271,6 +272,28 @@ void ReportMissingBundleData(const char* managersPath)
     std::fflush(stdout);
 }
 
+// The GUI's draws as lines, passed on to the device's sink, for the GUI probes that compare what a pass
+// drew with a stored list.
+class PrintingGUIDrawSink : public GUIDrawSink
+{
+public:
+    GUIDrawSink* next = nullptr;
+
+    void DrawQuad(const GUIQuad& q) override
+    {
+        Object* texture = Object::IDToPointer(q.texture);
+        std::printf("GUIDraw: quad %g, %g, %g, %g %s border %d %d %d %d\n", q.rect.x, q.rect.y, q.rect.width,
+                    q.rect.height, texture != nullptr ? texture->GetName() : "(no texture)", q.left, q.right,
+                    q.top, q.bottom);
+        next->DrawQuad(q);
+    }
+    void DrawText(const GUITextDraw& t) override
+    {
+        std::printf("GUIDraw: text %g, %g, %g, %g\n", t.rect.x, t.rect.y, t.rect.width, t.rect.height);
+        next->DrawText(t);
+    }
+};
+
 // What the GUI probe script reads of the native GUI: the dispatched event's type and the event queue.
 void InstallGUIProbeSource()
 {
@@ -296,6 +319,20 @@ void InstallGUIProbeSource()
         event.mousePosition[0] = x;
         event.mousePosition[1] = y;
         GetGUIEventManager().QueueEvent(event);
+    };
+    source.printDraws = [](bool on)
+    {
+        static PrintingGUIDrawSink s_Printer;
+        if (on && s_Printer.next == nullptr)
+        {
+            s_Printer.next = &GetGUIDrawSink();
+            SetGUIDrawSink(&s_Printer);
+        }
+        else if (!on && s_Printer.next != nullptr)
+        {
+            SetGUIDrawSink(s_Printer.next); // the device's sink again, or the one before
+            s_Printer.next = nullptr;
+        }
     };
     SetGUIProbeSource(source);
 }

@@ -374,29 +374,92 @@ bool GUILayoutItem::IsGap() const
     return m_Style != nullptr && m_Style == GUILayoutUtility::s_GapStyle;
 }
 
+namespace
+{
+// The layout's own two classes answer their operations directly; any other class (the scroll stack, the
+// wrapped item, a class derived in script) through the virtual lookup. The layout run calls these for
+// every item of the tree, several times.
+enum class ItemKind
+{
+    Item,
+    Stack,
+    Other,
+};
+
+ItemKind KindOf(GUILayoutItem* item)
+{
+    rt::Class* klass = rt::ObjectGetClass(item);
+    if (klass == rt::ClassOf<GUILayoutItem>())
+        return ItemKind::Item;
+    if (klass == rt::ClassOf<GUILayoutStack>())
+        return ItemKind::Stack;
+    return ItemKind::Other;
+}
+} // namespace
+
 RectOffset* GUILayoutItem::get_margin()
 {
-    return rt::Virtual<&GUILayoutItem::MarginBody>(this);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return MarginBody();
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->MarginBody();
+    default:
+        return rt::Virtual<&GUILayoutItem::MarginBody>(this);
+    }
 }
 
 void GUILayoutItem::MeasureWidth()
 {
-    rt::Virtual<&GUILayoutItem::MeasureWidthBody>(this);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return MeasureWidthBody();
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->MeasureWidthBody();
+    default:
+        return rt::Virtual<&GUILayoutItem::MeasureWidthBody>(this);
+    }
 }
 
 void GUILayoutItem::MeasureHeight()
 {
-    rt::Virtual<&GUILayoutItem::MeasureHeightBody>(this);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return MeasureHeightBody();
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->MeasureHeightBody();
+    default:
+        return rt::Virtual<&GUILayoutItem::MeasureHeightBody>(this);
+    }
 }
 
 void GUILayoutItem::ArrangeHorizontal(float x, float width)
 {
-    rt::Virtual<&GUILayoutItem::ArrangeHorizontalBody>(this, x, width);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return ArrangeHorizontalBody(x, width);
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->ArrangeHorizontalBody(x, width);
+    default:
+        return rt::Virtual<&GUILayoutItem::ArrangeHorizontalBody>(this, x, width);
+    }
 }
 
 void GUILayoutItem::ArrangeVertical(float y, float height)
 {
-    rt::Virtual<&GUILayoutItem::ArrangeVerticalBody>(this, y, height);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return ArrangeVerticalBody(y, height);
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->ArrangeVerticalBody(y, height);
+    default:
+        return rt::Virtual<&GUILayoutItem::ArrangeVerticalBody>(this, y, height);
+    }
 }
 
 void GUILayoutItem::ApplyStyle(GUIStyle* style)
@@ -557,8 +620,8 @@ GUILayoutItem* GUILayoutStack::NextItem()
     const int32_t rawType = current != nullptr ? current->get_rawType() : -1;
     rt::RaiseArgumentException(
         nullptr,
-        "Getting control %d's position in a group with only %d controls when doing %s. "
-        "Aborting",
+        "Asked for the rectangle of item %d of a stack that recorded %d items, on a %s event: this event's "
+        "layout calls differ from those of the Layout event",
         m_ReplayIndex, count, GetEventTypeName(rawType));
 }
 

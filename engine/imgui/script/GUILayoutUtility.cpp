@@ -111,7 +111,6 @@ void GUILayoutUtility::StaticCtor()
     s_PlaceholderRect = Rect{0, 0, 1, 1};
 }
 
-
 void GUILayoutUtility::ResetStatics()
 {
     ReleaseTrees(s_OwnerTrees);
@@ -229,8 +228,8 @@ GUILayoutStack* GUILayoutUtility::OpenStack(GUIStyle* style, rt::Array<GUILayout
         if (next == nullptr || !IsStackClass(rt::ObjectGetClass(next)))
             rt::RaiseArgumentException(
                 nullptr,
-                "GUILayout: Mismatched LayoutGroup.%s; the controls of this event differ "
-                "from those of the Layout event",
+                "A stack was opened where the Layout event recorded a control, on a %s event: this event's "
+                "layout calls differ from those of the Layout event",
                 GetEventTypeName(type));
         stack = static_cast<GUILayoutStack*>(next);
         stack->RewindReplay();

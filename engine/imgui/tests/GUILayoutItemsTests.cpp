@@ -9,6 +9,7 @@
 
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIState.h"
+#include "engine/imgui/script/GUIAutoLayout.h"
 #include "engine/imgui/script/GUILayoutItems.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Drawing.h"
@@ -203,7 +204,7 @@ TEST(GUILayoutItems, NeighboursMarginsCollapseAndOuterMarginsMeetThePadding)
     EXPECT_EQ(column->get_margin()->get_top(), 1);
 }
 
-TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStack)
+TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStackAndAHeightHintTheHorizontalOnes)
 {
     GUILayoutItem* a = Item(10, 10, FixedStyle(0, 0, 7, 9));
     GUILayoutStack* hinted = Stack(true, {a});
@@ -219,6 +220,19 @@ TEST(GUILayoutItems, AWidthHintKeepsTheVerticalMarginsInsideTheStack)
     Layout(plain, 50, 100);
     EXPECT_EQ(plain->m_MinHeight, 10);
     EXPECT_EQ(plain->get_margin()->get_top(), 7);
+
+    // The other way round: a height hint keeps the horizontal margins inside in the width measure, and
+    // leaves the vertical ones to be adopted.
+    GUILayoutItem* c = Item(10, 10, FixedStyle(7, 9, 3, 4));
+    GUILayoutStack* heightHinted = Stack(true, {c});
+    heightHinted->ApplyHints(Hints({GUILayoutHint::Make(GUILayoutHintKind::HeightAtLeast, 5.0f)}));
+    EXPECT_TRUE(heightHinted->m_HeightHinted);
+    EXPECT_FALSE(heightHinted->m_WidthHinted);
+    Layout(heightHinted, 50, 100);
+    EXPECT_EQ(heightHinted->m_MinWidth, 7 + 10 + 9);
+    EXPECT_EQ(heightHinted->get_margin()->get_left(), 0);
+    EXPECT_EQ(heightHinted->get_margin()->get_top(), 3);
+    EXPECT_EQ(c->m_LayoutRect.x, 7);
 }
 
 TEST(GUILayoutItems, HintsConstrainTheSizesInArrayOrder)
@@ -425,7 +439,8 @@ TEST(GUILayoutItems, TheReplayCursorHandsOutChildrenInOrderThenFails)
     catch (const rt::ManagedException& raised)
     {
         EXPECT_EQ(rt::ObjectGetClass(raised.Get()), rt::ClassOf<rt::ArgumentException>());
-        EXPECT_NE(rt::ExceptionGetMessageUtf8(raised.Get()).find("only 2 controls"), std::string::npos);
+        EXPECT_NE(rt::ExceptionGetMessageUtf8(raised.Get()).find("item 2 of a stack that recorded 2 items"),
+                  std::string::npos);
     }
     EXPECT_EQ(stack->m_ReplayIndex, 2);
     stack->RewindReplay();
@@ -456,12 +471,14 @@ void SetEvent(TorvoEngine::EventType type)
     TorvoEngine::Event::s_Current = event;
 }
 
-// One OnGUI pass of an owner with automatic layout, bracketed as the native dispatch brackets it.
-template <class F> void Pass(TorvoEngine::EventType type, int32_t owner, int32_t layoutKind, F&& body)
+// One OnGUI pass of an owner with automatic layout, bracketed as the native dispatch brackets it; the
+// use-layout flag is set unless the layout kind is 0, or as given.
+template <class F>
+void Pass(TorvoEngine::EventType type, int32_t owner, int32_t layoutKind, F&& body, int32_t useLayout = -1)
 {
     SetEvent(type);
     GetCurrentGUIState().onGUIDepth = 1;
-    GUIUtility::BeginGUI(0, owner, layoutKind);
+    GUIUtility::BeginGUI(0, owner, useLayout >= 0 ? useLayout : layoutKind);
     body();
     GUIUtility::EndGUI(layoutKind);
     GetCurrentGUIState().onGUIDepth = 0;
@@ -551,7 +568,7 @@ TEST_F(GUILayoutUtilityTest, TheFullScreenRunGivesTheRootTheScreenWidth)
 TEST_F(GUILayoutUtilityTest, OutOfStepCallsRaiseInsteadOfReadingPastTheStacks)
 {
     using TorvoEngine::EventType;
-    auto raises = [](auto&& call, rt::Class* expected)
+    auto raises = [](auto&& call, rt::Class* expected) -> std::string
     {
         try
         {
@@ -561,7 +578,9 @@ TEST_F(GUILayoutUtilityTest, OutOfStepCallsRaiseInsteadOfReadingPastTheStacks)
         catch (const rt::ManagedException& raised)
         {
             EXPECT_EQ(rt::ObjectGetClass(raised.Get()), expected);
+            return rt::ExceptionGetMessageUtf8(raised.Get());
         }
+        return {};
     };
     // Closing the root: the empty open-stack list is never popped or read.
     SetEvent(EventType::Layout);
@@ -574,8 +593,10 @@ TEST_F(GUILayoutUtilityTest, OutOfStepCallsRaiseInsteadOfReadingPastTheStacks)
     GUILayoutUtility::ReserveRectSized(5, 5, FixedStyle(), nullptr);
     SetEvent(EventType::Repaint);
     GUILayoutUtility::BeginOwnerLayout(9121);
-    raises([] { GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>()); },
-           rt::ClassOf<rt::ArgumentException>());
+    const std::string mismatch = raises(
+        [] { GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>()); },
+        rt::ClassOf<rt::ArgumentException>());
+    EXPECT_NE(mismatch.find("on a Repaint event"), std::string::npos) << mismatch;
     // A stack kind outside the stack family.
     raises([] { GUILayoutUtility::CreateStack(rt::ClassOf<GUILayoutItem>()); },
            rt::ClassOf<rt::ArgumentException>());
@@ -605,5 +626,176 @@ TEST_F(GUILayoutUtilityTest, AWindowRootWithoutSizeHintsIsArrangedEmpty)
     root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
     EXPECT_EQ(root->m_LayoutRect.width, 25);
     EXPECT_EQ(root->m_LayoutRect.height, 15);
+}
+// A window root forced to 100 x 200, so that its children are arranged at a known width whatever the
+// screen of the test is.
+rt::Array<GUILayoutHint*>* ForcedWindowSize()
+{
+    using K = GUILayoutHintKind;
+    return Hints({GUILayoutHint::Make(K::WidthFixed, 100.0f), GUILayoutHint::Make(K::HeightFixed, 200.0f)});
+}
+
+TEST_F(GUILayoutUtilityTest, AWrappingStyleIsMeasuredAtItsPlacedWidthAndAnotherOnceWithItsConstraints)
+{
+    using TorvoEngine::EventType;
+    // Padded styles: without a font here, the sizes are those of the paddings.
+    auto padded = [](bool wrap)
+    {
+        GUIStyle* style = FixedStyle();
+        style->set_stretchWidth(true);
+        style->set_wordWrap(wrap);
+        RectOffset* padding = style->get_padding();
+        padding->set_left(30);
+        padding->set_right(30);
+        padding->set_top(3);
+        padding->set_bottom(4);
+        return style;
+    };
+    GUIStyle* wrapping = padded(true);
+    GUIStyle* single = padded(false);
+    auto* text = rt::New<TorvoEngine::GUIContent>();
+    text->CtorWithText(rt::StringNew("aaaa bbbb cccc dddd"));
+    auto* atMost = Hints({GUILayoutHint::Make(GUILayoutHintKind::WidthAtMost, 50.0f)});
+
+    SetEvent(EventType::Layout);
+    GetCurrentGUIState().onGUIDepth = 1;
+    GUILayoutUtility::BeginWindowLayout(9140, FixedStyle(), ForcedWindowSize());
+    GUILayoutUtility::ReserveRectWithHints(text, wrapping, nullptr);
+    GUILayoutUtility::ReserveRectWithHints(text, single, atMost);
+    GUILayoutUtility::RunLayout();
+    GetCurrentGUIState().onGUIDepth = 0;
+
+    GUILayoutStack* root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+    ASSERT_EQ(root->m_Items->get_Count(), 2);
+    GUILayoutItem* wrapped = (*root->m_Items)[0];
+    GUILayoutItem* fixed = (*root->m_Items)[1];
+    // The wrapping style records an item measured by the layout run: its widths from the content, its
+    // height at the width it was given, the root's 100.
+    EXPECT_EQ(rt::ObjectGetClass(wrapped), rt::ClassOf<TorvoEngine::GUILayoutWrappedItem>());
+    EXPECT_EQ(wrapped->m_MinWidth, 60);
+    EXPECT_EQ(wrapped->m_LayoutRect.width, 100);
+    EXPECT_EQ(wrapped->m_MinHeight, wrapping->CalcHeight(text, 100));
+    EXPECT_EQ(wrapped->m_MinHeight, 7);
+    EXPECT_EQ(wrapped->m_LayoutRect.height, 7);
+    // The other is measured once when it is recorded, then held to the at-most width by its hint.
+    EXPECT_EQ(rt::ObjectGetClass(fixed), rt::ClassOf<GUILayoutItem>());
+    EXPECT_EQ(single->CalcSizeWithConstraints(text, {50, 0}).x, 60);
+    EXPECT_EQ(fixed->m_MinWidth, 50);
+    EXPECT_EQ(fixed->m_MaxWidth, 50);
+    EXPECT_EQ(fixed->m_StretchX, 0);
+    EXPECT_EQ(fixed->m_LayoutRect.width, 50);
+    EXPECT_EQ(fixed->m_LayoutRect.y, 7);
+}
+
+TEST_F(GUILayoutUtilityTest, EachLayoutEventMeasuresAFreshTreeOnce)
+{
+    using TorvoEngine::EventType;
+    // A row of a stretching item and a filler in the root column. Its weight is set once by its measure:
+    // 1 from the empty style at construction, its children's 1 + 10000, and 1 for the style's stretch.
+    GUIStyle* stretching = FixedStyle();
+    stretching->set_stretchWidth(true);
+    GUILayoutStack* rows[2] = {};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Pass(EventType::Layout, 9150, 1,
+             [&]
+             {
+                 TorvoEngine::GUIAutoLayout::BeginRow(nullptr);
+                 GUILayoutUtility::ReserveRectRange(10, 20, 10, 10, stretching, nullptr);
+                 TorvoEngine::GUIAutoLayout::Filler();
+                 TorvoEngine::GUIAutoLayout::EndRow();
+             });
+        GUILayoutStack* root = GUILayoutUtility::SelectTree(9150, false)->m_CurrentStack;
+        ASSERT_EQ(root->m_Items->get_Count(), 1);
+        rows[pass] = static_cast<GUILayoutStack*>((*root->m_Items)[0]);
+        EXPECT_EQ(rows[pass]->m_WeightSumX, 10001);
+        EXPECT_EQ(rows[pass]->m_StretchX, 10003);
+        EXPECT_EQ(root->m_WeightSumX, 10003);
+    }
+    EXPECT_NE(rows[0], rows[1]);
+}
+
+TEST_F(GUILayoutUtilityTest, LayoutKindZeroArrangesNothingAndTheEndStillRestoresTheOwnersTree)
+{
+    using TorvoEngine::EventType;
+    GUIStyle* style = FixedStyle();
+    Pass(
+        EventType::Layout, 9160, 0,
+        [&]
+        {
+            GUILayoutUtility::ReserveRectSized(40, 20, style, nullptr);
+            TorvoEngine::GUIContent::TempContentText(rt::StringNew("kept until the end"));
+            // A window's tree selected inside the pass, as a window function does.
+            GUILayoutUtility::SelectTree(9160, true);
+        },
+        1);
+    TorvoEngine::GUILayoutTree* owner = GUILayoutUtility::SelectTree(9160, false);
+    GUILayoutUtility::SelectTree(9160, true);
+    GUILayoutStack* root = owner->m_CurrentStack;
+    ASSERT_EQ(root->m_Items->get_Count(), 1);
+    ExpectRect((*root->m_Items)[0]->m_LayoutRect, 0, 0, 0, 0);
+    ExpectRect(root->m_LayoutRect, 0, 0, 0, 0);
+    EXPECT_EQ(TorvoEngine::GUIContent::s_Text->m_Text, nullptr);
+
+    // The end of a pass makes the owner's tree current again.
+    Pass(
+        EventType::Repaint, 9160, 0,
+        [&]
+        {
+            GUILayoutUtility::ReserveRectSized(40, 20, style, nullptr);
+            GUILayoutUtility::SelectTree(9160, true);
+        },
+        1);
+    EXPECT_EQ(GUILayoutUtility::s_CurrentTree->m_CurrentStack, owner->m_CurrentStack);
+}
+
+TEST_F(GUILayoutUtilityTest, AUsedEventAppendsFreshStacksAndAnswersThePlaceholder)
+{
+    using TorvoEngine::EventType;
+    GUIStyle* style = FixedStyle();
+    auto body = [&]
+    {
+        GUILayoutUtility::ReserveRectSized(40, 20, style, nullptr);
+        GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>());
+        const TorvoEngine::Rect inner = GUILayoutUtility::ReserveRectSized(30, 10, style, nullptr);
+        GUILayoutUtility::CloseStack();
+        return inner;
+    };
+    Pass(EventType::Layout, 9170, 1, body);
+    GUILayoutStack* root = GUILayoutUtility::SelectTree(9170, false)->m_CurrentStack;
+    ASSERT_EQ(root->m_Items->get_Count(), 2);
+    GUILayoutItem* recordedStack = (*root->m_Items)[1];
+    TorvoEngine::Rect inner{};
+    Pass(EventType::Used, 9170, 1, [&] { inner = body(); });
+    ExpectRect(inner, 0, 0, 1, 1);
+    // The recorded children stay, the new stack comes after them and nothing was replayed.
+    ASSERT_EQ(root->m_Items->get_Count(), 3);
+    EXPECT_EQ((*root->m_Items)[1], recordedStack);
+    EXPECT_EQ(static_cast<GUILayoutStack*>((*root->m_Items)[2])->m_Items->get_Count(), 0);
+    EXPECT_EQ(root->m_ReplayIndex, 0);
+    EXPECT_EQ(GUILayoutUtility::s_CurrentTree->m_CurrentStack, root);
+}
+TEST_F(GUILayoutUtilityTest, OutsideAPassOnlyTheSizedFormsOfReserveRectAnswer)
+{
+    using TorvoEngine::EventType;
+    ASSERT_EQ(GetCurrentGUIState().onGUIDepth, 0);
+    SetEvent(EventType::Layout);
+    GUILayoutUtility::BeginOwnerLayout(9180);
+    auto* content = rt::New<TorvoEngine::GUIContent>();
+    content->CtorWithText(rt::StringNew("x"));
+    try
+    {
+        GUILayoutUtility::ReserveRectForContent(content, FixedStyle());
+        ADD_FAILURE() << "no error outside a pass";
+    }
+    catch (const rt::ManagedException& raised)
+    {
+        EXPECT_EQ(rt::ObjectGetClass(raised.Get()), rt::ClassOf<rt::ArgumentException>());
+    }
+    // Nothing was recorded for it; the sized form records and answers the placeholder.
+    GUILayoutStack* root = GUILayoutUtility::s_CurrentTree->m_CurrentStack;
+    EXPECT_EQ(root->m_Items->get_Count(), 0);
+    ExpectRect(GUILayoutUtility::ReserveRectSized(10, 10, FixedStyle(), nullptr), 0, 0, 1, 1);
+    EXPECT_EQ(root->m_Items->get_Count(), 1);
 }
 } // namespace
