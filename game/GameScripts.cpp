@@ -82,6 +82,11 @@
 #include "game/level/PropStateSwitch.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/SwitchablePropPart.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/level/parts/PreferredRewardPicker.h"
+#include "game/level/parts/RewardPartSequence.h"
+#include "game/level/hud/ScrollingItemGrid.h"
+#include "game/ui/ItemButton.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
@@ -390,6 +395,10 @@ void RegisterGameClasses(rt::Image* image)
     CollisionEffectTrigger::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
     BombLauncherPart::RegisterClass(image);
+    // Custom parts: what the player owns and the preferred reward draw.
+    CollectibleProgress::RegisterClass(image);
+    PreferredRewardPicker::RegisterClass(image);
+    RewardPartSequence::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);
@@ -462,6 +471,11 @@ void RegisterGameClasses(rt::Image* image)
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
     PartPanelItem::RegisterClass(image);
+    // The HUD's selectable items and the scrolling grid that holds them.
+    ItemGridListener::RegisterClass(image);
+    HudWidget::RegisterClass(image);
+    ItemButton::RegisterClass(image);
+    ScrollingItemGrid::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
