@@ -86,6 +86,9 @@
 #include "game/level/parts/PreferredRewardPicker.h"
 #include "game/level/parts/RewardPartSequence.h"
 #include "game/level/hud/ScrollingItemGrid.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/liveops/RewardPopup.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/ui/ItemButton.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
@@ -399,6 +402,10 @@ void RegisterGameClasses(rt::Image* image)
     CollectibleProgress::RegisterClass(image);
     PreferredRewardPicker::RegisterClass(image);
     RewardPartSequence::RegisterClass(image);
+    // The shop: its catalogue, delivery and reports, and the reward popup it shows.
+    ShopManager::RegisterClass(image);
+    RewardPopup::RegisterClass(image);
+    AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);

@@ -46,6 +46,7 @@ void GameData::Ctor()
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_shopCollectibles = rt::NewObject<rt::List<rt::String*>>();
     m_breakForceClass0 = kDefaultBreakForces[0];
     m_breakForceClass1 = kDefaultBreakForces[1];
     m_breakForceClass2 = kDefaultBreakForces[2];
@@ -193,6 +194,8 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_contraptionPrefab", &GameData::m_contraptionPrefab, Pub)
         .field("m_levelPrefabB", &GameData::m_levelPrefabB, Pub)
         .field("m_dessertPrefabs", &GameData::m_dessertPrefabs, Pub)
+        .field("m_shopCollectibles", &GameData::m_shopCollectibles, Pub)
+        .field("m_purchaseSound", &GameData::m_purchaseSound, Pub)
         .field("m_goalIconPart36", &GameData::m_goalIconPart36, Pub)
         .field("m_goalIconPart42", &GameData::m_goalIconPart42, Pub)
         .field("m_goalIcon", &GameData::m_goalIcon, Pub)

@@ -62,6 +62,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // The collectibles a collectible box of the shop draws from (its last entry is never drawn), and the
+    // shop's purchase sound (an AudioClip).
+    rt::List<rt::String*>* m_shopCollectibles;
+    TorvoEngine::Object* m_purchaseSound;
     // The goal icons of the in-game menu's result panel: levels that offer part type 36, those that
     // offer part type 42, and the others.
     TorvoEngine::GameObject* m_goalIconPart36;

@@ -1,0 +1,123 @@
+// The game's persistent shop. Its catalogue: the product kinds (ShopKinds.h), each kind's store
+// identifier (a fixed prefix, the platform part and the kind's own suffix), which kinds the store sells
+// for real money and which are paid with the coin balance at the remote catalogue's price, and how many
+// units one purchase gives. Its delivery turns a bought kind into goods in the player's progress, and its
+// reports tell analytics of purchases. Dictionaries here keep their insertion order: the identifier list
+// sent to the store follows the registration order.
+#pragma once
+
+#include "game/core/Singleton.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct PurchaseManager;
+struct ProductRecord;
+
+// One (item kind, count) pair of a bundle or an item list: the key is the item kind, the value the count.
+using ItemPair = rt::KeyValuePair<int32_t, int32_t>;
+
+struct ShopManager : Singleton<ShopManager>
+{
+    TorvoEngine::GameObject* m_overlayPrefab;
+    TorvoEngine::GameObject* m_overlay;
+    TorvoEngine::GameObject* m_messageDialogPrefab;
+    TorvoEngine::GameObject* m_messageDialog;
+    TorvoEngine::GameObject* m_shopPanelPrefab;
+    TorvoEngine::GameObject* m_shopPanel;
+    TorvoEngine::Component* m_shopPanelScreen;
+    TorvoEngine::Object* m_catalogueText; // a TextAsset, optional
+    rt::Dictionary<rt::String*, int32_t>* m_kindsById;
+    rt::Dictionary<int32_t, rt::String*>* m_idsByKind;
+    rt::Dictionary<int32_t, rt::Object*>* m_bundleKinds;
+    rt::Dictionary<int32_t, int32_t>* m_productAmounts;
+    rt::Dictionary<int32_t, int32_t>* m_purchaseLimits;
+    int32_t m_state; // 0 starting, 1 idle, 2 loading products, 3 purchase running
+    int32_t m_pendingKind;
+    rt::List<ProductRecord*>* m_products;
+    PurchaseManager* m_purchaseManager;
+
+    // Identifiers: prefix + platform part (+ its suffix with build option 10) + "." + the kind's suffix.
+    static constexpr const char* kIdPrefix = "com.torvo.vehicles.";
+    static constexpr const char* kPlatformPart = "ios";
+    static constexpr const char* kPlatformSuffix = "_hd";
+    static constexpr const char* kIdSeparator = ".";
+    // The provider data's amount key (the first with build option 8).
+    static constexpr const char* kAmountKey = "amount";
+    static constexpr const char* kAmountKeyB = "amount_v2";
+    // The item list's keys.
+    static constexpr const char* kItemKindKey = "item";
+    static constexpr const char* kItemCountKey = "count";
+    // The identifier suffix the store wants for kinds 56 and 58 in some stores (and the analytics' true).
+    static constexpr const char* kTrueText = "true";
+    static constexpr const char* kStoreForKind56 = "store_a";
+    static constexpr const char* kPlatformForKind56 = "ios";
+    static constexpr const char* kStoreForKind58 = "store_b";
+
+    void Ctor();
+    // The catalogue of every kind, in the registration order (kinds 27 to 30 only with build option 8).
+    void BuildCatalogue();
+
+    rt::String* GetProductId(int32_t kind);
+    int32_t GetKind(rt::String* identifier);
+    static bool IsStoreKind(int32_t kind);
+    static bool IsPowerUpKind(int32_t kind);
+    static bool IsCoinPackKind(int32_t kind);
+    static bool IsStoreRewardOffer(int32_t kind);
+    static bool IsCoinOnlyKind(int32_t kind) { return !IsStoreKind(kind); }
+    bool IsBundle(int32_t kind) { return m_bundleKinds->ContainsKey(kind); }
+    bool HasBundleContents(int32_t kind);
+    rt::Object* GetBundleContents(int32_t kind);
+    // Units one purchase gives: a store kind's learnt amount (1 for a store reward offer without one,
+    // else 0); any other kind's first item count of its remote catalogue entry (0 without one).
+    int32_t GetAmount(int32_t kind);
+    bool HasProductAmounts() { return m_productAmounts->get_Count() > 0; }
+    rt::List<ProductRecord*>* GetProducts() { return m_products; }
+    int32_t GetState() { return m_state; }
+    static bool IsProductAvailable(int32_t kind);
+    rt::Array<rt::String*>* GetIdentifiersToLoad();
+    rt::Dictionary<rt::String*, bool>* GetDeliveryMap();
+    rt::Dictionary<rt::String*, bool>* GetDeliveryMap2() { return GetDeliveryMap(); }
+    rt::String* GetCatalogueText();
+    // The (item kind, count) pairs of a JSON array of objects holding both item keys; any other element,
+    // an unknown or zero item kind and a count that is not a number are skipped. A text that is not a
+    // JSON array gives no pairs. Never throws.
+    static rt::Array<ItemPair>* ParseItemList(rt::String* text);
+    static rt::String* PassThroughText(rt::String* text) { return text; }
+    // Learns the amount of a store product from its record (once per kind).
+    void ProcessProduct(ProductRecord* record);
+    // The entry name of a kind in the remote catalogue: its identifier after the last separator.
+    rt::String* CatalogueEntryName(int32_t kind);
+
+    // --- delivery ---
+    static constexpr const char* kUnlockAName = "unlock_a";
+    static constexpr const char* kBonusKeyKind2 = "shop_bonus_unlock_a";
+    static constexpr const char* kBonusKeyKind42 = "shop_bonus_starter";
+    static constexpr const char* kBonusCaptionKind2 = "SHOP_BONUS_UNLOCK";
+    static constexpr const char* kBonusCaptionKind42 = "SHOP_BONUS_STARTER";
+    static constexpr const char* kOfferCaption = "SHOP_OFFER_REWARD";
+    static constexpr const char* kBonusValueText = "1";
+    static constexpr const char* kFixedCollectible = "golden_bolt";
+    static constexpr const char* kCollectibleScene = "CollectibleReveal";
+    static constexpr const char* kCoinPackSource = "coin_pack";
+    static constexpr const char* kStarterSource = "starter_offer";
+
+    bool Deliver(int32_t kind);
+    static void GrantBundleItem(ItemPair pair);
+    static void GrantReward(int32_t rewardKind, int32_t count, rt::String* valueText, rt::String* caption);
+    static void GrantOnceBonus(rt::String* bonusKey, rt::String* caption);
+    static rt::String* FormatHundredths(int32_t value);
+    static bool IsOneTimeOwned(int32_t kind);
+
+    // --- reports ---
+    void ReportPowerUpGained(int32_t kind, int32_t amount, rt::String* source);
+    void ReportPurchaseStarted(int32_t kind);
+    void ReportPurchaseCompleted(int32_t kind);
+    void ReportCoinSpend(int32_t kind, int32_t price);
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    void Register(int32_t kind, rt::String* platformPart);
+    void ReportPurchase(int32_t kind, bool completed);
+};
