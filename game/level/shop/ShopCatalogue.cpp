@@ -168,12 +168,17 @@ int32_t ShopManager::GetAmount(int32_t kind)
     ItemCatalog* catalogue = ItemCatalog::get_Instance();
     if (TE::Object::RtIsNull(catalogue))
         return 0;
-    rt::Dictionary<rt::String*, rt::Object*>* contents = catalogue->GetContents(CatalogueEntryName(kind));
+    return AmountOfContents(catalogue->GetContents(CatalogueEntryName(kind)));
+}
+
+int32_t ShopManager::AmountOfContents(rt::Dictionary<rt::String*, rt::Object*>* contents)
+{
     if (contents == nullptr)
         return 0;
     for (auto entry : *contents)
     {
-        const int32_t itemKind = shop::ParseItemKind(rt::StringToUtf8(entry.Key).c_str());
+        const int32_t itemKind =
+            entry.Key != nullptr ? shop::ParseItemKind(rt::StringToUtf8(entry.Key).c_str()) : -1;
         if (itemKind <= 0)
             continue;
         int32_t count = 0;

@@ -112,15 +112,20 @@ void ShopGoods::SetStarterOffer(bool value)
 
 rt::Array<ItemPair>* ShopGoods::GetBundleItems(ShopManager* shop, int32_t kind)
 {
-    std::vector<ItemPair> pairs;
     ItemCatalog* catalogue = ItemCatalog::get_Instance();
-    rt::Dictionary<rt::String*, rt::Object*>* contents =
-        TorvoEngine::Object::RtIsNull(catalogue) ? nullptr
-                                                 : catalogue->GetContents(shop->CatalogueEntryName(kind));
+    return ItemsOfContents(TorvoEngine::Object::RtIsNull(catalogue)
+                               ? nullptr
+                               : catalogue->GetContents(shop->CatalogueEntryName(kind)));
+}
+
+rt::Array<ItemPair>* ShopGoods::ItemsOfContents(rt::Dictionary<rt::String*, rt::Object*>* contents)
+{
+    std::vector<ItemPair> pairs;
     if (contents != nullptr)
         for (auto entry : *contents)
         {
-            const int32_t itemKind = shop::ParseItemKind(rt::StringToUtf8(entry.Key).c_str());
+            const int32_t itemKind =
+                entry.Key != nullptr ? shop::ParseItemKind(rt::StringToUtf8(entry.Key).c_str()) : -1;
             int32_t count = 0;
             auto* text = rt::As<rt::String>(entry.Value);
             if (itemKind > 0 && text != nullptr && rt::Int32TryParse(text, &count, true))

@@ -36,4 +36,6 @@ struct ShopGoods
     static void SetUnlockA();
     // The (item kind, count) pairs of a bundle's remote catalogue entry, in its order.
     static rt::Array<ItemPair>* GetBundleItems(ShopManager* shop, int32_t kind);
+    // The pairs of entry contents: names of item kinds above 0 with whole counts, in order.
+    static rt::Array<ItemPair>* ItemsOfContents(rt::Dictionary<rt::String*, rt::Object*>* contents);
 };

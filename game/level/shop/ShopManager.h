@@ -71,6 +71,9 @@ struct ShopManager : Singleton<ShopManager>
     // Units one purchase gives: a store kind's learnt amount (1 for a store reward offer without one,
     // else 0); any other kind's first item count of its remote catalogue entry (0 without one).
     int32_t GetAmount(int32_t kind);
+    // The first count of a remote catalogue entry's contents whose name is an item kind (0 without one, or
+    // when that count is not a whole number).
+    static int32_t AmountOfContents(rt::Dictionary<rt::String*, rt::Object*>* contents);
     bool HasProductAmounts() { return m_productAmounts->get_Count() > 0; }
     rt::List<ProductRecord*>* GetProducts() { return m_products; }
     int32_t GetState() { return m_state; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -373,5 +374,38 @@ TEST_F(Shop, ReportsFollowTheAnalyticsSwitch)
     shopManager->ReportPurchaseStarted(23); // no count: the one-time events
     shopManager->ReportPurchaseStarted(7);  // no count and no one-time event: nothing
     EXPECT_EQ(EventNames(), std::vector<std::string>{"UnlockBStarted"});
+}
+// Seeds of the shop's fuzz target, written into TORVO_WRITE_GAME_SHOP_CORPUS when it names a folder: item
+// lists (first byte 0) and remote catalogues (first byte 0x80), each read here as the target reads it.
+TEST_F(Shop, Corpus)
+{
+    const char* lists[] = {
+        R"([{"item": "PowerUp1", "count": "3"}, {"item": "powerup5", "count": 2}])",
+        R"([{"item": "PowerUp2", "count": "x"}, {"count": "1"}, 7, {"item": "Coins", "count": "-4"}])",
+        "[]",
+    };
+    const char* catalogues[] = {kCatalogueJson, R"({"items": [{"id": "coinpack1", "name": "C", "value": 0,
+        "category": "", "contents": {"Coins": "500"}}]})"};
+    const char* folder = std::getenv("TORVO_WRITE_GAME_SHOP_CORPUS");
+    int index = 0;
+    auto write = [&](char first, const char* text)
+    {
+        if (folder != nullptr && *folder != 0)
+            std::ofstream(std::filesystem::path(folder) / ("shop-" + std::to_string(index++)),
+                          std::ios::binary)
+                << first << text;
+    };
+    for (const char* list : lists)
+    {
+        EXPECT_NE(ShopManager::ParseItemList(S(list)), nullptr);
+        write('\0', list);
+    }
+    for (const char* text : catalogues)
+    {
+        m_catalogue->OnDataLoaded(S(text));
+        ASSERT_TRUE(m_catalogue->IsLoaded()) << text;
+        write('\x80', text);
+    }
+    EXPECT_EQ(ShopManager::AmountOfContents(m_catalogue->GetContents(S("coinpack1"))), 500);
 }
 } // namespace
