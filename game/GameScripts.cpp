@@ -87,6 +87,7 @@
 #include "game/level/parts/RewardPartSequence.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/level/pickups/HiddenPartPickup.h"
 #include "game/liveops/RewardPopup.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/ItemButton.h"
@@ -404,6 +405,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardPartSequence::RegisterClass(image);
     // The shop: its catalogue, delivery and reports, and the reward popup it shows.
     ShopManager::RegisterClass(image);
+    HiddenPartPickup::RegisterClass(image);
     RewardPopup::RegisterClass(image);
     AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
