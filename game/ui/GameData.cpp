@@ -92,6 +92,19 @@ BasePart* GameData::GetPart(int32_t partType, int32_t variant)
     return set->m_variants->get_Item(variant - 1);
 }
 
+int32_t GameData::GetCustomPartIndex(int32_t partType, rt::String* name)
+{
+    if (BasePart* standard = GetPartPrefab(partType);
+        standard != nullptr && rt::StringEquals(standard->get_name(), name))
+        return 0;
+    CustomPartSet* set = GetCustomPartSet(partType);
+    for (int32_t i = 0; set != nullptr && set->m_variants != nullptr && i < set->m_variants->get_Count(); ++i)
+        if (BasePart* part = set->m_variants->get_Item(i);
+            !TorvoEngine::Object::RtIsNull(part) && rt::StringEquals(part->get_name(), name))
+            return i + 1;
+    return -1;
+}
+
 void GameData::Awake()
 {
     m_index = 0;
@@ -299,5 +312,7 @@ void GameData::RegisterClass(rt::Image* image)
         .method<&GameData::GetPartPrefab>("GetPartPrefab")
         .method<&GameData::GetCustomPartSet>("GetCustomPartSet")
         .method<&GameData::GetPart>("GetPart")
+        .method<&GameData::GetCustomPart>("GetCustomPart")
+        .method<&GameData::GetCustomPartIndex>("GetCustomPartIndex")
         .method<&GameData::GetPartMood>("GetPartMood");
 }

@@ -295,6 +295,7 @@ void ShopManager::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::RegisterDelegate<ShopKindEvent>(image, game::kGameNamespace, "ShopKindEvent");
     rt::ClassOf<Singleton<M>>();
     rt::ClassBuilder<M, Singleton<M>>(image, game::kGameNamespace, "ShopManager", rt::TypeAttr::Public)
         .field("m_overlayPrefab", &M::m_overlayPrefab, P)
@@ -314,6 +315,9 @@ void ShopManager::RegisterClass(rt::Image* image)
         .field("m_pendingKind", &M::m_pendingKind, H)
         .field("m_products", &M::m_products, H)
         .field("m_purchaseManager", &M::m_purchaseManager, H)
+        .field("m_lastMessage", &M::m_lastMessage, H)
+        .staticField("s_purchaseSucceeded", &M::s_purchaseSucceeded, rt::FieldAttr::Public)
+        .staticField("s_purchaseFailed", &M::s_purchaseFailed, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
         .method<&M::BuildCatalogue>("BuildCatalogue")
         .method<&M::GetProductId>("GetProductId")
@@ -329,6 +333,9 @@ void ShopManager::RegisterClass(rt::Image* image)
         .method<&M::GetCatalogueText>("GetCatalogueText")
         .method<&M::ParseItemList>("ParseItemList", S)
         .method<&M::PassThroughText>("PassThroughText", S)
+        .method<&M::Buy>("Buy")
+        .method<&M::AbandonPurchase>("AbandonPurchase")
+        .method<&M::ShowMessage>("ShowMessage")
         .method<&M::Deliver>("Deliver")
         .method<&M::IsOneTimeOwned>("IsOneTimeOwned", S);
 }

@@ -1,5 +1,6 @@
 // The delivery of shop goods by product kind and the shop's purchase reports.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -16,6 +17,10 @@ struct ProductRecord;
 
 // One (item kind, count) pair of a bundle or an item list: the key is the item kind, the value the count.
 using ItemPair = rt::KeyValuePair<int32_t, int32_t>;
+
+struct ShopKindEvent : rt::TypedDelegate<void(int32_t)>
+{
+};
 
 struct ShopManager : Singleton<ShopManager>
 {
@@ -36,6 +41,22 @@ struct ShopManager : Singleton<ShopManager>
     int32_t m_pendingKind;
     rt::List<ProductRecord*>* m_products;
     PurchaseManager* m_purchaseManager;
+    rt::String* m_lastMessage; // the last text the message dialog showed
+
+    // A product was delivered (or a coin purchase succeeded); a purchase failed, was refused or timed out.
+    static inline ShopKindEvent* s_purchaseSucceeded = nullptr;
+    static inline ShopKindEvent* s_purchaseFailed = nullptr;
+    static void add_PurchaseSucceeded(ShopKindEvent* h) { rt::EventAdd(s_purchaseSucceeded, h); }
+    static void remove_PurchaseSucceeded(ShopKindEvent* h) { rt::EventRemove(s_purchaseSucceeded, h); }
+    static void add_PurchaseFailed(ShopKindEvent* h) { rt::EventAdd(s_purchaseFailed, h); }
+    static void remove_PurchaseFailed(ShopKindEvent* h) { rt::EventRemove(s_purchaseFailed, h); }
+
+    static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
+    static constexpr const char* kPurchaseFailedText = "SHOP_PURCHASE_FAILED";
+    static constexpr const char* kTimedOutText = "SHOP_PURCHASE_TIMED_OUT";
+    // The watchdog of a store purchase: it waits this long in steps of this many seconds of game time.
+    static constexpr float kWatchdogSeconds = 10.0f;
+    static constexpr float kWatchdogStep = 0.5f;
 
     // Identifiers: prefix + platform part (+ its suffix with build option 10) + "." + the kind's suffix.
     static constexpr const char* kIdPrefix = "com.torvo.vehicles.";
@@ -92,6 +113,20 @@ struct ShopManager : Singleton<ShopManager>
     // The entry name of a kind in the remote catalogue: its identifier after the last separator.
     rt::String* CatalogueEntryName(int32_t kind);
 
+    // --- purchases ---
+    // The coin price of a kind: its remote catalogue entry's value (0 or less: not sold for coins).
+    int32_t GetCoinPrice(int32_t kind);
+    bool IsReady();
+    // A store kind goes to the store when it is ready (and the watchdog starts), else fails with the
+    // not-available message; any other kind is paid from the balance and delivered at once.
+    void Buy(int32_t kind);
+    void OnProductDelivered(rt::String* identifier);
+    void OnPurchaseFailed();
+    void AbandonPurchase();
+    // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.
+    rt::Iterator PurchaseTimeout();
+    void ShowMessage(rt::String* text);
+
     // --- delivery ---
     static constexpr const char* kUnlockAName = "unlock_a";
     static constexpr const char* kBonusKeyKind2 = "shop_bonus_unlock_a";
@@ -122,5 +157,7 @@ struct ShopManager : Singleton<ShopManager>
 
 private:
     void Register(int32_t kind, rt::String* platformPart);
+    static void RaisePurchaseSucceeded(int32_t kind);
+    static void RaisePurchaseFailed(int32_t kind);
     void ReportPurchase(int32_t kind, bool completed);
 };

@@ -146,6 +146,30 @@ protected:
     BasePart *m_frameA = nullptr, *m_frameB = nullptr, *m_frameC = nullptr, *m_wheelA = nullptr;
 };
 
+// Index 0 is the default part, custom parts count from 1 in their type's set, -1 names none; the index
+// and the part convert both ways.
+TEST_F(CustomParts, TheCustomPartIndexIsItsPlaceInItsTypesSet)
+{
+    struct Case
+    {
+        int32_t type;
+        const char* name;
+        int32_t index;
+    };
+    const Case cases[] = {{5, "Frame", 0},   {5, "FrameA", 1}, {5, "FrameC", 3},  {6, "WheelA", 1},
+                          {5, "WheelA", -1}, {9, "Frame", -1}, {6, "Nothing", -1}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(m_data->GetCustomPartIndex(c.type, S(c.name)), c.index) << c.type << " " << c.name;
+        if (c.index >= 0)
+        {
+            EXPECT_EQ(rt::StringToUtf8(m_data->GetCustomPart(c.type, c.index)->get_name()), c.name);
+        }
+    }
+    EXPECT_EQ(m_data->GetCustomPart(5, 4), nullptr) << "past the set's end";
+    EXPECT_EQ(m_data->GetCustomPart(9, 0), nullptr) << "no default part of the type";
+}
+
 // An unlock owns the part once: flagged new (the count rises by exactly one), its used key created unset,
 // the cached collected count recounted, Collected raised once; a second unlock changes nothing.
 TEST_F(CustomParts, AnUnlockOwnsThePartOnceAndFlagsItNewOnce)
@@ -249,8 +273,10 @@ TEST_F(CustomParts, AMaskPassesWhenAllItsBitsAreThePartsOwn)
         {rewardOnly, 6, false}, {rewardOnly, 3, true}, {rewardOnly, 4, false}, {m_frameA, 7, true},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(CollectibleProgress::Matches(c.part, c.mask), c.passes)
             << (c.part ? rt::StringToUtf8(c.part->get_name()) : "null") << " mask " << c.mask;
+    }
 }
 
 // Lists by tier and type, in set and list order; tier 0 lists the default parts for mask 0 only.

@@ -375,6 +375,78 @@ TEST_F(Shop, ReportsFollowTheAnalyticsSwitch)
     shopManager->ReportPurchaseStarted(7);  // no count and no one-time event: nothing
     EXPECT_EQ(EventNames(), std::vector<std::string>{"UnlockBStarted"});
 }
+struct KindProbe : rt::Object
+{
+    static inline std::vector<std::string>* s_log = nullptr;
+    static void Succeeded(int32_t kind) { s_log->push_back("succeeded " + std::to_string(kind)); }
+    static void Failed(int32_t kind) { s_log->push_back("failed " + std::to_string(kind)); }
+};
+
+// A coin purchase pays its catalogue price and delivers at once: kind 3 at 100 takes 150 to 50. Without
+// enough coins nothing is spent; a price of 0 or no entry does nothing at all. A store kind fails with the
+// not-available message while the store is not ready.
+TEST_F(Shop, CoinPurchasesPayTheirPriceAndDeliver)
+{
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    ShopManager::s_purchaseSucceeded = nullptr;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::add_PurchaseSucceeded(rt::NewDelegate<ShopKindEvent, &KindProbe::Succeeded>());
+    ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
+    ShopManager* shopManager = NewShop();
+    shopManager->m_state = 1;
+    GameProgress::SetBalance(150);
+    shopManager->Buy(3);
+    EXPECT_EQ(GameProgress::GetBalance(), 50);
+    EXPECT_EQ(GameProgress::GetCounterA(), 5);
+    shopManager->Buy(3);
+    EXPECT_EQ(GameProgress::GetBalance(), 50) << "not enough coins";
+    EXPECT_EQ(GameProgress::GetCounterA(), 5);
+    shopManager->Buy(4); // no catalogue entry
+    shopManager->Buy(36);
+    EXPECT_EQ(rt::StringToUtf8(shopManager->m_lastMessage), ShopManager::kNotAvailableText);
+    EXPECT_EQ(log, (std::vector<std::string>{"succeeded 3", "failed 3", "failed 36"}));
+    EXPECT_EQ(shopManager->GetState(), 1) << "a coin purchase never leaves the idle state";
+    ShopManager::s_purchaseSucceeded = nullptr;
+    ShopManager::s_purchaseFailed = nullptr;
+    KindProbe::s_log = nullptr;
+}
+
+// A store purchase that is never answered is given up after 20 waits of 0.5 s: the state is idle again,
+// the failure is told with the timed-out message, and the next purchase goes through.
+TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
+{
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
+    ShopManager* shopManager = NewShop();
+    shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_state = 1;
+    ASSERT_TRUE(shopManager->IsReady());
+    shopManager->Buy(36);
+    EXPECT_EQ(shopManager->GetState(), 3);
+    EXPECT_FALSE(shopManager->IsReady()) << "one store purchase at a time";
+    for (int wait = 1; wait < 20; ++wait)
+        gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 3) << "19 waits";
+    EXPECT_TRUE(log.empty());
+    gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 1) << "the 20th wait gives up";
+    EXPECT_EQ(log, std::vector<std::string>{"failed 36"});
+    EXPECT_EQ(rt::StringToUtf8(shopManager->m_lastMessage), ShopManager::kTimedOutText);
+    ASSERT_TRUE(shopManager->IsReady());
+    shopManager->Buy(37);
+    EXPECT_EQ(shopManager->GetState(), 3) << "the next purchase starts";
+    shopManager->OnProductDelivered(shopManager->GetProductId(37));
+    EXPECT_EQ(shopManager->GetState(), 1);
+    for (int wait = 0; wait < 25; ++wait)
+        gametest::StepCoroutines();
+    EXPECT_EQ(log, std::vector<std::string>{"failed 36"}) << "an answered purchase's watchdog ends quietly";
+    ShopManager::s_purchaseFailed = nullptr;
+    KindProbe::s_log = nullptr;
+}
+
 // Seeds of the shop's fuzz target, written into TORVO_WRITE_GAME_SHOP_CORPUS when it names a folder: item
 // lists (first byte 0) and remote catalogues (first byte 0x80), each read here as the target reads it.
 TEST_F(Shop, Corpus)
