@@ -6,6 +6,7 @@
 // sent to the store follows the registration order.
 #pragma once
 
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "game/core/Singleton.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
@@ -42,6 +43,7 @@ struct ShopManager : Singleton<ShopManager>
     rt::List<ProductRecord*>* m_products;
     PurchaseManager* m_purchaseManager;
     rt::String* m_lastMessage; // the last text the message dialog showed
+    bool m_awake;              // woke in a build that sells (build option 7)
 
     // A product was delivered (or a coin purchase succeeded); a purchase failed, was refused or timed out.
     static inline ShopKindEvent* s_purchaseSucceeded = nullptr;
@@ -76,6 +78,14 @@ struct ShopManager : Singleton<ShopManager>
     static constexpr const char* kStoreForKind58 = "store_b";
 
     void Ctor();
+    // Only with build option 7: the persistent instance with its catalogue, state 0.
+    void Awake();
+    void Start();
+    void OnDestroy();
+    void OnSceneLoaded(TorvoEngine::SceneManagement::Scene scene,
+                       TorvoEngine::SceneManagement::LoadSceneMode mode);
+    // The overlay, the message dialog and the shop panel made anew from their prefabs, inactive.
+    void CreateShopObjects();
     // The catalogue of every kind, in the registration order (kinds 27 to 30 only with build option 8).
     void BuildCatalogue();
 

@@ -447,6 +447,28 @@ TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
     KindProbe::s_log = nullptr;
 }
 
+// A build that sells nothing (build option 7 off) keeps the shop inert: no instance, no catalogue. With it
+// on the shop is the persistent instance with its catalogue, starting in state 0.
+TEST_F(Shop, TheShopWakesOnlyInABuildThatSells)
+{
+    gametest::InstallBuildConfig(R"({"option07": false})");
+    auto* inert = gametest::Create<ShopManager>();
+    inert->Awake();
+    EXPECT_FALSE(ShopManager::IsInstantiated());
+    EXPECT_EQ(inert->GetProductId(3)->m_length, 0);
+
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    auto* selling = gametest::Create<ShopManager>();
+    selling->Awake();
+    selling->Start();
+    EXPECT_EQ(ShopManager::get_Instance(), selling);
+    EXPECT_TRUE(gametest::NativeOf(selling)->persistent);
+    EXPECT_EQ(selling->GetKind(selling->GetProductId(3)), 3);
+    EXPECT_EQ(selling->GetState(), 0);
+    EXPECT_FALSE(selling->IsReady()) << "no store until the purchase manager is there";
+    selling->OnDestroy();
+}
+
 // Seeds of the shop's fuzz target, written into TORVO_WRITE_GAME_SHOP_CORPUS when it names a folder: item
 // lists (first byte 0) and remote catalogues (first byte 0x80), each read here as the target reads it.
 TEST_F(Shop, Corpus)
