@@ -296,6 +296,9 @@ void ShopManager::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::RegisterDelegate<ShopKindEvent>(image, game::kGameNamespace, "ShopKindEvent");
+    rt::RegisterDelegate<ShopProductsEvent>(image, game::kGameNamespace, "ShopProductsEvent");
+    rt::RegisterDelegate<ShopBoolEvent>(image, game::kGameNamespace, "ShopBoolEvent");
+    rt::RegisterDelegate<ShopNotification>(image, game::kGameNamespace, "ShopNotification");
     rt::ClassOf<Singleton<M>>();
     rt::ClassBuilder<M, Singleton<M>>(image, game::kGameNamespace, "ShopManager", rt::TypeAttr::Public)
         .field("m_overlayPrefab", &M::m_overlayPrefab, P)
@@ -319,6 +322,9 @@ void ShopManager::RegisterClass(rt::Image* image)
         .field("m_awake", &M::m_awake, H)
         .staticField("s_purchaseSucceeded", &M::s_purchaseSucceeded, rt::FieldAttr::Public)
         .staticField("s_purchaseFailed", &M::s_purchaseFailed, rt::FieldAttr::Public)
+        .staticField("s_productsReceived", &M::s_productsReceived, rt::FieldAttr::Public)
+        .staticField("s_restoreCompleted", &M::s_restoreCompleted, rt::FieldAttr::Public)
+        .staticField("s_productsUpdated", &M::s_productsUpdated, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -340,6 +346,12 @@ void ShopManager::RegisterClass(rt::Image* image)
         .method<&M::PassThroughText>("PassThroughText", S)
         .method<&M::Buy>("Buy")
         .method<&M::AbandonPurchase>("AbandonPurchase")
+        .method<&M::RequestProducts>("RequestProducts")
+        .method<&M::OnProductsLoaded>("OnProductsLoaded")
+        .method<&M::OnProductsFailed>("OnProductsFailed")
+        .method<&M::Restore>("Restore")
+        .method<&M::OnRestoreFinished>("OnRestoreFinished")
+        .method<&M::OnRestoreFailed>("OnRestoreFailed")
         .method<&M::ShowMessage>("ShowMessage")
         .method<&M::Deliver>("Deliver")
         .method<&M::IsOneTimeOwned>("IsOneTimeOwned", S);

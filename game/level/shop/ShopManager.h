@@ -23,6 +23,16 @@ struct ShopKindEvent : rt::TypedDelegate<void(int32_t)>
 {
 };
 
+struct ShopProductsEvent : rt::TypedDelegate<void(rt::List<ProductRecord*>*, rt::String*)>
+{
+};
+struct ShopBoolEvent : rt::TypedDelegate<void(bool)>
+{
+};
+struct ShopNotification : rt::TypedDelegate<void()>
+{
+};
+
 struct ShopManager : Singleton<ShopManager>
 {
     TorvoEngine::GameObject* m_overlayPrefab;
@@ -52,6 +62,19 @@ struct ShopManager : Singleton<ShopManager>
     static void remove_PurchaseSucceeded(ShopKindEvent* h) { rt::EventRemove(s_purchaseSucceeded, h); }
     static void add_PurchaseFailed(ShopKindEvent* h) { rt::EventAdd(s_purchaseFailed, h); }
     static void remove_PurchaseFailed(ShopKindEvent* h) { rt::EventRemove(s_purchaseFailed, h); }
+    // A product load ended (the list and no text) or could not run (no list and a text); a restore
+    // finished (true) or could not run (false); the product list was refilled (before ProductsReceived).
+    static inline ShopProductsEvent* s_productsReceived = nullptr;
+    static inline ShopBoolEvent* s_restoreCompleted = nullptr;
+    static inline ShopNotification* s_productsUpdated = nullptr;
+    static void add_ProductsReceived(ShopProductsEvent* h) { rt::EventAdd(s_productsReceived, h); }
+    static void remove_ProductsReceived(ShopProductsEvent* h) { rt::EventRemove(s_productsReceived, h); }
+    static void add_RestoreCompleted(ShopBoolEvent* h) { rt::EventAdd(s_restoreCompleted, h); }
+    static void remove_RestoreCompleted(ShopBoolEvent* h) { rt::EventRemove(s_restoreCompleted, h); }
+    static void add_ProductsUpdated(ShopNotification* h) { rt::EventAdd(s_productsUpdated, h); }
+    static void remove_ProductsUpdated(ShopNotification* h) { rt::EventRemove(s_productsUpdated, h); }
+    // The stored restore flag (local and cloud storage).
+    static constexpr const char* kRestoredKey = "ShopPurchasesRestored";
 
     static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
     static constexpr const char* kPurchaseFailedText = "SHOP_PURCHASE_FAILED";
@@ -136,6 +159,17 @@ struct ShopManager : Singleton<ShopManager>
     // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.
     rt::Iterator PurchaseTimeout();
     void ShowMessage(rt::String* text);
+    // Asks the store for the identifiers' products (state 2) when it is ready and no load runs; otherwise
+    // tells ProductsReceived with no list and the not-available text.
+    void RequestProducts();
+    // The store's product list: a non-empty one refills the products (each processed for its amount) and
+    // raises ProductsUpdated; ProductsReceived follows in every case. State 1.
+    void OnProductsLoaded(rt::List<ProductRecord*>* list);
+    void OnProductsFailed(rt::String* text);
+    // A restore: through the store when it is ready, else RestoreCompleted (false).
+    void Restore();
+    void OnRestoreFinished();
+    void OnRestoreFailed();
 
     // --- delivery ---
     static constexpr const char* kUnlockAName = "unlock_a";

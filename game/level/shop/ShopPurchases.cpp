@@ -138,3 +138,67 @@ void ShopManager::RaisePurchaseFailed(int32_t kind)
     if (s_purchaseFailed != nullptr)
         s_purchaseFailed->Invoke(kind);
 }
+
+void ShopManager::RequestProducts()
+{
+    if (m_state == 2)
+        return;
+    if (IsReady())
+    {
+        m_products = nullptr;
+        m_state = 2;
+        // The purchase manager that loads GetIdentifiersToLoad's products is not attached yet.
+        return;
+    }
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(nullptr, PurchaseText(kNotAvailableText));
+}
+
+void ShopManager::OnProductsLoaded(rt::List<ProductRecord*>* list)
+{
+    m_state = 1;
+    if (list != nullptr && list->get_Count() > 0)
+    {
+        if (m_products == nullptr)
+            m_products = rt::NewObject<rt::List<ProductRecord*>>();
+        if (m_products != list)
+        {
+            m_products->Clear();
+            for (int32_t i = 0; i < list->get_Count(); ++i)
+                m_products->Add(list->get_Item(i));
+        }
+        for (int32_t i = 0; i < m_products->get_Count(); ++i)
+            ProcessProduct(m_products->get_Item(i));
+        if (s_productsUpdated != nullptr)
+            s_productsUpdated->Invoke();
+    }
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(m_products, nullptr);
+}
+
+void ShopManager::OnProductsFailed(rt::String* text)
+{
+    m_state = 1;
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(nullptr, text);
+}
+
+void ShopManager::Restore()
+{
+    // A restore goes through the purchase manager's store, which is not attached yet.
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(false);
+}
+
+void ShopManager::OnRestoreFinished()
+{
+    GameProgress::SetBool(PurchaseText(kRestoredKey), true, 3);
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(true);
+}
+
+void ShopManager::OnRestoreFailed()
+{
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(false);
+}

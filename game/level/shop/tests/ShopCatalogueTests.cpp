@@ -447,6 +447,58 @@ TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
     KindProbe::s_log = nullptr;
 }
 
+struct ListProbe : rt::Object
+{
+    static inline std::vector<std::string>* s_log = nullptr;
+    static void Received(rt::List<ProductRecord*>* list, rt::String* text)
+    {
+        s_log->push_back("received " +
+                         (list != nullptr ? std::to_string(list->get_Count()) : std::string("none")) + " " +
+                         (text != nullptr ? rt::StringToUtf8(text) : std::string("-")));
+    }
+    static void Updated() { s_log->push_back("updated"); }
+    static void Restored(bool ok) { s_log->push_back(ok ? "restored" : "not restored"); }
+};
+
+// Product loads: refused while the store is not ready; one at a time; an empty list keeps the products as
+// they were and tells the receivers without the update; a list refills them and teaches the amounts.
+TEST_F(Shop, ProductLoadsTellTheirReceivers)
+{
+    std::vector<std::string> log;
+    ListProbe::s_log = &log;
+    ShopManager::s_productsReceived = nullptr;
+    ShopManager::s_productsUpdated = nullptr;
+    ShopManager::s_restoreCompleted = nullptr;
+    ShopManager::add_ProductsReceived(rt::NewDelegate<ShopProductsEvent, &ListProbe::Received>());
+    ShopManager::add_ProductsUpdated(rt::NewDelegate<ShopNotification, &ListProbe::Updated>());
+    ShopManager::add_RestoreCompleted(rt::NewDelegate<ShopBoolEvent, &ListProbe::Restored>());
+    ShopManager* shopManager = NewShop();
+    shopManager->RequestProducts();
+    shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_state = 1;
+    shopManager->RequestProducts();
+    EXPECT_EQ(shopManager->GetState(), 2);
+    shopManager->RequestProducts(); // a load runs: nothing
+    shopManager->OnProductsLoaded(rt::NewObject<rt::List<ProductRecord*>>());
+    EXPECT_EQ(shopManager->GetProducts(), nullptr);
+    auto* list = rt::NewObject<rt::List<ProductRecord*>>();
+    list->Add(Record(shopManager->GetProductId(37), 1));
+    shopManager->OnProductsLoaded(list);
+    EXPECT_EQ(shopManager->GetAmount(37), 1);
+    EXPECT_TRUE(ShopManager::IsProductAvailable(37));
+    shopManager->OnProductsFailed(S("offline"));
+    shopManager->Restore();
+    shopManager->OnRestoreFinished();
+    EXPECT_TRUE(GameProgress::GetBool(S(ShopManager::kRestoredKey), false, 1, nullptr));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"received none SHOP_NOT_AVAILABLE", "received none -", "updated",
+                                       "received 1 -", "received none offline", "not restored", "restored"}));
+    ShopManager::s_productsReceived = nullptr;
+    ShopManager::s_productsUpdated = nullptr;
+    ShopManager::s_restoreCompleted = nullptr;
+    ListProbe::s_log = nullptr;
+}
+
 // A build that sells nothing (build option 7 off) keeps the shop inert: no instance, no catalogue. With it
 // on the shop is the persistent instance with its catalogue, starting in state 0.
 TEST_F(Shop, TheShopWakesOnlyInABuildThatSells)
