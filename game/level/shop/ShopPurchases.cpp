@@ -11,6 +11,7 @@
 #include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/PurchaseManager.h"
 #include "game/ui/GameData.h"
 
 namespace TE = TorvoEngine;
