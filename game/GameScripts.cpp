@@ -82,6 +82,15 @@
 #include "game/level/PropStateSwitch.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/SwitchablePropPart.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/level/parts/PreferredRewardPicker.h"
+#include "game/level/parts/RewardPartSequence.h"
+#include "game/level/hud/ScrollingItemGrid.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/level/pickups/HiddenPartPickup.h"
+#include "game/liveops/RewardPopup.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/ItemButton.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
@@ -392,6 +401,15 @@ void RegisterGameClasses(rt::Image* image)
     CollisionEffectTrigger::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
     BombLauncherPart::RegisterClass(image);
+    // Custom parts: what the player owns and the preferred reward draw.
+    CollectibleProgress::RegisterClass(image);
+    PreferredRewardPicker::RegisterClass(image);
+    RewardPartSequence::RegisterClass(image);
+    // The shop: its catalogue, delivery and reports, and the reward popup it shows.
+    ShopManager::RegisterClass(image);
+    HiddenPartPickup::RegisterClass(image);
+    RewardPopup::RegisterClass(image);
+    AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);
@@ -464,6 +482,11 @@ void RegisterGameClasses(rt::Image* image)
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
     PartPanelItem::RegisterClass(image);
+    // The HUD's selectable items and the scrolling grid that holds them.
+    ItemGridListener::RegisterClass(image);
+    HudWidget::RegisterClass(image);
+    ItemButton::RegisterClass(image);
+    ScrollingItemGrid::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);

@@ -22,7 +22,11 @@
     X(GoalReached, 4)                                                                                        \
     X(ChallengeCompleted, 5)                                                                                 \
     X(EpisodeCompleted, 6)                                                                                   \
-    X(RewardCollected, 7)
+    X(RewardCollected, 7)                                                                                    \
+    X(CustomPartFirstUse, 16)                                                                                \
+    X(RareCustomPartFirstUse, 17)                                                                            \
+    X(EpicCustomPartFirstUse, 18)                                                                            \
+    X(LegendaryCustomPartFirstUse, 26)
 
 namespace ExperienceAction
 {

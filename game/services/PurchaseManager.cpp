@@ -96,7 +96,11 @@ void PurchaseManager::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ProductListEvent>(image, ns, "ProductListEvent");
     rt::ClassBuilder<ProductRecord>(image, ns, "ProductRecord", rt::TypeAttr::Public)
         .field("m_id", &ProductRecord::m_id, rt::FieldAttr::Public)
-        .field("m_price", &ProductRecord::m_price, rt::FieldAttr::Public);
+        .field("m_name", &ProductRecord::m_name, rt::FieldAttr::Public)
+        .field("m_price", &ProductRecord::m_price, rt::FieldAttr::Public)
+        .field("m_priceValue", &ProductRecord::m_priceValue, rt::FieldAttr::Public)
+        .field("m_providerData", &ProductRecord::m_providerData, rt::FieldAttr::Public)
+        .field("m_productType", &ProductRecord::m_productType, rt::FieldAttr::Public);
     using M = PurchaseManager;
     rt::ClassOf<Singleton<M>>();
     rt::ClassBuilder<M, Singleton<M>>(image, ns, "PurchaseManager",

@@ -9,12 +9,19 @@
 #include "game/core/Singleton.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
 
-// One product of the platform store's list.
+// One product of the store's list: its client identifier, display name, localized price text (may be
+// null or empty), unformatted price, the provider's data (text keys and values, may be null) and its
+// product type (1: not consumable).
 struct ProductRecord : rt::Object
 {
     rt::String* m_id;
-    rt::String* m_price; // the localized price text; may be null or empty
+    rt::String* m_name;
+    rt::String* m_price;
+    double m_priceValue;
+    rt::Dictionary<rt::String*, rt::String*>* m_providerData;
+    int32_t m_productType;
 };
 
 using ProductList = rt::List<ProductRecord*>;

@@ -46,6 +46,7 @@ void GameData::Ctor()
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_shopCollectibles = rt::NewObject<rt::List<rt::String*>>();
     m_breakForceClass0 = kDefaultBreakForces[0];
     m_breakForceClass1 = kDefaultBreakForces[1];
     m_breakForceClass2 = kDefaultBreakForces[2];
@@ -89,6 +90,19 @@ BasePart* GameData::GetPart(int32_t partType, int32_t variant)
     if (set == nullptr || variant > set->m_variants->get_Count())
         return nullptr;
     return set->m_variants->get_Item(variant - 1);
+}
+
+int32_t GameData::GetCustomPartIndex(int32_t partType, rt::String* name)
+{
+    if (BasePart* standard = GetPartPrefab(partType);
+        standard != nullptr && rt::StringEquals(standard->get_name(), name))
+        return 0;
+    CustomPartSet* set = GetCustomPartSet(partType);
+    for (int32_t i = 0; set != nullptr && set->m_variants != nullptr && i < set->m_variants->get_Count(); ++i)
+        if (BasePart* part = set->m_variants->get_Item(i);
+            !TorvoEngine::Object::RtIsNull(part) && rt::StringEquals(part->get_name(), name))
+            return i + 1;
+    return -1;
 }
 
 void GameData::Awake()
@@ -193,6 +207,8 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_contraptionPrefab", &GameData::m_contraptionPrefab, Pub)
         .field("m_levelPrefabB", &GameData::m_levelPrefabB, Pub)
         .field("m_dessertPrefabs", &GameData::m_dessertPrefabs, Pub)
+        .field("m_shopCollectibles", &GameData::m_shopCollectibles, Pub)
+        .field("m_purchaseSound", &GameData::m_purchaseSound, Pub)
         .field("m_goalIconPart36", &GameData::m_goalIconPart36, Pub)
         .field("m_goalIconPart42", &GameData::m_goalIconPart42, Pub)
         .field("m_goalIcon", &GameData::m_goalIcon, Pub)
@@ -296,5 +312,7 @@ void GameData::RegisterClass(rt::Image* image)
         .method<&GameData::GetPartPrefab>("GetPartPrefab")
         .method<&GameData::GetCustomPartSet>("GetCustomPartSet")
         .method<&GameData::GetPart>("GetPart")
+        .method<&GameData::GetCustomPart>("GetCustomPart")
+        .method<&GameData::GetCustomPartIndex>("GetCustomPartIndex")
         .method<&GameData::GetPartMood>("GetPartMood");
 }

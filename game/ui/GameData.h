@@ -62,6 +62,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // The collectibles a collectible box of the shop draws from (its last entry is never drawn), and the
+    // shop's purchase sound (an AudioClip).
+    rt::List<rt::String*>* m_shopCollectibles;
+    TorvoEngine::Object* m_purchaseSound;
     // The goal icons of the in-game menu's result panel: levels that offer part type 36, those that
     // offer part type 42, and the others.
     TorvoEngine::GameObject* m_goalIconPart36;
@@ -230,6 +234,11 @@ struct GameData : Singleton<GameData>
     // The part of a type and variant: for variant 0 or less the part prefab's, for n the n-th variant of
     // the custom set (counted from 1); null when there is no such prefab or variant.
     BasePart* GetPart(int32_t partType, int32_t variant);
+    // The same under the custom parts' name: index 0 or less the default part, n the n-th custom part.
+    BasePart* GetCustomPart(int32_t partType, int32_t index) { return GetPart(partType, index); }
+    // 0 when the type's default part has the name, the 1-based position of the custom part with that name
+    // in the type's set, -1 when none has it.
+    int32_t GetCustomPartIndex(int32_t partType, rt::String* name);
     // The driver's mood record of a part kind, or null.
     PartMoodRecord* GetPartMood(int32_t partKind);
 

@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
+#include "tools/player/ShopPilot.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
@@ -339,6 +340,7 @@ void RegisterDemoScripts()
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
+    RegisterShopPilot(image);
 }
 } // namespace
 

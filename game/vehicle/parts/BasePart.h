@@ -80,6 +80,8 @@ struct BasePart : GameBehaviour
     float m_enginePower;
     float m_depthOffset;
     int32_t m_customPartIndex;
+    // The collectible tier of a custom part: 0 a default part, 1 to 4 custom parts.
+    int32_t m_tier;
     bool m_availableA;
     bool m_availableB;
     rt::List<rt::String*>* m_features;

@@ -1,0 +1,358 @@
+// The shop's catalogue: identifiers by kind, the queries on kinds and amounts, the identifiers sent to the
+// store and the item lists of the remote configuration.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Application.h"
+#include "game/core/GameConstants.h"
+#include "game/core/JsonParser.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/services/PurchaseManager.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+namespace shopcatalogue
+{
+rt::String* CatalogueText(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+// The count of an item list or a catalogue content: a whole number as text (or as a JSON number);
+// false for anything else.
+bool CountOf(rt::Object* value, int32_t* count)
+{
+    if (auto* text = rt::As<rt::String>(value))
+        return rt::Int32TryParse(text, count, true);
+    if (value != nullptr && rt::ObjectGetClass(value) == rt::ClassOf<double>())
+    {
+        const double number = *static_cast<double*>(rt::Unbox(value));
+        if (number != static_cast<double>(static_cast<int32_t>(number)))
+            return false;
+        *count = static_cast<int32_t>(number);
+        return true;
+    }
+    return false;
+}
+
+bool OptionEight()
+{
+    return BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option08();
+}
+
+bool OptionTen()
+{
+    return BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
+}
+
+constexpr int32_t kRegistrationOrder[] = {43, 3,  4,  5,  6,  44, 8,  9,  10, 11, 45, 13, 14, 15, 16, 46,
+                                          18, 19, 20, 21, 47, 31, 32, 33, 34, 36, 37, 38, 39, 40, 55, 56,
+                                          57, 58, 59, 24, 25, 26, 41, 48, 49, 50, 51, 52, 53, 54};
+constexpr int32_t kOptionEightKinds[] = {27, 30, 28, 29};
+constexpr int32_t kOneTimeKinds[] = {2, 23, 42};
+} // namespace shopcatalogue
+
+using namespace shopcatalogue;
+
+void ShopManager::Ctor()
+{
+    Singleton<ShopManager>::Ctor();
+    m_kindsById = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    m_idsByKind = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
+    m_bundleKinds = rt::NewObject<rt::Dictionary<int32_t, rt::Object*>>();
+    m_productAmounts = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
+    m_purchaseLimits = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
+}
+
+void ShopManager::Register(int32_t kind, rt::String* platformPart)
+{
+    const std::string id =
+        std::string(kIdPrefix) + rt::StringToUtf8(platformPart) + kIdSeparator + Lower(shop::KindName(kind));
+    rt::String* identifier = CatalogueText(id);
+    m_kindsById->Add(identifier, kind); // a duplicate identifier raises the dictionary's error
+    m_idsByKind->Add(kind, identifier);
+}
+
+void ShopManager::BuildCatalogue()
+{
+    m_kindsById->Clear();
+    m_idsByKind->Clear();
+    m_bundleKinds->Clear();
+    rt::String* platform = CatalogueText(std::string(kPlatformPart) + (OptionTen() ? kPlatformSuffix : ""));
+    for (int32_t kind : kRegistrationOrder)
+        Register(kind, platform);
+    if (OptionEight())
+        for (int32_t kind : kOptionEightKinds)
+            Register(kind, platform);
+    for (int32_t kind : kOneTimeKinds)
+        Register(kind, platform);
+    for (int32_t kind : {24, 25, 26, 41})
+        m_bundleKinds->Add(kind, nullptr);
+}
+
+rt::String* ShopManager::GetProductId(int32_t kind)
+{
+    rt::String* id = nullptr;
+    return m_idsByKind->TryGetValue(kind, &id) && id != nullptr ? id : rt::StringNew("");
+}
+
+int32_t ShopManager::GetKind(rt::String* identifier)
+{
+    int32_t kind = 0;
+    if (identifier == nullptr || identifier->m_length == 0 || !m_kindsById->TryGetValue(identifier, &kind))
+        return 0;
+    return kind;
+}
+
+bool ShopManager::IsStoreKind(int32_t kind)
+{
+    return shop::IsStoreKind(kind);
+}
+
+bool ShopManager::IsPowerUpKind(int32_t kind)
+{
+    return shop::IsPowerUpKind(kind);
+}
+
+bool ShopManager::IsCoinPackKind(int32_t kind)
+{
+    return shop::IsCoinPackKind(kind);
+}
+
+bool ShopManager::IsStoreRewardOffer(int32_t kind)
+{
+    return shop::IsStoreRewardOffer(kind);
+}
+
+bool ShopManager::HasBundleContents(int32_t kind)
+{
+    rt::Object* contents = nullptr;
+    return m_bundleKinds->TryGetValue(kind, &contents) && contents != nullptr;
+}
+
+rt::Object* ShopManager::GetBundleContents(int32_t kind)
+{
+    rt::Object* contents = nullptr;
+    return m_bundleKinds->TryGetValue(kind, &contents) ? contents : nullptr;
+}
+
+rt::String* ShopManager::CatalogueEntryName(int32_t kind)
+{
+    const std::string id = rt::StringToUtf8(GetProductId(kind));
+    const size_t at = id.rfind(kIdSeparator);
+    return CatalogueText(at == std::string::npos ? id : id.substr(at + 1));
+}
+
+int32_t ShopManager::GetAmount(int32_t kind)
+{
+    if (shop::IsStoreKind(kind))
+    {
+        int32_t amount = 0;
+        if (m_productAmounts->TryGetValue(kind, &amount))
+            return amount;
+        return shop::IsStoreRewardOffer(kind) ? 1 : 0;
+    }
+    ItemCatalog* catalogue = ItemCatalog::get_Instance();
+    if (TE::Object::RtIsNull(catalogue))
+        return 0;
+    return AmountOfContents(catalogue->GetContents(CatalogueEntryName(kind)));
+}
+
+int32_t ShopManager::AmountOfContents(rt::Dictionary<rt::String*, rt::Object*>* contents)
+{
+    if (contents == nullptr)
+        return 0;
+    for (auto entry : *contents)
+    {
+        const int32_t itemKind =
+            entry.Key != nullptr ? shop::ParseItemKind(rt::StringToUtf8(entry.Key).c_str()) : -1;
+        if (itemKind <= 0)
+            continue;
+        int32_t count = 0;
+        // A count that is not a whole number gives nothing rather than an error.
+        return CountOf(entry.Value, &count) ? count : 0;
+    }
+    return 0;
+}
+
+bool ShopManager::IsProductAvailable(int32_t kind)
+{
+    if (!IsInstantiated())
+        return false;
+    ShopManager* shopInstance = s_instance;
+    rt::List<ProductRecord*>* products = shopInstance->m_products;
+    if (products == nullptr)
+        return false;
+    rt::String* id = shopInstance->GetProductId(kind);
+    if (id->m_length == 0)
+        return false;
+    for (int32_t i = 0; i < products->get_Count(); ++i)
+        if (ProductRecord* record = products->get_Item(i);
+            record != nullptr && rt::StringEquals(record->m_id, id))
+            return true;
+    return false;
+}
+
+rt::Array<rt::String*>* ShopManager::GetIdentifiersToLoad()
+{
+    const std::string store = BuildConfig::IsInstantiated()
+                                  ? Lower(rt::StringToUtf8(BuildConfig::get_Instance()->get_Text3()))
+                                  : std::string();
+    const std::string platform = Lower(std::string(kPlatformPart) + (OptionTen() ? kPlatformSuffix : ""));
+    const bool editor = TE::Application::get_isEditor();
+    auto* ids = rt::NewObject<rt::List<rt::String*>>();
+    for (auto entry : *m_idsByKind)
+    {
+        const bool suffixed =
+            !editor && ((entry.Key == 56 && store == kStoreForKind56 && platform == kPlatformForKind56) ||
+                        (entry.Key == 58 && store == kStoreForKind58));
+        ids->Add(suffixed ? CatalogueText(rt::StringToUtf8(entry.Value) + kTrueText) : entry.Value);
+    }
+    return ids->ToArray();
+}
+
+rt::Dictionary<rt::String*, bool>* ShopManager::GetDeliveryMap()
+{
+    auto* map = rt::NewObject<rt::Dictionary<rt::String*, bool>>();
+    for (auto entry : *m_idsByKind)
+        map->set_Item(entry.Value, GetAmount(entry.Key) > 0);
+    return map;
+}
+
+rt::String* ShopManager::GetCatalogueText()
+{
+    if (TE::Object::RtIsNull(m_catalogueText))
+        return rt::StringNew("");
+    auto* text = rt::As<TE::TextAsset>(m_catalogueText);
+    return text != nullptr ? text->get_text() : rt::StringNew("");
+}
+
+rt::Array<ItemPair>* ShopManager::ParseItemList(rt::String* text)
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    rt::Object* decoded = text != nullptr ? JsonParser::Decode(text) : nullptr;
+    if (auto* list = rt::As<rt::ArrayList>(decoded))
+    {
+        rt::String* kindKey = rt::StringNew(kItemKindKey);
+        rt::String* countKey = rt::StringNew(kItemCountKey);
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            auto* element = rt::As<rt::Hashtable>(list->get_Item(i));
+            if (element == nullptr || !element->ContainsKey(kindKey) || !element->ContainsKey(countKey))
+                continue;
+            auto* kindName = rt::As<rt::String>(element->get_Item(kindKey));
+            const int32_t itemKind =
+                kindName != nullptr ? shop::ParseItemKind(rt::StringToUtf8(kindName).c_str()) : -1;
+            int32_t count = 0;
+            if (itemKind <= 0 || !CountOf(element->get_Item(countKey), &count))
+                continue;
+            pairs.push_back({itemKind, count});
+        }
+    }
+    auto* out = rt::NewArray<rt::KeyValuePair<int32_t, int32_t>>(static_cast<int32_t>(pairs.size()));
+    for (size_t i = 0; i < pairs.size(); ++i)
+        (*out)[static_cast<int32_t>(i)] = rt::KeyValuePair<int32_t, int32_t>{pairs[i].first, pairs[i].second};
+    return out;
+}
+
+void ShopManager::ProcessProduct(ProductRecord* record)
+{
+    if (record == nullptr)
+        return;
+    const int32_t kind = GetKind(record->m_id);
+    if (kind == 0 || shop::IsBundleKind(kind) || !shop::IsStoreKind(kind) ||
+        m_productAmounts->ContainsKey(kind))
+        return;
+    rt::String* key = rt::StringNew(OptionEight() ? kAmountKey : kAmountKeyB);
+    rt::String* amountText = nullptr;
+    if (record->m_providerData != nullptr && record->m_providerData->TryGetValue(key, &amountText))
+    {
+        int32_t amount = 0;
+        if (amountText != nullptr && rt::Int32TryParse(amountText, &amount, true))
+            m_productAmounts->Add(kind, amount);
+        return; // an amount key that is no number gives none, and the product type no longer applies
+    }
+    if (record->m_productType == 1)
+        m_productAmounts->Add(kind, 1);
+}
+
+void ShopManager::RegisterClass(rt::Image* image)
+{
+    using M = ShopManager;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::RegisterDelegate<ShopKindEvent>(image, game::kGameNamespace, "ShopKindEvent");
+    rt::RegisterDelegate<ShopProductsEvent>(image, game::kGameNamespace, "ShopProductsEvent");
+    rt::RegisterDelegate<ShopBoolEvent>(image, game::kGameNamespace, "ShopBoolEvent");
+    rt::RegisterDelegate<ShopNotification>(image, game::kGameNamespace, "ShopNotification");
+    rt::ClassOf<Singleton<M>>();
+    rt::ClassBuilder<M, Singleton<M>>(image, game::kGameNamespace, "ShopManager", rt::TypeAttr::Public)
+        .field("m_overlayPrefab", &M::m_overlayPrefab, P)
+        .field("m_overlay", &M::m_overlay, H)
+        .field("m_messageDialogPrefab", &M::m_messageDialogPrefab, P)
+        .field("m_messageDialog", &M::m_messageDialog, H)
+        .field("m_shopPanelPrefab", &M::m_shopPanelPrefab, P)
+        .field("m_shopPanel", &M::m_shopPanel, H)
+        .field("m_shopPanelScreen", &M::m_shopPanelScreen, H)
+        .field("m_catalogueText", &M::m_catalogueText, P)
+        .field("m_kindsById", &M::m_kindsById, H)
+        .field("m_idsByKind", &M::m_idsByKind, H)
+        .field("m_bundleKinds", &M::m_bundleKinds, H)
+        .field("m_productAmounts", &M::m_productAmounts, H)
+        .field("m_purchaseLimits", &M::m_purchaseLimits, H)
+        .field("m_state", &M::m_state, H)
+        .field("m_pendingKind", &M::m_pendingKind, H)
+        .field("m_products", &M::m_products, H)
+        .field("m_purchaseManager", &M::m_purchaseManager, H)
+        .field("m_lastMessage", &M::m_lastMessage, H)
+        .field("m_awake", &M::m_awake, H)
+        .staticField("s_purchaseSucceeded", &M::s_purchaseSucceeded, rt::FieldAttr::Public)
+        .staticField("s_purchaseFailed", &M::s_purchaseFailed, rt::FieldAttr::Public)
+        .staticField("s_productsReceived", &M::s_productsReceived, rt::FieldAttr::Public)
+        .staticField("s_restoreCompleted", &M::s_restoreCompleted, rt::FieldAttr::Public)
+        .staticField("s_productsUpdated", &M::s_productsUpdated, rt::FieldAttr::Public)
+        .constructor<&M::Ctor>()
+        .method<&M::Awake>("Awake")
+        .method<&M::Start>("Start")
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnSceneLoaded>("OnSceneLoaded")
+        .method<&M::BuildCatalogue>("BuildCatalogue")
+        .method<&M::GetProductId>("GetProductId")
+        .method<&M::GetKind>("GetKind")
+        .method<&M::IsStoreKind>("IsStoreKind", S)
+        .method<&M::IsPowerUpKind>("IsPowerUpKind", S)
+        .method<&M::IsCoinPackKind>("IsCoinPackKind", S)
+        .method<&M::IsStoreRewardOffer>("IsStoreRewardOffer", S)
+        .method<&M::IsCoinOnlyKind>("IsCoinOnlyKind", S)
+        .method<&M::GetAmount>("GetAmount")
+        .method<&M::IsProductAvailable>("IsProductAvailable", S)
+        .method<&M::GetIdentifiersToLoad>("GetIdentifiersToLoad")
+        .method<&M::GetCatalogueText>("GetCatalogueText")
+        .method<&M::ParseItemList>("ParseItemList", S)
+        .method<&M::PassThroughText>("PassThroughText", S)
+        .method<&M::Buy>("Buy")
+        .method<&M::AbandonPurchase>("AbandonPurchase")
+        .method<&M::RequestProducts>("RequestProducts")
+        .method<&M::OnProductsLoaded>("OnProductsLoaded")
+        .method<&M::OnProductsFailed>("OnProductsFailed")
+        .method<&M::Restore>("Restore")
+        .method<&M::OnRestoreFinished>("OnRestoreFinished")
+        .method<&M::OnRestoreFailed>("OnRestoreFailed")
+        .method<&M::ShowMessage>("ShowMessage")
+        .method<&M::Deliver>("Deliver")
+        .method<&M::IsOneTimeOwned>("IsOneTimeOwned", S);
+}

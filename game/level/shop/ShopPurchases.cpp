@@ -1,0 +1,205 @@
+// The shop's purchases: coin-priced kinds paid from the balance and delivered at once, store kinds handed
+// to the purchase manager when the store is ready, and the watchdog that gives a store purchase up when
+// the store never answers.
+#include <string>
+
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/services/PurchaseManager.h"
+#include "game/ui/GameData.h"
+
+namespace TE = TorvoEngine;
+
+namespace shoppurchases
+{
+rt::String* PurchaseText(const char* text)
+{
+    return rt::StringNew(text);
+}
+} // namespace shoppurchases
+
+using namespace shoppurchases;
+
+int32_t ShopManager::GetCoinPrice(int32_t kind)
+{
+    ItemCatalog* catalogue = ItemCatalog::get_Instance();
+    if (TE::Object::RtIsNull(catalogue))
+        return 0;
+    return catalogue->GetEntryValue(CatalogueEntryName(kind));
+}
+
+bool ShopManager::IsReady()
+{
+    // The store is reached through the purchase manager, which is not attached to the shop yet: until it
+    // is, no store purchase starts.
+    return m_purchaseManager != nullptr && m_state == 1;
+}
+
+void ShopManager::Buy(int32_t kind)
+{
+    m_pendingKind = kind;
+    if (shop::IsStoreKind(kind))
+    {
+        if (!IsReady())
+        {
+            RaisePurchaseFailed(kind);
+            ShowMessage(PurchaseText(kNotAvailableText));
+            return;
+        }
+        m_state = 3;
+        ReportPurchaseStarted(kind);
+        // The store's answer may never come: the watchdog gives the purchase up.
+        StartCoroutine(PurchaseTimeout());
+        return;
+    }
+    const int32_t price = GetCoinPrice(kind);
+    if (price <= 0)
+        return;
+    if (!GameProgress::TrySpendBalance(price))
+    {
+        OnPurchaseFailed();
+        return;
+    }
+    if (Deliver(kind))
+        OnProductDelivered(GetProductId(kind));
+    else
+        OnPurchaseFailed();
+    if (GameData* data = rt::As<GameData>(GameBehaviour::get_GameData()); data != nullptr)
+        if (AudioManager* audio = AudioManager::get_Instance(); !TE::Object::RtIsNull(audio))
+            if (auto* clip = rt::As<TE::AudioClip>(data->m_purchaseSound); TE::Object::op_Implicit(clip))
+                audio->Play(clip);
+    ReportCoinSpend(kind, price);
+}
+
+void ShopManager::OnProductDelivered(rt::String* identifier)
+{
+    m_state = 1;
+    const int32_t kind = GetKind(identifier);
+    if (kind != 0)
+        RaisePurchaseSucceeded(kind);
+    else
+        RaisePurchaseFailed(0);
+}
+
+void ShopManager::OnPurchaseFailed()
+{
+    if (m_state == 3)
+    {
+        m_state = 1;
+        ShowMessage(PurchaseText(kPurchaseFailedText));
+    }
+    RaisePurchaseFailed(m_pendingKind);
+}
+
+void ShopManager::AbandonPurchase()
+{
+    m_state = 1;
+    RaisePurchaseFailed(m_pendingKind);
+}
+
+rt::Iterator ShopManager::PurchaseTimeout()
+{
+    float remaining = kWatchdogSeconds;
+    while (m_state == 3)
+    {
+        co_yield rt::NewObject<TE::WaitForSeconds>(kWatchdogStep);
+        remaining -= kWatchdogStep;
+        if (remaining <= 0.0f && m_state == 3)
+        {
+            m_state = 1;
+            RaisePurchaseFailed(m_pendingKind);
+            ShowMessage(PurchaseText(kTimedOutText));
+            co_return;
+        }
+    }
+}
+
+void ShopManager::ShowMessage(rt::String* text)
+{
+    m_lastMessage = text;
+    TE::Debug::Log(rt::StringNew(("ShopManager: " + rt::StringToUtf8(text)).c_str()));
+    if (TE::Object::op_Implicit(m_messageDialog))
+        m_messageDialog->SetActive(true);
+}
+
+void ShopManager::RaisePurchaseSucceeded(int32_t kind)
+{
+    if (s_purchaseSucceeded != nullptr)
+        s_purchaseSucceeded->Invoke(kind);
+}
+
+void ShopManager::RaisePurchaseFailed(int32_t kind)
+{
+    if (s_purchaseFailed != nullptr)
+        s_purchaseFailed->Invoke(kind);
+}
+
+void ShopManager::RequestProducts()
+{
+    if (m_state == 2)
+        return;
+    if (IsReady())
+    {
+        m_products = nullptr;
+        m_state = 2;
+        // The purchase manager that loads GetIdentifiersToLoad's products is not attached yet.
+        return;
+    }
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(nullptr, PurchaseText(kNotAvailableText));
+}
+
+void ShopManager::OnProductsLoaded(rt::List<ProductRecord*>* list)
+{
+    m_state = 1;
+    if (list != nullptr && list->get_Count() > 0)
+    {
+        if (m_products == nullptr)
+            m_products = rt::NewObject<rt::List<ProductRecord*>>();
+        if (m_products != list)
+        {
+            m_products->Clear();
+            for (int32_t i = 0; i < list->get_Count(); ++i)
+                m_products->Add(list->get_Item(i));
+        }
+        for (int32_t i = 0; i < m_products->get_Count(); ++i)
+            ProcessProduct(m_products->get_Item(i));
+        if (s_productsUpdated != nullptr)
+            s_productsUpdated->Invoke();
+    }
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(m_products, nullptr);
+}
+
+void ShopManager::OnProductsFailed(rt::String* text)
+{
+    m_state = 1;
+    if (s_productsReceived != nullptr)
+        s_productsReceived->Invoke(nullptr, text);
+}
+
+void ShopManager::Restore()
+{
+    // A restore goes through the purchase manager's store, which is not attached yet.
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(false);
+}
+
+void ShopManager::OnRestoreFinished()
+{
+    GameProgress::SetBool(PurchaseText(kRestoredKey), true, 3);
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(true);
+}
+
+void ShopManager::OnRestoreFailed()
+{
+    if (s_restoreCompleted != nullptr)
+        s_restoreCompleted->Invoke(false);
+}

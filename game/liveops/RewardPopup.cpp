@@ -1,0 +1,45 @@
+#include "game/liveops/RewardPopup.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/Logging.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void RewardPopup::Show(int32_t rewardKind, int32_t count, TorvoEngine::Vector3 position, rt::String* caption,
+                       rt::String* valueText)
+{
+    auto* record = rt::NewObject<RewardPopupRecord>();
+    record->m_rewardKind = rewardKind;
+    record->m_count = count;
+    record->m_position = position;
+    record->m_caption = caption;
+    record->m_valueText = valueText;
+    Shown()->Add(record);
+    TorvoEngine::Debug::Log(rt::StringNew(("RewardPopup: reward kind " + std::to_string(rewardKind) + " x" +
+                                           std::to_string(count) + " " + rt::StringToUtf8(caption) + " " +
+                                           rt::StringToUtf8(valueText))
+                                              .c_str()));
+}
+
+rt::List<RewardPopupRecord*>* RewardPopup::Shown()
+{
+    if (s_shown == nullptr)
+        s_shown = rt::NewObject<rt::List<RewardPopupRecord*>>();
+    return s_shown;
+}
+
+void RewardPopup::RegisterClass(rt::Image* image)
+{
+    constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using R = RewardPopupRecord;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "RewardPopupRecord", rt::TypeAttr::Public)
+        .field("m_rewardKind", &R::m_rewardKind, rt::FieldAttr::Public)
+        .field("m_count", &R::m_count, rt::FieldAttr::Public)
+        .field("m_position", &R::m_position, rt::FieldAttr::Public)
+        .field("m_caption", &R::m_caption, rt::FieldAttr::Public)
+        .field("m_valueText", &R::m_valueText, rt::FieldAttr::Public);
+    rt::ClassBuilder<RewardPopup>(image, game::kGameNamespace, "RewardPopup", rt::TypeAttr::Public)
+        .staticField("s_shown", &RewardPopup::s_shown, rt::FieldAttr::Private)
+        .method<&RewardPopup::Show>("Show", S);
+}

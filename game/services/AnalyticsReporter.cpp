@@ -1,0 +1,109 @@
+#include "game/services/AnalyticsReporter.h"
+
+#include <string>
+
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+rt::String* ReportText(const char* text)
+{
+    return rt::StringNew(text);
+}
+} // namespace
+
+bool AnalyticsReporter::IsEnabled()
+{
+    return BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled();
+}
+
+rt::String* AnalyticsReporter::Amount(int32_t amount)
+{
+    return rt::StringNew(std::to_string(amount).c_str());
+}
+
+void AnalyticsReporter::AddMode(AnalyticsParameters* parameters)
+{
+    GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+    const int32_t mode = session != nullptr ? session->get_Mode() : 0;
+    parameters->set_Item(ReportText(kModeKey), rt::StringNew(("Mode" + std::to_string(mode)).c_str()));
+    parameters->set_Item(ReportText(kModeIdKey),
+                         mode == 4 && session != nullptr ? session->GetModeIdentifier() : ReportText(""));
+}
+
+void AnalyticsReporter::ReportEvent(AnalyticsParameters* parameters)
+{
+    if (!IsEnabled())
+        return;
+    AnalyticsEvents::LogEvent(ReportText(kGainedEvent), parameters);
+    ReportBalances();
+}
+
+void AnalyticsReporter::ReportSimpleEvent(AnalyticsParameters* parameters)
+{
+    if (!IsEnabled())
+        return;
+    AnalyticsEvents::LogEvent(ReportText(kSpentEvent), parameters);
+    ReportBalances();
+}
+
+void AnalyticsReporter::ReportCoinGain(rt::String* item, int32_t amount)
+{
+    if (!IsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(ReportText(kCurrencyKey), ReportText(kCoins));
+    parameters->set_Item(ReportText(kFlowKey), ReportText(kGainFlow));
+    parameters->set_Item(ReportText(kAmountKey), Amount(amount));
+    parameters->set_Item(ReportText(kItemKey), item != nullptr ? item : ReportText(""));
+    AddMode(parameters);
+    // No timed coin boost runs in this game yet: the plain text.
+    parameters->set_Item(ReportText(kBoostKey), ReportText(kBoostOff));
+    ReportEvent(parameters);
+}
+
+void AnalyticsReporter::ReportItemGained(rt::String* name, rt::String* type, int32_t amount)
+{
+    if (!IsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(ReportText(kCurrencyKey), name != nullptr ? name : ReportText(""));
+    parameters->set_Item(ReportText(kFlowKey), ReportText(kItemFlow));
+    parameters->set_Item(ReportText(kAmountKey), Amount(amount));
+    parameters->set_Item(ReportText(kItemKey), type != nullptr ? type : ReportText(""));
+    AddMode(parameters);
+    ReportEvent(parameters);
+}
+
+void AnalyticsReporter::ReportBalances()
+{
+    if (!IsEnabled())
+        return;
+    const std::pair<const char*, int32_t> counts[] = {
+        {"coins", GameProgress::GetBalance()},        {"powerup1", GameProgress::GetCounterA()},
+        {"powerup2", GameProgress::GetCounterB()},    {"powerup3", GameProgress::GetCounterC()},
+        {"powerup4", GameProgress::GetCounterD()},    {"powerup5", GameProgress::GetCounterE()},
+        {"second", GameProgress::GetSecondBalance()}, {"stars", GameProgress::GetTotalStars()},
+        {"hints", GameProgress::GetHintCount()},
+    };
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    for (const auto& [key, value] : counts)
+        parameters->set_Item(ReportText(key), Amount(value));
+    AnalyticsEvents::LogEvent(ReportText(kBalancesEvent), parameters);
+}
+
+void AnalyticsReporter::RegisterClass(rt::Image* image)
+{
+    constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using A = AnalyticsReporter;
+    rt::ClassBuilder<A>(image, game::kGameNamespace, "AnalyticsReporter", rt::TypeAttr::Public)
+        .method<&A::ReportEvent>("ReportEvent", S)
+        .method<&A::ReportSimpleEvent>("ReportSimpleEvent", S)
+        .method<&A::ReportCoinGain>("ReportCoinGain", S)
+        .method<&A::ReportItemGained>("ReportItemGained", S)
+        .method<&A::ReportBalances>("ReportBalances", S);
+}

@@ -1,0 +1,45 @@
+// The game's resource reports to analytics: a resource gained (then the balances), a resource spent (then
+// the balances), the coin and item gains built from their parameters, and the balances event of nine
+// counts of the player's progress. Every report returns at once while the build has analytics off.
+#pragma once
+
+#include "game/services/AnalyticsEvents.h"
+
+struct AnalyticsReporter : rt::Object
+{
+    static constexpr const char* kGainedEvent = "ResourceGained";
+    static constexpr const char* kSpentEvent = "ResourceSpent";
+    static constexpr const char* kBalancesEvent = "Balances";
+    // Parameter keys, one text per role.
+    static constexpr const char* kCurrencyKey = "currency";
+    static constexpr const char* kFlowKey = "flow";
+    static constexpr const char* kAmountKey = "amount";
+    static constexpr const char* kItemKey = "item";
+    static constexpr const char* kModeKey = "mode";
+    static constexpr const char* kModeIdKey = "mode_id";
+    static constexpr const char* kBoostKey = "boost";
+    static constexpr const char* kSpendItemKey = "spend_item";
+    static constexpr const char* kCategoryKey = "category";
+    // Fixed values.
+    static constexpr const char* kCoins = "coins";
+    static constexpr const char* kGainFlow = "gain";
+    static constexpr const char* kItemFlow = "item_gain";
+    static constexpr const char* kPowerUpFlow = "powerup_gain";
+    static constexpr const char* kBoostOn = "boosted";
+    static constexpr const char* kBoostOff = "plain";
+    static constexpr const char* kShopCategory = "shop";
+
+    static bool IsEnabled();
+    static void ReportEvent(AnalyticsParameters* parameters);
+    static void ReportSimpleEvent(AnalyticsParameters* parameters);
+    static void ReportCoinGain(rt::String* item, int32_t amount);
+    static void ReportItemGained(rt::String* name, rt::String* type, int32_t amount);
+    // The balances event: the coin balance, the five power-up counts, the second balance, the total
+    // stars and the hint count.
+    static void ReportBalances();
+    // The mode (the session's mode kind by name) and, for mode kind 4 only, its identifier.
+    static void AddMode(AnalyticsParameters* parameters);
+    static rt::String* Amount(int32_t amount);
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,100 @@
+#include "game/ui/ItemButton.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameConstants.h"
+#include "game/services/InputLockRegistry.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void ItemButton::Ctor()
+{
+    HudWidget::Ctor();
+    m_scale = 1.0f;
+}
+
+void ItemButton::OnInputBody(int32_t type, rt::Object* data)
+{
+    auto* event = rt::As<WidgetInputEvent>(data);
+    const TE::Vector3 position = event != nullptr ? event->position : TE::Vector3{};
+    ItemGridListener* owner = TE::Object::op_Implicit(m_owner) ? m_owner : nullptr;
+    switch (type)
+    {
+    case InputLockRegistry::kEventPress:
+        m_pressed = true;
+        m_dragged = false;
+        m_pressPosition = position;
+        if (owner != nullptr)
+            owner->OnPress(false);
+        break;
+    case InputLockRegistry::kEventHeld:
+        if (m_pressed && !m_dragged && position.y - m_pressPosition.y > kTakeDistance &&
+            (owner == nullptr || !owner->get_IsDragging()))
+        {
+            m_dragged = true;
+            if (owner != nullptr)
+                owner->OnItemTaken(this, m_data);
+        }
+        break;
+    case InputLockRegistry::kEventClick:
+        if (m_pressed && !m_dragged && (owner == nullptr || !owner->get_IsDragging()))
+        {
+            Select();
+            if (owner != nullptr)
+                owner->OnItemSelected(this, m_data);
+        }
+        else if (m_dragged && owner != nullptr)
+            owner->OnItemReleased(this, m_data);
+        m_pressed = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void HudWidget::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<HudWidget, HudElement>(image, game::kGameNamespace, "HudWidget", rt::TypeAttr::Public)
+        .field("m_selected", &HudWidget::m_selected, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&HudWidget::Ctor>()
+        .method<&HudWidget::DeselectBody>("Deselect", V)
+        .method<&HudWidget::get_IsSelected>("get_IsSelected");
+}
+
+void ItemButton::RegisterClass(rt::Image* image)
+{
+    using B = ItemButton;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<B, HudWidget>(image, game::kGameNamespace, "ItemButton", rt::TypeAttr::Public)
+        .field("m_data", &B::m_data, H)
+        .field("m_icon", &B::m_icon, H)
+        .field("m_previewObject", &B::m_previewObject, H)
+        .field("m_scale", &B::m_scale, rt::FieldAttr::Public)
+        .field("m_owner", &B::m_owner, H)
+        .field("m_pressPosition", &B::m_pressPosition, H)
+        .field("m_pressed", &B::m_pressed, H)
+        .field("m_dragged", &B::m_dragged, H)
+        .constructor<&B::Ctor>()
+        .method<&B::get_Data>("get_Data")
+        .method<&B::SetOwner>("SetOwner")
+        .method<&B::Select>("Select")
+        .method<&B::OnInputBody>("OnInput", V);
+}
+
+void ItemGridListener::RegisterClass(rt::Image* image)
+{
+    using L = ItemGridListener;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "ItemGridListener",
+                                           rt::TypeAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::OnItemSelectedBody>("OnItemSelected", V)
+        .method<&L::OnItemTakenBody>("OnItemTaken", V)
+        .method<&L::OnItemReleasedBody>("OnItemReleased", V)
+        .method<&L::OnItemDroppedBody>("OnItemDropped", V)
+        .method<&L::OnPressBody>("OnPress", V)
+        .method<&L::IsDraggingBody>("get_IsDragging", V);
+}
