@@ -19,6 +19,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -359,21 +360,20 @@ TEST_F(CustomParts, TheChoicePerPartTypeBelongsToTheSignedInPlayer)
 // tag reports at once.
 TEST_F(CustomParts, CollectingReportsTheTierAchievementsAtTheirThresholds)
 {
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
-    achievements->SetThreshold(S(CollectibleProgress::kTier1Achievement), 2);
-    achievements->SetThreshold(S(CollectibleProgress::kTier3Achievement), 1);
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(CollectibleProgress::kTier1Achievement, 2);
+    achievements.Define(CollectibleProgress::kTier3Achievement, 1);
     m_frameB->m_features = rt::NewObject<rt::List<rt::String*>>();
     m_frameB->m_features->Add(S(CollectibleProgress::kSpecialTag));
 
     CollectibleProgress::Unlock(m_frameA, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier1Achievement)), 0.0f) << "1 of 2";
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier1Achievement), 0.0f) << "1 of 2";
     CollectibleProgress::Unlock(m_wheelA, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier1Achievement)), 100.0f);
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kSpecialAchievement)), 0.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier1Achievement), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kSpecialAchievement), 0.0f);
     CollectibleProgress::Unlock(m_frameB, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier3Achievement)), 100.0f);
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kSpecialAchievement)), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier3Achievement), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kSpecialAchievement), 100.0f);
     CollectionCounts* counts = CollectibleProgress::ReportAchievements();
     ASSERT_NE(counts, nullptr);
     EXPECT_TRUE(counts->HasTier1(2));
