@@ -1,6 +1,7 @@
 #version 300 es
 // One light of the light pre-pass over the normals target and the camera's depth texture, drawn over the
-// light's screen rectangle: each corner's normal is the camera-space point of that viewport corner, so the
+// light's screen rectangle (_LightAsQuad 1), whose corners' normals are the camera-space points of those
+// viewport corners, or as its sphere or pyramid, whose vertices' camera-space positions serve instead: the
 // interpolated ray scaled to the pixel's linear depth gives its camera-space position. A directional light
 // (DIRECTIONAL) lights along its direction; a point light (POINT) by the falloff of the lit shader's
 // additive pass over its range; a spot light (SPOT) likewise, inside its cookie's cone. The diffuse term
@@ -10,11 +11,14 @@
 in vec4 _glesVertex;
 in vec3 _glesNormal;
 uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+uniform mat4 torvo_WorldToCamera;
+uniform float _LightAsQuad;
 out vec3 v_ray;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
-    v_ray = _glesNormal;
+    v_ray = _LightAsQuad > 0.5 ? _glesNormal : (torvo_WorldToCamera * (torvo_ObjectToWorld * _glesVertex)).xyz;
 }
 #endif
 #ifdef FRAGMENT

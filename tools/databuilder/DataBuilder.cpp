@@ -838,6 +838,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-Flare", "Internal-Flare.shader", "flare", 0x0D},
     // A blob shadow for projectors: the projected cookie darkens what lies under it (position).
     {"Projector-Blob", "Projector-Blob.shader", "projector-blob", 0x01},
+    // The deferred lights' volume marks: positions only, no colour (the loop sets the stencil).
+    {"Internal-StencilWrite", "Internal-StencilWrite.shader", "unlit-color", 0x01},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

@@ -52,6 +52,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"
@@ -90,6 +91,7 @@ Shader* s_InvertShader = nullptr;
 Shader* s_GUITextureShader = nullptr;
 Shader* s_LitShader = nullptr;
 Shader* s_CollectorShader = nullptr;
+Shader* s_StencilWriteShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -146,6 +148,32 @@ void AddSampleBlitCopyShader()
         {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT"}, {"SHADOWS_SPLIT_SPHERES"});
     s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
     ASSERT_NE(nullptr, s_CollectorShader);
+    // The deferred lights' volume marks, found by name.
+    const std::vector<uint8_t> stencil = shader_bake::BakeShader(
+        "Internal-StencilWrite", ReadSampleShaderFile("Internal-StencilWrite.shader"),
+        ReadSampleShaderFile("unlit-color.glsl"), ReadSampleShaderFile("unlit-color.es2.glsl"), 0x01);
+    s_StencilWriteShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, stencil));
+    ASSERT_NE(nullptr, s_StencilWriteShader);
+    ASSERT_TRUE(s_StencilWriteShader->IsSupported());
+    mapper->AddShader(PPtr<Shader>(s_StencilWriteShader), "Hidden/Internal-StencilWrite");
+}
+
+// The player's default resource file holds the light shapes' meshes, which the deferred loops look up by
+// name: the same shapes, made under the instance IDs the resource table gave them (the table's shut-down
+// destroys them with the rest).
+void InstallLightShapeMeshes()
+{
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+    {
+        const int32_t id = builtins.GetResourceInstanceID(kBuiltinMeshClassID, name);
+        ASSERT_NE(0, id) << name;
+        if (Object::IDToPointer(id) != nullptr)
+            continue;
+        auto* mesh = static_cast<Mesh*>(Object::CreateByClassId(kBuiltinMeshClassID, id, kMemBaseObject, kRegisterNow));
+        ASSERT_NE(nullptr, mesh) << name;
+        ASSERT_TRUE(BuildBuiltinMesh(name, *mesh)) << name;
+    }
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -156,6 +184,7 @@ public:
         ASSERT_TRUE(StartPlayerOnGLES(s_DataFolder));
         ResolveStaticVertexFormats();
         AddSampleBlitCopyShader();
+        InstallLightShapeMeshes();
     }
     void TearDown() override
     {
@@ -163,6 +192,7 @@ public:
         DestroyObject(s_GUITextureShader);
         DestroyObject(s_LitShader);
         DestroyObject(s_CollectorShader);
+        DestroyObject(s_StencilWriteShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -2709,9 +2739,10 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }
-    // A point light in front of the deferred quad is drawn over its screen rectangle alone: it lights
-    // the quad by its falloff inside the rectangle, and the pixels outside it keep the light buffer as the
-    // G-buffer left it.
+    // A point light in front of the deferred quad is drawn as its sphere, over the pixels whose surface
+    // lies inside the sphere alone (the stencil marks them first): it lights the quad by its falloff
+    // there, and the pixels outside keep the light buffer as the G-buffer left it, those inside its
+    // screen rectangle too.
     {
         Material* pointShading = MakeGlslShaderMaterialOfSources(
             kDeferredShadingText, {kDeferredPointLightGlsl, kDeferredShadingGlsl}, scene.objects);
@@ -2742,6 +2773,11 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
         EXPECT_NEAR(128, corner[0], 2);
         EXPECT_NEAR(77, corner[1], 2);
+        // (-1.7, 0.8) on the quad is in the rectangle but 1.24 from the light: outside its sphere, the
+        // start (a rectangle would have multiplied it by the falloff's 0).
+        const uint8_t* beside = &image.rgba[((size_t)27 * 64 + 22) * 4];
+        EXPECT_NEAR(128, beside[0], 2);
+        EXPECT_NEAR(77, beside[1], 2);
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }
