@@ -2838,6 +2838,230 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
 
 namespace
 {
+// A deferred surface that casts shadows: albedo, the world position (a tenth of it around 0.5), the
+// normal from the surface's slope (towards the camera) and the light buffer's start, a fifth of its colour
+// as ambient, which the LDR buffer holds as 2^-light ("_DeferredHDR" 0) and the HDR one as it is.
+const char* const kDeferredLitSurfaceText = R"(Shader "Test/Deferred Lit Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="Deferred" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="ShadowCaster" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kDeferredLitSurfaceGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+out vec3 world;
+void main()
+{
+    world = (torvo_ObjectToWorld * _glesVertex).xyz;
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceCameraPos;
+uniform float _DeferredHDR;
+in vec3 world;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 position;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    vec3 n = normalize(cross(dFdx(world), dFdy(world)));
+    if (dot(n, _WorldSpaceCameraPos.xyz - world) < 0.0)
+        n = -n;
+    albedo = _Color;
+    position = vec4(world * 0.1 + 0.5, 1.0);
+    normal = vec4(n * 0.5 + 0.5, 1.0);
+    vec3 ambient = _Color.rgb * 0.2;
+    light = _DeferredHDR > 0.5 ? vec4(ambient, 1.0) : vec4(exp2(-ambient), 1.0);
+}
+#endif
+)";
+
+// The caster: depth pushed away from the light by its bias.
+const char* const kDeferredCasterGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightShadowBias;
+void main()
+{
+    vec4 clip = glstate_matrix_mvp * _glesVertex;
+    clip.z += clamp(torvo_LightShadowBias.x / clip.w, 0.0, 1.0);
+    gl_Position = clip;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+)";
+
+// The lights of the scene below over that G-buffer: the sun (its one light drawn as a rectangle) by its
+// direction, dimmed by its screen-space shadow mask; the point lights by their falloff and direction. Pass
+// 1 decodes the LDR buffer into the camera's target.
+const char* const kDeferredSceneLightGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture1;
+uniform highp sampler2D _CameraGBufferTexture2;
+uniform highp sampler2D _ShadowMapTexture;
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform float _LightAsQuad;
+uniform float _DeferredHDR;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, p, 0).rgb;
+    vec3 world = (texelFetch(_CameraGBufferTexture1, p, 0).xyz - 0.5) * 10.0;
+    vec3 n = normalize(texelFetch(_CameraGBufferTexture2, p, 0).xyz * 2.0 - 1.0);
+    vec3 light;
+    if (_LightAsQuad > 0.5)
+        light = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * texelFetch(_ShadowMapTexture, p, 0).r;
+    else
+    {
+        vec3 d = _LightPos.xyz - world;
+        float attenuation = clamp(1.0 - dot(d, d) * _LightPos.w, 0.0, 1.0);
+        light = _LightColor.rgb * attenuation * max(0.0, dot(n, normalize(d)));
+    }
+    vec3 c = albedo * light;
+    fragColor = _DeferredHDR > 0.5 ? vec4(c, 1.0) : vec4(exp2(-c), 1.0);
+}
+#endif
+)";
+
+const char* const kDeferredSceneFinalGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main()
+{
+    vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb;
+    fragColor = vec4(-log2(max(encoded, vec3(1.0 / 1024.0))), 1.0);
+}
+#endif
+)";
+} // namespace
+
+// The deferred scene: a floor and two cubes drawn deferred, a cube of the lit forward shader (no deferred
+// pass) and a blended quad drawn forward after them; the sun casts the first cube's shadow on the floor
+// through its shadow map and screen-space mask, a warm point light between the clip planes lights the floor
+// inside its sphere, and a blue one around the camera (crossing the near plane) lights the near floor
+// through its sphere's far faces. LDR and HDR each against a stored image, with 0, 1 and 7 workers.
+TEST(RenderLoopShareFrame, DeferredScene)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredHDR) << "the light buffer is the camera's half-float target";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    CascadedShadowScope collector;
+
+    LitScene scene(false);
+    Material* shading = MakeGlslShaderMaterialOfSources(
+        kDeferredShadingText, {kDeferredSceneLightGlsl, kDeferredSceneFinalGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, shading);
+    DeferredShaderSetting setting(*graphics, shading->GetShader());
+    const auto deferredMaterial = [&](float r, float g, float b)
+    {
+        Material* material = MakeGlslShaderMaterialOfSources(
+            kDeferredLitSurfaceText, {kDeferredLitSurfaceGlsl, kDeferredCasterGlsl}, scene.objects.objects);
+        EXPECT_NE(nullptr, material);
+        const float color[4] = {r, g, b, 1};
+        material->SetColor(FastPropertyName("_Color"), color);
+        return material;
+    };
+    scene.camera->SetRenderingPath(3);
+    scene.AddMesh("Plane.fbx", *deferredMaterial(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
+                  30.0f);
+    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.4f, 0.9f), Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1),
+                  -20.0f);
+    const uint8_t glass[4] = {255, 255, 0, 128};
+    AddQuadRenderer(*MakeQuadMesh(0.6f, 0.6f, glass, scene.objects.objects),
+                    *MakeVertexColorMaterial(true, scene.objects.objects), Vector3f(2.5f, 1.2f, -1.5f), false, 0,
+                    scene.objects.objects);
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+    sun->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+                                                          AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+    scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
+    Light* around = scene.AddLight(kLightPoint, Vector3f(0, 3.5f, -7), ColorRGBAf(0.2f, 0.4f, 1, 1), 1.5f, 7.0f, 1);
+
+    for (const bool hdr : {false, true})
+    {
+        scene.camera->SetHDR(hdr);
+        GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), hdr ? 1.0f : 0.0f);
+        UseWorkers(0);
+        const LitScene::Frame frame = scene.Render();
+        ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
+        Compare(frame.image, hdr ? "DeferredSceneHDR.png" : "DeferredScene.png", 8, 0.5);
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, hdr " << hdr;
+        }
+        UseWorkers(0);
+        const imagediff::Image& image = frame.image;
+        // The floor in the cube's shadow against the open floor beside it.
+        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)), 0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+            << "hdr " << hdr;
+        // The warm light's pool, and the floor outside its sphere without its warmth.
+        const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
+        EXPECT_GT(pool[0] - pool[2], 40) << "hdr " << hdr;
+        const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
+        EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "hdr " << hdr;
+        // The near floor takes the blue light around the camera.
+        const uint8_t* near = scene.PixelAt(image, Vector3f(0.0f, 0, -3.2f));
+        EXPECT_GT(near[2] - near[0], 25) << "hdr " << hdr;
+        // The forward cube's top (blue, lit by the forward passes) and the blended quad over the floor.
+        const uint8_t* forward = scene.PixelAt(image, Vector3f(-2.5f, 1.0f, 0.6f));
+        EXPECT_GT(forward[2], forward[0] + 25) << "hdr " << hdr;
+        const uint8_t* glassPixel = scene.PixelAt(image, Vector3f(2.5f, 1.2f, -1.5f));
+        EXPECT_GT(glassPixel[1], glassPixel[2] + 60) << "hdr " << hdr;
+    }
+    // Without the light around the camera the near floor loses its blue.
+    around->SetEnabled(false);
+    scene.camera->SetHDR(false);
+    GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), 0.0f);
+    const LitScene::Frame dark = scene.Render();
+    const uint8_t* near = scene.PixelAt(dark.image, Vector3f(0.0f, 0, -3.2f));
+    EXPECT_LT(std::abs(near[2] - near[0]), 15);
+}
+
+namespace
+{
 // The pre-pass lighting shader: a light over the normals target, multiplied into the LDR light buffer as
 // 2^-light (pass 0) and added to the HDR one (pass 1).
 const char* const kPrepassLightingText = R"(Shader "Test/Prepass Lighting" {
