@@ -3,7 +3,8 @@
 // light's screen rectangle (_LightAsQuad 1), whose corners' normals are the camera-space points of those
 // viewport corners, or as its sphere or pyramid, whose vertices' camera-space positions serve instead: the
 // interpolated ray scaled to the pixel's linear depth gives its camera-space position. A directional light
-// (DIRECTIONAL) lights along its direction; a point light (POINT) by the falloff of the lit shader's
+// (DIRECTIONAL) lights along its direction, dimmed by its screen-space shadow mask when it casts shadows
+// (SHADOWS_SCREEN); a point light (POINT) by the falloff of the lit shader's
 // additive pass over its range; a spot light (SPOT) likewise, inside its cookie's cone. The diffuse term
 // goes into the LDR light buffer as 2^-light (multiplied in), or into the HDR one as it is
 // (HDR_LIGHT_PREPASS_ON, added).
@@ -27,6 +28,9 @@ in vec3 v_ray;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2D _CameraNormalsTexture;
 uniform highp sampler2D _LightTexture0;
+#ifdef SHADOWS_SCREEN
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 uniform vec4 _ZBufferParams;
 uniform mat4 torvo_CameraToWorld;
 uniform mat4 torvo_WorldToLight;
@@ -52,6 +56,9 @@ void main()
 #ifdef SPOT
     vec4 cookie = torvo_WorldToLight * vec4(world, 1.0);
     attenuation *= cookie.w > 0.0 ? texture(_LightTexture0, cookie.xy / cookie.w).a : 0.0;
+#endif
+#ifdef SHADOWS_SCREEN
+    attenuation *= texelFetch(_ShadowMapTexture, pixel, 0).r;
 #endif
     vec3 light = _LightColor.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
 #ifdef HDR_LIGHT_PREPASS_ON

@@ -827,11 +827,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     // The light pre-pass's lighting material the graphics settings name (position and normal, the normal
     // carrying the viewport corner's camera-space ray): pass 0 multiplies 2^-light into the LDR light
     // buffer, pass 1 (HDR_LIGHT_PREPASS_ON, records 16 to 31) adds the light into the HDR one, each per
-    // light type (POINT, SPOT, DIRECTIONAL).
+    // light type (POINT, SPOT, DIRECTIONAL); a shadowed directional light reads its screen-space mask
+    // (SHADOWS_SCREEN, records 32 to 35 and, in HDR, 36 to 39).
     {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
      "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
-     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL",
-     "POINT SPOT DIRECTIONAL"},
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN",
+     "POINT SPOT DIRECTIONAL SHADOWS_SCREEN"},
     // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
     // vertex colour times the falloff or flare texture's alpha, added.
     {"Internal-Halo", "Internal-Halo.shader", "halo", 0x0D},

@@ -92,6 +92,7 @@ Shader* s_GUITextureShader = nullptr;
 Shader* s_LitShader = nullptr;
 Shader* s_CollectorShader = nullptr;
 Shader* s_StencilWriteShader = nullptr;
+Shader* s_PrepassLightingShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -156,6 +157,17 @@ void AddSampleBlitCopyShader()
     ASSERT_NE(nullptr, s_StencilWriteShader);
     ASSERT_TRUE(s_StencilWriteShader->IsSupported());
     mapper->AddShader(PPtr<Shader>(s_StencilWriteShader), "Hidden/Internal-StencilWrite");
+    // The bundle's pre-pass lighting shader, baked with the data builder's variants.
+    const std::vector<uint8_t> prepass = shader_bake::BakeShaderWithDefines(
+        "Internal-PrePassLighting", ReadSampleShaderFile("Internal-PrePassLighting.shader"),
+        ReadSampleShaderFile("prepass-lighting.glsl"), ReadSampleShaderFile("prepass-lighting.es2.glsl"), 0x03,
+        {"POINT", "SPOT", "DIRECTIONAL", "HDR_LIGHT_PREPASS_ON", "HDR_LIGHT_PREPASS_ON+POINT",
+         "HDR_LIGHT_PREPASS_ON+SPOT", "HDR_LIGHT_PREPASS_ON+DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN",
+         "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN"},
+        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN"});
+    s_PrepassLightingShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
+    ASSERT_NE(nullptr, s_PrepassLightingShader);
+    ASSERT_TRUE(s_PrepassLightingShader->IsSupported());
 }
 
 // The player's default resource file holds the light shapes' meshes, which the deferred loops look up by
@@ -193,6 +205,7 @@ public:
         DestroyObject(s_LitShader);
         DestroyObject(s_CollectorShader);
         DestroyObject(s_StencilWriteShader);
+        DestroyObject(s_PrepassLightingShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -3144,6 +3157,63 @@ void main()
 #endif
 )";
 } // namespace
+
+// The pre-pass with the bundle's shaders (the lit shader's pre-pass passes, its lighting shader): the
+// sun's shadow through its map and screen-space mask, and a warm point light between the clip planes drawn
+// as its sphere, whose vertices give the rays to the surfaces it lights. LDR and HDR each against a stored
+// image, with 0, 1 and 7 workers.
+TEST(RenderLoopShareFrame, PrePassShadowsAndLightShapes)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    ASSERT_TRUE(GetGraphicsCaps().hasLightPrepass);
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    CascadedShadowScope collector;
+    LitScene scene(false);
+    DeferredShaderSetting setting(*graphics, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred);
+
+    scene.camera->SetRenderingPath(2);
+    scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
+                  30.0f);
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+    sun->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+                                                          AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+    scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
+
+    for (const bool hdr : {false, true})
+    {
+        scene.camera->SetHDR(hdr);
+        UseWorkers(0);
+        const LitScene::Frame frame = scene.Render();
+        ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
+        Compare(frame.image, hdr ? "PrePassShadowsHDR.png" : "PrePassShadows.png", 8, 0.5);
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, hdr " << hdr;
+        }
+        UseWorkers(0);
+        const imagediff::Image& image = frame.image;
+        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)), 0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+            << "the cube's shadow, hdr " << hdr;
+        const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
+        EXPECT_GT(pool[0] - pool[2], 40) << "the warm light's pool, hdr " << hdr;
+        const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
+        EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "outside its sphere, hdr " << hdr;
+    }
+    // Without its shadows the floor behind the cube is lit.
+    scene.camera->SetHDR(false);
+    sun->SetShadows(0);
+    const LitScene::Frame open = scene.Render();
+    EXPECT_GT(scene.LuminanceAt(open.image, Vector3f(1.0f, 0, 0)), 0.9f * scene.LuminanceAt(open.image, Vector3f(1.0f, 0, -1.8f)));
+}
 
 // The deferred scene on rendering path 2: the pre-pass quad writes its normals, the lights go into the
 // light buffer from them, and its final pass reads that buffer; the quad without pre-pass passes draws
