@@ -2985,8 +2985,8 @@ void main()
 // The deferred scene: a floor and two cubes drawn deferred, a cube of the lit forward shader (no deferred
 // pass) and a blended quad drawn forward after them; the sun casts the first cube's shadow on the floor
 // through its shadow map and screen-space mask, a warm point light between the clip planes lights the floor
-// inside its sphere, and a blue one around the camera (crossing the near plane) lights the near floor
-// through its sphere's far faces. LDR and HDR each against a stored image, with 0, 1 and 7 workers.
+// inside its sphere, a red spot light the floor inside its pyramid, and a blue point light around the
+// camera (crossing the near plane) the near floor through its sphere's far faces. LDR and HDR each against a stored image, with 0, 1 and 7 workers.
 TEST(RenderLoopShareFrame, DeferredScene)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
@@ -3031,6 +3031,10 @@ TEST(RenderLoopShareFrame, DeferredScene)
     sun->SetShadowStrength(1.0f);
     scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
     Light* around = scene.AddLight(kLightPoint, Vector3f(0, 3.5f, -7), ColorRGBAf(0.2f, 0.4f, 1, 1), 1.5f, 7.0f, 1);
+    // A red spot light straight down onto the near floor, its cone 30 degrees wide.
+    Light* spot = scene.AddLight(kLightSpot, Vector3f(-1.5f, 2.6f, -2.6f), ColorRGBAf(1, 0, 0.2f, 1), 3.0f, 3.2f, 1);
+    spot->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
+    spot->SetSpotAngle(30.0f);
 
     for (const bool hdr : {false, true})
     {
@@ -3058,6 +3062,12 @@ TEST(RenderLoopShareFrame, DeferredScene)
         // The near floor takes the blue light around the camera.
         const uint8_t* near = scene.PixelAt(image, Vector3f(0.0f, 0, -3.2f));
         EXPECT_GT(near[2] - near[0], 25) << "hdr " << hdr;
+        // The spot light's pyramid: red on the floor under it, none beside it although that floor lies
+        // within its range.
+        const uint8_t* underSpot = scene.PixelAt(image, Vector3f(-1.5f, 0, -2.6f));
+        EXPECT_GT(underSpot[0] - underSpot[1], 60) << "hdr " << hdr;
+        const uint8_t* besideSpot = scene.PixelAt(image, Vector3f(-1.5f, 0, -1.3f));
+        EXPECT_LT(besideSpot[0] - besideSpot[1], 20) << "hdr " << hdr;
         // The forward cube's top (blue, lit by the forward passes) and the blended quad over the floor.
         const uint8_t* forward = scene.PixelAt(image, Vector3f(-2.5f, 1.0f, 0.6f));
         EXPECT_GT(forward[2], forward[0] + 25) << "hdr " << hdr;
