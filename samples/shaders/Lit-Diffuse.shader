@@ -30,6 +30,13 @@ SubShader {
       SubProgram "gles " { GpuProgramIndex 35 } }
   }
   Pass {
+    Tags { "LightMode"="Deferred" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 40 } SubProgram "gles3 " { GpuProgramIndex 44 }
+      SubProgram "gles " { GpuProgramIndex 42 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 41 } SubProgram "gles3 " { GpuProgramIndex 45 }
+      SubProgram "gles " { GpuProgramIndex 43 } }
+  }
+  Pass {
     Tags { "LightMode"="ShadowCaster" }
     Program "vp" { SubProgram "gles " { GpuProgramIndex 10 } SubProgram "gles3 " { GpuProgramIndex 8 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 11 } SubProgram "gles3 " { GpuProgramIndex 9 } }

@@ -93,6 +93,7 @@ Shader* s_LitShader = nullptr;
 Shader* s_CollectorShader = nullptr;
 Shader* s_StencilWriteShader = nullptr;
 Shader* s_PrepassLightingShader = nullptr;
+Shader* s_DeferredShadingShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -135,8 +136,9 @@ void AddSampleBlitCopyShader()
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
         {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON"},
-        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON"});
+         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON", "DEFERRED",
+         "DEFERRED+TORVO_HDR_ON"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -168,6 +170,16 @@ void AddSampleBlitCopyShader()
     s_PrepassLightingShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
     ASSERT_NE(nullptr, s_PrepassLightingShader);
     ASSERT_TRUE(s_PrepassLightingShader->IsSupported());
+    // And its deferred shading shader.
+    const std::vector<uint8_t> deferred = shader_bake::BakeShaderWithDefines(
+        "Internal-DeferredShading", ReadSampleShaderFile("Internal-DeferredShading.shader"),
+        ReadSampleShaderFile("deferred-shading.glsl"), ReadSampleShaderFile("deferred-shading.es2.glsl"), 0x03,
+        {"POINT", "SPOT", "DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN", "TORVO_HDR_ON", "TORVO_HDR_ON+POINT",
+         "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN", "DEFERRED_FINAL"},
+        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN", "TORVO_HDR_ON"});
+    s_DeferredShadingShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, deferred));
+    ASSERT_NE(nullptr, s_DeferredShadingShader);
+    ASSERT_TRUE(s_DeferredShadingShader->IsSupported());
 }
 
 // The player's default resource file holds the light shapes' meshes, which the deferred loops look up by
@@ -206,6 +218,7 @@ public:
         DestroyObject(s_CollectorShader);
         DestroyObject(s_StencilWriteShader);
         DestroyObject(s_PrepassLightingShader);
+        DestroyObject(s_DeferredShadingShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -2901,6 +2914,29 @@ void main()
 #endif
 )";
 
+// A forward-only surface in its own colour.
+const char* const kForwardColourText = R"(Shader "Test/Forward Colour" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass {
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kForwardColourGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
 // The caster: depth pushed away from the light by its bias.
 const char* const kDeferredCasterGlsl = R"(#version 300 es
 #ifdef VERTEX
@@ -2982,8 +3018,8 @@ void main()
 )";
 } // namespace
 
-// The deferred scene: a floor and two cubes drawn deferred, a cube of the lit forward shader (no deferred
-// pass) and a blended quad drawn forward after them; the sun casts the first cube's shadow on the floor
+// The deferred scene: a floor and two cubes drawn deferred, a cube of a forward-only shader and a blended
+// quad drawn forward after them; the sun casts the first cube's shadow on the floor
 // through its shadow map and screen-space mask, a warm point light between the clip planes lights the floor
 // inside its sphere, a red spot light the floor inside its pyramid, and a blue point light around the
 // camera (crossing the near plane) the near floor through its sphere's far faces. LDR and HDR each against a stored image, with 0, 1 and 7 workers.
@@ -3018,8 +3054,11 @@ TEST(RenderLoopShareFrame, DeferredScene)
     scene.AddMesh("Cube.fbx", *deferredMaterial(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
     scene.AddMesh("Cube.fbx", *deferredMaterial(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
                   30.0f);
-    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.4f, 0.9f), Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1),
-                  -20.0f);
+    Material* unlit = MakeGlslShaderMaterial(kForwardColourText, kForwardColourGlsl, scene.objects.objects);
+    ASSERT_NE(nullptr, unlit);
+    const float blue[4] = {0.2f, 0.4f, 0.9f, 1.0f};
+    unlit->SetColor(FastPropertyName("_Color"), blue);
+    scene.AddMesh("Cube.fbx", *unlit, Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), -20.0f);
     const uint8_t glass[4] = {255, 255, 0, 128};
     AddQuadRenderer(*MakeQuadMesh(0.6f, 0.6f, glass, scene.objects.objects),
                     *MakeVertexColorMaterial(true, scene.objects.objects), Vector3f(2.5f, 1.2f, -1.5f), false, 0,
@@ -3068,7 +3107,7 @@ TEST(RenderLoopShareFrame, DeferredScene)
         EXPECT_GT(underSpot[0] - underSpot[1], 60) << "hdr " << hdr;
         const uint8_t* besideSpot = scene.PixelAt(image, Vector3f(-1.5f, 0, -1.3f));
         EXPECT_LT(besideSpot[0] - besideSpot[1], 20) << "hdr " << hdr;
-        // The forward cube's top (blue, lit by the forward passes) and the blended quad over the floor.
+        // The forward cube's top (its own blue) and the blended quad over the floor.
         const uint8_t* forward = scene.PixelAt(image, Vector3f(-2.5f, 1.0f, 0.6f));
         EXPECT_GT(forward[2], forward[0] + 25) << "hdr " << hdr;
         const uint8_t* glassPixel = scene.PixelAt(image, Vector3f(2.5f, 1.2f, -1.5f));
@@ -3168,61 +3207,81 @@ void main()
 )";
 } // namespace
 
-// The pre-pass with the bundle's shaders (the lit shader's pre-pass passes, its lighting shader): the
-// sun's shadow through its map and screen-space mask, and a warm point light between the clip planes drawn
-// as its sphere, whose vertices give the rays to the surfaces it lights. LDR and HDR each against a stored
-// image, with 0, 1 and 7 workers.
-TEST(RenderLoopShareFrame, PrePassShadowsAndLightShapes)
+// Both deferred paths with the bundle's shaders (the lit shader's pre-pass and deferred passes, the
+// pre-pass lighting and deferred shading shaders): the sun's shadow through its map and screen-space mask,
+// and a warm point light between the clip planes drawn as its sphere, whose vertices give the rays to the
+// surfaces it lights. LDR and HDR each against a stored image, with 0, 1 and 7 workers; without its
+// shadows the floor behind the cube is lit.
+TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
         GTEST_SKIP() << "not on this machine: native shadow maps";
     ASSERT_TRUE(GetGraphicsCaps().hasLightPrepass);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(nullptr, graphics);
     const WorkerCountScope workers;
     QualityShadowScope quality(1, 40.0f, 1, 1);
     CascadedShadowScope collector;
-    LitScene scene(false);
-    DeferredShaderSetting setting(*graphics, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred);
-
-    scene.camera->SetRenderingPath(2);
-    scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
-    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
-    scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
-                  30.0f);
-    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
-    sun->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
-                                                          AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
-    sun->SetShadows(1);
-    sun->SetShadowStrength(1.0f);
-    scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
-
-    for (const bool hdr : {false, true})
+    struct Case
     {
-        scene.camera->SetHDR(hdr);
-        UseWorkers(0);
-        const LitScene::Frame frame = scene.Render();
-        ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
-        Compare(frame.image, hdr ? "PrePassShadowsHDR.png" : "PrePassShadows.png", 8, 0.5);
-        for (int32_t count : {1, 7})
+        int32_t path;
+        Shader* shader;
+        int32_t setting;
+        const char* ldr;
+        const char* hdr;
+    };
+    const Case cases[] = {
+        {2, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred, "PrePassShadows.png", "PrePassShadowsHDR.png"},
+        {3, s_DeferredShadingShader, kBuiltinShaderDeferred, "DeferredBundleShaders.png",
+         "DeferredBundleShadersHDR.png"},
+    };
+    for (const Case& c : cases)
+    {
+        LitScene scene(false);
+        DeferredShaderSetting setting(*graphics, c.shader, c.setting);
+        scene.camera->SetRenderingPath(c.path);
+        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
+                      30.0f);
+        Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+        sun->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        sun->SetShadows(1);
+        sun->SetShadowStrength(1.0f);
+        scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
+        for (const bool hdr : {false, true})
         {
-            UseWorkers(count);
-            EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, hdr " << hdr;
+            scene.camera->SetHDR(hdr);
+            UseWorkers(0);
+            const LitScene::Frame frame = scene.Render();
+            ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
+            ASSERT_EQ(c.path, scene.camera->CalculateRenderingPath());
+            Compare(frame.image, hdr ? c.hdr : c.ldr, 8, 0.5);
+            for (int32_t count : {1, 7})
+            {
+                UseWorkers(count);
+                EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, " << c.ldr << " hdr " << hdr;
+            }
+            UseWorkers(0);
+            const imagediff::Image& image = frame.image;
+            EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)),
+                      0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+                << "the cube's shadow, " << c.ldr << " hdr " << hdr;
+            const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
+            EXPECT_GT(pool[0] - pool[2], 40) << "the warm light's pool, " << c.ldr << " hdr " << hdr;
+            const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
+            EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "outside its sphere, " << c.ldr << " hdr " << hdr;
         }
-        UseWorkers(0);
-        const imagediff::Image& image = frame.image;
-        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)), 0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
-            << "the cube's shadow, hdr " << hdr;
-        const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
-        EXPECT_GT(pool[0] - pool[2], 40) << "the warm light's pool, hdr " << hdr;
-        const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
-        EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "outside its sphere, hdr " << hdr;
+        scene.camera->SetHDR(false);
+        sun->SetShadows(0);
+        const LitScene::Frame open = scene.Render();
+        EXPECT_GT(scene.LuminanceAt(open.image, Vector3f(1.0f, 0, 0)),
+                  0.9f * scene.LuminanceAt(open.image, Vector3f(1.0f, 0, -1.8f)))
+            << c.ldr;
     }
-    // Without its shadows the floor behind the cube is lit.
-    scene.camera->SetHDR(false);
-    sun->SetShadows(0);
-    const LitScene::Frame open = scene.Render();
-    EXPECT_GT(scene.LuminanceAt(open.image, Vector3f(1.0f, 0, 0)), 0.9f * scene.LuminanceAt(open.image, Vector3f(1.0f, 0, -1.8f)));
 }
 
 // The deferred scene on rendering path 2: the pre-pass quad writes its normals, the lights go into the
