@@ -76,7 +76,8 @@ void BuildShadowedLightList(ShadowedLightList& list, CameraCullingData& cullingO
     list.main = ShadowedLightEntry();
     const ActiveLights& lights = cullingOutput.activeLights;
     QualitySettings* quality = GetQualitySettingsPtr();
-    const int32_t shadows = quality != nullptr && !quality->GetLevels().empty() ? quality->GetCurrent().shadows : 0;
+    const int32_t shadows =
+        quality != nullptr && !quality->GetLevels().empty() ? quality->GetCurrent().shadows : 0;
     const int32_t count = lights.GetTotalCount();
     // The main light is the first record when there is one.
     const int32_t mainIndex = lights.m_HasMainLight && count > 0 ? 0 : -1;
@@ -113,7 +114,8 @@ void ReleaseShadowedLightList(ShadowedLightList& list)
 // Clears the five light-type keywords, then sets the light's (none without a light).
 void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
 {
-    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE"};
+    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
+                                         "POINT_COOKIE"};
     for (const char* name : kNames)
         if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
             keywords.Disable(k);
@@ -151,8 +153,10 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
         for (float& v : perspective.m_Data)
             v = 0.0f;
         perspective.Get(0, 0) = perspective.Get(1, 1) = shared.m_SpotCotangent;
-        perspective.Get(2, 2) = farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
-        perspective.Get(2, 3) = farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(2, 2) =
+            farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
+        perspective.Get(2, 3) =
+            farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
         perspective.Get(3, 2) = -1.0f;
         Matrix4x4f translate(Matrix4x4f::kIdentity);
         translate.Get(0, 3) = 0.5f;
@@ -169,7 +173,8 @@ Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
     return front;
 }
 
-LightShapeKind ChooseLightShape(LightType type, bool intersectsNear, bool intersectsFar, bool mixed, bool haveMesh)
+LightShapeKind ChooseLightShape(LightType type, bool intersectsNear, bool intersectsFar, bool mixed,
+                                bool haveMesh)
 {
     LightShapeKind kind;
     const bool local = (type == kLightSpot || type == kLightPoint) && haveMesh;
@@ -234,7 +239,8 @@ void LoadRectangleProjection(GfxDevice& device, const Camera& camera)
 Mesh* LightShapeMeshFor(const ActiveLight& light)
 {
     if (light.m_Type == kLightPoint)
-        return LightShapeMesh(light.m_ScreenRects[0][3] > 0.25f ? kLightShapeFineSphere : kLightShapeCoarseSphere);
+        return LightShapeMesh(light.m_ScreenRects[0][3] > 0.25f ? kLightShapeFineSphere
+                                                                : kLightShapeCoarseSphere);
     if (light.m_Type == kLightSpot)
         return LightShapeMesh(kLightShapePyramid);
     return nullptr;
@@ -297,7 +303,8 @@ bool MarkLightVolume(GfxDevice& device, Camera& camera, const ActiveLight& light
 {
     Material* stencilWrite = GetStencilWriteMaterial();
     const Shader* shader = stencilWrite != nullptr ? stencilWrite->GetShader() : nullptr;
-    if (shader == nullptr || shader->GetParsedShader() == nullptr || shader->GetParsedShader()->GetSubShaderCount() == 0 ||
+    if (shader == nullptr || shader->GetParsedShader() == nullptr ||
+        shader->GetParsedShader()->GetSubShaderCount() == 0 ||
         shader->GetParsedShader()->GetSubShader(0).GetPassCount() == 0)
         return false;
     const Tintwork::ChannelAssignment* applied = stencilWrite->SetPass(0, state);
@@ -353,8 +360,8 @@ RenderTexture* PrepareLightShadows(Camera& camera, const ShadowedLightEntry& ent
     const float dy = 0.5f / static_cast<float>(std::max(map->GetDataHeight(), 1));
     if (light.m_Type == kLightDirectional)
     {
-        SetCascadeShaderParams(job.m_WorldToShadow, job.m_CascadeCount, job.m_SplitDistances, job.m_SplitSpheres,
-                               state);
+        SetCascadeShaderParams(job.m_WorldToShadow, job.m_CascadeCount, job.m_SplitDistances,
+                               job.m_SplitSpheres, state);
         // Receivers of a directional light read the screen-space mask made from its map, which gives the
         // map back to the pool.
         map = RenderScreenSpaceShadowMask(camera, false, map, shadowType, shadowProjection, state,
@@ -394,7 +401,8 @@ RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
         return nullptr;
     }
     RenderSurface* color = buffer->GetColorSurface();
-    RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
     RenderTexture* owners[1] = {buffer};
     RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
     const float none[4] = {0, 0, 0, 0}, unlit[4] = {1, 1, 1, 1};
@@ -402,9 +410,9 @@ RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
     return buffer;
 }
 
-void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material, ShadowedLightList& list,
-                          RenderTexture*& lightBuffer, RenderTexture* cameraTarget, bool hdr,
-                          const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy)
+void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
+                          ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
+                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy)
 {
     GfxDevice& device = GetGfxDevice();
     GlobalShaderState& state = GetGlobalShaderState();
@@ -428,7 +436,8 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     const ForwardLightTextures textures = GetForwardLightTextures();
     const int32_t lightPass = legacy && hdr ? 1 : 0;
     const DeviceStencilState* defaultStencil = device.CreateStencilState(GfxStencilState());
-    RenderSurface* depth = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    RenderSurface* depth =
+        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
 
     // Every light but the main one in order, then the main light: it is drawn last.
     const size_t total = list.entries.size() + (list.main.light != nullptr ? 1u : 0u);
@@ -448,13 +457,14 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         SetDeferredLightKeywords(state.keywords, &light);
         WriteBuiltinMatrix(device, "torvo_WorldToLight", DeferredWorldToLight(light));
         if (light.m_HasCookie)
-            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID, light.m_CookieInfo.dimension);
+            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
+                                        light.m_CookieInfo.dimension);
         else
             state.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
         // A light whose mesh the built-in resources lack is drawn as its rectangle.
-        LightShapeKind shape = ChooseLightShape(light.m_Type, light.m_IntersectsNearPlane,
-                                                      light.m_IntersectsFarPlane, mixed,
-                                                      LightShapeMeshFor(light) != nullptr);
+        LightShapeKind shape =
+            ChooseLightShape(light.m_Type, light.m_IntersectsNearPlane, light.m_IntersectsFarPlane, mixed,
+                             LightShapeMeshFor(light) != nullptr);
         const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
         const float invRangeSquared = light.m_Range > 0.0f ? 1.0f / (light.m_Range * light.m_Range) : 0.0f;
         const float pos[4] = {light.m_Position.x, light.m_Position.y, light.m_Position.z, invRangeSquared};
@@ -508,17 +518,18 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
                            Vector4f(1.0f - shared.m_ShadowStrength, fade.y, fade.z, fade.w));
         if (const Tintwork::ChannelAssignment* applied = material.SetPass(lightPass, state))
         {
-            device.SetStencilState(device.CreateStencilState(LightPassStencil(reference | layerBits, shape.marksVolume)),
-                                   static_cast<int32_t>(reference | (shape.marksVolume ? kDeferredStencilReserved : 0u)));
+            device.SetStencilState(
+                device.CreateStencilState(LightPassStencil(reference | layerBits, shape.marksVolume)),
+                static_cast<int32_t>(reference | (shape.marksVolume ? kDeferredStencilReserved : 0u)));
             // From inside its volume a light's near faces are behind the camera: its far faces are drawn
             // where the surface lies in front of them.
             device.SetRasterState(RasterState(device, shape.insideVolume ? 1 : 2));
             device.SetDepthState(DepthState(device, shape.insideVolume ? 5 : 4)); // greater : less or equal
             DrawLightShape(device, camera, light, shape.asRectangle, applied);
         }
-        if (shadowMap != nullptr)
-            if (RenderTexturePool* pool = GetRenderTexturePool())
-                pool->ReleaseTempBuffer(shadowMap);
+        RenderTexturePool* pool = GetRenderTexturePool();
+        if (shadowMap != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(shadowMap);
         device.SetProjectionMatrix(savedProjection);
         device.SetViewMatrix(savedView);
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));

@@ -109,7 +109,8 @@ struct LightShapeKind
     bool marksVolume = false;
     bool insideVolume = false;
 };
-LightShapeKind ChooseLightShape(LightType type, bool intersectsNear, bool intersectsFar, bool mixed, bool haveMesh);
+LightShapeKind ChooseLightShape(LightType type, bool intersectsNear, bool intersectsFar, bool mixed,
+                                bool haveMesh);
 // The stencil of the volume mark (bit 16 inverted where a face fails the depth test; compared not-equal
 // against the light's layer bits when it has some) and of the light's pass (equal over `readMask`; with a
 // marked volume also bit 16, which the pass clears).
@@ -123,9 +124,9 @@ void LoadLightShapeMeshes();
 // shadow map first. The deferred material blends by "_SrcBlend" and "_DstBlend" with its pass 0; the
 // legacy one (`legacy`) draws with pass 1 in HDR and 0 otherwise, and the light buffer is made for its
 // first light (left null when no light draws). `fade` is the shadow fade of the camera.
-void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material, ShadowedLightList& list,
-                          RenderTexture*& lightBuffer, RenderTexture* cameraTarget, bool hdr,
-                          const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy);
+void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
+                          ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
+                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy);
 // The shadow fade of the camera's shadow distance (_LightShadowData at full strength), with the fade
 // centre written to the device.
 Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera);

@@ -237,17 +237,20 @@ DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinS
 {
     DeferredLoopStart start;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr || GetRenderTexturePool() == nullptr || !IsGfxDevice() || context.m_Camera == nullptr)
+    if (settings == nullptr || GetRenderTexturePool() == nullptr || !IsGfxDevice() ||
+        context.m_Camera == nullptr)
         return start;
     Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(materialID));
-    Material* material = PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(builtinShader), slot, 2, 61);
+    Material* material =
+        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(builtinShader), slot, 2, 61);
     materialID = slot != nullptr ? slot->GetInstanceID() : 0;
     if (material == nullptr)
         return start;
     void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
     auto* loop = new (memory) DeferredRenderLoopRecord(context);
     const BuildSettings* build = GetBuildSettingsPtr();
-    loop->m_DynamicBatching = build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
+    loop->m_DynamicBatching =
+        build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
     loop->m_RenderPathSlot = renderPathSlot;
     loop->m_Objects = opaque;
     AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
@@ -816,8 +819,8 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     ShadowedLightList shadowed;
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = targets[3];
-    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr, loop->m_LayerTable,
-                         fade, false);
+    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
+                         loop->m_LayerTable, fade, false);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

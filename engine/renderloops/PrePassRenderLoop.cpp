@@ -218,8 +218,8 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     ShadowedLightList shadowed;
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = nullptr;
-    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr, loop->m_LayerTable,
-                         fade, true);
+    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
+                         loop->m_LayerTable, fade, true);
     ReleaseShadowedLightList(shadowed);
     if (lightBuffer == nullptr)
     {

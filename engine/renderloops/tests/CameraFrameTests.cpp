@@ -20,32 +20,31 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/Light.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/Flare.h"
 #include "engine/camera/FlareManager.h"
-#include "engine/camera/Projector.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/QualitySettings.h"
-#include "engine/gfx/GraphicsCaps.h"
-#include "engine/core/utilities/Logging.h"
-#include "engine/renderloops/ShadowMaps.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -60,22 +59,23 @@
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
-#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
-#include "engine/text/GUILayer.h"
-#include "engine/text/GUITexture.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace forward_frame;
@@ -136,8 +136,8 @@ void AddSampleBlitCopyShader()
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
         {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON", "DEFERRED",
-         "DEFERRED+TORVO_HDR_ON"},
+         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
+         "DEFERRED", "DEFERRED+TORVO_HDR_ON"},
         {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
@@ -162,22 +162,27 @@ void AddSampleBlitCopyShader()
     // The bundle's pre-pass lighting shader, baked with the data builder's variants.
     const std::vector<uint8_t> prepass = shader_bake::BakeShaderWithDefines(
         "Internal-PrePassLighting", ReadSampleShaderFile("Internal-PrePassLighting.shader"),
-        ReadSampleShaderFile("prepass-lighting.glsl"), ReadSampleShaderFile("prepass-lighting.es2.glsl"), 0x03,
+        ReadSampleShaderFile("prepass-lighting.glsl"), ReadSampleShaderFile("prepass-lighting.es2.glsl"),
+        0x03,
         {"POINT", "SPOT", "DIRECTIONAL", "HDR_LIGHT_PREPASS_ON", "HDR_LIGHT_PREPASS_ON+POINT",
          "HDR_LIGHT_PREPASS_ON+SPOT", "HDR_LIGHT_PREPASS_ON+DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN",
          "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN"},
         {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN"});
-    s_PrepassLightingShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
+    s_PrepassLightingShader =
+        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
     ASSERT_NE(nullptr, s_PrepassLightingShader);
     ASSERT_TRUE(s_PrepassLightingShader->IsSupported());
     // And its deferred shading shader.
     const std::vector<uint8_t> deferred = shader_bake::BakeShaderWithDefines(
         "Internal-DeferredShading", ReadSampleShaderFile("Internal-DeferredShading.shader"),
-        ReadSampleShaderFile("deferred-shading.glsl"), ReadSampleShaderFile("deferred-shading.es2.glsl"), 0x03,
+        ReadSampleShaderFile("deferred-shading.glsl"), ReadSampleShaderFile("deferred-shading.es2.glsl"),
+        0x03,
         {"POINT", "SPOT", "DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN", "TORVO_HDR_ON", "TORVO_HDR_ON+POINT",
-         "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN", "DEFERRED_FINAL"},
+         "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN",
+         "DEFERRED_FINAL"},
         {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN", "TORVO_HDR_ON"});
-    s_DeferredShadingShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, deferred));
+    s_DeferredShadingShader =
+        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, deferred));
     ASSERT_NE(nullptr, s_DeferredShadingShader);
     ASSERT_TRUE(s_DeferredShadingShader->IsSupported());
 }
@@ -194,7 +199,8 @@ void InstallLightShapeMeshes()
         ASSERT_NE(0, id) << name;
         if (Object::IDToPointer(id) != nullptr)
             continue;
-        auto* mesh = static_cast<Mesh*>(Object::CreateByClassId(kBuiltinMeshClassID, id, kMemBaseObject, kRegisterNow));
+        auto* mesh = static_cast<Mesh*>(
+            Object::CreateByClassId(kBuiltinMeshClassID, id, kMemBaseObject, kRegisterNow));
         ASSERT_NE(nullptr, mesh) << name;
         ASSERT_TRUE(BuildBuiltinMesh(name, *mesh)) << name;
     }
@@ -3022,7 +3028,8 @@ void main()
 // quad drawn forward after them; the sun casts the first cube's shadow on the floor
 // through its shadow map and screen-space mask, a warm point light between the clip planes lights the floor
 // inside its sphere, a red spot light the floor inside its pyramid, and a blue point light around the
-// camera (crossing the near plane) the near floor through its sphere's far faces. LDR and HDR each against a stored image, with 0, 1 and 7 workers.
+// camera (crossing the near plane) the near floor through its sphere's far faces. LDR and HDR each against a
+// stored image, with 0, 1 and 7 workers.
 TEST(RenderLoopShareFrame, DeferredScene)
 {
     if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
@@ -3050,10 +3057,12 @@ TEST(RenderLoopShareFrame, DeferredScene)
         return material;
     };
     scene.camera->SetRenderingPath(3);
-    scene.AddMesh("Plane.fbx", *deferredMaterial(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
-    scene.AddMesh("Cube.fbx", *deferredMaterial(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
-    scene.AddMesh("Cube.fbx", *deferredMaterial(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
-                  30.0f);
+    scene.AddMesh("Plane.fbx", *deferredMaterial(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                  0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1),
+                  0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f),
+                  Vector3f(1, 1, 1), 30.0f);
     Material* unlit = MakeGlslShaderMaterial(kForwardColourText, kForwardColourGlsl, scene.objects.objects);
     ASSERT_NE(nullptr, unlit);
     const float blue[4] = {0.2f, 0.4f, 0.9f, 1.0f};
@@ -3061,18 +3070,22 @@ TEST(RenderLoopShareFrame, DeferredScene)
     scene.AddMesh("Cube.fbx", *unlit, Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), -20.0f);
     const uint8_t glass[4] = {255, 255, 0, 128};
     AddQuadRenderer(*MakeQuadMesh(0.6f, 0.6f, glass, scene.objects.objects),
-                    *MakeVertexColorMaterial(true, scene.objects.objects), Vector3f(2.5f, 1.2f, -1.5f), false, 0,
-                    scene.objects.objects);
+                    *MakeVertexColorMaterial(true, scene.objects.objects), Vector3f(2.5f, 1.2f, -1.5f), false,
+                    0, scene.objects.objects);
     Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
-    sun->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
-                                                          AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
     sun->SetShadows(1);
     sun->SetShadowStrength(1.0f);
     scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
-    Light* around = scene.AddLight(kLightPoint, Vector3f(0, 3.5f, -7), ColorRGBAf(0.2f, 0.4f, 1, 1), 1.5f, 7.0f, 1);
+    Light* around =
+        scene.AddLight(kLightPoint, Vector3f(0, 3.5f, -7), ColorRGBAf(0.2f, 0.4f, 1, 1), 1.5f, 7.0f, 1);
     // A red spot light straight down onto the near floor, its cone 30 degrees wide.
-    Light* spot = scene.AddLight(kLightSpot, Vector3f(-1.5f, 2.6f, -2.6f), ColorRGBAf(1, 0, 0.2f, 1), 3.0f, 3.2f, 1);
-    spot->GetGameObject().GetTransform()->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
+    Light* spot =
+        scene.AddLight(kLightSpot, Vector3f(-1.5f, 2.6f, -2.6f), ColorRGBAf(1, 0, 0.2f, 1), 3.0f, 3.2f, 1);
+    spot->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
     spot->SetSpotAngle(30.0f);
 
     for (const bool hdr : {false, true})
@@ -3091,7 +3104,8 @@ TEST(RenderLoopShareFrame, DeferredScene)
         UseWorkers(0);
         const imagediff::Image& image = frame.image;
         // The floor in the cube's shadow against the open floor beside it.
-        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)), 0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)),
+                  0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
             << "hdr " << hdr;
         // The warm light's pool, and the floor outside its sphere without its warmth.
         const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
@@ -3232,7 +3246,8 @@ TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
         const char* hdr;
     };
     const Case cases[] = {
-        {2, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred, "PrePassShadows.png", "PrePassShadowsHDR.png"},
+        {2, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred, "PrePassShadows.png",
+         "PrePassShadowsHDR.png"},
         {3, s_DeferredShadingShader, kBuiltinShaderDeferred, "DeferredBundleShaders.png",
          "DeferredBundleShadersHDR.png"},
     };
@@ -3241,11 +3256,14 @@ TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
         LitScene scene(false);
         DeferredShaderSetting setting(*graphics, c.shader, c.setting);
         scene.camera->SetRenderingPath(c.path);
-        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
-        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
-        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f), Vector3f(1, 1, 1),
-                      30.0f);
-        Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                      0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1),
+                      0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f),
+                      Vector3f(1, 1, 1), 30.0f);
+        Light* sun =
+            scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
         sun->GetGameObject().GetTransform()->SetLocalRotation(
             AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
             AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
@@ -3263,7 +3281,8 @@ TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
             for (int32_t count : {1, 7})
             {
                 UseWorkers(count);
-                EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, " << c.ldr << " hdr " << hdr;
+                EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba)
+                    << count << " workers, " << c.ldr << " hdr " << hdr;
             }
             UseWorkers(0);
             const imagediff::Image& image = frame.image;
@@ -3273,7 +3292,8 @@ TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
             const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
             EXPECT_GT(pool[0] - pool[2], 40) << "the warm light's pool, " << c.ldr << " hdr " << hdr;
             const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
-            EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "outside its sphere, " << c.ldr << " hdr " << hdr;
+            EXPECT_LT(std::abs(outside[0] - outside[2]), 40)
+                << "outside its sphere, " << c.ldr << " hdr " << hdr;
         }
         scene.camera->SetHDR(false);
         sun->SetShadows(0);

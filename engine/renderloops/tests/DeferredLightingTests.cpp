@@ -28,7 +28,8 @@ TEST(DeferredLighting, LightShapes)
         {"spot across the far plane", kLightSpot, false, true, false, true, false, false, false},
         {"point crossing both planes", kLightPoint, true, true, false, true, true, false, false},
         {"point without its mesh", kLightPoint, false, false, false, false, true, false, false},
-        {"spot without its mesh, around the camera", kLightSpot, true, false, false, false, true, false, false},
+        {"spot without its mesh, around the camera", kLightSpot, true, false, false, false, true, false,
+         false},
         {"area light", kLightArea, false, false, false, true, true, false, false},
     };
     for (const Case& c : cases)
