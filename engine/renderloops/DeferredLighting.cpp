@@ -34,7 +34,7 @@ namespace deferred_share
 {
 // The light shapes, by instance ID once found among the built-in resources (a coarse and a fine sphere
 // around the unit sphere, the spot light's pyramid).
-enum LightShapeMesh : int32_t
+enum LightShapeMeshIndex : int32_t
 {
     kLightShapeCoarseSphere = 0,
     kLightShapeFineSphere = 1,
