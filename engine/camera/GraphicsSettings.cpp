@@ -156,6 +156,8 @@ Material* PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& entry, Mater
             slot->SetShader(shader);
         return slot;
     }
-    slot = Material::CreateMaterial(shader, hideFlags);
+    // A hidden, unsaved material (61) belongs to the engine: the stop destroys it with the other built-in
+    // materials, and the next use makes it again.
+    slot = hideFlags == 61 ? CreateBuiltinMaterial(shader) : Material::CreateMaterial(shader, hideFlags);
     return slot;
 }

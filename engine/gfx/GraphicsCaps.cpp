@@ -98,6 +98,8 @@ void UpdateDeferredCapabilities(GraphicsCaps& caps)
     // its light buffer, over the same shader level as the pre-pass.
     caps.hasDeferredShading = caps.shaderLevel >= 30 && caps.hasRenderTextures && caps.hasNativeDepthTexture &&
                               caps.maxRenderTargets >= 4 && ((caps.renderTextureFormatMask >> 2) & 1u) != 0;
+    // In HDR the light buffer is the camera's half-float target, which deferred shading has already.
+    caps.hasDeferredHDR = caps.hasDeferredShading;
     GetGraphicsCapsUpdateCallbacks().Invoke();
 }
 

@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/camera/Light.h"
+#include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/core/math/Vector4.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/shaders/ShaderTags.h"
 
-class ActiveLights;
+struct ActiveLight;
 class Camera;
+class CameraCullingData;
 class Material;
+class ShadowMapJobHeader;
 class RenderTexture;
 struct RenderNode;
 struct DeviceStencilState;
@@ -56,13 +61,75 @@ void ClassifyDeferredObjects(DeferredRenderLoopRecord& loop, dynamic_array<Rende
                              float shadowDistance, bool mainLightMixed);
 // Draws the chunk's objects' passes of the record's light mode (a DeferredRenderLoopScratch).
 void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*);
-// Every light of the camera into `lightBuffer`, the main light last, kept by the stencil to the pixels of
-// opaque objects on the layers the light includes. The deferred material blends by "_SrcBlend" and
-// "_DstBlend" with its pass 0; the legacy one (`legacy`) draws with pass 1 in HDR and 0 otherwise, and the
-// light buffer is made for its first light (left null when no light draws).
+// The opening both loops share: the loop's built-in shader material (`builtinShader` of the graphics
+// settings, at least two passes, kept across frames by instance ID in `materialID`) and the record over
+// the caller's opaque objects, sorted in the G-buffer order and classified, with the layer stencil table;
+// the objects without a sub-shader for `renderPathSlot` are appended to `forward`. Empty (nothing made)
+// without the graphics settings, the pool, the device, the camera or the material.
+struct DeferredLoopStart
+{
+    Material* material = nullptr;
+    DeferredRenderLoopRecord* loop = nullptr;
+    // The forward list's size before the loop's objects were added.
+    size_t forwardBefore = 0;
+};
+DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinShader, int32_t& materialID,
+                                    int32_t renderPathSlot, const dynamic_array<RenderObjectEntry>& opaque,
+                                    dynamic_array<RenderObjectEntry>& forward);
+// Without a target of the loop: every opaque object goes to the forward list instead (those classified
+// forward already are not added twice). Answers how many there are.
+uint32_t HandEverythingForward(const DeferredLoopStart& start, dynamic_array<RenderObjectEntry>& forward);
+
+// The lights a loop draws, each with the shadow-map job started for it (null when it draws no shadows
+// this frame), the main light apart; the receivers' box the jobs read lives here.
+struct ShadowedLightEntry
+{
+    const ActiveLight* light = nullptr;
+    ShadowMapJobHeader* job = nullptr;
+};
+struct ShadowedLightList
+{
+    dynamic_array<ShadowedLightEntry> entries{kMemTempJobAlloc};
+    ShadowedLightEntry main;
+    MinMaxAABB receivers;
+};
+// Starts the shadow-map jobs of the shadowed lights over the loop's receivers' box grown by 0.01 on every
+// side (when the quality level has shadows and the box is not empty).
+void BuildShadowedLightList(ShadowedLightList& list, CameraCullingData& cullingOutput,
+                            const DeferredRenderLoopRecord& loop);
+void ReleaseShadowedLightList(ShadowedLightList& list);
+
+// How a light is drawn: as its screen rectangle (directional lights, lights crossing both clip planes,
+// and lights whose mesh is missing), and whether its volume is marked in the stencil first (spot and
+// point lights clear of both planes, not mixed) or drawn from inside (crossing the near plane only: far
+// faces, depth test greater).
+struct LightShapeKind
+{
+    bool asRectangle = true;
+    bool marksVolume = false;
+    bool insideVolume = false;
+};
+LightShapeKind ChooseLightShape(LightType type, bool intersectsNear, bool intersectsFar, bool mixed,
+                                bool haveMesh);
+// The stencil of the volume mark (bit 16 inverted where a face fails the depth test; compared not-equal
+// against the light's layer bits when it has some) and of the light's pass (equal over `readMask`; with a
+// marked volume also bit 16, which the pass clears).
+GfxStencilState LightVolumeMarkStencil(uint32_t compareBits);
+GfxStencilState LightPassStencil(uint32_t readMask, bool marksVolume);
+// Finds the light shapes' meshes among the built-in resources (those found are kept).
+void LoadLightShapeMeshes();
+
+// Every light of the list into `lightBuffer`, the main light last, kept by the stencil to the pixels of
+// opaque objects on the layers the light includes and inside its volume; a shadowed light draws its
+// shadow map first. The deferred material blends by "_SrcBlend" and "_DstBlend" with its pass 0; the
+// legacy one (`legacy`) draws with pass 1 in HDR and 0 otherwise, and the light buffer is made for its
+// first light (left null when no light draws). `fade` is the shadow fade of the camera.
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
-                          const ActiveLights& lights, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr, const LightLayerStencilTable& layers, bool legacy);
+                          ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
+                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy);
+// The shadow fade of the camera's shadow distance (_LightShadowData at full strength), with the fade
+// centre written to the device.
+Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera);
 RenderTexture* CameraTarget(const Camera& camera);
 // Binds the camera's target (the back buffer when it has none) with the camera's viewport.
 void ActivateCameraTarget(Camera& camera);

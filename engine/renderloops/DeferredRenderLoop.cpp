@@ -33,6 +33,7 @@
 #include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -228,213 +229,57 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
     FlushBatch(batcher);
 }
 
-// ---- lighting (every light drawn as a viewport rectangle) ----
+// ---- the loops' opening ----
 
-// Clears the five light-type keywords, then sets the light's (none without a light).
-void SetDeferredLightKeywords(ShaderKeywordSet& keywords, const ActiveLight* light)
+DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinShader, int32_t& materialID,
+                                    int32_t renderPathSlot, const dynamic_array<RenderObjectEntry>& opaque,
+                                    dynamic_array<RenderObjectEntry>& forward)
 {
-    static const char* const kNames[] = {"SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT",
-                                         "POINT_COOKIE"};
-    for (const char* name : kNames)
-        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
-            keywords.Disable(k);
-    if (light == nullptr)
-        return;
-    const char* name = nullptr;
-    if (light->m_Type == kLightSpot)
-        name = "SPOT";
-    else if (light->m_Type == kLightDirectional)
-        name = light->m_HasCookie ? "DIRECTIONAL_COOKIE" : "DIRECTIONAL";
-    else if (light->m_Type == kLightPoint)
-        name = light->m_HasCookie ? "POINT_COOKIE" : "POINT";
-    if (name != nullptr)
-        if (const int32_t k = ShaderKeywords::GetKeywordIndex(name); k >= 0)
-            keywords.Enable(k);
+    DeferredLoopStart start;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || GetRenderTexturePool() == nullptr || !IsGfxDevice() ||
+        context.m_Camera == nullptr)
+        return start;
+    Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(materialID));
+    Material* material =
+        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(builtinShader), slot, 2, 61);
+    materialID = slot != nullptr ? slot->GetInstanceID() : 0;
+    if (material == nullptr)
+        return start;
+    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
+    auto* loop = new (memory) DeferredRenderLoopRecord(context);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    loop->m_DynamicBatching =
+        build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
+    loop->m_RenderPathSlot = renderPathSlot;
+    loop->m_Objects = opaque;
+    AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
+    SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance =
+        quality != nullptr && !quality->GetLevels().empty() ? quality->GetShadowDistance() : 0.0f;
+    start.forwardBefore = forward.size();
+    ClassifyDeferredObjects(*loop, forward, shadowDistance, false);
+    start.material = material;
+    start.loop = loop;
+    return start;
 }
 
-// The world-to-light matrix the deferred shading pass reads: the point light's own; the directional
-// light's cookie space, centred; the spot light's projection onto its cookie.
-Matrix4x4f DeferredWorldToLight(const ActiveLight& light)
+uint32_t HandEverythingForward(const DeferredLoopStart& start, dynamic_array<RenderObjectEntry>& forward)
 {
-    const SharedLightData& shared = *light.m_Light;
-    Matrix4x4f front(Matrix4x4f::kIdentity);
-    if (light.m_Type == kLightDirectional)
-    {
-        const float s = shared.m_CookieSize > 0.0f ? 1.0f / shared.m_CookieSize : 0.0f;
-        front.SetScale(Vector3f(s, s, 0.0f));
-        front.Get(0, 3) = 0.5f;
-        front.Get(1, 3) = 0.5f;
-    }
-    else if (light.m_Type == kLightSpot)
-    {
-        const float nearPlane = 0.0f, farPlane = light.m_Range;
-        Matrix4x4f perspective;
-        for (float& v : perspective.m_Data)
-            v = 0.0f;
-        perspective.Get(0, 0) = perspective.Get(1, 1) = shared.m_SpotCotangent;
-        perspective.Get(2, 2) =
-            farPlane != nearPlane ? (nearPlane + farPlane) / (nearPlane - farPlane) : 0.0f;
-        perspective.Get(2, 3) =
-            farPlane != nearPlane ? 2.0f * nearPlane * farPlane / (nearPlane - farPlane) : 0.0f;
-        perspective.Get(3, 2) = -1.0f;
-        Matrix4x4f translate(Matrix4x4f::kIdentity);
-        translate.Get(0, 3) = 0.5f;
-        translate.Get(1, 3) = 0.5f;
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
-        front = translate;
-        front.Multiply(perspective);
-        front.Multiply(scale);
-    }
-    else if (light.m_Type != kLightPoint)
-        return front;
-    front.Multiply(shared.m_WorldToLocal);
-    return front;
+    while (forward.size() > start.forwardBefore)
+        forward.pop_back();
+    for (const RenderObjectEntry& object : start.loop->m_Objects)
+        forward.push_back(object);
+    return static_cast<uint32_t>(start.loop->m_Objects.size());
 }
 
-// Adds each light of the camera into the light buffer with pass 0 of the deferred shading material, the
-// main light last. The light shapes' meshes are not among the built-in resources yet, so every light is
-// drawn as its screen rectangle ("_LightAsQuad" 1), which covers every pixel it can reach. The stencil
-// keeps each light to the pixels of opaque deferred objects (mixed lights: of those neither lightmapped
-// nor probe-lit) on the layers its culling mask includes.
-// The legacy pre-pass's light buffer: camera-sized, no depth, the device's HDR light-buffer format in HDR
-// and format 0 otherwise, bound over the camera target's depth and cleared to no light (0 in HDR, 1 for
-// the LDR buffer that lights multiply). Null when the pool gives none.
-RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
+Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera)
 {
-    RenderTexturePool* pool = GetRenderTexturePool();
-    GfxDevice& device = GetGfxDevice();
-    const int32_t format = hdr ? device.GetDefaultHDRRTFormat() : 0;
-    RenderTexture* buffer = pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, format, 0, 0, 0, 1) : nullptr;
-    if (buffer == nullptr)
-        return nullptr;
-    buffer->SetName("Light Buffer");
-    if (!buffer->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(buffer);
-        return nullptr;
-    }
-    RenderSurface* color = buffer->GetColorSurface();
-    RenderSurface* depth =
-        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
-    RenderTexture* owners[1] = {buffer};
-    RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
-    const float none[4] = {0, 0, 0, 0}, unlit[4] = {1, 1, 1, 1};
-    device.Clear(kGfxClearColor, hdr ? none : unlit, 1.0f, 0);
-    return buffer;
-}
-
-void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
-                          const ActiveLights& lights, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr, const LightLayerStencilTable& layers, bool legacy)
-{
-    GfxDevice& device = GetGfxDevice();
-    GlobalShaderState& state = GetGlobalShaderState();
-    const bool wireframe = device.GetWireframe();
-    device.SetWireframe(false);
-    device.SetInvertProjectionMatrix(false);
-    const Matrix4x4f savedWorld = device.GetWorldMatrix(), savedView = device.GetViewMatrix(),
-                     savedProjection = device.GetProjectionMatrix();
-    device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-    if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeLighting, context.m_Nodes);
-
-    static const FastPropertyName kLightPos("_LightPos"), kLightDir("_LightDir"), kLightColor("_LightColor"),
-        kLightAsQuad("_LightAsQuad"), kLightTexture("_LightTexture0"), kLightTextureB("_LightTextureB0"),
-        kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
-    const ForwardLightTextures textures = GetForwardLightTextures();
-    // The light adds into an HDR buffer and multiplies an LDR one; the legacy material has a pass for
-    // each instead.
-    if (!legacy)
-    {
-        material.SetFloat(kSrcBlend, hdr ? 1.0f : 2.0f);
-        material.SetFloat(kDstBlend, hdr ? 1.0f : 0.0f);
-    }
-    const int32_t lightPass = legacy && hdr ? 1 : 0;
-    state.properties.SetTexture(kLightTextureB, textures.attenuation, textures.attenuationDimension);
-
-    RenderSurface* depth =
-        cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
-    const int32_t count = lights.GetTotalCount();
-    // The main light (the first record when there is one) goes last.
-    const int32_t first = lights.m_HasMainLight && count > 0 ? 1 : 0;
-    for (int32_t n = 0; n < count; ++n)
-    {
-        const int32_t index = first + n < count ? first + n : 0;
-        const ActiveLight& light = lights.lights[index];
-        if (light.m_Light == nullptr || light.m_Type == kLightArea)
-            continue;
-        // The legacy light buffer is made for the first light it draws.
-        if (lightBuffer == nullptr && legacy)
-            lightBuffer = CreatePrepassLightBuffer(cameraTarget, hdr);
-        if (lightBuffer == nullptr)
-            break;
-        RenderSurface* color = lightBuffer->GetColorSurface();
-        RenderTexture* owners[1] = {lightBuffer};
-        const SharedLightData& shared = *light.m_Light;
-        SetDeferredLightKeywords(state.keywords, &light);
-        const int32_t worldToLight = FindBuiltinShaderParam(kBuiltinMatrix, "torvo_WorldToLight");
-        if (worldToLight >= 0)
-            device.GetBuiltinParamValues().matrices[worldToLight] = DeferredWorldToLight(light);
-        if (light.m_HasCookie)
-            state.properties.SetTexture(kLightTexture, light.m_CookieInfo.textureID,
-                                        light.m_CookieInfo.dimension);
-        else
-            state.properties.SetTexture(kLightTexture, textures.spotCookie, textures.spotCookieDimension);
-        const Vector3f direction = shared.m_LocalToWorld.GetAxisZ();
-        const float invRangeSquared = light.m_Range > 0.0f ? 1.0f / (light.m_Range * light.m_Range) : 0.0f;
-        const float pos[4] = {light.m_Position.x, light.m_Position.y, light.m_Position.z, invRangeSquared};
-        const float dir[4] = {direction.x, direction.y, direction.z, 0.0f};
-        const float lightColor[4] = {shared.m_FinalColor.r, shared.m_FinalColor.g, shared.m_FinalColor.b,
-                                     shared.m_FinalColor.a};
-        state.properties.SetVector(kLightPos, pos);
-        state.properties.SetVector(kLightDir, dir);
-        state.properties.SetVector(kLightColor, lightColor);
-        state.properties.SetFloat(kLightAsQuad, 1.0f);
-        // Shadows are not drawn by this pass yet: the light is unshadowed.
-        device.SetViewMatrix(context.m_WorldToCamera);
-        if (RenderTexture::GetActive(0) != lightBuffer)
-            RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
-
-        // A mixed light lights only objects neither lightmapped nor probe-lit.
-        const bool mixed = shared.m_BakeMode == 1;
-        const uint32_t reference = mixed ? 192u : 128u;
-        GfxStencilState stencil;
-        stencil.stencilEnable = 1;
-        // The layers the light leaves out are not lit: their bit must be clear where it draws.
-        stencil.readMask =
-            static_cast<uint8_t>(reference | GetLightLayerStencilBits(light.m_CullingMask, layers));
-        stencil.writeMask = 255;
-        stencil.stencilFuncFront = stencil.stencilFuncBack = 3; // equal
-        Matrix4x4f ortho;
-        ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, camera.GetFar());
-        device.SetProjectionMatrix(ortho);
-        device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-        const float fade[4] = {0, 0, 0, 0};
-        state.properties.SetVector(FastPropertyName("torvo_LightmapFade"), fade);
-        if (material.SetPass(lightPass, state) != nullptr)
-        {
-            device.SetStencilState(device.CreateStencilState(stencil), static_cast<int32_t>(reference));
-            const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            DrawViewportRectangle(device, camera,
-                                  light.m_Type == kLightDirectional ? whole : light.m_ScreenRects[0],
-                                  camera.GetNear() * 1.001f);
-            if (light.m_HasTwoRects && light.m_Type != kLightDirectional)
-                DrawViewportRectangle(device, camera, light.m_ScreenRects[1], camera.GetNear() * 1.001f);
-        }
-        device.SetProjectionMatrix(savedProjection);
-        device.SetViewMatrix(savedView);
-        device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-    }
-    SetDeferredLightKeywords(state.keywords, nullptr);
-    device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
-    if (context.m_Holder != nullptr)
-        RunCameraCommandBuffers(*context.m_Holder, kCameraEventAfterLighting, context.m_Nodes);
-    device.SetProjectionMatrix(savedProjection);
-    device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
-    device.SetWireframe(wireframe);
+    float shadowDistance = 0.0f, fadeEnd = 0.0f;
+    const Vector4f center = GetShadowFadeCenterAndType(cullingOutput.shadowCullData, shadowDistance, fadeEnd);
+    WriteBuiltinVector(GetGfxDevice(), "torvo_ShadowFadeCenterAndType", center);
+    return CalculateLightShadowData(camera.GetFar(), 1.0f, shadowDistance, fadeEnd);
 }
 
 // ---- reflections ----
@@ -819,34 +664,19 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
                                           CameraCullingData& cullingOutput)
 {
     DeferredLoopOutputs out;
+    const DeferredLoopStart start =
+        BeginDeferredLoop(context, kBuiltinShaderDeferred, s_DeferredMaterialID, 4, opaque, forward);
+    if (start.loop == nullptr)
+        return out;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     RenderTexturePool* pool = GetRenderTexturePool();
-    if (settings == nullptr || pool == nullptr || !IsGfxDevice() || context.m_Camera == nullptr)
-        return out;
-    Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_DeferredMaterialID));
-    Material* material =
-        PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred), slot, 2, 61);
-    s_DeferredMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
-    if (material == nullptr)
-        return out;
+    Material* material = start.material;
+    DeferredRenderLoopRecord* loop = start.loop;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.m_Camera;
     const bool hdr = camera.IsUsingHDR();
-
-    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
-    auto* loop = new (memory) DeferredRenderLoopRecord(context);
-    const BuildSettings* build = GetBuildSettingsPtr();
-    loop->m_DynamicBatching =
-        build != nullptr && build->enableDynamicBatching && !kDeferredPassStateMultiThreaded;
-    loop->m_Objects = opaque;
-    AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
-    SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance =
-        quality != nullptr && !quality->GetLevels().empty() ? quality->GetShadowDistance() : 0.0f;
-    const size_t forwardBefore = forward.size();
-    ClassifyDeferredObjects(*loop, forward, shadowDistance, false);
-    out.forwardObjects = static_cast<uint32_t>(forward.size() - forwardBefore);
+    out.forwardObjects = static_cast<uint32_t>(forward.size() - start.forwardBefore);
+    const Vector4f fade = PrepareShadowFade(cullingOutput, camera);
 
     // The ambient colour of the render settings for the deferred passes.
     if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
@@ -897,11 +727,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     // Without a target (no camera size known) every opaque object goes forward.
     if (targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr || targets[3] == nullptr)
     {
-        while (forward.size() > forwardBefore)
-            forward.pop_back();
-        for (const RenderObjectEntry& object : loop->m_Objects)
-            forward.push_back(object);
-        out.forwardObjects = static_cast<uint32_t>(loop->m_Objects.size());
+        out.forwardObjects = HandEverythingForward(start, forward);
         loop->Release();
         return out;
     }
@@ -988,10 +814,13 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         device.SetViewMatrix(context.m_WorldToCamera);
     }
 
-    // Every light of the camera into the light buffer.
+    // Every light of the camera into the light buffer, the shadowed ones over the receivers' box grown by
+    // a margin.
+    ShadowedLightList shadowed;
+    BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = targets[3];
-    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, lightBuffer, cameraTarget,
-                         hdr, loop->m_LayerTable, false);
+    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
+                         loop->m_LayerTable, fade, false);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.
@@ -1014,6 +843,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     device.SetViewMatrix(context.m_WorldToCamera);
     device.SetInvertProjectionMatrix(false);
     SetOddNegativeScaleSign(device, false);
+    ReleaseShadowedLightList(shadowed);
     loop->Release();
     return out;
 }

@@ -174,33 +174,16 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
                                              CameraCullingData& cullingOutput)
 {
     PrepassLoopOutputs out;
-    GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr || GetRenderTexturePool() == nullptr || !IsGfxDevice() || context.m_Camera == nullptr)
+    const DeferredLoopStart start =
+        BeginDeferredLoop(context, kBuiltinShaderLegacyDeferred, s_PrepassMaterialID, 3, opaque, forward);
+    if (start.loop == nullptr)
         return out;
-    Material* slot = dynamic_instanceID_cast<Material>(Object::IDToPointer(s_PrepassMaterialID));
-    Material* material = PrepareBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred),
-                                                      slot, 2, 61);
-    s_PrepassMaterialID = slot != nullptr ? slot->GetInstanceID() : 0;
-    if (material == nullptr)
-        return out;
+    Material* material = start.material;
+    DeferredRenderLoopRecord* loop = start.loop;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.m_Camera;
     const bool hdr = camera.IsUsingHDR();
-
-    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopRecord));
-    auto* loop = new (memory) DeferredRenderLoopRecord(context);
-    const BuildSettings* build = GetBuildSettingsPtr();
-    loop->m_DynamicBatching = build != nullptr && build->enableDynamicBatching;
-    loop->m_RenderPathSlot = 3;
-    loop->m_Objects = opaque;
-    // The pre-pass order is the G-buffer's, the object index last.
-    SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
-    AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance =
-        quality != nullptr && !quality->GetLevels().empty() ? quality->GetShadowDistance() : 0.0f;
-    const size_t forwardBefore = forward.size();
-    ClassifyDeferredObjects(*loop, forward, shadowDistance, false);
+    const Vector4f fade = PrepareShadowFade(cullingOutput, camera);
 
     if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
         renderSettings->SetAmbientShaderGlobals(device);
@@ -213,18 +196,14 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     // Without the normals target every opaque object goes forward.
     if (normals == nullptr)
     {
-        while (forward.size() > forwardBefore)
-            forward.pop_back();
-        for (const RenderObjectEntry& object : loop->m_Objects)
-            forward.push_back(object);
-        out.forwardObjects = static_cast<uint32_t>(loop->m_Objects.size());
+        out.forwardObjects = HandEverythingForward(start, forward);
         loop->Release();
         ActivateCameraTarget(camera);
         return out;
     }
     out.ran = true;
     out.depthTarget = normals;
-    out.forwardObjects = static_cast<uint32_t>(forward.size() - forwardBefore);
+    out.forwardObjects = static_cast<uint32_t>(forward.size() - start.forwardBefore);
     for (const RenderObjectEntry& object : loop->m_Objects)
         if (LoopSubShaderIndex(object, 3) >= 0)
             ++out.prepassObjects;
@@ -235,9 +214,13 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     normals->SetAsSheetTexture(kNormals, state.properties);
     normals->SetAsSheetTexture(kLastNormals, state.properties);
 
+    // The shadowed lights' maps over the receivers' box grown by a margin.
+    ShadowedLightList shadowed;
+    BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = nullptr;
-    RenderDeferredLights(context, camera, *material, cullingOutput.activeLights, lightBuffer, cameraTarget, hdr,
-                         loop->m_LayerTable, true);
+    RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
+                         loop->m_LayerTable, fade, true);
+    ReleaseShadowedLightList(shadowed);
     if (lightBuffer == nullptr)
     {
         // RenderDeferredLights ran the lighting events without a light: the fake buffer follows them.

@@ -19,15 +19,22 @@ SubShader {
   }
   Pass {
     Tags { "LightMode"="PrepassBase" }
-    Program "vp" { SubProgram "gles " { GpuProgramIndex 30 } SubProgram "gles3 " { GpuProgramIndex 28 } }
-    Program "fp" { SubProgram "gles " { GpuProgramIndex 31 } SubProgram "gles3 " { GpuProgramIndex 29 } }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 28 } SubProgram "gles " { GpuProgramIndex 30 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 29 } SubProgram "gles " { GpuProgramIndex 31 } }
   }
   Pass {
     Tags { "LightMode"="PrepassFinal" }
-    Program "vp" { SubProgram "gles " { GpuProgramIndex 34 } SubProgram "gles3 " { GpuProgramIndex 32 }
-      SubProgram "gles3 " { GpuProgramIndex 36 } }
-    Program "fp" { SubProgram "gles " { GpuProgramIndex 35 } SubProgram "gles3 " { GpuProgramIndex 33 }
-      SubProgram "gles3 " { GpuProgramIndex 37 } }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 32 } SubProgram "gles3 " { GpuProgramIndex 36 }
+      SubProgram "gles " { GpuProgramIndex 34 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 33 } SubProgram "gles3 " { GpuProgramIndex 37 }
+      SubProgram "gles " { GpuProgramIndex 35 } }
+  }
+  Pass {
+    Tags { "LightMode"="Deferred" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 40 } SubProgram "gles3 " { GpuProgramIndex 44 }
+      SubProgram "gles " { GpuProgramIndex 42 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 41 } SubProgram "gles3 " { GpuProgramIndex 45 }
+      SubProgram "gles " { GpuProgramIndex 43 } }
   }
   Pass {
     Tags { "LightMode"="ShadowCaster" }

@@ -14,7 +14,9 @@
 // distance stored towards the fragment is shorter than the fragment's own. The light pre-pass's base pass
 // (PREPASSBASE) writes the normal and a specular power of 0 (diffuse only); its final pass (PREPASSFINAL)
 // is the colour times the ambient harmonics plus the light buffer's light at the pixel, which the LDR
-// buffer holds as 2^-light and the HDR one (HDR_LIGHT_PREPASS_ON) as it is.
+// buffer holds as 2^-light and the HDR one (HDR_LIGHT_PREPASS_ON) as it is. The deferred pass (DEFERRED)
+// writes the G-buffer: albedo, no specular, the normal, and the light buffer's start, the colour times the
+// ambient harmonics, as 2^-light in LDR and as it is in HDR (TORVO_HDR_ON).
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 in vec4 _glesVertex;
@@ -96,8 +98,8 @@ void main()
     vec4 diffuse = ndotl / (1.0 + lengthSq * torvo_4LightAtten0);
     v_vertexLight = max(sh, vec3(0.0)) + torvo_LightColor0.rgb * diffuse.x + torvo_LightColor1.rgb * diffuse.y +
                     torvo_LightColor2.rgb * diffuse.z + torvo_LightColor3.rgb * diffuse.w;
-#ifdef PREPASSFINAL
-    // The pre-pass's lights are all in its light buffer.
+#if defined(PREPASSFINAL) || defined(DEFERRED)
+    // The pre-pass's and the deferred path's lights are all in their light buffers.
     v_vertexLight = max(sh, vec3(0.0));
 #endif
 #endif
@@ -125,6 +127,27 @@ void main()
     vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));
 #endif
     fragColor = vec4(_Color.rgb * (v_vertexLight + light), _Color.a);
+}
+#elif defined(DEFERRED)
+precision highp float;
+in vec3 v_normal;
+in vec3 v_vertexLight;
+uniform vec4 _Color;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 specular;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    albedo = vec4(_Color.rgb, 1.0);
+    specular = vec4(0.0);
+    normal = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
+    vec3 ambient = _Color.rgb * v_vertexLight;
+#ifdef TORVO_HDR_ON
+    light = vec4(ambient, 1.0);
+#else
+    light = vec4(exp2(-ambient), 1.0);
+#endif
 }
 #elif defined(SHADOWCASTER)
 precision highp float;

@@ -795,11 +795,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
     // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
-    // light pre-pass's base and final passes (the final one's HDR light-buffer variant).
+    // light pre-pass's base and final passes (the final one's HDR light-buffer variant); the deferred
+    // G-buffer pass (records 40 to 47, the second half for an HDR light buffer).
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
      "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
-     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
-     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON"},
+     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -827,17 +828,28 @@ const BakedShaderSource kNamedShaderSources[] = {
     // The light pre-pass's lighting material the graphics settings name (position and normal, the normal
     // carrying the viewport corner's camera-space ray): pass 0 multiplies 2^-light into the LDR light
     // buffer, pass 1 (HDR_LIGHT_PREPASS_ON, records 16 to 31) adds the light into the HDR one, each per
-    // light type (POINT, SPOT, DIRECTIONAL).
+    // light type (POINT, SPOT, DIRECTIONAL); a shadowed directional light reads its screen-space mask
+    // (SHADOWS_SCREEN, records 32 to 35 and, in HDR, 36 to 39).
     {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
      "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
-     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL",
-     "POINT SPOT DIRECTIONAL"},
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN",
+     "POINT SPOT DIRECTIONAL SHADOWS_SCREEN"},
     // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
     // vertex colour times the falloff or flare texture's alpha, added.
     {"Internal-Halo", "Internal-Halo.shader", "halo", 0x0D},
     {"Internal-Flare", "Internal-Flare.shader", "flare", 0x0D},
     // A blob shadow for projectors: the projected cookie darkens what lies under it (position).
     {"Projector-Blob", "Projector-Blob.shader", "projector-blob", 0x01},
+    // The deferred lights' volume marks: positions only, no colour (the loop sets the stencil).
+    {"Internal-StencilWrite", "Internal-StencilWrite.shader", "unlit-color", 0x01},
+    // The deferred shading material the graphics settings name (position and normal, the normal carrying
+    // the viewport corner's camera-space ray): pass 0 adds a light from the G-buffer into the light buffer
+    // per light type, its shadow mask and the buffer's kind (TORVO_HDR_ON, records 20 to 39); pass 1
+    // (DEFERRED_FINAL, records 40 to 43) turns the LDR buffer into the image.
+    {"Internal-DeferredShading", "Internal-DeferredShading.shader", "deferred-shading", 0x03,
+     "POINT SPOT DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN TORVO_HDR_ON TORVO_HDR_ON+POINT TORVO_HDR_ON+SPOT "
+     "TORVO_HDR_ON+DIRECTIONAL TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN DEFERRED_FINAL",
+     "POINT SPOT DIRECTIONAL SHADOWS_SCREEN TORVO_HDR_ON"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1963,7 +1975,8 @@ int main(int argc, char** argv)
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
     }
 
-    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader;
+    // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader,
+    // deferred shading by its shading shader;
     // halos and lens flares drawn by theirs.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
@@ -1972,6 +1985,9 @@ int main(int argc, char** argv)
                 PPtr<Object>(shaderAssets[i].object);
         else if (std::strcmp(kNamedShaderSources[i].name, "Internal-PrePassLighting") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-DeferredShading") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref =
                 PPtr<Object>(shaderAssets[i].object);
         else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Halo") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader.ref =

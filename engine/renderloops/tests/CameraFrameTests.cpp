@@ -20,38 +20,38 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
-#include "engine/camera/Light.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/Flare.h"
 #include "engine/camera/FlareManager.h"
-#include "engine/camera/Projector.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/Light.h"
+#include "engine/camera/Projector.h"
 #include "engine/camera/QualitySettings.h"
-#include "engine/gfx/GraphicsCaps.h"
-#include "engine/core/utilities/Logging.h"
-#include "engine/renderloops/ShadowMaps.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/MathUtility.h"
 #include "engine/core/math/SphericalHarmonicsL2.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Blit.h"
 #include "engine/renderloops/ImageFilters.h"
@@ -59,22 +59,23 @@
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/ShadowMaps.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
-#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
+#include "engine/text/GUILayer.h"
+#include "engine/text/GUITexture.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
-#include "engine/text/GUILayer.h"
-#include "engine/text/GUITexture.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace forward_frame;
@@ -90,6 +91,9 @@ Shader* s_InvertShader = nullptr;
 Shader* s_GUITextureShader = nullptr;
 Shader* s_LitShader = nullptr;
 Shader* s_CollectorShader = nullptr;
+Shader* s_StencilWriteShader = nullptr;
+Shader* s_PrepassLightingShader = nullptr;
+Shader* s_DeferredShadingShader = nullptr;
 
 std::string ReadSampleShaderFile(const char* name)
 {
@@ -132,8 +136,9 @@ void AddSampleBlitCopyShader()
         "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
         ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
         {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON"},
-        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON"});
+         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
+         "DEFERRED", "DEFERRED+TORVO_HDR_ON"},
+        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON"});
     s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
     ASSERT_NE(nullptr, s_LitShader);
     ASSERT_TRUE(s_LitShader->IsSupported());
@@ -146,6 +151,59 @@ void AddSampleBlitCopyShader()
         {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT"}, {"SHADOWS_SPLIT_SPHERES"});
     s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
     ASSERT_NE(nullptr, s_CollectorShader);
+    // The deferred lights' volume marks, found by name.
+    const std::vector<uint8_t> stencil = shader_bake::BakeShader(
+        "Internal-StencilWrite", ReadSampleShaderFile("Internal-StencilWrite.shader"),
+        ReadSampleShaderFile("unlit-color.glsl"), ReadSampleShaderFile("unlit-color.es2.glsl"), 0x01);
+    s_StencilWriteShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, stencil));
+    ASSERT_NE(nullptr, s_StencilWriteShader);
+    ASSERT_TRUE(s_StencilWriteShader->IsSupported());
+    mapper->AddShader(PPtr<Shader>(s_StencilWriteShader), "Hidden/Internal-StencilWrite");
+    // The bundle's pre-pass lighting shader, baked with the data builder's variants.
+    const std::vector<uint8_t> prepass = shader_bake::BakeShaderWithDefines(
+        "Internal-PrePassLighting", ReadSampleShaderFile("Internal-PrePassLighting.shader"),
+        ReadSampleShaderFile("prepass-lighting.glsl"), ReadSampleShaderFile("prepass-lighting.es2.glsl"),
+        0x03,
+        {"POINT", "SPOT", "DIRECTIONAL", "HDR_LIGHT_PREPASS_ON", "HDR_LIGHT_PREPASS_ON+POINT",
+         "HDR_LIGHT_PREPASS_ON+SPOT", "HDR_LIGHT_PREPASS_ON+DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN",
+         "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN"},
+        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN"});
+    s_PrepassLightingShader =
+        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
+    ASSERT_NE(nullptr, s_PrepassLightingShader);
+    ASSERT_TRUE(s_PrepassLightingShader->IsSupported());
+    // And its deferred shading shader.
+    const std::vector<uint8_t> deferred = shader_bake::BakeShaderWithDefines(
+        "Internal-DeferredShading", ReadSampleShaderFile("Internal-DeferredShading.shader"),
+        ReadSampleShaderFile("deferred-shading.glsl"), ReadSampleShaderFile("deferred-shading.es2.glsl"),
+        0x03,
+        {"POINT", "SPOT", "DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN", "TORVO_HDR_ON", "TORVO_HDR_ON+POINT",
+         "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN",
+         "DEFERRED_FINAL"},
+        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN", "TORVO_HDR_ON"});
+    s_DeferredShadingShader =
+        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, deferred));
+    ASSERT_NE(nullptr, s_DeferredShadingShader);
+    ASSERT_TRUE(s_DeferredShadingShader->IsSupported());
+}
+
+// The player's default resource file holds the light shapes' meshes, which the deferred loops look up by
+// name: the same shapes, made under the instance IDs the resource table gave them (the table's shut-down
+// destroys them with the rest).
+void InstallLightShapeMeshes()
+{
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+    {
+        const int32_t id = builtins.GetResourceInstanceID(kBuiltinMeshClassID, name);
+        ASSERT_NE(0, id) << name;
+        if (Object::IDToPointer(id) != nullptr)
+            continue;
+        auto* mesh = static_cast<Mesh*>(
+            Object::CreateByClassId(kBuiltinMeshClassID, id, kMemBaseObject, kRegisterNow));
+        ASSERT_NE(nullptr, mesh) << name;
+        ASSERT_TRUE(BuildBuiltinMesh(name, *mesh)) << name;
+    }
 }
 
 class PlayerEnvironment : public ::testing::Environment
@@ -156,6 +214,7 @@ public:
         ASSERT_TRUE(StartPlayerOnGLES(s_DataFolder));
         ResolveStaticVertexFormats();
         AddSampleBlitCopyShader();
+        InstallLightShapeMeshes();
     }
     void TearDown() override
     {
@@ -163,6 +222,9 @@ public:
         DestroyObject(s_GUITextureShader);
         DestroyObject(s_LitShader);
         DestroyObject(s_CollectorShader);
+        DestroyObject(s_StencilWriteShader);
+        DestroyObject(s_PrepassLightingShader);
+        DestroyObject(s_DeferredShadingShader);
         DestroyObject(s_BlitCopyShader);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
@@ -2709,9 +2771,10 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }
-    // A point light in front of the deferred quad is drawn over its screen rectangle alone: it lights
-    // the quad by its falloff inside the rectangle, and the pixels outside it keep the light buffer as the
-    // G-buffer left it.
+    // A point light in front of the deferred quad is drawn as its sphere, over the pixels whose surface
+    // lies inside the sphere alone (the stencil marks them first): it lights the quad by its falloff
+    // there, and the pixels outside keep the light buffer as the G-buffer left it, those inside its
+    // screen rectangle too.
     {
         Material* pointShading = MakeGlslShaderMaterialOfSources(
             kDeferredShadingText, {kDeferredPointLightGlsl, kDeferredShadingGlsl}, scene.objects);
@@ -2742,6 +2805,11 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         const uint8_t* corner = &image.rgba[((size_t)42 * 64 + 8) * 4];
         EXPECT_NEAR(128, corner[0], 2);
         EXPECT_NEAR(77, corner[1], 2);
+        // (-1.7, 0.8) on the quad is in the rectangle but 1.24 from the light: outside its sphere, the
+        // start (a rectangle would have multiplied it by the falloff's 0).
+        const uint8_t* beside = &image.rgba[((size_t)27 * 64 + 22) * 4];
+        EXPECT_NEAR(128, beside[0], 2);
+        EXPECT_NEAR(77, beside[1], 2);
         DestroyObject(lamp);
         scene.objects.erase(scene.objects.begin());
     }
@@ -2798,6 +2866,274 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         const uint8_t* right = &image.rgba[((size_t)32 * 64 + 48) * 4];
         EXPECT_GT(right[1], 200);
     }
+}
+
+namespace
+{
+// A deferred surface that casts shadows: albedo, the world position (a tenth of it around 0.5), the
+// normal from the surface's slope (towards the camera) and the light buffer's start, a fifth of its colour
+// as ambient, which the LDR buffer holds as 2^-light ("_DeferredHDR" 0) and the HDR one as it is.
+const char* const kDeferredLitSurfaceText = R"(Shader "Test/Deferred Lit Surface" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Tags { "LightMode"="Deferred" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="ShadowCaster" }
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 2 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 3 } } } }
+})";
+
+const char* const kDeferredLitSurfaceGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform mat4 torvo_ObjectToWorld;
+out vec3 world;
+void main()
+{
+    world = (torvo_ObjectToWorld * _glesVertex).xyz;
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceCameraPos;
+uniform float _DeferredHDR;
+in vec3 world;
+layout(location = 0) out vec4 albedo;
+layout(location = 1) out vec4 position;
+layout(location = 2) out vec4 normal;
+layout(location = 3) out vec4 light;
+void main()
+{
+    vec3 n = normalize(cross(dFdx(world), dFdy(world)));
+    if (dot(n, _WorldSpaceCameraPos.xyz - world) < 0.0)
+        n = -n;
+    albedo = _Color;
+    position = vec4(world * 0.1 + 0.5, 1.0);
+    normal = vec4(n * 0.5 + 0.5, 1.0);
+    vec3 ambient = _Color.rgb * 0.2;
+    light = _DeferredHDR > 0.5 ? vec4(ambient, 1.0) : vec4(exp2(-ambient), 1.0);
+}
+#endif
+)";
+
+// A forward-only surface in its own colour.
+const char* const kForwardColourText = R"(Shader "Test/Forward Colour" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass {
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kForwardColourGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+// The caster: depth pushed away from the light by its bias.
+const char* const kDeferredCasterGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightShadowBias;
+void main()
+{
+    vec4 clip = glstate_matrix_mvp * _glesVertex;
+    clip.z += clamp(torvo_LightShadowBias.x / clip.w, 0.0, 1.0);
+    gl_Position = clip;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+#endif
+)";
+
+// The lights of the scene below over that G-buffer: the sun (its one light drawn as a rectangle) by its
+// direction, dimmed by its screen-space shadow mask; the point lights by their falloff and direction. Pass
+// 1 decodes the LDR buffer into the camera's target.
+const char* const kDeferredSceneLightGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraGBufferTexture0;
+uniform highp sampler2D _CameraGBufferTexture1;
+uniform highp sampler2D _CameraGBufferTexture2;
+uniform highp sampler2D _ShadowMapTexture;
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform float _LightAsQuad;
+uniform float _DeferredHDR;
+out vec4 fragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, p, 0).rgb;
+    vec3 world = (texelFetch(_CameraGBufferTexture1, p, 0).xyz - 0.5) * 10.0;
+    vec3 n = normalize(texelFetch(_CameraGBufferTexture2, p, 0).xyz * 2.0 - 1.0);
+    vec3 light;
+    if (_LightAsQuad > 0.5)
+        light = _LightColor.rgb * max(0.0, dot(n, -_LightDir.xyz)) * texelFetch(_ShadowMapTexture, p, 0).r;
+    else
+    {
+        vec3 d = _LightPos.xyz - world;
+        float attenuation = clamp(1.0 - dot(d, d) * _LightPos.w, 0.0, 1.0);
+        light = _LightColor.rgb * attenuation * max(0.0, dot(n, normalize(d)));
+    }
+    vec3 c = albedo * light;
+    fragColor = _DeferredHDR > 0.5 ? vec4(c, 1.0) : vec4(exp2(-c), 1.0);
+}
+#endif
+)";
+
+const char* const kDeferredSceneFinalGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _LightBuffer;
+out vec4 fragColor;
+void main()
+{
+    vec3 encoded = texelFetch(_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb;
+    fragColor = vec4(-log2(max(encoded, vec3(1.0 / 1024.0))), 1.0);
+}
+#endif
+)";
+} // namespace
+
+// The deferred scene: a floor and two cubes drawn deferred, a cube of a forward-only shader and a blended
+// quad drawn forward after them; the sun casts the first cube's shadow on the floor
+// through its shadow map and screen-space mask, a warm point light between the clip planes lights the floor
+// inside its sphere, a red spot light the floor inside its pyramid, and a blue point light around the
+// camera (crossing the near plane) the near floor through its sphere's far faces. LDR and HDR each against a
+// stored image, with 0, 1 and 7 workers.
+TEST(RenderLoopShareFrame, DeferredScene)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredHDR) << "the light buffer is the camera's half-float target";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    CascadedShadowScope collector;
+
+    LitScene scene(false);
+    Material* shading = MakeGlslShaderMaterialOfSources(
+        kDeferredShadingText, {kDeferredSceneLightGlsl, kDeferredSceneFinalGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, shading);
+    DeferredShaderSetting setting(*graphics, shading->GetShader());
+    const auto deferredMaterial = [&](float r, float g, float b)
+    {
+        Material* material = MakeGlslShaderMaterialOfSources(
+            kDeferredLitSurfaceText, {kDeferredLitSurfaceGlsl, kDeferredCasterGlsl}, scene.objects.objects);
+        EXPECT_NE(nullptr, material);
+        const float color[4] = {r, g, b, 1};
+        material->SetColor(FastPropertyName("_Color"), color);
+        return material;
+    };
+    scene.camera->SetRenderingPath(3);
+    scene.AddMesh("Plane.fbx", *deferredMaterial(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                  0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1),
+                  0.0f);
+    scene.AddMesh("Cube.fbx", *deferredMaterial(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f),
+                  Vector3f(1, 1, 1), 30.0f);
+    Material* unlit = MakeGlslShaderMaterial(kForwardColourText, kForwardColourGlsl, scene.objects.objects);
+    ASSERT_NE(nullptr, unlit);
+    const float blue[4] = {0.2f, 0.4f, 0.9f, 1.0f};
+    unlit->SetColor(FastPropertyName("_Color"), blue);
+    scene.AddMesh("Cube.fbx", *unlit, Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), -20.0f);
+    const uint8_t glass[4] = {255, 255, 0, 128};
+    AddQuadRenderer(*MakeQuadMesh(0.6f, 0.6f, glass, scene.objects.objects),
+                    *MakeVertexColorMaterial(true, scene.objects.objects), Vector3f(2.5f, 1.2f, -1.5f), false,
+                    0, scene.objects.objects);
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+    sun->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+    scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
+    Light* around =
+        scene.AddLight(kLightPoint, Vector3f(0, 3.5f, -7), ColorRGBAf(0.2f, 0.4f, 1, 1), 1.5f, 7.0f, 1);
+    // A red spot light straight down onto the near floor, its cone 30 degrees wide.
+    Light* spot =
+        scene.AddLight(kLightSpot, Vector3f(-1.5f, 2.6f, -2.6f), ColorRGBAf(1, 0, 0.2f, 1), 3.0f, 3.2f, 1);
+    spot->GetGameObject().GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(1, 0, 0), 90.0f * kDeg2Rad));
+    spot->SetSpotAngle(30.0f);
+
+    for (const bool hdr : {false, true})
+    {
+        scene.camera->SetHDR(hdr);
+        GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), hdr ? 1.0f : 0.0f);
+        UseWorkers(0);
+        const LitScene::Frame frame = scene.Render();
+        ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
+        Compare(frame.image, hdr ? "DeferredSceneHDR.png" : "DeferredScene.png", 8, 0.5);
+        for (int32_t count : {1, 7})
+        {
+            UseWorkers(count);
+            EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba) << count << " workers, hdr " << hdr;
+        }
+        UseWorkers(0);
+        const imagediff::Image& image = frame.image;
+        // The floor in the cube's shadow against the open floor beside it.
+        EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)),
+                  0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+            << "hdr " << hdr;
+        // The warm light's pool, and the floor outside its sphere without its warmth.
+        const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
+        EXPECT_GT(pool[0] - pool[2], 40) << "hdr " << hdr;
+        const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
+        EXPECT_LT(std::abs(outside[0] - outside[2]), 40) << "hdr " << hdr;
+        // The near floor takes the blue light around the camera.
+        const uint8_t* near = scene.PixelAt(image, Vector3f(0.0f, 0, -3.2f));
+        EXPECT_GT(near[2] - near[0], 25) << "hdr " << hdr;
+        // The spot light's pyramid: red on the floor under it, none beside it although that floor lies
+        // within its range.
+        const uint8_t* underSpot = scene.PixelAt(image, Vector3f(-1.5f, 0, -2.6f));
+        EXPECT_GT(underSpot[0] - underSpot[1], 60) << "hdr " << hdr;
+        const uint8_t* besideSpot = scene.PixelAt(image, Vector3f(-1.5f, 0, -1.3f));
+        EXPECT_LT(besideSpot[0] - besideSpot[1], 20) << "hdr " << hdr;
+        // The forward cube's top (its own blue) and the blended quad over the floor.
+        const uint8_t* forward = scene.PixelAt(image, Vector3f(-2.5f, 1.0f, 0.6f));
+        EXPECT_GT(forward[2], forward[0] + 25) << "hdr " << hdr;
+        const uint8_t* glassPixel = scene.PixelAt(image, Vector3f(2.5f, 1.2f, -1.5f));
+        EXPECT_GT(glassPixel[1], glassPixel[2] + 60) << "hdr " << hdr;
+    }
+    // Without the light around the camera the near floor loses its blue.
+    around->SetEnabled(false);
+    scene.camera->SetHDR(false);
+    GetGlobalShaderState().properties.SetFloat(FastPropertyName("_DeferredHDR"), 0.0f);
+    const LitScene::Frame dark = scene.Render();
+    const uint8_t* near = scene.PixelAt(dark.image, Vector3f(0.0f, 0, -3.2f));
+    EXPECT_LT(std::abs(near[2] - near[0]), 15);
 }
 
 namespace
@@ -2884,6 +3220,89 @@ void main()
 #endif
 )";
 } // namespace
+
+// Both deferred paths with the bundle's shaders (the lit shader's pre-pass and deferred passes, the
+// pre-pass lighting and deferred shading shaders): the sun's shadow through its map and screen-space mask,
+// and a warm point light between the clip planes drawn as its sphere, whose vertices give the rays to the
+// surfaces it lights. LDR and HDR each against a stored image, with 0, 1 and 7 workers; without its
+// shadows the floor behind the cube is lit.
+TEST(RenderLoopShareFrame, DeferredPathsWithTheBundleShaders)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    ASSERT_TRUE(GetGraphicsCaps().hasLightPrepass);
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading);
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    CascadedShadowScope collector;
+    struct Case
+    {
+        int32_t path;
+        Shader* shader;
+        int32_t setting;
+        const char* ldr;
+        const char* hdr;
+    };
+    const Case cases[] = {
+        {2, s_PrepassLightingShader, kBuiltinShaderLegacyDeferred, "PrePassShadows.png",
+         "PrePassShadowsHDR.png"},
+        {3, s_DeferredShadingShader, kBuiltinShaderDeferred, "DeferredBundleShaders.png",
+         "DeferredBundleShadersHDR.png"},
+    };
+    for (const Case& c : cases)
+    {
+        LitScene scene(false);
+        DeferredShaderSetting setting(*graphics, c.shader, c.setting);
+        scene.camera->SetRenderingPath(c.path);
+        scene.AddMesh("Plane.fbx", *scene.MakeLit(0.8f, 0.8f, 0.8f), Vector3f(0, 0, 0), Vector3f(1, 1, 1),
+                      0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.9f, 0.3f, 0.2f), Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1),
+                      0.0f);
+        scene.AddMesh("Cube.fbx", *scene.MakeLit(0.2f, 0.9f, 0.3f), Vector3f(2.2f, 0.5f, 2.5f),
+                      Vector3f(1, 1, 1), 30.0f);
+        Light* sun =
+            scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+        sun->GetGameObject().GetTransform()->SetLocalRotation(
+            AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * kDeg2Rad) *
+            AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad));
+        sun->SetShadows(1);
+        sun->SetShadowStrength(1.0f);
+        scene.AddLight(kLightPoint, Vector3f(-2.0f, 0.4f, 2.5f), ColorRGBAf(1, 0.5f, 0.1f, 1), 3.0f, 1.8f, 1);
+        for (const bool hdr : {false, true})
+        {
+            scene.camera->SetHDR(hdr);
+            UseWorkers(0);
+            const LitScene::Frame frame = scene.Render();
+            ASSERT_EQ(hdr, scene.camera->IsUsingHDR());
+            ASSERT_EQ(c.path, scene.camera->CalculateRenderingPath());
+            Compare(frame.image, hdr ? c.hdr : c.ldr, 8, 0.5);
+            for (int32_t count : {1, 7})
+            {
+                UseWorkers(count);
+                EXPECT_EQ(frame.image.rgba, scene.Render().image.rgba)
+                    << count << " workers, " << c.ldr << " hdr " << hdr;
+            }
+            UseWorkers(0);
+            const imagediff::Image& image = frame.image;
+            EXPECT_LT(scene.LuminanceAt(image, Vector3f(1.0f, 0, 0)),
+                      0.6f * scene.LuminanceAt(image, Vector3f(1.0f, 0, -1.8f)))
+                << "the cube's shadow, " << c.ldr << " hdr " << hdr;
+            const uint8_t* pool = scene.PixelAt(image, Vector3f(-2.0f, 0, 2.5f));
+            EXPECT_GT(pool[0] - pool[2], 40) << "the warm light's pool, " << c.ldr << " hdr " << hdr;
+            const uint8_t* outside = scene.PixelAt(image, Vector3f(-2.0f, 0, -1.0f));
+            EXPECT_LT(std::abs(outside[0] - outside[2]), 40)
+                << "outside its sphere, " << c.ldr << " hdr " << hdr;
+        }
+        scene.camera->SetHDR(false);
+        sun->SetShadows(0);
+        const LitScene::Frame open = scene.Render();
+        EXPECT_GT(scene.LuminanceAt(open.image, Vector3f(1.0f, 0, 0)),
+                  0.9f * scene.LuminanceAt(open.image, Vector3f(1.0f, 0, -1.8f)))
+            << c.ldr;
+    }
+}
 
 // The deferred scene on rendering path 2: the pre-pass quad writes its normals, the lights go into the
 // light buffer from them, and its final pass reads that buffer; the quad without pre-pass passes draws

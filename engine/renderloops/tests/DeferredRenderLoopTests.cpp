@@ -11,7 +11,7 @@
 
 namespace
 {
-struct Object
+struct SortedObject
 {
     uint32_t sortingKey = 0;
     int16_t queue = 2000;
@@ -23,13 +23,13 @@ struct Object
 };
 
 // The objects' order after the sort, as the indices they had in `objects`.
-std::vector<int32_t> SortedOrder(const std::vector<Object>& objects, const std::vector<int32_t>& input)
+std::vector<int32_t> SortedOrder(const std::vector<SortedObject>& objects, const std::vector<int32_t>& input)
 {
     RenderNodeQueue nodes;
     dynamic_array<RenderObjectEntry> entries{kMemTempAlloc};
     for (int32_t i : input)
     {
-        const Object& o = objects[(size_t)i];
+        const SortedObject& o = objects[(size_t)i];
         RenderNode node;
         node.rendererData.m_SortingKey = o.sortingKey;
         node.rendererData.m_LightmapIndex = o.lightmap;
@@ -61,80 +61,80 @@ TEST(DeferredRenderLoop, TheGBufferOrderTakesItsKeysInTurn)
     struct Case
     {
         const char* what;
-        Object first, second; // `first` must come first whatever the input order
+        SortedObject first, second; // `first` must come first whatever the input order
     };
-    Object base;
+    SortedObject base;
     auto with = [&](auto change)
     {
-        Object o = base;
+        SortedObject o = base;
         change(o);
         return o;
     };
     const Case cases[] = {
         {"sorting key",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.sortingKey = 1;
                  o.queue = 3000;
              }),
-         with([](Object& o) { o.sortingKey = 2; })},
+         with([](SortedObject& o) { o.sortingKey = 2; })},
         {"queue",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.queue = 1000;
                  o.material = 9;
              }),
-         with([](Object& o) { o.queue = 2000; })},
+         with([](SortedObject& o) { o.queue = 2000; })},
         {"lightmap",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.lightmap = 3;
                  o.material = 9;
              }),
-         with([](Object& o) { o.lightmap = 4; })},
+         with([](SortedObject& o) { o.lightmap = 4; })},
         {"static batch, larger first",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.combinedMesh = 7;
                  o.material = 9;
              }),
-         with([](Object& o) { o.combinedMesh = 2; })},
+         with([](SortedObject& o) { o.combinedMesh = 2; })},
         {"material",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.material = 1;
                  o.meshKey = 0;
              }),
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.material = 2;
                  o.meshKey = 5;
              })},
         {"mesh key, larger first",
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.meshKey = 9;
                  o.distance = -5;
              }),
          with(
-             [](Object& o)
+             [](SortedObject& o)
              {
                  o.meshKey = 1;
                  o.distance = 0;
              })},
-        {"distance, nearer first", with([](Object& o) { o.distance = -1.0f; }),
-         with([](Object& o) { o.distance = -4.0f; })},
+        {"distance, nearer first", with([](SortedObject& o) { o.distance = -1.0f; }),
+         with([](SortedObject& o) { o.distance = -4.0f; })},
     };
     for (const Case& c : cases)
     {
-        const std::vector<Object> objects = {c.first, c.second};
+        const std::vector<SortedObject> objects = {c.first, c.second};
         EXPECT_EQ(SortedOrder(objects, {0, 1}), (std::vector<int32_t>{0, 1})) << c.what;
         EXPECT_EQ(SortedOrder(objects, {1, 0}), (std::vector<int32_t>{0, 1})) << c.what;
     }
@@ -144,7 +144,7 @@ TEST(DeferredRenderLoop, TheGBufferOrderTakesItsKeysInTurn)
 // sorts the same way every time.
 TEST(DeferredRenderLoop, EqualObjectsKeepTheirInputOrder)
 {
-    std::vector<Object> objects(300);
+    std::vector<SortedObject> objects(300);
     for (size_t i = 0; i < objects.size(); ++i)
         objects[i].material = 1 + (int32_t)(i % 3);
     std::vector<int32_t> input(objects.size());
@@ -153,8 +153,8 @@ TEST(DeferredRenderLoop, EqualObjectsKeepTheirInputOrder)
     const std::vector<int32_t> order = SortedOrder(objects, input);
     for (size_t i = 1; i < order.size(); ++i)
     {
-        const Object& a = objects[(size_t)order[i - 1]];
-        const Object& b = objects[(size_t)order[i]];
+        const SortedObject& a = objects[(size_t)order[i - 1]];
+        const SortedObject& b = objects[(size_t)order[i]];
         ASSERT_TRUE(a.material < b.material || (a.material == b.material && order[i - 1] < order[i])) << i;
     }
     std::mt19937 random(7);
