@@ -7,6 +7,7 @@
 #include "game/audio/IdleBlinker.h"
 #include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/LevelLock.h"
 #include "game/audio/SoundComponents.h"
@@ -83,6 +84,7 @@
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/Bomb.h"
+#include "game/level/props/CarrierTarget.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
 #include "game/level/props/ExplosiveLevelProp.h"
@@ -279,6 +281,7 @@ void RegisterGameClasses(rt::Image* image)
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
     GameAudioSettings::RegisterClass(image);
+    GameSoundTable::RegisterClass(image);
     CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
@@ -390,6 +393,9 @@ void RegisterGameClasses(rt::Image* image)
     Bomb::RegisterClass(image);
     CollectibleObject::RegisterClass(image);
     CollisionEffectTrigger::RegisterClass(image);
+    CarriableObject::RegisterClass(image);
+    CarriedObjectKeeper::RegisterClass(image);
+    CarrierTarget::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
     BombLauncherPart::RegisterClass(image);
     Slingshot::RegisterClass(image);
