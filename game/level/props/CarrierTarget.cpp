@@ -296,12 +296,11 @@ void CarrierTarget::CheckStrike(TE::Collider* other)
 
 void CarrierTarget::Strike()
 {
-    if (Alive(m_carried))
-        if (auto* body = m_carried->GetComponent<TE::Rigidbody>(); Alive(body))
-        {
-            body->set_isKinematic(false);
-            body->WakeUp();
-        }
+    if (auto* body = Alive(m_carried) ? m_carried->GetComponent<TE::Rigidbody>() : nullptr; Alive(body))
+    {
+        body->set_isKinematic(false);
+        body->WakeUp();
+    }
     const TE::Vector3 at = get_transform()->get_position();
     if (Alive(m_visual) && m_visual->get_activeSelf())
     {
