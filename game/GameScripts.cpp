@@ -7,6 +7,7 @@
 #include "game/audio/IdleBlinker.h"
 #include "game/audio/MusicManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/audio/InternetReachability.h"
 #include "game/audio/LevelLock.h"
 #include "game/audio/SoundComponents.h"
@@ -92,6 +93,7 @@
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/ItemButton.h"
 #include "game/level/props/Bomb.h"
+#include "game/level/props/CarrierTarget.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
 #include "game/level/props/ExplosiveLevelProp.h"
@@ -288,6 +290,7 @@ void RegisterGameClasses(rt::Image* image)
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
     GameAudioSettings::RegisterClass(image);
+    GameSoundTable::RegisterClass(image);
     CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
@@ -399,6 +402,9 @@ void RegisterGameClasses(rt::Image* image)
     Bomb::RegisterClass(image);
     CollectibleObject::RegisterClass(image);
     CollisionEffectTrigger::RegisterClass(image);
+    CarriableObject::RegisterClass(image);
+    CarriedObjectKeeper::RegisterClass(image);
+    CarrierTarget::RegisterClass(image);
     SwitchablePropPart::RegisterClass(image);
     BombLauncherPart::RegisterClass(image);
     // Custom parts: what the player owns and the preferred reward draw.

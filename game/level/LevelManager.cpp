@@ -17,6 +17,7 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -339,6 +340,9 @@ LevelGameMode* LevelManager::CreateGameMode()
 
 void LevelManager::SetUpLevel()
 {
+    // The level's sounds load before anything of the level can play them.
+    if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr && data->get_SoundTable() != nullptr)
+        data->get_SoundTable()->LoadAll();
     m_gameMode = CreateGameMode();
     if (TE::Object::RtIsNull(TE::GameObject::Find(LevelText(kGlobalFlowName))) &&
         GameSession::IsInstantiated())

@@ -7,6 +7,7 @@
 #include "game/sprites/SpriteAnimation.h"
 #include "game/sprites/SpriteAtlasData.h"
 #include "game/sprites/SpriteEffects.h"
+#include "game/sprites/SpriteFrameSelector.h"
 #include "game/sprites/SpriteTables.h"
 #include "game/sprites/SpriteText.h"
 #include "game/ui/LocalizationManager.h"
@@ -17,6 +18,7 @@ void RegisterSpriteClasses(rt::Image* image)
     SharedLookupTable::RegisterClass(image);
     ScreenRelativeSprite::RegisterClass(image);
     SpriteAnimation::RegisterClass(image);
+    SpriteFrameSelector::RegisterClass(image);
     SpriteFont::RegisterClass(image);
     SpriteText::RegisterClass(image);
     SlicedSpriteMesh::RegisterClass(image);

@@ -2,6 +2,7 @@
 
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/EpisodeRecord.h"
@@ -43,6 +44,7 @@ void GameData::Ctor()
     m_setA = rt::NewObject<LevelSetCollection>();
     m_setB = rt::NewObject<LevelSetCollection>();
     m_audioSettings = rt::NewObject<GameAudioSettings>();
+    m_soundTable = rt::NewObject<GameSoundTable>();
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
@@ -305,6 +307,8 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_videoCompanionPrefab", &GameData::m_videoCompanionPrefab, Pub)
         .field("m_notificationPromptPrefab", &GameData::m_notificationPromptPrefab, Pub)
         .field("m_partMoods", &GameData::m_partMoods, Pub)
+        .field("m_soundTable", &GameData::m_soundTable, Pub)
+        .field("m_topBarPrefab", &GameData::m_topBarPrefab, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

@@ -12,6 +12,7 @@ struct BundleAssetReference;
 struct CustomPartSet;
 struct ProgressLevelLists;
 struct PartMoodRecord;
+struct GameSoundTable;
 
 // One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
 // path of its level prefab.
@@ -215,6 +216,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_notificationPromptPrefab;
     // How each part kind changes the driver's two moods (null or absent kinds: no change).
     rt::List<PartMoodRecord*>* m_partMoods;
+    // The sound table: the sounds a level scene loads when it is set up.
+    GameSoundTable* m_soundTable;
+    // The top bar of menu and HUD entries, made on first use.
+    TorvoEngine::GameObject* m_topBarPrefab;
 
     void Ctor();
     void Awake();
@@ -224,6 +229,7 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* get_SetA() { return m_setA; }
     LevelSetCollection* get_SetB() { return m_setB; }
     GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
+    GameSoundTable* get_SoundTable() { return m_soundTable; }
     // The part prefab whose part type is `partType`, or null.
     BasePart* GetPartPrefab(int32_t partType);
     // The progress key (local store) whose presence offers part type 42's custom variants.

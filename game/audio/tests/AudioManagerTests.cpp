@@ -1,6 +1,6 @@
 // The game's audio manager on the test engine: the refusal rules of plain and attached one-shots, the
 // named loop object found or created under a parent, stopping a loop, and the level's completion
-// sounds, theme-sound stop and delayed sound start.
+// sounds, theme-sound stop and delayed sound start, and the carrier target's strike from the sound table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/audio/SoundComponents.h"
 #include "game/audio/VolumeFader.h"
 #include "game/core/EventManager.h"
@@ -22,6 +23,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
+#include "game/level/props/CarrierTarget.h"
 #include "game/ui/GameData.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -554,6 +556,27 @@ TEST_F(PlacedSoundTest, SpawnedOneShotsHaveTheirOwnPoolOfTwentyLiveClones)
     gametest::StepCoroutines();
     EXPECT_EQ(m_audio->get_SpawnedOneShotCount(), 0);
     EXPECT_FALSE(Object::op_Implicit(clones[0]));
+}
+
+// A struck carrier target plays the sound table's strike where it stands, only while its visual shows.
+TEST_F(PlacedSoundTest, AStruckCarrierTargetPlaysTheTablesStrikeOnceWhileItsVisualShows)
+{
+    auto* data = gametest::Create<GameData>();
+    GameBehaviour::s_gameData = data;
+    data->get_SoundTable()->m_carrierStrike = rt::NewObject<SoundTableEntry>();
+    data->get_SoundTable()->m_carrierStrike->m_source = m_prefab->AddComponent<AudioSource>();
+    auto* target = gametest::Create<CarrierTarget>();
+    target->get_transform()->set_position(Vector3{2, 5, 0});
+    target->m_visual = gametest::Create<AudioManager>()->get_gameObject();
+    target->Strike();
+    ASSERT_EQ(m_audio->get_SpawnedSources()->get_Count(), 1);
+    GameObject* played = m_audio->get_SpawnedSources()->get_Item(0);
+    EXPECT_EQ(NameOf(played), std::string(AudioManager::kOneShotPrefix) + "Theme");
+    EXPECT_EQ(played->get_transform()->get_position().y, 5.0f);
+    EXPECT_FALSE(target->m_visual->get_activeSelf());
+    target->Strike();
+    EXPECT_EQ(m_audio->get_SpawnedSources()->get_Count(), 1) << "the visual is gone: no second sound";
+    GameBehaviour::s_gameData = nullptr;
 }
 } // namespace
 

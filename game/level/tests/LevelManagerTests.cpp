@@ -20,6 +20,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/GameSoundTable.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
@@ -31,6 +32,7 @@
 #include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/FeatureAvailability.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/PressButton.h"
@@ -729,6 +731,28 @@ TEST_F(LevelTest, TheGridSetUpInstantiatesTheGameDataBuildScreenAtTheSpot)
         EXPECT_EQ(at.y, 2.0f);
         EXPECT_EQ(at.z, -1.0f);
     }
+    GameBehaviour::s_gameData = nullptr;
+}
+
+TEST_F(LevelTest, SettingTheLevelUpLoadsTheSoundTableFirst)
+{
+    static GameObject* s_strike = nullptr;
+    s_strike = gametest::Create<AudioSource>()->get_gameObject();
+    s_strike->set_name(rt::StringNew("Strike"));
+    Override<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            const bool strike = rt::StringToUtf8(path) == std::string("strike") + game::kGameObjectAssetSuffix;
+            return strike ? s_strike : nullptr;
+        });
+    auto* data = gametest::Create<GameData>();
+    auto* entry = rt::NewObject<SoundTableEntry>();
+    entry->m_reference = rt::NewObject<BundleAssetReference>();
+    entry->m_reference->m_assetName = rt::StringNew("strike");
+    data->get_SoundTable()->m_carrierStrike = entry;
+    GameBehaviour::s_gameData = data;
+    Checked([&] { m_level->SetUpLevel(); });
+    EXPECT_EQ(data->get_SoundTable()->get_CarrierStrikeSound(), s_strike->GetComponent<AudioSource>());
     GameBehaviour::s_gameData = nullptr;
 }
 

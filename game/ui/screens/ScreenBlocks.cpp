@@ -11,6 +11,7 @@
 #include "game/ui/screens/MethodCallButton.h"
 #include "game/ui/screens/ModalPanel.h"
 #include "game/ui/screens/ScreenUtilities.h"
+#include "game/ui/screens/TopBar.h"
 
 namespace game
 {
@@ -27,5 +28,9 @@ void RegisterScreenBlockClasses(rt::Image* image)
     PageSwiper::RegisterClass(image);
     PrizeRevealIcon::RegisterClass(image);
     RegisterTimerCallbackClasses(image);
+    RegistryEntry::RegisterClass(image);
+    ObjectRegistry::RegisterClass(image);
+    VisibilityBinding::RegisterClass(image);
+    RegistryEntryVisibility::RegisterClass(image);
 }
 } // namespace game
