@@ -51,6 +51,10 @@
 #include "game/vehicle/level/SmallSceneComponents.h"
 #include "game/level/StoreManager.h"
 #include "game/ui/StoreOffer.h"
+#include "game/ui/level/PartButton.h"
+#include "game/ui/level/PartButtonBar.h"
+#include "game/ui/level/PartControlScreen.h"
+#include "game/ui/level/GameDataRecord.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -461,6 +465,11 @@ void RegisterGameClasses(rt::Image* image)
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
+    // The running vehicle's part buttons (touch buttons) and their bar.
+    PartButton::RegisterClass(image);
+    PartButtonBar::RegisterClass(image);
+    PartControlScreen::RegisterClass(image);
+    GameDataRecord::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
