@@ -55,6 +55,8 @@
 #include "game/ui/level/PartButtonBar.h"
 #include "game/ui/level/PartControlScreen.h"
 #include "game/ui/level/GameDataRecord.h"
+#include "game/ui/level/HudScreenFit.h"
+#include "game/ui/PrefabSpawner.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -470,6 +472,9 @@ void RegisterGameClasses(rt::Image* image)
     PartButtonBar::RegisterClass(image);
     PartControlScreen::RegisterClass(image);
     GameDataRecord::RegisterClass(image);
+    ScreenEdgeAnchor::RegisterClass(image);
+    CameraScissorRect::RegisterClass(image);
+    PrefabSpawner::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);

@@ -1,5 +1,7 @@
 #include "game/ui/level/PartButtonBar.h"
 
+#include <vector>
+
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameConstants.h"
@@ -89,6 +91,17 @@ PartBarLayout PartButtonBar::ComputeLayout(int32_t count, float buttonWidth, flo
     return PartBarLayout{step, scale, offset * scale};
 }
 
+void PartButtonBar::ComputePositions(const PartBarLayout& layout, int32_t count, Vector3 centre, Vector3 right,
+                                     Vector3* positions)
+{
+    float offset = layout.firstOffset;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        positions[i] = centre + right * offset;
+        offset += layout.step * layout.scale;
+    }
+}
+
 void PartButtonBar::Layout(float screenWidth, float screenHeight)
 {
     rt::Frame frame;
@@ -102,16 +115,15 @@ void PartButtonBar::Layout(float screenWidth, float screenHeight)
     const PartBarLayout layout = ComputeLayout(count, m_buttonWidth, m_spacing, screenWidth, screenHeight);
     TE::Transform* bar = get_transform();
     bar->set_localScale(Vector3{layout.scale, 1.0f, 1.0f});
-    const Vector3 right = bar->get_right();
-    const Vector3 centre = bar->get_position();
-    float offset = layout.firstOffset;
-    for (int32_t i = 0; i < m_buttons->get_Count(); ++i)
+    std::vector<Vector3> positions(static_cast<size_t>(count));
+    ComputePositions(layout, count, bar->get_position(), bar->get_right(), positions.data());
+    size_t next = 0;
+    for (int32_t i = 0; i < m_buttons->get_Count() && next < positions.size(); ++i)
     {
         PartButton* button = m_buttons->get_Item(i);
         if (!TE::Object::op_Implicit(button) || !button->get_PartsEnabled())
             continue;
-        button->get_transform()->set_position(centre + right * offset);
-        offset += layout.step * layout.scale;
+        button->get_transform()->set_position(positions[next++]);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "platform/runtime/List.h"
 
 struct PartButton;
@@ -46,6 +47,9 @@ struct PartButtonBar : TorvoEngine::MonoBehaviour
 
     static PartBarLayout ComputeLayout(int32_t count, float buttonWidth, float spacing, float screenWidth,
                                        float screenHeight);
+    // The world positions of `count` enabled buttons around the bar's centre along its right vector.
+    static void ComputePositions(const PartBarLayout& layout, int32_t count, TorvoEngine::Vector3 centre,
+                                 TorvoEngine::Vector3 right, TorvoEngine::Vector3* positions);
 
     static void RegisterClass(rt::Image* image);
 };
