@@ -57,6 +57,8 @@
 #include "game/ui/level/GameDataRecord.h"
 #include "game/ui/level/HudScreenFit.h"
 #include "game/ui/PrefabSpawner.h"
+#include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/TimeLeftDisplay.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -475,6 +477,8 @@ void RegisterGameClasses(rt::Image* image)
     ScreenEdgeAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
+    CountdownBlinker::RegisterClass(image);
+    TimeLeftDisplay::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);
