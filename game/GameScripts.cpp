@@ -59,6 +59,7 @@
 #include "game/ui/PrefabSpawner.h"
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/TimeLeftDisplay.h"
+#include "game/ui/level/ModeContentLoader.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -479,6 +480,7 @@ void RegisterGameClasses(rt::Image* image)
     PrefabSpawner::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
+    ModeContentLoader::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);

@@ -10,7 +10,12 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/GameBehaviour.h"
+#include "game/level/CakeRaceGameMode.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
 #include "game/ui/level/GameDataRecord.h"
+#include "game/ui/level/ModeContentLoader.h"
 
 namespace screen_set_tests
 {
@@ -103,5 +108,27 @@ TEST_F(ScreenSetTest, TheCurrentScreenCanBeHiddenForAMomentAndAGoneScreenIsLeftA
     State(8);
     EXPECT_TRUE(gametest::NativeOf(m_set->Screen(4))->active);
     EXPECT_EQ(m_set->get_CurrentScreen(), m_set->Screen(4));
+}
+TEST(ModeContent, TheLevelsModePicksTheContentWhichLivesUnderTheLoaderUntilItGoes)
+{
+    gametest::ResetEngine();
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    for (bool cakeRace : {false, true})
+    {
+        level->m_gameMode = cakeRace ? rt::NewObject<CakeRaceGameMode>() : rt::NewObject<LevelGameMode>();
+        auto* loader = gametest::Create<ModeContentLoader>();
+        loader->m_normalContent = rt::NewObject<TE::GameObject>(rt::StringNew("Normal"));
+        loader->m_alternativeContent = rt::NewObject<TE::GameObject>(rt::StringNew("Alternative"));
+        loader->Start();
+        ASSERT_TRUE(TE::Object::op_Implicit(loader->m_content));
+        EXPECT_EQ(gametest::NativeOf(loader->m_content)->name, cakeRace ? "Alternative(Clone)" : "Normal(Clone)");
+        EXPECT_EQ(rt::GCHandleGetTarget(gametest::NativeOf(loader->m_content)->parent), loader->get_gameObject());
+        TE::GameObject* content = loader->m_content;
+        loader->OnDestroy();
+        EXPECT_FALSE(TE::Object::op_Implicit(content));
+    }
+    GameBehaviour::s_levelController = nullptr;
+    gametest::ResetEngine();
 }
 } // namespace screen_set_tests
