@@ -60,6 +60,7 @@
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
+#include "game/ui/level/ExtraTimeOffer.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -481,6 +482,7 @@ void RegisterGameClasses(rt::Image* image)
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
+    ExtraTimeOffer::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
     FadingPopText::RegisterClass(image);

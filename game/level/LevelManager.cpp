@@ -483,6 +483,9 @@ void LevelManager::OnItemOfferClosed()
 void LevelManager::AddTime(float seconds)
 {
     m_addedTime = seconds;
+    // A timed level's limit grows by the credited seconds (a level without a limit stays without one).
+    if (m_timeLimit > 0.0f)
+        m_timeLimit += seconds;
     for (int32_t i = 0; i < m_objectiveTimers->get_Count(); ++i)
     {
         m_objectiveTimers->set_Item(i, m_objectiveTimers->get_Item(i) + seconds);
