@@ -1,5 +1,6 @@
 // The coroutine runner's routines against plain timers, the level-selection layout arithmetic
-// against a hand-written loop, and the activation manager's evaluation of 500 listeners after one
+// against a hand-written loop, the part bar's row of 14 buttons against a hand-written loop (goal at
+// most 1.5x), and the activation manager's evaluation of 500 listeners after one
 // notification code against a hand-written loop over the same condition lists held as bit masks.
 // Goals: the routines within 3x of the timers, the layout within 2x of the loop, the activation
 // manager within 2x of its loop.
@@ -14,6 +15,7 @@
 #include "game/GameScripts.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/ui/level/PartButtonBar.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
@@ -161,6 +163,51 @@ void BM_HandWrittenLayoutLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandWrittenLayoutLoop);
+
+// The part bar's row of 14 buttons on a 480 x 320 screen (quarter spacing, then the squeeze), every
+// frame: the bar's layout and positions against a hand-written loop computing the same. The frame share
+// is the layout's time over a 60 Hz frame.
+constexpr int kBarButtons = 14;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+void BM_PartBarLayout(benchmark::State& state)
+{
+    std::vector<TorvoEngine::Vector3> positions(kBarButtons);
+    const TorvoEngine::Vector3 centre{0.0f, -8.0f, 1.0f}, right{1.0f, 0.0f, 0.0f};
+    for (auto _ : state)
+    {
+        const PartBarLayout layout = PartButtonBar::ComputeLayout(kBarButtons, 2.0f, 1.0f, 480.0f, 320.0f);
+        PartButtonBar::ComputePositions(layout, kBarButtons, centre, right, positions.data());
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+    }
+    // Seconds per iteration over a hundredth of a frame's seconds: the percent of a frame.
+    state.counters["frame_share_percent"] = benchmark::Counter(
+        kFrameSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PartBarLayout);
+
+void BM_HandWrittenBarLoop(benchmark::State& state)
+{
+    std::vector<TorvoEngine::Vector3> positions(kBarButtons);
+    for (auto _ : state)
+    {
+        const float half = 10.0f * 480.0f / 320.0f, gaps = kBarButtons - 1;
+        float step = 3.0f, room = half - step / 2.0f, scale = 1.0f;
+        if (gaps * step / 2.0f > room)
+        {
+            step = 2.25f;
+            room = half - step / 2.0f;
+        }
+        if (gaps * step / 2.0f > room)
+            scale = room / (gaps * step / 2.0f);
+        for (int i = 0; i < kBarButtons; ++i)
+            positions[i] = TorvoEngine::Vector3{(-gaps * step / 2.0f + static_cast<float>(i) * step) * scale, -8.0f, 1.0f};
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HandWrittenBarLoop);
 
 constexpr int kListeners = 500;
 

@@ -52,6 +52,16 @@
 #include "game/vehicle/level/SmallSceneComponents.h"
 #include "game/level/StoreManager.h"
 #include "game/ui/StoreOffer.h"
+#include "game/ui/level/PartButton.h"
+#include "game/ui/level/PartButtonBar.h"
+#include "game/ui/level/PartControlScreen.h"
+#include "game/ui/level/GameDataRecord.h"
+#include "game/ui/level/HudScreenFit.h"
+#include "game/ui/PrefabSpawner.h"
+#include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/TimeLeftDisplay.h"
+#include "game/ui/level/ModeContentLoader.h"
+#include "game/ui/level/ExtraTimeOffer.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -487,6 +497,18 @@ void RegisterGameClasses(rt::Image* image)
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
+    // The running vehicle's part buttons (touch buttons) and their bar.
+    PartButton::RegisterClass(image);
+    PartButtonBar::RegisterClass(image);
+    PartControlScreen::RegisterClass(image);
+    GameDataRecord::RegisterClass(image);
+    ScreenEdgeAnchor::RegisterClass(image);
+    CameraScissorRect::RegisterClass(image);
+    PrefabSpawner::RegisterClass(image);
+    CountdownBlinker::RegisterClass(image);
+    TimeLeftDisplay::RegisterClass(image);
+    ModeContentLoader::RegisterClass(image);
+    ExtraTimeOffer::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.
     ItemGridListener::RegisterClass(image);

@@ -487,6 +487,9 @@ void LevelManager::OnItemOfferClosed()
 void LevelManager::AddTime(float seconds)
 {
     m_addedTime = seconds;
+    // A timed level's limit grows by the credited seconds (a level without a limit stays without one).
+    if (m_timeLimit > 0.0f)
+        m_timeLimit += seconds;
     for (int32_t i = 0; i < m_objectiveTimers->get_Count(); ++i)
     {
         m_objectiveTimers->set_Item(i, m_objectiveTimers->get_Item(i) + seconds);
@@ -1432,6 +1435,10 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_runStartPoint", &L::m_runStartPoint, P)
         .field("m_replayFlag", &L::m_replayFlag, P)
         .field("m_timerValue", &L::m_timerValue, P)
+        .field("m_timeLimit", &L::m_timeLimit, rt::FieldAttr::Public)
+        .field("m_storedTime", &L::m_storedTime, P)
+        .field("m_countdownActive", &L::m_countdownActive, P)
+        .field("m_modeFlag2", &L::m_modeFlag2, rt::FieldAttr::Public)
         .field("m_collectibleTarget", &L::m_collectibleTarget, P)
         .field("m_missingModeLogged", &L::m_missingModeLogged, P)
         .field("m_requiresNeighbourSupport", &L::m_requiresNeighbourSupport, P)

@@ -150,6 +150,12 @@ struct LevelManager : GameBehaviour
     TorvoEngine::Vector3 m_runStartPoint;
     int32_t m_replayFlag;
     float m_timerValue;
+    // A timed level's limit in seconds (0: no limit), the time the bonus countdown shows when it comes
+    // back, whether the bonus countdown may move, and the mode flag that turns the extra-time offer off.
+    float m_timeLimit;
+    float m_storedTime;
+    bool m_countdownActive;
+    bool m_modeFlag2;
     // The number of the level's tagged collectible its achievement needs; negative: the game's default.
     int32_t m_collectibleTarget;
     // Whether the missing-mode error was logged already (it is logged once, not every frame).
@@ -225,6 +231,9 @@ struct LevelManager : GameBehaviour
     void set_StateBeforeOverlay(int32_t value) { m_stateBeforeOverlay = value; }
     float get_TimerValue() { return m_timerValue; }
     void set_TimerValue(float value) { m_timerValue = value; }
+    float get_TimeLimit() { return m_timeLimit; }
+    float get_StoredTime() { return m_storedTime; }
+    bool get_IsCountdownActive() { return m_countdownActive; }
     // The level's own collectible target when it is 0 or more, else the game data's default.
     int32_t get_CollectibleTarget();
     void OnPreviewFinished();

@@ -1,6 +1,9 @@
-// The level's in-game menu, as far as the level controller uses it: the toggle object that the
-// completion and snapshot states switch off, its HUD panel, and what its result panel shows (the
-// level's goal icon and challenges).
+// The level's in-game menu: the panel opened over a level. While shown it holds the top of the key
+// listener stack and closes on Escape (the close-screen UI command, 29); its buttons turn into UI
+// commands, which the level flow answers. In regular levels its stock button shows the stock of item A;
+// outside them the button's look is not refreshed while pressed and its marker shows. The level controller
+// also uses the toggle object that the completion and snapshot states switch off, its HUD panel, and what
+// its result panel shows (the level's goal icon and challenges).
 #pragma once
 
 #include "game/core/GameBehaviour.h"
@@ -8,6 +11,7 @@
 
 struct LevelHudPanel;
 struct LevelChallenge;
+struct LevelManager;
 
 struct InGameMenu : GameBehaviour
 {
@@ -15,6 +19,16 @@ struct InGameMenu : GameBehaviour
     LevelHudPanel* m_hudPanel;
     TorvoEngine::GameObject* m_resultGoalIcon;
     rt::List<LevelChallenge*>* m_resultObjectives;
+    // The button that shows item A's stock (a touch button with a marker child and two count labels),
+    // and the object whose hint plays outside regular levels.
+    TorvoEngine::GameObject* m_stockButton;
+    TorvoEngine::GameObject* m_hintObject;
+
+    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kCloseScreenCommand = 29;
+    static constexpr const char* kMarkerChild = "Marker";
+    static constexpr const char* kCountChild = "Count";
+    static constexpr const char* kCountShadowChild = "CountShadow";
 
     // The result panel's goal icon and challenge list.
     void SetResultGoal(TorvoEngine::GameObject* icon, rt::List<LevelChallenge*>* objectives)
@@ -22,6 +36,15 @@ struct InGameMenu : GameBehaviour
         m_resultGoalIcon = icon;
         m_resultObjectives = objectives;
     }
+
+    void OnEnable();
+    void OnDisable();
+    void OnKey(int32_t keyCode);
+    // Both close the menu, then send the UI command.
+    void SendCommand(int32_t command);
+    void SendCommandAlt(int32_t command) { SendCommand(command); }
+    // A level of the session's current level list, in the normal mode.
+    static bool IsRegularLevel(LevelManager* level);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1,8 +1,14 @@
 #include "game/ui/SceneLoader.h"
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -12,6 +18,7 @@
 #include "game/flow/GameTime.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -20,8 +27,6 @@ namespace
 namespace TE = TorvoEngine;
 namespace SM = TorvoEngine::SceneManagement;
 using SceneLoadedAction = TE::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
-constexpr int32_t kNeverSleep = -1;
-constexpr int32_t kSystemSleep = -2;
 
 void SetInput(int32_t enabled)
 {
@@ -38,10 +43,18 @@ bool IsLevelTarget(rt::String* scene, int32_t mode)
 }
 } // namespace
 
+void SceneLoader::Ctor()
+{
+    Singleton<SceneLoader>::Ctor();
+    m_homePosition = TE::Vector3{};
+    m_sceneName = rt::StringNew("");
+}
+
 void SceneLoader::Awake()
 {
     rt::Frame frame;
     SetAsPersistentInstance();
+    m_homePosition = get_transform()->get_position();
     SM::SceneManager::add_sceneLoaded(rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
 }
 
@@ -52,13 +65,21 @@ void SceneLoader::OnDestroy()
         rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
 }
 
-rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, bool, bool restoreInput)
+rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, bool placeInFront,
+                                        bool restoreInput)
 {
     rt::Frame frame;
+    // A second request while one runs starts a second routine beside the first: both run, and the
+    // loader stays busy until the last one has finished.
     s_isLoading = true;
+    m_sceneName = sceneName;
+    if (placeInFront)
+        ShowInFront();
+    else
+        get_gameObject()->SetActive(true);
     GameProgress::Save();
     rt::Iterator routine = LoadRoutine(sceneName, newMode, restoreInput, ++s_loadSerial);
-    StartCoroutine(routine);
+    CoroutineRunner::get_Instance()->StartCoroutine(routine);
     return routine;
 }
 
@@ -76,14 +97,25 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
             !AssetBundleManager::IsBundleLoaded(bundle))
         {
             AssetBundleManager::LoadBundle(bundle, nullptr);
+            // A bundle that never arrives holds the load for a bounded time only.
+            const float deadline = TE::Time::get_realtimeSinceStartup() + kBundleWaitSeconds;
             while (!AssetBundleManager::IsBundleLoaded(bundle) &&
                    AssetBundleManager::FindEntry(bundle) != nullptr &&
                    AssetBundleManager::FindEntry(bundle)->State() == BundleState::Loading)
+            {
+                if (TE::Time::get_realtimeSinceStartup() >= deadline)
+                {
+                    TE::Debug::LogWarning(rt::StringConcat(
+                        rt::StringConcat(rt::StringNew(kLogBundleWaitEnded), sceneName),
+                        rt::StringConcat(rt::StringNew(kLogBundleWaitScene), bundle)));
+                    break;
+                }
                 co_yield nullptr;
+            }
         }
     }
     const int32_t previousMode = session != nullptr ? session->m_mode : 0;
-    StartCoroutine(SendModeChanged(previousMode, newMode, sceneName));
+    CoroutineRunner::get_Instance()->StartCoroutine(SendModeChanged(previousMode, newMode, sceneName));
     if (session != nullptr)
         session->BeginModeChange(newMode);
     TE::AsyncOperation* load = SM::SceneManager::LoadSceneAsync(sceneName, SM::LoadSceneMode::Single);
@@ -109,13 +141,50 @@ void SceneLoader::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
 {
     rt::Frame frame;
     SetInput(1);
+    // The hidden screen waits at its in-front place for the next load.
+    Hide();
+    PlaceInFrontOfCamera();
     GameSession* session = GameSession::get_Instance();
     const int32_t mode = session != nullptr ? session->m_mode : 0;
-    TE::Screen::set_sleepTimeout(mode == 4 ? kNeverSleep : kSystemSleep);
-    EventManager::SendNextFrame<CurrentModeEvent>(this, CurrentModeEvent{mode});
+    SetNeverSleep(mode == 4);
+    // On the next frame the new scene's objects have started: the current mode goes out, and the flow
+    // mode the audio manager (and whoever follows the set-up of a scene) listens for.
+    CoroutineRunner* runner = CoroutineRunner::get_Instance();
+    EventManager::SendNextFrame<CurrentModeEvent>(runner, CurrentModeEvent{mode});
+    EventManager::SendNextFrame<FlowModeChangedEvent>(runner, FlowModeChangedEvent{mode});
     // The level-loaded step: a level start that waited for this scene goes on now.
     if (session != nullptr)
         session->ResumePendingLevelJump();
+}
+
+void SceneLoader::ShowInFront()
+{
+    rt::Frame frame;
+    PlaceInFrontOfCamera();
+    get_gameObject()->SetActive(true);
+}
+
+void SceneLoader::Hide()
+{
+    rt::Frame frame;
+    get_gameObject()->SetActive(false);
+}
+
+void SceneLoader::PlaceInFrontOfCamera()
+{
+    rt::Frame frame;
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(camera))
+        return;
+    TE::Transform* view = camera->get_transform();
+    const float originY = view->InverseTransformPoint(TE::Vector3{}).y;
+    const float z = view->get_position().z + 2.0f * camera->get_nearClipPlane();
+    get_transform()->set_position(TE::Vector3{m_homePosition.x, m_homePosition.y - originY, z});
+}
+
+void SceneLoader::SetNeverSleep(bool neverSleep)
+{
+    TE::Screen::set_sleepTimeout(neverSleep ? kNeverSleep : kSystemSleep);
 }
 
 void ModeChangeMarker::OnDestroy()
@@ -130,12 +199,20 @@ void SceneLoader::RegisterClass(rt::Image* image)
     using L = SceneLoader;
     rt::ClassOf<Singleton<L>>();
     rt::ClassBuilder<L, Singleton<L>>(image, game::kGameNamespace, "SceneLoader", rt::TypeAttr::Public)
+        .field("m_homePosition", &L::m_homePosition, rt::FieldAttr::Private)
+        .field("m_sceneName", &L::m_sceneName, rt::FieldAttr::Private)
         .staticField("s_isLoading", &L::s_isLoading, rt::FieldAttr::Private)
         .staticField("s_loadSerial", &L::s_loadSerial, rt::FieldAttr::Private)
+        .constructor<&L::Ctor>()
         .method<&L::Awake>("Awake")
         .method<&L::OnDestroy>("OnDestroy")
         .method<&L::LoadScene>("LoadScene")
         .method<&L::OnSceneLoaded>("OnSceneLoaded")
+        .method<&L::get_SceneName>("get_SceneName")
+        .method<&L::ShowInFront>("ShowInFront")
+        .method<&L::Hide>("Hide")
+        .method<&L::PlaceInFrontOfCamera>("PlaceInFrontOfCamera")
+        .method<&L::SetNeverSleep>("SetNeverSleep", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&L::get_IsLoading>("get_IsLoading", rt::MethodAttr::Public | rt::MethodAttr::Static);
 }
 

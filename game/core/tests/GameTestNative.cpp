@@ -542,6 +542,15 @@ void RegisterViewBodies()
     Register<Id::Camera_get_orthographic>([](Camera* c) -> bool { return Native(c)->orthographic; });
     Register<Id::Camera_set_orthographic>([](Camera* c, bool v) { Native(c)->orthographic = v; });
     Register<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 1000.0f; });
+    Register<Id::Camera_get_nearClipPlane>([](Camera*) -> float { return 0.3f; });
+    // Transforms here are unrotated and unscaled: a world point in an object's space is the point less
+    // the object's position.
+    Register<Id::Transform_INTERNAL_CALL_InverseTransformPoint>(
+        [](Transform* self, Vector3* point, Vector3* out)
+        {
+            const Vector3 at = Native(self->get_gameObject())->position;
+            *out = Vector3{point->x - at.x, point->y - at.y, point->z - at.z};
+        });
     Register<Id::Camera_get_main>([]() -> Camera* { return nullptr; });
     Register<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
         [](Camera* c, Vector3* screen, Vector3* out)
@@ -615,7 +624,15 @@ void RegisterTestBodies()
     Register<Id::GameObject_BroadcastMessage>(
         [](GameObject* g, rt::String* message, rt::Object*, SendMessageOptions)
         { g_broadcasts.push_back(Native(g)->name + ": " + rt::StringToUtf8(message)); });
-    Register<Id::Object_DontDestroyOnLoad>([](Object* o) { Native(o)->persistent = true; });
+    // As in the engine, a component kept across loads keeps its whole game object.
+    Register<Id::Object_DontDestroyOnLoad>(
+        [](Object* o)
+        {
+            Native(o)->persistent = true;
+            if (auto* owner = static_cast<Object*>(rt::GCHandleGetTarget(Native(o)->gameObject));
+                owner != nullptr && owner->m_NativePtr != nullptr)
+                Native(owner)->persistent = true;
+        });
     Register<Id::Component_get_gameObject>(
         [](Component* c) -> GameObject*
         { return static_cast<GameObject*>(rt::GCHandleGetTarget(Native(c)->gameObject)); });

@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/ui/AnimationResume.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace animation_resume_tests
 {

@@ -16,6 +16,9 @@ CoroutineRunner* CoroutineRunner::get_Instance()
     {
         auto* holder = rt::NewObject<TE::GameObject>(rt::StringNew(kObjectName));
         runner = holder->AddComponent<CoroutineRunner>();
+        // Kept across scene loads from the start, also where the new component does not wake at once:
+        // routines that outlive the scene (the scene loader's load) run on it.
+        TE::Object::DontDestroyOnLoad(holder);
         s_instance = runner;
     }
     return s_instance;

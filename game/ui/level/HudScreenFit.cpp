@@ -1,0 +1,148 @@
+#include "game/ui/level/HudScreenFit.h"
+
+#include <algorithm>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameTags.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+bool ScreenEdgeAnchor::IsScreenNarrowerThan(float width, float height)
+{
+    const float aspect = static_cast<float>(TE::Screen::get_width()) / static_cast<float>(TE::Screen::get_height());
+    return aspect < width / height - 0.01f;
+}
+
+float ScreenEdgeAnchor::EdgeX(int32_t edge, float offset, float screenWidth, float screenHeight, float cameraX)
+{
+    const float half = screenWidth / 2.0f;
+    const float inset = screenHeight / kReferenceHeight * offset;
+    const float f = edge == 0 ? (inset - half) / half : (half + inset) / half;
+    return cameraX + screenWidth * 10.0f / screenHeight * f;
+}
+
+void ScreenEdgeAnchor::Layout()
+{
+    rt::Frame frame;
+    const int32_t width = TE::Screen::get_width();
+    const int32_t height = TE::Screen::get_height();
+    if (width > 0 && height > 0)
+    {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
+    if ((m_edge != 0 && m_edge != 1) || m_screenWidth <= 0 || m_screenHeight <= 0)
+        return;
+    TE::GameObject* camera = game::FindTagged(game::kMainCameraTag);
+    const float cx = TE::Object::op_Implicit(camera) ? camera->get_transform()->get_position().x : 0.0f;
+    TE::Transform* self = get_transform();
+    TE::Vector3 at = self->get_position();
+    at.x = EdgeX(m_edge, m_offset, static_cast<float>(m_screenWidth), static_cast<float>(m_screenHeight), cx);
+    self->set_position(at);
+}
+
+void ScreenEdgeAnchor::Update()
+{
+    if (TE::Screen::get_width() != m_screenWidth || TE::Screen::get_height() != m_screenHeight)
+        Layout();
+}
+
+void ScreenEdgeAnchor::OnEditorRefresh()
+{
+    if (TE::Application::get_isPlaying())
+        return;
+    const float x = get_transform()->get_position().x;
+    if (m_edge == 0)
+        m_offset = x / kReferenceHalfWidth * 512.0f + 512.0f;
+    else if (m_edge == 1)
+        m_offset = x / kReferenceHalfWidth * 512.0f - 512.0f;
+}
+
+void CameraScissorRect::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_rect = TE::Rect{0.0f, 0.0f, 1.0f, 1.0f};
+}
+
+TE::Rect CameraScissorRect::Clip(TE::Rect r)
+{
+    if (r.x < 0.0f)
+    {
+        r.width += r.x;
+        r.x = 0.0f;
+    }
+    if (r.y < 0.0f)
+    {
+        r.height += r.y;
+        r.y = 0.0f;
+    }
+    r.width = std::min(1.0f - r.x, r.width);
+    r.height = std::min(1.0f - r.y, r.height);
+    return r;
+}
+
+void CameraScissorRect::Apply(TE::Camera* camera, TE::Rect rect)
+{
+    if (!TE::Object::op_Implicit(camera))
+        return;
+    const TE::Rect r = Clip(rect);
+    // Nothing of the screen left: the scaling below would divide by zero or mirror the view.
+    if (r.width <= 0.0f || r.height <= 0.0f)
+        return;
+    camera->set_rect(TE::Rect{0.0f, 0.0f, 1.0f, 1.0f});
+    camera->ResetProjectionMatrix();
+    const TE::Matrix4x4 projection = camera->get_projectionMatrix();
+    camera->set_rect(r);
+    TE::Matrix4x4 m1 = TE::Matrix4x4::get_identity();
+    m1.e00 = 1.0f / r.width;
+    m1.e11 = 1.0f / r.height;
+    m1.e03 = 1.0f / r.width - 1.0f;
+    m1.e13 = 1.0f / r.height - 1.0f;
+    TE::Matrix4x4 m2 = TE::Matrix4x4::get_identity();
+    m2.e03 = -2.0f * r.x / r.width;
+    m2.e13 = -2.0f * r.y / r.height;
+    camera->set_projectionMatrix(m2 * m1 * projection);
+}
+
+void CameraScissorRect::Update()
+{
+    rt::Frame frame;
+    Apply(GetComponent<TE::Camera>(), m_rect);
+}
+
+void ScreenEdgeAnchor::RegisterClass(rt::Image* image)
+{
+    using A = ScreenEdgeAnchor;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "ScreenEdgeAnchor",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_edge", &A::m_edge, Stored)
+        .field("m_offset", &A::m_offset, Stored)
+        .field("m_screenWidth", &A::m_screenWidth, P)
+        .field("m_screenHeight", &A::m_screenHeight, P)
+        .method<&A::Start>("Start")
+        .method<&A::Update>("Update")
+        .method<&A::Layout>("Layout")
+        .method<&A::OnEditorRefresh>("OnEditorRefresh")
+        .method<&A::IsScreenNarrowerThan>("IsScreenNarrowerThan", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void CameraScissorRect::RegisterClass(rt::Image* image)
+{
+    using C = CameraScissorRect;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CameraScissorRect",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_rect", &C::m_rect, rt::FieldAttr::Public)
+        .constructor<&C::Ctor>()
+        .method<&C::Update>("Update")
+        .method<&C::SetRect>("SetRect")
+        .method<&C::Apply>("Apply", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}

@@ -1,0 +1,123 @@
+#include "game/ui/level/PartControlScreen.h"
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/events/EngineEvents.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/CakeRaceGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/ui/level/PartButton.h"
+#include "game/ui/level/PartButtonBar.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void PartControlScreen::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_modeControls = rt::NewArray<TE::GameObject*>(3);
+}
+
+int32_t PartControlScreen::GetButtonPartType(int32_t partType)
+{
+    return Contraption::GroupKeyOfType(partType);
+}
+
+float PartControlScreen::DefaultOrder(int32_t available)
+{
+    return static_cast<float>(available) * 0.5f + (available % 2 != 0 ? 0.5f : 0.0f);
+}
+
+void PartControlScreen::MatchButtons(rt::List<PartGroup*>* groups)
+{
+    rt::Frame frame;
+    if (!TE::Object::op_Implicit(m_buttonBar))
+        return;
+    rt::List<PartButton*>* buttons = m_buttonBar->get_Buttons();
+    int32_t available = 0;
+    for (int32_t i = 0; i < buttons->get_Count(); ++i)
+    {
+        PartButton* button = buttons->get_Item(i);
+        if (!TE::Object::op_Implicit(button))
+            continue;
+        button->RefreshState();
+        bool present = false;
+        for (int32_t j = 0; groups != nullptr && j < groups->get_Count(); ++j)
+        {
+            PartGroup* group = groups->get_Item(j);
+            if (GetButtonPartType(group->m_typeKey) != button->m_partType ||
+                group->m_facing != button->m_groupIndex)
+                continue;
+            button->SetOrder(static_cast<float>(j));
+            present = group->m_count > 0;
+            break;
+        }
+        button->SetPartsEnabled(present);
+        if (present)
+            ++available;
+    }
+    m_buttonBar->SortButtons(rt::NewObject<ButtonOrderComparer>(DefaultOrder(available)));
+}
+
+void PartControlScreen::SetActive(TE::GameObject* object, bool active)
+{
+    if (TE::Object::op_Implicit(object))
+        object->SetActive(active);
+}
+
+void PartControlScreen::Start()
+{
+    rt::Frame frame;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (TE::Object::op_Implicit(level) && level->m_gameMode != nullptr)
+        if (Contraption* running = level->get_ContraptionRunning(); TE::Object::op_Implicit(running))
+            MatchButtons(running->get_PartGroups());
+    const bool alternative =
+        TE::Object::op_Implicit(level) && rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr;
+    // The debug controls stay only in debug-option builds in the normal mode.
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool debugBuild = !TE::Object::RtIsNull(config) && config->get_Option04();
+    if (!(debugBuild && !alternative))
+    {
+        SetActive(m_debugControlA, false);
+        SetActive(m_debugControlB, false);
+    }
+    if (alternative || !TE::Application::get_isEditor())
+        SetActive(m_editorControl, false);
+    if (m_modeControls != nullptr)
+        for (int32_t i = 0; i < m_modeControls->Length() && i < 3; ++i)
+            SetActive((*m_modeControls)[i], i == 1 ? alternative : !alternative);
+    StartCoroutine(RelayoutAtEndOfFrame());
+    if (!TE::Application::get_isEditor() && DeviceInfo::get_ActivePlatform() != 0)
+        SetActive(m_platformControl, false);
+}
+
+rt::Iterator PartControlScreen::RelayoutAtEndOfFrame()
+{
+    co_yield rt::NewObject<TE::WaitForEndOfFrame>();
+    // The mode controls' row has no layout component of its own in this game: nothing to lay out again.
+}
+
+void PartControlScreen::RegisterClass(rt::Image* image)
+{
+    using S = PartControlScreen;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "PartControlScreen",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_debugControlA", &S::m_debugControlA, Stored)
+        .field("m_debugControlB", &S::m_debugControlB, Stored)
+        .field("m_editorControl", &S::m_editorControl, Stored)
+        .field("m_platformControl", &S::m_platformControl, Stored)
+        .field("m_modeControls", &S::m_modeControls, Stored)
+        .field("m_buttonBar", &S::m_buttonBar, Stored)
+        .constructor<&S::Ctor>()
+        .method<&S::Start>("Start")
+        .method<&S::get_ButtonBar>("get_ButtonBar")
+        .method<&S::GetButtonPartType>("GetButtonPartType", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&S::MatchButtons>("MatchButtons");
+}

@@ -1,0 +1,147 @@
+#include "game/ui/level/TimeLeftDisplay.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/ObjectChecks.h"
+#include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/HudTimeText.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+// Depth first, the object's own children first.
+TE::Transform* FindBelow(TE::Transform* parent, const char* name)
+{
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+    {
+        TE::Transform* child = parent->GetChild(i);
+        if (rt::StringToUtf8(child->get_gameObject()->get_name()) == name)
+            return child;
+        if (TE::Transform* found = FindBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TE::TextMesh* TextBelow(TE::Transform* parent, const char* name)
+{
+    TE::Transform* found = FindBelow(parent, name);
+    return found != nullptr ? found->get_gameObject()->GetComponent<TE::TextMesh>() : nullptr;
+}
+} // namespace
+
+void TimeLeftDisplay::Awake()
+{
+    rt::Frame frame;
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &TimeLeftDisplay::OnGameStateChanged>(this));
+    TE::Transform* self = get_transform();
+    TE::Transform* root = FindBelow(self, kRootName);
+    m_root = root != nullptr ? root->get_gameObject() : nullptr;
+    m_mainText = TextBelow(self, kMainTextName);
+    m_shadowText = TextBelow(self, kShadowTextName);
+    ObjectChecks::CheckAlive(m_root);
+    ObjectChecks::CheckAlive(m_mainText);
+    ObjectChecks::CheckAlive(m_shadowText);
+    m_countdown =
+        TE::Object::op_Implicit(m_countdownSource) ? m_countdownSource->GetComponent<CountdownBlinker>() : nullptr;
+}
+
+void TimeLeftDisplay::OnDestroy()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &TimeLeftDisplay::OnGameStateChanged>(this));
+}
+
+void TimeLeftDisplay::OnGameStateChanged(GameStateChangedEvent event)
+{
+    m_isRunning = event.state == 6;
+}
+
+void TimeLeftDisplay::Start()
+{
+    rt::Frame frame;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (TE::Object::op_Implicit(level) && (level->get_TimeLimit() == 0.0f || level->m_modeFlag2))
+    {
+        if (TE::Object::op_Implicit(m_root))
+            m_root->SetActive(false);
+        return;
+    }
+    if (TE::Object::op_Implicit(m_root))
+        m_root->SetActive(true);
+    if (!TE::Object::op_Implicit(level))
+        return;
+    if (TE::Object::op_Implicit(m_countdown) && m_countdown->get_IsBlinking())
+        ShowTime(level->get_StoredTime());
+    else
+        ShowTime(level->get_TimeLimit() - level->get_TimerValue());
+}
+
+void TimeLeftDisplay::Update()
+{
+    if (!m_isRunning || !TE::Object::op_Implicit(m_root) || !m_root->get_activeSelf())
+        return;
+    rt::Frame frame;
+    const float now = TE::Time::get_time();
+    if (!(now - m_lastRefreshTime > kRefreshInterval))
+        return;
+    if (TE::Object::op_Implicit(m_countdown) && m_countdown->get_IsBlinking())
+    {
+        m_countdown->UpdateBlink();
+        return;
+    }
+    m_lastRefreshTime = now;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (TE::Object::op_Implicit(level))
+        ShowTime(level->get_TimeLimit() - level->get_TimerValue());
+}
+
+void TimeLeftDisplay::ShowTime(float seconds)
+{
+    bool negative = false;
+    rt::String* text = rt::StringNew(game::hud::TimeLeftText(seconds, &negative).c_str());
+    if (negative != m_isNegative && TE::Object::op_Implicit(m_mainText))
+    {
+        if (auto* renderer = m_mainText->get_gameObject()->GetComponent<TE::Renderer>();
+            TE::Object::op_Implicit(renderer))
+            renderer->get_material()->set_color(negative ? TE::Color{1.0f, 0.4f, 0.4f, 1.0f}
+                                                         : TE::Color{1.0f, 1.0f, 1.0f, 1.0f});
+    }
+    m_isNegative = negative;
+    if (TE::Object::op_Implicit(m_mainText))
+        m_mainText->set_text(text);
+    if (TE::Object::op_Implicit(m_shadowText))
+        m_shadowText->set_text(text);
+}
+
+void TimeLeftDisplay::RegisterClass(rt::Image* image)
+{
+    using D = TimeLeftDisplay;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "TimeLeftDisplay",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_countdownSource", &D::m_countdownSource, rt::FieldAttr::Public)
+        .field("m_countdown", &D::m_countdown, P)
+        .field("m_root", &D::m_root, P)
+        .field("m_shadowText", &D::m_shadowText, P)
+        .field("m_mainText", &D::m_mainText, P)
+        .field("m_isRunning", &D::m_isRunning, P)
+        .field("m_lastRefreshTime", &D::m_lastRefreshTime, P)
+        .field("m_isNegative", &D::m_isNegative, P)
+        .method<&D::Awake>("Awake")
+        .method<&D::Start>("Start")
+        .method<&D::Update>("Update")
+        .method<&D::OnDestroy>("OnDestroy")
+        .method<&D::OnGameStateChanged>("OnGameStateChanged")
+        .method<&D::ShowTime>("ShowTime");
+}
