@@ -172,9 +172,9 @@ rt::Object* PartButton::Activate()
         Contraption* proto =
             TE::Object::op_Implicit(m_levelManager) ? m_levelManager->get_ContraptionProto() : nullptr;
         if (!TE::Object::RtIsNull(achievements) && TE::Object::op_Implicit(proto))
-            achievements->ReportProgressIfTracked(rt::StringNew(kAchievementKey),
-                                                  static_cast<float>(proto->CountPartsOfType(m_partType)),
-                                                  false, 100.0f);
+            achievements->ReportProgressIfTracked(
+                rt::StringNew(kAchievementKey),
+                AchievementCount::Make(proto->CountPartsOfType(m_partType))->AtLeast(), 100.0);
     }
     // The part button event: the level controller hands the type and the group to the running vehicle.
     EventManager::Send<ObjectCodeEvent>(ObjectCodeEvent{m_partType, m_groupIndex});
