@@ -134,7 +134,7 @@
 #include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/screens/ScreenBlocks.h"
-#include "game/ui/HintPointer.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
 #include "game/services/PurchaseManager.h"
@@ -459,7 +459,7 @@ void RegisterGameClasses(rt::Image* image)
     SocialNetworkManager::RegisterClass(image);
     RegisterScreenServiceClasses(image);
     QuitPopup::RegisterClass(image);
-    RegisterHintPointerClasses(image);
+    RegisterTutorialPointerClasses(image);
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
