@@ -119,6 +119,7 @@
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LayerUtil.h"
+#include "game/ui/TransformUtil.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -477,6 +478,7 @@ void RegisterGameClasses(rt::Image* image)
     EventTimer::RegisterClass(image);
     TimedMessageDialog::RegisterClass(image);
     LayerUtil::RegisterClass(image);
+    TransformUtil::RegisterClass(image);
     OfferPrompt::RegisterClass(image);
     PropStateSwitch::RegisterClass(image);
     RewardVisualSpawner::RegisterClass(image);
