@@ -120,6 +120,7 @@
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/TransformUtil.h"
+#include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -479,6 +480,7 @@ void RegisterGameClasses(rt::Image* image)
     TimedMessageDialog::RegisterClass(image);
     LayerUtil::RegisterClass(image);
     TransformUtil::RegisterClass(image);
+    ChildGridLayout::RegisterClass(image);
     OfferPrompt::RegisterClass(image);
     PropStateSwitch::RegisterClass(image);
     RewardVisualSpawner::RegisterClass(image);
