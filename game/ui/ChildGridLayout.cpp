@@ -18,7 +18,8 @@ void ChildGridLayout::Ctor()
 
 bool ChildGridLayout::HasEnabledRenderer(TE::Transform* transform)
 {
-    rt::Array<TE::Renderer*>* renderers = TE::Deref(transform)->get_gameObject()->GetComponentsInChildren<TE::Renderer>();
+    rt::Array<TE::Renderer*>* renderers =
+        TE::Deref(transform)->get_gameObject()->GetComponentsInChildren<TE::Renderer>();
     for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
         if ((*renderers)[i]->get_enabled())
             return true;

@@ -58,15 +58,15 @@ void TransformUtil::ZeroPositionAxes(TE::Component* component, int32_t mask)
 void TransformUtil::ZeroRotationAxes(TE::Component* component, int32_t mask)
 {
     TE::Transform* transform = TE::Deref(component)->get_transform();
-    transform->set_rotation(TE::Quaternion::Euler(transform_util::Masked(transform->get_rotation().get_eulerAngles(), mask)));
+    transform->set_rotation(
+        TE::Quaternion::Euler(transform_util::Masked(transform->get_rotation().get_eulerAngles(), mask)));
 }
 
 void TransformUtil::RegisterClass(rt::Image* image)
 {
     using T = TransformUtil;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<T>(image, game::kGameNamespace, "TransformUtil",
-                        rt::TypeAttr::Public)
+    rt::ClassBuilder<T>(image, game::kGameNamespace, "TransformUtil", rt::TypeAttr::Public)
         .method<&T::FindChildRecursive>("FindChildRecursive", S)
         .method<&T::FindOrCreateChild>("FindOrCreateChild", S)
         .method<&T::ZeroPositionAxes>("ZeroPositionAxes", S)

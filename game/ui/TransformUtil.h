@@ -20,7 +20,8 @@ struct TransformUtil : rt::Object
     // `rotation`, named `name` and parented to `parent`. A prefab that is not a game object raises the
     // runtime's invalid-cast error.
     static TorvoEngine::Transform* FindOrCreateChild(TorvoEngine::Transform* parent, rt::String* name,
-                                                     TorvoEngine::Object* prefab, TorvoEngine::Vector3 position,
+                                                     TorvoEngine::Object* prefab,
+                                                     TorvoEngine::Vector3 position,
                                                      TorvoEngine::Quaternion rotation);
     // The component's world position with the masked axes set to 0.
     static void ZeroPositionAxes(TorvoEngine::Component* component, int32_t mask);

@@ -140,7 +140,8 @@ TE::Vector3 SplinePoint(rt::List<TE::Vector3>* path, float t)
     const int32_t n = count - 1;
     const float scaled = static_cast<float>(n) * t;
     // A non-finite parameter (a zero duration) lands on the ends rather than on an undefined index.
-    const float floored = std::isfinite(scaled) ? std::floor(scaled) : (scaled > 0.0f ? n : 0.0f);
+    const float end = scaled > 0.0f ? static_cast<float>(n) : 0.0f;
+    const float floored = std::isfinite(scaled) ? std::floor(scaled) : end;
     const int32_t i = static_cast<int32_t>(std::fmax(-1.0f, std::fmin(floored, static_cast<float>(count))));
     auto at = [&](int32_t k) { return path->get_Item(k < 0 ? 0 : (k > n ? n : k)); };
     const float f = std::isfinite(scaled) ? scaled - static_cast<float>(i) : 0.0f;

@@ -77,7 +77,7 @@ TEST_F(ChildGridOnEngine, ColumnsAndRowsFromTheVisibleCount)
         int32_t lastRowItems;
     };
     const Case cases[] = {
-        {9, 4, false, 4, 3, 1}, {3, 4, true, 2, 2, 1}, {5, 4, true, 3, 2, 2}, {6, 4, true, 4, 2, 2},
+        {9, 4, false, 4, 3, 1}, {3, 4, true, 2, 2, 1}, {5, 4, true, 3, 2, 2},  {6, 4, true, 4, 2, 2},
         {8, 4, true, 4, 2, 4},  {1, 4, true, 1, 1, 1}, {0, 4, false, 4, 1, 0}, {2, 3, false, 3, 1, 2},
     };
     for (const Case& c : cases)
@@ -88,8 +88,8 @@ TEST_F(ChildGridOnEngine, ColumnsAndRowsFromTheVisibleCount)
         Items(c.items);
         m_grid->m_columns = c.columns;
         m_grid->m_balanced = c.balanced;
-        SCOPED_TRACE(testing::Message() << c.items << " items, " << c.columns << " columns"
-                                        << (c.balanced ? " balanced" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << c.items << " items, " << c.columns << " columns" << (c.balanced ? " balanced" : ""));
         EXPECT_EQ(m_grid->CountVisibleItems(), c.items);
         EXPECT_EQ(m_grid->GetColumns(), c.usedColumns);
         EXPECT_EQ(m_grid->GetRows(), c.rows);
@@ -116,7 +116,8 @@ TEST_F(ChildGridOnEngine, TheThreeLayouts)
     m_grid->m_layout = ChildGridLayout::kCentred;
     m_grid->Layout();
     // Row 0 of 4: x = 2 (j - 2 + 0.5); two rows: y = -3 (r - 1 + 0.5). Row 1 of 2: x = 2 (j - 1 + 0.5).
-    const Vector3 expected[] = {{-3, 1.5f, 0}, {-1, 1.5f, 0}, {1, 1.5f, 0}, {3, 1.5f, 0}, {-1, -1.5f, 0}, {1, -1.5f, 0}};
+    const Vector3 expected[] = {{-3, 1.5f, 0}, {-1, 1.5f, 0},  {1, 1.5f, 0},
+                                {3, 1.5f, 0},  {-1, -1.5f, 0}, {1, -1.5f, 0}};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(At(i), expected[i]) << "item " << i;
 }
@@ -148,7 +149,8 @@ TEST_F(ChildGridOnEngine, HiddenChildrenTakeNoPlace)
     EXPECT_EQ(nested->get_transform()->get_localPosition(), (Vector3{2, 0, 0}))
         << "a renderer below the child counts, and the child takes the next number";
     for (TE::GameObject* kept : {dark, off, bare})
-        EXPECT_EQ(kept->get_transform()->get_localPosition(), (kept == bare ? Vector3{7, 7, 7} : Vector3{99, 99, 99}));
+        EXPECT_EQ(kept->get_transform()->get_localPosition(),
+                  (kept == bare ? Vector3{7, 7, 7} : Vector3{99, 99, 99}));
 
     // With the grid's own object inactive the count still reads the children's own flags; the walk
     // places none of them.

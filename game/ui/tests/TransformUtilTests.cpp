@@ -66,20 +66,23 @@ TEST_F(TransformUtilTest, FindOrCreateChildMakesTheNamedChildOnce)
     GameBehaviour* parent = Node("parent", nullptr);
     auto* prefab = rt::NewObject<TE::GameObject>(rt::StringNew("Prefab"));
     const int clonesBefore = gametest::Engine().clones;
-    TE::Transform* first = TransformUtil::FindOrCreateChild(parent->get_transform(), rt::StringNew("slot"), prefab,
-                                                            TE::Vector3{1, 2, 3}, TE::Quaternion::get_identity());
+    TE::Transform* first =
+        TransformUtil::FindOrCreateChild(parent->get_transform(), rt::StringNew("slot"), prefab,
+                                         TE::Vector3{1, 2, 3}, TE::Quaternion::get_identity());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(gametest::NativeOf(first->get_gameObject())->name, "slot");
     EXPECT_EQ(first->get_parent(), parent->get_transform());
     EXPECT_EQ(gametest::Engine().lastClonePosition, (TE::Vector3{1, 2, 3}));
-    TE::Transform* second = TransformUtil::FindOrCreateChild(parent->get_transform(), rt::StringNew("slot"), prefab,
-                                                             TE::Vector3{9, 9, 9}, TE::Quaternion::get_identity());
+    TE::Transform* second =
+        TransformUtil::FindOrCreateChild(parent->get_transform(), rt::StringNew("slot"), prefab,
+                                         TE::Vector3{9, 9, 9}, TE::Quaternion::get_identity());
     EXPECT_EQ(second, first);
     EXPECT_EQ(gametest::Engine().clones, clonesBefore + 1) << "the second call finds the child";
 
     // A prefab that is a component: the clone is no game object and the cast fails.
     gametest::ReplaceBody<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        [](TE::Object*, TE::Vector3*, TE::Quaternion*) -> TE::Object* { return rt::NewObject<TE::Transform>(); });
+        [](TE::Object*, TE::Vector3*, TE::Quaternion*) -> TE::Object*
+        { return rt::NewObject<TE::Transform>(); });
     EXPECT_ANY_THROW(TransformUtil::FindOrCreateChild(parent->get_transform(), rt::StringNew("other"), prefab,
                                                       TE::Vector3{}, TE::Quaternion::get_identity()));
 }
@@ -95,11 +98,16 @@ TEST_F(TransformUtilTest, ZeroingMasksClearExactlyTheirAxes)
             *out = found != g_rotations.end() ? found->second : TE::Quaternion{0, 0, 0, 1};
         });
     gametest::ReplaceBody<Id::Transform_INTERNAL_set_rotation>(
-        [](TE::Transform* t, TE::Quaternion* q) { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
+        [](TE::Transform* t, TE::Quaternion* q)
+        { g_rotations[gametest::NativeOf(t->get_gameObject())] = *q; });
     gametest::ReplaceBody<Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad>(
-        [](TE::Quaternion* q, TE::Vector3* out) { *out = TE::Vector3{q->x, q->y, q->z}; });
+        [](TE::Quaternion* q, TE::Vector3* out) {
+            *out = TE::Vector3{q->x, q->y, q->z};
+        });
     gametest::ReplaceBody<Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad>(
-        [](TE::Vector3* e, TE::Quaternion* out) { *out = TE::Quaternion{e->x, e->y, e->z, 1}; });
+        [](TE::Vector3* e, TE::Quaternion* out) {
+            *out = TE::Quaternion{e->x, e->y, e->z, 1};
+        });
 
     struct Case
     {
@@ -107,8 +115,8 @@ TEST_F(TransformUtilTest, ZeroingMasksClearExactlyTheirAxes)
         TE::Vector3 position;
     };
     const Case cases[] = {
-        {0, {1, 2, 3}}, {1, {0, 2, 3}}, {2, {1, 0, 3}}, {4, {1, 2, 0}}, {5, {0, 2, 0}}, {7, {0, 0, 0}},
-        {8, {1, 2, 3}}, // no axis bit
+        {0, {1, 2, 3}}, {1, {0, 2, 3}}, {2, {1, 0, 3}}, {4, {1, 2, 0}},
+        {5, {0, 2, 0}}, {7, {0, 0, 0}}, {8, {1, 2, 3}}, // no axis bit
     };
     GameBehaviour* node = Node("n", nullptr);
     for (const Case& c : cases)

@@ -99,10 +99,16 @@ TEST_F(TutorialPointerTest, WaitEndsStrictlyAfterItsDurationAndMoveAtIt)
     const Case cases[] = {
         {"wait 0.5", 0.25f, []() -> PointerAction* { return rt::NewObject<WaitAction>(0.5f); }, 3},
         {"move 0.5", 0.25f,
-         []() -> PointerAction* { return rt::NewObject<MoveAction>(Path({{0, 0, 0}, {1, 0, 0}}), 0.5f); }, 2},
+         []() -> PointerAction* {
+             return rt::NewObject<MoveAction>(Path({{0, 0, 0}, {1, 0, 0}}), 0.5f);
+         },
+         2},
         {"wait 0", 0.25f, []() -> PointerAction* { return rt::NewObject<WaitAction>(0.0f); }, 1},
         {"move 0.6", 0.25f,
-         []() -> PointerAction* { return rt::NewObject<MoveAction>(Path({{0, 0, 0}}), 0.6f); }, 3},
+         []() -> PointerAction* {
+             return rt::NewObject<MoveAction>(Path({{0, 0, 0}}), 0.6f);
+         },
+         3},
     };
     for (const Case& c : cases)
     {
@@ -238,7 +244,8 @@ TEST_F(TutorialPointerTest, EmptySequenceNeverFinishes)
 TEST(TutorialPath, SplinePointAndParameter)
 {
     auto* path = rt::NewObject<rt::List<TE::Vector3>>();
-    for (TE::Vector3 p : {TE::Vector3{0, 0, 0}, TE::Vector3{1, 0, 0}, TE::Vector3{1, 1, 0}, TE::Vector3{0, 1, 0}})
+    for (TE::Vector3 p :
+         {TE::Vector3{0, 0, 0}, TE::Vector3{1, 0, 0}, TE::Vector3{1, 1, 0}, TE::Vector3{0, 1, 0}})
         path->Add(p);
     struct Case
     {
@@ -246,13 +253,15 @@ TEST(TutorialPath, SplinePointAndParameter)
         TE::Vector3 expected;
     };
     // n = 3: t = k/3 lands on point k; t = 1/6 is the Catmull-Rom midpoint of points 0 and 1 with p0
-    // clamped to point 0: 0.5 (p0 (-1/8 + 1/2 - 1/2) + p1 (3/8 - 5/4 + 2) + p2 (-3/8 + 1 + 1/2) + p3 (1/8 - 1/4)).
+    // clamped to point 0: 0.5 (p0 (-1/8 + 1/2 - 1/2) + p1 (3/8 - 5/4 + 2) + p2 (-3/8 + 1 + 1/2) + p3 (1/8 -
+    // 1/4)).
     const Case cases[] = {
         {0.0f, {0, 0, 0}},
         {1.0f / 3.0f, {1, 0, 0}},
         {2.0f / 3.0f, {1, 1, 0}},
         {1.0f, {0, 1, 0}},
-        {1.0f / 6.0f, {0.5f * (-0.125f * 0 + 1.125f * 0 + 1.125f * 1 - 0.125f * 1), 0.5f * (1.125f * 0 - 0.125f * 1), 0}},
+        {1.0f / 6.0f,
+         {0.5f * (-0.125f * 0 + 1.125f * 0 + 1.125f * 1 - 0.125f * 1), 0.5f * (1.125f * 0 - 0.125f * 1), 0}},
         // Past the end (a move's last frame): i = 3, f = 0.06, control points 2, 3, 3, 3.
         {1.02f, {0.5f * (-0.06f * 0.06f * 0.06f + 2.0f * 0.06f * 0.06f - 0.06f), 1, 0}},
         // Before the start: i = -1, f = 0.7, control points 0, 0, 0, 1.
@@ -267,9 +276,10 @@ TEST(TutorialPath, SplinePointAndParameter)
     EXPECT_EQ(SplinePoint(rt::NewObject<rt::List<TE::Vector3>>(), 0.5f), (TE::Vector3{0, 0, 0}));
 
     // Half an ease-in-out plus half linear time.
-    const float params[][3] = {{0.0f, 2.0f, 0.0f},  {0.5f, 2.0f, 0.5f * 0.125f + 0.125f},
-                               {1.0f, 2.0f, 0.5f}, {1.5f, 2.0f, 0.5f * 0.875f + 0.375f},
-                               {2.0f, 2.0f, 1.0f}, {2.2f, 2.0f, 0.5f * (-((1.2f) * (-0.8f) - 1.0f) / 2.0f) + 0.55f}};
+    const float params[][3] = {
+        {0.0f, 2.0f, 0.0f}, {0.5f, 2.0f, 0.5f * 0.125f + 0.125f},
+        {1.0f, 2.0f, 0.5f}, {1.5f, 2.0f, 0.5f * 0.875f + 0.375f},
+        {2.0f, 2.0f, 1.0f}, {2.2f, 2.0f, 0.5f * (-((1.2f) * (-0.8f) - 1.0f) / 2.0f) + 0.55f}};
     for (const auto& p : params)
         EXPECT_NEAR(MoveAction::PathParameter(p[0], p[1]), p[2], 1e-6f) << "elapsed " << p[0];
 }

@@ -12,11 +12,11 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/tests/AchievementSetup.h"
-#include "game/core/tests/GameTestNative.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -217,8 +217,8 @@ protected:
     }
     static int32_t Stored()
     {
-        return GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0, GameProgress::kLocal,
-                                    nullptr);
+        return GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0,
+                                    GameProgress::kLocal, nullptr);
     }
     static void Store(int32_t n)
     {
