@@ -140,6 +140,8 @@
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LayerUtil.h"
+#include "game/ui/TransformUtil.h"
+#include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -155,7 +157,7 @@
 #include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/screens/ScreenBlocks.h"
-#include "game/ui/HintPointer.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
 #include "game/services/PurchaseManager.h"
@@ -493,7 +495,7 @@ void RegisterGameClasses(rt::Image* image)
     SocialNetworkManager::RegisterClass(image);
     RegisterScreenServiceClasses(image);
     QuitPopup::RegisterClass(image);
-    RegisterHintPointerClasses(image);
+    RegisterTutorialPointerClasses(image);
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
@@ -528,6 +530,8 @@ void RegisterGameClasses(rt::Image* image)
     EventTimer::RegisterClass(image);
     TimedMessageDialog::RegisterClass(image);
     LayerUtil::RegisterClass(image);
+    TransformUtil::RegisterClass(image);
+    ChildGridLayout::RegisterClass(image);
     OfferPrompt::RegisterClass(image);
     PropStateSwitch::RegisterClass(image);
     RewardVisualSpawner::RegisterClass(image);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/math/Vector3.h"
@@ -71,9 +72,10 @@ void ObjectDataReader::Ctor(rt::String* text, rt::List<TE::Object*>* references,
 }
 
 bool ObjectDataReader::ParseText(const std::string& all, std::string& target,
-                                 std::vector<std::vector<std::string>>& records)
+                                 std::vector<std::vector<std::string>>& records, std::vector<int32_t>* lines)
 {
     size_t position = 0;
+    int32_t lineNumber = 0;
     auto next = [&](std::string& line)
     {
         if (position >= all.size())
@@ -85,6 +87,7 @@ bool ObjectDataReader::ParseText(const std::string& all, std::string& target,
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         position = end + 1;
+        ++lineNumber;
         return true;
     };
     std::string line;
@@ -95,7 +98,11 @@ bool ObjectDataReader::ParseText(const std::string& all, std::string& target,
     {
         std::vector<std::string> tokens = Split(line);
         if (tokens.size() >= 4)
+        {
             records.push_back(std::move(tokens));
+            if (lines != nullptr)
+                lines->push_back(lineNumber);
+        }
     }
     return true;
 }
@@ -108,14 +115,16 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
     const std::string all = rt::StringToUtf8(m_text);
     std::string name;
     std::vector<std::vector<std::string>> records;
-    if (!ParseText(all, name, records))
+    std::vector<int32_t> lines;
+    if (!ParseText(all, name, records, &lines))
         return 0;
     m_position = std::max(m_text->Length(), 1);
     if (name != rt::StringToUtf8(target->get_name()))
         return 0;
     int32_t applied = 0;
-    for (const std::vector<std::string>& tokens : records)
+    for (size_t record = 0; record < records.size(); ++record)
     {
+        const std::vector<std::string>& tokens = records[record];
         TE::GameObject* object = target;
         if (tokens[0] != ".")
         {
@@ -136,6 +145,7 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
         const auto kind = static_cast<rt::TypeCode>(rt::TypeGetKind(type));
         const std::string& value = tokens[3];
         bool set = false;
+        bool malformed = false; // a value of the field's kind that does not read
         switch (kind)
         {
         case rt::TypeCode::Boolean:
@@ -146,6 +156,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
                 rt::FieldSetValue(component, field, &b);
                 set = true;
             }
+            else
+                malformed = true;
             break;
         }
         case rt::TypeCode::I4:
@@ -156,6 +168,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
                 rt::FieldSetValue(component, field, &v);
                 set = true;
             }
+            else
+                malformed = true;
             break;
         }
         case rt::TypeCode::R4:
@@ -166,6 +180,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
                 rt::FieldSetValue(component, field, &v);
                 set = true;
             }
+            else
+                malformed = true;
             break;
         }
         case rt::TypeCode::String:
@@ -189,8 +205,13 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
             const char* name = rt::ClassGetName(rt::ClassFromType(type));
             float v[3] = {0.0f, 0.0f, 0.0f};
             const size_t need = std::string(name) == "Vector2" ? 2 : std::string(name) == "Vector3" ? 3 : 0;
-            if (need == 0 || tokens.size() < 3 + need)
+            if (need == 0)
                 break;
+            if (tokens.size() < 3 + need)
+            {
+                malformed = true;
+                break;
+            }
             bool ok = true;
             for (size_t i = 0; i < need; ++i)
                 ok = ok && ParseFloat(tokens[3 + i], v[i]);
@@ -199,6 +220,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
                 rt::FieldSetValue(component, field, v);
                 set = true;
             }
+            else
+                malformed = true;
             break;
         }
         default:
@@ -206,6 +229,13 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
         }
         if (set)
             ++applied;
+        else if (malformed)
+        {
+            const std::string message = "Object data line " + std::to_string(lines[record]) +
+                                        ": the value of " + tokens[1] + "." + tokens[2] + " does not read (" +
+                                        Rest(tokens, 3) + "); the record is skipped";
+            TE::Debug::LogWarning(rt::StringNew(message.c_str()));
+        }
     }
     return applied;
 }

@@ -4,7 +4,9 @@
 // "<path> <component type> <field> <value...>", where the path "." is the target itself and any other
 // path is found under the target's transform. A value is a number, true or false, the rest of the
 // line for a text, "@<index>" for an element of the reference list, or two or three numbers for a
-// Vector2 or Vector3. Records that name nothing that exists are skipped.
+// Vector2 or Vector3. Records that name nothing that exists are skipped; a record whose value does not
+// read as its field's kind (a malformed number, a bool that is neither word, too few vector parts) is
+// skipped with one warning naming its line, and the reader goes on.
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -30,9 +32,11 @@ struct ObjectDataReader : rt::Object
     }
 
     // The records of a text: the target name of its first record (false when the first record names
-    // no object) and the tokens of every following record of at least four tokens.
+    // no object) and the tokens of every following record of at least four tokens, with each record's
+    // line number (from 1) when `lines` is given.
     static bool ParseText(const std::string& text, std::string& target,
-                          std::vector<std::vector<std::string>>& records);
+                          std::vector<std::vector<std::string>>& records,
+                          std::vector<int32_t>* lines = nullptr);
 
     static void RegisterClass(rt::Image* image);
 };

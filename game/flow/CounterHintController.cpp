@@ -33,7 +33,7 @@ void CounterHintController::Start()
     EventManager::AddListener<StoredCounterChangedEvent>(
         EventManager::Handler<StoredCounterChangedEvent, &CounterHintController::OnCounterChanged>(this));
     StoredCounter::add_Changed(rt::NewDelegate<GameAction, &CounterHintController::MarkFirstStepDone>(this));
-    m_pointer = rt::NewObject<HintPointer>(pointer, mark);
+    m_pointer = rt::NewObject<TutorialPointer>(pointer, mark);
     Begin();
 }
 
@@ -55,7 +55,7 @@ void CounterHintController::Begin()
     {
         m_sequenceA = BuildSequenceA();
         m_sequenceB = BuildSequenceB();
-        m_pointer->Hide();
+        m_pointer->SetVisible(false);
         if (stored == 0)
         {
             if (GameProgress::GetBool(counter_hint::Key(game::kCounterHintFirstStepKey), false,
@@ -159,7 +159,7 @@ void CounterHintController::Update()
             m_current->Start();
     }
     else
-        m_pointer->Hide();
+        m_pointer->SetVisible(false);
 }
 
 ActionSequence* CounterHintController::BuildSequenceA()
@@ -180,13 +180,13 @@ ActionSequence* CounterHintController::BuildSequence(const char* targetName, flo
     path->Add(at - TE::Vector3{0.0f, rise, 0.0f});
     path->Add(at);
     auto* sequence = rt::NewObject<ActionSequence>(m_pointer);
-    sequence->Add(HintStep::Make(HintStep::kWait, 0.1f));
-    sequence->Add(HintStep::MovePath(path, 2.5f));
-    sequence->Add(HintStep::Make(HintStep::kPress, 0.0f));
-    sequence->Add(HintStep::Make(HintStep::kWait, 0.5f));
-    sequence->Add(HintStep::Make(HintStep::kRelease, 0.0f));
-    sequence->Add(HintStep::Make(HintStep::kWait, 0.75f));
-    sequence->Add(HintStep::Make(HintStep::kHide, 0.0f));
+    sequence->Add(rt::NewObject<WaitAction>(0.1f));
+    sequence->Add(rt::NewObject<MoveAction>(path, 2.5f));
+    sequence->Add(rt::NewObject<PressAction>());
+    sequence->Add(rt::NewObject<WaitAction>(0.5f));
+    sequence->Add(rt::NewObject<ReleaseAction>());
+    sequence->Add(rt::NewObject<WaitAction>(0.75f));
+    sequence->Add(rt::NewObject<HideAction>());
     return sequence;
 }
 

@@ -6,7 +6,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/flow/AssetBundleRecords.h"
-#include "game/ui/HintPointer.h"
+#include "game/ui/TutorialPointer.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 
@@ -18,7 +18,7 @@ struct CounterHintController : GameBehaviour
 {
     TorvoEngine::GameObject* m_pointerPrefab;
     TorvoEngine::GameObject* m_markPrefab;
-    HintPointer* m_pointer;
+    TutorialPointer* m_pointer;
     ActionSequence* m_sequenceA;
     ActionSequence* m_sequenceB;
     ActionSequence* m_current;

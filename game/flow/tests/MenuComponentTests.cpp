@@ -885,11 +885,11 @@ protected:
     }
     static gametest::NativeObject* Pointer(CounterHintController* h)
     {
-        return gametest::NativeOf(h->m_pointer->m_pointer);
+        return gametest::NativeOf(h->m_pointer->m_hand);
     }
     static gametest::NativeObject* Mark(CounterHintController* h)
     {
-        return gametest::NativeOf(h->m_pointer->m_mark);
+        return gametest::NativeOf(h->m_pointer->m_pressEffect);
     }
     static void Frames(CounterHintController* h, int n)
     {
@@ -905,7 +905,7 @@ TEST_F(CounterHintTest, AFirstRunWaitsForTheCounterAndItsOwnerThenPointsAtTheFir
 {
     CounterHintController* hint = Make(-1);
     EXPECT_FALSE(Pointer(hint)->active);
-    EXPECT_EQ(gametest::NativeOf(hint->m_pointer->m_pointer)->name, "Pointer(Clone)");
+    EXPECT_EQ(gametest::NativeOf(hint->m_pointer->m_hand)->name, "Pointer(Clone)");
     EXPECT_FALSE(Mark(hint)->active);
     TE::GameObject* intro = TE::GameObject::Find(S("Intro(Clone)"));
     ASSERT_NE(intro, nullptr);
@@ -922,15 +922,15 @@ TEST_F(CounterHintTest, AFirstRunWaitsForTheCounterAndItsOwnerThenPointsAtTheFir
     EXPECT_TRUE(hint->m_running);
     EXPECT_TRUE(Pointer(hint)->active);
     EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 40.0f - game::kCounterHintRiseA);
-    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kReleaseScale);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], TutorialPointer::kReleaseScale);
 
     // The sequence: 0.1 s wait (done in this first frame), 2.5 s (20 frames) to the target, press,
-    // 0.5 s, release, 0.75 s, hide, then again.
+    // 0.5 s, release, 0.75 s, hide, then again; each wait ends on the first frame past its time.
     Frames(hint, 10);
     EXPECT_NEAR(Pointer(hint)->position.y, 40.0f - 21.0f / 2.0f, 1e-4) << "half way after 1.25 s";
     Frames(hint, 10);
     EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 40.0f);
-    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kPressScale);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], TutorialPointer::kPressScale);
     EXPECT_TRUE(Mark(hint)->active);
     EXPECT_FLOAT_EQ(Mark(hint)->position.x, 3.0f);
     Frames(hint, 2);
@@ -938,8 +938,12 @@ TEST_F(CounterHintTest, AFirstRunWaitsForTheCounterAndItsOwnerThenPointsAtTheFir
     Frames(hint, 1);
     EXPECT_FALSE(Mark(hint)->active) << "the mark hides 0.5 s after the press";
     Frames(hint, 2);
-    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kReleaseScale);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], TutorialPointer::kPressScale) << "a wait ends strictly after 0.5 s";
+    Frames(hint, 1);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], TutorialPointer::kReleaseScale);
     Frames(hint, 7);
+    EXPECT_TRUE(Pointer(hint)->active) << "0.75 s is not past the last wait";
+    Frames(hint, 1);
     EXPECT_FALSE(Pointer(hint)->active) << "hidden after the last wait";
     Frames(hint, 1);
     EXPECT_FALSE(Pointer(hint)->active);

@@ -28,8 +28,7 @@ void ExplosiveLevelProp::ExplodeBody()
         Collider* collider = (*colliders)[i];
         if (!IsLive(collider))
             continue;
-        if (GameObject* root = FindBodyOwner(collider->get_gameObject()); root != nullptr)
-            ApplyBlast(root, 1.0f / static_cast<float>(CountColliders(root, 0)));
+        PushOwnerOf(collider->get_gameObject());
         if (auto* reactor = collider->get_gameObject()->GetComponent<ExplosionReactor>(); IsLive(reactor))
             reactor->OnExplosion();
     }

@@ -229,4 +229,42 @@ TEST(ObjectDataText, RecordsSetStoredFieldsOfTheTargetsHierarchy)
     TE::Object::DestroyImmediate(target);
     TE::Object::DestroyImmediate(texture);
 }
+
+// Object data is input: a record whose value does not read is skipped with one warning naming its line,
+// and the records after it still apply.
+TEST(ObjectDataText, AMalformedValueSkipsItsRecordWithOneWarningAndTheReaderGoesOn)
+{
+    namespace TE = TorvoEngine;
+    auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Island"));
+    auto* terrain = target->AddComponent<TerrainMeshBuilder>();
+    auto* child = rt::NewObject<TE::GameObject>(rt::StringNew("Flag"));
+    child->get_transform()->set_parent(target->get_transform());
+    auto* indicator = child->AddComponent<SoundEffectPlayer>();
+    const float tilingBefore = terrain->m_fillTiling.x;
+    objects_test::LogCapture logs;
+    const int32_t applied = ObjectDataReader::ApplyTo(
+        target, rt::NewObject<ObjectDataReader>(rt::StringNew("object Island\n"
+                                                              ". TerrainMeshBuilder m_fillTiling 1,5 2\n"
+                                                              "\n"
+                                                              "Flag SoundEffectPlayer m_displayState 3x\n"
+                                                              ". TerrainMeshBuilder m_closed true\n"
+                                                              ". TerrainMeshBuilder m_fillTiling 3\n"
+                                                              "Flag SoundEffectPlayer m_displayState 5\n"),
+                                                nullptr, 0));
+    EXPECT_EQ(applied, 2) << "the two good records after the bad ones";
+    EXPECT_TRUE(terrain->m_closed);
+    EXPECT_EQ(indicator->get_DisplayState(), 5);
+    EXPECT_FLOAT_EQ(terrain->m_fillTiling.x, tilingBefore) << "a decimal comma is no number: nothing is set";
+    EXPECT_EQ(logs.Count("Object data line "), 3u);
+    EXPECT_EQ(
+        logs.Count("Object data line 2: the value of TerrainMeshBuilder.m_fillTiling does not read (1,5 2)"),
+        1u);
+    EXPECT_EQ(
+        logs.Count("Object data line 4: the value of SoundEffectPlayer.m_displayState does not read (3x)"),
+        1u);
+    EXPECT_EQ(
+        logs.Count("Object data line 6: the value of TerrainMeshBuilder.m_fillTiling does not read (3)"), 1u)
+        << "too few parts for a vector";
+    TE::Object::DestroyImmediate(target);
+}
 } // namespace

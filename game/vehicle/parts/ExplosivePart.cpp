@@ -16,9 +16,13 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/camera/CameraLevelLink.h"
+#include "game/scenery/ExplosiveBox.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -89,6 +93,29 @@ int32_t ExplosivePart::CountColliders(GameObject* object, int32_t count)
     return count;
 }
 
+void ExplosivePart::PushOwnerOf(GameObject* colliderObject)
+{
+    GameObject* owner = FindBodyOwner(colliderObject);
+    if (owner == nullptr)
+        return;
+    const int32_t colliders = CountColliders(owner, 0);
+    if (colliders > 0)
+        ApplyBlast(owner, 1.0f / static_cast<float>(colliders));
+}
+
+void ExplosivePart::CountExplosion()
+{
+    if (!AchievementManager::IsInstantiated())
+        return;
+    rt::String* key = rt::StringNew(ExplosiveBox::kExplosionCounterKey);
+    const int32_t count = GameProgress::GetInt(key, 0, GameProgress::kLocal, nullptr) + 1;
+    GameProgress::SetInt(key, count, GameProgress::kLocal);
+    AchievementManager* achievements = AchievementManager::get_Instance();
+    AchievementCount* counted = AchievementCount::Make(count);
+    for (const char* achievement : ExplosiveBox::kAchievementKeys)
+        achievements->ReportProgressIfTracked(rt::StringNew(achievement), counted->Above(), 100.0);
+}
+
 void ExplosivePart::ApplyBlast(GameObject* owner, float share)
 {
     const Vector3 v = owner->get_transform()->get_position() - get_transform()->get_position();
@@ -117,9 +144,7 @@ void ExplosivePart::ExplodeBody()
         Collider* collider = (*colliders)[i];
         if (!IsLive(collider))
             continue;
-        GameObject* owner = FindBodyOwner(collider->get_gameObject());
-        if (owner != nullptr)
-            ApplyBlast(owner, 1.0f / static_cast<float>(CountColliders(owner, 0)));
+        PushOwnerOf(collider->get_gameObject());
         auto* reactor = collider->get_gameObject()->GetComponent<ExplosionReactor>();
         if (IsLive(reactor))
             reactor->OnExplosion();
@@ -134,6 +159,9 @@ void ExplosivePart::ExplodeBody()
         const Vector3 shown = at - Vector3::get_forward() * kEffectDepth;
         effects->SpawnObject(rt::As<GameObject>(m_explosionEffect), true, shown.x, shown.y, shown.z);
     }
+    // Explosions of the vehicle count only while a level is being played.
+    if (GameSession::IsInstantiated() && GameSession::get_Instance()->get_IsMode4())
+        CountExplosion();
     vehicle->RemovePart(this);
     rt::List<Component*>* joints = vehicle->GetAttachedJoints(this);
     if (joints->get_Count() > 0)
@@ -256,6 +284,8 @@ void ExplosivePart::RegisterClass(rt::Image* image)
         .method<&E::ExplodeBody>("Explode", V)
         .method<&E::FindBodyOwner>("FindBodyOwner", S)
         .method<&E::CountColliders>("CountColliders", S)
+        .method<&E::PushOwnerOf>("PushOwnerOf")
+        .method<&E::CountExplosion>("CountExplosion", S)
         .method<&E::ApplyBlast>("ApplyBlast")
         .method<&E::Update>("Update")
         .method<&E::UpdateVisualMirror>("UpdateVisualMirror")

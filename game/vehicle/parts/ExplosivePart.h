@@ -50,6 +50,14 @@ struct ExplosivePart : BasePart
     void ExplodeBody();
     static TorvoEngine::GameObject* FindBodyOwner(TorvoEngine::GameObject* object);
     static int32_t CountColliders(TorvoEngine::GameObject* object, int32_t count);
+    // Pushes the body owning the collider found in the blast by its share: one over the colliders of
+    // its hierarchy, so a body whose colliders all lie in the blast takes the force once. A collider
+    // with no body, or a body without a live collider to share over, takes nothing.
+    void PushOwnerOf(TorvoEngine::GameObject* colliderObject);
+    // Adds one to the explosion count the explosive boxes keep and reports each of their explosion
+    // achievements whose threshold the count has passed (a box reports at the threshold itself, a part
+    // one explosion later). Nothing without the achievement manager.
+    static void CountExplosion();
     void ApplyBlast(TorvoEngine::GameObject* owner, float share);
     // The impulse on a body of the given mass at the given distance for a share of the force.
     static float BlastForce(float force, float share, float distance, float mass);

@@ -10,7 +10,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
-#include "game/ui/HintPointer.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -73,7 +73,7 @@ void PartRotationHint::Start()
     SetActive(m_tapEffectObject, false);
     for (TE::GameObject* instance : {m_handObject, m_tapEffectObject, m_armObject})
         SetRenderQueueRecursive(instance, kRenderQueue);
-    m_hand = rt::NewObject<HintPointer>(m_handObject, m_tapEffectObject);
+    m_hand = rt::NewObject<TutorialPointer>(m_handObject, m_tapEffectObject);
     SetActive(m_armObject, false);
     m_watchedTypes = rt::NewObject<rt::List<int32_t>>();
     for (int32_t type : kWatchedTypes)
@@ -208,9 +208,9 @@ void PartRotationHint::Begin()
 
     auto* path = rt::NewObject<rt::List<TE::Vector3>>();
     path->Add(point);
-    m_sequence->Add(HintStep::MovePath(path, kMoveSeconds));
-    m_sequence->Add(HintStep::Make(HintStep::kPress, 0.0f));
-    m_sequence->Add(HintStep::Make(HintStep::kWait, kWaitSeconds));
+    m_sequence->Add(rt::NewObject<MoveAction>(path, kMoveSeconds));
+    m_sequence->Add(rt::NewObject<PressAction>());
+    m_sequence->Add(rt::NewObject<WaitAction>(kWaitSeconds));
     m_sequence->Start();
     SetActive(m_armObject, true);
     PlaceArm();
@@ -219,7 +219,7 @@ void PartRotationHint::Begin()
 void PartRotationHint::HideHand()
 {
     if (m_hand != nullptr)
-        m_hand->Hide();
+        m_hand->SetVisible(false);
     SetActive(m_armObject, false);
 }
 

@@ -13,7 +13,7 @@
 #include "platform/runtime/List.h"
 
 struct BasePart;
-struct HintPointer;
+struct TutorialPointer;
 struct ActionSequence;
 
 struct PartRotationHint : GameBehaviour
@@ -45,7 +45,7 @@ struct PartRotationHint : GameBehaviour
     TorvoEngine::GameObject* m_handObject;
     TorvoEngine::GameObject* m_tapEffectObject;
     TorvoEngine::GameObject* m_armObject;
-    HintPointer* m_hand;
+    TutorialPointer* m_hand;
     int32_t m_state;
     BasePart* m_target;
     int32_t m_targetRotation;

@@ -5,11 +5,18 @@
 // the explosion coroutine without an animation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "game/audio/DriverCharacter.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
+#include "game/scenery/ExplosiveBox.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
@@ -180,5 +187,128 @@ TEST_F(Explosive, OnlyRotationOneMirrorsTheVisual)
         EXPECT_EQ(bomb->m_visual->get_transform()->get_localScale().x < 0.0f, r == 1) << r;
         EXPECT_EQ(bomb->m_rotation, r);
     }
+}
+// Explosion counting, one stored count shared with the explosive boxes and their three achievements:
+// over a threshold of 10 a box's tenth explosion reports (count reached), a vehicle part's only the
+// eleventh (count past); the part counts only while a level is played, and nothing counts without the
+// achievement manager.
+class ExplosionCount : public Explosive
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder(); // resets the test engine: before the part is made
+        Explosive::SetUp();
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(
+            rt::StringNew((m_dir / "p.dat").string().c_str()), false, rt::StringNew("k"));
+        achievements = gametest::InstallAchievements();
+        achievements.Define(ExplosiveBox::kAchievementKeys[0], 10);
+        achievements.Define(ExplosiveBox::kAchievementKeys[1], 12);
+        achievements.Define(ExplosiveBox::kAchievementKeys[2], 1000);
+    }
+    void TearDown() override
+    {
+        gametest::RemoveAchievements();
+        GameSession::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        Explosive::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    static int32_t Stored()
+    {
+        return GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0,
+                                    GameProgress::kLocal, nullptr);
+    }
+    static void Store(int32_t n)
+    {
+        GameProgress::SetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), n, GameProgress::kLocal);
+    }
+    int32_t Reports(int i) const { return achievements.Reports(ExplosiveBox::kAchievementKeys[i]); }
+
+    std::filesystem::path m_dir;
+    gametest::AchievementSetup achievements;
+};
+
+TEST_F(ExplosionCount, ABoxReportsAtTheThresholdAPartPastIt)
+{
+    struct Step
+    {
+        bool box;
+        int32_t storedBefore;
+        int32_t reportsOfFirst; // after the step
+        int32_t reportsOfSecond;
+    };
+    const Step steps[] = {
+        {true, 8, 0, 0},   // 9th: below 10
+        {true, 9, 1, 0},   // a box's 10th reaches 10
+        {false, 9, 1, 0},  // a part's 10th is not past 10
+        {false, 10, 2, 0}, // its 11th is
+        {true, 11, 3, 1},  // a box's 12th: past 10 and at 12
+        {false, 11, 4, 1}, // a part's 12th: past 10, not past 12
+    };
+    for (const Step& step : steps)
+    {
+        Store(step.storedBefore);
+        if (step.box)
+            ExplosiveBox::CountExplosion();
+        else
+            ExplosivePart::CountExplosion();
+        const char* who = step.box ? " box" : " part";
+        EXPECT_EQ(Stored(), step.storedBefore + 1) << who;
+        EXPECT_EQ(Reports(0), step.reportsOfFirst) << "count " << step.storedBefore + 1 << who;
+        EXPECT_EQ(Reports(1), step.reportsOfSecond) << "count " << step.storedBefore + 1 << who;
+        EXPECT_EQ(Reports(2), 0);
+    }
+    EXPECT_DOUBLE_EQ(achievements.Progress(ExplosiveBox::kAchievementKeys[0]), 100.0);
+
+    gametest::RemoveAchievements();
+    Store(3);
+    ExplosivePart::CountExplosion();
+    EXPECT_EQ(Stored(), 3) << "without the achievement manager nothing is counted";
+}
+
+TEST_F(ExplosionCount, APartsExplosionCountsOnlyWhileALevelIsPlayed)
+{
+    bomb->Explode();
+    EXPECT_EQ(Stored(), 0) << "no session";
+}
+
+TEST_F(ExplosionCount, APartsExplosionInAMenuModeIsNotCounted)
+{
+    auto* session = gametest::Create<GameSession>();
+    GameSession::s_instance = session;
+    session->m_mode = 2;
+    bomb->Explode();
+    EXPECT_EQ(Stored(), 0);
+}
+
+TEST_F(ExplosionCount, APartsExplosionInALevelIsCounted)
+{
+    auto* session = gametest::Create<GameSession>();
+    GameSession::s_instance = session;
+    session->m_mode = 4;
+    bomb->Explode();
+    EXPECT_EQ(Stored(), 1);
+}
+
+// A body in reach with no collider of its own to share the force over takes no push (no division by
+// zero colliders), and a collider without a body pushes nothing.
+TEST_F(Explosive, ABodyWithoutCollidersOrAColliderWithoutABodyTakesNoPush)
+{
+    auto* bare = rt::NewObject<GameObject>(RT_STR("Bare"));
+    NativeOf(bare)->position = Vector3{1, 0, 0};
+    Rigidbody* body = bare->AddComponent<Rigidbody>();
+    bomb->PushOwnerOf(bare);
+    EXPECT_TRUE(g_partForces[NativeOf(body)].empty());
+    auto* loose = rt::NewObject<GameObject>(RT_STR("Loose"));
+    loose->AddComponent<BoxCollider>();
+    bomb->PushOwnerOf(loose);
+    EXPECT_TRUE(g_partForces.empty() || g_partForces[NativeOf(body)].empty());
+    // Nothing in reach: the explosion pushes nothing.
+    g_inBlast.clear();
+    bomb->Explode();
+    for (const auto& entry : g_partForces)
+        EXPECT_TRUE(entry.second.empty());
 }
 } // namespace explosive_tests

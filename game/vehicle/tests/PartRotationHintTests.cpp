@@ -19,7 +19,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
-#include "game/ui/HintPointer.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/screens/PartRotationHint.h"
@@ -176,6 +176,8 @@ TEST_F(RotationHint, AWatchedPartHeldForTheDelayShowsTheHandTappingUntilTheTurn)
     for (int frame = 0; frame < 3; ++frame)
         m_hint->Update();
     EXPECT_FALSE(gametest::NativeOf(m_hint->m_tapEffectObject)->active) << "the effect shows for 0.5 s";
+    EXPECT_EQ(HandScale(), 0.85f) << "the wait ends only past its 0.5 s";
+    m_hint->Update();
     EXPECT_EQ(HandScale(), 1.05f) << "the sequence started over";
 
     // Moving the part starts the sequence over at its new place.
