@@ -355,8 +355,8 @@ CollectionCounts* CollectibleProgress::ReportAchievements()
     const int32_t values[] = {counts->m_tier1, counts->m_tier2, counts->m_tier3};
     for (int32_t i = 0; i < 3; ++i)
         if (values[i] > 0)
-            manager->ReportProgressIfTracked(OwnedText(keys[i]), static_cast<float>(values[i]), false,
-                                             100.0f);
+            manager->ReportProgressIfTracked(OwnedText(keys[i]), AchievementCount::Make(values[i])->AtLeast(),
+                                             100.0);
     if (special)
         manager->ReportProgress(OwnedText(kSpecialAchievement), 100.0f);
     return counts;

@@ -13,6 +13,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/level/parts/PreferredRewardPicker.h"
 #include "game/level/parts/RewardPartSequence.h"
@@ -70,6 +71,7 @@ protected:
         RewardPartSequence::s_parts = nullptr;
         RewardPartSequence::s_build = nullptr;
         Singleton<PreferredRewardPicker>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         Singleton<AchievementManager>::s_instance = nullptr;
         Singleton<ExperienceSystem>::s_instance = nullptr;
         SocialNetworkManager::s_initialized = SocialNetworkManager::s_loggedIn = false;
@@ -97,6 +99,7 @@ protected:
         GameConfiguration::s_isReady = false;
         GameConfiguration::s_ready = nullptr;
         Singleton<PreferredRewardPicker>::s_instance = nullptr;
+        gametest::RemoveAchievements();
         Singleton<AchievementManager>::s_instance = nullptr;
         Singleton<ExperienceSystem>::s_instance = nullptr;
         SocialNetworkManager::s_initialized = SocialNetworkManager::s_loggedIn = false;
@@ -359,21 +362,20 @@ TEST_F(CustomParts, TheChoicePerPartTypeBelongsToTheSignedInPlayer)
 // tag reports at once.
 TEST_F(CustomParts, CollectingReportsTheTierAchievementsAtTheirThresholds)
 {
-    auto* achievements = gametest::Create<AchievementManager>();
-    Singleton<AchievementManager>::s_instance = achievements;
-    achievements->SetThreshold(S(CollectibleProgress::kTier1Achievement), 2);
-    achievements->SetThreshold(S(CollectibleProgress::kTier3Achievement), 1);
+    gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(CollectibleProgress::kTier1Achievement, 2);
+    achievements.Define(CollectibleProgress::kTier3Achievement, 1);
     m_frameB->m_features = rt::NewObject<rt::List<rt::String*>>();
     m_frameB->m_features->Add(S(CollectibleProgress::kSpecialTag));
 
     CollectibleProgress::Unlock(m_frameA, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier1Achievement)), 0.0f) << "1 of 2";
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier1Achievement), 0.0f) << "1 of 2";
     CollectibleProgress::Unlock(m_wheelA, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier1Achievement)), 100.0f);
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kSpecialAchievement)), 0.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier1Achievement), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kSpecialAchievement), 0.0f);
     CollectibleProgress::Unlock(m_frameB, S("test"));
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kTier3Achievement)), 100.0f);
-    EXPECT_EQ(achievements->GetProgress(S(CollectibleProgress::kSpecialAchievement)), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kTier3Achievement), 100.0f);
+    EXPECT_EQ(achievements.Progress(CollectibleProgress::kSpecialAchievement), 100.0f);
     CollectionCounts* counts = CollectibleProgress::ReportAchievements();
     ASSERT_NE(counts, nullptr);
     EXPECT_TRUE(counts->HasTier1(2));
