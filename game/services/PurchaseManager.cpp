@@ -68,7 +68,7 @@ bool PurchaseManager::IsServiceAvailable()
     return payment != nullptr && (payment->getStatus() & game::Payment::kStatusProviderAvailable) != 0;
 }
 
-void PurchaseManager::Start()
+void PurchaseManager::StartService()
 {
     if (OnlineServicesManager::get_IsSecondaryFlag())
     {
@@ -422,7 +422,7 @@ void PurchaseManager::RegisterClass(rt::Image* image)
         .method<&M::IsServiceAvailable>("IsServiceAvailable", S)
         .method<&M::IsWalletFetching>("IsWalletFetching")
         .method<&M::get_IsReady>("get_IsReady")
-        .method<&M::Start>("Start")
+        .method<&M::StartService>("StartService")
         .method<&M::OnDestroy>("OnDestroy")
         .method<&M::InitializePayment>("InitializePayment")
         .method<&M::SetReady>("SetReady")

@@ -81,8 +81,8 @@ struct PurchaseManager : Singleton<PurchaseManager>
     static bool IsServiceAvailable();
     bool IsWalletFetching() { return m_walletState == 2; }
     bool get_IsReady() { return m_ready; }
-    // Starts the service now when the session is up, else when it comes up.
-    void Start();
+    // Starts the service now when the session is up, else when it comes up (called by its owner).
+    void StartService();
     void OnDestroy();
     void InitializePayment();
     void SetReady(bool ready);

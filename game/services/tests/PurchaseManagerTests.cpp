@@ -10,94 +10,13 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/Payment.h"
 #include "game/services/PurchaseManager.h"
+#include "game/services/tests/ScriptedPayment.h"
 
 namespace purchase_manager_test
 {
+using gametest::ScriptedPayment;
 std::vector<std::string> g_events;
 std::vector<std::string> g_accepted; // product identifiers the voucher filter takes
-
-class ScriptedPayment : public game::Payment
-{
-public:
-    struct Call
-    {
-        std::string kind;
-        std::string arg;
-    };
-    std::vector<Call> calls;
-    std::vector<game::PaymentProduct> products;
-    std::vector<game::PaymentVoucher> vouchers;
-    int32_t initResult = kStarted;
-    int32_t fetchResult = kStarted;
-    bool buyable = true;
-    TextCallback initSuccess;
-    ErrorCallback initError;
-    DoneCallback walletSuccess;
-    ErrorCallback walletError;
-    TextCallback buySuccess;
-    ErrorCallback buyError;
-    FlagCallback buyFinished;
-    DoneCallback done;
-    ErrorCallback failed;
-
-    int32_t Count(const std::string& kind) const
-    {
-        int32_t n = 0;
-        for (const Call& c : calls)
-            n += c.kind == kind ? 1 : 0;
-        return n;
-    }
-    int32_t initialize(TextCallback success, ErrorCallback error, TextCallback) override
-    {
-        calls.push_back({"initialize", ""});
-        initSuccess = std::move(success);
-        initError = std::move(error);
-        return initResult;
-    }
-    int32_t getStatus() const override { return buyable ? kStatusProviderAvailable : 0; }
-    std::string getProviderName() const override { return "scripted"; }
-    bool canBuy() const override { return buyable; }
-    std::vector<game::PaymentProduct> getProducts() const override { return products; }
-    std::vector<game::PaymentVoucher> getVouchers() const override { return vouchers; }
-    int32_t fetchWallet(DoneCallback success, ErrorCallback error) override
-    {
-        calls.push_back({"fetchWallet", ""});
-        walletSuccess = std::move(success);
-        walletError = std::move(error);
-        return fetchResult;
-    }
-    int32_t buy(const std::string& id, TextCallback success, ErrorCallback error, FlagCallback finished) override
-    {
-        calls.push_back({"buy", id});
-        buySuccess = std::move(success);
-        buyError = std::move(error);
-        buyFinished = std::move(finished);
-        return kStarted;
-    }
-    int32_t consumeVoucher(const std::string& id, DoneCallback, ErrorCallback) override
-    {
-        calls.push_back({"consume", id});
-        return kStarted;
-    }
-    int32_t restore(DoneCallback success, ErrorCallback error) override { return Keep("restore", "", success, error); }
-    int32_t redeemCode(const std::string& code, DoneCallback success, ErrorCallback error) override
-    {
-        return Keep("redeem", code, success, error);
-    }
-    int32_t verifyCode(const std::string& code, DoneCallback success, ErrorCallback error) override
-    {
-        return Keep("verify", code, success, error);
-    }
-
-private:
-    int32_t Keep(const char* kind, const std::string& arg, DoneCallback success, ErrorCallback error)
-    {
-        calls.push_back({kind, arg});
-        done = std::move(success);
-        failed = std::move(error);
-        return kStarted;
-    }
-};
 
 ScriptedPayment* g_payment = nullptr;
 std::string g_provider;
@@ -173,7 +92,7 @@ protected:
     void StartReady()
     {
         OnlineServicesManager::s_isStarted = true;
-        m_manager->Start();
+        m_manager->StartService();
         ASSERT_NE(g_payment, nullptr);
         g_payment->initSuccess("texts");
         g_payment->walletSuccess();
@@ -193,7 +112,7 @@ TEST_F(PurchaseManagerTest, ReadinessIsRaisedOnceAtFirstAndThenOnlyWhenItChanges
 
 TEST_F(PurchaseManagerTest, StartWaitsForTheSessionAndWithoutAPaymentObjectStaysNotReady)
 {
-    m_manager->Start();
+    m_manager->StartService();
     EXPECT_EQ(g_payment, nullptr) << "no session yet: nothing made";
     EXPECT_NE(OnlineServicesManager::s_servicesReady, nullptr);
     OnlineServicesManager::s_servicesReady->Invoke();
@@ -216,7 +135,7 @@ TEST_F(PurchaseManagerTest, StartWaitsForTheSessionAndWithoutAPaymentObjectStays
 TEST_F(PurchaseManagerTest, ReadyStartsOneWalletFetchAtATimeAndTheProductsLoadOnlyForAListener)
 {
     OnlineServicesManager::s_isStarted = true;
-    m_manager->Start();
+    m_manager->StartService();
     ASSERT_NE(g_payment, nullptr);
     g_payment->initSuccess("texts");
     EXPECT_EQ(g_events, (std::vector<std::string>{"ready"}));
