@@ -27,6 +27,49 @@ std::string Str(rt::String* s)
     return rt::StringToUtf8(s);
 }
 
+void OnReady(bool on)
+{
+    g_events.push_back(on ? "ready" : "not ready");
+}
+void OnWalletFailed(rt::String* text)
+{
+    g_events.push_back("wallet failed: " + Str(text));
+}
+void OnGranted(rt::String* id)
+{
+    g_events.push_back("granted " + Str(id));
+}
+void OnError(rt::String* text)
+{
+    g_events.push_back("error: " + Str(text));
+}
+void OnState(int32_t state)
+{
+    g_events.push_back("state " + std::to_string(state));
+}
+void OnCode(bool ok)
+{
+    g_events.push_back(ok ? "code ok" : "code refused");
+}
+void OnRestored()
+{
+    g_events.push_back("restored");
+}
+bool Accepts(rt::String* id)
+{
+    for (const std::string& a : g_accepted)
+        if (a == Str(id))
+            return true;
+    return false;
+}
+void OnProducts(ProductList* list)
+{
+    std::string line = "products";
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        line += " " + Str(list->get_Item(i)->m_id);
+    g_events.push_back(line);
+}
+
 class PurchaseManagerTest : public testing::Test
 {
 protected:
@@ -49,26 +92,14 @@ protected:
                 return g_payment;
             });
         m_manager = gametest::Create<PurchaseManager>();
-        m_manager->add_ReadyChanged(rt::NewDelegate<PurchaseFlagEvent, +[](bool on)
-                                                    { g_events.push_back(on ? "ready" : "not ready"); }>());
-        m_manager->add_WalletFailed(rt::NewDelegate<PurchaseTextEvent, +[](rt::String* text)
-                                                    { g_events.push_back("wallet failed: " + Str(text)); }>());
-        m_manager->add_VoucherProductGranted(rt::NewDelegate<PurchaseTextEvent, +[](rt::String* id)
-                                                             { g_events.push_back("granted " + Str(id)); }>());
-        m_manager->add_ErrorReported(rt::NewDelegate<PurchaseTextEvent, +[](rt::String* text)
-                                                     { g_events.push_back("error: " + Str(text)); }>());
-        m_manager->add_PurchaseStateChanged(rt::NewDelegate<PurchaseEvent, +[](int32_t state)
-                                                            { g_events.push_back("state " + std::to_string(state)); }>());
-        m_manager->add_CodeResult(rt::NewDelegate<PurchaseFlagEvent, +[](bool ok)
-                                                  { g_events.push_back(ok ? "code ok" : "code refused"); }>());
-        m_manager->add_RestoreFinished(rt::NewDelegate<PurchaseNotice, +[] { g_events.push_back("restored"); }>());
-        m_manager->add_VoucherFilter(rt::NewDelegate<VoucherFilterEvent, +[](rt::String* id) -> bool
-                                                     {
-                                                         for (const std::string& a : g_accepted)
-                                                             if (a == Str(id))
-                                                                 return true;
-                                                         return false;
-                                                     }>());
+        m_manager->add_ReadyChanged(rt::NewDelegate<PurchaseFlagEvent, &OnReady>());
+        m_manager->add_WalletFailed(rt::NewDelegate<PurchaseTextEvent, &OnWalletFailed>());
+        m_manager->add_VoucherProductGranted(rt::NewDelegate<PurchaseTextEvent, &OnGranted>());
+        m_manager->add_ErrorReported(rt::NewDelegate<PurchaseTextEvent, &OnError>());
+        m_manager->add_PurchaseStateChanged(rt::NewDelegate<PurchaseEvent, &OnState>());
+        m_manager->add_CodeResult(rt::NewDelegate<PurchaseFlagEvent, &OnCode>());
+        m_manager->add_RestoreFinished(rt::NewDelegate<PurchaseNotice, &OnRestored>());
+        m_manager->add_VoucherFilter(rt::NewDelegate<VoucherFilterEvent, &Accepts>());
     }
     void TearDown() override
     {
@@ -80,13 +111,7 @@ protected:
     }
     void ListenToProducts()
     {
-        m_manager->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, +[](ProductList* list)
-                                                      {
-                                                          std::string line = "products";
-                                                          for (int32_t i = 0; i < list->get_Count(); ++i)
-                                                              line += " " + Str(list->get_Item(i)->m_id);
-                                                          g_events.push_back(line);
-                                                      }>());
+        m_manager->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, &OnProducts>());
     }
     // Session up, service initialised and its products loaded; the first wallet fetch answered.
     void StartReady()
