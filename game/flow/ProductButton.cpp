@@ -177,7 +177,7 @@ void ProductButton::OnPurchaseClick()
     if (!Singleton<PurchaseManager>::IsInstantiated() || PurchaseManager::IsOwned(m_productIndex))
         return;
     LockInput();
-    Singleton<PurchaseManager>::get_Instance()->Buy(m_productIndex);
+    Singleton<PurchaseManager>::get_Instance()->BuyProduct(m_productIndex);
 }
 
 void ProductButton::LockInput()

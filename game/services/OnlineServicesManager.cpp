@@ -1,6 +1,7 @@
 #include "game/services/OnlineServicesManager.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "engine/scripting/api/core/Application.h"
@@ -10,6 +11,7 @@
 #include "game/services/LocalAssetService.h"
 #include "game/services/LocalTimeService.h"
 #include "game/services/NetworkTimeService.h"
+#include "game/services/Payment.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void OnlineServicesManager::NotifyReady()
@@ -111,6 +113,43 @@ void OnlineServicesManager::Awake()
     auto* service = new LocalAssetService(server.string(), downloads.string());
     m_ownedAssets = service;
     s_assets = service;
+}
+
+namespace services_payment
+{
+std::unique_ptr<game::Payment>& Current()
+{
+    static std::unique_ptr<game::Payment> payment;
+    return payment;
+}
+game::PaymentFactory& Factory()
+{
+    static game::PaymentFactory factory;
+    return factory;
+}
+} // namespace services_payment
+
+void game::SetPaymentFactory(PaymentFactory factory)
+{
+    services_payment::Factory() = std::move(factory);
+}
+
+game::Payment* OnlineServicesManager::get_Payment()
+{
+    return services_payment::Current().get();
+}
+
+game::Payment* OnlineServicesManager::CreatePayment(const std::string& provider, const std::string& catalog)
+{
+    services_payment::Current().reset();
+    if (services_payment::Factory())
+        services_payment::Current().reset(services_payment::Factory()(provider, catalog));
+    return services_payment::Current().get();
+}
+
+void OnlineServicesManager::DropPayment()
+{
+    services_payment::Current().reset();
 }
 
 void OnlineServicesManager::OnDestroy()

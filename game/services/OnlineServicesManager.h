@@ -6,6 +6,8 @@
 // included: on the main thread, after the call that asked).
 #pragma once
 
+#include <string>
+
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/Delegate.h"
@@ -15,6 +17,7 @@ namespace game
 {
 class Ads;
 class Assets;
+class Payment;
 class NetworkTimeService;
 }
 
@@ -70,6 +73,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline game::Ads* s_ads = nullptr;
     static game::Ads* get_Ads() { return s_ads; }
     static void SetAds(game::Ads* ads) { s_ads = ads; }
+    // The payment service: made by the factory whoever starts the services installed (none: no payment
+    // object, as without a session); owned here, replaced by the next CreatePayment.
+    static game::Payment* get_Payment();
+    static game::Payment* CreatePayment(const std::string& provider, const std::string& catalog);
+    static void DropPayment();
     // The network-time service (native: owned by whoever set it up; null = none, so no server time).
     static inline game::NetworkTimeService* s_networkTime = nullptr;
     static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }

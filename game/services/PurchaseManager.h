@@ -1,12 +1,17 @@
-// The game's store singleton, as far as the store screens use it: the product-number-to-id table, the
-// product list received from the platform store (null until received), its state (2 while the list is
-// requested, 3 while a purchase runs) and its events: a purchase finished (first), a purchase failed
-// (second) and the product list received (third). No platform store is linked: the list arrives when
-// the store answers (`ReceiveProducts`) and purchases end through `FinishPurchase`. The level's HUD keeps
-// its listeners of the first notification here (kept; nothing raises it to them yet).
+// The game's face of the payment service (game::Payment, made by the services manager): it starts the
+// service once the online session is ready, loads the product list into product records, keeps the
+// voucher wallet up to date, hands products that arrived as vouchers to the game and runs purchases,
+// restores and reward codes; everything comes out as its eleven events (readiness, products, purchase
+// results, voucher grants, error texts). The menus' product buttons still use the older face of the
+// store kept beside it: the product-number-to-id table, the product list received (null until received),
+// its request state (2 while the list is requested, 3 while a purchase runs) and its class-wide events
+// (a purchase finished, a purchase failed, the product list received), answered through
+// `ReceiveProducts` and `FinishPurchase`. The level's HUD keeps its listeners of the first notification
+// here (kept; nothing raises it to them yet).
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -33,8 +38,86 @@ struct ProductListEvent : rt::TypedDelegate<void(ProductList*)>
 {
 };
 
+struct PurchaseFlagEvent : rt::TypedDelegate<void(bool)>
+{
+};
+struct PurchaseTextEvent : rt::TypedDelegate<void(rt::String*)>
+{
+};
+struct PurchaseNotice : rt::TypedDelegate<void()>
+{
+};
+struct VoucherFilterEvent : rt::TypedDelegate<bool(rt::String*)>
+{
+};
+
 struct PurchaseManager : Singleton<PurchaseManager>
 {
+    static constexpr const char* kCatalogPrefix = "com.torvo.vehicles.catalog.";
+    static constexpr const char* kErrorPrefix = "Store error: ";
+    static constexpr const char* kErrorFallback = "the store did not say why";
+    static constexpr const char* kUnknownProductText = "This product is not available.";
+
+    // The payment service's side: identifier -> product record, rebuilt on every product load.
+    rt::Dictionary<rt::String*, ProductRecord*>* m_productsById;
+    bool m_ready;
+    int32_t m_walletState; // 0 initial, 1 failed or no wallet, 2 fetch running, 3 fetched
+    bool m_readyNotified;
+    PurchaseFlagEvent* m_readyChanged;
+    PurchaseTextEvent* m_voucherProductGranted;
+    PurchaseTextEvent* m_walletFailed;
+    PurchaseTextEvent* m_textEventA; // raised by nothing here
+    PurchaseNotice* m_restoreFinished;
+    PurchaseTextEvent* m_errorReported;
+    ProductListEvent* m_productsLoaded;
+    PurchaseTextEvent* m_textEventB; // raised by nothing here
+    PurchaseEvent* m_purchaseStateChanged;
+    PurchaseFlagEvent* m_codeResult;
+    VoucherFilterEvent* m_voucherFilter;
+    GameAction* m_onSessionReady;
+    ServicesNotification* m_onSessionChanged;
+
+    static rt::String* GetProviderName();
+    static bool IsServiceAvailable();
+    bool IsWalletFetching() { return m_walletState == 2; }
+    bool get_IsReady() { return m_ready; }
+    // Starts the service now when the session is up, else when it comes up (called by its owner).
+    void StartService();
+    void OnDestroy();
+    void InitializePayment();
+    void SetReady(bool ready);
+    void RefreshWallet();
+    bool CanFetchWallet();
+    // Buys a loaded product by its identifier; an unknown one raises WalletFailed and stops.
+    void Buy(rt::String* productId);
+    int32_t Restore();
+    int32_t RedeemCode(rt::String* code);
+    int32_t VerifyCode(rt::String* code);
+    // The service's answers.
+    void OnProductsReady(rt::String* providerTexts);
+    void OnWalletFetched();
+    void OnWalletError(rt::String* message);
+    void OnPurchaseSucceeded(rt::String* productId);
+    void OnPurchaseFinished(bool succeeded);
+    void OnServiceErrorCode(int32_t code);
+    void OnServiceErrorText(rt::String* message);
+    bool HasVoucher(rt::String* productId);
+    void OnSessionChanged() { SetReady(false); }
+
+#define PURCHASE_EVENT(Name, Type, member)                                                                   \
+    void add_##Name(Type* h) { rt::EventAdd(member, h); }                                                      \
+    void remove_##Name(Type* h) { rt::EventRemove(member, h); }
+    PURCHASE_EVENT(ReadyChanged, PurchaseFlagEvent, m_readyChanged)
+    PURCHASE_EVENT(VoucherProductGranted, PurchaseTextEvent, m_voucherProductGranted)
+    PURCHASE_EVENT(WalletFailed, PurchaseTextEvent, m_walletFailed)
+    PURCHASE_EVENT(RestoreFinished, PurchaseNotice, m_restoreFinished)
+    PURCHASE_EVENT(ErrorReported, PurchaseTextEvent, m_errorReported)
+    PURCHASE_EVENT(ProductsLoaded, ProductListEvent, m_productsLoaded)
+    PURCHASE_EVENT(PurchaseStateChanged, PurchaseEvent, m_purchaseStateChanged)
+    PURCHASE_EVENT(CodeResult, PurchaseFlagEvent, m_codeResult)
+    PURCHASE_EVENT(VoucherFilter, VoucherFilterEvent, m_voucherFilter)
+#undef PURCHASE_EVENT
+
     // Product numbers owned through progress flags.
     static constexpr int32_t kFlaggedProducts[] = {1, 2, 23, 42};
 
@@ -55,7 +138,7 @@ struct PurchaseManager : Singleton<PurchaseManager>
     rt::String* GetProductId(int32_t product);
     ProductList* get_Products() { return m_products; }
     // Starts the platform purchase (state 3) when the store is ready.
-    void Buy(int32_t product);
+    void BuyProduct(int32_t product);
     // Asks the store for the product list (state 2) unless a request runs.
     void RefreshProducts();
     // The store's answers: the product list (state 0, then the third event) and the end of a purchase

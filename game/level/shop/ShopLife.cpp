@@ -7,6 +7,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "game/flow/BuildConfig.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/PurchaseManager.h"
 
 namespace TE = TorvoEngine;
 namespace SM = TorvoEngine::SceneManagement;
@@ -40,7 +41,9 @@ void ShopManager::Awake()
     m_awake = true;
     SetAsPersistentInstance();
     BuildCatalogue();
+    BindPurchaseManager();
     m_state = 0;
+    m_purchaseManager->StartService();
     SM::SceneManager::add_sceneLoaded(
         rt::NewDelegate<ShopSceneLoadedAction, &ShopManager::OnSceneLoaded>(this));
 }
@@ -56,8 +59,23 @@ void ShopManager::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
     CreateShopObjects();
 }
 
+void ShopManager::BindPurchaseManager()
+{
+    PurchaseManager* manager = get_gameObject()->AddComponent<PurchaseManager>();
+    m_purchaseManager = manager;
+    manager->add_ReadyChanged(rt::NewDelegate<PurchaseFlagEvent, &ShopManager::OnReadyChanged>(this));
+    manager->add_VoucherProductGranted(
+        rt::NewDelegate<PurchaseTextEvent, &ShopManager::OnProductDelivered>(this));
+    manager->add_WalletFailed(rt::NewDelegate<PurchaseTextEvent, &ShopManager::OnProductsFailed>(this));
+    manager->add_RestoreFinished(rt::NewDelegate<PurchaseNotice, &ShopManager::OnRestoreFinished>(this));
+    manager->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, &ShopManager::OnProductsLoaded>(this));
+    manager->add_VoucherFilter(rt::NewDelegate<VoucherFilterEvent, &ShopManager::DeliverProduct>(this));
+}
+
 void ShopManager::OnDestroy()
 {
+    if (m_awake && !TE::Object::RtIsNull(m_purchaseManager))
+        m_purchaseManager->OnDestroy();
     if (m_awake)
         SM::SceneManager::remove_sceneLoaded(
             rt::NewDelegate<ShopSceneLoadedAction, &ShopManager::OnSceneLoaded>(this));

@@ -109,6 +109,8 @@ struct ShopManager : Singleton<ShopManager>
                        TorvoEngine::SceneManagement::LoadSceneMode mode);
     // The overlay, the message dialog and the shop panel made anew from their prefabs, inactive.
     void CreateShopObjects();
+    // A new purchase manager on the shop's object with the shop's handlers on its notifications.
+    void BindPurchaseManager();
     // The catalogue of every kind, in the registration order (kinds 27 to 30 only with build option 8).
     void BuildCatalogue();
 
@@ -154,6 +156,11 @@ struct ShopManager : Singleton<ShopManager>
     // not-available message; any other kind is paid from the balance and delivered at once.
     void Buy(int32_t kind);
     void OnProductDelivered(rt::String* identifier);
+    // The purchase manager's readiness: idle; when ready the products are asked for and, unless a wallet
+    // fetch runs or the purchases were restored once, the earlier purchases restored.
+    void OnReadyChanged(bool ready);
+    // A voucher the purchase manager offers: delivered now; answers whether goods were delivered.
+    bool DeliverProduct(rt::String* identifier);
     void OnPurchaseFailed();
     void AbandonPurchase();
     // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.

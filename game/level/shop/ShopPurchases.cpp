@@ -36,9 +36,7 @@ int32_t ShopManager::GetCoinPrice(int32_t kind)
 
 bool ShopManager::IsReady()
 {
-    // The store is reached through the purchase manager, which is not attached to the shop yet: until it
-    // is, no store purchase starts.
-    return m_purchaseManager != nullptr && m_state == 1;
+    return m_purchaseManager != nullptr && m_purchaseManager->get_IsReady() && m_state == 1;
 }
 
 void ShopManager::Buy(int32_t kind)
@@ -53,6 +51,7 @@ void ShopManager::Buy(int32_t kind)
             return;
         }
         m_state = 3;
+        m_purchaseManager->Buy(GetProductId(kind));
         ReportPurchaseStarted(kind);
         // The store's answer may never come: the watchdog gives the purchase up.
         StartCoroutine(PurchaseTimeout());
@@ -85,6 +84,22 @@ void ShopManager::OnProductDelivered(rt::String* identifier)
         RaisePurchaseSucceeded(kind);
     else
         RaisePurchaseFailed(0);
+}
+
+void ShopManager::OnReadyChanged(bool ready)
+{
+    m_state = 1;
+    if (ready)
+        RequestProducts();
+    if (m_purchaseManager == nullptr || m_purchaseManager->IsWalletFetching() ||
+        GameProgress::GetBool(PurchaseText(kRestoredKey), false, 1, nullptr))
+        return;
+    Restore();
+}
+
+bool ShopManager::DeliverProduct(rt::String* identifier)
+{
+    return Deliver(GetKind(identifier));
 }
 
 void ShopManager::OnPurchaseFailed()
@@ -148,7 +163,9 @@ void ShopManager::RequestProducts()
     {
         m_products = nullptr;
         m_state = 2;
-        // The purchase manager that loads GetIdentifiersToLoad's products is not attached yet.
+        // The service loaded its catalog (GetIdentifiersToLoad's products) when it started: the purchase
+        // manager hands its list over again.
+        m_purchaseManager->OnProductsReady(nullptr);
         return;
     }
     if (s_productsReceived != nullptr)
@@ -186,7 +203,11 @@ void ShopManager::OnProductsFailed(rt::String* text)
 
 void ShopManager::Restore()
 {
-    // A restore goes through the purchase manager's store, which is not attached yet.
+    if (m_purchaseManager != nullptr && m_purchaseManager->CanFetchWallet())
+    {
+        m_purchaseManager->Restore();
+        return;
+    }
     if (s_restoreCompleted != nullptr)
         s_restoreCompleted->Invoke(false);
 }

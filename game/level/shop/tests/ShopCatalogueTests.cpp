@@ -19,7 +19,9 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/RewardPopup.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/PurchaseManager.h"
+#include "game/services/tests/ScriptedPayment.h"
 #include "game/ui/GameData.h"
 
 using TorvoEngine::icall::Id;
@@ -422,6 +424,7 @@ TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
     ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
     ShopManager* shopManager = NewShop();
     shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_purchaseManager->m_ready = true;
     shopManager->m_state = 1;
     ASSERT_TRUE(shopManager->IsReady());
     shopManager->Buy(36);
@@ -475,6 +478,7 @@ TEST_F(Shop, ProductLoadsTellTheirReceivers)
     ShopManager* shopManager = NewShop();
     shopManager->RequestProducts();
     shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_purchaseManager->m_ready = true;
     shopManager->m_state = 1;
     shopManager->RequestProducts();
     EXPECT_EQ(shopManager->GetState(), 2);
@@ -519,6 +523,67 @@ TEST_F(Shop, TheShopWakesOnlyInABuildThatSells)
     EXPECT_EQ(selling->GetState(), 0);
     EXPECT_FALSE(selling->IsReady()) << "no store until the purchase manager is there";
     selling->OnDestroy();
+}
+
+// A selling shop binds a purchase manager of its own and starts it: once the service is up the shop is
+// idle with the store's products (their amounts learnt), a store kind is bought through the service, and
+// the bought voucher is delivered and consumed when the wallet comes, ending the purchase; a restore goes
+// to the service and its end is stored.
+TEST_F(Shop, TheShopBuysThroughItsPurchaseManagerAndDeliversTheVoucher)
+{
+    static gametest::ScriptedPayment* payment = nullptr;
+    payment = nullptr;
+    OnlineServicesManager::s_isStarted = true;
+    game::SetPaymentFactory([](const std::string&, const std::string&) -> game::Payment*
+                            { return payment = new gametest::ScriptedPayment(); });
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    ShopManager::s_purchaseSucceeded = nullptr;
+    ShopManager::add_PurchaseSucceeded(rt::NewDelegate<ShopKindEvent, &KindProbe::Succeeded>());
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    auto* shopManager = gametest::Create<ShopManager>();
+    shopManager->Awake();
+    ASSERT_NE(payment, nullptr);
+    ASSERT_NE(shopManager->m_purchaseManager, nullptr);
+    EXPECT_EQ(payment->Count("initialize"), 1);
+    EXPECT_FALSE(shopManager->IsReady());
+    const std::string coins = rt::StringToUtf8(shopManager->GetProductId(36));
+    payment->products = {{coins, "Coins", "0,99 EUR", 0.99, {{"amount_v2", "250"}}, 0}};
+    payment->initSuccess("");
+    EXPECT_TRUE(shopManager->IsReady());
+    ASSERT_NE(shopManager->m_products, nullptr);
+    EXPECT_EQ(shopManager->m_products->get_Count(), 1);
+    EXPECT_EQ(payment->Count("fetchWallet"), 1);
+    EXPECT_EQ(payment->Count("restore"), 0) << "a wallet fetch runs: no restore";
+    payment->walletSuccess();
+
+    GameProgress::SetBalance(10);
+    shopManager->Buy(36);
+    EXPECT_EQ(shopManager->GetState(), 3);
+    ASSERT_EQ(payment->Count("buy"), 1);
+    EXPECT_EQ(payment->calls.back().arg, coins);
+    payment->vouchers = {{"v9", coins, true}};
+    payment->buySuccess(coins); // the voucher is there already
+    payment->buyFinished(true);
+    payment->calls.clear();
+    shopManager->m_purchaseManager->RefreshWallet();
+    payment->walletSuccess();
+    EXPECT_EQ(GameProgress::GetBalance(), 260);
+    ASSERT_EQ(payment->Count("consume"), 1);
+    EXPECT_EQ(payment->calls.back().arg, "v9");
+    EXPECT_EQ(shopManager->GetState(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"succeeded 36"}));
+
+    shopManager->Restore();
+    ASSERT_EQ(payment->Count("restore"), 1);
+    payment->done();
+    EXPECT_TRUE(GameProgress::GetBool(S(ShopManager::kRestoredKey), false, 1, nullptr));
+
+    shopManager->OnDestroy();
+    OnlineServicesManager::DropPayment();
+    game::SetPaymentFactory(nullptr);
+    OnlineServicesManager::s_isStarted = false;
+    ShopManager::s_purchaseSucceeded = nullptr;
 }
 
 // Seeds of the shop's fuzz target, written into TORVO_WRITE_GAME_SHOP_CORPUS when it names a folder: item
