@@ -126,6 +126,8 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/map/DailyChallengeDialog.h"
+#include "game/map/MapCarousel.h"
 #include "game/flow/FadingPopText.h"
 #include "game/flow/FrameRateDisplay.h"
 #include "game/flow/OnlineRewardObject.h"
@@ -463,6 +465,8 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPressButtonClasses(image);
     PartPanelItem::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
+    MapCarousel::RegisterClass(image);
+    DailyChallengeDialog::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
