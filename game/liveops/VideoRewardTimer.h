@@ -1,0 +1,118 @@
+// The rewarded video's cooldown on server time: the timer keeps the server time of the last watched
+// video in the progress store and, from each server-time answer, when the next video may be shown on
+// the real-time clock (pausing the game does not stop it); the cooldown label counts the time down and
+// rewrites its text only when a shown number changes.
+#pragma once
+
+#include <cstdint>
+
+#include "game/core/Singleton.h"
+#include "platform/runtime/Coroutine.h"
+#include "platform/runtime/lib/Time.h"
+
+namespace TorvoEngine
+{
+struct TextMesh;
+struct Renderer;
+} // namespace TorvoEngine
+
+// The two duration texts of the live events (the session timers' unit texts).
+struct LiveEventTimeText
+{
+    static rt::String* HoursMinutes(rt::TimeSpan span);
+    static rt::String* HoursMinutesSeconds(rt::TimeSpan span);
+};
+
+// The cooldown arithmetic, apart from the engine. The stored watch time comes from a file, the server
+// time from the network and the cooldown from remote configuration: sums are taken in 64 bits.
+struct VideoCooldown
+{
+    // Seconds of cooldown left at the server time; 0 means none (never watched: stored -1, or 0).
+    static int64_t Remaining(int32_t storedWatchTime, int32_t cooldownSeconds, int32_t serverTime);
+    // The span of a number of seconds: NaN gives 0, negatives 0, values past the largest span that span.
+    static rt::TimeSpan SpanOfSeconds(double seconds);
+    // The hours-and-minutes text whenever the span's total minutes (fractional) are above 0, else the
+    // text with seconds: a positive span below a minute therefore gives an empty text.
+    static rt::String* DurationText(rt::TimeSpan span);
+};
+
+struct VideoRewardTimer : Singleton<VideoRewardTimer>
+{
+    GameAction* m_initialisedEvent;
+    GameAction* m_completedEvent;
+    GameAction* m_unavailableEvent;
+    GameAction* m_closedEvent;
+    int32_t m_cooldownSeconds;
+    int32_t m_rewardAmount;
+    float m_lastSyncTime;
+    float m_nextAvailableTime;
+    bool m_available;
+    bool m_requesting;
+    int32_t m_initialised;
+
+    static constexpr const char* kWatchTimeKey = "VideoWatchTime";
+    static constexpr const char* kConfigSection = "rewarded_video";
+    static constexpr const char* kCooldownKey = "cooldown_seconds";
+    static constexpr const char* kRewardKey = "reward_amount";
+
+    void Ctor();
+    void Awake();
+    bool get_IsCoolingDown() { return get_SecondsLeft() > 0.0f; }
+    float get_SecondsLeft();
+    float get_SecondsSinceSync();
+    int32_t get_RewardAmount() { return m_rewardAmount; }
+    bool get_IsInitialised() { return m_initialised != 0; }
+    bool get_IsVideoAvailable() { return m_available; }
+    bool get_IsRequesting() { return m_requesting; }
+    rt::String* GetCooldownText();
+    rt::String* GetTimeLeftText();
+    void OnDebugCommand(int32_t) {}
+
+    // The periodic server-time answer: the cooldown from the stored watch time, then the first
+    // initialised event.
+    void OnServerTime(int32_t serverTime);
+    // The one-shot answer after a watched video: the watch time stored and the cooldown started.
+    void OnWatchTimeStored(bool success, int32_t serverTime);
+    void OnVideoReady();
+    void OnVideoUnavailable();
+    void OnVideoCompleted();
+    void OnVideoRequested();
+    void OnVideoClosed();
+
+    void add_Initialised(GameAction* handler) { rt::EventAdd(m_initialisedEvent, handler); }
+    void remove_Initialised(GameAction* handler) { rt::EventRemove(m_initialisedEvent, handler); }
+    void add_Completed(GameAction* handler) { rt::EventAdd(m_completedEvent, handler); }
+    void remove_Completed(GameAction* handler) { rt::EventRemove(m_completedEvent, handler); }
+
+    static int32_t GetVideoWatchTime();
+    static void SetVideoWatchTime(int32_t serverTime);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The countdown to the next video, on the timer's clock; one instance.
+struct VideoCooldownLabel : TorvoEngine::MonoBehaviour
+{
+    rt::Array<TorvoEngine::TextMesh*>* m_texts;
+    int32_t m_hours, m_minutes, m_seconds;
+    rt::String* m_text; // the text last written
+
+    static inline VideoCooldownLabel* s_instance = nullptr;
+    static constexpr const char* kHoursFormat = "{0}:{1:00}:{2:00}";
+    static constexpr const char* kMinutesFormat = "{0}:{1:00}";
+    static constexpr const char* kSecondsFormat = "{0}";
+
+    void Ctor();
+    static VideoCooldownLabel* get_Instance() { return s_instance; }
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+    // Whether the shown numbers change (and stores the new ones).
+    bool HasChanged(int32_t hours, int32_t minutes, int32_t seconds);
+    // One frame of the countdown: false once nothing is left (the label then hides itself).
+    bool Step(float secondsLeft);
+    rt::Iterator Countdown();
+
+    static void RegisterClass(rt::Image* image);
+};
