@@ -3,7 +3,8 @@
 # most 3x), and the level-selection layout of 45 buttons on a size change against a hand-written loop
 # that computes the same positions (goal at most 2x), and the activation manager evaluating 500 listeners
 # after one notification code against a hand-written loop over the same lists as bit masks (goal at most
-# 2x).
+# 2x); the rewarded video's cooldown label over 10,000 frames against std::snprintf of the same three
+# numbers every frame (goal at most 2x).
 torvo_bench(NAME game_screens_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_bench.cpp
   DEPS game)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/core/Singleton.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Time.h"
 
