@@ -1,5 +1,8 @@
 #include "game/map/DailyChallengeDialog.h"
 
+#include <string>
+
+#include "engine/scripting/api/core/Logging.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
@@ -19,6 +22,17 @@ void DailyChallengeDialog::OnDisable()
     s_isOpen = false;
 }
 
+rt::String* DailyChallengeDialog::EpisodeSceneName(int32_t episode)
+{
+    if (episode < 0 || episode >= 6)
+    {
+        TE::Debug::LogWarning(rt::StringNew(
+            ("Daily challenge: no episode scene for episode index " + std::to_string(episode)).c_str()));
+        return nullptr;
+    }
+    return rt::StringNew(kEpisodeScenes[episode]);
+}
+
 void DailyChallengeDialog::RegisterClass(rt::Image* image)
 {
     using D = DailyChallengeDialog;
@@ -26,6 +40,8 @@ void DailyChallengeDialog::RegisterClass(rt::Image* image)
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&D::Ctor>()
         .method<&D::get_IsOpen>("get_IsOpen", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&D::PageOfLevel>("PageOfLevel", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&D::EpisodeSceneName>("EpisodeSceneName", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&D::OnEnable>("OnEnable")
         .method<&D::OnDisable>("OnDisable");
 }

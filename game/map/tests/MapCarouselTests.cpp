@@ -87,4 +87,20 @@ TEST(DailyChallengeDialogFlag, OpenExactlyWhileActive)
     EXPECT_FALSE(DailyChallengeDialog::get_IsOpen());
     gametest::ResetEngine();
 }
+TEST(DailyChallengeDialogSelection, PagesOfLevelsAndCheckedEpisodeScenes)
+{
+    struct Case
+    {
+        int32_t level, page;
+    } cases[] = {{0, 1}, {14, 1}, {15, 2}, {29, 2}, {30, 3}, {44, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DailyChallengeDialog::PageOfLevel(c.level), c.page) << c.level;
+    gametest::ResetEngine();
+    gametest::LogLines().clear();
+    EXPECT_EQ(rt::StringToUtf8(DailyChallengeDialog::EpisodeSceneName(5)), "Episode6");
+    EXPECT_EQ(DailyChallengeDialog::EpisodeSceneName(6), nullptr);
+    EXPECT_EQ(DailyChallengeDialog::EpisodeSceneName(-1), nullptr);
+    EXPECT_EQ(gametest::LogLines().size(), 2u) << "one line for each index out of range";
+    gametest::ResetEngine();
+}
 } // namespace
