@@ -106,6 +106,7 @@
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/SeededPick.h"
+#include "game/liveops/ServerTimeRequest.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
@@ -429,6 +430,7 @@ void RegisterGameClasses(rt::Image* image)
     NotificationScheduler::RegisterClass(image);
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
+    ServerTimeRequest::RegisterClass(image);
     VideoRewardTimer::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);

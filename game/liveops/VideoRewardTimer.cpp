@@ -6,7 +6,19 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/InternetReachability.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameTime.h"
+#include "game/level/RewardedVideoRequest.h"
+#include "game/liveops/ServerTimeRequest.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/core/GameProgress.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/GameConfiguration.h"
@@ -82,11 +94,88 @@ void VideoRewardTimer::Awake()
     m_initialised = 0;
     if (GameConfiguration::get_IsLoaded())
     {
-        m_cooldownSeconds = GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection),
-                                                                video_reward::S(kCooldownKey));
-        m_rewardAmount =
-            GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection), video_reward::S(kRewardKey));
+        ReadConfiguration();
+        Initialise();
+        return;
     }
+    m_configurationHandler = rt::NewDelegate<GameAction, &VideoRewardTimer::OnConfigurationLoaded>(this);
+    GameConfiguration::add_Loaded(m_configurationHandler);
+}
+
+void VideoRewardTimer::ReadConfiguration()
+{
+    m_cooldownSeconds =
+        GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection), video_reward::S(kCooldownKey));
+    m_rewardAmount =
+        GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection), video_reward::S(kRewardKey));
+}
+
+void VideoRewardTimer::OnConfigurationLoaded()
+{
+    // Once: a later reload of the configuration does not make a second placement.
+    GameConfiguration::remove_Loaded(m_configurationHandler);
+    m_configurationHandler = nullptr;
+    ReadConfiguration();
+    if (m_placement == nullptr)
+        Initialise();
+}
+
+rt::String* VideoRewardTimer::get_PlacementName()
+{
+    return video_reward::S(RewardedVideoRequest::kRewardPlacement);
+}
+
+void VideoRewardTimer::Initialise()
+{
+    m_placement = rt::NewObject<RewardedVideoRequest>(get_PlacementName());
+    // The placement's notifications: ready, no video (fetching), failed (unavailable), showing, closed
+    // before the end, and watched to the end.
+    m_placement->m_onReady = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoReady>(this);
+    m_placement->m_onFailed = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoUnavailable>(this);
+    m_placement->m_onRewarded = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoCompleted>(this);
+    m_placement->m_onNoVideo = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoRequested>(this);
+    m_placement->m_onShowing = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoShowing>(this);
+    m_placement->m_onClosed = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoClosed>(this);
+    m_placement->RefreshState();
+    m_request = rt::NewObject<ServerTimeRequest>();
+    m_request->add_TimeReceived(rt::NewDelegate<ServerTimeReceived, &VideoRewardTimer::OnServerTime>(this));
+    m_request->Start();
+}
+
+void VideoRewardTimer::Update()
+{
+    if (m_request != nullptr)
+        m_request->Poll();
+}
+
+void VideoRewardTimer::OnDestroy()
+{
+    if (m_configurationHandler != nullptr)
+        GameConfiguration::remove_Loaded(m_configurationHandler);
+    if (m_placement != nullptr)
+        m_placement->Dispose();
+    if (m_request != nullptr)
+        m_request->ClearHandlers();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void VideoRewardTimer::ShowVideo()
+{
+    if (m_available && m_placement != nullptr)
+        m_placement->Show();
+}
+
+void VideoRewardTimer::RefreshIfIdle()
+{
+    if (!m_requesting && m_placement != nullptr)
+        m_placement->RefreshState();
+}
+
+void VideoRewardTimer::RequestServerTime()
+{
+    if (m_request != nullptr)
+        m_request->Start();
 }
 
 float VideoRewardTimer::get_SecondsLeft()
@@ -138,6 +227,10 @@ void VideoRewardTimer::OnVideoReady()
 {
     m_available = true;
     m_requesting = false;
+    VideoAvailabilityHandler* result = m_availabilityEvent;
+    m_availabilityEvent = nullptr;
+    if (result != nullptr)
+        result->Invoke(true);
 }
 
 void VideoRewardTimer::OnVideoUnavailable()
@@ -145,10 +238,14 @@ void VideoRewardTimer::OnVideoUnavailable()
     m_available = false;
     m_requesting = false;
     video_reward::Raise(m_unavailableEvent);
+    m_availabilityEvent = nullptr;
 }
 
 void VideoRewardTimer::OnVideoCompleted()
 {
+    // The watch time is the server's, asked after the video: a failed answer stores nothing.
+    auto* once = rt::NewObject<ServerTimeRequest>();
+    once->RequestOnce(rt::NewDelegate<ServerTimeAnswer, &VideoRewardTimer::OnWatchTimeStored>(this));
     m_available = false;
     GameAction* completed = m_completedEvent;
     m_completedEvent = nullptr;
@@ -163,6 +260,8 @@ void VideoRewardTimer::OnVideoRequested()
 
 void VideoRewardTimer::OnVideoClosed()
 {
+    if (m_placement != nullptr)
+        m_placement->RefreshState();
     GameAction* closed = m_closedEvent;
     m_closedEvent = nullptr;
     video_reward::Raise(closed);
@@ -259,18 +358,321 @@ rt::Iterator VideoCooldownLabel::Countdown()
     }
 }
 
+bool VideoRewardButton::IsOffered()
+{
+    return !(BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->IsText3Matching());
+}
+
+void VideoRewardButton::SetRenderersEnabled(TE::GameObject* object, bool enabled)
+{
+    if (TE::Object::RtIsNull(object))
+        return;
+    for (TE::Renderer* renderer : *object->GetComponentsInChildren<TE::Renderer>(true))
+        renderer->set_enabled(enabled);
+}
+
+void VideoRewardButton::SetRewardTexts(TE::Transform* transform)
+{
+    if (TE::Object::RtIsNull(transform))
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    const int32_t amount = TE::Object::RtIsNull(timer) ? 0 : timer->get_RewardAmount();
+    rt::String* text = rt::StringFormat(video_reward::S(kRewardFormat), {rt::BoxValue(amount)}, true);
+    for (TE::TextMesh* mesh : *transform->get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true))
+        mesh->set_text(text);
+}
+
+TE::GameObject* VideoRewardButton::Child(int32_t number)
+{
+    if (m_children == nullptr || number < 1 || number > m_children->Length())
+        return nullptr;
+    return (*m_children)[number - 1];
+}
+
+void VideoRewardButton::SetCollidersEnabled(bool enabled)
+{
+    for (int32_t i = 0; m_colliders != nullptr && i < m_colliders->Length(); ++i)
+        if (TE::Object::op_Implicit((*m_colliders)[i]))
+            (*m_colliders)[i]->set_enabled(enabled);
+}
+
+void VideoRewardButton::Awake()
+{
+    m_children = rt::NewArray<TE::GameObject*>(5);
+    for (int32_t i = 0; i < 5; ++i)
+        if (TE::Transform* child = get_transform()->Find(video_reward::S(kChildNames[i])); !TE::Object::RtIsNull(child))
+            (*m_children)[i] = child->get_gameObject();
+    m_colliders = get_gameObject()->GetComponentsInChildren<TE::Collider>(true);
+    // The dialogs are scene objects under the screen: closed until a video fails.
+    if (!TE::Object::RtIsNull(m_unavailableDialog))
+        m_unavailableDialog->Close();
+    if (TE::GameObject* amounts = Child(5))
+        SetRewardTexts(amounts->get_transform());
+    HideAll();
+}
+
+void VideoRewardButton::OnDestroy()
+{
+    if (!Singleton<VideoRewardTimer>::IsInstantiated())
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::s_instance;
+    timer->remove_Initialised(m_refreshHandler);
+    timer->remove_AvailabilityResult(m_availabilityHandler);
+    timer->remove_Completed(m_completedHandler);
+    timer->remove_Unavailable(m_unavailableHandler);
+    timer->remove_Closed(m_closedHandler);
+}
+
+void VideoRewardButton::HideAll()
+{
+    for (int32_t number : {3, 1, 5, 2, 4})
+        SetChildRenderers(number, false);
+    SetCollidersEnabled(false);
+}
+
+void VideoRewardButton::Activate()
+{
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer))
+        return;
+    if (timer->get_IsInitialised())
+    {
+        Refresh();
+        return;
+    }
+    if (m_refreshHandler == nullptr)
+        m_refreshHandler = rt::NewDelegate<GameAction, &VideoRewardButton::Refresh>(this);
+    timer->remove_Initialised(m_refreshHandler);
+    timer->add_Initialised(m_refreshHandler);
+}
+
+void VideoRewardButton::Refresh()
+{
+    SetCollidersEnabled(false);
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer) || timer->get_IsCoolingDown())
+        return;
+    if (timer->get_IsVideoAvailable())
+    {
+        InternetReachability::CheckConnection(
+            rt::NewDelegate<ConnectivityCallback, &VideoRewardButton::OnConnectionChecked>(this));
+        return;
+    }
+    const bool requesting = timer->get_IsRequesting();
+    for (int32_t number : {3, 1, 5, 2, 4})
+        SetChildRenderers(number, false);
+    if (m_availabilityHandler == nullptr)
+        m_availabilityHandler =
+            rt::NewDelegate<VideoAvailabilityHandler, &VideoRewardButton::OnAvailabilityResult>(this);
+    timer->remove_AvailabilityResult(m_availabilityHandler);
+    timer->add_AvailabilityResult(m_availabilityHandler);
+    if (!requesting)
+        timer->RefreshIfIdle();
+}
+
+void VideoRewardButton::OnConnectionChecked(bool online)
+{
+    if (online && OnlineServicesManager::get_IsSecondaryFlag() && TE::Object::op_Implicit(this))
+        StartCoroutine(Reveal());
+}
+
+rt::Iterator VideoRewardButton::Reveal()
+{
+    co_yield nullptr;
+    SetChildRenderers(3, true);
+    SetChildRenderers(1, true);
+    SetChildRenderers(5, true);
+    SetChildRenderers(2, false);
+    SetChildRenderers(4, true);
+    SetCollidersEnabled(true);
+}
+
+void VideoRewardButton::OnAvailabilityResult(bool)
+{
+    if (VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance(); !TE::Object::RtIsNull(timer))
+        timer->remove_AvailabilityResult(m_availabilityHandler);
+    Refresh();
+}
+
+void VideoRewardButton::Press()
+{
+    if (m_busy)
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer) || !timer->get_IsVideoAvailable())
+    {
+        OnVideoUnavailable();
+        return;
+    }
+    m_busy = true;
+    if (m_completedHandler == nullptr)
+    {
+        m_completedHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoCompleted>(this);
+        m_unavailableHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoUnavailable>(this);
+        m_closedHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoClosed>(this);
+    }
+    timer->add_Completed(m_completedHandler);
+    timer->add_Unavailable(m_unavailableHandler);
+    timer->add_Closed(m_closedHandler);
+    timer->ShowVideo();
+    if (!TE::Object::RtIsNull(m_waitingObject))
+        m_waitingObject->SetActive(true);
+}
+
+void VideoRewardButton::OnVideoUnavailable()
+{
+    const bool failureOpen = !TE::Object::RtIsNull(m_failureDialog) && m_failureDialog->get_IsOpen();
+    if (!failureOpen && !TE::Object::RtIsNull(m_unavailableDialog))
+        m_unavailableDialog->Open();
+    for (int32_t number : {5, 3, 1, 4, 2})
+        if (TE::GameObject* child = Child(number))
+            child->SetActive(false);
+    SetCollidersEnabled(false);
+    EndVideo();
+}
+
+void VideoRewardButton::EndVideo()
+{
+    GameTime::SetPaused(false);
+    if (InputLockRegistry* locks = Singleton<InputLockRegistry>::get_Instance(); !TE::Object::RtIsNull(locks))
+        locks->set_enabled(true);
+    m_busy = false;
+    if (!TE::Object::RtIsNull(m_waitingObject))
+        m_waitingObject->SetActive(false);
+}
+
+void VideoRewardButton::OnVideoClosed()
+{
+    m_busy = false;
+    if (!TE::Object::RtIsNull(m_failureDialog) && !m_failureDialog->get_IsOpen() &&
+        !(!TE::Object::RtIsNull(m_unavailableDialog) && m_unavailableDialog->get_IsOpen()))
+        m_failureDialog->Open();
+    Refresh();
+}
+
+void VideoRewardButton::OnVideoCompleted()
+{
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    int32_t total = TE::Object::RtIsNull(timer) ? 0 : timer->get_RewardAmount();
+    const int32_t flags = TE::Object::RtIsNull(m_owner) ? 0 : m_owner->get_RewardFlags();
+    for (int32_t bit = 0; bit < 3; ++bit)
+        if ((flags & (1 << bit)) != 0)
+            total += GameConfiguration::GetValue<int32_t>(video_reward::S(kExtraSection),
+                                                         video_reward::S(kExtraKeys[bit]));
+    m_granted = total;
+    GameProgress::AddToStoredCount(total);
+    EndVideo();
+    HideAll();
+    if (!TE::Object::RtIsNull(timer))
+    {
+        timer->remove_Completed(m_completedHandler);
+        timer->remove_Unavailable(m_unavailableHandler);
+    }
+    m_busy = false;
+}
+
+void VideoRewardButton::WrapText(TE::TextMesh* mesh)
+{
+    TextLocalization::WrapText(mesh, TextLocalization::IsCurrentLanguageSpecial() ? m_wrapWidthSpecial : m_wrapWidth);
+}
+
+void VideoRewardButton::UpdateCooldownText()
+{
+    TE::GameObject* cooldown = Child(3);
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(cooldown) || TE::Object::RtIsNull(timer))
+        return;
+    rt::String* duration = timer->GetCooldownText();
+    for (TE::TextMesh* mesh : *cooldown->GetComponentsInChildren<TE::TextMesh>(true))
+    {
+        auto* localised = mesh->get_gameObject()->GetComponent<TextMeshHelper>();
+        if (TE::Object::RtIsNull(localised))
+            continue;
+        // The localised text is applied once and then left alone, so the filled-in format stays.
+        localised->Apply(nullptr);
+        localised->set_enabled(false);
+        mesh->set_text(rt::StringFormat(mesh->get_text(), {duration}, true));
+        WrapText(mesh);
+    }
+}
+
+void VideoRewardOwner::RegisterClass(rt::Image* image)
+{
+    using O = VideoRewardOwner;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoRewardOwner",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_rewardFlags", &O::m_rewardFlags, rt::FieldAttr::Public)
+        .constructor<&O::Ctor>()
+        .method<&O::get_RewardFlags>("get_RewardFlags")
+        .method<&O::set_RewardFlags>("set_RewardFlags");
+}
+
+void VideoRewardButton::RegisterClass(rt::Image* image)
+{
+    using B = VideoRewardButton;
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "VideoRewardButton",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_extraTarget1", &B::m_extraTarget1, Stored)
+        .field("m_extraTarget2", &B::m_extraTarget2, Stored)
+        .field("m_extraTarget3", &B::m_extraTarget3, Stored)
+        .field("m_skeleton", &B::m_skeleton, Stored)
+        .field("m_wrapWidth", &B::m_wrapWidth, Stored)
+        .field("m_wrapWidthSpecial", &B::m_wrapWidthSpecial, Stored)
+        .field("m_waitingObject", &B::m_waitingObject, Stored)
+        .field("m_unavailableDialog", &B::m_unavailableDialog, Stored)
+        .field("m_failureDialog", &B::m_failureDialog, Stored)
+        .field("m_colliders", &B::m_colliders, P)
+        .field("m_children", &B::m_children, P)
+        .field("m_owner", &B::m_owner, P)
+        .field("m_busy", &B::m_busy, P)
+        .field("m_granted", &B::m_granted, P)
+        .field("m_refreshHandler", &B::m_refreshHandler, P)
+        .field("m_availabilityHandler", &B::m_availabilityHandler, P)
+        .field("m_completedHandler", &B::m_completedHandler, P)
+        .field("m_unavailableHandler", &B::m_unavailableHandler, P)
+        .field("m_closedHandler", &B::m_closedHandler, P)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy")
+        .method<&B::Activate>("Activate")
+        .method<&B::Refresh>("Refresh")
+        .method<&B::OnConnectionChecked>("OnConnectionChecked")
+        .method<&B::OnAvailabilityResult>("OnAvailabilityResult")
+        .method<&B::Reveal>("Reveal")
+        .method<&B::Press>("Press")
+        .method<&B::OnVideoUnavailable>("OnVideoUnavailable")
+        .method<&B::OnVideoClosed>("OnVideoClosed")
+        .method<&B::OnVideoCompleted>("OnVideoCompleted")
+        .method<&B::EndVideo>("EndVideo")
+        .method<&B::HideAll>("HideAll")
+        .method<&B::UpdateCooldownText>("UpdateCooldownText")
+        .method<&B::get_Owner>("get_Owner")
+        .method<&B::set_Owner>("set_Owner")
+        .method<&B::IsOffered>("IsOffered", St)
+        .method<&B::SetRenderersEnabled>("SetRenderersEnabled", St)
+        .method<&B::SetRewardTexts>("SetRewardTexts", St);
+}
+
 void VideoRewardTimer::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using T = VideoRewardTimer;
+    rt::RegisterDelegate<VideoAvailabilityHandler>(image, game::kGameNamespace, "VideoAvailabilityHandler");
     rt::ClassOf<Singleton<T>>();
     rt::ClassBuilder<T, Singleton<T>>(image, game::kGameNamespace, "VideoRewardTimer", rt::TypeAttr::Public)
         .field("m_initialisedEvent", &T::m_initialisedEvent, P)
         .field("m_completedEvent", &T::m_completedEvent, P)
         .field("m_unavailableEvent", &T::m_unavailableEvent, P)
         .field("m_closedEvent", &T::m_closedEvent, P)
+        .field("m_availabilityEvent", &T::m_availabilityEvent, P)
+        .field("m_placement", &T::m_placement, P)
+        .field("m_request", &T::m_request, P)
+        .field("m_configurationHandler", &T::m_configurationHandler, P)
         .field("m_cooldownSeconds", &T::m_cooldownSeconds, P)
         .field("m_rewardAmount", &T::m_rewardAmount, P)
         .field("m_lastSyncTime", &T::m_lastSyncTime, P)
@@ -280,6 +682,21 @@ void VideoRewardTimer::RegisterClass(rt::Image* image)
         .field("m_initialised", &T::m_initialised, P)
         .constructor<&T::Ctor>()
         .method<&T::Awake>("Awake")
+        .method<&T::OnConfigurationLoaded>("OnConfigurationLoaded")
+        .method<&T::Initialise>("Initialise")
+        .method<&T::Update>("Update")
+        .method<&T::OnDestroy>("OnDestroy")
+        .method<&T::ShowVideo>("ShowVideo")
+        .method<&T::RefreshIfIdle>("RefreshIfIdle")
+        .method<&T::RequestServerTime>("RequestServerTime")
+        .method<&T::get_PlacementName>("get_PlacementName", St)
+        .method<&T::OnVideoShowing>("OnVideoShowing")
+        .method<&T::add_Unavailable>("add_Unavailable")
+        .method<&T::remove_Unavailable>("remove_Unavailable")
+        .method<&T::add_Closed>("add_Closed")
+        .method<&T::remove_Closed>("remove_Closed")
+        .method<&T::add_AvailabilityResult>("add_AvailabilityResult")
+        .method<&T::remove_AvailabilityResult>("remove_AvailabilityResult")
         .method<&T::get_IsCoolingDown>("get_IsCoolingDown")
         .method<&T::get_SecondsLeft>("get_SecondsLeft")
         .method<&T::get_SecondsSinceSync>("get_SecondsSinceSync")
@@ -320,4 +737,6 @@ void VideoRewardTimer::RegisterClass(rt::Image* image)
         .method<&L::HasChanged>("HasChanged")
         .method<&L::Step>("Step")
         .method<&L::Countdown>("Countdown");
+    VideoRewardOwner::RegisterClass(image);
+    VideoRewardButton::RegisterClass(image);
 }

@@ -8,11 +8,20 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "game/audio/InternetReachability.h"
+#include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/ConfigData.h"
+#include "game/level/RewardedVideoRequest.h"
+#include "game/liveops/ServerTimeRequest.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/NetworkTimeService.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -21,6 +30,31 @@ int g_initialised = 0;
 void CountInitialised()
 {
     ++g_initialised;
+}
+
+// The network-time service: keeps every request until the test answers or fails it.
+class HeldTime : public game::NetworkTimeService
+{
+public:
+    std::vector<std::pair<Success, Failure>> requests;
+    void sync(Success onSuccess, Failure onFailure) override
+    {
+        requests.emplace_back(std::move(onSuccess), std::move(onFailure));
+    }
+    void pump() override {}
+    void Answer(size_t i, int64_t seconds) { requests.at(i).first(seconds); }
+    void Fail(size_t i) { requests.at(i).second(503, "unavailable"); }
+};
+
+std::vector<int32_t> g_times;
+void RecordTime(int32_t seconds)
+{
+    g_times.push_back(seconds);
+}
+std::vector<std::pair<bool, int32_t>> g_answers;
+void RecordAnswer(bool success, int32_t seconds)
+{
+    g_answers.emplace_back(success, seconds);
 }
 
 TEST(VideoCooldown, RemainingSecondsInSixtyFourBits)
@@ -161,5 +195,205 @@ TEST_F(VideoRewardTimerTest, TheLabelShowsThreeFormsAndRewritesOnlyOnChange)
     }
     EXPECT_FALSE(label->Step(0.0f)) << "nothing left: the label hides";
     EXPECT_FALSE(label->Step(std::numeric_limits<float>::quiet_NaN()));
+}
+class ServerTimeRequestTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open();
+        ServerTimeRequest::s_live = nullptr;
+        OnlineServicesManager::s_networkTime = &m_service;
+        g_times.clear();
+        g_answers.clear();
+        gametest::Engine().realtime = 50.0f;
+    }
+    void TearDown() override
+    {
+        ServerTimeRequest::s_live = nullptr;
+        m_store.Close();
+    }
+    gametest::LiveOpsProgress m_store;
+    HeldTime m_service;
+};
+
+TEST_F(ServerTimeRequestTest, AnAnswerReachesTheHandlersAndAFailureIsAskedAgainFiveSecondsLater)
+{
+    auto* request = rt::NewObject<ServerTimeRequest>();
+    request->add_TimeReceived(rt::NewDelegate<ServerTimeReceived, &RecordTime>());
+    request->Start();
+    ASSERT_EQ(m_service.requests.size(), 1u);
+    request->Start();
+    EXPECT_EQ(m_service.requests.size(), 1u) << "one request at a time";
+    m_service.Fail(0);
+    EXPECT_TRUE(g_times.empty());
+    gametest::Engine().realtime += 4.9f;
+    request->Poll();
+    EXPECT_EQ(m_service.requests.size(), 1u);
+    gametest::Engine().realtime += 0.2f;
+    request->Poll();
+    ASSERT_EQ(m_service.requests.size(), 2u);
+    m_service.Answer(1, 1700000000);
+    m_service.Answer(1, 1700000001);
+    EXPECT_EQ(g_times, std::vector<int32_t>({1700000000})) << "a second answer of the same request is dropped";
+    request->Start();
+    ASSERT_EQ(m_service.requests.size(), 3u);
+    m_service.Answer(2, int64_t{1} << 40);
+    EXPECT_EQ(g_times.back(), INT32_MAX) << "held to the int32 range";
+}
+
+TEST_F(ServerTimeRequestTest, AnAnswerAfterClearHandlersGoesNowhere)
+{
+    auto* request = rt::NewObject<ServerTimeRequest>();
+    request->add_TimeReceived(rt::NewDelegate<ServerTimeReceived, &RecordTime>());
+    request->Start();
+    request->ClearHandlers();
+    m_service.Answer(0, 1000);
+    EXPECT_TRUE(g_times.empty());
+    gametest::Engine().realtime += 60.0f;
+    request->Poll();
+    EXPECT_EQ(m_service.requests.size(), 1u) << "a cleared request stops asking";
+}
+
+TEST_F(ServerTimeRequestTest, RequestOnceCallsBackOnceWithTheOutcome)
+{
+    auto* request = rt::NewObject<ServerTimeRequest>();
+    request->RequestOnce(rt::NewDelegate<ServerTimeAnswer, &RecordAnswer>());
+    request->RequestOnce(rt::NewDelegate<ServerTimeAnswer, &RecordAnswer>());
+    ASSERT_EQ(m_service.requests.size(), 2u);
+    m_service.Answer(0, 4242);
+    m_service.Answer(0, 4343);
+    m_service.Fail(1);
+    ASSERT_EQ(g_answers.size(), 2u);
+    EXPECT_EQ(g_answers[0], std::make_pair(true, 4242));
+    EXPECT_EQ(g_answers[1], std::make_pair(false, 0));
+    EXPECT_EQ(ServerTimeRequest::s_live->get_Count(), 0) << "answered one-shot requests leave the live list";
+    gametest::Engine().reachability = 0;
+    request->RequestOnce(rt::NewDelegate<ServerTimeAnswer, &RecordAnswer>());
+    EXPECT_EQ(m_service.requests.size(), 2u) << "nothing is sent without a network";
+    EXPECT_EQ(g_answers.back(), std::make_pair(false, 0));
+}
+
+// The timer with its placement and the button: a scripted server time, a placement the test moves
+// through its ad states, the configured base and extra amounts.
+class VideoRewardButtonTest : public testing::Test
+{
+protected:
+    static constexpr int32_t kBase = 40, kA = 5, kB = 7, kC = 11;
+
+    void SetUp() override
+    {
+        m_store.Open();
+        ServerTimeRequest::s_live = nullptr;
+        RewardedVideoRequest::s_live = nullptr;
+        RewardedVideoRequest::s_availablePlacements = nullptr;
+        Singleton<InternetReachability>::s_instance = nullptr;
+        Singleton<VideoRewardTimer>::s_instance = nullptr;
+        OnlineServicesManager::s_networkTime = &m_service;
+        OnlineServicesManager::s_isStarted = true;
+        auto* section = rt::NewObject<ConfigData>(rt::StringNew(VideoRewardTimer::kConfigSection),
+                                                  static_cast<rt::Hashtable*>(nullptr));
+        const std::pair<const char*, int32_t> values[] = {{VideoRewardTimer::kCooldownKey, 600},
+                                                          {VideoRewardTimer::kRewardKey, kBase},
+                                                          {VideoRewardButton::kExtraKeys[0], kA},
+                                                          {VideoRewardButton::kExtraKeys[1], kB},
+                                                          {VideoRewardButton::kExtraKeys[2], kC}};
+        for (const auto& [key, value] : values)
+        {
+            section->m_keys->Add(rt::StringNew(key));
+            section->m_values->Add(rt::StringNew(std::to_string(value).c_str()));
+        }
+        GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        GameConfiguration::s_sections->Add(rt::StringNew(VideoRewardTimer::kConfigSection), section);
+        GameConfiguration::s_isReady = true;
+        gametest::Engine().realtime = 10.0f;
+        m_timer = gametest::Create<VideoRewardTimer>();
+        m_timer->Awake();
+    }
+    void TearDown() override
+    {
+        Singleton<VideoRewardTimer>::s_instance = nullptr;
+        Singleton<InternetReachability>::s_instance = nullptr;
+        ServerTimeRequest::s_live = nullptr;
+        RewardedVideoRequest::s_live = nullptr;
+        RewardedVideoRequest::s_availablePlacements = nullptr;
+        OnlineServicesManager::s_isStarted = false;
+        m_store.Close();
+    }
+    static void Ad(int32_t state)
+    {
+        RewardedVideoRequest::RaiseState(VideoRewardTimer::get_PlacementName(), state);
+    }
+    gametest::LiveOpsProgress m_store;
+    HeldTime m_service;
+    VideoRewardTimer* m_timer = nullptr;
+};
+
+TEST_F(VideoRewardButtonTest, TheTimerReadsItsConfigurationAsksTheServerAndFollowsThePlacement)
+{
+    EXPECT_EQ(m_timer->m_cooldownSeconds, 600);
+    EXPECT_EQ(m_timer->get_RewardAmount(), kBase);
+    EXPECT_TRUE(m_timer->get_IsRequesting()) << "no video listed yet: the placement fetches one";
+    ASSERT_EQ(m_service.requests.size(), 1u);
+    EXPECT_FALSE(m_timer->get_IsInitialised());
+    m_service.Answer(0, 1700000000);
+    EXPECT_TRUE(m_timer->get_IsInitialised());
+    Ad(3);
+    EXPECT_TRUE(m_timer->get_IsVideoAvailable());
+    EXPECT_FALSE(m_timer->get_IsRequesting());
+    Ad(8);
+    EXPECT_FALSE(m_timer->get_IsVideoAvailable());
+}
+
+TEST_F(VideoRewardButtonTest, TwoPressesStartOneVideoAndOwnerFlags101GrantBasePlusAAndC)
+{
+    m_service.Answer(0, 1700000000);
+    Ad(3);
+    auto* owner = gametest::Create<VideoRewardOwner>();
+    owner->set_RewardFlags(0b101);
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->Awake();
+    button->set_Owner(owner);
+    const int32_t before = GameProgress::GetBalance();
+    button->Press();
+    EXPECT_TRUE(button->m_busy);
+    button->Press();
+    Ad(6); // watched to the end
+    EXPECT_EQ(button->m_granted, kBase + kA + kC);
+    EXPECT_EQ(GameProgress::GetBalance() - before, kBase + kA + kC) << "granted once";
+    EXPECT_FALSE(button->m_busy);
+    EXPECT_EQ(m_timer->m_completedEvent, nullptr) << "the completed event is one-shot";
+
+    // The watch time is the server's answer after the video: stored, and the cooldown starts.
+    ASSERT_EQ(m_service.requests.size(), 2u);
+    m_service.Answer(1, 1700000100);
+    EXPECT_EQ(VideoRewardTimer::GetVideoWatchTime(), 1700000100);
+    EXPECT_FLOAT_EQ(m_timer->get_SecondsLeft(), 600.0f);
+    Ad(6);
+    EXPECT_EQ(GameProgress::GetBalance() - before, kBase + kA + kC) << "no handler left to grant twice";
+}
+
+TEST_F(VideoRewardButtonTest, APressWithoutAVideoOpensNothingAndGrantsNothing)
+{
+    m_service.Answer(0, 1700000000);
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->Awake();
+    const int32_t before = GameProgress::GetBalance();
+    button->Press();
+    EXPECT_FALSE(button->m_busy) << "no video: the press ends at once";
+    Ad(6);
+    EXPECT_EQ(GameProgress::GetBalance(), before);
+}
+
+TEST_F(VideoRewardButtonTest, ActivateWaitsForTheFirstServerTime)
+{
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->Awake();
+    button->Activate();
+    EXPECT_EQ(m_timer->m_availabilityEvent, nullptr) << "no refresh before the first server time";
+    m_service.Answer(0, 1700000000);
+    EXPECT_NE(m_timer->m_availabilityEvent, nullptr) << "refreshed: waits for a video";
+    Ad(3);
+    EXPECT_EQ(m_timer->m_availabilityEvent, nullptr) << "the availability result is one-shot";
 }
 } // namespace
