@@ -211,6 +211,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_notificationPromptPrefab;
     // How each part kind changes the driver's two moods (null or absent kinds: no change).
     rt::List<PartMoodRecord*>* m_partMoods;
+    // The daily challenges' dialog, made on first use and kept for the run.
+    TorvoEngine::GameObject* m_dailyChallengeDialogPrefab;
 
     void Ctor();
     void Awake();

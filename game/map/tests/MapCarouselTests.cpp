@@ -6,8 +6,18 @@
 #include <cmath>
 #include <limits>
 
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/GameSession.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/map/DailyChallengeDialog.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/map/MapCarousel.h"
 
 namespace
@@ -76,16 +86,131 @@ TEST(MapCarouselScale, DistanceMapsThroughTheCurveAndTouchesNeedNearlyFullSize)
     EXPECT_GE(MapCarouselSpacing::ScaleAt(0.98f), MapCarouselSpacing::kTouchScale);
 }
 
-TEST(DailyChallengeDialogFlag, OpenExactlyWhileActive)
+std::vector<int32_t> g_codes;
+void RecordCode(ObjectCodeEvent event)
 {
-    gametest::ResetEngine();
-    auto* dialog = gametest::Create<DailyChallengeDialog>();
-    DailyChallengeDialog::s_isOpen = false;
-    dialog->OnEnable();
+    g_codes.push_back(event.code);
+}
+int g_closed = 0;
+void CountClosed()
+{
+    ++g_closed;
+}
+
+// The dialog with a daily set of three entries on (episode, level) (0, 3), (1, 14), (2, 30); the session
+// the selection reads.
+class DailyChallengeDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_codes.clear();
+        g_closed = 0;
+        DailyChallengeDialog::s_isOpen = false;
+        DailyChallengeDialog::s_instance = nullptr;
+        InputListenerHub::s_listeners = nullptr;
+        InputListenerHub::s_event2 = nullptr;
+        InputListenerHub::s_listenerCount = 0;
+        m_codes = std::exchange(EventManager::ListenerHolder<ObjectCodeEvent>::m_handler, nullptr);
+        EventManager::AddListener<ObjectCodeEvent>(rt::NewDelegate<EventManager::EventHandler<ObjectCodeEvent>, &RecordCode>());
+        m_daily = gametest::Create<DailyChallenge>();
+        m_daily->m_initialized = true;
+        m_daily->m_challenges = rt::NewArray<ChallengeInfo>(3);
+        const int32_t levels[3][2] = {{0, 3}, {1, 14}, {2, 30}};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            ChallengeInfo& entry = m_daily->m_challenges->Data()[i];
+            entry = ChallengeInfo::Make(rt::StringNew("E0L0"), 0, i);
+            entry.episodeIndex = levels[i][0];
+            entry.levelIndex = levels[i][1];
+        }
+        Singleton<DailyChallenge>::s_instance = m_daily;
+        m_session = gametest::Create<GameSession>();
+        GameBehaviour::s_globalController = m_session;
+        m_dialog = gametest::Create<DailyChallengeDialog>();
+        m_dialog->Awake();
+    }
+    void TearDown() override
+    {
+        EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = m_codes;
+        GameBehaviour::s_globalController = nullptr;
+        Singleton<DailyChallenge>::s_instance = nullptr;
+        DailyChallengeDialog::s_instance = nullptr;
+        InputListenerHub::s_listeners = nullptr;
+        InputListenerHub::s_event2 = nullptr;
+        InputListenerHub::s_listenerCount = 0;
+        gametest::ResetEngine();
+    }
+    void Activate(bool active)
+    {
+        m_dialog->get_gameObject()->SetActive(active);
+        if (active)
+            m_dialog->OnEnable();
+        else
+            m_dialog->OnDisable();
+    }
+    EventManager::EventHandler<ObjectCodeEvent>* m_codes = nullptr;
+    DailyChallenge* m_daily = nullptr;
+    GameSession* m_session = nullptr;
+    DailyChallengeDialog* m_dialog = nullptr;
+};
+
+TEST_F(DailyChallengeDialogTest, OpenExactlyWhileActiveAndTheBackKeyCloses)
+{
+    EXPECT_EQ(DailyChallengeDialog::get_Instance(), m_dialog);
+    Activate(true);
     EXPECT_TRUE(DailyChallengeDialog::get_IsOpen());
-    dialog->OnDisable();
+    EXPECT_TRUE(InputListenerHub::IsTop(m_dialog));
+    m_dialog->Open(rt::NewDelegate<ModalPanel::ClosedHandler, &CountClosed>());
+    InputListenerHub::RaiseEvent2(13);
+    EXPECT_EQ(g_closed, 0) << "another key is ignored";
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_EQ(g_closed, 1);
+    EXPECT_FALSE(m_dialog->get_gameObject()->get_activeSelf());
+    m_dialog->OnDisable(); // the engine's message on deactivation
     EXPECT_FALSE(DailyChallengeDialog::get_IsOpen());
-    gametest::ResetEngine();
+    EXPECT_FALSE(InputListenerHub::IsTop(m_dialog));
+    InputListenerHub::RaiseEvent2(27);
+    m_dialog->Close();
+    EXPECT_EQ(g_closed, 1) << "the close handler runs once and is cleared";
+    EXPECT_EQ(g_codes, std::vector<int32_t>({62, 63}));
+}
+
+TEST_F(DailyChallengeDialogTest, SelectingTheRunningChallengeClosesWithoutALoad)
+{
+    m_session->m_mode = 4;
+    m_session->m_episodeIndex = 1;
+    m_session->m_levelIndex = 14;
+    Activate(true);
+    m_dialog->Open(rt::NewDelegate<ModalPanel::ClosedHandler, &CountClosed>());
+    gametest::Engine().requestedScenes.clear();
+    m_dialog->SelectChallenge(1);
+    EXPECT_EQ(g_closed, 1);
+    EXPECT_FALSE(m_dialog->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+    EXPECT_EQ(m_dialog->m_afterLoad, nullptr);
+    EXPECT_EQ(m_dialog->m_challengeRun, nullptr);
+}
+
+TEST_F(DailyChallengeDialogTest, SlotsOutOfRangeOrAnUnreadySetDoNothing)
+{
+    Activate(true);
+    for (int32_t slot : {-1, 3, 1000})
+        m_dialog->SelectChallenge(slot);
+    m_daily->m_initialized = false;
+    m_dialog->SelectChallenge(0);
+    EXPECT_TRUE(m_dialog->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(m_dialog->m_afterLoad, nullptr);
+    EXPECT_EQ(m_dialog->m_challengeRun, nullptr);
+}
+
+TEST_F(DailyChallengeDialogTest, TheCountdownChangesOnlyWithItsHoursOrMinutes)
+{
+    EXPECT_TRUE(m_dialog->HasTimeChanged(2, 5));
+    EXPECT_FALSE(m_dialog->HasTimeChanged(2, 5));
+    EXPECT_TRUE(m_dialog->HasTimeChanged(2, 4));
+    EXPECT_TRUE(m_dialog->HasTimeChanged(1, 4));
 }
 TEST(DailyChallengeDialogSelection, PagesOfLevelsAndCheckedEpisodeScenes)
 {
