@@ -129,6 +129,7 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/map/DailyChallengeDialog.h"
+#include "game/map/DailyChallengeMapButton.h"
 #include "game/map/MapCarousel.h"
 #include "game/flow/FadingPopText.h"
 #include "game/flow/FrameRateDisplay.h"
@@ -471,6 +472,7 @@ void RegisterGameClasses(rt::Image* image)
     SwipeCarousel::RegisterClass(image);
     MapCarousel::RegisterClass(image);
     DailyChallengeDialog::RegisterClass(image);
+    DailyChallengeMapButton::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
