@@ -128,6 +128,7 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/map/DailyChallengeCard.h"
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
 #include "game/map/MapCarousel.h"
@@ -473,6 +474,7 @@ void RegisterGameClasses(rt::Image* image)
     MapCarousel::RegisterClass(image);
     DailyChallengeDialog::RegisterClass(image);
     DailyChallengeMapButton::RegisterClass(image);
+    DailyChallengeCard::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);

@@ -213,6 +213,8 @@ struct GameData : Singleton<GameData>
     rt::List<PartMoodRecord*>* m_partMoods;
     // The daily challenges' dialog, made on first use and kept for the run.
     TorvoEngine::GameObject* m_dailyChallengeDialogPrefab;
+    // The challenge types' prefabs by type (each with the model a challenge card shows).
+    rt::List<TorvoEngine::GameObject*>* m_challengePrefabs;
 
     void Ctor();
     void Awake();
