@@ -119,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        m_timer->OnDestroy(); // leaves the configuration's loaded event
         Singleton<VideoRewardTimer>::s_instance = nullptr;
         VideoCooldownLabel::s_instance = nullptr;
         m_store.Close();
@@ -312,6 +313,7 @@ protected:
     }
     void TearDown() override
     {
+        m_timer->OnDestroy();
         Singleton<VideoRewardTimer>::s_instance = nullptr;
         Singleton<InternetReachability>::s_instance = nullptr;
         ServerTimeRequest::s_live = nullptr;

@@ -133,6 +133,7 @@ protected:
     }
     void TearDown() override
     {
+        m_dialog->OnDestroy(); // leaves the scene-loaded event
         EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = m_codes;
         GameBehaviour::s_globalController = nullptr;
         Singleton<DailyChallenge>::s_instance = nullptr;

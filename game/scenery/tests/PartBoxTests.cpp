@@ -57,6 +57,8 @@ protected:
     }
     void TearDown() override
     {
+        for (PartBox* box : m_boxes)
+            box->OnDestroy(); // leaves the notification and game-state events
         EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = m_codes;
         Singleton<VideoRewardTimer>::s_instance = nullptr;
         PartBox::s_anyCollected = nullptr;
@@ -93,6 +95,7 @@ protected:
         box->m_announcement = rt::StringNew("announce");
         box->Awake();
         box->Start();
+        m_boxes.push_back(box);
         return box;
     }
     void RunFrames(int frames)
@@ -105,6 +108,7 @@ protected:
     }
     gametest::LiveOpsProgress m_store;
     EventManager::EventHandler<ObjectCodeEvent>* m_codes = nullptr;
+    std::vector<PartBox*> m_boxes;
 };
 
 TEST_F(PartBoxTest, AReward5DuringTheCooldownAdds10With10PickupsAndGrantsThePartsOnce)
@@ -179,6 +183,7 @@ TEST_F(PartBoxTest, ABoxThatFitsNoNamingRuleHidesItselfAndStoresNothing)
     box->m_partType = kType;
     box->Awake();
     box->Start();
+    m_boxes.push_back(box);
     EXPECT_EQ(rt::StringToUtf8(box->get_Key()), "");
     EXPECT_TRUE(box->m_hidden);
 }
