@@ -291,6 +291,9 @@ void VideoCooldownLabel::Awake()
         return;
     }
     s_instance = this;
+    // Without texts set in the scene the label writes the text meshes under it.
+    if (m_texts == nullptr || m_texts->Length() == 0)
+        m_texts = get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true);
 }
 
 void VideoCooldownLabel::OnEnable()

@@ -13,6 +13,7 @@
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
+#include "tools/player/MapPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -339,6 +340,7 @@ void RegisterDemoScripts()
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
+    RegisterMapPilot(image);
 }
 } // namespace
 
