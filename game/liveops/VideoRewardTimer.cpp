@@ -294,6 +294,14 @@ void VideoCooldownLabel::Awake()
     // Without texts set in the scene the label writes the text meshes under it.
     if (m_texts == nullptr || m_texts->Length() == 0)
         m_texts = get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true);
+    m_renderers = get_gameObject()->GetComponentsInChildren<TE::Renderer>(true);
+}
+
+void VideoCooldownLabel::SetSortingLayer(rt::String* layerName)
+{
+    for (int32_t i = 0; m_renderers != nullptr && i < m_renderers->Length(); ++i)
+        if (TE::Object::op_Implicit((*m_renderers)[i]))
+            (*m_renderers)[i]->set_sortingLayerName(layerName);
 }
 
 void VideoCooldownLabel::OnEnable()
@@ -727,6 +735,7 @@ void VideoRewardTimer::RegisterClass(rt::Image* image)
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoCooldownLabel",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_texts", &L::m_texts, Stored)
+        .field("m_renderers", &L::m_renderers, P)
         .field("m_hours", &L::m_hours, P)
         .field("m_minutes", &L::m_minutes, P)
         .field("m_seconds", &L::m_seconds, P)
@@ -734,6 +743,7 @@ void VideoRewardTimer::RegisterClass(rt::Image* image)
         .constructor<&L::Ctor>()
         .method<&L::get_Instance>("get_Instance", St)
         .method<&L::Awake>("Awake")
+        .method<&L::SetSortingLayer>("SetSortingLayer")
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")
         .method<&L::OnDestroy>("OnDestroy")

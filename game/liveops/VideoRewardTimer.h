@@ -139,6 +139,7 @@ struct VideoRewardTimer : Singleton<VideoRewardTimer>
 struct VideoCooldownLabel : TorvoEngine::MonoBehaviour
 {
     rt::Array<TorvoEngine::TextMesh*>* m_texts;
+    rt::Array<TorvoEngine::Renderer*>* m_renderers; // the renderers under the label, collected in Awake
     int32_t m_hours, m_minutes, m_seconds;
     rt::String* m_text; // the text last written
 
@@ -150,6 +151,8 @@ struct VideoCooldownLabel : TorvoEngine::MonoBehaviour
     void Ctor();
     static VideoCooldownLabel* get_Instance() { return s_instance; }
     void Awake();
+    // Puts every renderer of the label on the sorting layer of the panel that shows it.
+    void SetSortingLayer(rt::String* layerName);
     void OnEnable();
     void OnDisable();
     void OnDestroy();
