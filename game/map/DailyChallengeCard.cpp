@@ -306,12 +306,25 @@ void DailyChallengeCard::LoadPreview()
     DailyChallenge* daily = DailyChallenge::get_Instance();
     if (!challenge_card::Alive(daily) || !daily->HasSet() || m_slot < 0 || m_slot >= daily->SetCount())
         return;
+    // The entry comes from the live events' data: an episode or level outside the tables has no preview
+    // name, and the card shows the failed look instead of asking for one.
+    ChallengeInfo entry = daily->get_Challenges()->Data()[m_slot];
+    try
+    {
+        m_assetKey = entry.GetAssetKey();
+    }
+    catch (const rt::ManagedException&)
+    {
+        challenge_card::Warn("no preview for episode index " + std::to_string(entry.episodeIndex) +
+                             ", level index " + std::to_string(entry.levelIndex));
+        m_assetKey = nullptr;
+        SetState(kFailed);
+        return;
+    }
     SetState(kLoading);
     if (CoroutineRunner* runner = CoroutineRunner::get_Instance(); challenge_card::Alive(runner))
         runner->StartDelayedCall(rt::NewDelegate<GameAction, &DailyChallengeCard::OnTimeout>(this), true,
                                  kTimeoutSeconds);
-    ChallengeInfo entry = daily->get_Challenges()->Data()[m_slot];
-    m_assetKey = entry.GetAssetKey();
     ++m_loads;
     const int32_t slot = m_slot;
     const int32_t serial = m_serial;

@@ -337,6 +337,25 @@ TEST_F(DailyChallengeCardTest, BadDownloadedFilesGiveTheFailedStateWithOneLineAn
     EXPECT_EQ(m_assets.loads.size(), load);
 }
 
+TEST_F(DailyChallengeCardTest, AnEntryOutsideTheTablesShowsTheFailedLookWithoutAsking)
+{
+    struct Case
+    {
+        int32_t episode, level;
+    } cases[] = {{6, 0}, {-1, 3}, {0, 49}};
+    for (const Case& c : cases)
+    {
+        m_daily->m_challenges->Data()[0].episodeIndex = c.episode;
+        m_daily->m_challenges->Data()[0].levelIndex = c.level;
+        DailyChallengeCard* card = Card(0);
+        gametest::LogLines().clear();
+        PressOnline(card);
+        EXPECT_EQ(card->get_State(), DailyChallengeCard::kFailed) << c.episode << " " << c.level;
+        EXPECT_EQ(gametest::LogLines().size(), 1u) << c.episode << " " << c.level;
+    }
+    EXPECT_TRUE(m_assets.loads.empty());
+}
+
 TEST_F(DailyChallengeCardTest, AStaleCardNeverRemovesItsSuccessorAndItsAnswerGoesNowhere)
 {
     DailyChallengeCard* first = Card(1);
