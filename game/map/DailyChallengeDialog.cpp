@@ -15,6 +15,7 @@
 #include "game/flow/PagedSelectionView.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/DailyChallenge.h"
+#include "game/map/FormattedText.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
@@ -126,7 +127,12 @@ void DailyChallengeDialog::Awake()
     {
         m_countdownText = child->get_gameObject()->GetComponent<TE::TextMesh>();
         if (!TE::Object::RtIsNull(m_countdownText))
-            m_countdownFormat = m_countdownText->get_text();
+        {
+            m_countdown = rt::NewObject<FormattedText>(m_countdownText);
+            if (s_resetText == nullptr)
+                s_resetText = rt::NewDelegate<TextProvider, &DailyChallengeDialog::GetTimeUntilResetText>();
+            m_countdown->set_Provider(s_resetText);
+        }
     }
     TE::Object::DontDestroyOnLoad(get_gameObject());
     SM::SceneManager::add_sceneLoaded(
@@ -135,6 +141,8 @@ void DailyChallengeDialog::Awake()
 
 void DailyChallengeDialog::OnDestroy()
 {
+    if (m_countdown != nullptr)
+        m_countdown->Dispose();
     SM::SceneManager::remove_sceneLoaded(
         rt::NewDelegate<challenge_dialog::SceneLoadedAction, &DailyChallengeDialog::OnSceneLoaded>(this));
     if (s_instance == this)
@@ -242,8 +250,8 @@ bool DailyChallengeDialog::HasTimeChanged(int32_t hours, int32_t minutes)
 
 void DailyChallengeDialog::RefreshCountdown()
 {
-    if (!TE::Object::RtIsNull(m_countdownText))
-        m_countdownText->set_text(GetTimeUntilResetText());
+    if (m_countdown != nullptr)
+        m_countdown->Refresh();
 }
 
 rt::Iterator DailyChallengeDialog::Countdown()
@@ -288,6 +296,7 @@ void SelectionContinuation::RegisterClass(rt::Image* image)
 
 void DailyChallengeDialog::RegisterClass(rt::Image* image)
 {
+    FormattedText::RegisterClass(image);
     SelectionContinuation::RegisterClass(image);
     using D = DailyChallengeDialog;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
@@ -297,11 +306,12 @@ void DailyChallengeDialog::RegisterClass(rt::Image* image)
         .field("m_lastHours", &D::m_lastHours, P)
         .field("m_lastMinutes", &D::m_lastMinutes, P)
         .field("m_countdownText", &D::m_countdownText, P)
-        .field("m_countdownFormat", &D::m_countdownFormat, P)
+        .field("m_countdown", &D::m_countdown, P)
         .field("m_closed", &D::m_closed, P)
         .field("m_afterLoad", &D::m_afterLoad, P)
         .field("m_challengeRun", &D::m_challengeRun, P)
         .staticField("s_instance", &D::s_instance, rt::FieldAttr::Private)
+        .staticField("s_resetText", &D::s_resetText, rt::FieldAttr::Private)
         .constructor<&D::Ctor>()
         .method<&D::get_IsOpen>("get_IsOpen", St)
         .method<&D::get_Instance>("get_Instance", St)

@@ -20,6 +20,8 @@ struct TextMesh;
 } // namespace TorvoEngine
 
 struct DailyChallengeDialog;
+struct FormattedText;
+struct TextProvider;
 
 // What a selection does after its scene load: the level's release of the dialog, or the level
 // selection turned to a page.
@@ -41,6 +43,7 @@ struct DailyChallengeDialog : TorvoEngine::MonoBehaviour
 {
     static inline bool s_isOpen = false;
     static inline DailyChallengeDialog* s_instance = nullptr;
+    static inline TextProvider* s_resetText = nullptr; // the countdown's provider, made once
     static constexpr int32_t kOpenedCode = 62;
     static constexpr int32_t kClosedCode = 63;
     static constexpr int32_t kResumeState = 7;
@@ -53,7 +56,7 @@ struct DailyChallengeDialog : TorvoEngine::MonoBehaviour
     int32_t m_lastHours;
     int32_t m_lastMinutes;
     TorvoEngine::TextMesh* m_countdownText;
-    rt::String* m_countdownFormat;
+    FormattedText* m_countdown; // the countdown child's text: its first text is the format
     ModalPanel::ClosedHandler* m_closed;
     GameAction* m_afterLoad;
     GameAction* m_challengeRun;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "game/flow/GameSession.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/map/DailyChallengeDialog.h"
+#include "game/map/FormattedText.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/map/MapCarousel.h"
 
@@ -204,6 +207,41 @@ TEST_F(DailyChallengeDialogTest, SlotsOutOfRangeOrAnUnreadySetDoNothing)
     EXPECT_TRUE(m_dialog->get_gameObject()->get_activeSelf());
     EXPECT_EQ(m_dialog->m_afterLoad, nullptr);
     EXPECT_EQ(m_dialog->m_challengeRun, nullptr);
+}
+
+std::map<void*, std::string> g_texts;
+int g_provided = 0;
+rt::String* Provide()
+{
+    ++g_provided;
+    return rt::StringNew("3:07");
+}
+
+TEST(FormattedText, TheFirstTextIsTheFormatFilledAtOnceOnRefreshAndOnLanguageChangesUntilDisposed)
+{
+    gametest::ResetEngine();
+    g_texts.clear();
+    g_provided = 0;
+    using TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TorvoEngine::TextMesh* m, rt::String* t)
+                                                 { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<Id::TextMesh_get_text>([](TorvoEngine::TextMesh* m) -> rt::String*
+                                                 { return rt::StringNew(g_texts[gametest::NativeOf(m)].c_str()); });
+    auto* mesh = gametest::Create<TorvoEngine::TextMesh>();
+    mesh->set_text(rt::StringNew("Next in {0}"));
+    auto* text = rt::NewObject<FormattedText>(mesh);
+    EXPECT_EQ(g_texts[gametest::NativeOf(mesh)], "Next in {0}") << "no provider yet";
+    text->set_Provider(rt::NewDelegate<TextProvider, &Provide>());
+    EXPECT_EQ(g_texts[gametest::NativeOf(mesh)], "Next in 3:07");
+    EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{rt::StringNew("de")});
+    EXPECT_EQ(g_provided, 2);
+    text->Dispose();
+    EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{rt::StringNew("fr")});
+    EXPECT_EQ(g_provided, 2) << "disposed: no longer listening";
+    text->Refresh();
+    EXPECT_EQ(g_texts[gametest::NativeOf(mesh)], "Next in 3:07") << "the format is kept, not the filled text";
+    gametest::ResetEngine();
+    gametest::PutBackBodies();
 }
 
 TEST_F(DailyChallengeDialogTest, TheCountdownChangesOnlyWithItsHoursOrMinutes)
