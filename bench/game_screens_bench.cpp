@@ -6,6 +6,7 @@
 // manager within 2x of its loop.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
@@ -13,6 +14,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
+#include "game/liveops/VideoRewardTimer.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/level/PartButtonBar.h"
@@ -325,6 +327,44 @@ void BM_HandWrittenActivationLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandWrittenActivationLoop);
+
+// The rewarded video's cooldown label over 10,000 frames of 1/60 s, counting down from 200 s: it
+// formats only when a shown number changes. Against std::snprintf of the same three numbers every
+// frame. Goal: within 2x.
+constexpr int kLabelFrames = 10000;
+constexpr float kLabelFrame = 1.0f / 60.0f;
+
+void BM_VideoCooldownLabelRefresh(benchmark::State& state)
+{
+    auto* label = rt::New<VideoCooldownLabel>();
+    const uint32_t handle = rt::GCHandleNew(label);
+    for (auto _ : state)
+    {
+        label->m_hours = label->m_minutes = label->m_seconds = -1;
+        float left = 200.0f;
+        for (int frame = 0; frame < kLabelFrames; ++frame, left -= kLabelFrame)
+            benchmark::DoNotOptimize(label->Step(left));
+        benchmark::DoNotOptimize(label->m_text);
+    }
+    rt::GCHandleFree(handle);
+}
+BENCHMARK(BM_VideoCooldownLabelRefresh)->Unit(benchmark::kMicrosecond);
+
+void BM_SnprintfCooldownText(benchmark::State& state)
+{
+    char text[32];
+    for (auto _ : state)
+    {
+        float left = 200.0f;
+        for (int frame = 0; frame < kLabelFrames; ++frame, left -= kLabelFrame)
+        {
+            const int total = static_cast<int>(left);
+            std::snprintf(text, sizeof text, "%d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+}
+BENCHMARK(BM_SnprintfCooldownText)->Unit(benchmark::kMicrosecond);
 
 struct Setup
 {

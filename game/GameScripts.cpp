@@ -127,6 +127,8 @@
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/SeededPick.h"
+#include "game/liveops/ServerTimeRequest.h"
+#include "game/liveops/VideoRewardTimer.h"
 #include "game/liveops/SmallBehaviours.h"
 #include "game/liveops/StretchFrame.h"
 #include "game/liveops/TintedModelHolder.h"
@@ -149,6 +151,10 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/map/DailyChallengeCard.h"
+#include "game/map/DailyChallengeDialog.h"
+#include "game/map/DailyChallengeMapButton.h"
+#include "game/map/MapCarousel.h"
 #include "game/flow/FadingPopText.h"
 #include "game/flow/FrameRateDisplay.h"
 #include "game/flow/OnlineRewardObject.h"
@@ -464,6 +470,8 @@ void RegisterGameClasses(rt::Image* image)
     NotificationScheduler::RegisterClass(image);
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
+    ServerTimeRequest::RegisterClass(image);
+    VideoRewardTimer::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
     RewardBox::RegisterClass(image);
@@ -518,6 +526,10 @@ void RegisterGameClasses(rt::Image* image)
     ItemButton::RegisterClass(image);
     ScrollingItemGrid::RegisterClass(image);
     SwipeCarousel::RegisterClass(image);
+    MapCarousel::RegisterClass(image);
+    DailyChallengeDialog::RegisterClass(image);
+    DailyChallengeMapButton::RegisterClass(image);
+    DailyChallengeCard::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);

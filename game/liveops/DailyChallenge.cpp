@@ -72,6 +72,77 @@ rt::String* ChallengeInfo::GetDisplayName() const
     return rt::StringNew((std::to_string(episode) + "-" + rt::StringToUtf8(GetLevelNumberText())).c_str());
 }
 
+rt::String* ChallengeInfo::GetLevelLabel(int32_t levelIndex)
+{
+    if ((levelIndex + 1) % 5 != 0)
+        return rt::Int32ToString(levelIndex - levelIndex / 5 + 1, nullptr, true);
+    const int32_t label = levelIndex / 5;
+    if (label < 0 || label >= 9)
+        rt::RaiseIndexOutOfRangeException();
+    return rt::StringNew(kFifthLevelLabels[label]);
+}
+
+rt::String* ChallengeInfo::GetAssetKey() const
+{
+    if (episodeIndex < 0 || episodeIndex >= 6)
+        rt::RaiseIndexOutOfRangeException();
+    const std::string label = rt::StringToUtf8(GetLevelLabel(levelIndex));
+    char key[96];
+    std::snprintf(key, sizeof key, kAssetKeyFormat, kEpisodeNumbers[episodeIndex], label.c_str(), variantIndex);
+    return rt::StringNew(key);
+}
+
+rt::String* ChallengeInfo::ToString() const
+{
+    const std::string name = levelName != nullptr ? rt::StringToUtf8(levelName) : std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (episode %d, level %d, variant %d)", name.c_str(), episodeIndex, levelIndex,
+                  variantIndex);
+    return rt::StringNew(text);
+}
+
+ChallengeLevelRecord* ChallengeLevelRecord::New(int32_t episode, int32_t level, int32_t variants)
+{
+    auto* record = rt::NewObject<ChallengeLevelRecord>();
+    record->m_episodeIndex = episode;
+    record->m_levelIndex = level;
+    record->m_variantCount = variants;
+    return record;
+}
+
+rt::String* ChallengeLevelRecord::GetKey()
+{
+    char key[32];
+    std::snprintf(key, sizeof key, ChallengeInfo::kKeyFormat, m_episodeIndex, m_levelIndex);
+    return rt::StringNew(key);
+}
+
+void ChallengeLevelTable::OnEnable()
+{
+    if (m_records == nullptr)
+        m_records = rt::NewObject<rt::List<ChallengeLevelRecord*>>();
+}
+
+ChallengeLevelRecord* ChallengeLevelTable::FindRecord(rt::String* key)
+{
+    if (m_records == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < m_records->get_Count(); ++i)
+    {
+        ChallengeLevelRecord* record = m_records->get_Item(i);
+        if (record != nullptr && rt::StringEquals(record->GetKey(), key))
+            return record;
+    }
+    return nullptr;
+}
+
+void ChallengeLevelTable::AddIfMissing(ChallengeLevelRecord* record)
+{
+    OnEnable();
+    if (FindRecord(TE::Deref(record)->GetKey()) == nullptr)
+        m_records->Add(record);
+}
+
 int32_t ChallengeVariants::GetPositionCount(rt::String* key)
 {
     int32_t count = 0;
@@ -584,6 +655,21 @@ void DailyChallenge::RegisterClass(rt::Image* image)
         .field("completed", &ChallengeInfo::completed, Pub)
         .field("revealed", &ChallengeInfo::revealed, Pub)
         .field("revealedByAd", &ChallengeInfo::revealedByAd, Pub);
+    using R = ChallengeLevelRecord;
+    rt::ClassBuilder<R, rt::Object>(image, game::kGameNamespace, "ChallengeLevelRecord",
+                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_episodeIndex", &R::m_episodeIndex, Pub)
+        .field("m_levelIndex", &R::m_levelIndex, Pub)
+        .field("m_variantCount", &R::m_variantCount, Pub)
+        .method<&R::GetKey>("GetKey");
+    using L = ChallengeLevelTable;
+    rt::ClassBuilder<L, TE::ScriptableObject>(image, game::kGameNamespace, "ChallengeLevelTable",
+                                              rt::TypeAttr::Public)
+        .field("m_records", &L::m_records, Pub)
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::get_Count>("get_Count")
+        .method<&L::FindRecord>("FindRecord")
+        .method<&L::AddIfMissing>("AddIfMissing");
     using C = ChallengeConfigs;
     rt::ClassBuilder<C>(image, game::kGameNamespace, "ChallengeConfigs", rt::TypeAttr::Public)
         .field("unlockedLevelChance", &C::unlockedLevelChance, Pub)
@@ -613,6 +699,9 @@ void DailyChallenge::RegisterClass(rt::Image* image)
         .method<&D::OnDayElapsed>("OnDayElapsed")
         .method<&D::GetTimeUntilNextSet>("GetTimeUntilNextSet")
         .method<&D::IsInitialized>("IsInitialized")
+        .method<&D::IsInitialized>("get_IsReady")
+        .method<&D::add_OnInitialized>("add_OnInitialized")
+        .method<&D::remove_OnInitialized>("remove_OnInitialized")
         .method<&D::add_OnSetChanged>("add_OnSetChanged")
         .method<&D::remove_OnSetChanged>("remove_OnSetChanged")
         .method<&D::GenerateDailySet>("GenerateDailySet")

@@ -49,6 +49,41 @@ struct ChallengeInfo
     // "<episode number>-<level number text>".
     rt::String* GetDisplayName() const;
     int32_t GetHash() const { return episodeIndex * 1000003 ^ levelIndex * 8191 ^ variantIndex; }
+
+    // The level's label: a - a / 5 + 1 for an ordinary level, the fifth-level label for every fifth;
+    // a fifth level past the ninth label (index 49 on) raises the index error.
+    static rt::String* GetLevelLabel(int32_t levelIndex);
+    // "<episode number>_<label>_<variant>": the name of the level's preview image on the asset server;
+    // an episode outside 0 to 5 raises the index error.
+    rt::String* GetAssetKey() const;
+    // The key of the level in the challenge level table (the same form as GetKey).
+    rt::String* GetLevelKey() const { return GetKey(); }
+    rt::String* ToString() const;
+    static constexpr const char* kAssetKeyFormat = "challenge_%d_%s_%d";
+};
+
+// The records of challenge variants by level (the daily pick chooses among them), keyed
+// "<episode>-<level>".
+struct ChallengeLevelRecord : rt::Object
+{
+    int32_t m_episodeIndex;
+    int32_t m_levelIndex;
+    int32_t m_variantCount;
+
+    static ChallengeLevelRecord* New(int32_t episode, int32_t level, int32_t variants);
+    rt::String* GetKey();
+};
+
+// The data asset holding one record per level that has challenge variants.
+struct ChallengeLevelTable : TorvoEngine::ScriptableObject
+{
+    rt::List<ChallengeLevelRecord*>* m_records;
+
+    void OnEnable();
+    int32_t get_Count() { return m_records != nullptr ? m_records->get_Count() : 0; }
+    // The first record of the key (ordinal comparison), or null.
+    ChallengeLevelRecord* FindRecord(rt::String* key);
+    void AddIfMissing(ChallengeLevelRecord* record);
 };
 
 // The piece positions of the levels that have daily-challenge pieces, by the level's key: how many
@@ -128,8 +163,11 @@ struct DailyChallenge : Singleton<DailyChallenge>
     void Reinitialize(PlayerProfileChangedEvent* event);
     void OnDayElapsed(int32_t seconds);
     rt::TimeSpan GetTimeUntilNextSet();
+    // The ready flag: the day's set was generated (false until then). Screens build at once when it is
+    // set and listen to the set-changed event, else they wait for the initialised event.
     bool IsInitialized() { return m_initialized; }
     void add_OnInitialized(GameAction* handler) { rt::EventAdd(m_onInitialized, handler); }
+    void remove_OnInitialized(GameAction* handler) { rt::EventRemove(m_onInitialized, handler); }
     void add_OnSetChanged(GameAction* handler) { rt::EventAdd(m_onSetChanged, handler); }
     void remove_OnSetChanged(GameAction* handler) { rt::EventRemove(m_onSetChanged, handler); }
 

@@ -220,6 +220,10 @@ struct GameData : Singleton<GameData>
     GameSoundTable* m_soundTable;
     // The top bar of menu and HUD entries, made on first use.
     TorvoEngine::GameObject* m_topBarPrefab;
+    // The daily challenges' dialog, made on first use and kept for the run.
+    TorvoEngine::GameObject* m_dailyChallengeDialogPrefab;
+    // The challenge types' prefabs by type (each with the model a challenge card shows).
+    rt::List<TorvoEngine::GameObject*>* m_challengePrefabs;
 
     void Ctor();
     void Awake();

@@ -14,6 +14,7 @@
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
+#include "tools/player/MapPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -341,6 +342,7 @@ void RegisterDemoScripts()
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
     RegisterShopPilot(image);
+    RegisterMapPilot(image);
 }
 } // namespace
 

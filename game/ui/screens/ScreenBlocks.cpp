@@ -4,6 +4,7 @@
 #include "game/scenery/ExplosiveBox.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
+#include "game/scenery/PartBox.h"
 #include "game/scenery/PrizeRevealIcon.h"
 #include "game/scenery/TimerCallbacks.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
@@ -20,6 +21,7 @@ void RegisterScreenBlockClasses(rt::Image* image)
     ConditionalActivationManager::RegisterClass(image);
     CollectibleItem::RegisterClass(image);
     ExplosiveBox::RegisterClass(image);
+    PartBox::RegisterClass(image);
     ModalPanel::RegisterClass(image);
     MethodCallButton::RegisterClass(image);
     DragScrollPanel::RegisterClass(image);

@@ -1,0 +1,755 @@
+#include "game/liveops/VideoRewardTimer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/InternetReachability.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameTime.h"
+#include "game/level/RewardedVideoRequest.h"
+#include "game/liveops/ServerTimeRequest.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/TextMeshHelper.h"
+#include "game/core/GameProgress.h"
+#include "game/liveops/SessionTimerManager.h"
+#include "game/ui/GameConfiguration.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+namespace video_reward
+{
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+void Raise(GameAction* event)
+{
+    if (event != nullptr)
+        event->Invoke();
+}
+// The local progress store (storage flag 1).
+constexpr int32_t kLocal = 1;
+} // namespace video_reward
+
+rt::String* LiveEventTimeText::HoursMinutes(rt::TimeSpan span)
+{
+    return TimeSpanText::FormatHoursMinutes(span);
+}
+
+rt::String* LiveEventTimeText::HoursMinutesSeconds(rt::TimeSpan span)
+{
+    return TimeSpanText::FormatHoursMinutesSeconds(span);
+}
+
+int64_t VideoCooldown::Remaining(int32_t storedWatchTime, int32_t cooldownSeconds, int32_t serverTime)
+{
+    if (storedWatchTime < 1)
+        return 0;
+    const int64_t remaining =
+        static_cast<int64_t>(storedWatchTime) + static_cast<int64_t>(cooldownSeconds) - static_cast<int64_t>(serverTime);
+    return remaining >= 1 ? remaining : 0;
+}
+
+rt::TimeSpan VideoCooldown::SpanOfSeconds(double seconds)
+{
+    constexpr int64_t kMaxTicks = std::numeric_limits<int64_t>::max();
+    constexpr double kMaxSeconds = static_cast<double>(kMaxTicks / rt::kTicksPerSecond);
+    if (std::isnan(seconds) || seconds <= 0.0)
+        return rt::TimeSpan::FromTicks(0);
+    if (seconds >= kMaxSeconds)
+        return rt::TimeSpan::FromTicks(kMaxTicks);
+    return rt::TimeSpan::FromTicks(static_cast<int64_t>(seconds * static_cast<double>(rt::kTicksPerSecond)));
+}
+
+rt::String* VideoCooldown::DurationText(rt::TimeSpan span)
+{
+    // Taken as the game has it: the total minutes are fractional, so every positive span takes the
+    // hours-and-minutes text, and a span below a minute gets that text with no whole hour or minute,
+    // which is empty; only a zero span shows the text with seconds.
+    return span.get_TotalMinutes() > 0.0 ? LiveEventTimeText::HoursMinutes(span)
+                                         : LiveEventTimeText::HoursMinutesSeconds(span);
+}
+
+void VideoRewardTimer::Ctor()
+{
+    Singleton<VideoRewardTimer>::Ctor();
+}
+
+void VideoRewardTimer::Awake()
+{
+    SetAsPersistentInstance();
+    m_lastSyncTime = -1.0f;
+    m_nextAvailableTime = -1.0f;
+    m_initialised = 0;
+    if (GameConfiguration::get_IsLoaded())
+    {
+        ReadConfiguration();
+        Initialise();
+        return;
+    }
+    m_configurationHandler = rt::NewDelegate<GameAction, &VideoRewardTimer::OnConfigurationLoaded>(this);
+    GameConfiguration::add_Loaded(m_configurationHandler);
+}
+
+void VideoRewardTimer::ReadConfiguration()
+{
+    m_cooldownSeconds =
+        GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection), video_reward::S(kCooldownKey));
+    m_rewardAmount =
+        GameConfiguration::GetValue<int32_t>(video_reward::S(kConfigSection), video_reward::S(kRewardKey));
+}
+
+void VideoRewardTimer::OnConfigurationLoaded()
+{
+    // Once: a later reload of the configuration does not make a second placement.
+    GameConfiguration::remove_Loaded(m_configurationHandler);
+    m_configurationHandler = nullptr;
+    ReadConfiguration();
+    if (m_placement == nullptr)
+        Initialise();
+}
+
+rt::String* VideoRewardTimer::get_PlacementName()
+{
+    return video_reward::S(RewardedVideoRequest::kRewardPlacement);
+}
+
+void VideoRewardTimer::Initialise()
+{
+    m_placement = rt::NewObject<RewardedVideoRequest>(get_PlacementName());
+    // The placement's notifications: ready, no video (fetching), failed (unavailable), showing, closed
+    // before the end, and watched to the end.
+    m_placement->m_onReady = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoReady>(this);
+    m_placement->m_onFailed = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoUnavailable>(this);
+    m_placement->m_onRewarded = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoCompleted>(this);
+    m_placement->m_onNoVideo = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoRequested>(this);
+    m_placement->m_onShowing = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoShowing>(this);
+    m_placement->m_onClosed = rt::NewDelegate<GameAction, &VideoRewardTimer::OnVideoClosed>(this);
+    m_placement->RefreshState();
+    m_request = rt::NewObject<ServerTimeRequest>();
+    m_request->add_TimeReceived(rt::NewDelegate<ServerTimeReceived, &VideoRewardTimer::OnServerTime>(this));
+    m_request->Start();
+}
+
+void VideoRewardTimer::Update()
+{
+    if (m_request != nullptr)
+        m_request->Poll();
+}
+
+void VideoRewardTimer::OnDestroy()
+{
+    if (m_configurationHandler != nullptr)
+        GameConfiguration::remove_Loaded(m_configurationHandler);
+    if (m_placement != nullptr)
+        m_placement->Dispose();
+    if (m_request != nullptr)
+        m_request->ClearHandlers();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void VideoRewardTimer::ShowVideo()
+{
+    if (m_available && m_placement != nullptr)
+        m_placement->Show();
+}
+
+void VideoRewardTimer::RefreshIfIdle()
+{
+    if (!m_requesting && m_placement != nullptr)
+        m_placement->RefreshState();
+}
+
+void VideoRewardTimer::RequestServerTime()
+{
+    if (m_request != nullptr)
+        m_request->Start();
+}
+
+float VideoRewardTimer::get_SecondsLeft()
+{
+    return m_nextAvailableTime - TE::Time::get_realtimeSinceStartup();
+}
+
+float VideoRewardTimer::get_SecondsSinceSync()
+{
+    if (m_lastSyncTime < 0.0f)
+        return std::numeric_limits<float>::max();
+    return TE::Time::get_realtimeSinceStartup() - m_lastSyncTime;
+}
+
+rt::String* VideoRewardTimer::GetCooldownText()
+{
+    return VideoCooldown::DurationText(VideoCooldown::SpanOfSeconds(static_cast<double>(m_cooldownSeconds)));
+}
+
+rt::String* VideoRewardTimer::GetTimeLeftText()
+{
+    return VideoCooldown::DurationText(VideoCooldown::SpanOfSeconds(static_cast<double>(get_SecondsLeft())));
+}
+
+void VideoRewardTimer::OnServerTime(int32_t serverTime)
+{
+    const float now = TE::Time::get_realtimeSinceStartup();
+    m_lastSyncTime = now;
+    const int64_t remaining = VideoCooldown::Remaining(GetVideoWatchTime(), m_cooldownSeconds, serverTime);
+    m_nextAvailableTime = remaining >= 1 ? now + static_cast<float>(remaining) : -1.0f;
+    if (m_initialised == 0)
+    {
+        m_initialised = 1;
+        video_reward::Raise(m_initialisedEvent);
+    }
+}
+
+void VideoRewardTimer::OnWatchTimeStored(bool success, int32_t serverTime)
+{
+    if (!success)
+        return;
+    SetVideoWatchTime(serverTime);
+    m_nextAvailableTime = TE::Time::get_realtimeSinceStartup() + static_cast<float>(m_cooldownSeconds);
+    if (VideoCooldownLabel* label = VideoCooldownLabel::get_Instance(); !TE::Object::RtIsNull(label))
+        label->get_gameObject()->SetActive(true);
+}
+
+void VideoRewardTimer::OnVideoReady()
+{
+    m_available = true;
+    m_requesting = false;
+    VideoAvailabilityHandler* result = m_availabilityEvent;
+    m_availabilityEvent = nullptr;
+    if (result != nullptr)
+        result->Invoke(true);
+}
+
+void VideoRewardTimer::OnVideoUnavailable()
+{
+    m_available = false;
+    m_requesting = false;
+    video_reward::Raise(m_unavailableEvent);
+    m_availabilityEvent = nullptr;
+}
+
+void VideoRewardTimer::OnVideoCompleted()
+{
+    // The watch time is the server's, asked after the video: a failed answer stores nothing.
+    auto* once = rt::NewObject<ServerTimeRequest>();
+    once->RequestOnce(rt::NewDelegate<ServerTimeAnswer, &VideoRewardTimer::OnWatchTimeStored>(this));
+    m_available = false;
+    GameAction* completed = m_completedEvent;
+    m_completedEvent = nullptr;
+    video_reward::Raise(completed);
+}
+
+void VideoRewardTimer::OnVideoRequested()
+{
+    m_available = false;
+    m_requesting = true;
+}
+
+void VideoRewardTimer::OnVideoClosed()
+{
+    if (m_placement != nullptr)
+        m_placement->RefreshState();
+    GameAction* closed = m_closedEvent;
+    m_closedEvent = nullptr;
+    video_reward::Raise(closed);
+}
+
+int32_t VideoRewardTimer::GetVideoWatchTime()
+{
+    return GameProgress::GetInt(video_reward::S(kWatchTimeKey), -1, video_reward::kLocal, nullptr);
+}
+
+void VideoRewardTimer::SetVideoWatchTime(int32_t serverTime)
+{
+    GameProgress::SetInt(video_reward::S(kWatchTimeKey), serverTime, video_reward::kLocal);
+}
+
+void VideoCooldownLabel::Ctor()
+{
+    m_hours = m_minutes = m_seconds = -1;
+    MonoBehaviour::Ctor();
+}
+
+void VideoCooldownLabel::Awake()
+{
+    if (!TE::Object::RtIsNull(s_instance) && s_instance != this)
+    {
+        TE::Object::Destroy(get_gameObject());
+        return;
+    }
+    s_instance = this;
+    // Without texts set in the scene the label writes the text meshes under it.
+    if (m_texts == nullptr || m_texts->Length() == 0)
+        m_texts = get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true);
+    m_renderers = get_gameObject()->GetComponentsInChildren<TE::Renderer>(true);
+}
+
+void VideoCooldownLabel::SetSortingLayer(rt::String* layerName)
+{
+    for (int32_t i = 0; m_renderers != nullptr && i < m_renderers->Length(); ++i)
+        if (TE::Object::op_Implicit((*m_renderers)[i]))
+            (*m_renderers)[i]->set_sortingLayerName(layerName);
+}
+
+void VideoCooldownLabel::OnEnable()
+{
+    StartCoroutine(Countdown());
+}
+
+void VideoCooldownLabel::OnDisable()
+{
+    StopAllCoroutines();
+}
+
+void VideoCooldownLabel::OnDestroy()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+bool VideoCooldownLabel::HasChanged(int32_t hours, int32_t minutes, int32_t seconds)
+{
+    if (hours == m_hours && minutes == m_minutes && seconds == m_seconds)
+        return false;
+    m_hours = hours;
+    m_minutes = minutes;
+    m_seconds = seconds;
+    return true;
+}
+
+bool VideoCooldownLabel::Step(float secondsLeft)
+{
+    if (!(secondsLeft > 0.0f))
+        return false;
+    const rt::TimeSpan span = VideoCooldown::SpanOfSeconds(static_cast<double>(secondsLeft));
+    // Whole hours past a day keep counting (a long cooldown shows 25:00:00, not 1:00:00).
+    const int64_t totalHours = span.get_Ticks() / rt::kTicksPerHour;
+    const int32_t hours = totalHours > INT32_MAX ? INT32_MAX : static_cast<int32_t>(totalHours);
+    if (!HasChanged(hours, span.get_Minutes(), span.get_Seconds()))
+        return true;
+    if (hours >= 1)
+        m_text = rt::StringFormat(video_reward::S(kHoursFormat),
+                                  {rt::BoxValue(hours), rt::BoxValue(m_minutes), rt::BoxValue(m_seconds)}, true);
+    else if (m_minutes >= 1)
+        m_text = rt::StringFormat(video_reward::S(kMinutesFormat), {rt::BoxValue(m_minutes), rt::BoxValue(m_seconds)}, true);
+    else
+        m_text = rt::StringFormat(video_reward::S(kSecondsFormat), {rt::BoxValue(m_seconds)}, true);
+    if (m_texts != nullptr)
+        for (int32_t i = 0; i < m_texts->Length(); ++i)
+            if (TE::Object::op_Implicit((*m_texts)[i]))
+                (*m_texts)[i]->set_text(m_text);
+    return true;
+}
+
+rt::Iterator VideoCooldownLabel::Countdown()
+{
+    for (;;)
+    {
+        VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+        const float left = TE::Object::RtIsNull(timer) ? 0.0f : timer->get_SecondsLeft();
+        if (!Step(left))
+        {
+            get_gameObject()->SetActive(false);
+            co_return;
+        }
+        co_yield nullptr;
+    }
+}
+
+bool VideoRewardButton::IsOffered()
+{
+    return !(BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->IsText3Matching());
+}
+
+void VideoRewardButton::SetRenderersEnabled(TE::GameObject* object, bool enabled)
+{
+    if (TE::Object::RtIsNull(object))
+        return;
+    for (TE::Renderer* renderer : *object->GetComponentsInChildren<TE::Renderer>(true))
+        renderer->set_enabled(enabled);
+}
+
+void VideoRewardButton::SetRewardTexts(TE::Transform* transform)
+{
+    if (TE::Object::RtIsNull(transform))
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    const int32_t amount = TE::Object::RtIsNull(timer) ? 0 : timer->get_RewardAmount();
+    rt::String* text = rt::StringFormat(video_reward::S(kRewardFormat), {rt::BoxValue(amount)}, true);
+    for (TE::TextMesh* mesh : *transform->get_gameObject()->GetComponentsInChildren<TE::TextMesh>(true))
+        mesh->set_text(text);
+}
+
+TE::GameObject* VideoRewardButton::Child(int32_t number)
+{
+    if (m_children == nullptr || number < 1 || number > m_children->Length())
+        return nullptr;
+    return (*m_children)[number - 1];
+}
+
+void VideoRewardButton::SetCollidersEnabled(bool enabled)
+{
+    for (int32_t i = 0; m_colliders != nullptr && i < m_colliders->Length(); ++i)
+        if (TE::Object::op_Implicit((*m_colliders)[i]))
+            (*m_colliders)[i]->set_enabled(enabled);
+}
+
+void VideoRewardButton::Awake()
+{
+    m_children = rt::NewArray<TE::GameObject*>(5);
+    for (int32_t i = 0; i < 5; ++i)
+        if (TE::Transform* child = get_transform()->Find(video_reward::S(kChildNames[i])); !TE::Object::RtIsNull(child))
+            (*m_children)[i] = child->get_gameObject();
+    m_colliders = get_gameObject()->GetComponentsInChildren<TE::Collider>(true);
+    // The dialogs are scene objects under the screen: closed until a video fails.
+    if (!TE::Object::RtIsNull(m_unavailableDialog))
+        m_unavailableDialog->Close();
+    if (TE::GameObject* amounts = Child(5))
+        SetRewardTexts(amounts->get_transform());
+    HideAll();
+}
+
+void VideoRewardButton::OnDestroy()
+{
+    if (!Singleton<VideoRewardTimer>::IsInstantiated())
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::s_instance;
+    timer->remove_Initialised(m_refreshHandler);
+    timer->remove_AvailabilityResult(m_availabilityHandler);
+    timer->remove_Completed(m_completedHandler);
+    timer->remove_Unavailable(m_unavailableHandler);
+    timer->remove_Closed(m_closedHandler);
+}
+
+void VideoRewardButton::HideAll()
+{
+    for (int32_t number : {3, 1, 5, 2, 4})
+        SetChildRenderers(number, false);
+    SetCollidersEnabled(false);
+}
+
+void VideoRewardButton::Activate()
+{
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer))
+        return;
+    if (timer->get_IsInitialised())
+    {
+        Refresh();
+        return;
+    }
+    if (m_refreshHandler == nullptr)
+        m_refreshHandler = rt::NewDelegate<GameAction, &VideoRewardButton::Refresh>(this);
+    timer->remove_Initialised(m_refreshHandler);
+    timer->add_Initialised(m_refreshHandler);
+}
+
+void VideoRewardButton::Refresh()
+{
+    SetCollidersEnabled(false);
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer) || timer->get_IsCoolingDown())
+        return;
+    if (timer->get_IsVideoAvailable())
+    {
+        InternetReachability::CheckConnection(
+            rt::NewDelegate<ConnectivityCallback, &VideoRewardButton::OnConnectionChecked>(this));
+        return;
+    }
+    const bool requesting = timer->get_IsRequesting();
+    for (int32_t number : {3, 1, 5, 2, 4})
+        SetChildRenderers(number, false);
+    if (m_availabilityHandler == nullptr)
+        m_availabilityHandler =
+            rt::NewDelegate<VideoAvailabilityHandler, &VideoRewardButton::OnAvailabilityResult>(this);
+    timer->remove_AvailabilityResult(m_availabilityHandler);
+    timer->add_AvailabilityResult(m_availabilityHandler);
+    if (!requesting)
+        timer->RefreshIfIdle();
+}
+
+void VideoRewardButton::OnConnectionChecked(bool online)
+{
+    if (online && OnlineServicesManager::get_IsSecondaryFlag() && TE::Object::op_Implicit(this))
+        StartCoroutine(Reveal());
+}
+
+rt::Iterator VideoRewardButton::Reveal()
+{
+    co_yield nullptr;
+    SetChildRenderers(3, true);
+    SetChildRenderers(1, true);
+    SetChildRenderers(5, true);
+    SetChildRenderers(2, false);
+    SetChildRenderers(4, true);
+    SetCollidersEnabled(true);
+}
+
+void VideoRewardButton::OnAvailabilityResult(bool)
+{
+    if (VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance(); !TE::Object::RtIsNull(timer))
+        timer->remove_AvailabilityResult(m_availabilityHandler);
+    Refresh();
+}
+
+void VideoRewardButton::Press()
+{
+    if (m_busy)
+        return;
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(timer) || !timer->get_IsVideoAvailable())
+    {
+        OnVideoUnavailable();
+        return;
+    }
+    m_busy = true;
+    if (m_completedHandler == nullptr)
+    {
+        m_completedHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoCompleted>(this);
+        m_unavailableHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoUnavailable>(this);
+        m_closedHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoClosed>(this);
+    }
+    timer->add_Completed(m_completedHandler);
+    timer->add_Unavailable(m_unavailableHandler);
+    timer->add_Closed(m_closedHandler);
+    timer->ShowVideo();
+    if (!TE::Object::RtIsNull(m_waitingObject))
+        m_waitingObject->SetActive(true);
+}
+
+void VideoRewardButton::OnVideoUnavailable()
+{
+    const bool failureOpen = !TE::Object::RtIsNull(m_failureDialog) && m_failureDialog->get_IsOpen();
+    if (!failureOpen && !TE::Object::RtIsNull(m_unavailableDialog))
+        m_unavailableDialog->Open();
+    for (int32_t number : {5, 3, 1, 4, 2})
+        if (TE::GameObject* child = Child(number))
+            child->SetActive(false);
+    SetCollidersEnabled(false);
+    EndVideo();
+}
+
+void VideoRewardButton::EndVideo()
+{
+    GameTime::SetPaused(false);
+    if (InputLockRegistry* locks = Singleton<InputLockRegistry>::get_Instance(); !TE::Object::RtIsNull(locks))
+        locks->set_enabled(true);
+    m_busy = false;
+    if (!TE::Object::RtIsNull(m_waitingObject))
+        m_waitingObject->SetActive(false);
+}
+
+void VideoRewardButton::OnVideoClosed()
+{
+    m_busy = false;
+    if (!TE::Object::RtIsNull(m_failureDialog) && !m_failureDialog->get_IsOpen() &&
+        !(!TE::Object::RtIsNull(m_unavailableDialog) && m_unavailableDialog->get_IsOpen()))
+        m_failureDialog->Open();
+    Refresh();
+}
+
+void VideoRewardButton::OnVideoCompleted()
+{
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    int32_t total = TE::Object::RtIsNull(timer) ? 0 : timer->get_RewardAmount();
+    const int32_t flags = TE::Object::RtIsNull(m_owner) ? 0 : m_owner->get_RewardFlags();
+    for (int32_t bit = 0; bit < 3; ++bit)
+        if ((flags & (1 << bit)) != 0)
+            total += GameConfiguration::GetValue<int32_t>(video_reward::S(kExtraSection),
+                                                         video_reward::S(kExtraKeys[bit]));
+    m_granted = total;
+    GameProgress::AddToStoredCount(total);
+    EndVideo();
+    HideAll();
+    if (!TE::Object::RtIsNull(timer))
+    {
+        timer->remove_Completed(m_completedHandler);
+        timer->remove_Unavailable(m_unavailableHandler);
+    }
+    m_busy = false;
+}
+
+void VideoRewardButton::WrapText(TE::TextMesh* mesh)
+{
+    TextLocalization::WrapText(mesh, TextLocalization::IsCurrentLanguageSpecial() ? m_wrapWidthSpecial : m_wrapWidth);
+}
+
+void VideoRewardButton::UpdateCooldownText()
+{
+    TE::GameObject* cooldown = Child(3);
+    VideoRewardTimer* timer = Singleton<VideoRewardTimer>::get_Instance();
+    if (TE::Object::RtIsNull(cooldown) || TE::Object::RtIsNull(timer))
+        return;
+    rt::String* duration = timer->GetCooldownText();
+    for (TE::TextMesh* mesh : *cooldown->GetComponentsInChildren<TE::TextMesh>(true))
+    {
+        auto* localised = mesh->get_gameObject()->GetComponent<TextMeshHelper>();
+        if (TE::Object::RtIsNull(localised))
+            continue;
+        // The localised text is applied once and then left alone, so the filled-in format stays.
+        localised->Apply(nullptr);
+        localised->set_enabled(false);
+        mesh->set_text(rt::StringFormat(mesh->get_text(), {duration}, true));
+        WrapText(mesh);
+    }
+}
+
+void VideoRewardOwner::RegisterClass(rt::Image* image)
+{
+    using O = VideoRewardOwner;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoRewardOwner",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_rewardFlags", &O::m_rewardFlags, rt::FieldAttr::Public)
+        .constructor<&O::Ctor>()
+        .method<&O::get_RewardFlags>("get_RewardFlags")
+        .method<&O::set_RewardFlags>("set_RewardFlags");
+}
+
+void VideoRewardButton::RegisterClass(rt::Image* image)
+{
+    using B = VideoRewardButton;
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "VideoRewardButton",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_extraTarget1", &B::m_extraTarget1, Stored)
+        .field("m_extraTarget2", &B::m_extraTarget2, Stored)
+        .field("m_extraTarget3", &B::m_extraTarget3, Stored)
+        .field("m_skeleton", &B::m_skeleton, Stored)
+        .field("m_wrapWidth", &B::m_wrapWidth, Stored)
+        .field("m_wrapWidthSpecial", &B::m_wrapWidthSpecial, Stored)
+        .field("m_waitingObject", &B::m_waitingObject, Stored)
+        .field("m_unavailableDialog", &B::m_unavailableDialog, Stored)
+        .field("m_failureDialog", &B::m_failureDialog, Stored)
+        .field("m_colliders", &B::m_colliders, P)
+        .field("m_children", &B::m_children, P)
+        .field("m_owner", &B::m_owner, P)
+        .field("m_busy", &B::m_busy, P)
+        .field("m_granted", &B::m_granted, P)
+        .field("m_refreshHandler", &B::m_refreshHandler, P)
+        .field("m_availabilityHandler", &B::m_availabilityHandler, P)
+        .field("m_completedHandler", &B::m_completedHandler, P)
+        .field("m_unavailableHandler", &B::m_unavailableHandler, P)
+        .field("m_closedHandler", &B::m_closedHandler, P)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy")
+        .method<&B::Activate>("Activate")
+        .method<&B::Refresh>("Refresh")
+        .method<&B::OnConnectionChecked>("OnConnectionChecked")
+        .method<&B::OnAvailabilityResult>("OnAvailabilityResult")
+        .method<&B::Reveal>("Reveal")
+        .method<&B::Press>("Press")
+        .method<&B::OnVideoUnavailable>("OnVideoUnavailable")
+        .method<&B::OnVideoClosed>("OnVideoClosed")
+        .method<&B::OnVideoCompleted>("OnVideoCompleted")
+        .method<&B::EndVideo>("EndVideo")
+        .method<&B::HideAll>("HideAll")
+        .method<&B::UpdateCooldownText>("UpdateCooldownText")
+        .method<&B::get_Owner>("get_Owner")
+        .method<&B::set_Owner>("set_Owner")
+        .method<&B::IsOffered>("IsOffered", St)
+        .method<&B::SetRenderersEnabled>("SetRenderersEnabled", St)
+        .method<&B::SetRewardTexts>("SetRewardTexts", St);
+}
+
+void VideoRewardTimer::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using T = VideoRewardTimer;
+    rt::RegisterDelegate<VideoAvailabilityHandler>(image, game::kGameNamespace, "VideoAvailabilityHandler");
+    rt::ClassOf<Singleton<T>>();
+    rt::ClassBuilder<T, Singleton<T>>(image, game::kGameNamespace, "VideoRewardTimer", rt::TypeAttr::Public)
+        .field("m_initialisedEvent", &T::m_initialisedEvent, P)
+        .field("m_completedEvent", &T::m_completedEvent, P)
+        .field("m_unavailableEvent", &T::m_unavailableEvent, P)
+        .field("m_closedEvent", &T::m_closedEvent, P)
+        .field("m_availabilityEvent", &T::m_availabilityEvent, P)
+        .field("m_placement", &T::m_placement, P)
+        .field("m_request", &T::m_request, P)
+        .field("m_configurationHandler", &T::m_configurationHandler, P)
+        .field("m_cooldownSeconds", &T::m_cooldownSeconds, P)
+        .field("m_rewardAmount", &T::m_rewardAmount, P)
+        .field("m_lastSyncTime", &T::m_lastSyncTime, P)
+        .field("m_nextAvailableTime", &T::m_nextAvailableTime, P)
+        .field("m_available", &T::m_available, P)
+        .field("m_requesting", &T::m_requesting, P)
+        .field("m_initialised", &T::m_initialised, P)
+        .constructor<&T::Ctor>()
+        .method<&T::Awake>("Awake")
+        .method<&T::OnConfigurationLoaded>("OnConfigurationLoaded")
+        .method<&T::Initialise>("Initialise")
+        .method<&T::Update>("Update")
+        .method<&T::OnDestroy>("OnDestroy")
+        .method<&T::ShowVideo>("ShowVideo")
+        .method<&T::RefreshIfIdle>("RefreshIfIdle")
+        .method<&T::RequestServerTime>("RequestServerTime")
+        .method<&T::get_PlacementName>("get_PlacementName", St)
+        .method<&T::OnVideoShowing>("OnVideoShowing")
+        .method<&T::add_Unavailable>("add_Unavailable")
+        .method<&T::remove_Unavailable>("remove_Unavailable")
+        .method<&T::add_Closed>("add_Closed")
+        .method<&T::remove_Closed>("remove_Closed")
+        .method<&T::add_AvailabilityResult>("add_AvailabilityResult")
+        .method<&T::remove_AvailabilityResult>("remove_AvailabilityResult")
+        .method<&T::get_IsCoolingDown>("get_IsCoolingDown")
+        .method<&T::get_SecondsLeft>("get_SecondsLeft")
+        .method<&T::get_SecondsSinceSync>("get_SecondsSinceSync")
+        .method<&T::get_RewardAmount>("get_RewardAmount")
+        .method<&T::get_IsInitialised>("get_IsInitialised")
+        .method<&T::get_IsVideoAvailable>("get_IsVideoAvailable")
+        .method<&T::get_IsRequesting>("get_IsRequesting")
+        .method<&T::GetCooldownText>("GetCooldownText")
+        .method<&T::GetTimeLeftText>("GetTimeLeftText")
+        .method<&T::OnDebugCommand>("OnDebugCommand")
+        .method<&T::OnServerTime>("OnServerTime")
+        .method<&T::OnWatchTimeStored>("OnWatchTimeStored")
+        .method<&T::OnVideoReady>("OnVideoReady")
+        .method<&T::OnVideoUnavailable>("OnVideoUnavailable")
+        .method<&T::OnVideoCompleted>("OnVideoCompleted")
+        .method<&T::OnVideoRequested>("OnVideoRequested")
+        .method<&T::OnVideoClosed>("OnVideoClosed")
+        .method<&T::add_Initialised>("add_Initialised")
+        .method<&T::remove_Initialised>("remove_Initialised")
+        .method<&T::add_Completed>("add_Completed")
+        .method<&T::remove_Completed>("remove_Completed")
+        .method<&T::GetVideoWatchTime>("GetVideoWatchTime", St)
+        .method<&T::SetVideoWatchTime>("SetVideoWatchTime", St);
+    using L = VideoCooldownLabel;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "VideoCooldownLabel",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_texts", &L::m_texts, Stored)
+        .field("m_renderers", &L::m_renderers, P)
+        .field("m_hours", &L::m_hours, P)
+        .field("m_minutes", &L::m_minutes, P)
+        .field("m_seconds", &L::m_seconds, P)
+        .field("m_text", &L::m_text, P)
+        .constructor<&L::Ctor>()
+        .method<&L::get_Instance>("get_Instance", St)
+        .method<&L::Awake>("Awake")
+        .method<&L::SetSortingLayer>("SetSortingLayer")
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::OnDisable>("OnDisable")
+        .method<&L::OnDestroy>("OnDestroy")
+        .method<&L::HasChanged>("HasChanged")
+        .method<&L::Step>("Step")
+        .method<&L::Countdown>("Countdown");
+    VideoRewardOwner::RegisterClass(image);
+    VideoRewardButton::RegisterClass(image);
+}
