@@ -71,13 +71,13 @@ struct Setup
 
 // The sizes of item i of stack s: a fixed or a growing width, every seventh stretching, every third with
 // a range of heights.
-struct ItemSpec
+struct ItemLimits
 {
     float minWidth, maxWidth, minHeight, maxHeight;
     bool stretch;
 };
 
-ItemSpec SpecOf(int s, int i)
+ItemLimits LimitsOf(int s, int i)
 {
     const float w = 20.0f + (float)((s * 7 + i * 3) % 30);
     const float h = 10.0f + (float)(i % 5);
@@ -116,10 +116,10 @@ float LayoutBody(TE::GUIStyle* fixedStyle, TE::GUIStyle* stretchStyle, int s = 0
     {
         if (i == kItemsPerStack / 2 && s + 1 < kStacks)
             sum += LayoutBody(fixedStyle, stretchStyle, s + 1);
-        const ItemSpec spec = SpecOf(s, i);
+        const ItemLimits limits = LimitsOf(s, i);
         const TE::Rect r = TE::GUILayoutUtility::ReserveRectRange(
-            spec.minWidth, spec.maxWidth, spec.minHeight, spec.maxHeight,
-            spec.stretch ? stretchStyle : fixedStyle, nullptr);
+            limits.minWidth, limits.maxWidth, limits.minHeight, limits.maxHeight,
+            limits.stretch ? stretchStyle : fixedStyle, nullptr);
         sum += r.x + r.y + r.width + r.height;
     }
     TE::GUILayoutUtility::CloseStack();
@@ -234,13 +234,13 @@ struct HandTree
         {
             if (i == kItemsPerStack / 2 && s + 1 < kStacks)
                 Record(s + 1);
-            const ItemSpec spec = SpecOf(s, i);
+            const ItemLimits limits = LimitsOf(s, i);
             Node item;
-            item.minW = spec.minWidth;
-            item.maxW = spec.maxWidth;
-            item.minH = spec.minHeight;
-            item.maxH = spec.maxHeight;
-            item.stretchX = spec.stretch ? 1 : 0;
+            item.minW = limits.minWidth;
+            item.maxW = limits.maxWidth;
+            item.minH = limits.minHeight;
+            item.maxH = limits.maxHeight;
+            item.stretchX = limits.stretch ? 1 : 0;
             item.marginL = 2, item.marginR = 3, item.marginT = 1, item.marginB = 2;
             Add(item);
         }

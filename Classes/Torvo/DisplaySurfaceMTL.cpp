@@ -12,11 +12,7 @@ mtl::Texture* NewTexture(mtl::Device* device, uint32_t type, uint32_t format, ui
                          uint32_t samples, uint32_t usage)
 {
     const MetalClassTable& classes = GetMetalClasses();
-    mtl::Ref<mtl::TextureDescriptor> desc =
-        classes.textureDescriptor != nullptr
-            ? mtl::Ref<mtl::TextureDescriptor>::Adopt(
-                  static_cast<mtl::TextureDescriptor*>(classes.textureDescriptor->newObject()))
-            : mtl::Ref<mtl::TextureDescriptor>::Adopt(new mtl::TextureDescriptor());
+    mtl::Ref<mtl::TextureDescriptor> desc = NewMetalObject<mtl::TextureDescriptor>(classes.textureDescriptor);
     desc->setTextureType(type);
     desc->setPixelFormat(format);
     desc->setWidth(width > 0 ? width : 1);

@@ -210,3 +210,19 @@ int32_t GetBuiltinShaderParamCount(BuiltinShaderParamKind kind)
     CanonicalNames(kind, count);
     return count;
 }
+
+int32_t ObjectMatrixSlotOfName(const std::string& name)
+{
+    static const char* const kNames[kObjectMatrixSlotCount][2] = {
+        {"glstate_matrix_mvp", "torvo_MatrixMVP"},
+        {"glstate_matrix_modelview0", "torvo_MatrixMV"},
+        {"_Object2World", "torvo_ObjectToWorld"},
+        {"_World2Object", "torvo_WorldToObject"},
+        {"glstate_matrix_transpose_modelview0", "torvo_MatrixTMV"},
+        {"glstate_matrix_invtrans_modelview0", "torvo_MatrixITMV"},
+    };
+    for (int32_t i = 0; i < kObjectMatrixSlotCount; ++i)
+        if (name == kNames[i][0] || name == kNames[i][1])
+            return i;
+    return -1;
+}

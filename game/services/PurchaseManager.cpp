@@ -182,19 +182,17 @@ int32_t PurchaseManager::Restore()
 
 int32_t PurchaseManager::RedeemCode(rt::String* code)
 {
-    game::Payment* payment = OnlineServicesManager::get_Payment();
-    if (payment == nullptr)
-        return game::Payment::kNoSession;
-    PurchaseManager* self = this;
-    auto answer = [self](bool accepted) {
-        if (self->m_codeResult != nullptr)
-            self->m_codeResult->Invoke(accepted);
-    };
-    return payment->redeemCode(
-        purchase_manager::Std(code), [answer] { answer(true); }, [answer](int32_t, const std::string&) { answer(false); });
+    return SendCode(code, &game::Payment::redeemCode);
 }
 
 int32_t PurchaseManager::VerifyCode(rt::String* code)
+{
+    return SendCode(code, &game::Payment::verifyCode);
+}
+
+int32_t PurchaseManager::SendCode(rt::String* code,
+                                  int32_t (game::Payment::*call)(const std::string&, game::Payment::DoneCallback,
+                                                                 game::Payment::ErrorCallback))
 {
     game::Payment* payment = OnlineServicesManager::get_Payment();
     if (payment == nullptr)
@@ -204,7 +202,7 @@ int32_t PurchaseManager::VerifyCode(rt::String* code)
         if (self->m_codeResult != nullptr)
             self->m_codeResult->Invoke(accepted);
     };
-    return payment->verifyCode(
+    return (payment->*call)(
         purchase_manager::Std(code), [answer] { answer(true); }, [answer](int32_t, const std::string&) { answer(false); });
 }
 

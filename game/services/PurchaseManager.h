@@ -12,6 +12,7 @@
 
 #include "game/core/Singleton.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/Payment.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
@@ -93,6 +94,10 @@ struct PurchaseManager : Singleton<PurchaseManager>
     int32_t Restore();
     int32_t RedeemCode(rt::String* code);
     int32_t VerifyCode(rt::String* code);
+    // Hands a code to the service's redeem or verify call; its answer raises CodeResult.
+    int32_t SendCode(rt::String* code,
+                     int32_t (game::Payment::*call)(const std::string&, game::Payment::DoneCallback,
+                                                    game::Payment::ErrorCallback));
     // The service's answers.
     void OnProductsReady(rt::String* providerTexts);
     void OnWalletFetched();

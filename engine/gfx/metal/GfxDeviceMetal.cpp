@@ -865,11 +865,7 @@ mtl::Texture* GfxDeviceMetal::NewTexture(uint32_t type, uint32_t pixelFormat, in
                                          int32_t depth, int32_t mips, int32_t samples, uint32_t usage)
 {
     const MetalClassTable& classes = GetMetalClasses();
-    mtl::Ref<mtl::TextureDescriptor> desc =
-        classes.textureDescriptor != nullptr
-            ? mtl::Ref<mtl::TextureDescriptor>::Adopt(
-                  static_cast<mtl::TextureDescriptor*>(classes.textureDescriptor->newObject()))
-            : mtl::Ref<mtl::TextureDescriptor>::Adopt(new mtl::TextureDescriptor());
+    mtl::Ref<mtl::TextureDescriptor> desc = NewMetalObject<mtl::TextureDescriptor>(classes.textureDescriptor);
     desc->setTextureType(type);
     desc->setPixelFormat(pixelFormat);
     desc->setWidth(uint32_t(std::max(1, width)));

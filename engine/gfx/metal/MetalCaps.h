@@ -26,6 +26,11 @@ struct MetalClassTable
     const mtl::Class* textureDescriptor = nullptr;
     const mtl::Class* compileOptions = nullptr;
 };
+// A new object of a descriptor class of the table; a plain one of the layer's type when the table lacks it.
+template <class T> mtl::Ref<T> NewMetalObject(const mtl::Class* cls)
+{
+    return cls != nullptr ? mtl::Ref<T>::Adopt(static_cast<T*>(cls->newObject())) : mtl::Ref<T>::Adopt(new T());
+}
 // Fills the table from the framework at the Metal framework path; false (the missing names logged) when the
 // framework is absent or lacks a class.
 bool InitMetalClasses();

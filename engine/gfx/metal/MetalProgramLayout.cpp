@@ -131,18 +131,7 @@ int32_t QualifierValue(const std::vector<std::string>& q, const char* name)
 
 int32_t MetalBuiltinMatrixSlot(const std::string& name)
 {
-    static const char* const kNames[kMetalBuiltinMatrixCount][2] = {
-        {"glstate_matrix_mvp", "torvo_MatrixMVP"},
-        {"glstate_matrix_modelview0", "torvo_MatrixMV"},
-        {"_Object2World", "torvo_ObjectToWorld"},
-        {"_World2Object", "torvo_WorldToObject"},
-        {"glstate_matrix_transpose_modelview0", "torvo_MatrixTMV"},
-        {"glstate_matrix_invtrans_modelview0", "torvo_MatrixITMV"},
-    };
-    for (int32_t i = 0; i < kMetalBuiltinMatrixCount; ++i)
-        if (name == kNames[i][0] || name == kNames[i][1])
-            return i;
-    return -1;
+    return ObjectMatrixSlotOfName(name);
 }
 
 const MetalLayoutBlock* MetalProgramLayout::BlockOfStage(int32_t stage) const

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/BuiltinShaderParams.h"
+
 // The per-object matrices a block may hold, in the order of their offsets: model-view-projection,
 // model-view, object-to-world, world-to-object, transposed model-view, inverse-transposed model-view.
-constexpr int32_t kMetalBuiltinMatrixCount = 6;
+constexpr int32_t kMetalBuiltinMatrixCount = kObjectMatrixSlotCount;
 // The slot of a property name among them, or -1.
 int32_t MetalBuiltinMatrixSlot(const std::string& name);
 

@@ -4,15 +4,6 @@
 
 #include "engine/gfx/metal/MetalCaps.h"
 
-namespace
-{
-template <class T> mtl::Ref<T> NewOf(const mtl::Class* cls)
-{
-    return cls != nullptr ? mtl::Ref<T>::Adopt(static_cast<T*>(cls->newObject()))
-                          : mtl::Ref<T>::Adopt(new T());
-}
-} // namespace
-
 MetalRenderPassState::MetalRenderPassState(RenderSurfaceMetal* backBufferColor,
                                            RenderSurfaceMetal* backBufferDepth)
     : m_BackBufferColor(backBufferColor), m_BackBufferDepth(backBufferDepth)
@@ -80,7 +71,8 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
 {
     const MetalClassTable& classes = GetMetalClasses();
     const uint32_t slice = PassSlice();
-    mtl::Ref<mtl::RenderPassDescriptor> pass = NewOf<mtl::RenderPassDescriptor>(classes.renderPassDescriptor);
+    mtl::Ref<mtl::RenderPassDescriptor> pass =
+        NewMetalObject<mtl::RenderPassDescriptor>(classes.renderPassDescriptor);
     for (int32_t i = 0; i < m_Setup.colorCount && i < 4; ++i)
     {
         RenderSurfaceMetal* s = Color(i);

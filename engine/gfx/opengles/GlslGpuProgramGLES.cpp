@@ -2,6 +2,7 @@
 
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/CapsGLES.h"
@@ -33,20 +34,10 @@ const char* const kUniformRenames[5][2] = {
 };
 
 // The per-object matrices by property name.
+static_assert(kBuiltinSlotCountGLES == kObjectMatrixSlotCount);
 int32_t BuiltinSlotOfName(const std::string& name)
 {
-    static const char* const kNames[][2] = {
-        {"glstate_matrix_mvp", "torvo_MatrixMVP"},
-        {"glstate_matrix_modelview0", "torvo_MatrixMV"},
-        {"_Object2World", "torvo_ObjectToWorld"},
-        {"_World2Object", "torvo_WorldToObject"},
-        {"glstate_matrix_transpose_modelview0", "torvo_MatrixTMV"},
-        {"glstate_matrix_invtrans_modelview0", "torvo_MatrixITMV"},
-    };
-    for (int32_t i = 0; i < kBuiltinSlotCountGLES; ++i)
-        if (name == kNames[i][0] || name == kNames[i][1])
-            return i;
-    return -1;
+    return ObjectMatrixSlotOfName(name);
 }
 
 bool g_BinaryCacheEnabled = false;
