@@ -300,7 +300,9 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
 {
     Super::Transfer(transfer);
     transfer.SetVersion(1);
-    transfer.Transfer(reinterpret_cast<int32_t&>(m_Type), "m_Type");
+    int32_t type = static_cast<int32_t>(m_Type);
+    transfer.Transfer(type, "m_Type");
+    m_Type = static_cast<LightType>(type);
     StoredColor color{m_Color};
     transfer.Transfer(color, "m_Color");
     transfer.Transfer(m_Intensity, "m_Intensity");

@@ -62,6 +62,7 @@
 #include "engine/renderloops/ShadowMaps.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
+#include "engine/renderloops/tests/SampleShaderSupport.h"
 #include "engine/renderloops/tests/TexelChecks.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
@@ -95,114 +96,38 @@ Shader* s_StencilWriteShader = nullptr;
 Shader* s_PrepassLightingShader = nullptr;
 Shader* s_DeferredShadingShader = nullptr;
 
-std::string ReadSampleShaderFile(const char* name)
-{
-    std::ifstream in(std::string(TORVO_SAMPLES) + "/shaders/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The player's bundle carries "Hidden/BlitCopy" baked by the data builder from the sample sources and
-// named in the script mapper: the same bake, added to the mapper the start-up loaded.
-void AddSampleBlitCopyShader()
+// The player's bundle carries these shaders baked by the data builder from the sample sources; the ones
+// it names in the script mapper are added to the mapper the start-up loaded. The screen-space shadow
+// collector is named in the graphics settings only by the tests that draw cascaded shadows.
+void AddSampleShaders()
 {
     ScriptMapper* mapper = GetScriptMapperPtr();
     ASSERT_NE(nullptr, mapper);
-    const std::vector<uint8_t> record = shader_bake::BakeShader(
-        "BlitCopy", ReadSampleShaderFile("BlitCopy.shader"), ReadSampleShaderFile("blit-copy.glsl"),
-        ReadSampleShaderFile("blit-copy.es2.glsl"), 0x09);
-    s_BlitCopyShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, record));
-    ASSERT_NE(nullptr, s_BlitCopyShader);
-    ASSERT_TRUE(s_BlitCopyShader->IsSupported());
-    mapper->AddShader(PPtr<Shader>(s_BlitCopyShader), "Hidden/BlitCopy");
-    // The sample camera's image filter, baked the same way.
-    const std::vector<uint8_t> invert =
-        shader_bake::BakeShader("Invert", ReadSampleShaderFile("Invert.shader"), ReadSampleShaderFile("invert.glsl"),
-                                ReadSampleShaderFile("invert.es2.glsl"), 0x09);
-    s_InvertShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, invert));
-    ASSERT_NE(nullptr, s_InvertShader);
-    ASSERT_TRUE(s_InvertShader->IsSupported());
-    // The GUI texture shader the elements find by name.
-    const std::vector<uint8_t> gui = shader_bake::BakeShader(
-        "Internal-GUITexture", ReadSampleShaderFile("Internal-GUITexture.shader"),
-        ReadSampleShaderFile("gui-texture.glsl"), ReadSampleShaderFile("gui-texture.es2.glsl"), 0x0D);
-    s_GUITextureShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, gui));
-    ASSERT_NE(nullptr, s_GUITextureShader);
-    ASSERT_TRUE(s_GUITextureShader->IsSupported());
-    mapper->AddShader(PPtr<Shader>(s_GUITextureShader), "Hidden/Internal-GUITexture");
-    // The sample's lit shader: its additive pass, shadow caster and shadow receivers are the same
-    // programs compiled with FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN, and the
-    // additive pass's receivers with FORWARD_ADD and SHADOWS_DEPTH or SHADOWS_CUBE.
-    const std::vector<uint8_t> lit = shader_bake::BakeShaderWithDefines(
-        "Lit-Diffuse", ReadSampleShaderFile("Lit-Diffuse.shader"), ReadSampleShaderFile("lit-diffuse.glsl"),
-        ReadSampleShaderFile("lit-diffuse.es2.glsl"), 0x03,
-        {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-         "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
-         "DEFERRED", "DEFERRED+TORVO_HDR_ON"},
-        {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON"});
-    s_LitShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, lit));
-    ASSERT_NE(nullptr, s_LitShader);
-    ASSERT_TRUE(s_LitShader->IsSupported());
-    // The screen-space shadow collector (position, normal and first UV), named in the graphics settings
-    // only by the tests that draw cascaded shadows.
-    const std::vector<uint8_t> collector = shader_bake::BakeShaderWithDefines(
-        "Internal-ScreenSpaceShadows", ReadSampleShaderFile("Internal-ScreenSpaceShadows.shader"),
-        ReadSampleShaderFile("screenspace-shadows.glsl"),
-        ReadSampleShaderFile("screenspace-shadows.es2.glsl"), 0x0B,
-        {"SHADOWS_SPLIT_SPHERES", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES+SHADOWS_SOFT"}, {"SHADOWS_SPLIT_SPHERES"});
-    s_CollectorShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, collector));
-    ASSERT_NE(nullptr, s_CollectorShader);
-    // The deferred lights' volume marks, found by name.
-    const std::vector<uint8_t> stencil = shader_bake::BakeShader(
-        "Internal-StencilWrite", ReadSampleShaderFile("Internal-StencilWrite.shader"),
-        ReadSampleShaderFile("unlit-color.glsl"), ReadSampleShaderFile("unlit-color.es2.glsl"), 0x01);
-    s_StencilWriteShader = static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, stencil));
-    ASSERT_NE(nullptr, s_StencilWriteShader);
-    ASSERT_TRUE(s_StencilWriteShader->IsSupported());
-    mapper->AddShader(PPtr<Shader>(s_StencilWriteShader), "Hidden/Internal-StencilWrite");
-    // The bundle's pre-pass lighting shader, baked with the data builder's variants.
-    const std::vector<uint8_t> prepass = shader_bake::BakeShaderWithDefines(
-        "Internal-PrePassLighting", ReadSampleShaderFile("Internal-PrePassLighting.shader"),
-        ReadSampleShaderFile("prepass-lighting.glsl"), ReadSampleShaderFile("prepass-lighting.es2.glsl"),
-        0x03,
-        {"POINT", "SPOT", "DIRECTIONAL", "HDR_LIGHT_PREPASS_ON", "HDR_LIGHT_PREPASS_ON+POINT",
-         "HDR_LIGHT_PREPASS_ON+SPOT", "HDR_LIGHT_PREPASS_ON+DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN",
-         "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN"},
-        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN"});
-    s_PrepassLightingShader =
-        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, prepass));
-    ASSERT_NE(nullptr, s_PrepassLightingShader);
-    ASSERT_TRUE(s_PrepassLightingShader->IsSupported());
-    // And its deferred shading shader.
-    const std::vector<uint8_t> deferred = shader_bake::BakeShaderWithDefines(
-        "Internal-DeferredShading", ReadSampleShaderFile("Internal-DeferredShading.shader"),
-        ReadSampleShaderFile("deferred-shading.glsl"), ReadSampleShaderFile("deferred-shading.es2.glsl"),
-        0x03,
-        {"POINT", "SPOT", "DIRECTIONAL", "DIRECTIONAL+SHADOWS_SCREEN", "TORVO_HDR_ON", "TORVO_HDR_ON+POINT",
-         "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN",
-         "DEFERRED_FINAL"},
-        {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN", "TORVO_HDR_ON"});
-    s_DeferredShadingShader =
-        static_cast<Shader*>(shader_objects_test::ReadObject(Shader::kClassID, deferred));
-    ASSERT_NE(nullptr, s_DeferredShadingShader);
-    ASSERT_TRUE(s_DeferredShadingShader->IsSupported());
-}
-
-// The player's default resource file holds the light shapes' meshes, which the deferred loops look up by
-// name: the same shapes, made under the instance IDs the resource table gave them (the table's shut-down
-// destroys them with the rest).
-void InstallLightShapeMeshes()
-{
-    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
-    for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+    using sample_shaders::SampleShader;
+    struct Entry
     {
-        const int32_t id = builtins.GetResourceInstanceID(kBuiltinMeshClassID, name);
-        ASSERT_NE(0, id) << name;
-        if (Object::IDToPointer(id) != nullptr)
-            continue;
-        auto* mesh = static_cast<Mesh*>(
-            Object::CreateByClassId(kBuiltinMeshClassID, id, kMemBaseObject, kRegisterNow));
-        ASSERT_NE(nullptr, mesh) << name;
-        ASSERT_TRUE(BuildBuiltinMesh(name, *mesh)) << name;
+        SampleShader which;
+        Shader** slot;
+        const char* mapperName;
+    };
+    const Entry entries[] = {
+        {SampleShader::BlitCopy, &s_BlitCopyShader, "Hidden/BlitCopy"},
+        {SampleShader::Invert, &s_InvertShader, nullptr},
+        {SampleShader::GUITexture, &s_GUITextureShader, "Hidden/Internal-GUITexture"},
+        {SampleShader::LitDiffuse, &s_LitShader, nullptr},
+        {SampleShader::ScreenSpaceShadows, &s_CollectorShader, nullptr},
+        {SampleShader::StencilWrite, &s_StencilWriteShader, "Hidden/Internal-StencilWrite"},
+        {SampleShader::PrePassLighting, &s_PrepassLightingShader, nullptr},
+        {SampleShader::DeferredShading, &s_DeferredShadingShader, nullptr},
+    };
+    for (const Entry& entry : entries)
+    {
+        *entry.slot = sample_shaders::Bake(entry.which);
+        ASSERT_NE(nullptr, *entry.slot) << static_cast<int>(entry.which);
+        if (entry.which != SampleShader::ScreenSpaceShadows)
+            ASSERT_TRUE((*entry.slot)->IsSupported()) << static_cast<int>(entry.which);
+        if (entry.mapperName != nullptr)
+            mapper->AddShader(PPtr<Shader>(*entry.slot), entry.mapperName);
     }
 }
 
@@ -213,8 +138,8 @@ public:
     {
         ASSERT_TRUE(StartPlayerOnGLES(s_DataFolder));
         ResolveStaticVertexFormats();
-        AddSampleBlitCopyShader();
-        InstallLightShapeMeshes();
+        AddSampleShaders();
+        ASSERT_TRUE(sample_shaders::InstallLightShapeMeshes());
     }
     void TearDown() override
     {
