@@ -3,6 +3,7 @@
 // reflection and sun light, and what they become on the device: the fog and ambient built-in vectors,
 // the fog keywords and the ambient spherical harmonics. The manager of context slot 24 is the active
 // one; it is applied after it loads and whenever the active scene changes.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/math/Color.h"
@@ -79,6 +80,7 @@ public:
     void SetSkyboxMaterialID(int32_t instanceID) { m_SkyboxMaterial.SetInstanceID(instanceID); }
 
     float GetHaloStrength() const { return m_HaloStrength; }
+    void SetHaloStrength(float strength) { m_HaloStrength = std::clamp(strength, 0.0f, 1.0f); }
     float GetFlareStrength() const { return m_FlareStrength; }
     float GetFlareFadeSpeed() const { return m_FlareFadeSpeed; }
     float GetReflectionIntensity() const { return m_ReflectionIntensity; }

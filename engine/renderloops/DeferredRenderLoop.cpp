@@ -296,6 +296,23 @@ void SetProbeValues(ShaderPropertySheet& sheet, uint32_t texture, const float hd
     sheet.SetVector(kBoxMax, boxMax);
     sheet.SetVector(kPosition, position);
     sheet.SetVector(kSecond, second);
+    // The names are also the device's built-in values, which programs that declare them read instead of
+    // the sheet (the base pass's probe slots): the probe goes there as well, or such a program would see
+    // the last forward object's probe.
+    GfxDevice& device = GetGfxDevice();
+    WriteBuiltinVector(device, "torvo_SpecCube0_HDR", Vector4f(hdr[0], hdr[1], hdr[2], hdr[3]));
+    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMin", Vector4f(boxMin[0], boxMin[1], boxMin[2], boxMin[3]));
+    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMax", Vector4f(boxMax[0], boxMax[1], boxMax[2], boxMax[3]));
+    WriteBuiltinVector(device, "torvo_SpecCube0_ProbePosition",
+                       Vector4f(position[0], position[1], position[2], position[3]));
+    WriteBuiltinVector(device, "torvo_SpecCube1_ProbePosition", Vector4f(second[0], second[1], second[2], second[3]));
+    const int32_t cube = FindBuiltinShaderParam(kBuiltinTexture, "torvo_SpecCube0");
+    if (cube >= 0 && cube < kBuiltinTextureCount)
+    {
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        values.textures[cube].texture.m_ID = texture;
+        values.textures[cube].dimension = Texture::kTextureDimensionCube;
+    }
 }
 
 uint32_t CubeTextureOf(int32_t instanceID)

@@ -891,8 +891,6 @@ namespace
 {
 // The collector material, by instance ID: it resolves to null once destroyed (at shutdown).
 int32_t s_CollectorMaterialID = 0;
-// Hidden, not saved, not unloaded.
-constexpr uint32_t kCollectorHideFlags = 61;
 
 // The material follows the graphics settings' shader: when another is set (or none), the old material
 // is destroyed and one is made for the new shader.
@@ -915,7 +913,9 @@ Material* GetScreenSpaceShadowCollector()
         shader->GetParsedShader()->GetSubShaderCount() == 0 ||
         shader->GetParsedShader()->GetSubShader(0).GetPassCount() == 0)
         return nullptr;
-    Material* material = Material::CreateMaterial(shader, kCollectorHideFlags);
+    // A built-in material: the engine's stop destroys it with the others (kept loaded by its hide flags,
+    // the object cleanup would leave it).
+    Material* material = CreateBuiltinMaterial(shader);
     s_CollectorMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
 }

@@ -133,6 +133,8 @@ precision highp float;
 in vec3 v_normal;
 in vec3 v_vertexLight;
 uniform vec4 _Color;
+// The reflection tint is the G-buffer's specular colour: the deferred reflections pass reads it.
+uniform vec4 _ReflectColor;
 layout(location = 0) out vec4 albedo;
 layout(location = 1) out vec4 specular;
 layout(location = 2) out vec4 normal;
@@ -140,7 +142,7 @@ layout(location = 3) out vec4 light;
 void main()
 {
     albedo = vec4(_Color.rgb, 1.0);
-    specular = vec4(0.0);
+    specular = vec4(_ReflectColor.rgb, 0.0);
     normal = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
     vec3 ambient = _Color.rgb * v_vertexLight;
 #ifdef TORVO_HDR_ON

@@ -193,6 +193,7 @@ const SampleKey kSampleKeys[] = {
     {"camera.flarelayer", "0"}, // 1: the camera has a flare layer, which draws the lights' lens flares
     {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
     {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
+    {"halo.strength", ""},       // 0..1: the lights' halo size and brightness (with skybox.colour; empty: 0.5)
     {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
     {"lightprobes.colours", ""}, // "r0 g0 b0 r1 g1 b1": their ambient colours, first corner to last
     {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
@@ -850,6 +851,12 @@ const BakedShaderSource kNamedShaderSources[] = {
      "POINT SPOT DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN TORVO_HDR_ON TORVO_HDR_ON+POINT TORVO_HDR_ON+SPOT "
      "TORVO_HDR_ON+DIRECTIONAL TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN DEFERRED_FINAL",
      "POINT SPOT DIRECTIONAL SHADOWS_SCREEN TORVO_HDR_ON"},
+    // The deferred reflections material the graphics settings name (position and normal, the normal
+    // carrying the viewport corner's camera-space ray): pass 0 draws a probe's reflection from the G-buffer
+    // into the reflections target, pass 1 (REFLECTIONS_ADD, records 4 to 7; with TORVO_HDR_ON 8 to 11)
+    // brings them into the light buffer.
+    {"Internal-DeferredReflections", "Internal-DeferredReflections.shader", "deferred-reflections", 0x03,
+     "REFLECTIONS_ADD REFLECTIONS_ADD+TORVO_HDR_ON", "TORVO_HDR_ON"},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1976,7 +1983,7 @@ int main(int argc, char** argv)
     }
 
     // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader,
-    // deferred shading by its shading shader;
+    // deferred shading by its shading and reflections shaders;
     // halos and lens flares drawn by theirs.
     GraphicsSettings* graphics = MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1);
     for (size_t i = 0; i < shaderAssets.size(); ++i)
@@ -1988,6 +1995,9 @@ int main(int argc, char** argv)
                 PPtr<Object>(shaderAssets[i].object);
         else if (std::strcmp(kNamedShaderSources[i].name, "Internal-DeferredShading") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref =
+                PPtr<Object>(shaderAssets[i].object);
+        else if (std::strcmp(kNamedShaderSources[i].name, "Internal-DeferredReflections") == 0)
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader.ref =
                 PPtr<Object>(shaderAssets[i].object);
         else if (std::strcmp(kNamedShaderSources[i].name, "Internal-Halo") == 0)
             graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader.ref =
@@ -2547,6 +2557,11 @@ int main(int argc, char** argv)
         gameObject->SetSelfActiveInternal(true);
     }
     // The scene's render settings with a one-pass skybox material of one colour.
+    if (Get(sample, "skybox.colour").empty() && !Get(sample, "halo.strength").empty())
+    {
+        std::fprintf(stderr, "torvo_databuilder: halo.strength needs skybox.colour (the scene's render settings)\n");
+        return 2;
+    }
     if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())
     {
         float colour[4];
@@ -2556,9 +2571,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: skybox.colour expects r g b a\n");
             return 2;
         }
+        float halo = 0.5f;
+        if (const std::string strength = Get(sample, "halo.strength");
+            !strength.empty() && (!ParseFloats(strength, &halo, 1) || halo < 0.0f || halo > 1.0f))
+        {
+            std::fprintf(stderr, "torvo_databuilder: halo.strength expects a number from 0 to 1\n");
+            return 2;
+        }
         const int64_t pathID = (int64_t)sceneObjects.size() + 1;
         RenderSettings* settings = MakeObjectAt<RenderSettings>(sceneFile, pathID);
         settings->SetSkyboxMaterialID(makeMaterial(shader, colour, "Skybox")->GetInstanceID());
+        settings->SetHaloStrength(halo);
         sceneObjects.push_back({pathID, settings});
     }
 

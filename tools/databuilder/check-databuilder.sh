@@ -88,6 +88,10 @@ expect "orthographic size of 0" 2 "argument 3: camera.orthographic: expected the
   "$samples/sample.txt" "$work/out" "camera.orthographic=0"
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
+expect "halo strength above one" 2 "halo.strength expects a number from 0 to 1" -- \
+  "$samples/sample.txt" "$work/out" "halo.strength=1.5"
+expect "halo strength without render settings" 2 "halo.strength needs skybox.colour" -- \
+  "$samples/sample.txt" "$work/out" "skybox.colour="
 expect "light probes without colours" 2 "lightprobes.grid: expected" -- \
   "$samples/probes.txt" "$work/out" "lightprobes.colours="
 expect "light probes of one per side" 2 "lightprobes.grid: the probes per side are a whole number from 2 to 8" -- \

@@ -58,8 +58,10 @@ constexpr int32_t kSize = 256;
 
 // The sample scene with a still camera (the lifecycle probe instead of the camera mover) looking at one
 // white label, anchored at its middle centre; without the camera's GUI layer, so the sample's corner
-// badge stays out of the frame, and with the floor and the cubes in unlit colours, so the picture
-// behind the label does not follow the sample's lights.
+// badge stays out of the frame, with the floor and the cubes in unlit colours, without the shiny sphere,
+// the probe-lit orb, the sun's shadows and flare and the lamp's halo, with the reflection probe not
+// rendering and the blob projector moved below the floor, so the picture behind the label does not
+// follow the sample's lights and effects.
 const char* const kBuildArguments[] = {
     "script.class=LifecycleProbe",
     "camera.guilayer=0",
@@ -69,6 +71,15 @@ const char* const kBuildArguments[] = {
     "camera.position=0 1 -4",
     "camera.pitch=0",
     "text.1=Score | Score 42 | 0 1 -2 | 0.1 | 4 | 1 1 1 1",
+    "object.7=",
+    "object.8=",
+    "scripted.3.light=type point | color 1 0.65 0.3 1 | intensity 2 | range 3.5 | renderMode 1",
+    "scripted.5.reflectionprobe=refresh ondemand",
+    "scripted.6.pose=0 -50 0 | 90 0 0 | 1 1 1",
+    "lightprobes.grid=",
+    "lightprobes.colours=",
+    "scripted.2.light=type directional | color 1 0.96 0.88 1 | intensity 0.9",
+    "camera.flarelayer=0",
 };
 
 class PlayerEnvironment : public ::testing::Environment
