@@ -214,9 +214,10 @@ struct ShopPilot : TE::MonoBehaviour
         case 2:
             std::printf("ShopPilot: offers once the store answered: %s\n",
                         PageStates((*screen->m_pages)[2]).c_str());
-            // The store delivers UnlockA (as the wallet's voucher would).
+            // The store delivers UnlockA (as the wallet's voucher would); the player turns to its page.
             shop->DeliverProduct(shop->GetProductId(2));
             shop->OnProductDelivered(shop->GetProductId(2));
+            screen->GoToPage(S("Offers"), true);
             Next(3);
             break;
         case 3:

@@ -4,9 +4,11 @@
 // redemption rules over a shop without a ready store.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Transform.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -20,6 +22,7 @@
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/RedeemCodePad.h"
 #include "game/ui/shop/ShopItemView.h"
+#include "game/ui/shop/ShopWidgets.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace shop_screen_tests
@@ -374,3 +377,53 @@ TEST_F(RedeemPad, ASuccessShowsTheCountOrTheSingleItemAndProductZeroOnlyCloses)
     EXPECT_EQ(rt::StringToUtf8(m_pad->m_lastMessage), RedeemCodePad::kSingleKey);
 }
 } // namespace shop_screen_tests
+
+// --- the small shop components ---
+namespace shop_widget_tests
+{
+using shop_screen_tests::S;
+
+class ShopWidgets : public shop_screen_tests::ShopScreen
+{
+};
+
+TEST_F(ShopWidgets, AShowLimitOfOneShowsOnceAndOfZeroNever)
+{
+    auto* once = gametest::Create<ShowLimit>();
+    once->m_counterId = S("banner");
+    once->m_maxShows = 1;
+    once->Start();
+    EXPECT_FALSE(TorvoEngine::Object::RtIsNull(once->get_gameObject()));
+    EXPECT_EQ(GameProgress::GetInt(S("ShowLimit_banner"), 0, GameProgress::kLocal, nullptr), 1);
+    auto* again = gametest::Create<ShowLimit>();
+    again->m_counterId = S("banner");
+    again->m_maxShows = 1;
+    again->Start();
+    EXPECT_TRUE(TorvoEngine::Object::RtIsNull(again->get_gameObject())) << "destroyed at its next start";
+    EXPECT_EQ(GameProgress::GetInt(S("ShowLimit_banner"), 0, GameProgress::kLocal, nullptr), 1);
+    auto* never = gametest::Create<ShowLimit>();
+    never->m_counterId = S("never");
+    never->m_maxShows = 0;
+    never->Start();
+    EXPECT_TRUE(TorvoEngine::Object::RtIsNull(never->get_gameObject()));
+    EXPECT_FALSE(GameProgress::HasKey(S("ShowLimit_never"), GameProgress::kLocal, nullptr));
+}
+
+TEST_F(ShopWidgets, AFloatingObjectStartsAwayFromItsBaseAndSwingsAroundIt)
+{
+    auto* motion = gametest::Create<FloatingMotion>();
+    motion->get_transform()->set_position(TorvoEngine::Vector3{1.0f, 2.0f, 3.0f});
+    motion->m_amplitude = TorvoEngine::Vector3{0.0f, 0.5f, 0.0f};
+    motion->m_speed = 2.0f;
+    motion->Start();
+    motion->Update();
+    const TorvoEngine::Vector3 p = motion->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f + 0.5f * std::sin(-10.0f)) << "at time 0: base + amplitude x sin(-5 x speed)";
+    EXPECT_FLOAT_EQ(motion->m_time, gametest::Engine().deltaTime);
+    motion->Update();
+    EXPECT_FLOAT_EQ(motion->get_transform()->get_position().y,
+                    2.0f + 0.5f * std::sin((gametest::Engine().deltaTime - 5.0f) * 2.0f))
+        << "the base stays where the object started";
+}
+} // namespace shop_widget_tests
