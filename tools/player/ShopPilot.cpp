@@ -12,6 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SessionTimerManager.h"
@@ -223,8 +224,11 @@ struct ShopPilot : TE::MonoBehaviour
         case 3:
             std::printf("ShopPilot: offers after the purchase: %s\n",
                         PageStates((*screen->m_pages)[2]).c_str());
-            // A coin product with too few coins: the item's button opens the purchase dialog.
-            screen->OpenPurchaseDialog(S("PowerUp2Small"), rt::StringEmpty(), rt::StringEmpty(), 5, nullptr);
+            // A coin product with too few coins: the consumables page's fourth item (PowerUp2Small) is
+            // pressed and its button opens the purchase dialog.
+            if (TE::Transform* item = (*screen->m_pages)[0]->get_transform()->Find(S("Item4")); Alive(item))
+                if (auto* button = item->get_gameObject()->GetComponent<PressButton>(); Alive(button))
+                    button->Activate();
             if (Alive(screen->m_purchaseDialog))
                 std::printf("ShopPilot: purchase dialog: price %d, amount %d, balance %d\n",
                             screen->m_purchaseDialog->get_Price(), screen->m_purchaseDialog->get_Amount(),

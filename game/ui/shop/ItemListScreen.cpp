@@ -17,6 +17,8 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
@@ -723,6 +725,17 @@ void ShopSubPanel::RefreshItems(ItemListScreen* owner)
     for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
     {
         auto* view = rt::As<ShopItemView>(views->operator[](i));
+        // The panel's buttons buy through the screen: the special offer its own dialog, any other product
+        // the view's press (ShopItemPressedEvent).
+        if (auto* button = view->get_gameObject()->GetComponent<PressButton>(); ScAlive(button))
+        {
+            if (button->m_action == nullptr)
+                button->m_action = rt::NewObject<MethodReference>();
+            if (view->m_productId == 42)
+                button->m_action->Bind(owner, ScS(ItemListScreen::kSpecialOfferMethod));
+            else
+                button->m_action->Bind(view, ScS(ItemListScreen::kItemPressMethod));
+        }
         view->RefreshSale();
         rt::String* sale =
             view->m_useSaleProduct ? ItemListScreen::GetPriceText(view->m_saleProductId) : nullptr;
@@ -806,6 +819,7 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .method<&L::OnVirtualPricesUpdated>("OnVirtualPricesUpdated")
         .method<&L::BuyProduct>("BuyProduct")
         .method<&L::OpenPurchaseDialog>("OpenPurchaseDialog")
+        .method<&L::OpenPurchaseDialog4>("OpenPurchaseDialogWithTexts")
         .method<&L::OpenSimplePurchaseDialog>("OpenSimplePurchaseDialog")
         .method<&L::OnPurchaseConfirmed>("OnPurchaseConfirmed")
         .method<&L::OnPurchaseDialogClosed>("OnPurchaseDialogClosed")

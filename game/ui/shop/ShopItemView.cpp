@@ -10,6 +10,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
@@ -94,6 +95,7 @@ void ShopItemView::Start()
     if (auto* collider = get_gameObject()->GetComponent<TE::Collider>(); ViewAlive(collider))
         collider->set_enabled(false);
     SetAmountLabel(0, m_amountLabel);
+    BindButton();
     ShopManager* shop = ShopManager::get_Instance();
     if (m_priceKind == 0)
     {
@@ -156,6 +158,39 @@ void ShopItemView::RefreshAmount()
     const int32_t product = get_CurrentProduct();
     m_amount = shop->GetAmount(product);
     SetAmountLabel(m_amount, m_amountLabel);
+    BindButton();
+}
+
+void ShopItemView::BindButton()
+{
+    auto* button = get_gameObject()->GetComponent<PressButton>();
+    MethodReference* binding = ViewAlive(button) ? button->get_Target() : nullptr;
+    if (binding == nullptr || !ViewAlive(binding->get_Target()))
+        return;
+    rt::List<MethodParameterSlot*>* slots = binding->GetParameterSlots();
+    const int32_t count = slots != nullptr ? slots->get_Count() : 0;
+    auto typed = [&](int32_t i) { return count > i && (*slots)[i]->m_declaredType != nullptr; };
+    const char* kind = shop::KindName(get_CurrentProduct());
+    rt::Object* name = kind != nullptr ? ViewS(kind) : rt::StringEmpty();
+    rt::Object* title = m_title != nullptr ? m_title : rt::StringEmpty();
+    rt::Object* description = m_description != nullptr ? m_description : rt::StringEmpty();
+    rt::Object* amount = rt::BoxValue<int32_t>(m_amount);
+    auto arguments = [](std::initializer_list<rt::Object*> values)
+    {
+        auto* array = rt::NewArray<rt::Object*>(static_cast<int32_t>(values.size()));
+        int32_t i = 0;
+        for (rt::Object* value : values)
+            (*array)[i++] = value;
+        return array;
+    };
+    if (count >= 4 && typed(3))
+        binding->SetArguments(arguments({name, title, description, amount}));
+    else if (count >= 3 && typed(2))
+        binding->SetArguments(arguments({name, title, amount}));
+    else if (count >= 2 && typed(1))
+        binding->SetArguments(arguments({name, title}));
+    else if (count >= 1 && typed(0))
+        binding->SetArgument(name);
 }
 
 void ShopItemView::SetShown(bool shown)
@@ -260,6 +295,7 @@ void ShopItemView::RegisterClass(rt::Image* image)
         .method<&V::Start>("Start")
         .method<&V::OnDestroy>("OnDestroy")
         .method<&V::RefreshAmount>("RefreshAmount")
+        .method<&V::BindButton>("BindButton")
         .method<&V::OnProductsReceived>("OnProductsReceived")
         .method<&V::OnPressed>("OnPressed")
         .method<&V::OnPurchaseSucceeded>("OnPurchaseSucceeded")

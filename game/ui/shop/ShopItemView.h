@@ -58,6 +58,9 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     void Start();
     void OnDestroy();
     void SetAmountLabel(int32_t amount, TorvoEngine::Transform* label);
+    // The button's method reference gets the product's name and the view's texts and amount as its
+    // arguments, as many as the bound method takes (four, three, two, one or none).
+    void BindButton();
     void RefreshAmount();
     void OnProductsReceived(rt::List<ProductRecord*>*, rt::String*) { RefreshAmount(); }
     void SetPurchasable(bool purchasable) { m_purchasable = purchasable; }
