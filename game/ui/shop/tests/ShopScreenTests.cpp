@@ -254,11 +254,15 @@ TEST_F(ShopScreen, ProductNamesParseAndDescriptionKeysFollowTheTable)
     const std::pair<int32_t, int32_t> table[] = {{3, 0},  {43, 0}, {12, 1}, {44, 1}, {13, 2}, {22, 3},
                                                  {41, 4}, {26, 4}, {35, 5}, {47, 5}, {51, 6}, {48, 6}};
     for (const auto& [product, key] : table)
+    {
         EXPECT_EQ(rt::StringToUtf8(ItemListScreen::GetProductDescriptionKey(product)),
                   ItemListScreen::kDescriptionKeys[key])
             << product;
+    }
     for (int32_t other : {0, 2, 23, 27, 42, 49})
+    {
         EXPECT_EQ(rt::StringLength(ItemListScreen::GetProductDescriptionKey(other)), 0) << other;
+    }
 }
 
 // --- the redeem keypad ---
