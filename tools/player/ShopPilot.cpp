@@ -278,11 +278,14 @@ struct ShopPilot : TE::MonoBehaviour
             pad->get_gameObject()->SetActive(true);
             ShopManager::add_CodeChecked(rt::NewDelegate<ShopCodeEvent, &ShopPilot::CodeChecked>(this));
             ShopManager::add_RedeemFailed(rt::NewDelegate<ShopCodeEvent, &ShopPilot::RedeemFailed>());
-            for (char c : std::string("k7p2x9m4q1zw"))
-                pad->TypeCharacter(S(std::string(1, c)));
+            // Each character by its key's button (a twelfth is one too many).
+            for (char c : std::string("K7P2A9S4Q1ZW"))
+                PressKey(pad, std::string(1, c));
             std::printf("ShopPilot: keypad shows \"%s\", checked %d time(s)\n",
                         rt::StringToUtf8(pad->get_Code()).c_str(), m_checks);
-            pad->Confirm();
+            // The keypad's confirm button.
+            if (TE::Transform* confirm = pad->get_transform()->Find(S("Redeem Confirm")); Alive(confirm))
+                confirm->get_gameObject()->GetComponent<PressButton>()->Activate();
             std::printf("ShopPilot: keypad %s, message %s\n",
                         pad->get_gameObject()->get_activeSelf() ? "open" : "closed",
                         pad->m_lastMessage != nullptr ? rt::StringToUtf8(pad->m_lastMessage).c_str()
@@ -293,6 +296,24 @@ struct ShopPilot : TE::MonoBehaviour
             m_stepFrame = 1 << 30;
             break;
         }
+    }
+
+    // Presses the pad's key that shows the character.
+    static void PressKey(RedeemCodePad* pad, const std::string& character)
+    {
+        TE::Transform* t = pad->get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+        {
+            TE::GameObject* key = t->GetChild(i)->get_gameObject();
+            auto* mesh = key->GetComponentInChildren<TE::TextMesh>(true);
+            auto* button = key->GetComponent<PressButton>();
+            if (Alive(mesh) && Alive(button) && rt::StringToUtf8(mesh->get_text()) == character)
+            {
+                button->Activate();
+                return;
+            }
+        }
+        std::printf("ShopPilot: no key %s\n", character.c_str());
     }
 
     // The store's product list as the store answers it (the player has no payment service yet).

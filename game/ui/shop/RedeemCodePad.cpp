@@ -6,9 +6,10 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/ui/DialogWindow.h"
-#include "game/ui/screens/MethodCallButton.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -76,10 +77,12 @@ void RedeemCodePad::Start()
             rt::String* character = rt::StringNewUtf16(rt::StringChars(keys) + (j - 1), 1);
             if (auto* mesh = key->GetComponentInChildren<TE::TextMesh>(true); PadAlive(mesh))
                 mesh->set_text(character);
-            if (auto* button = key->GetComponentInChildren<MethodCallButton>(true); PadAlive(button))
+            // The key's button types its character on the pad.
+            if (auto* button = key->GetComponentInChildren<PressButton>(true); PadAlive(button))
             {
-                button->m_targetObject = get_gameObject();
-                button->m_argument = character;
+                if (button->m_action == nullptr)
+                    button->m_action = rt::NewObject<MethodReference>();
+                button->m_action->BindWithArgument(this, PadS("TypeCharacter"), character);
             }
         }
         shift += 1.0f;
