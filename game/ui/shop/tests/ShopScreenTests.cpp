@@ -431,3 +431,48 @@ TEST_F(ShopWidgets, AFloatingObjectStartsAwayFromItsBaseAndSwingsAroundIt)
         << "the base stays where the object started";
 }
 } // namespace shop_widget_tests
+
+// --- configured badges ---
+namespace shop_badge_tests
+{
+using shop_screen_tests::S;
+
+class ShopBadges : public shop_screen_tests::ShopScreen
+{
+};
+
+TEST_F(ShopBadges, BadgeKeysNameTheirTargetAndBadEntriesAreSkipped)
+{
+    auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kBadgeSection), nullptr);
+    const std::pair<const char*, const char*> entries[] = {
+        {"badge/Bundles", "0"}, {"badge/Offers/UnlockA", "1"}, {"badge/a/b/c", "2"},
+        {"badge", "0"},         {"other/Bundles", "0"},        {"badge/Coins", "7"},
+        {"badge/Shop", "x"},   {"badge/Gold", ""},           {"Badge/Coins", "1"},
+    };
+    for (const auto& [key, value] : entries)
+        section->Add(S(key), S(value));
+    GameConfiguration::s_sections->set_Item(S(ItemListScreen::kBadgeSection), section);
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->ReadConfigBadges();
+    ASSERT_NE(screen->m_configBadges, nullptr);
+    std::vector<std::pair<int32_t, std::string>> read;
+    for (int32_t i = 0; i < screen->m_configBadges->get_Count(); ++i)
+    {
+        ConfigBadgeEntry* entry = (*screen->m_configBadges)[i];
+        read.emplace_back(entry->m_kind, rt::StringToUtf8(entry->m_targetName));
+        EXPECT_EQ(entry->m_instance, nullptr) << "no anchor: no badge";
+    }
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {0, "Bundles"}, {1, "Offers/UnlockA"}, {2, "a/b/c"}};
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(ShopBadges, WithoutABadgeSectionTheEarlierBadgesStay)
+{
+    auto* screen = gametest::Create<ItemListScreen>();
+    auto* kept = rt::NewObject<rt::List<ConfigBadgeEntry*>>();
+    screen->m_configBadges = kept;
+    screen->ReadConfigBadges();
+    EXPECT_EQ(screen->m_configBadges, kept);
+}
+} // namespace shop_badge_tests
