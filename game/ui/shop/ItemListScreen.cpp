@@ -695,15 +695,19 @@ void ShopSubPanel::Close()
     get_gameObject()->SetActive(false);
 }
 
+// A panel made from its prefab is enabled once before its screen takes it: that announces nothing.
 void ShopSubPanel::OnEnable()
 {
+    if (m_owner == nullptr)
+        return;
     ScSendUiEvent(47);
     RefreshItems(nullptr);
 }
 
 void ShopSubPanel::OnDisable()
 {
-    ScSendUiEvent(48);
+    if (m_owner != nullptr)
+        ScSendUiEvent(48);
 }
 
 void ShopSubPanel::OnKey(int32_t key)
