@@ -163,6 +163,7 @@
 #include "game/flow/RewardedOfferProp.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/screens/ScreenBlocks.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/TutorialPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
@@ -550,6 +551,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
+    RegisterShopScreenClasses(image);
 }
 
 void InstallGameScripts()

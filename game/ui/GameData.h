@@ -224,6 +224,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_dailyChallengeDialogPrefab;
     // The challenge types' prefabs by type (each with the model a challenge card shows).
     rt::List<TorvoEngine::GameObject*>* m_challengePrefabs;
+    // The shop screen's purchase dialogs and the special offer's dialog.
+    TorvoEngine::GameObject* m_purchaseDialogPrefab;
+    TorvoEngine::GameObject* m_simplePurchaseDialogPrefab;
+    TorvoEngine::GameObject* m_specialOfferDialogPrefab;
 
     void Ctor();
     void Awake();

@@ -443,7 +443,8 @@ constexpr int kAudioClipCount = 4;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 1;
-constexpr int kPrefabObjectCount = 40;
+// Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
+constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 32;
@@ -456,6 +457,11 @@ const SampleKey* FindSampleKey(const std::string& name)
     for (const SampleKey& key : kSampleKeys)
         if (name == key.name)
             return &key;
+    static const SampleKey kNumberedPrefab{"prefab.N", ""};
+    if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 10 &&
+        name.find_first_not_of("0123456789", 7) == std::string::npos && name[7] != '0' &&
+        std::stoi(name.substr(7)) <= kPrefabObjectCount)
+        return &kNumberedPrefab;
     return nullptr;
 }
 
@@ -503,10 +509,7 @@ bool SplitComponentKey(const std::string& name, std::string* objectKey, std::str
     if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) == std::end(kComponentKinds) &&
         rest != "particles.renderer")
         return false;
-    bool ownerKnown = false;
-    for (const SampleKey& key : kSampleKeys)
-        ownerKnown = ownerKnown || (name.compare(0, dot, key.name) == 0 && std::strlen(key.name) == dot);
-    if (!ownerKnown)
+    if (FindSampleKey(name.substr(0, dot)) == nullptr)
         return false;
     if (objectKey != nullptr)
         *objectKey = name.substr(0, dot);

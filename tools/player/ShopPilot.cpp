@@ -4,9 +4,23 @@
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
+#include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/SessionTimerManager.h"
+#include "game/services/PurchaseManager.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/PurchaseDialog.h"
+#include "game/ui/shop/RedeemCodePad.h"
+#include "game/ui/shop/ShopItemView.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -14,20 +28,95 @@ namespace
 {
 namespace TE = TorvoEngine;
 
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+
+bool Alive(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+// The server's time the sample's clock answers: 2026-03-02 12:00, inside the first sale of the sample's
+// configuration (2026-03-01 to 2026-03-03) and before the second (from 2026-03-05).
+constexpr int64_t kServerTime = 1772452800;
+
+// What an item view shows: its price label, or the marker that is up.
+std::string ItemState(ShopItemView* view)
+{
+    TE::Transform* price = view->get_transform()->Find(S("Price"));
+    if (!Alive(price))
+        return "?";
+    for (const char* marker :
+         {ItemListScreen::kLoadingMarker, ItemListScreen::kUnavailableMarker, ItemListScreen::kOwnedMarker})
+        if (TE::Transform* m = price->Find(S(marker)); Alive(m) && m->get_gameObject()->get_activeSelf())
+            return marker;
+    TE::Transform* label = price->Find(S("Label"));
+    auto* mesh = Alive(label) ? label->get_gameObject()->GetComponent<TE::TextMesh>() : nullptr;
+    return Alive(mesh) ? "\"" + rt::StringToUtf8(mesh->get_text()) + "\"" : "?";
+}
+
+std::string PageStates(TE::GameObject* page)
+{
+    std::string out;
+    int count = 0;
+    auto* views = page->GetComponentsInChildren(TE::TypeOf<ShopItemView>(), true);
+    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
+    {
+        auto* view = rt::As<ShopItemView>((*views)[i]);
+        out += (count++ ? ", " : "") + std::string(shop::KindName(view->m_productId)) + " " + ItemState(view);
+    }
+    return std::to_string(count) + " items: " + out;
+}
+
 struct ShopPilot : TE::MonoBehaviour
 {
     bool m_done;
     int32_t m_frame;
+    int32_t m_step;
+    int32_t m_stepFrame;
+    int32_t m_checks;
+    RedeemCodePad* m_pad;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
     static void Succeeded(int32_t kind) { std::printf("ShopPilot: purchase succeeded: kind %d\n", kind); }
     static void Failed(int32_t kind) { std::printf("ShopPilot: purchase failed: kind %d\n", kind); }
+    static void UiEvent(UICommandEvent event)
+    {
+        if (event.command != 58 && event.command != 59)
+            std::printf("ShopPilot: ui event %d\n", event.command);
+    }
+    static void ShopClosed() { std::printf("ShopPilot: the shop closed\n"); }
+    void CodeChecked(rt::String* code, int32_t valid)
+    {
+        ++m_checks;
+        std::printf("ShopPilot: code %s checked: %s\n", rt::StringToUtf8(code).c_str(),
+                    valid ? "valid" : "not valid");
+    }
+    static void RedeemFailed(rt::String* code, int32_t reason)
+    {
+        std::printf("ShopPilot: redeeming %s failed: reason %d\n", rt::StringToUtf8(code).c_str(), reason);
+    }
+
+    ItemListScreen* Screen()
+    {
+        ShopManager* shop = ShopManager::get_Instance();
+        return TE::Object::RtIsNull(shop) ? nullptr : rt::As<ItemListScreen>(shop->m_shopPanelScreen);
+    }
 
     void Update()
     {
         ++m_frame;
-        if (m_done || !ItemCatalog::IsInstantiated() || !ItemCatalog::get_Instance()->IsLoaded())
+        if (m_done)
+        {
+            // The screen's steps, each a few frames after the one before.
+            if (m_frame >= m_stepFrame)
+                ScreenStep();
+            return;
+        }
+        if (!ItemCatalog::IsInstantiated() || !ItemCatalog::get_Instance()->IsLoaded())
             return;
         m_done = true;
         if (!ShopManager::IsInstantiated())
@@ -50,6 +139,203 @@ struct ShopPilot : TE::MonoBehaviour
         std::printf("ShopPilot: kind 3 again: balance %d\n", GameProgress::GetBalance());
         shop->Buy(36);
         std::printf("ShopPilot: kind 36: %s\n", rt::StringToUtf8(shop->m_lastMessage).c_str());
+        m_stepFrame = m_frame + 2;
+    }
+
+    void Next(int32_t frames) { ++m_step, m_stepFrame = m_frame + frames; }
+
+    void ScreenStep()
+    {
+        ShopManager* shop = ShopManager::get_Instance();
+        ItemListScreen* screen = Screen();
+        switch (m_step)
+        {
+        case 0:
+        {
+            // The session clock counts whole seconds: the server's answer needs one behind it.
+            SessionTimerManager* timers = SessionTimerManager::get_Instance();
+            if (!TE::Object::RtIsNull(timers) && timers->SessionSeconds() < 1.0f)
+                return;
+            EventManager::AddListener<UICommandEvent>(
+                rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &ShopPilot::UiEvent>());
+            // The server's time arrives (a fixed answer: no time server here), on the player's own calendar.
+            GameProgress::SetInt(S(SessionTimerManager::kClockOffsetKey), 0, GameProgress::kLocal);
+            if (!TE::Object::RtIsNull(timers))
+                timers->OnServerTime(kServerTime);
+            // The player allows notifications: the sales yet to begin are announced.
+            if (NotificationScheduler* n = NotificationScheduler::get_Instance(); !TE::Object::RtIsNull(n))
+                n->SetNotificationsEnabled(true, true);
+            for (int32_t i = 0; NotificationScheduler::s_scheduled != nullptr &&
+                                i < NotificationScheduler::s_scheduled->get_Count();
+                 ++i)
+            {
+                ScheduledNotification* note = NotificationScheduler::s_scheduled->get_Item(i);
+                if (note->m_number >= 100)
+                    std::printf("ShopPilot: sale notification %d at %s: %s\n", note->m_number,
+                                rt::StringToUtf8(note->m_fireDate.ToString(S("yyyy-MM-dd HH:mm"))).c_str(),
+                                rt::StringToUtf8(note->m_body).c_str());
+            }
+            std::printf("ShopPilot: first sale running: %s, second: %s\n",
+                        ItemListScreen::IsSaleActive(S("PowerUp")) ? "yes" : "no",
+                        ItemListScreen::IsSaleActive(S("CoinPackB")) ? "yes" : "no");
+            if (TE::GameObject* padObject = TE::GameObject::Find(S("Redeem Pad")); Alive(padObject))
+                m_pad = padObject->GetComponent<RedeemCodePad>();
+            if (Alive(m_pad))
+                m_pad->Hide();
+            shop->ForwardToPanel(rt::NewDelegate<GameAction, &ShopPilot::ShopClosed>(),
+                                 S(ItemListScreen::kConsumableAlias));
+            Next(3);
+            break;
+        }
+        case 1:
+            if (!Alive(screen))
+            {
+                std::printf("ShopPilot: no shop screen\n");
+                m_done = false, m_step = 100;
+                return;
+            }
+            std::printf("ShopPilot: shop open on page %d (%s), power-ups in stock %d\n",
+                        screen->m_currentPage,
+                        rt::StringToUtf8((*screen->m_pages)[screen->m_currentPage]->get_name()).c_str(),
+                        GameProgress::GetCounterA());
+            std::printf("ShopPilot: consumables: %s\n", PageStates((*screen->m_pages)[0]).c_str());
+            std::printf("ShopPilot: offers: %s\n", PageStates((*screen->m_pages)[2]).c_str());
+            {
+                TE::GameObject* countdown = (*screen->m_pages)[0]
+                                                ->get_transform()
+                                                ->get_parent()
+                                                ->Find(S("SaleCountdown"))
+                                                ->get_gameObject();
+                std::printf("ShopPilot: sale countdown \"%s\"\n",
+                            rt::StringToUtf8(countdown->GetComponent<TE::TextMesh>()->get_text()).c_str());
+            }
+            StoreAnswers(shop);
+            Next(2);
+            break;
+        case 2:
+            std::printf("ShopPilot: offers once the store answered: %s\n",
+                        PageStates((*screen->m_pages)[2]).c_str());
+            // The store delivers UnlockA (as the wallet's voucher would); the player turns to its page.
+            shop->DeliverProduct(shop->GetProductId(2));
+            shop->OnProductDelivered(shop->GetProductId(2));
+            screen->GoToPage(S("Offers"), true);
+            Next(3);
+            break;
+        case 3:
+            std::printf("ShopPilot: offers after the purchase: %s\n",
+                        PageStates((*screen->m_pages)[2]).c_str());
+            // A coin product with too few coins: the consumables page's fourth item (PowerUp2Small) is
+            // pressed and its button opens the purchase dialog.
+            if (TE::Transform* item = (*screen->m_pages)[0]->get_transform()->Find(S("Item4")); Alive(item))
+                if (auto* button = item->get_gameObject()->GetComponent<PressButton>(); Alive(button))
+                    button->Activate();
+            if (Alive(screen->m_purchaseDialog))
+                std::printf("ShopPilot: purchase dialog: price %d, amount %d, balance %d\n",
+                            screen->m_purchaseDialog->get_Price(), screen->m_purchaseDialog->get_Amount(),
+                            GameProgress::GetBalance());
+            Next(2);
+            break;
+        case 4:
+            // The dialog's buy button.
+            if (Alive(screen->m_purchaseDialog))
+                screen->m_purchaseDialog->OnConfirm();
+            std::printf("ShopPilot: short balance: currency page %s, shop %s\n",
+                        Alive(screen->m_subPanel) && screen->m_subPanel->get_gameObject()->get_activeSelf()
+                            ? "open"
+                            : "closed",
+                        screen->get_gameObject()->get_activeSelf() ? "shown" : "hidden");
+            Next(3);
+            break;
+        case 5:
+            std::printf("ShopPilot: currency page: %s\n",
+                        PageStates(screen->m_subPanel->get_gameObject()).c_str());
+            // The currency page's close button.
+            screen->m_subPanel->Close();
+            std::printf("ShopPilot: currency page closed: shop %s, purchase dialog %s\n",
+                        screen->get_gameObject()->get_activeSelf() ? "shown" : "hidden",
+                        Alive(screen->m_purchaseDialog) && screen->m_purchaseDialog->get_IsOpen()
+                            ? "open again"
+                            : "not open");
+            Next(2);
+            break;
+        case 6:
+            if (Alive(screen->m_purchaseDialog))
+                screen->m_purchaseDialog->Close();
+            screen->Close();
+            Next(2);
+            break;
+        case 7:
+        {
+            // The redeem keypad: a code typed key by key.
+            RedeemCodePad* pad = m_pad;
+            if (!Alive(pad))
+            {
+                std::printf("ShopPilot: no keypad\n");
+                m_step = 100;
+                return;
+            }
+            Next(1);
+            pad->get_gameObject()->SetActive(true);
+            ShopManager::add_CodeChecked(rt::NewDelegate<ShopCodeEvent, &ShopPilot::CodeChecked>(this));
+            ShopManager::add_RedeemFailed(rt::NewDelegate<ShopCodeEvent, &ShopPilot::RedeemFailed>());
+            // Each character by its key's button (a twelfth is one too many).
+            for (char c : std::string("K7P2A9S4Q1ZW"))
+                PressKey(pad, std::string(1, c));
+            std::printf("ShopPilot: keypad shows \"%s\", checked %d time(s)\n",
+                        rt::StringToUtf8(pad->get_Code()).c_str(), m_checks);
+            // The keypad's confirm button.
+            if (TE::Transform* confirm = pad->get_transform()->Find(S("Redeem Confirm")); Alive(confirm))
+                confirm->get_gameObject()->GetComponent<PressButton>()->Activate();
+            std::printf("ShopPilot: keypad %s, message %s\n",
+                        pad->get_gameObject()->get_activeSelf() ? "open" : "closed",
+                        pad->m_lastMessage != nullptr ? rt::StringToUtf8(pad->m_lastMessage).c_str()
+                                                      : "none");
+            break;
+        }
+        default:
+            m_stepFrame = 1 << 30;
+            break;
+        }
+    }
+
+    // Presses the pad's key that shows the character.
+    static void PressKey(RedeemCodePad* pad, const std::string& character)
+    {
+        TE::Transform* t = pad->get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+        {
+            TE::GameObject* key = t->GetChild(i)->get_gameObject();
+            auto* mesh = key->GetComponentInChildren<TE::TextMesh>(true);
+            auto* button = key->GetComponent<PressButton>();
+            if (Alive(mesh) && Alive(button) && rt::StringToUtf8(mesh->get_text()) == character)
+            {
+                button->Activate();
+                return;
+            }
+        }
+        std::printf("ShopPilot: no key %s\n", character.c_str());
+    }
+
+    // The store's product list as the store answers it (the player has no payment service yet).
+    static void StoreAnswers(ShopManager* shop)
+    {
+        auto* list = rt::NewObject<rt::List<ProductRecord*>>();
+        const std::pair<int32_t, const char*> prices[] = {{2, "<b>2,99 \xE2\x82\xAC</b>"},
+                                                          {23, "4,99 \xE2\x82\xAC"},
+                                                          {36, "0,99 \xE2\x82\xAC"},
+                                                          {37, "1,99 \xE2\x82\xAC"},
+                                                          {38, "4,99 \xE2\x82\xAC"}};
+        for (const auto& [kind, price] : prices)
+        {
+            auto* record = rt::NewObject<ProductRecord>();
+            record->m_id = shop->GetProductId(kind);
+            record->m_name = S(shop::KindName(kind));
+            record->m_price = S(price);
+            record->m_providerData = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+            record->m_productType = kind == 2 || kind == 23 ? 1 : 0;
+            list->Add(record);
+        }
+        shop->OnProductsLoaded(list);
     }
 };
 } // namespace
@@ -62,6 +348,10 @@ void RegisterShopPilot(rt::Image* image)
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_done", &P::m_done, H)
         .field("m_frame", &P::m_frame, H)
+        .field("m_step", &P::m_step, H)
+        .field("m_stepFrame", &P::m_stepFrame, H)
+        .field("m_checks", &P::m_checks, H)
+        .field("m_pad", &P::m_pad, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

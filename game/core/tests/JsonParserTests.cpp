@@ -122,6 +122,10 @@ TEST(JsonParser, Corpus)
         "{\"nested\":{\"deeper\":{\"deepest\":[[[]]]}}}",
         // The game configuration's file: sections of text entries.
         "{\"shop\":{\"price\":\"1,5\",\"count\":\"12\"},\"daily\":{\"window_seconds\":\"60\"}}",
+        // The shop's sales (a start, a start and an end, dates that match no format) and badges.
+        "{\"sales\":{\"PowerUp1Single_a\":\"01.03.2026-03.03.2026\",\"CoinPackB3_b\":\"05.03.2026 09:00\","
+        "\"StarterOffer_c\":\"2026/03/01 12:30:15-1.4.2026\",\"Bundle_d\":\"31.02.2026\",\"PowerUp2_e\":\"\"},"
+        "\"shop_badges\":{\"badge/Offers/UnlockA\":\"1\",\"badge/Coins\":\"x\"}}",
     };
     const char* folder = std::getenv("TORVO_WRITE_GAME_JSON_CORPUS");
     int index = 0;

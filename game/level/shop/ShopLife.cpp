@@ -70,6 +70,7 @@ void ShopManager::BindPurchaseManager()
     manager->add_RestoreFinished(rt::NewDelegate<PurchaseNotice, &ShopManager::OnRestoreFinished>(this));
     manager->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, &ShopManager::OnProductsLoaded>(this));
     manager->add_VoucherFilter(rt::NewDelegate<VoucherFilterEvent, &ShopManager::DeliverProduct>(this));
+    manager->add_CodeResult(rt::NewDelegate<PurchaseFlagEvent, &ShopManager::OnCodeResult>(this));
 }
 
 void ShopManager::OnDestroy()

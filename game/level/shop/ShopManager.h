@@ -32,6 +32,12 @@ struct ShopBoolEvent : rt::TypedDelegate<void(bool)>
 struct ShopNotification : rt::TypedDelegate<void()>
 {
 };
+// A code and a number: whether a checked code is valid (1 or 0), or why a redemption failed.
+struct ShopCodeEvent : rt::TypedDelegate<void(rt::String*, int32_t)>
+{
+};
+struct ItemListScreen;
+struct GameAction;
 
 struct ShopManager : Singleton<ShopManager>
 {
@@ -203,6 +209,42 @@ struct ShopManager : Singleton<ShopManager>
     void ReportPurchaseStarted(int32_t kind);
     void ReportPurchaseCompleted(int32_t kind);
     void ReportCoinSpend(int32_t kind, int32_t price);
+
+    // --- the shop screen's side (ShopScreenLink.cpp) ---
+    // The shop screen of the scene (set by the screen while it exists).
+    static inline TorvoEngine::Component* s_screen = nullptr;
+    // Opens the shop screen at a page (null or empty: its default page), with a callback for its closing.
+    // Without a screen the callback runs at once, so the caller is never left waiting.
+    void ForwardToPanel(GameAction* onClosed, rt::String* page);
+    // The shop offers the store's features (purchases, restore) in this build.
+    bool HasStoreFeature() { return m_awake; }
+    // Owned one-off products (1, 2, 23 and 42); every other product reads as not owned.
+    static bool IsOwned(int32_t kind);
+    static bool IsGameCurrencyProduct(int32_t kind) { return !IsStoreKind(kind); }
+    void ShowErrorDialog(rt::String* key) { ShowMessage(key); }
+    // Redeem codes: a check of a complete code answers CodeChecked (code, valid); a redemption answers
+    // ProductGranted (the product), RedeemFailed (code, reason) or ProductRefused. Without a ready
+    // purchase manager a check answers not valid and a redemption fails with reason 0 at once.
+    static inline ShopCodeEvent* s_codeChecked = nullptr;
+    static inline ShopCodeEvent* s_redeemFailed = nullptr;
+    static inline ShopNotification* s_productRefused = nullptr;
+    static void add_CodeChecked(ShopCodeEvent* h) { rt::EventAdd(s_codeChecked, h); }
+    static void remove_CodeChecked(ShopCodeEvent* h) { rt::EventRemove(s_codeChecked, h); }
+    static void add_RedeemFailed(ShopCodeEvent* h) { rt::EventAdd(s_redeemFailed, h); }
+    static void remove_RedeemFailed(ShopCodeEvent* h) { rt::EventRemove(s_redeemFailed, h); }
+    static void add_ProductRefused(ShopNotification* h) { rt::EventAdd(s_productRefused, h); }
+    static void remove_ProductRefused(ShopNotification* h) { rt::EventRemove(s_productRefused, h); }
+    static void add_ProductGranted(ShopKindEvent* h) { add_PurchaseSucceeded(h); }
+    static void remove_ProductGranted(ShopKindEvent* h) { remove_PurchaseSucceeded(h); }
+    // The code being checked or redeemed, and the product a redemption grants (the codes' table of the
+    // purchase manager's answer: the first product the wallet then delivers).
+    rt::String* m_pendingCode;
+    bool m_redeeming;
+    void ValidateCode(rt::String* code);
+    void RedeemCode(rt::String* code);
+    void OnCodeResult(bool valid);
+    static void RaiseCodeChecked(rt::String* code, int32_t valid);
+    static void RaiseRedeemFailed(rt::String* code, int32_t reason);
 
     static void RegisterClass(rt::Image* image);
 

@@ -1,0 +1,859 @@
+#include "game/ui/shop/ItemListScreen.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/scenery/PageSwiper.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/PurchaseManager.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/GameData.h"
+#include "game/ui/InlineIconText.h"
+#include "game/ui/shop/PurchaseDialog.h"
+#include "game/ui/shop/ShopItemView.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace shop_screen
+{
+bool ScAlive(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+rt::String* ScS(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+bool ScEquals(rt::String* a, const char* b)
+{
+    return a != nullptr && rt::StringToUtf8(a) == b;
+}
+
+bool ScIsEmpty(rt::String* text)
+{
+    return rt::StringLength(text) == 0;
+}
+
+template <class T> rt::Array<TE::Component*>* ScComponentsUnder(TE::GameObject* root, bool includeInactive)
+{
+    if (!ScAlive(root))
+        return nullptr;
+    return root->GetComponentsInChildren(TE::TypeOf<T>(), includeInactive);
+}
+
+TE::Transform* ScFindChildRecursive(TE::Transform* parent, rt::String* name)
+{
+    if (!ScAlive(parent))
+        return nullptr;
+    for (int32_t i = 0; i < parent->get_childCount(); ++i)
+    {
+        TE::Transform* child = parent->GetChild(i);
+        if (rt::StringEquals(child->get_name(), name))
+            return child;
+        if (TE::Transform* found = ScFindChildRecursive(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The child of that name under the anchor, or the prefab made there, named and parented to it.
+TE::GameObject* ScGetOrCreateChild(TE::Transform* anchor, const char* name, TE::GameObject* prefab,
+                                   TE::Vector3 offset)
+{
+    if (TE::Transform* found = anchor->Find(ScS(name)); ScAlive(found))
+        return found->get_gameObject();
+    if (!ScAlive(prefab))
+        return nullptr;
+    auto* made = rt::As<TE::GameObject>(
+        TE::Object::Instantiate(prefab, anchor->get_position() + offset, anchor->get_rotation()));
+    if (!ScAlive(made))
+        return nullptr;
+    made->set_name(ScS(name));
+    made->get_transform()->SetParent(anchor, true);
+    return made;
+}
+
+void ScSetActive(TE::GameObject* object, bool active)
+{
+    if (ScAlive(object))
+        object->SetActive(active);
+}
+
+void ScSendUiEvent(int32_t code)
+{
+    EventManager::Send<UICommandEvent>(UICommandEvent{code});
+}
+
+TE::Vector3 ScInFrontOfCamera(float distance)
+{
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!ScAlive(camera))
+        return TE::Vector3{0.0f, 0.0f, 0.0f};
+    TE::Transform* t = camera->get_transform();
+    return t->get_position() + t->get_forward() * distance;
+}
+} // namespace shop_screen
+
+using namespace shop_screen;
+
+void ItemListScreen::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_currentPage = -1;
+}
+
+// --- engine messages ---
+
+void ItemListScreen::Awake()
+{
+    SetSaleIndicator(false);
+    m_pageScroller = rt::As<PageSwiper>(get_gameObject()->GetComponent<PageSwiper>());
+    const int32_t pages = m_pages != nullptr ? m_pages->Length() : 0;
+    if (ScAlive(m_pageScroller) && pages > 0)
+    {
+        m_pageScroller->set_PageCount(pages);
+        m_pageScroller->add_PageChanged(
+            rt::NewDelegate<PageChangedHandler, &ItemListScreen::OnPageChanged>(this));
+    }
+    m_currentPage = 0;
+    if (ScAlive(m_pageScroller) && pages > 0)
+        m_pageScroller->SetPage(0);
+    if (m_currentPage == 0)
+        OnPageChanged(-1, 0);
+    CreateSubPanel();
+    ScSetActive(m_badgePrefabA, false);
+    ScSetActive(m_badgePrefabB, false);
+    EventManager::AddListener<ShopItemPressedEvent>(
+        EventManager::Handler<ShopItemPressedEvent, &ItemListScreen::OnItemPressed>(this));
+    EventManager::AddListener<CurrentModeEvent>(
+        EventManager::Handler<CurrentModeEvent, &ItemListScreen::OnGameMode>(this));
+    EventManager::AddListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &ItemListScreen::OnCommand>(this));
+    EventManager::AddListener<BackendStateEvent>(
+        EventManager::Handler<BackendStateEvent, &ItemListScreen::OnBackendState>(this));
+    if (NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+        !TE::Object::RtIsNull(scheduler))
+    {
+        scheduler->add_EnabledChanged(
+            rt::NewDelegate<PermissionAnswerCallback, &ItemListScreen::OnNotificationsEnabledChanged>(this));
+        if (scheduler->get_IsPermitted())
+            ScheduleSaleNotifications();
+    }
+    ShopManager::s_screen = this;
+}
+
+void ItemListScreen::CreateSubPanel()
+{
+    if (m_subPanel != nullptr || !ScAlive(m_subPanelPrefab))
+        return;
+    auto* made = rt::As<TE::GameObject>(TE::Object::Instantiate(m_subPanelPrefab));
+    if (!ScAlive(made))
+        return;
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        made->get_transform()->SetParent(shop->get_transform(), false);
+    made->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -6.0f});
+    made->set_name(m_subPanelPrefab->get_name());
+    m_subPanel = rt::As<ShopSubPanel>(made->GetComponent<ShopSubPanel>());
+    if (ScAlive(m_subPanel))
+        m_subPanel->RefreshItems(this);
+    made->SetActive(false);
+}
+
+void ItemListScreen::Start()
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    if (!TE::Object::RtIsNull(shop) && !shop->HasStoreFeature())
+        if (TE::Transform* child = get_transform()->Find(ScS(kStoreFeatureChild)); ScAlive(child))
+            child->get_gameObject()->SetActive(false);
+    m_started = true;
+    LayoutPages();
+    if (ScAlive(m_restorePanel))
+        m_restorePanel->get_transform()->set_position(ScInFrontOfCamera(5.0f));
+    EnsureStoreReady();
+}
+
+void ItemListScreen::OnEnable()
+{
+    if (m_started)
+        EnsureStoreReady();
+    SubscribeStoreEvents();
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &ItemListScreen::OnBackKey>(this));
+    InputListenerHub::Push(this);
+    SetPageState(GameProgress::GetInt(ScS(kPageKey), 0, GameProgress::kLocal, nullptr));
+    ReadConfigBadges();
+}
+
+void ItemListScreen::OnDisable()
+{
+    if (m_catalogEventsSubscribed)
+    {
+        ShopManager::remove_ProductsReceived(
+            rt::NewDelegate<ShopProductsEvent, &ItemListScreen::OnProductsReceived>(this));
+        ItemCatalog::remove_Loaded(
+            rt::NewDelegate<ItemCatalogLoaded, &ItemListScreen::OnVirtualPricesUpdated>(this));
+        m_catalogEventsSubscribed = false;
+    }
+    UnsubscribeStoreEvents();
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &ItemListScreen::OnBackKey>(this));
+    InputListenerHub::Remove(this);
+}
+
+void ItemListScreen::OnDestroy()
+{
+    EventManager::RemoveListener<ShopItemPressedEvent>(
+        EventManager::Handler<ShopItemPressedEvent, &ItemListScreen::OnItemPressed>(this));
+    EventManager::RemoveListener<CurrentModeEvent>(
+        EventManager::Handler<CurrentModeEvent, &ItemListScreen::OnGameMode>(this));
+    EventManager::RemoveListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &ItemListScreen::OnCommand>(this));
+    EventManager::RemoveListener<BackendStateEvent>(
+        EventManager::Handler<BackendStateEvent, &ItemListScreen::OnBackendState>(this));
+    UnsubscribeStoreEvents();
+    if (NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
+        !TE::Object::RtIsNull(scheduler))
+        scheduler->remove_EnabledChanged(
+            rt::NewDelegate<PermissionAnswerCallback, &ItemListScreen::OnNotificationsEnabledChanged>(this));
+    if (ScAlive(m_purchaseOverlay))
+        TE::Object::Destroy(m_purchaseOverlay);
+    if (ShopManager::s_screen == this)
+        ShopManager::s_screen = nullptr;
+}
+
+// --- opening and closing ---
+
+void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
+{
+    if (BuildConfig* config = BuildConfig::get_Instance();
+        !TE::Object::RtIsNull(config) && config->IsText3Matching())
+    {
+        Close();
+        return;
+    }
+    if (ScAlive(m_subPanelPrefab) && pageName != nullptr &&
+        rt::StringEquals(m_subPanelPrefab->get_name(), pageName))
+    {
+        if (!ScAlive(m_subPanel) || m_subPanel->get_gameObject()->get_activeInHierarchy())
+            return;
+        m_subPanel->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -6.0f});
+        m_subPanel->Open(onClosed);
+        SetPageState(0);
+        return;
+    }
+    if (onClosed != nullptr)
+        m_onClosed = rt::Combine(m_onClosed, onClosed);
+    if (!get_gameObject()->get_activeSelf())
+    {
+        ScSendUiEvent(19);
+        get_gameObject()->SetActive(true);
+    }
+    LayoutPages();
+    GoToPage(ScIsEmpty(pageName) ? ScS(kDefaultPage) : pageName, true);
+}
+
+void ItemListScreen::Close()
+{
+    if (get_gameObject()->get_activeSelf())
+    {
+        ScSendUiEvent(20);
+        get_gameObject()->SetActive(false);
+    }
+    GameAction* closed = m_onClosed;
+    m_onClosed = nullptr;
+    if (closed != nullptr)
+        closed->Invoke();
+}
+
+void ItemListScreen::OnUiEvent(int32_t code)
+{
+    if (code == 47)
+    {
+        if (get_gameObject()->get_activeInHierarchy())
+        {
+            m_hiddenBySubPanel = true;
+            get_gameObject()->SetActive(false);
+        }
+    }
+    else if (code == 48 && m_hiddenBySubPanel)
+    {
+        get_gameObject()->SetActive(true);
+        m_hiddenBySubPanel = false;
+    }
+}
+
+void ItemListScreen::OnBackKey(int32_t key)
+{
+    if (key == 27 && !(ScAlive(m_purchaseOverlay) && m_purchaseOverlay->get_activeSelf()))
+        Close();
+}
+
+void ItemListScreen::OnBackendSync(int32_t state)
+{
+    if (state == 5)
+        RefreshCounters();
+}
+
+// --- pages and tabs ---
+
+void ItemListScreen::LayoutPages()
+{
+    if (m_pages == nullptr)
+        return;
+    TE::Camera* camera = get_MainCamera();
+    const float h = ScAlive(camera) ? camera->get_orthographicSize() : 5.0f;
+    const int32_t w = TE::Screen::get_width();
+    const int32_t t = TE::Screen::get_height();
+    if (t <= 0)
+        return;
+    const float width = 2.0f * h * static_cast<float>(w) / static_cast<float>(t);
+    for (int32_t i = 0; i < m_pages->Length(); ++i)
+    {
+        TE::GameObject* page = (*m_pages)[i];
+        if (!ScAlive(page))
+            continue;
+        TE::Transform* pt = page->get_transform();
+        const TE::Vector3 p = pt->get_localPosition();
+        pt->set_localPosition(TE::Vector3{width * static_cast<float>(i), p.y, p.z});
+        page->SetActive(true);
+    }
+}
+
+bool ItemListScreen::IsConsumableTab(rt::String* name)
+{
+    for (const char* kind : kConsumableNames)
+        if (ScEquals(name, kind))
+            return true;
+    return false;
+}
+
+void ItemListScreen::GoToPage(rt::String* name, bool animate)
+{
+    if (m_pages == nullptr || m_pages->Length() == 0)
+        return;
+    const int32_t current = m_currentPage;
+    if (current < 0 || current >= m_pages->Length())
+        rt::RaiseIndexOutOfRangeException();
+    const bool alias = ScEquals(name, kConsumableAlias);
+    const bool onConsumable =
+        ScAlive((*m_pages)[current]) && IsConsumableTab((*m_pages)[current]->get_name());
+    rt::String* target = alias && !onConsumable ? ScS(kConsumableNames[0]) : name;
+    for (int32_t k = 0; k < m_pages->Length(); ++k)
+    {
+        TE::GameObject* page = (*m_pages)[k];
+        if (!ScAlive(page) || !rt::StringEquals(page->get_name(), target))
+            continue;
+        if (ScAlive(m_pageScroller))
+        {
+            if (animate)
+                m_pageScroller->SetPage(k);
+            else
+                m_pageScroller->SetPageQuiet(k);
+        }
+        SetPageState(k);
+        return;
+    }
+}
+
+void ItemListScreen::SetPageState(int32_t page)
+{
+    if (ScAlive(m_pageExtra))
+        m_pageExtra->SetActive(DeviceInfo::get_ActivePlatform() == 0 && (page == 6 || page == 7));
+    m_currentPage = page;
+}
+
+TE::Transform* ItemListScreen::TabContainer()
+{
+    if (!ScAlive(m_tabBar))
+        return nullptr;
+    TE::Transform* tabs = m_tabBar->get_transform()->Find(ScS(kTabContainer));
+    return ScAlive(tabs) ? tabs : nullptr;
+}
+
+void ItemListScreen::OnPageChanged(int32_t oldPage, int32_t newPage)
+{
+    if (TE::Transform* tabs = TabContainer())
+    {
+        auto slide = [&](int32_t index, float y)
+        {
+            if (index < 0 || index >= tabs->get_childCount())
+                return;
+            TE::Transform* tab = tabs->GetChild(index);
+            const TE::Vector3 p = tab->get_localPosition();
+            StartCoroutine(SlideTab(tab, p, TE::Vector3{p.x, y, p.z}));
+        };
+        if (oldPage >= 0)
+            slide(oldPage, 0.0f);
+        if (newPage >= 0)
+            slide(newPage, kRaisedTabY);
+    }
+    SetPageState(newPage);
+}
+
+rt::Iterator ItemListScreen::SlideTab(TE::Transform* tab, TE::Vector3 start, TE::Vector3 target)
+{
+    float elapsed = 0.0f;
+    while (ScAlive(tab) && tab->get_gameObject()->get_activeInHierarchy() && elapsed < kTabSlideSeconds)
+    {
+        tab->set_localPosition(TE::Vector3::Lerp(start, target, elapsed / kTabSlideSeconds));
+        co_yield nullptr;
+        elapsed += TE::Time::get_unscaledDeltaTime();
+    }
+    if (ScAlive(tab))
+        tab->set_localPosition(target);
+}
+
+void ItemListScreen::RefreshCounters()
+{
+    TE::Transform* tabs = TabContainer();
+    if (tabs == nullptr)
+        return;
+    for (int32_t i = tabs->get_childCount() - 1; i >= 0; --i)
+    {
+        TE::Transform* tab = tabs->GetChild(i);
+        TE::Transform* label = tab->Find(ScS(kCounterLabel));
+        if (!ScAlive(label))
+            continue;
+        auto* mesh = rt::As<TE::TextMesh>(label->get_gameObject()->GetComponent<TE::TextMesh>());
+        if (!ScAlive(mesh))
+            continue;
+        for (int32_t kind = 0; kind < 5; ++kind)
+            if (ScEquals(tab->get_name(), kConsumableNames[kind]))
+                mesh->set_text(ScS(std::to_string(GameProgress::GetCounter(kind)).c_str()));
+    }
+}
+
+// --- item views and prices ---
+
+void ItemListScreen::EnsureStoreReady()
+{
+    if (!m_catalogEventsSubscribed)
+    {
+        ShopManager::add_ProductsReceived(
+            rt::NewDelegate<ShopProductsEvent, &ItemListScreen::OnProductsReceived>(this));
+        ItemCatalog::add_Loaded(
+            rt::NewDelegate<ItemCatalogLoaded, &ItemListScreen::OnVirtualPricesUpdated>(this));
+        m_catalogEventsSubscribed = true;
+    }
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        if (shop->GetProducts() == nullptr && shop->GetState() != 2)
+            shop->RequestProducts();
+    RefreshItems(0, true);
+    RefreshCounters();
+}
+
+void ItemListScreen::OnProductsReceived(rt::List<ProductRecord*>* list, rt::String*)
+{
+    // A store answer for a screen that is no longer shown is dropped.
+    if (!get_gameObject()->get_activeInHierarchy())
+        return;
+    if (m_awaitingProducts && (list == nullptr || list->get_Count() == 0))
+        if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+            shop->ShowErrorDialog(ScS(kStoreUnavailableKey));
+    m_awaitingProducts = false;
+    RefreshItems(0, false);
+    RefreshCounters();
+}
+
+void ItemListScreen::OnVirtualPricesUpdated()
+{
+    m_awaitingProducts = false;
+    RefreshItems(1, false);
+    RefreshCounters();
+}
+
+void ItemListScreen::RefreshItems(int32_t group, bool all)
+{
+    if (!all)
+    {
+        if (group == 0 && !ShopManager::IsInstantiated())
+            return;
+        if (group == 1 && !ItemCatalog::IsInstantiated())
+            return;
+    }
+    if (ScAlive(m_subPanel))
+        m_subPanel->RefreshItems(this);
+    auto* views = ScComponentsUnder<ShopItemView>(get_gameObject(), false);
+    if (views == nullptr)
+        return;
+    for (int32_t i = 0; i < views->Length(); ++i)
+    {
+        auto* view = rt::As<ShopItemView>(views->operator[](i));
+        if (!ScAlive(view) || (!all && view->m_priceKind != group))
+            continue;
+        view->RefreshSale();
+        rt::String* sale = view->m_useSaleProduct ? GetPriceText(view->m_saleProductId) : nullptr;
+        ConfigureItemView(view, GetPriceText(view->m_productId), sale);
+    }
+}
+
+rt::String* ItemListScreen::PlainPriceText(rt::String* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    std::u16string chars(rt::StringChars(text), rt::StringLength(text));
+    bool changed = false;
+    for (char16_t& c : chars)
+    {
+        if (c == u'<' || c == u'>')
+        {
+            c = c == u'<' ? u'\uFF1C' : u'\uFF1E';
+            changed = true;
+        }
+    }
+    return changed ? rt::StringNewUtf16(chars.data(), static_cast<int32_t>(chars.size())) : text;
+}
+
+rt::String* ItemListScreen::GetPriceText(int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    if (TE::Object::RtIsNull(shop))
+        return nullptr;
+    if (!ShopManager::IsStoreKind(product))
+    {
+        const int32_t price = shop->GetCoinPrice(product);
+        // A coin price of 0 or less (or the catalogue's "no price") is no price.
+        if (price <= 0 || price == 2147483647)
+            return nullptr;
+        std::string text = kPriceFormat;
+        text.replace(text.find("{0}"), 3, std::to_string(price));
+        return ScS(text.c_str());
+    }
+    rt::List<ProductRecord*>* products = shop->GetProducts();
+    if (products == nullptr)
+        return nullptr;
+    rt::String* id = shop->GetProductId(product);
+    if (ScIsEmpty(id))
+        return nullptr;
+    for (int32_t i = 0; i < products->get_Count(); ++i)
+    {
+        ProductRecord* record = (*products)[i];
+        if (record == nullptr || !rt::StringEquals(record->m_id, id))
+            continue;
+        return ScIsEmpty(record->m_price) ? nullptr : PlainPriceText(record->m_price);
+    }
+    return nullptr;
+}
+
+void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt::String* salePrice)
+{
+    const int32_t product = view->m_productId;
+    if (product == 0 && !view->m_useSaleProduct)
+    {
+        view->SetShown(false);
+        return;
+    }
+    const bool coins = !ShopManager::IsStoreKind(product);
+    TE::Transform* anchor = ScFindChildRecursive(view->get_transform(), ScS(kPriceAnchor));
+    if (anchor == nullptr)
+        return;
+    TE::Transform* saleTag = view->get_transform()->Find(ScS(kSaleTag));
+    if (ScAlive(saleTag))
+        saleTag->get_gameObject()->SetActive(false);
+    const TE::Vector3 offset{coins ? -anchor->get_localPosition().x : 0.0f, 0.0f, 0.0f};
+    TE::GameObject* loading = ScGetOrCreateChild(anchor, kLoadingMarker, m_loadingMarkerPrefab, offset);
+    TE::GameObject* unavailable =
+        ScGetOrCreateChild(anchor, kUnavailableMarker, m_unavailableMarkerPrefab, offset);
+    TE::GameObject* owned = ScGetOrCreateChild(anchor, kOwnedMarker, m_ownedMarkerPrefab, offset);
+    ScSetActive(loading, false);
+    ScSetActive(unavailable, false);
+    ScSetActive(owned, false);
+
+    const bool isOwned = ShopManager::IsOwned(product);
+    // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
+    std::vector<TE::Renderer*> renderers;
+    std::vector<TE::TextMesh*> labels;
+    for (int32_t i = 0; i < anchor->get_childCount(); ++i)
+    {
+        TE::GameObject* child = anchor->GetChild(i)->get_gameObject();
+        if (child == loading || child == unavailable || child == owned)
+            continue;
+        if (auto* r = rt::As<TE::Renderer>(child->GetComponent<TE::Renderer>()); ScAlive(r))
+            renderers.push_back(r);
+        if (auto* m = rt::As<TE::TextMesh>(child->GetComponent<TE::TextMesh>()); ScAlive(m))
+            labels.push_back(m);
+    }
+    auto hideFirstTwo = [&]
+    {
+        for (size_t i = 0; i < renderers.size() && i < 2; ++i)
+            renderers[i]->set_enabled(false);
+    };
+    if (isOwned || view->m_markerMode)
+        hideFirstTwo();
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop) && shop->GetState() == 2)
+    {
+        ScSetActive(loading, true);
+        return;
+    }
+    if (isOwned)
+    {
+        view->SetPurchasable(false);
+        ScSetActive(owned, true);
+        if (TE::Transform* hint = view->get_transform()->Find(ScS(kBuyHint)); ScAlive(hint))
+            hint->get_gameObject()->SetActive(false);
+        if (TE::Component* button = view->get_gameObject()->GetComponent(ScS("MethodCallButton"));
+            ScAlive(button))
+            TE::Object::Destroy(button);
+        return;
+    }
+    if (ScIsEmpty(price) && !(view->m_useSaleProduct && !ScIsEmpty(salePrice)))
+    {
+        view->SetPurchasable(false);
+        ScSetActive(unavailable, true);
+        hideFirstTwo();
+        return;
+    }
+    view->SetPurchasable(true);
+    if (!ScIsEmpty(price))
+    {
+        for (size_t j = 0; j < labels.size(); ++j)
+        {
+            if (j < renderers.size())
+                renderers[j]->set_enabled(true);
+            if (view->m_markerMode)
+            {
+                labels[j]->set_text(price);
+                InlineIconText::EnsureAndApply(labels[j]);
+            }
+        }
+    }
+    if (!view->m_useSaleProduct || !ScAlive(saleTag) || ScIsEmpty(salePrice))
+        return;
+    const bool pack = ShopManager::IsCoinPackKind(view->m_saleProductId);
+    TE::Transform* saleLabel = saleTag->Find(ScS(pack ? kSaleLabelPack : kSaleLabelStandard));
+    if (!ScAlive(saleLabel))
+        return;
+    auto* saleMeshes = ScComponentsUnder<TE::TextMesh>(saleLabel->get_gameObject(), true);
+    for (int32_t j = 0; saleMeshes != nullptr && j < saleMeshes->Length(); ++j)
+    {
+        auto* mesh = rt::As<TE::TextMesh>(saleMeshes->operator[](j));
+        if (auto* r = rt::As<TE::Renderer>(mesh->get_gameObject()->GetComponent<TE::Renderer>()); ScAlive(r))
+            r->set_enabled(true);
+        if (!view->m_markerMode)
+            continue;
+        if (pack)
+        {
+            if (!ScIsEmpty(price))
+                mesh->set_text(price);
+        }
+        else
+            mesh->set_text(salePrice);
+        InlineIconText::EnsureAndApply(mesh);
+    }
+    if (pack && view->m_markerMode)
+        for (TE::TextMesh* label : labels)
+        {
+            label->set_text(salePrice);
+            InlineIconText::EnsureAndApply(label);
+        }
+    saleTag->get_gameObject()->SetActive(true);
+}
+
+// --- the sub-panel ---
+
+void ShopSubPanel::Open(GameAction* onClosed)
+{
+    if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance(); !TE::Object::RtIsNull(input))
+        input->Register(this);
+    InputListenerHub::Push(this);
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &ShopSubPanel::OnKey>(this));
+    m_onClosed = onClosed;
+    get_gameObject()->SetActive(true);
+}
+
+void ShopSubPanel::Close()
+{
+    if (InputLockRegistry* input = Singleton<InputLockRegistry>::get_Instance(); !TE::Object::RtIsNull(input))
+        input->Unregister(this);
+    InputListenerHub::Remove(this);
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &ShopSubPanel::OnKey>(this));
+    GameAction* closed = m_onClosed;
+    m_onClosed = nullptr;
+    if (closed != nullptr)
+        closed->Invoke();
+    get_gameObject()->SetActive(false);
+}
+
+// A panel made from its prefab is enabled once before its screen takes it: that announces nothing.
+void ShopSubPanel::OnEnable()
+{
+    if (m_owner == nullptr)
+        return;
+    ScSendUiEvent(47);
+    RefreshItems(nullptr);
+}
+
+void ShopSubPanel::OnDisable()
+{
+    if (m_owner != nullptr)
+        ScSendUiEvent(48);
+}
+
+void ShopSubPanel::OnKey(int32_t key)
+{
+    if (key == 27)
+        Close();
+}
+
+void ShopSubPanel::RefreshItems(ItemListScreen* owner)
+{
+    if (owner != nullptr)
+        m_owner = owner;
+    else
+        owner = m_owner;
+    if (owner == nullptr)
+        return;
+    bool anySale = false;
+    auto* views = ScComponentsUnder<ShopItemView>(get_gameObject(), false);
+    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
+    {
+        auto* view = rt::As<ShopItemView>(views->operator[](i));
+        // The panel's buttons buy through the screen: the special offer its own dialog, any other product
+        // the view's press (ShopItemPressedEvent).
+        if (auto* button = view->get_gameObject()->GetComponent<PressButton>(); ScAlive(button))
+        {
+            if (button->m_action == nullptr)
+                button->m_action = rt::NewObject<MethodReference>();
+            if (view->m_productId == 42)
+                button->m_action->Bind(owner, ScS(ItemListScreen::kSpecialOfferMethod));
+            else
+                button->m_action->Bind(view, ScS(ItemListScreen::kItemPressMethod));
+        }
+        view->RefreshSale();
+        rt::String* sale =
+            view->m_useSaleProduct ? ItemListScreen::GetPriceText(view->m_saleProductId) : nullptr;
+        owner->ConfigureItemView(view, ItemListScreen::GetPriceText(view->m_productId), sale);
+        anySale = anySale || !ScIsEmpty(sale);
+    }
+    ScSetActive(m_saleIndicator, anySale);
+}
+
+// --- registration ---
+
+void ItemListScreen::RegisterClass(rt::Image* image)
+{
+    using L = ItemListScreen;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<ConfigBadgeEntry>(image, game::kGameNamespace, "ConfigBadgeEntry", rt::TypeAttr::Public)
+        .field("m_kind", &ConfigBadgeEntry::m_kind, P)
+        .field("m_instance", &ConfigBadgeEntry::m_instance, P)
+        .field("m_targetName", &ConfigBadgeEntry::m_targetName, P)
+        .constructor<&ConfigBadgeEntry::Ctor>();
+    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "ItemListScreen",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_badgePrefabA", &L::m_badgePrefabA, P)
+        .field("m_badgePrefabB", &L::m_badgePrefabB, P)
+        .field("m_badgeAnchorRoot", &L::m_badgeAnchorRoot, P)
+        .field("m_tabBar", &L::m_tabBar, P)
+        .field("m_loadingMarkerPrefab", &L::m_loadingMarkerPrefab, P)
+        .field("m_unavailableMarkerPrefab", &L::m_unavailableMarkerPrefab, P)
+        .field("m_ownedMarkerPrefab", &L::m_ownedMarkerPrefab, P)
+        .field("m_restorePanel", &L::m_restorePanel, P)
+        .field("m_purchaseOverlay", &L::m_purchaseOverlay, P)
+        .field("m_subPanelPrefab", &L::m_subPanelPrefab, P)
+        .field("m_promoDialogBPrefab", &L::m_promoDialogBPrefab, P)
+        .field("m_promoDialogAPrefab", &L::m_promoDialogAPrefab, P)
+        .field("m_saleIndicator", &L::m_saleIndicator, P)
+        .field("m_pageExtra", &L::m_pageExtra, P)
+        .field("m_subPanel", &L::m_subPanel, H)
+        .field("m_specialOfferDialog", &L::m_specialOfferDialog, H)
+        .field("m_configBadges", &L::m_configBadges, H)
+        .field("m_pages", &L::m_pages, P)
+        .field("m_currentPage", &L::m_currentPage, H)
+        .field("m_pageScroller", &L::m_pageScroller, H)
+        .field("m_onClosed", &L::m_onClosed, H)
+        .field("m_catalogEventsSubscribed", &L::m_catalogEventsSubscribed, H)
+        .field("m_started", &L::m_started, H)
+        .field("m_awaitingProducts", &L::m_awaitingProducts, H)
+        .field("m_hiddenBySubPanel", &L::m_hiddenBySubPanel, H)
+        .field("m_storeEventsSubscribed", &L::m_storeEventsSubscribed, H)
+        .field("m_promoAnalyticsPending", &L::m_promoAnalyticsPending, H)
+        .field("m_purchaseDialog", &L::m_purchaseDialog, H)
+        .field("m_dialogProduct", &L::m_dialogProduct, H)
+        .field("m_dialogIcon", &L::m_dialogIcon, H)
+        .field("m_dialogSecondText", &L::m_dialogSecondText, H)
+        .field("m_dialogAmount", &L::m_dialogAmount, H)
+        .field("m_dialogSimple", &L::m_dialogSimple, H)
+        .field("m_dialogFinished", &L::m_dialogFinished, H)
+        .field("m_dialogAffordable", &L::m_dialogAffordable, H)
+        .field("m_dialogWasActive", &L::m_dialogWasActive, H)
+        .field("m_promoSaleKey3Active", &L::m_promoSaleKey3Active, H)
+        .field("m_promoSaleKey1Active", &L::m_promoSaleKey1Active, H)
+        .constructor<&L::Ctor>()
+        .method<&L::Awake>("Awake")
+        .method<&L::Start>("Start")
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::OnDisable>("OnDisable")
+        .method<&L::OnDestroy>("OnDestroy")
+        .method<&L::Open>("Open")
+        .method<&L::Close>("Close")
+        .method<&L::get_SubPanel>("get_SubPanel")
+        .method<&L::OnUiEvent>("OnUiEvent")
+        .method<&L::OnCommand>("OnCommand")
+        .method<&L::OnBackKey>("OnBackKey")
+        .method<&L::OnBackendState>("OnBackendState")
+        .method<&L::OnGameMode>("OnGameMode")
+        .method<&L::OnItemPressed>("OnItemPressed")
+        .method<&L::OnPageChanged>("OnPageChanged")
+        .method<&L::GoToPage>("GoToPage")
+        .method<&L::RefreshCounters>("RefreshCounters")
+        .method<&L::OnProductsReceived>("OnProductsReceived")
+        .method<&L::OnVirtualPricesUpdated>("OnVirtualPricesUpdated")
+        .method<&L::BuyProduct>("BuyProduct")
+        .method<&L::OpenPurchaseDialog>("OpenPurchaseDialog")
+        .method<&L::OpenPurchaseDialog4>("OpenPurchaseDialogWithTexts")
+        .method<&L::OpenSimplePurchaseDialog>("OpenSimplePurchaseDialog")
+        .method<&L::OnPurchaseConfirmed>("OnPurchaseConfirmed")
+        .method<&L::OnPurchaseDialogClosed>("OnPurchaseDialogClosed")
+        .method<&L::OnCurrencyPageClosed>("OnCurrencyPageClosed")
+        .method<&L::OpenSpecialOffer>("OpenSpecialOffer")
+        .method<&L::OnSpecialOfferConfirmed>("OnSpecialOfferConfirmed")
+        .method<&L::HidePurchaseOverlay>("HidePurchaseOverlay")
+        .method<&L::OnPurchaseSucceeded>("OnPurchaseSucceeded")
+        .method<&L::OnRestoreFinished>("OnRestoreFinished")
+        .method<&L::ShowRestorePanel>("ShowRestorePanel")
+        .method<&L::ConfirmRestore>("ConfirmRestore")
+        .method<&L::OnNotificationsEnabledChanged>("OnNotificationsEnabledChanged")
+        .method<&L::OnPromoAClosed>("OnPromoAClosed")
+        .method<&L::OnPromoANavigated>("OnPromoANavigated")
+        .method<&L::OnPromoBClosed>("OnPromoBClosed")
+        .method<&L::OnPromoBNavigated>("OnPromoBNavigated")
+        .method<&L::SlideTab>("SlideTab");
+    using SP = ShopSubPanel;
+    rt::ClassBuilder<SP, GameBehaviour>(image, game::kGameNamespace, "ShopSubPanel",
+                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_badgePrefabA", &SP::m_badgePrefabA, P)
+        .field("m_badgePrefabB", &SP::m_badgePrefabB, P)
+        .field("m_saleIndicator", &SP::m_saleIndicator, P)
+        .field("m_owner", &SP::m_owner, H)
+        .field("m_onClosed", &SP::m_onClosed, H)
+        .constructor<&SP::Ctor>()
+        .method<&SP::Open>("Open")
+        .method<&SP::Close>("Close")
+        .method<&SP::OnEnable>("OnEnable")
+        .method<&SP::OnDisable>("OnDisable")
+        .method<&SP::OnKey>("OnKey")
+        .method<&SP::RefreshItems>("RefreshItems");
+}

@@ -1,0 +1,78 @@
+// One purchasable item of the shop: a button naming a product (and the product used while a sale of it
+// runs) and its price group (0 the store, 1 the coin catalogue). It shows the amount the product grants,
+// switches to its sale product while a configured sale runs (with a days-and-hours countdown), remembers a
+// bought sale, and a press sends ShopItemPressedEvent with the product it stands for.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Delegate.h"
+
+namespace TorvoEngine
+{
+struct TextMesh;
+struct Transform;
+} // namespace TorvoEngine
+struct LocalizedFormatText;
+struct ProductRecord;
+
+// The time a sale has left, in days and hours; shown as hours alone when no whole day is left.
+struct SaleTimeLeft : rt::Object
+{
+    static constexpr const char* kHoursFormat = "{0}h";
+    static constexpr const char* kDaysFormat = "{0}d {1}h";
+
+    int32_t m_days;
+    int32_t m_hours;
+
+    void Ctor() {}
+    static SaleTimeLeft* FromSeconds(int32_t seconds);
+    rt::String* Format();
+    static void RegisterClass(rt::Image* image);
+};
+
+struct ShopItemView : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kTitleChild = "Title";
+    static constexpr const char* kDescriptionChild = "Description";
+    static constexpr const char* kAmountChild = "Amount";
+    static constexpr const char* kSaleTextChild = "SaleCountdown";
+    static constexpr const char* kAmountPrefix = "x";
+    static constexpr const char* kSingleUnitKey = "unlock";
+
+    int32_t m_productId;
+    int32_t m_saleProductId;
+    int32_t m_priceKind;
+    bool m_markerMode;
+    bool m_useSaleProduct;
+    float m_shiftDistance;
+    int32_t m_amount;
+    rt::String* m_title;
+    rt::String* m_description;
+    TorvoEngine::Transform* m_amountLabel;
+    bool m_purchasable;
+    LocalizedFormatText* m_saleCountdown;
+    rt::String* m_saleKey;
+    SaleTimeLeft* m_saleTimeLeft;
+
+    void Ctor();
+    void Start();
+    void OnDestroy();
+    void SetAmountLabel(int32_t amount, TorvoEngine::Transform* label);
+    // The button's method reference gets the product's name and the view's texts and amount as its
+    // arguments, as many as the bound method takes (four, three, two, one or none).
+    void BindButton();
+    void RefreshAmount();
+    void OnProductsReceived(rt::List<ProductRecord*>*, rt::String*) { RefreshAmount(); }
+    void SetPurchasable(bool purchasable) { m_purchasable = purchasable; }
+    void SetShown(bool shown);
+    void OnPressed();
+    void OnPurchaseSucceeded(int32_t product);
+    bool RefreshSale();
+    // The first running sale of the product's name that is not bought yet: its seconds left (and the
+    // sale key kept), else -1 and false.
+    bool FindActiveSale(rt::String* productName, int32_t* seconds);
+    // The product this view buys now (the sale product while a sale runs).
+    int32_t get_CurrentProduct() { return m_useSaleProduct ? m_saleProductId : m_productId; }
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,478 @@
+// The shop screen's rules that need no scene: the timed sales' windows by server time and their dates,
+// the running-sale search of the configuration, the sale notifications' numbers and times, the time a
+// sale has left, the store's price text shown as text only, and the redeem keypad's typing, checking and
+// redemption rules over a shop without a ready store.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Transform.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/ConfigData.h"
+#include "game/level/shop/ShopKinds.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/liveops/SessionTimerManager.h"
+#include "game/services/PurchaseManager.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/RedeemCodePad.h"
+#include "game/ui/shop/ShopItemView.h"
+#include "game/ui/shop/ShopWidgets.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace shop_screen_tests
+{
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+
+// 2026-03-01 00:00 as seconds since 1970 (the sales' dates are wall-clock times of the server's calendar).
+constexpr int64_t kMarch1 = 1772323200;
+
+class ShopScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        Singleton<SessionTimerManager>::s_instance = nullptr;
+        Singleton<ShopManager>::s_instance = nullptr;
+        Singleton<NotificationScheduler>::s_instance = nullptr;
+        GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    }
+    void TearDown() override
+    {
+        GameConfiguration::s_sections = nullptr;
+        Singleton<SessionTimerManager>::s_instance = nullptr;
+        Singleton<ShopManager>::s_instance = nullptr;
+        Singleton<NotificationScheduler>::s_instance = nullptr;
+        NotificationScheduler::s_scheduled = nullptr;
+        NotificationScheduler::s_post = nullptr;
+        ShopManager::s_codeChecked = nullptr;
+        ShopManager::s_redeemFailed = nullptr;
+        ShopManager::s_productRefused = nullptr;
+        ShopManager::s_purchaseSucceeded = nullptr;
+        gametest::ResetEngine();
+    }
+    // The server's time synchronised at `seconds` (0: never synchronised).
+    void ServerAt(int64_t seconds)
+    {
+        Singleton<SessionTimerManager>::s_instance = nullptr;
+        auto* timers = gametest::Create<SessionTimerManager>();
+        timers->Awake();
+        // The server's calendar is the local one here.
+        GameProgress::SetInt(S(SessionTimerManager::kClockOffsetKey), 0, GameProgress::kLocal);
+        if (seconds > 0)
+        {
+            timers->m_sessionStart = SessionTimerManager::s_clock - 1.0;
+            timers->OnServerTime(seconds);
+        }
+        Singleton<SessionTimerManager>::s_instance = timers;
+    }
+    void Sales(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kSalesSection), nullptr);
+        for (const auto& [key, value] : entries)
+            section->Add(S(key), S(value));
+        GameConfiguration::s_sections->set_Item(S(ItemListScreen::kSalesSection), section);
+    }
+    std::string m_dir;
+};
+
+TEST_F(ShopScreen, SaleDatesMatchOnlyTheEightFormatsExactly)
+{
+    struct Case
+    {
+        const char* text;
+        int64_t seconds; // since 1970; 0: no date (the minimum date)
+    };
+    const Case cases[] = {
+        {"01.03.2026", kMarch1},
+        {"01.03.2026 12:30", kMarch1 + 12 * 3600 + 30 * 60},
+        {"01.03.2026 12:30:15", kMarch1 + 12 * 3600 + 30 * 60 + 15},
+        {"1.3.2026", kMarch1},
+        {"1.3.2026 06:05", kMarch1 + 6 * 3600 + 5 * 60},
+        {"1.3.2026 6:05", 0}, // hours of two digits
+        {"2026/03/01", kMarch1},
+        {"2026/03/01 23:59", kMarch1 + 23 * 3600 + 59 * 60},
+        {"2026/03/01 00:00:01", kMarch1 + 1},
+        {"", 0},
+        {"01.03.26", 0},   // a two-digit year
+        {"31.02.2026", 0}, // no such day
+        {"01.13.2026", 0}, // no such month
+        {"01.03.2026 24:00", 0},
+        {" 01.03.2026", 0}, // nothing around the date
+        {"01.03.2026x", 0},
+        {"2026-03-01", 0}, // not one of the formats
+        {"March 1, 2026", 0},
+    };
+    for (const Case& c : cases)
+    {
+        const rt::DateTime date = ItemListScreen::ParseSaleDate(S(c.text));
+        if (c.seconds == 0)
+        {
+            EXPECT_EQ(date.get_Ticks(), rt::DateTime::get_MinValue().get_Ticks()) << c.text;
+        }
+        else
+        {
+            EXPECT_EQ(SessionTimerManager::ToUnixTime(date), c.seconds) << c.text;
+        }
+    }
+}
+
+TEST_F(ShopScreen, SaleWindowsFollowTheServersTime)
+{
+    struct Case
+    {
+        const char* start;
+        const char* end;
+        int64_t now; // 0: the server's time is not known yet
+        int32_t left;
+    };
+    const Case cases[] = {
+        // A start alone: one day from the start, both ends excluded.
+        {"01.03.2026", "", kMarch1, -1},
+        {"01.03.2026", "", kMarch1 + 1, 86399},
+        {"01.03.2026", "", kMarch1 + 86399, 1},
+        {"01.03.2026", "", kMarch1 + 86400, -1},
+        {"01.03.2026", "", kMarch1 - 10, -1},
+        // An end runs to the end of its day.
+        {"01.03.2026", "03.03.2026", kMarch1 + 3600, 3 * 86400 - 3600},
+        // An end before the start: one day from the start.
+        {"05.03.2026", "01.03.2026", kMarch1 + 4 * 86400 + 100, 86300},
+        // An unparsable start with a valid end: the sale runs until that end.
+        {"soon", "03.03.2026", kMarch1 - 86400, 4 * 86400},
+        // An unparsable end with a valid start: one day.
+        {"01.03.2026", "later", kMarch1 + 10, 86390},
+        // Neither parses: no window.
+        {"soon", "later", kMarch1, -1},
+        // No server time yet: nothing runs.
+        {"01.03.2026", "", 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        ServerAt(c.now);
+        EXPECT_EQ(ItemListScreen::GetSaleSecondsLeft(S(c.start), S(c.end)), c.left)
+            << c.start << " - " << c.end << " at " << c.now;
+    }
+}
+
+TEST_F(ShopScreen, TheFirstEntryOfAProductDecidesAndBoughtSalesNoLongerRun)
+{
+    ServerAt(kMarch1 + 3600);
+    const std::string key1 = ItemListScreen::kSaleKeys[0];
+    const std::string key3 = ItemListScreen::kSaleKeys[2];
+    Sales({{key1 + "_a", ""},
+           {key1 + "_b", "01.03.2026"},
+           {key3 + "_a", "01.03.2026"},
+           {key3 + "_b", "01.03.2026"}});
+    EXPECT_FALSE(ItemListScreen::IsSaleActive(S(key1))) << "the first entry, empty, ends the search";
+    EXPECT_TRUE(ItemListScreen::IsSaleActive(S(key3)));
+    EXPECT_FALSE(ItemListScreen::IsSaleActive(S(""))) << "an empty key";
+    GameProgress::SetBool(S(key3 + "_a" + ItemListScreen::kBoughtSuffix), true, GameProgress::kLocal);
+    EXPECT_TRUE(ItemListScreen::IsSaleActive(S(key3))) << "the second entry still runs";
+    GameProgress::SetBool(S(key3 + "_b" + ItemListScreen::kBoughtSuffix), true, GameProgress::kLocal);
+    EXPECT_FALSE(ItemListScreen::IsSaleActive(S(key3)));
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    EXPECT_FALSE(ItemListScreen::IsSaleActive(S(key3))) << "no sales section";
+}
+
+std::vector<std::pair<int32_t, int64_t>> g_posted;
+void Posted(ScheduledNotification* n)
+{
+    g_posted.emplace_back(n->m_number, SessionTimerManager::ToUnixTime(n->m_fireDate));
+}
+
+TEST_F(ShopScreen, SalesYetToBeginAreAnnouncedTwelveHoursAfterTheyStart)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    Singleton<NotificationScheduler>::s_instance = scheduler;
+    GameProgress::SetBool(S(NotificationScheduler::kPermissionKey), true, GameProgress::kLocal);
+    NotificationScheduler::s_post = &Posted;
+    g_posted.clear();
+    ServerAt(kMarch1 + 3600);
+    const std::string k1 = ItemListScreen::kSaleKeys[0], k2 = ItemListScreen::kSaleKeys[1];
+    const std::string k3 = ItemListScreen::kSaleKeys[2], k5 = ItemListScreen::kSaleKeys[4];
+    Sales({{k5 + "_x", "10.03.2026"},       // 0: key 5, base 200
+           {k1 + "_x", "01.03.2026"},       // 1: already begun
+           {k3 + "_x", "10.03.2026"},       // 2: key 3 has no notification
+           {k1 + "_y", "05.03.2026 06:00"}, // 3: key 1, base 100
+           {k2 + "_y", "bad"}});            // 4: no date
+    ItemListScreen::ScheduleSaleNotifications();
+    const std::vector<std::pair<int32_t, int64_t>> expected = {
+        {200, kMarch1 + 9 * 86400 + 12 * 3600},
+        {103, kMarch1 + 4 * 86400 + 18 * 3600},
+    };
+    EXPECT_EQ(g_posted, expected);
+}
+
+TEST_F(ShopScreen, SaleTimeLeftShowsDaysAndHoursOrHoursAlone)
+{
+    struct Case
+    {
+        int32_t seconds;
+        int32_t days, hours;
+        const char* text;
+    };
+    const Case cases[] = {
+        {90061, 1, 1, "1d 1h"},
+        {3599, 0, 0, "0h"},
+        {86399, 0, 23, "23h"},
+        {3 * 86400 + 7200, 3, 2, "3d 2h"},
+    };
+    for (const Case& c : cases)
+    {
+        SaleTimeLeft* left = SaleTimeLeft::FromSeconds(c.seconds);
+        EXPECT_EQ(left->m_days, c.days) << c.seconds;
+        EXPECT_EQ(left->m_hours, c.hours) << c.seconds;
+        EXPECT_EQ(rt::StringToUtf8(left->Format()), c.text) << c.seconds;
+    }
+}
+
+TEST_F(ShopScreen, TheStoresPriceTextIsShownAsTextOnly)
+{
+    EXPECT_EQ(rt::StringToUtf8(ItemListScreen::PlainPriceText(S("<color=red>1,99 €</color>"))),
+              "\xEF\xBC\x9C"
+              "color=red\xEF\xBC\x9E"
+              "1,99 €\xEF\xBC\x9C/color\xEF\xBC\x9E");
+    EXPECT_EQ(rt::StringToUtf8(ItemListScreen::PlainPriceText(S("$0.99"))), "$0.99");
+    EXPECT_EQ(ItemListScreen::PlainPriceText(nullptr), nullptr);
+}
+
+TEST_F(ShopScreen, ProductNamesParseAndDescriptionKeysFollowTheTable)
+{
+    EXPECT_EQ(ItemListScreen::ParseProduct(S("NotAProduct")), -1);
+    EXPECT_EQ(ItemListScreen::ParseProduct(nullptr), -1);
+    EXPECT_EQ(ItemListScreen::ParseProduct(S(shop::KindName(42))), 42);
+    const std::pair<int32_t, int32_t> table[] = {{3, 0},  {43, 0}, {12, 1}, {44, 1}, {13, 2}, {22, 3},
+                                                 {41, 4}, {26, 4}, {35, 5}, {47, 5}, {51, 6}, {48, 6}};
+    for (const auto& [product, key] : table)
+    {
+        EXPECT_EQ(rt::StringToUtf8(ItemListScreen::GetProductDescriptionKey(product)),
+                  ItemListScreen::kDescriptionKeys[key])
+            << product;
+    }
+    for (int32_t other : {0, 2, 23, 27, 42, 49})
+    {
+        EXPECT_EQ(rt::StringLength(ItemListScreen::GetProductDescriptionKey(other)), 0) << other;
+    }
+}
+
+// --- the redeem keypad ---
+
+std::vector<std::string> g_events;
+struct PadProbe : rt::Object
+{
+    void Checked(rt::String* code, int32_t valid)
+    {
+        g_events.push_back("check " + rt::StringToUtf8(code) + " " + std::to_string(valid));
+    }
+    void Failed(rt::String* code, int32_t reason)
+    {
+        g_events.push_back("redeem failed " + rt::StringToUtf8(code) + " " + std::to_string(reason));
+    }
+};
+
+class RedeemPad : public ShopScreen
+{
+protected:
+    void SetUp() override
+    {
+        ShopScreen::SetUp();
+        static const bool registered = []
+        {
+            rt::ClassBuilder<PadProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "ShopPadProbe")
+                .method<&PadProbe::Checked>("Checked")
+                .method<&PadProbe::Failed>("Failed");
+            return true;
+        }();
+        (void)registered;
+        g_events.clear();
+        m_shop = gametest::Create<ShopManager>();
+        Singleton<ShopManager>::s_instance = m_shop;
+        auto* probe = rt::NewObject<PadProbe>();
+        ShopManager::add_CodeChecked(rt::NewDelegate<ShopCodeEvent, &PadProbe::Checked>(probe));
+        ShopManager::add_RedeemFailed(rt::NewDelegate<ShopCodeEvent, &PadProbe::Failed>(probe));
+        m_pad = gametest::Create<RedeemCodePad>();
+        m_pad->OnEnable();
+    }
+    void Type(const std::string& keys)
+    {
+        for (char c : keys)
+            m_pad->TypeCharacter(S(std::string(1, c)));
+    }
+    std::string Code() { return rt::StringToUtf8(m_pad->get_Code()); }
+    ShopManager* m_shop = nullptr;
+    RedeemCodePad* m_pad = nullptr;
+};
+
+TEST_F(RedeemPad, ElevenCharactersAreCheckedOnceAndATwelfthDoesNothing)
+{
+    Type("abcde12345");
+    EXPECT_TRUE(g_events.empty()) << "ten characters are not checked";
+    Type("f");
+    EXPECT_EQ(Code(), "abcde12345f");
+    Type("g");
+    EXPECT_EQ(Code(), "abcde12345f") << "a twelfth character changes nothing";
+    const std::vector<std::string> once = {"check ABCDE12345F 0"};
+    EXPECT_EQ(g_events, once) << "checked once, in upper case; no ready store: not valid";
+    EXPECT_EQ(m_pad->m_padState, 2);
+    m_pad->DeleteCharacter();
+    EXPECT_EQ(Code(), "abcde12345");
+    Type("h");
+    const std::vector<std::string> twice = {"check ABCDE12345F 0", "check ABCDE12345H 0"};
+    EXPECT_EQ(g_events, twice) << "reaching eleven again checks again";
+}
+
+TEST_F(RedeemPad, NoCheckIsSentWhileOneIsPendingAndDeletingFromEmptyKeepsItEmpty)
+{
+    m_pad->DeleteCharacter();
+    EXPECT_EQ(Code(), "");
+    Type("abcde12345");
+    m_pad->m_padState = 1;
+    Type("f");
+    EXPECT_EQ(Code(), "abcde12345f");
+    EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(RedeemPad, ConfirmingTenCharactersClosesWithoutSending)
+{
+    Type("abcde12345");
+    m_pad->Confirm();
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_EQ(m_pad->m_padState, 0);
+    EXPECT_EQ(m_pad->m_lastMessage, nullptr);
+}
+
+TEST_F(RedeemPad, ConfirmingACodeWithoutAReadyStoreShowsTheOfflineMessage)
+{
+    Type("abcde12345f");
+    g_events.clear();
+    m_pad->Confirm();
+    const std::vector<std::string> failed = {"redeem failed ABCDE12345F 0"};
+    EXPECT_EQ(g_events, failed);
+    EXPECT_EQ(rt::StringToUtf8(m_pad->m_lastMessage), RedeemCodePad::kErrorKeys[0]);
+    EXPECT_EQ(m_pad->m_padState, 2);
+}
+
+TEST_F(RedeemPad, ConfirmingWhileACheckIsPendingShowsTheBusyMessage)
+{
+    m_pad->m_padState = 1;
+    m_pad->Confirm();
+    EXPECT_EQ(rt::StringToUtf8(m_pad->m_lastMessage), RedeemCodePad::kBusyKey);
+}
+
+TEST_F(RedeemPad, ASuccessShowsTheCountOrTheSingleItemAndProductZeroOnlyCloses)
+{
+    m_pad->OnRedeemSucceeded(0);
+    EXPECT_EQ(m_pad->m_lastMessage, nullptr);
+    m_shop->m_productAmounts->set_Item(36, 3);
+    m_pad->OnRedeemSucceeded(36);
+    EXPECT_EQ(rt::StringToUtf8(m_pad->m_lastMessage), std::string(RedeemCodePad::kCountKey) + " 3");
+    m_shop->m_productAmounts->set_Item(37, 1);
+    m_pad->OnRedeemSucceeded(37);
+    EXPECT_EQ(rt::StringToUtf8(m_pad->m_lastMessage), RedeemCodePad::kSingleKey);
+}
+} // namespace shop_screen_tests
+
+// --- the small shop components ---
+namespace shop_widget_tests
+{
+using shop_screen_tests::S;
+
+class ShopWidgets : public shop_screen_tests::ShopScreen
+{
+};
+
+TEST_F(ShopWidgets, AShowLimitOfOneShowsOnceAndOfZeroNever)
+{
+    auto* once = gametest::Create<ShowLimit>();
+    once->m_counterId = S("banner");
+    once->m_maxShows = 1;
+    once->Start();
+    EXPECT_FALSE(TorvoEngine::Object::RtIsNull(once->get_gameObject()));
+    EXPECT_EQ(GameProgress::GetInt(S("ShowLimit_banner"), 0, GameProgress::kLocal, nullptr), 1);
+    auto* again = gametest::Create<ShowLimit>();
+    again->m_counterId = S("banner");
+    again->m_maxShows = 1;
+    again->Start();
+    EXPECT_TRUE(TorvoEngine::Object::RtIsNull(again->get_gameObject())) << "destroyed at its next start";
+    EXPECT_EQ(GameProgress::GetInt(S("ShowLimit_banner"), 0, GameProgress::kLocal, nullptr), 1);
+    auto* never = gametest::Create<ShowLimit>();
+    never->m_counterId = S("never");
+    never->m_maxShows = 0;
+    never->Start();
+    EXPECT_TRUE(TorvoEngine::Object::RtIsNull(never->get_gameObject()));
+    EXPECT_FALSE(GameProgress::HasKey(S("ShowLimit_never"), GameProgress::kLocal, nullptr));
+}
+
+TEST_F(ShopWidgets, AFloatingObjectStartsAwayFromItsBaseAndSwingsAroundIt)
+{
+    auto* motion = gametest::Create<FloatingMotion>();
+    motion->get_transform()->set_position(TorvoEngine::Vector3{1.0f, 2.0f, 3.0f});
+    motion->m_amplitude = TorvoEngine::Vector3{0.0f, 0.5f, 0.0f};
+    motion->m_speed = 2.0f;
+    motion->Start();
+    motion->Update();
+    const TorvoEngine::Vector3 p = motion->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f + 0.5f * std::sin(-10.0f)) << "at time 0: base + amplitude x sin(-5 x speed)";
+    EXPECT_FLOAT_EQ(motion->m_time, gametest::Engine().deltaTime);
+    motion->Update();
+    EXPECT_FLOAT_EQ(motion->get_transform()->get_position().y,
+                    2.0f + 0.5f * std::sin((gametest::Engine().deltaTime - 5.0f) * 2.0f))
+        << "the base stays where the object started";
+}
+} // namespace shop_widget_tests
+
+// --- configured badges ---
+namespace shop_badge_tests
+{
+using shop_screen_tests::S;
+
+class ShopBadges : public shop_screen_tests::ShopScreen
+{
+};
+
+TEST_F(ShopBadges, BadgeKeysNameTheirTargetAndBadEntriesAreSkipped)
+{
+    auto* section = rt::NewObject<ConfigData>(S(ItemListScreen::kBadgeSection), nullptr);
+    const std::pair<const char*, const char*> entries[] = {
+        {"badge/Bundles", "0"}, {"badge/Offers/UnlockA", "1"}, {"badge/a/b/c", "2"},
+        {"badge", "0"},         {"other/Bundles", "0"},        {"badge/Coins", "7"},
+        {"badge/Shop", "x"},   {"badge/Gold", ""},           {"Badge/Coins", "1"},
+    };
+    for (const auto& [key, value] : entries)
+        section->Add(S(key), S(value));
+    GameConfiguration::s_sections->set_Item(S(ItemListScreen::kBadgeSection), section);
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->ReadConfigBadges();
+    ASSERT_NE(screen->m_configBadges, nullptr);
+    std::vector<std::pair<int32_t, std::string>> read;
+    for (int32_t i = 0; i < screen->m_configBadges->get_Count(); ++i)
+    {
+        ConfigBadgeEntry* entry = (*screen->m_configBadges)[i];
+        read.emplace_back(entry->m_kind, rt::StringToUtf8(entry->m_targetName));
+        EXPECT_EQ(entry->m_instance, nullptr) << "no anchor: no badge";
+    }
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {0, "Bundles"}, {1, "Offers/UnlockA"}, {2, "a/b/c"}};
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(ShopBadges, WithoutABadgeSectionTheEarlierBadgesStay)
+{
+    auto* screen = gametest::Create<ItemListScreen>();
+    auto* kept = rt::NewObject<rt::List<ConfigBadgeEntry*>>();
+    screen->m_configBadges = kept;
+    screen->ReadConfigBadges();
+    EXPECT_EQ(screen->m_configBadges, kept);
+}
+} // namespace shop_badge_tests
