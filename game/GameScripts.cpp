@@ -119,6 +119,10 @@
 #include "game/level/GameReadyState.h"
 #include "game/level/MeshPropBehaviour.h"
 #include "game/level/RewardedVideoRequest.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/BannerAdController.h"
+#include "game/level/RewardedAdOffer.h"
+#include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/DragScrollView.h"
@@ -486,6 +490,10 @@ void RegisterGameClasses(rt::Image* image)
     SpriteSize::RegisterClass(image);
     DragScrollView::RegisterClass(image);
     RewardedVideoRequest::RegisterClass(image);
+    AdPlacements::RegisterClass(image);
+    RewardedAdOffer::RegisterClass(image);
+    BannerAdController::RegisterClass(image);
+    ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);
     DailyChallengeSlot::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);

@@ -7,9 +7,11 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameProgress.h"
+#include "game/level/AdPlacements.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/scenery/PartBox.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/runtime/lib/Time.h"
 
 namespace
@@ -20,8 +22,57 @@ struct MapPilot : TE::MonoBehaviour
 {
     VideoCooldownLabel* label;
     PartBox* box;
+    VideoRewardButton* button;
     int32_t m_step;
     rt::String* m_shown;
+    int32_t m_balance;
+    int32_t m_view; // the rewarded views after the cooldown: skipped, failed, completed
+
+    // The rewarded-video network's finish states of the three views, with their names (the completed one
+    // last: its reward starts the cooldown again).
+    static constexpr int kFinishes[3] = {::ads::torvoads::kFinishSkipped, ::ads::torvoads::kFinishError,
+                                         ::ads::torvoads::kFinishCompleted};
+    static constexpr const char* kFinishNames[3] = {"skipped", "failed", "completed"};
+
+    // After the cooldown: the network gets a video for the rewarded placement (its test hook), the
+    // button is pressed once the timer has it, the view plays in the ads service and the network ends it
+    // as the step says; the balance shows what each view granted.
+    void WatchVideos(VideoRewardTimer* timer)
+    {
+        const std::string placement = rt::StringToUtf8(AdPlacements::get_RewardPlacementId());
+        if (m_step == 4)
+        {
+            ::ads::torvoads::TorvoAds::SetPlacementStateForTests(placement, ::ads::torvoads::kReady);
+            m_step = 5;
+            return;
+        }
+        if (m_step == 5 && timer->get_IsVideoAvailable() && TE::Object::op_Implicit(button))
+        {
+            std::printf("MapPilot: video ready, pressing the button\n");
+            m_balance = GameProgress::GetBalance();
+            button->Press();
+            m_step = 6;
+            return;
+        }
+        if (m_step == 6 && AdPlacements::IsAnyAdShowing())
+        {
+            std::printf("MapPilot: video showing, the network ends it %s\n", kFinishNames[m_view]);
+            ::ads::torvoads::TorvoAds::FinishForTests(placement, kFinishes[m_view]);
+            // The network tells of one end only: a second one is no view.
+            ::ads::torvoads::TorvoAds::FinishForTests(placement, kFinishes[m_view]);
+            std::printf("MapPilot: after the %s view balance +%d\n", kFinishNames[m_view],
+                        GameProgress::GetBalance() - m_balance);
+            ++m_view;
+            m_step = m_view < 3 ? 4 : 7;
+            return;
+        }
+        // The completed view's watch time is the server's answer: the cooldown starts again with it.
+        if (m_step == 7 && timer->get_IsCoolingDown())
+        {
+            std::printf("MapPilot: cooling down again, %.0f s left\n", static_cast<double>(timer->get_SecondsLeft()));
+            m_step = 8;
+        }
+    }
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Update()
@@ -67,7 +118,10 @@ struct MapPilot : TE::MonoBehaviour
         {
             std::printf("MapPilot: label hidden, cooling down %s\n", timer->get_IsCoolingDown() ? "yes" : "no");
             m_step = 4;
+            return;
         }
+        if (m_step >= 4)
+            WatchVideos(timer);
     }
 };
 } // namespace
@@ -79,8 +133,11 @@ void RegisterMapPilot(rt::Image* image)
                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("label", &MapPilot::label)
         .field("box", &MapPilot::box)
+        .field("button", &MapPilot::button)
         .field("m_step", &MapPilot::m_step, P)
         .field("m_shown", &MapPilot::m_shown, P)
+        .field("m_balance", &MapPilot::m_balance, P)
+        .field("m_view", &MapPilot::m_view, P)
         .constructor<&MapPilot::Ctor>()
         .method<&MapPilot::Update>("Update");
 }
