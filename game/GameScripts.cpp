@@ -122,6 +122,7 @@
 #include "game/level/AdPlacements.h"
 #include "game/level/BannerAdController.h"
 #include "game/level/RewardedAdOffer.h"
+#include "game/level/TextRecords.h"
 #include "game/ui/RewardVideoDialog.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
@@ -493,6 +494,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedVideoRequest::RegisterClass(image);
     AdPlacements::RegisterClass(image);
     RewardedAdOffer::RegisterClass(image);
+    KeyedTextRecord::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
