@@ -123,6 +123,7 @@
 #include "game/level/BannerAdController.h"
 #include "game/level/RewardedAdOffer.h"
 #include "game/level/TextRecords.h"
+#include "game/level/UpdateCheck.h"
 #include "game/ui/RewardVideoDialog.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
@@ -495,6 +496,7 @@ void RegisterGameClasses(rt::Image* image)
     AdPlacements::RegisterClass(image);
     RewardedAdOffer::RegisterClass(image);
     KeyedTextRecord::RegisterClass(image);
+    UpdateCheck::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
