@@ -497,6 +497,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedAdOffer::RegisterClass(image);
     KeyedTextRecord::RegisterClass(image);
     UpdateCheck::RegisterClass(image);
+    UpdateChecker::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);

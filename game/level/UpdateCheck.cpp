@@ -1,8 +1,15 @@
 #include "game/level/UpdateCheck.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/services/Assets.h"
+#include "game/services/OnlineServicesManager.h"
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -297,6 +304,136 @@ void UpdateCheck::Reset()
     s_minOs1.clear();
     s_firstFlag = s_secondFlag = true;
     s_state = -1;
+}
+
+void UpdateChecker::Finish(int32_t result)
+{
+    m_result = result;
+    m_loading = false;
+    UpdateResultCallback* callback = m_resultCallback;
+    m_resultCallback = nullptr;
+    if (callback != nullptr)
+        callback->Invoke(result);
+}
+
+void UpdateChecker::StartCheck(UpdateResultCallback* callback)
+{
+    m_resultCallback = callback;
+    m_loading = true;
+    m_timedOut = false;
+    StartCoroutine(TimeoutAfter(kTimeoutSeconds));
+    game::Assets* assets = OnlineServicesManager::get_Assets();
+    if (assets == nullptr)
+    {
+        // No content service: no policy, so no decision.
+        OnAssetsLoaded({});
+        return;
+    }
+    // The service answers in a later pump: the checker is held until then, and a checker gone by then
+    // hears nothing.
+    const uint32_t handle = rt::GCHandleNew(this);
+    auto answer = [handle](const std::map<std::string, std::string>& files)
+    {
+        auto* checker = static_cast<UpdateChecker*>(rt::GCHandleGetTarget(handle));
+        rt::GCHandleFree(handle);
+        if (checker != nullptr && TE::Object::op_Implicit(checker))
+            checker->OnAssetsLoaded(files);
+    };
+    assets->load({rt::StringToUtf8(m_assetName)}, answer,
+                 [answer](const game::Assets::Names&, const game::Assets::Names&) { answer({}); },
+                 [](const std::map<std::string, std::string>&, const game::Assets::Names&, double, double) {});
+}
+
+void UpdateChecker::OnAssetsLoaded(const std::map<std::string, std::string>& files)
+{
+    if (m_resultCallback == nullptr)
+        return; // the timeout answered already: no second callback
+    if (m_timedOut)
+    {
+        Finish(-1);
+        return;
+    }
+    int32_t result = -1;
+    const auto found = files.find(rt::StringToUtf8(m_assetName));
+    if (found != files.end())
+    {
+        std::ifstream in(found->second, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        result = UpdateCheck::Evaluate(rt::StringNewWithLength(text.data(), text.size()));
+    }
+    Finish(result);
+}
+
+void UpdateChecker::OnTimeout()
+{
+    Finish(-1);
+    m_timedOut = true;
+}
+
+rt::Iterator UpdateChecker::TimeoutAfter(float seconds)
+{
+    const float end = TE::Time::get_realtimeSinceStartup() + seconds;
+    while (TE::Time::get_realtimeSinceStartup() < end)
+        co_yield nullptr;
+    if (m_loading)
+        OnTimeout();
+}
+
+void UpdateChecker::OnAnswerAccepted(rt::String* date)
+{
+    m_answerPending = false;
+    const std::vector<std::string> parts =
+        update_check::Split(date == nullptr ? std::string() : rt::StringToUtf8(date), '-');
+    int64_t year = 0, month = 0, day = 0;
+    if (parts.size() == 3 && update_check::ReadInt(parts[0], &year) && update_check::ReadInt(parts[1], &month) &&
+        update_check::ReadInt(parts[2], &day) && year > 0 && month > 0 && day > 0 && update_check::ProgressOpen())
+        GameProgress::SetString(update_check::Key(UpdateCheck::kAnswerDateKey), date, UpdateCheck::kLocalStore);
+    if (update_check::ProgressOpen())
+        GameProgress::SetInt(update_check::Key(UpdateCheck::kAnswerKey), 2, UpdateCheck::kLocalStore);
+    if (m_answerCallback != nullptr)
+        m_answerCallback->Invoke(true);
+}
+
+void UpdateChecker::OnAnswerDeclined()
+{
+    m_answerPending = false;
+    if (update_check::ProgressOpen())
+        GameProgress::SetInt(update_check::Key(UpdateCheck::kAnswerKey), 1, UpdateCheck::kLocalStore);
+    if (m_answerCallback != nullptr)
+        m_answerCallback->Invoke(false);
+}
+
+void UpdateChecker::Update()
+{
+    if (update_check::Editor() || m_loading || m_answerPending)
+        return;
+    if (UpdateCheck::get_State() == 2 && UpdateCheck::GetRemainingSeconds() == 0)
+        TE::Object::Destroy(get_gameObject());
+}
+
+void UpdateChecker::RegisterClass(rt::Image* image)
+{
+    using C = UpdateChecker;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<UpdateResultCallback>(image, game::kGameNamespace, "UpdateResultCallback");
+    rt::RegisterDelegate<UpdateAnswerCallback>(image, game::kGameNamespace, "UpdateAnswerCallback");
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "UpdateChecker",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_result", &C::m_result, P)
+        .field("m_loading", &C::m_loading, P)
+        .field("m_timedOut", &C::m_timedOut, P)
+        .field("m_answerPending", &C::m_answerPending, P)
+        .field("m_value", &C::m_value, P)
+        .field("m_assetName", &C::m_assetName, P)
+        .field("m_answerCallback", &C::m_answerCallback, rt::FieldAttr::Public)
+        .field("m_resultCallback", &C::m_resultCallback, P)
+        .constructor<&C::Ctor>()
+        .method<&C::StartCheck>("StartCheck")
+        .method<&C::OnTimeout>("OnTimeout")
+        .method<&C::OnAnswerAccepted>("OnAnswerAccepted")
+        .method<&C::OnAnswerDeclined>("OnAnswerDeclined")
+        .method<&C::Update>("Update")
+        .method<&C::TimeoutAfter>("TimeoutAfter");
 }
 
 void UpdateCheck::RegisterClass(rt::Image* image)

@@ -8,8 +8,20 @@
 #include <cstdint>
 #include <string>
 
+#include <map>
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Coroutine.h"
+#include "platform/runtime/Delegate.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/lib/Time.h"
+
+struct UpdateResultCallback : rt::TypedDelegate<void(int32_t)>
+{
+};
+struct UpdateAnswerCallback : rt::TypedDelegate<void(bool)>
+{
+};
 
 struct UpdateCheck : rt::Object
 {
@@ -66,6 +78,42 @@ struct UpdateCheck : rt::Object
     static int32_t Evaluate(rt::String* text);
     // Forgets the policy and the decision (the class-wide start values).
     static void Reset();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The scene component that fetches the update policy from the content service (30 s of real time at
+// most), runs the decision and hands it to the waiting callback once, stores the player's answer to the
+// update prompt, and removes its object once a grace period has run out.
+struct UpdateChecker : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kPolicyAsset = "update_policy.txt";
+    static constexpr float kTimeoutSeconds = 30.0f;
+
+    int32_t m_result;
+    bool m_loading;
+    bool m_timedOut;
+    bool m_answerPending;
+    float m_value;
+    rt::String* m_assetName;
+    UpdateAnswerCallback* m_answerCallback;
+    UpdateResultCallback* m_resultCallback;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_result = -1;
+        m_assetName = rt::StringNew(kPolicyAsset);
+    }
+    void StartCheck(UpdateResultCallback* callback);
+    // The content service's answer: the loaded files by name (their local paths).
+    void OnAssetsLoaded(const std::map<std::string, std::string>& files);
+    void OnTimeout();
+    void OnAnswerAccepted(rt::String* date);
+    void OnAnswerDeclined();
+    void Update();
+    rt::Iterator TimeoutAfter(float seconds);
+    void Finish(int32_t result);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -3,9 +3,15 @@
 // kept within the clock's dates), the debug override.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "game/core/GameProgress.h"
+#include "game/services/Assets.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/UpdateCheck.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
@@ -156,3 +162,110 @@ TEST_F(UpdateCheckTest, TheDebugOverrideSetsTheStateOnceWithOptionFour)
     EXPECT_EQ(Evaluate(Policy("2.3.2", "2.0.0")), 0);
 }
 } // namespace update_check_tests
+
+namespace update_checker_tests
+{
+namespace TE = TorvoEngine;
+
+std::vector<int32_t> g_results;
+void OnResult(int32_t result)
+{
+    g_results.push_back(result);
+}
+
+// A content service whose answer the test gives (the policy file written to a temporary path).
+class HeldAssets : public game::Assets
+{
+public:
+    void loadMetadataAsync(const Names&, MetadataSuccess, Failure) override {}
+    void load(const Names& names, LoadSuccess onSuccess, Failure onFailure, Progress) override
+    {
+        requested = names;
+        success = std::move(onSuccess);
+        failure = std::move(onFailure);
+    }
+    void pump() override {}
+    Names requested;
+    LoadSuccess success;
+    Failure failure;
+};
+
+class UpdateCheckerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open(R"({"appVersion":"2.3.2","buildLabel":"b"})");
+        TE::icall::Register<TE::icall::Id::SystemInfo_get_operatingSystem>(
+            []() { return rt::StringNew("iPhone OS 16.4.1"); });
+        UpdateCheck::Reset();
+        OnlineServicesManager::SetAssets(&m_assets);
+        g_results.clear();
+        m_checker = gametest::Create<UpdateChecker>();
+        m_path = std::filesystem::temp_directory_path() / "hads-update-policy.txt";
+        std::ofstream(m_path) << "{ enabled: true, latest_version: 2.4.0, minimum_version: 2.0.0 }";
+    }
+    void TearDown() override
+    {
+        OnlineServicesManager::SetAssets(nullptr);
+        UpdateCheck::Reset();
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+        m_store.Close();
+    }
+    std::map<std::string, std::string> Files() { return {{UpdateChecker::kPolicyAsset, m_path.string()}}; }
+
+    gametest::LiveOpsProgress m_store;
+    HeldAssets m_assets;
+    UpdateChecker* m_checker = nullptr;
+    std::filesystem::path m_path;
+};
+
+TEST_F(UpdateCheckerTest, ThePolicyFileDecidesAndTheCallbackIsToldOnce)
+{
+    m_checker->StartCheck(rt::NewDelegate<UpdateResultCallback, &OnResult>());
+    ASSERT_EQ(m_assets.requested, game::Assets::Names{UpdateChecker::kPolicyAsset});
+    EXPECT_TRUE(m_checker->m_loading);
+    m_assets.success(Files());
+    EXPECT_EQ(g_results, std::vector<int32_t>{1});
+    EXPECT_FALSE(m_checker->m_loading);
+    m_assets.success(Files());
+    EXPECT_EQ(g_results, std::vector<int32_t>{1});
+}
+
+TEST_F(UpdateCheckerTest, ATimeoutAfterThirtySecondsOfRealTimeAnswersMinusOneAndALateAnswerNothing)
+{
+    gametest::Engine().realtime = 100.0f;
+    m_checker->StartCheck(rt::NewDelegate<UpdateResultCallback, &OnResult>());
+    gametest::Engine().realtime = 129.9f;
+    gametest::StepCoroutines();
+    EXPECT_TRUE(g_results.empty());
+    gametest::Engine().realtime = 130.0f;
+    gametest::StepCoroutines();
+    EXPECT_EQ(g_results, std::vector<int32_t>{-1});
+    EXPECT_TRUE(m_checker->m_timedOut);
+    m_assets.success(Files());
+    EXPECT_EQ(g_results, std::vector<int32_t>{-1}) << "no second callback";
+    EXPECT_EQ(UpdateCheck::get_State(), -1) << "the late policy was not evaluated";
+}
+
+TEST_F(UpdateCheckerTest, AFailedLoadOrAMissingFileAnswersMinusOneAndTheAnswersAreStored)
+{
+    m_checker->StartCheck(rt::NewDelegate<UpdateResultCallback, &OnResult>());
+    m_assets.failure({UpdateChecker::kPolicyAsset}, {});
+    m_checker->StartCheck(rt::NewDelegate<UpdateResultCallback, &OnResult>());
+    m_assets.success({});
+    EXPECT_EQ(g_results, (std::vector<int32_t>{-1, -1}));
+    m_checker->OnAnswerAccepted(rt::StringNew("2024-03-10"));
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(UpdateCheck::kAnswerKey), 0, 1, nullptr), 2);
+    EXPECT_EQ(rt::StringToUtf8(GameProgress::GetString(rt::StringNew(UpdateCheck::kAnswerDateKey),
+                                                        rt::StringNew(""), 1, nullptr)),
+              "2024-03-10");
+    m_checker->OnAnswerAccepted(rt::StringNew("2024-0-10"));
+    EXPECT_EQ(rt::StringToUtf8(GameProgress::GetString(rt::StringNew(UpdateCheck::kAnswerDateKey),
+                                                        rt::StringNew(""), 1, nullptr)),
+              "2024-03-10") << "a date with a zero part is not stored";
+    m_checker->OnAnswerDeclined();
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew(UpdateCheck::kAnswerKey), 0, 1, nullptr), 1);
+}
+} // namespace update_checker_tests
