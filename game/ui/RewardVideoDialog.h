@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/core/Events.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/Coroutine.h"
 

@@ -94,7 +94,9 @@ TEST_F(UpdateCheckTest, TheStateFollowsTheVersionsTheOsAndTheGraceTime)
         // At the minimum the grace period is dropped; a device that cannot install the update ends the
         // check before that.
         if ((c.state == 0 || c.state == 1) && std::string(c.os).find("16.") != std::string::npos)
+        {
             EXPECT_FALSE(NextPromptStored()) << c.latest << " " << c.minimum;
+        }
     }
     EXPECT_EQ(Evaluate(""), -1);
     EXPECT_EQ(Evaluate("{ enabled: false, latest_version: 3.0.0, minimum_version: 2.4.0 }"), -1);
