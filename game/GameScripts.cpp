@@ -125,6 +125,7 @@
 #include "game/level/TextRecords.h"
 #include "game/level/UpdateCheck.h"
 #include "game/ui/RewardVideoDialog.h"
+#include "game/ui/CountNoticeDialog.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
@@ -499,6 +500,7 @@ void RegisterGameClasses(rt::Image* image)
     UpdateCheck::RegisterClass(image);
     UpdateChecker::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
+    CountNoticeDialog::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);
