@@ -44,7 +44,6 @@ std::vector<uint8_t> CameraRoll::EncodePng(const uint8_t* rgba, int32_t width, i
     if (png == nullptr)
         return out;
     png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     if (info == nullptr || setjmp(png_jmpbuf(png)))
     {
         png_destroy_write_struct(&png, &info);
@@ -54,17 +53,13 @@ std::vector<uint8_t> CameraRoll::EncodePng(const uint8_t* rgba, int32_t width, i
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    // The rows are RGBA: libpng drops the fourth byte of every pixel as it writes them.
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    const size_t stride = static_cast<size_t>(width) * 4;
     for (int32_t y = 0; y < height; ++y)
     {
         const int32_t source = flipRows ? height - 1 - y : y;
-        const uint8_t* pixel = rgba + static_cast<size_t>(source) * static_cast<size_t>(width) * 4;
-        for (int32_t x = 0; x < width; ++x)
-        {
-            row[static_cast<size_t>(x) * 3 + 0] = pixel[x * 4 + 0];
-            row[static_cast<size_t>(x) * 3 + 1] = pixel[x * 4 + 1];
-            row[static_cast<size_t>(x) * 3 + 2] = pixel[x * 4 + 2];
-        }
-        png_write_row(png, row.data());
+        png_write_row(png, rgba + static_cast<size_t>(source) * stride);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
