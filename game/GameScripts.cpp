@@ -119,6 +119,14 @@
 #include "game/level/GameReadyState.h"
 #include "game/level/MeshPropBehaviour.h"
 #include "game/level/RewardedVideoRequest.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/BannerAdController.h"
+#include "game/level/RewardedAdOffer.h"
+#include "game/level/TextRecords.h"
+#include "game/level/UpdateCheck.h"
+#include "game/ui/RewardVideoDialog.h"
+#include "game/ui/CountNoticeDialog.h"
+#include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/DragScrollView.h"
@@ -487,6 +495,15 @@ void RegisterGameClasses(rt::Image* image)
     SpriteSize::RegisterClass(image);
     DragScrollView::RegisterClass(image);
     RewardedVideoRequest::RegisterClass(image);
+    AdPlacements::RegisterClass(image);
+    RewardedAdOffer::RegisterClass(image);
+    KeyedTextRecord::RegisterClass(image);
+    UpdateCheck::RegisterClass(image);
+    UpdateChecker::RegisterClass(image);
+    RewardVideoDialog::RegisterClass(image);
+    CountNoticeDialog::RegisterClass(image);
+    BannerAdController::RegisterClass(image);
+    ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);
     DailyChallengeSlot::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);

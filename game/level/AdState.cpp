@@ -2,24 +2,24 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
-#include "game/level/RewardedVideoRequest.h"
+#include "game/level/AdPlacements.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
 rt::String* AdState::GetRewardedPlacement()
 {
-    return rt::StringNew(RewardedVideoRequest::kRewardPlacement);
+    return AdPlacements::get_RewardPlacementId();
 }
 
 bool AdState::IsPlacementReady(rt::String* placement)
 {
-    return RewardedVideoRequest::HasVideo(placement);
+    return AdPlacements::IsAdReady(placement);
 }
 
 bool AdState::ShowPlacement(rt::String* placement)
 {
-    // The video itself plays in the ads layer, which answers with SendVideoFinished.
-    return IsPlacementReady(placement);
+    // The video itself plays in the ads service; the ad placements answer with SendVideoFinished.
+    return AdPlacements::ShowAd(placement);
 }
 
 void AdState::SendPlacementReady(rt::String* placement)

@@ -1,7 +1,7 @@
-// The game's ad placements, as far as the level's screens use them: whether the rewarded-video placement
-// has a video (the video service's answer the rewarded-video requests read), showing it, and the two
-// events the placements send (a placement became ready; a rewarded video ended, result 1 when the reward
-// is granted).
+// The game's ad placements, as far as the level's screens use them: the rewarded-video placement, whether
+// it has a video ready (the ad placements' answer from the ads service), showing it, and the two events
+// the ad placements send from the service's reports (a placement became ready; a rewarded video ended,
+// result 1 when the reward is granted, 0 skipped, 3 failed).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace TorvoEngine
 {

@@ -2,6 +2,7 @@
 
 #include "game/audio/InternetReachability.h"
 #include "game/core/GameConstants.h"
+#include "game/level/AdPlacements.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void RewardedVideoRequest::Ctor(rt::String* placement)
@@ -15,12 +16,7 @@ void RewardedVideoRequest::Ctor(rt::String* placement)
 
 bool RewardedVideoRequest::HasVideo(rt::String* placement)
 {
-    if (s_availablePlacements == nullptr)
-        return false;
-    for (int32_t i = 0; i < s_availablePlacements->get_Count(); ++i)
-        if (rt::StringEquals(s_availablePlacements->get_Item(i), placement))
-            return true;
-    return false;
+    return AdPlacements::IsAdReady(placement);
 }
 
 void RewardedVideoRequest::RefreshState()
@@ -38,7 +34,15 @@ void RewardedVideoRequest::OnConnection(bool connected)
 {
     if (m_disposed)
         return;
-    SetState(connected && HasVideo(m_placement) ? 2 : 8);
+    if (!connected || !HasVideo(m_placement))
+    {
+        SetState(8);
+        return;
+    }
+    // The ads service plays the video; its reports move the request on (5 showing, then 6, 4 or 8).
+    SetState(2);
+    if (!AdPlacements::ShowAd(m_placement))
+        SetState(8);
 }
 
 void RewardedVideoRequest::SetState(int32_t state)
@@ -96,7 +100,6 @@ void RewardedVideoRequest::RegisterClass(rt::Image* image)
         .field("m_onClosed", &R::m_onClosed, P)
         .field("m_onRewarded", &R::m_onRewarded, P)
         .field("m_onFailed", &R::m_onFailed, P)
-        .staticField("s_availablePlacements", &R::s_availablePlacements, P)
         .staticField("s_live", &R::s_live, P)
         .constructor<&R::Ctor>()
         .method<&R::RefreshState>("RefreshState")

@@ -1,6 +1,7 @@
 // A rewarded video asked for one placement: the ad events reach every live request of the placement
 // and each state runs its callback list (0 no video, 3 a video ready, 2 and 5 showing, 4 closed early,
-// 6 rewarded, 8 failed). Which placements have a video is the video service's answer.
+// 6 rewarded, 8 failed). Which placements have a video is the ads service's answer through the ad
+// placements, which also raise the states from the service's reports.
 #pragma once
 
 #include "game/flow/AssetBundleRecords.h"
@@ -19,16 +20,14 @@ struct RewardedVideoRequest : rt::Object
     GameAction* m_onFailed;
 
     static constexpr const char* kRewardPlacement = "rewardVideo";
-    // The placements the video service has a video for (null: none).
-    static inline rt::List<rt::String*>* s_availablePlacements = nullptr;
     // The live requests the ad events reach.
     static inline rt::List<RewardedVideoRequest*>* s_live = nullptr;
 
     void Ctor(rt::String* placement);
     // State 3 when the service has a video for the placement, else 0.
     void RefreshState();
-    // Checks the connection, then shows the video (state 2), or fails (state 8) without a connection
-    // or a video.
+    // Checks the connection, then shows the video through the ad placements (state 2), or fails (state 8)
+    // without a connection or when the service shows none.
     void Show();
     void OnConnection(bool connected);
     void SetState(int32_t state);

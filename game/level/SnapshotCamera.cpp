@@ -1,6 +1,7 @@
 #include "game/level/SnapshotCamera.h"
 
 #include "game/core/GameConstants.h"
+#include "game/services/CameraRoll.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void SnapshotCamera::Awake()
@@ -13,8 +14,15 @@ void SnapshotCamera::OnEnable()
     m_snapshotTaken = nullptr;
 }
 
+void SnapshotCamera::SaveToPhotoLibrary()
+{
+    // The photo plug-in does not read its text.
+    CameraRollSaveSnapshot(kPhotoText);
+}
+
 void SnapshotCamera::Update()
 {
+    SaveToPhotoLibrary();
     ++m_takenCount;
     SnapshotTakenHandler* handlers = m_snapshotTaken;
     m_snapshotTaken = nullptr;
@@ -36,6 +44,7 @@ void SnapshotCamera::RegisterClass(rt::Image* image)
         .method<&S::Awake>("Awake")
         .method<&S::OnEnable>("OnEnable")
         .method<&S::Update>("Update")
+        .method<&S::SaveToPhotoLibrary>("SaveToPhotoLibrary", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&S::add_SnapshotTaken>("add_SnapshotTaken")
         .method<&S::remove_SnapshotTaken>("remove_SnapshotTaken")
         .method<&S::get_TakenCount>("get_TakenCount");

@@ -522,6 +522,11 @@ void VideoRewardButton::Press()
         m_unavailableHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoUnavailable>(this);
         m_closedHandler = rt::NewDelegate<GameAction, &VideoRewardButton::OnVideoClosed>(this);
     }
+    // A view that ended skipped or failed left its handlers on the timer: one press holds one each, so
+    // a later completed view grants once.
+    timer->remove_Completed(m_completedHandler);
+    timer->remove_Unavailable(m_unavailableHandler);
+    timer->remove_Closed(m_closedHandler);
     timer->add_Completed(m_completedHandler);
     timer->add_Unavailable(m_unavailableHandler);
     timer->add_Closed(m_closedHandler);

@@ -1,11 +1,22 @@
-// The online services' ads service as the game calls it: a press on a placement and an event of a
-// placement (code and extra text). It is the game's own interface, kept apart from the SDK's headers
-// like the asset service: whoever starts the services installs an implementation on the services
-// manager. LocalAds is the one of this machine: it keeps each call and logs it, so a run without the
-// maker's ads network still shows what the menus asked of it.
+// The online services' ads service as the game calls it: placements registered by id (plain, or drawn
+// by the game from the creative the service hands over), their states (3 an ad is ready, 1 one is
+// showing, 0 closed, 4 none ready), showing and hiding one, a normalised screen rectangle for a banner,
+// the state handler and the result handler (code 1 a view completed with its reward, 0 skipped, 3 the
+// view failed), and a press or an event of a self-drawn placement. It is the game's own interface, kept
+// apart from the SDK's headers like the asset service: whoever starts the services installs an
+// implementation on the services manager.
+//
+// LocalAds is the one of this machine: it serves the placements from the rewarded-video network's
+// library (platform/ads' TorvoAds, whose test hooks make placements ready, deliver creatives and end
+// views as completed, skipped or failed), reports what the library tells on the main thread, and logs
+// every call ("Ads: ...") and keeps it, so a run shows what the menus asked of it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +25,40 @@ namespace game
 class Ads
 {
 public:
+    enum State : int32_t
+    {
+        kClosed = 0,
+        kShowing = 1,
+        kExpanded = 2,
+        kReady = 3,
+        kNotReady = 4
+    };
+    enum Result : int32_t
+    {
+        kNotRewarded = 0,
+        kRewarded = 1,
+        kRewardConfirmed = 2,
+        kFailed = 3
+    };
+    using StateHandler = std::function<void(const std::string& placement, int32_t state)>;
+    using ResultHandler =
+        std::function<void(const std::string& placement, int32_t code, const std::string& payload)>;
+    // Answers whether the creative was taken.
+    using Renderer = std::function<bool(const std::string& placement, const std::string& contentType,
+                                        const std::vector<uint8_t>& content)>;
+
     virtual ~Ads() = default;
+    virtual void startSession() = 0;
+    // Both ignore an empty id and one already registered.
+    virtual void addPlacement(const std::string& placement) = 0;
+    virtual void addPlacementWithRenderer(const std::string& placement, Renderer renderer) = 0;
+    virtual void setPlacementRectNormalized(const std::string& placement, float x, float y, float width,
+                                            float height) = 0;
+    virtual int32_t getState(const std::string& placement) = 0;
+    virtual bool show(const std::string& placement) = 0;
+    virtual void hide(const std::string& placement) = 0;
+    virtual void setHandler(StateHandler handler) = 0;
+    virtual void setResultHandler(ResultHandler handler) = 0;
     virtual void handleClick(const std::string& placement) = 0;
     virtual void trackEvent(const std::string& placement, int32_t code, const std::string& extra) = 0;
 };
@@ -24,16 +68,60 @@ class LocalAds : public Ads
 public:
     struct Call
     {
-        std::string kind; // "click" or "track"
+        std::string kind; // "session", "click", "track", "show", "hide"
         std::string placement;
         int32_t code = 0;
         std::string extra;
     };
+    // The game id the network library is started with.
+    static constexpr const char* kGameId = "torvo-vehicle-game";
+
+    LocalAds();
+    ~LocalAds() override;
+    LocalAds(const LocalAds&) = delete;
+    LocalAds& operator=(const LocalAds&) = delete;
+
+    void startSession() override;
+    void addPlacement(const std::string& placement) override;
+    void addPlacementWithRenderer(const std::string& placement, Renderer renderer) override;
+    void setPlacementRectNormalized(const std::string& placement, float x, float y, float width,
+                                    float height) override;
+    int32_t getState(const std::string& placement) override;
+    bool show(const std::string& placement) override;
+    void hide(const std::string& placement) override;
+    void setHandler(StateHandler handler) override;
+    void setResultHandler(ResultHandler handler) override;
     void handleClick(const std::string& placement) override;
     void trackEvent(const std::string& placement, int32_t code, const std::string& extra) override;
+
     const std::vector<Call>& calls() const { return m_calls; }
+    bool isRegistered(const std::string& placement) const;
+    // The banner rectangle last set for a placement (x, y, width, height); empty when none was.
+    std::vector<float> rectOf(const std::string& placement) const;
+
+    class Listener;
 
 private:
+    void onReady(const std::string& placement);
+    void onStart(const std::string& placement);
+    void onFinish(const std::string& placement, int finishState);
+    void onCreative(const std::string& placement, const std::string& contentType,
+                    const std::vector<uint8_t>& content);
+    void onError(int error, const std::string& message);
+    void reportState(const std::string& placement, int32_t state);
+
+    struct Placement
+    {
+        Renderer renderer;
+        std::vector<float> rect;
+        bool shown = false; // a banner shown by the game
+    };
+    std::unique_ptr<Listener> m_listener;
+    bool m_started = false;
+    std::map<std::string, Placement> m_placements;
+    std::set<std::string> m_playing; // videos the network is playing now
+    StateHandler m_stateHandler;
+    ResultHandler m_resultHandler;
     std::vector<Call> m_calls;
 };
 } // namespace game

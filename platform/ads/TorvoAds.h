@@ -5,8 +5,10 @@
 // except that showing a placement makes it not ready (state 3) until the test says otherwise.
 #include "platform/appkit/UIKit.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ads::torvoads
 {
@@ -37,6 +39,14 @@ public:
     virtual void TorvoAdsDidError(int error, const std::string& message) = 0;
     virtual void TorvoAdsDidStart(const std::string& placementId) = 0;
     virtual void TorvoAdsDidFinish(const std::string& placementId, int finishState) = 0;
+    // A creative the network delivers for a placement the game draws itself (its type text and bytes).
+    virtual void TorvoAdsCreative(const std::string& placementId, const std::string& contentType,
+                                  const std::vector<uint8_t>& content)
+    {
+        (void)placementId;
+        (void)contentType;
+        (void)content;
+    }
 };
 
 class TorvoAds
@@ -47,11 +57,15 @@ public:
     static bool IsReady(const std::string& placementId);
     static int GetPlacementState(const std::string& placementId);
     static void Show(ak::ViewController* controller, const std::string& placementId);
+    // Detaches the listener when it is the one installed (the library then tells nobody).
+    static void RemoveListener(Listener* listener);
 
     // Test hooks. A placement nobody set is waiting (3).
     static void SetPlacementStateForTests(const std::string& placementId, int state, bool notify = true);
     static void ErrorForTests(int error, const std::string& message);
     static void FinishForTests(const std::string& placementId, int finishState);
+    static void CreativeForTests(const std::string& placementId, const std::string& contentType,
+                                 const std::vector<uint8_t>& content);
     static const std::string& GameId();
     static int StateQueries();
     static void ResetForTests();

@@ -531,6 +531,7 @@ void RegisterViewBodies()
 {
     Register<Id::Screen_get_width>([]() -> int32_t { return g_engine.screenWidth; });
     Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
+    Register<Id::Device_get_generation>([]() -> int32_t { return g_engine.deviceGeneration; });
     Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
     Register<Id::AudioClip_get_length>([](AudioClip*) -> float { return g_engine.clipLength; });
     Register<Id::AudioSource_PlayOneShot>([](AudioSource*, AudioClip* clip, float)

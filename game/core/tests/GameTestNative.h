@@ -72,6 +72,8 @@ struct TestEngine
     // Screen size in pixels, the frame's time and the value of every input axis. Cameras map screen
     // points orthographically: the screen's centre is the camera's position, its height two sizes.
     int32_t screenWidth = 960, screenHeight = 640;
+    // The device model generation (0: none of the known ones).
+    int32_t deviceGeneration = 0;
     float time = 0.0f;
     float axis = 0.0f;
     // The length of every audio clip, in seconds.

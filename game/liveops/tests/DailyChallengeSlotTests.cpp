@@ -10,6 +10,8 @@
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/ui/DailyChallengeScreen.h"
+#include "game/level/tests/AdsTestSupport.h"
+#include <memory>
 
 namespace
 {
@@ -21,7 +23,7 @@ protected:
     void SetUp() override
     {
         m_store.Open();
-        RewardedVideoRequest::s_availablePlacements = nullptr;
+        m_ads = std::make_unique<gametest::TestAds>();
         RewardedVideoRequest::s_live = nullptr;
         DailyChallengeSlot::s_firstPopup = nullptr;
         DailyChallengeSlot::s_secondPopup = nullptr;
@@ -36,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        RewardedVideoRequest::s_availablePlacements = nullptr;
+        m_ads.reset();
         RewardedVideoRequest::s_live = nullptr;
         DailyChallengeSlot::s_firstPopup = nullptr;
         DailyChallengeSlot::s_secondPopup = nullptr;
@@ -58,13 +60,9 @@ protected:
         return card;
     }
     static bool Shown(TE::GameObject* object) { return gametest::NativeOf(object)->active; }
-    static void VideoAvailable(bool available)
-    {
-        RewardedVideoRequest::s_availablePlacements = rt::NewObject<rt::List<rt::String*>>();
-        if (available)
-            RewardedVideoRequest::s_availablePlacements->Add(rt::StringNew(RewardedVideoRequest::kRewardPlacement));
-    }
+    void VideoAvailable(bool available) { m_ads->SetVideo(RewardedVideoRequest::kRewardPlacement, available); }
 
+    std::unique_ptr<gametest::TestAds> m_ads;
     gametest::LiveOpsProgress m_store;
     DailyChallenge* m_daily = nullptr;
     DailyChallengeScreen* m_screen = nullptr;

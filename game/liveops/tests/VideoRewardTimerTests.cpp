@@ -287,7 +287,6 @@ protected:
         m_store.Open();
         ServerTimeRequest::s_live = nullptr;
         RewardedVideoRequest::s_live = nullptr;
-        RewardedVideoRequest::s_availablePlacements = nullptr;
         Singleton<InternetReachability>::s_instance = nullptr;
         Singleton<VideoRewardTimer>::s_instance = nullptr;
         OnlineServicesManager::s_networkTime = &m_service;
@@ -318,7 +317,6 @@ protected:
         Singleton<InternetReachability>::s_instance = nullptr;
         ServerTimeRequest::s_live = nullptr;
         RewardedVideoRequest::s_live = nullptr;
-        RewardedVideoRequest::s_availablePlacements = nullptr;
         OnlineServicesManager::s_isStarted = false;
         m_store.Close();
     }
@@ -373,6 +371,27 @@ TEST_F(VideoRewardButtonTest, TwoPressesStartOneVideoAndOwnerFlags101GrantBasePl
     EXPECT_FLOAT_EQ(m_timer->get_SecondsLeft(), 600.0f);
     Ad(6);
     EXPECT_EQ(GameProgress::GetBalance() - before, kBase + kA + kC) << "no handler left to grant twice";
+}
+
+// A skipped view (closed early) and a failed one leave the button's handlers on the timer; the next press
+// must not add them twice, so the completed view after them grants once.
+TEST_F(VideoRewardButtonTest, AfterASkippedAndAFailedViewTheCompletedOneGrantsOnce)
+{
+    m_service.Answer(0, 1700000000);
+    auto* button = gametest::Create<VideoRewardButton>();
+    button->Awake();
+    const int32_t before = GameProgress::GetBalance();
+    for (int32_t end : {4, 8})
+    {
+        Ad(3);
+        button->Press();
+        Ad(end);
+        EXPECT_EQ(GameProgress::GetBalance(), before) << end;
+    }
+    Ad(3);
+    button->Press();
+    Ad(6);
+    EXPECT_EQ(GameProgress::GetBalance() - before, kBase);
 }
 
 TEST_F(VideoRewardButtonTest, APressWithoutAVideoOpensNothingAndGrantsNothing)

@@ -57,6 +57,19 @@ void TorvoAds::Show(ak::ViewController*, const std::string& placementId)
         library().listener->TorvoAdsDidStart(placementId);
 }
 
+void TorvoAds::RemoveListener(Listener* listener)
+{
+    if (library().listener == listener)
+        library().listener = nullptr;
+}
+
+void TorvoAds::CreativeForTests(const std::string& placementId, const std::string& contentType,
+                                const std::vector<uint8_t>& content)
+{
+    if (library().listener)
+        library().listener->TorvoAdsCreative(placementId, contentType, content);
+}
+
 void TorvoAds::SetPlacementStateForTests(const std::string& placementId, int state, bool notify)
 {
     library().states[placementId] = state;

@@ -17,6 +17,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/services/CameraRoll.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/services/InputLockRegistry.h"
@@ -1163,8 +1164,12 @@ TEST_F(TouchCameraTest, ASnapshotSwitchesTheObjectsSnapshotComponentOnAndTellsTh
     ASSERT_TRUE(m_camera->TakeSnapshot(handler));
     EXPECT_TRUE(snapshot->get_enabled());
     EXPECT_EQ(g_snapshotsTaken, 0) << "the picture is taken in the component's next frame";
+    gametest::LogLines().clear();
     snapshot->Update();
     EXPECT_EQ(g_snapshotsTaken, 1);
+    // The photo plug-in took it: without a graphics device here, its failure line.
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find(game::CameraRoll::kFailedText), std::string::npos);
     EXPECT_FALSE(snapshot->get_enabled()) << "it switches itself off";
     EXPECT_EQ(snapshot->get_TakenCount(), 1);
     // Switched on again, it takes one more picture for the new handler only.

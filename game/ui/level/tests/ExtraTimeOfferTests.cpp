@@ -20,6 +20,8 @@
 #include "game/services/ReplayRecording.h"
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/level/tests/AdsTestSupport.h"
+#include <memory>
 
 namespace extra_time_tests
 {
@@ -46,8 +48,8 @@ protected:
         ExtraTimeOffer::s_bonusSeconds = 2;
         ReplayRecording::s_recording = ReplayRecording::s_paused = false;
         GameTime::s_isPaused = false;
-        RewardedVideoRequest::s_availablePlacements = rt::NewObject<rt::List<rt::String*>>();
-        RewardedVideoRequest::s_availablePlacements->Add(AdState::GetRewardedPlacement());
+        m_ads = std::make_unique<gametest::TestAds>();
+        m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
         m_level = gametest::Create<LevelManager>();
         m_level->m_gameMode = rt::NewObject<LevelGameMode>();
         m_level->m_timeLimit = 10.0f;
@@ -68,7 +70,7 @@ protected:
             m_offer->OnDestroy();
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<PauseChangedEvent>::m_handler = nullptr;
-        RewardedVideoRequest::s_availablePlacements = nullptr;
+        m_ads.reset();
         GameBehaviour::s_levelController = nullptr;
         GameTime::s_isPaused = false;
         ReplayRecording::s_recording = ReplayRecording::s_paused = false;
@@ -82,6 +84,7 @@ protected:
         AdState::SendVideoFinished(AdState::GetRewardedPlacement(), result, rt::StringNew("test"));
     }
 
+    std::unique_ptr<gametest::TestAds> m_ads;
     LevelManager* m_level = nullptr;
     CountdownBlinker* m_blinker = nullptr;
     ExtraTimeOffer* m_offer = nullptr;
@@ -102,9 +105,7 @@ TEST_F(ExtraTimeTest, ItIsOfferedOnlyForATimedLevelWithAVideoAndAnUnusedBonus)
                           {true, 10.0f, false, true, false}};
     for (const Case& c : cases)
     {
-        RewardedVideoRequest::s_availablePlacements->Clear();
-        if (c.video)
-            RewardedVideoRequest::s_availablePlacements->Add(AdState::GetRewardedPlacement());
+        m_ads->SetVideo(AdState::GetRewardedPlacement(), c.video);
         m_level->m_timeLimit = c.limit;
         m_level->m_modeFlag2 = c.modeFlag;
         ExtraTimeOffer::s_used = c.used;
@@ -143,6 +144,7 @@ TEST_F(ExtraTimeTest, AVideoInTheRunPausesTheGameAndItsAnswerDecidesTheBonus)
     for (const Case& c : {Case{1, true}, Case{0, false}, Case{4, false}})
     {
         SCOPED_TRACE(c.result);
+        m_ads->SetVideo(AdState::GetRewardedPlacement(), true); // a video for each watch
         ExtraTimeOffer::s_used = false;
         m_level->m_timeLimit = 10.0f;
         m_blinker->get_gameObject()->SetActive(false);
@@ -187,7 +189,7 @@ TEST_F(ExtraTimeTest, ThePauseOfTheVideoIsUndoneEvenWhenTheButtonWentMeanwhile)
 TEST_F(ExtraTimeTest, AfterTheTimeRanOutTheBonusIsKeptForTheRestart)
 {
     m_level->m_gameState = 8;
-    RewardedVideoRequest::s_availablePlacements->Clear(); // no video can be shown
+    m_ads->SetVideo(AdState::GetRewardedPlacement(), false); // no video can be shown
     m_offer->get_gameObject()->SetActive(true);
     m_offer->WatchVideo();
     EXPECT_TRUE(ExtraTimeOffer::s_used);
@@ -212,7 +214,7 @@ TEST_F(ExtraTimeTest, AfterTheTimeRanOutTheBonusIsKeptForTheRestart)
     EXPECT_FLOAT_EQ(m_level->m_timeLimit, 12.0f);
     // A later restart with nothing pending resets the bonus to 2 s and keeps it used: no second offer.
     ExtraTimeOffer::s_bonusSeconds = 5;
-    RewardedVideoRequest::s_availablePlacements->Add(AdState::GetRewardedPlacement());
+    m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
     m_offer->get_gameObject()->SetActive(false);
     EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{1, 6});
     EXPECT_EQ(ExtraTimeOffer::s_bonusSeconds, 2);

@@ -1,0 +1,158 @@
+#include "game/level/BannerAdController.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/LevelManager.h"
+#include "game/services/Ads.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/DialogWindow.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace banner_ad
+{
+bool AdsOn()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    return !TE::Object::RtIsNull(config) && config->m_data != nullptr && config->m_data->m_adsEnabled;
+}
+
+std::string BannerId()
+{
+    return rt::StringToUtf8(AdPlacements::get_BannerPlacementId());
+}
+} // namespace banner_ad
+
+void BannerAdController::ShowBanner()
+{
+    if (game::Ads* ads = OnlineServicesManager::get_Ads())
+        ads->show(banner_ad::BannerId());
+}
+
+void BannerAdController::HideBanner()
+{
+    if (game::Ads* ads = OnlineServicesManager::get_Ads())
+        ads->hide(banner_ad::BannerId());
+}
+
+bool BannerAdController::CanShow()
+{
+    if (DialogWindow::get_IsModalOpen() || !OnlineServicesManager::get_IsInitialized() || !banner_ad::AdsOn())
+        return false;
+    if (!TE::Object::RtIsNull(m_blockingPanel) && m_blockingPanel->get_gameObject()->get_activeInHierarchy())
+        return false;
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    if (TE::Object::RtIsNull(level))
+        return true;
+    const int32_t state = level->get_GameState();
+    return state == 10 || state == 9;
+}
+
+void BannerAdController::OnEnable()
+{
+    EventManager::AddListener<AdStateEvent>(
+        EventManager::Handler<AdStateEvent, &BannerAdController::OnAdEvent>(this));
+    TE::Transform* child = get_transform()->Find(rt::StringNew(kModeLabelName));
+    m_modeLabel = TE::Object::RtIsNull(child) ? nullptr : child->GetComponent<TE::TextMesh>();
+    GameSession* session = Singleton<GameSession>::get_Instance();
+    if (!TE::Object::RtIsNull(m_modeLabel) && !TE::Object::RtIsNull(session))
+        m_modeLabel->set_text(session->GetModeIdentifier());
+    m_pending = false;
+    if (!CanShow())
+        m_pending = true;
+    else
+        ShowBanner();
+}
+
+void BannerAdController::Update()
+{
+    if (m_pending && CanShow())
+    {
+        m_pending = false;
+        ShowBanner();
+    }
+}
+
+void BannerAdController::OnAdEvent(AdStateEvent* event)
+{
+    if (event != nullptr && rt::StringEquals(event->placementId, AdPlacements::get_BannerPlacementId()) &&
+        event->state == 3 && CanShow())
+        ShowBanner();
+}
+
+void BannerAdController::OnStateNotification(int32_t value)
+{
+    if (value != 1 && value != 3 && value != 4)
+        return;
+    if (OnlineServicesManager::get_IsInitialized() && banner_ad::AdsOn() && get_gameObject()->get_activeSelf())
+        ShowBanner();
+    if (!TE::Object::RtIsNull(m_blockingPanel))
+        m_blockingPanel->Close();
+}
+
+void BannerAdController::OnDisable()
+{
+    EventManager::RemoveListener<AdStateEvent>(
+        EventManager::Handler<AdStateEvent, &BannerAdController::OnAdEvent>(this));
+    if (OnlineServicesManager::get_IsInitialized() && OnlineServicesManager::get_Ads() != nullptr &&
+        banner_ad::AdsOn())
+        HideBanner();
+}
+
+rt::Iterator BannerAdController::ShowBannerLater(bool show)
+{
+    if (!show)
+    {
+        HideBanner();
+        co_yield nullptr;
+        co_return;
+    }
+    co_yield nullptr;
+    ShowBanner();
+}
+
+void BannerAdController::LogEvent(rt::String* name, rt::String* value)
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (TE::Object::RtIsNull(config) || config->m_data == nullptr || !config->m_data->m_analyticsEnabled)
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(rt::StringNew(kValueKey), value);
+    AnalyticsEvents::LogEvent(name, parameters);
+}
+
+void BannerAdController::RegisterClass(rt::Image* image)
+{
+    using B = BannerAdController;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BannerAdController",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_modeLabel", &B::m_modeLabel, rt::FieldAttr::Private)
+        .field("m_blockingPanel", &B::m_blockingPanel, rt::FieldAttr::Public)
+        .field("m_pending", &B::m_pending, rt::FieldAttr::Private)
+        .staticField("s_bannerX", &B::s_bannerX, rt::FieldAttr::Private)
+        .staticField("s_bannerY", &B::s_bannerY, rt::FieldAttr::Private)
+        .staticField("s_bannerWidth", &B::s_bannerWidth, rt::FieldAttr::Private)
+        .staticField("s_bannerHeight", &B::s_bannerHeight, rt::FieldAttr::Private)
+        .constructor<&B::Ctor>()
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::Update>("Update")
+        .method<&B::OnDisable>("OnDisable")
+        .method<&B::OnAdEvent>("OnAdEvent")
+        .method<&B::OnStateNotification>("OnStateNotification")
+        .method<&B::CanShow>("CanShow")
+        .method<&B::SetBannerRect>("SetBannerRect", St)
+        .method<&B::ShowBannerLater>("ShowBannerLater", St)
+        .method<&B::LogEvent>("LogEvent", St);
+}

@@ -1,0 +1,275 @@
+// The game's ad placements over the ads service of this machine: the banner rectangle, the thirteen
+// distinct ids and what is registered, the state reports (counted, logged, the interstitial pause), the
+// creatives of the self-drawn placements, and a rewarded video that is ready, shows and completes (the
+// request rewarded once) or is skipped or fails (nothing granted).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/AdState.h"
+#include "game/level/BannerAdController.h"
+#include "game/level/RewardedVideoRequest.h"
+#include "game/level/tests/AdsTestSupport.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/OnlineServicesManager.h"
+
+namespace ad_placements_tests
+{
+namespace TE = TorvoEngine;
+using Id = TE::icall::Id;
+
+std::string Utf8(rt::String* s)
+{
+    return s == nullptr ? std::string() : rt::StringToUtf8(s);
+}
+
+TEST(AdBannerRect, TheRectangleFollowsTheScreenHeightAndKeepsASixteenByNineArea)
+{
+    const struct
+    {
+        float w, h, x, y, width, height;
+    } cases[] = {
+        {2048, 1536, 0.3125f, 0.2495f, 0.6679f, 0.5009f},
+        {2208, 1242, 0.2344f, 0.1245f, 0.7510f, 0.7510f},
+        {1024, 768, 0.3125f, 0.2495f, 0.6679f, 0.5009f},
+    };
+    for (const auto& c : cases)
+    {
+        const AdPlacements::Rect rect = AdPlacements::BannerRect(c.w, c.h);
+        EXPECT_NEAR(rect.x, c.x, 1e-4f) << c.w << " x " << c.h;
+        EXPECT_NEAR(rect.y, c.y, 1e-4f) << c.w << " x " << c.h;
+        EXPECT_NEAR(rect.width, c.width, 1e-4f) << c.w << " x " << c.h;
+        EXPECT_NEAR(rect.height, c.height, 1e-4f) << c.w << " x " << c.h;
+    }
+}
+
+TEST(AdPlacementIds, TheThirteenIdsAreDistinctAndTheRewardedOneIsTheRequestsPlacement)
+{
+    std::set<std::string> ids;
+    for (int32_t number = 1; number <= AdPlacements::kPlacementCount; ++number)
+    {
+        ASSERT_NE(AdPlacements::PlacementId(number), nullptr) << number;
+        ids.insert(Utf8(AdPlacements::PlacementId(number)));
+    }
+    EXPECT_EQ(ids.size(), 13u);
+    EXPECT_EQ(Utf8(AdPlacements::get_RewardPlacementId()), RewardedVideoRequest::kRewardPlacement);
+    EXPECT_EQ(AdPlacements::PlacementId(0), nullptr);
+    EXPECT_EQ(AdPlacements::PlacementId(14), nullptr);
+}
+
+int32_t g_adEvents = 0;
+int32_t g_lastKind = -1;
+void OnAdEvent(AdStateEvent* event)
+{
+    ++g_adEvents;
+    g_lastKind = event->state;
+}
+
+int g_textureNative = 0;
+
+// A PNG the test engine's decoder takes: the signature is enough.
+const std::vector<uint8_t> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+
+class AdPlacementsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open();
+        // Textures get a native object of their own; destroying one takes it away.
+        gametest::ReplaceBody<Id::Texture2D_Internal_Create>(
+            [](TE::Texture2D* texture, int32_t, int32_t, int32_t, bool, bool, void*)
+            { texture->m_NativePtr = &g_textureNative; });
+        gametest::ReplaceBody<Id::Object_Destroy>(
+            [](TE::Object* object, float)
+            {
+                if (object->m_NativePtr == &g_textureNative)
+                    object->m_NativePtr = nullptr;
+                else
+                    gametest::Destroy(object);
+            });
+        gametest::ReplaceBody<Id::Texture2D_LoadImage>(
+            [](TE::Texture2D*, rt::Array<uint8_t>* bytes, bool) -> bool
+            { return bytes->Length() >= 4 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P'; });
+        gametest::Engine().screenWidth = 2048;
+        gametest::Engine().screenHeight = 1536;
+        AdPlacements::s_nextInterstitialTime = 0.0f;
+        RewardedVideoRequest::s_live = nullptr;
+        g_adEvents = 0;
+        g_lastKind = -1;
+        EventManager::AddListener<AdStateEvent>(
+            rt::NewDelegate<EventManager::EventHandler<AdStateEvent>, &OnAdEvent>());
+        m_ads = std::make_unique<gametest::TestAds>();
+    }
+    void TearDown() override
+    {
+        m_ads.reset();
+        EventManager::ListenerHolder<AdStateEvent>::m_handler = nullptr;
+        RewardedVideoRequest::s_live = nullptr;
+        m_store.Close();
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    static int32_t Count(int32_t number)
+    {
+        const std::string key = Utf8(AdPlacements::PlacementId(number)) + AdPlacements::kViewCountSuffix;
+        return GameProgress::GetInt(rt::StringNew(key.c_str()), 0, 1, nullptr);
+    }
+    gametest::LiveOpsProgress m_store;
+    std::unique_ptr<gametest::TestAds> m_ads;
+};
+
+TEST_F(AdPlacementsTest, InitialisingRegistersThePlacementsTracksTwelveAndLaysOutTheBanner)
+{
+    ASSERT_TRUE(AdPlacements::get_IsInitialised());
+    for (int32_t number : {1, 4, 5, 6, 8, 9, 11, 12, 13})
+        EXPECT_TRUE(m_ads->ads().isRegistered(Utf8(AdPlacements::PlacementId(number)))) << number;
+    EXPECT_FALSE(m_ads->ads().isRegistered(Utf8(AdPlacements::get_RewardPlacementId())));
+    EXPECT_EQ(AdPlacements::s_placementStates->get_Count(), 12);
+    EXPECT_FALSE(AdPlacements::s_placementStates->ContainsKey(AdPlacements::get_BannerPlacementId()));
+    const std::vector<float> rect = m_ads->ads().rectOf(Utf8(AdPlacements::get_BannerPlacementId()));
+    ASSERT_EQ(rect.size(), 4u);
+    EXPECT_NEAR(rect[0], 0.3125f, 1e-4f);
+    EXPECT_NEAR(rect[1], 0.2495f, 1e-4f);
+    EXPECT_NEAR(BannerAdController::s_bannerWidth, 0.6679f, 1e-4f);
+    EXPECT_NEAR(BannerAdController::s_bannerHeight, 0.5009f, 1e-4f);
+    // A second call registers nothing again; a reset lets the next ready report register anew.
+    AdPlacements::Initialise();
+    AdPlacements::Reset();
+    EXPECT_FALSE(AdPlacements::get_IsInitialised());
+}
+
+TEST_F(AdPlacementsTest, GenerationsTwentyTwoAndTwentySixLayTheBannerOutFor2208By1242)
+{
+    for (int32_t generation : {22, 26, 23})
+    {
+        gametest::Engine().deviceGeneration = generation;
+        AdPlacements::Reset();
+        AdPlacements::Initialise();
+        const std::vector<float> rect = m_ads->ads().rectOf(Utf8(AdPlacements::get_BannerPlacementId()));
+        ASSERT_EQ(rect.size(), 4u);
+        EXPECT_NEAR(rect[1], generation == 23 ? 0.2495f : 0.1245f, 1e-4f) << generation;
+    }
+}
+
+TEST_F(AdPlacementsTest, TheBannerIsNotShownThroughThePlacementsAndTheRewardedOneAsksTheService)
+{
+    EXPECT_FALSE(AdPlacements::ShowAd(AdPlacements::get_BannerPlacementId()));
+    EXPECT_FALSE(AdPlacements::ShowAd(AdPlacements::get_RewardPlacementId())) << "no video yet";
+    m_ads->SetVideo(AdPlacements::get_RewardPlacementId(), true);
+    EXPECT_TRUE(AdPlacements::IsAdReady(AdPlacements::get_RewardPlacementId()));
+    EXPECT_TRUE(AdPlacements::ShowAd(AdPlacements::get_RewardPlacementId()));
+    EXPECT_TRUE(AdPlacements::IsAnyAdShowing());
+    EXPECT_FALSE(AdPlacements::IsAdReady(AdPlacements::get_RewardPlacementId())) << "the video is playing";
+}
+
+TEST_F(AdPlacementsTest, KindFourIsSentButNotCountedAndPlacementFiveCountsWithoutThePause)
+{
+    AdPlacements::OnAdStateReported(AdPlacements::PlacementId(8), 4);
+    EXPECT_EQ(g_adEvents, 1);
+    EXPECT_EQ(Count(8), 0);
+    EXPECT_EQ(AdPlacements::s_placementStates->get_Item(AdPlacements::PlacementId(8)), 4);
+    AdPlacements::OnAdStateReported(AdPlacements::PlacementId(5), 1);
+    EXPECT_EQ(Count(5), 1);
+    EXPECT_TRUE(AdPlacements::IsInterstitialAllowed()) << "placement 5 is no interstitial";
+    AdPlacements::OnAdStateReported(AdPlacements::PlacementId(8), 1);
+    EXPECT_EQ(Count(8), 1);
+    EXPECT_EQ(AdPlacements::s_placementStates->get_Item(AdPlacements::PlacementId(8)), 1);
+    EXPECT_FALSE(AdPlacements::IsInterstitialAllowed());
+    EXPECT_FLOAT_EQ(AdPlacements::s_nextInterstitialTime, gametest::Engine().realtime + 240.0f);
+    // An id outside the map is still sent.
+    AdPlacements::OnAdStateReported(rt::StringNew("elsewhere"), 3);
+    EXPECT_EQ(g_adEvents, 4);
+    EXPECT_EQ(g_lastKind, 3);
+}
+
+int32_t g_contentTrue = 0, g_contentFalse = 0;
+struct ContentProbe
+{
+    static void OnContent(bool taken) { ++(taken ? g_contentTrue : g_contentFalse); }
+};
+
+TEST_F(AdPlacementsTest, ACreativeBecomesTheSlotsTextureAndTheOneItReplacesIsFreed)
+{
+    AdContentSlot* slot = AdPlacements::GetSlot(0);
+    ASSERT_NE(slot, nullptr);
+    g_contentTrue = g_contentFalse = 0;
+    slot->m_onContent = rt::NewDelegate<AdContentCallback, &ContentProbe::OnContent>();
+    const std::string id = Utf8(AdPlacements::get_PlacementId05());
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", kPng);
+    TE::Texture2D* first = AdPlacements::GetContentTexture0();
+    ASSERT_TRUE(TE::Object::op_Implicit(first));
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", kPng);
+    TE::Texture2D* second = AdPlacements::GetContentTexture0();
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(TE::Object::op_Implicit(first)) << "the replaced texture is destroyed";
+    EXPECT_EQ(g_contentTrue, 2);
+    // Bad creatives: not an image type, damaged bytes, no bytes; the slot keeps its image.
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "text/html", kPng);
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", {1, 2, 3, 4});
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", {});
+    EXPECT_EQ(g_contentFalse, 3);
+    EXPECT_EQ(AdPlacements::GetContentTexture0(), second);
+    EXPECT_EQ(AdPlacements::GetContentTexture1(), nullptr);
+}
+
+int32_t g_rewarded = 0, g_closed = 0, g_failed = 0, g_ready = 0, g_showing = 0;
+struct RequestProbe
+{
+    static void Rewarded() { ++g_rewarded; }
+    static void Closed() { ++g_closed; }
+    static void Failed() { ++g_failed; }
+    static void Ready() { ++g_ready; }
+    static void Showing() { ++g_showing; }
+};
+
+// A rewarded-video request through the ads service: the network's ready notice reaches it (3), its show
+// plays the video (2, then 5 from the service), and the view's end decides: completed rewards once,
+// skipped closes, failed fails; none rewards twice.
+TEST_F(AdPlacementsTest, ARewardedVideoIsReadyShowsAndOnlyACompletedViewRewardsOnce)
+{
+    const struct
+    {
+        int finish;
+        int rewarded, closed, failed;
+    } cases[] = {{::ads::torvoads::kFinishCompleted, 1, 0, 0},
+                 {::ads::torvoads::kFinishSkipped, 0, 1, 0},
+                 {::ads::torvoads::kFinishError, 0, 0, 1}};
+    for (const auto& c : cases)
+    {
+        g_rewarded = g_closed = g_failed = g_ready = g_showing = 0;
+        auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+        request->m_onRewarded = rt::NewDelegate<GameAction, &RequestProbe::Rewarded>();
+        request->m_onClosed = rt::NewDelegate<GameAction, &RequestProbe::Closed>();
+        request->m_onFailed = rt::NewDelegate<GameAction, &RequestProbe::Failed>();
+        request->m_onReady = rt::NewDelegate<GameAction, &RequestProbe::Ready>();
+        request->m_onShowing = rt::NewDelegate<GameAction, &RequestProbe::Showing>();
+        m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
+        EXPECT_EQ(request->m_state, 3);
+        EXPECT_EQ(g_ready, 1);
+        request->OnConnection(true); // the connectivity check's answer before the video
+        EXPECT_EQ(request->m_state, 5) << "the service reports the video playing";
+        EXPECT_EQ(g_showing, 2);
+        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+        // A second finish is no view of this service: nothing more happens.
+        m_ads->Finish(RewardedVideoRequest::kRewardPlacement, c.finish);
+        EXPECT_EQ(g_rewarded, c.rewarded) << c.finish;
+        EXPECT_EQ(g_closed, c.closed) << c.finish;
+        EXPECT_EQ(g_failed, c.failed) << c.finish;
+        request->Dispose();
+    }
+    // Without a video the show fails at once.
+    auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+    request->OnConnection(true);
+    EXPECT_EQ(request->m_state, 8);
+    request->Dispose();
+}
+} // namespace ad_placements_tests

@@ -1,0 +1,124 @@
+// The banner controller over the ads service of this machine: shown at once when allowed, pending until a
+// dialog closes or the level reaches state 9 or 10, shown again on a ready report for the banner only,
+// notifications 1, 3 and 4 (not 2) show it and close the blocking panel, hidden on disable.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/BannerAdController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/tests/AdsTestSupport.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/DialogWindow.h"
+
+namespace banner_ad_tests
+{
+namespace TE = TorvoEngine;
+
+class BannerAdTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open(R"({"appVersion":"1.4.0","adsEnabled":true})");
+        m_ads = std::make_unique<gametest::TestAds>();
+        OnlineServicesManager::s_isStarted = true;
+        DialogWindow::s_modalOpen = false;
+        GameBehaviour::s_levelController = nullptr;
+        m_banner = gametest::Create<BannerAdController>();
+        m_banner->get_gameObject()->SetActive(false);
+    }
+    void TearDown() override
+    {
+        DialogWindow::s_modalOpen = false;
+        GameBehaviour::s_levelController = nullptr;
+        OnlineServicesManager::s_isStarted = false;
+        m_ads.reset();
+        m_store.Close();
+    }
+    int32_t BannerState() { return m_ads->ads().getState(rt::StringToUtf8(AdPlacements::get_BannerPlacementId())); }
+    void Enable()
+    {
+        m_banner->get_gameObject()->SetActive(true);
+        m_banner->OnEnable();
+    }
+    void Disable()
+    {
+        m_banner->OnDisable();
+        m_banner->get_gameObject()->SetActive(false);
+    }
+
+    gametest::LiveOpsProgress m_store;
+    std::unique_ptr<gametest::TestAds> m_ads;
+    BannerAdController* m_banner = nullptr;
+};
+
+TEST_F(BannerAdTest, OutsideALevelItShowsAtOnceAndHidesOnDisable)
+{
+    Enable();
+    EXPECT_EQ(BannerState(), 1);
+    EXPECT_FALSE(m_banner->m_pending);
+    Disable();
+    EXPECT_EQ(BannerState(), 4);
+}
+
+TEST_F(BannerAdTest, InALevelItWaitsForStateNineOrTenAndForTheDialogToClose)
+{
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    for (int32_t state : {2, 10, 9})
+    {
+        level->m_gameState = 2;
+        Enable();
+        EXPECT_TRUE(m_banner->m_pending) << state;
+        m_banner->Update();
+        EXPECT_EQ(BannerState(), 4) << state;
+        level->m_gameState = state;
+        m_banner->Update();
+        EXPECT_EQ(BannerState(), state == 2 ? 4 : 1) << state;
+        Disable();
+    }
+    GameBehaviour::s_levelController = nullptr;
+    DialogWindow::s_modalOpen = true;
+    Enable();
+    m_banner->Update();
+    EXPECT_EQ(BannerState(), 4) << "a dialog is open";
+    DialogWindow::s_modalOpen = false;
+    m_banner->Update();
+    EXPECT_EQ(BannerState(), 1);
+}
+
+TEST_F(BannerAdTest, OnlyAReadyReportForTheBannerShowsItAgain)
+{
+    Enable();
+    m_ads->ads().hide(rt::StringToUtf8(AdPlacements::get_BannerPlacementId()));
+    for (int32_t kind : {1, 2})
+        AdPlacements::OnAdStateReported(AdPlacements::get_BannerPlacementId(), kind);
+    AdPlacements::OnAdStateReported(AdPlacements::PlacementId(8), 3);
+    EXPECT_EQ(BannerState(), 4);
+    AdPlacements::OnAdStateReported(AdPlacements::get_BannerPlacementId(), 3);
+    EXPECT_EQ(BannerState(), 1);
+}
+
+TEST_F(BannerAdTest, NotificationsOneThreeAndFourShowItAndCloseThePanelTwoDoesNeither)
+{
+    auto* panel = gametest::Create<DialogWindow>();
+    m_banner->m_blockingPanel = panel;
+    Enable();
+    EXPECT_TRUE(m_banner->m_pending) << "the blocking panel is shown";
+    for (int32_t value : {2, 1, 3, 4})
+    {
+        panel->get_gameObject()->SetActive(true);
+        m_ads->ads().hide(rt::StringToUtf8(AdPlacements::get_BannerPlacementId()));
+        m_banner->OnStateNotification(value);
+        EXPECT_EQ(BannerState(), value == 2 ? 4 : 1) << value;
+        EXPECT_EQ(panel->get_gameObject()->get_activeSelf(), value == 2) << value;
+    }
+}
+} // namespace banner_ad_tests

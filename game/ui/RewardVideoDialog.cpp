@@ -1,0 +1,281 @@
+#include "game/ui/RewardVideoDialog.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/core/ApiEnums.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/audio/InternetReachability.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/PressButton.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/MethodReference.h"
+#include "game/sprites/SpriteText.h"
+#include "game/ui/GameConfiguration.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace reward_video_dialog
+{
+void Show(TE::GameObject* object, bool on)
+{
+    if (TE::Object::op_Implicit(object))
+        object->SetActive(on);
+}
+
+void Panels(RewardVideoDialog* dialog, bool checking, bool unavailable, bool ready)
+{
+    Show(dialog->m_checkingPanel, checking);
+    Show(dialog->m_unavailablePanel, unavailable);
+    Show(dialog->m_readyPanel, ready);
+}
+
+MethodReference* Link(RewardVideoDialog* dialog)
+{
+    return TE::Object::op_Implicit(dialog->m_buttonLink) ? dialog->m_buttonLink->get_Target() : nullptr;
+}
+
+void ClearLink(RewardVideoDialog* dialog)
+{
+    if (MethodReference* link = Link(dialog))
+        link->Clear();
+}
+} // namespace reward_video_dialog
+
+int32_t RewardVideoDialog::ReadRewardAmount()
+{
+    rt::String* section = rt::StringNew(kSettingsSection);
+    rt::String* key = rt::StringNew(kAmountKey);
+    if (!GameConfiguration::HasSection(section) || !GameConfiguration::HasValue(section, key))
+        return -1;
+    rt::String* text = GameConfiguration::GetValue<rt::String*>(section, key);
+    if (text == nullptr)
+        return -1;
+    const std::string value = rt::StringToUtf8(text);
+    int32_t amount = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), amount);
+    if (error != std::errc() || end != value.data() + value.size() || value.empty())
+        return -1;
+    return amount;
+}
+
+void RewardVideoDialog::ShowAmount()
+{
+    if (TE::Object::RtIsNull(m_amountText))
+        return;
+    char text[24];
+    std::snprintf(text, sizeof text, kAmountFormat, m_rewardAmount < 0 ? 0 : m_rewardAmount);
+    m_amountText->set_Text(rt::StringNew(text));
+}
+
+void RewardVideoDialog::Start()
+{
+    DialogWindow::Start();
+    m_placementId = AdPlacements::get_RewardPlacementId();
+    EventManager::AddListener<AdStateEvent>(
+        EventManager::Handler<AdStateEvent, &RewardVideoDialog::OnAdStateChanged>(this));
+    EventManager::AddListener<AdStateDetailEvent>(
+        EventManager::Handler<AdStateDetailEvent, &RewardVideoDialog::OnAdFinished>(this));
+    m_rewardAmount = ReadRewardAmount();
+    ShowAmount();
+    SetState(m_rewardAmount <= 0 ? 1 : 0, true);
+    m_openedHandler = rt::NewDelegate<DialogNotification, &RewardVideoDialog::OnOpened>(this);
+    m_closedHandler = rt::NewDelegate<DialogNotification, &RewardVideoDialog::OnDismissed>(this);
+    add_Opened(m_openedHandler);
+    add_Closed(m_closedHandler);
+}
+
+void RewardVideoDialog::OnDestroy()
+{
+    remove_Opened(m_openedHandler);
+    remove_Closed(m_closedHandler);
+    if (InternetReachability::Exists())
+    {
+        InternetReachability::RemoveCallback(m_checkedCallback);
+        InternetReachability::RemoveCallback(m_showCallback);
+    }
+    EventManager::RemoveListener<AdStateEvent>(
+        EventManager::Handler<AdStateEvent, &RewardVideoDialog::OnAdStateChanged>(this));
+    EventManager::RemoveListener<AdStateDetailEvent>(
+        EventManager::Handler<AdStateDetailEvent, &RewardVideoDialog::OnAdFinished>(this));
+}
+
+void RewardVideoDialog::SetState(int32_t state, bool force)
+{
+    namespace rv = reward_video_dialog;
+    if (state == m_state && !force)
+        return;
+    // The state is taken first: the check below may answer at once and move on from it.
+    m_state = state;
+    switch (state)
+    {
+    case 0:
+        rv::Panels(this, true, false, false);
+        if (TE::Application::get_internetReachability() == TE::NetworkReachability::NotReachable)
+        {
+            SetState(1, false);
+            return;
+        }
+        if (m_checkedCallback == nullptr)
+            m_checkedCallback =
+                rt::NewDelegate<ConnectivityCallback, &RewardVideoDialog::OnConnectionChecked>(this);
+        InternetReachability::CheckConnection(m_checkedCallback);
+        break;
+    case 1:
+        rv::Panels(this, false, true, false);
+        rv::ClearLink(this);
+        break;
+    case 2:
+        rv::Panels(this, false, false, true);
+        if (MethodReference* link = rv::Link(this))
+            link->Bind(this, rt::StringNew(kWatchHandler));
+        break;
+    case 4: rv::ClearLink(this); break;
+    default: break; // 3 changes no panel; 5 and above change nothing else
+    }
+}
+
+void RewardVideoDialog::OnOpened()
+{
+    if (m_rewardAmount < 0)
+    {
+        m_rewardAmount = ReadRewardAmount();
+        if (m_rewardAmount < 0)
+            return;
+    }
+    if (m_state == 1 || m_state == 3 || m_state == 4)
+    {
+        ShowAmount();
+        SetState(0, false);
+    }
+}
+
+void RewardVideoDialog::OnDismissed()
+{
+    if (InternetReachability::Exists())
+    {
+        InternetReachability::RemoveCallback(m_checkedCallback);
+        InternetReachability::RemoveCallback(m_showCallback);
+    }
+    SetState(4, false);
+}
+
+void RewardVideoDialog::OnWatchPressed()
+{
+    if (m_showCallback == nullptr)
+        m_showCallback = rt::NewDelegate<ConnectivityCallback, &RewardVideoDialog::OnConnectionForShow>(this);
+    InternetReachability::CheckConnection(m_showCallback);
+}
+
+void RewardVideoDialog::OnConnectionChecked(bool connected)
+{
+    if (m_state == 4)
+        return;
+    if (!connected)
+        SetState(1, false);
+    else if (m_state == 0)
+        StartCoroutine(WaitForVideo());
+}
+
+rt::Iterator RewardVideoDialog::WaitForVideo()
+{
+    float t = 0.0f;
+    while (t <= kWaitSeconds && !AdPlacements::IsAdReady(m_placementId))
+    {
+        if (m_state == 4)
+            co_return;
+        co_yield nullptr;
+        t += TE::Time::get_deltaTime();
+    }
+    if (AdPlacements::IsAdReady(m_placementId))
+        co_return; // the ads layer's ready event follows
+    auto* event = rt::NewObject<AdStateEvent>();
+    event->placementId = m_placementId;
+    event->state = 4;
+    OnAdStateChanged(event);
+}
+
+void RewardVideoDialog::OnAdStateChanged(AdStateEvent* event)
+{
+    if (m_state == 4 || event == nullptr || !rt::StringEquals(event->placementId, m_placementId))
+        return;
+    SetState(event->state == 3 ? 2 : 1, false);
+}
+
+void RewardVideoDialog::OnAdFinished(AdStateDetailEvent* event)
+{
+    // A dismissed dialog (closing dismisses it) hears no ad events: a late second report pays nothing.
+    if (m_state == 4 || event == nullptr || !rt::StringEquals(rt::As<rt::String>(event->first), m_placementId))
+        return;
+    if (event->state == 1 && m_rewardAmount > 0)
+        GameProgress::AddToStoredCount(m_rewardAmount);
+    if (event->state >= 0 && event->state <= 3 && event->state != 2)
+        SetState(3, false);
+    Close();
+}
+
+void RewardVideoDialog::OnConnectionForShow(bool connected)
+{
+    if (!connected)
+    {
+        SetState(1, false);
+        return;
+    }
+    AdPlacements::ShowAd(m_placementId);
+}
+
+rt::Iterator RewardVideoDialog::InvokeAfter(GameAction* callback, float seconds)
+{
+    if (callback == nullptr)
+        co_return;
+    float t = 0.0f;
+    while (t < seconds)
+    {
+        co_yield nullptr;
+        t += TE::Time::get_deltaTime();
+    }
+    callback->Invoke();
+}
+
+void RewardVideoDialog::RegisterClass(rt::Image* image)
+{
+    using D = RewardVideoDialog;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "RewardVideoDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_checkingPanel", &D::m_checkingPanel, Pub)
+        .field("m_unavailablePanel", &D::m_unavailablePanel, Pub)
+        .field("m_readyPanel", &D::m_readyPanel, Pub)
+        .field("m_amountText", &D::m_amountText, Pub)
+        .field("m_buttonObject", &D::m_buttonObject, Pub)
+        .field("m_rewardAmount", &D::m_rewardAmount, P)
+        .field("m_buttonLink", &D::m_buttonLink, Pub)
+        .field("m_state", &D::m_state, P)
+        .field("m_placementId", &D::m_placementId, P)
+        .field("m_checkedCallback", &D::m_checkedCallback, P)
+        .field("m_showCallback", &D::m_showCallback, P)
+        .field("m_openedHandler", &D::m_openedHandler, P)
+        .field("m_closedHandler", &D::m_closedHandler, P)
+        .constructor<&D::Ctor>()
+        .method<&D::Start>("Start")
+        .method<&D::OnDestroy>("OnDestroy")
+        .method<&D::SetState>("SetState")
+        .method<&D::OnOpened>("OnOpened")
+        .method<&D::OnDismissed>("OnDismissed")
+        .method<&D::OnWatchPressed>("OnWatchPressed")
+        .method<&D::OnConnectionChecked>("OnConnectionChecked")
+        .method<&D::OnConnectionForShow>("OnConnectionForShow")
+        .method<&D::OnAdStateChanged>("OnAdStateChanged")
+        .method<&D::OnAdFinished>("OnAdFinished")
+        .method<&D::WaitForVideo>("WaitForVideo")
+        .method<&D::ReadRewardAmount>("ReadRewardAmount", St)
+        .method<&D::InvokeAfter>("InvokeAfter", St);
+}

@@ -1,0 +1,181 @@
+// The reward video dialog over the ad placements and the ads service of this machine: the amount from the
+// remote settings (missing: 0 and unavailable, read again on the next opening), the check, the ready
+// panel with the watch button bound, a completed view that pays the amount once and closes, other codes
+// that pay nothing (code 2 keeps the state), events of another placement ignored, ten seconds of game time
+// without a video.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/flow/ConfigData.h"
+#include "game/flow/PressButton.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/MethodReference.h"
+#include "game/level/RewardedVideoRequest.h"
+#include "game/level/tests/AdsTestSupport.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/RewardVideoDialog.h"
+
+namespace reward_video_dialog_tests
+{
+namespace TE = TorvoEngine;
+
+class RewardVideoDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open();
+        m_ads = std::make_unique<gametest::TestAds>();
+        SetAmount("25");
+        m_dialog = gametest::Create<RewardVideoDialog>();
+        gametest::Place(m_dialog, "RewardVideo", nullptr);
+        m_dialog->m_checkingPanel = Child("Checking");
+        m_dialog->m_unavailablePanel = Child("Unavailable");
+        m_dialog->m_readyPanel = Child("Ready");
+        auto* button = gametest::Create<PressButton>();
+        gametest::Place(button, "Watch", m_dialog);
+        button->m_buttonEnabled = true;
+        button->m_action = rt::NewObject<MethodReference>();
+        m_dialog->m_buttonLink = button;
+        m_dialog->m_buttonObject = button->get_gameObject();
+    }
+    void TearDown() override
+    {
+        m_dialog->OnDestroy();
+        m_ads.reset();
+        m_store.Close();
+    }
+    static void SetAmount(const char* text)
+    {
+        GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        if (text == nullptr)
+            return;
+        auto* section = rt::NewObject<ConfigData>(rt::StringNew(RewardVideoDialog::kSettingsSection),
+                                                  static_cast<rt::Hashtable*>(nullptr));
+        section->m_keys->Add(rt::StringNew(RewardVideoDialog::kAmountKey));
+        section->m_values->Add(rt::StringNew(text));
+        GameConfiguration::s_sections->Add(rt::StringNew(RewardVideoDialog::kSettingsSection), section);
+    }
+    TE::GameObject* Child(const char* name)
+    {
+        auto* child = gametest::Create<DialogWindow>();
+        gametest::Place(child, name, m_dialog);
+        return child->get_gameObject();
+    }
+    static bool Shown(TE::GameObject* object) { return gametest::NativeOf(object)->active; }
+    bool Bound()
+    {
+        MethodReference* link = m_dialog->m_buttonLink->get_Target();
+        return link->m_methodName != nullptr && rt::StringToUtf8(link->m_methodName) == RewardVideoDialog::kWatchHandler;
+    }
+    void Result(int32_t code, rt::String* placement = AdPlacements::get_RewardPlacementId())
+    {
+        AdPlacements::OnAdResultReported(placement, code, nullptr);
+    }
+
+    gametest::LiveOpsProgress m_store;
+    std::unique_ptr<gametest::TestAds> m_ads;
+    RewardVideoDialog* m_dialog = nullptr;
+};
+
+TEST_F(RewardVideoDialogTest, AmountTextsThatAreNoIntReadAsUnknown)
+{
+    const struct
+    {
+        const char* text;
+        int32_t amount;
+    } cases[] = {{"25", 25}, {"0", 0}, {"-3", -3}, {"", -1}, {"12x", -1}, {"x", -1}, {nullptr, -1},
+                 {"99999999999", -1}};
+    for (const auto& c : cases)
+    {
+        SetAmount(c.text);
+        EXPECT_EQ(RewardVideoDialog::ReadRewardAmount(), c.amount) << (c.text ? c.text : "no section");
+    }
+}
+
+TEST_F(RewardVideoDialogTest, AReadyVideoIsWatchedAndACompletedViewPaysOnceAndCloses)
+{
+    m_dialog->Start();
+    EXPECT_EQ(m_dialog->m_state, 0);
+    EXPECT_TRUE(Shown(m_dialog->m_checkingPanel));
+    m_dialog->OnConnectionChecked(true);
+    m_ads->SetVideo(AdPlacements::get_RewardPlacementId(), true); // the ads layer's ready event
+    EXPECT_EQ(m_dialog->m_state, 2);
+    EXPECT_TRUE(Shown(m_dialog->m_readyPanel));
+    EXPECT_FALSE(Shown(m_dialog->m_checkingPanel));
+    EXPECT_TRUE(Bound());
+    const int32_t before = GameProgress::GetBalance();
+    m_dialog->OnConnectionForShow(true); // the watch button's connectivity answer
+    EXPECT_TRUE(AdPlacements::IsAnyAdShowing());
+    m_ads->Finish(RewardedVideoRequest::kRewardPlacement, ::ads::torvoads::kFinishCompleted);
+    EXPECT_EQ(GameProgress::GetBalance() - before, 25);
+    EXPECT_EQ(m_dialog->m_state, 4) << "claimed, then dismissed by its close";
+    EXPECT_FALSE(m_dialog->get_gameObject()->get_activeSelf());
+    Result(1);
+    EXPECT_EQ(GameProgress::GetBalance() - before, 25) << "a closed dialog pays once";
+}
+
+TEST_F(RewardVideoDialogTest, OtherCodesPayNothingAndStillCloseCodeTwoKeepsTheState)
+{
+    m_dialog->Start();
+    for (int32_t code : {0, 3, 2})
+    {
+        m_dialog->get_gameObject()->SetActive(true);
+        m_dialog->SetState(2, true);
+        m_dialog->m_closedHandler = nullptr; // the closing handler would move the state on
+        m_dialog->m_closed = nullptr;
+        const int32_t before = GameProgress::GetBalance();
+        Result(code);
+        EXPECT_EQ(GameProgress::GetBalance(), before) << code;
+        EXPECT_EQ(m_dialog->m_state, code == 2 ? 2 : 3) << code;
+        EXPECT_FALSE(m_dialog->get_gameObject()->get_activeSelf()) << code;
+    }
+}
+
+TEST_F(RewardVideoDialogTest, WithoutTheAmountItIsUnavailableAndReadsAgainWhenOpened)
+{
+    SetAmount(nullptr);
+    m_dialog->Start();
+    EXPECT_EQ(m_dialog->m_state, 1);
+    EXPECT_TRUE(Shown(m_dialog->m_unavailablePanel));
+    EXPECT_FALSE(Bound());
+    m_dialog->OnOpened();
+    EXPECT_EQ(m_dialog->m_state, 1) << "still no amount";
+    SetAmount("30");
+    m_dialog->OnOpened();
+    EXPECT_EQ(m_dialog->m_rewardAmount, 30);
+    EXPECT_EQ(m_dialog->m_state, 0) << "checking again";
+}
+
+TEST_F(RewardVideoDialogTest, EventsOfAnotherPlacementAndEventsAfterDismissingAreIgnored)
+{
+    m_dialog->Start();
+    AdPlacements::OnAdStateReported(AdPlacements::PlacementId(8), 3);
+    EXPECT_EQ(m_dialog->m_state, 0);
+    Result(1, AdPlacements::PlacementId(8));
+    EXPECT_TRUE(m_dialog->get_gameObject()->get_activeSelf());
+    m_dialog->OnDismissed();
+    EXPECT_EQ(m_dialog->m_state, 4);
+    AdPlacements::OnAdStateReported(AdPlacements::get_RewardPlacementId(), 3);
+    EXPECT_EQ(m_dialog->m_state, 4);
+}
+
+TEST_F(RewardVideoDialogTest, TenSecondsOfGameTimeWithoutAVideoMakeItUnavailable)
+{
+    gametest::Engine().deltaTime = 0.5f;
+    m_dialog->Start();
+    m_dialog->OnConnectionChecked(true);
+    for (int i = 0; i < 20; ++i)
+        gametest::StepCoroutines();
+    EXPECT_EQ(m_dialog->m_state, 0) << "10 s: still waiting";
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_dialog->m_state, 1);
+}
+} // namespace reward_video_dialog_tests
