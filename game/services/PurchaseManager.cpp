@@ -89,6 +89,8 @@ void PurchaseManager::OnDestroy()
         OnlineServicesManager::remove_SessionStarting(m_onSessionChanged);
     m_onSessionReady = nullptr;
     m_onSessionChanged = nullptr;
+    // The payment this manager made holds callbacks into it: an answer still due must not reach it.
+    OnlineServicesManager::DropPaymentOf(this);
 }
 
 void PurchaseManager::InitializePayment()
@@ -97,7 +99,7 @@ void PurchaseManager::InitializePayment()
     if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->Data() != nullptr)
         provider = purchase_manager::Std(BuildConfig::get_Instance()->Data()->m_text2);
     const std::string catalog = std::string(kCatalogPrefix) + purchase_manager::StorePlatform();
-    game::Payment* payment = OnlineServicesManager::CreatePayment(provider, catalog);
+    game::Payment* payment = OnlineServicesManager::CreatePayment(provider, catalog, this);
     int32_t result = game::Payment::kNoSession;
     if (payment != nullptr)
     {

@@ -84,6 +84,7 @@ struct PurchaseManager : Singleton<PurchaseManager>
     bool get_IsReady() { return m_ready; }
     // Starts the service now when the session is up, else when it comes up (called by its owner).
     void StartService();
+    // Stops waiting for the session and drops the payment object this manager made, with its callbacks.
     void OnDestroy();
     void InitializePayment();
     void SetReady(bool ready);

@@ -1,9 +1,12 @@
 #pragma once
 // The shop pilot (class Demo.ShopPilot, the root of the shop bundle, samples/shop.txt). Once the item
 // catalogue is read it gives the player 150 coins and buys through the game's shop: a power-up pack priced
-// 100 in the remote catalogue (the balance drops to 50 and the pack's power-ups arrive), the same pack
-// again (refused, nothing spent), and a coin pack of the store (refused while no store is ready). Each
-// step prints a "ShopPilot:" line.
+// 100 in the remote catalogue (the balance drops to 50 and the pack's power-ups arrive), then the same pack
+// again (refused, nothing spent). Once the store is ready (the SDK's payment service and this machine's
+// store): a coin pack of the store, delivered through the wallet; another coin pack from a store that
+// leaves its payment waiting, which the shop's watchdog gives up after ten seconds of game time; the first
+// coin pack again (the shop works again); and then the store's late approval of the waiting payment, whose
+// goods still arrive. Each step prints a "ShopPilot:" line.
 
 namespace rt
 {
