@@ -15,6 +15,7 @@
 
 struct PurchaseManager;
 struct ProductRecord;
+struct ShopManager;
 
 // One (item kind, count) pair of a bundle or an item list: the key is the item kind, the value the count.
 using ItemPair = rt::KeyValuePair<int32_t, int32_t>;
@@ -30,6 +31,9 @@ struct ShopBoolEvent : rt::TypedDelegate<void(bool)>
 {
 };
 struct ShopNotification : rt::TypedDelegate<void()>
+{
+};
+struct ShopMessageEvent : rt::TypedDelegate<void(ShopManager*, rt::String*)>
 {
 };
 
@@ -53,6 +57,7 @@ struct ShopManager : Singleton<ShopManager>
     rt::List<ProductRecord*>* m_products;
     PurchaseManager* m_purchaseManager;
     rt::String* m_lastMessage; // the last text the message dialog showed
+    int32_t m_messagesClosed;  // how often the message dialog was closed
     bool m_awake;              // woke in a build that sells (build option 7)
 
     // A product was delivered (or a coin purchase succeeded); a purchase failed, was refused or timed out.
@@ -73,12 +78,23 @@ struct ShopManager : Singleton<ShopManager>
     static void remove_RestoreCompleted(ShopBoolEvent* h) { rt::EventRemove(s_restoreCompleted, h); }
     static void add_ProductsUpdated(ShopNotification* h) { rt::EventAdd(s_productsUpdated, h); }
     static void remove_ProductsUpdated(ShopNotification* h) { rt::EventRemove(s_productsUpdated, h); }
+    // Texts of the purchase manager forwarded with the shop: an error report (after the error message is
+    // shown) and the manager's other text notification.
+    static inline ShopMessageEvent* s_shopMessageA = nullptr;
+    static inline ShopMessageEvent* s_shopMessageB = nullptr;
+    static void add_ShopMessageA(ShopMessageEvent* h) { rt::EventAdd(s_shopMessageA, h); }
+    static void remove_ShopMessageA(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageA, h); }
+    static void add_ShopMessageB(ShopMessageEvent* h) { rt::EventAdd(s_shopMessageB, h); }
+    static void remove_ShopMessageB(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageB, h); }
     // The stored restore flag (local and cloud storage).
     static constexpr const char* kRestoredKey = "ShopPurchasesRestored";
 
     static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
     static constexpr const char* kPurchaseFailedText = "SHOP_PURCHASE_FAILED";
     static constexpr const char* kTimedOutText = "SHOP_PURCHASE_TIMED_OUT";
+    static constexpr const char* kStoreErrorText = "SHOP_STORE_ERROR";
+    // The caption of the reward popups a result that brought goods shows.
+    static constexpr const char* kRewardArrivedCaption = "SHOP_REWARD_ARRIVED";
     // The watchdog of a store purchase: it waits this long in steps of this many seconds of game time.
     static constexpr float kWatchdogSeconds = 10.0f;
     static constexpr float kWatchdogStep = 0.5f;
@@ -165,7 +181,11 @@ struct ShopManager : Singleton<ShopManager>
     void AbandonPurchase();
     // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.
     rt::Iterator PurchaseTimeout();
+    // The text in the message dialog, which opens 1.5 units in front of the HUD camera (of the origin
+    // without one); the text is kept and logged also without a dialog.
     void ShowMessage(rt::String* text);
+    void OnMessageClosed();
+    static constexpr float kMessageDistance = 1.5f;
     // Asks the store for the identifiers' products (state 2) when it is ready and no load runs; otherwise
     // tells ProductsReceived with no list and the not-available text.
     void RequestProducts();
@@ -177,6 +197,21 @@ struct ShopManager : Singleton<ShopManager>
     void Restore();
     void OnRestoreFinished();
     void OnRestoreFailed();
+    // A result of the purchase manager (1: goods arrived): the wallet is fetched again; with 1, every
+    // reward kind but the last one the player holds shows its popup by the HUD camera and the new-rewards
+    // flag is set.
+    void RefreshAfterResult(int32_t value);
+    // The purchase manager's purchase state (0 finished, 1 goods in the wallet, 2 failed): the result
+    // refreshes; a failed store purchase ends at once (idle, the failed message, PurchaseFailed).
+    void OnPurchaseStateChanged(int32_t state);
+    // A reward code's answer: accepted counts as goods arrived.
+    void OnCodeResult(bool accepted);
+    void OnShopMessageA(rt::String* text);
+    void OnShopMessageB(rt::String* text);
+    // Reward codes through the purchase manager; the answer arrives as OnCodeResult. The result is the
+    // service's (0 sent).
+    int32_t RedeemCode(rt::String* code);
+    int32_t VerifyCode(rt::String* code);
 
     // --- delivery ---
     static constexpr const char* kUnlockAName = "unlock_a";
