@@ -54,6 +54,7 @@ struct ShopManager : Singleton<ShopManager>
     rt::Dictionary<int32_t, int32_t>* m_purchaseLimits;
     int32_t m_state; // 0 starting, 1 idle, 2 loading products, 3 purchase running
     int32_t m_pendingKind;
+    int32_t m_purchaseSerial; // counts the store purchases started (each watchdog watches its own)
     rt::List<ProductRecord*>* m_products;
     PurchaseManager* m_purchaseManager;
     rt::String* m_lastMessage; // the last text the message dialog showed
@@ -179,7 +180,8 @@ struct ShopManager : Singleton<ShopManager>
     bool DeliverProduct(rt::String* identifier);
     void OnPurchaseFailed();
     void AbandonPurchase();
-    // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.
+    // Gives the running store purchase up after 20 waits of 0.5 s, back to idle; it ends quietly when
+    // its purchase ended (also when another one started since).
     rt::Iterator PurchaseTimeout();
     // The text in the message dialog, which opens 1.5 units in front of the HUD camera (of the origin
     // without one); the text is kept and logged also without a dialog.

@@ -58,6 +58,7 @@ void ShopManager::Buy(int32_t kind)
             return;
         }
         m_state = 3;
+        ++m_purchaseSerial;
         m_purchaseManager->Buy(GetProductId(kind));
         ReportPurchaseStarted(kind);
         // The store's answer may never come: the watchdog gives the purchase up.
@@ -127,12 +128,15 @@ void ShopManager::AbandonPurchase()
 
 rt::Iterator ShopManager::PurchaseTimeout()
 {
+    // The watchdog of this purchase only: once it ended and another began, this one ends quietly (else an
+    // earlier purchase's watchdog would give the next one up before its time).
+    const int32_t serial = m_purchaseSerial;
     float remaining = kWatchdogSeconds;
-    while (m_state == 3)
+    while (m_state == 3 && m_purchaseSerial == serial)
     {
         co_yield rt::NewObject<TE::WaitForSeconds>(kWatchdogStep);
         remaining -= kWatchdogStep;
-        if (remaining <= 0.0f && m_state == 3)
+        if (remaining <= 0.0f && m_state == 3 && m_purchaseSerial == serial)
         {
             m_state = 1;
             RaisePurchaseFailed(m_pendingKind);

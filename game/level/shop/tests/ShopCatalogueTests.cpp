@@ -451,6 +451,34 @@ TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
     KindProbe::s_log = nullptr;
 }
 
+// A purchase answered before its watchdog's end, then another at once: the first watchdog ends quietly
+// and the second gives its own purchase up after its own 20 waits, not after what the first had left.
+TEST_F(Shop, EachWatchdogWatchesItsOwnPurchase)
+{
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
+    ShopManager* shopManager = NewShop();
+    shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_purchaseManager->m_ready = true;
+    shopManager->m_state = 1;
+    shopManager->Buy(36);
+    for (int wait = 0; wait < 5; ++wait)
+        gametest::StepCoroutines();
+    shopManager->OnProductDelivered(shopManager->GetProductId(36));
+    shopManager->Buy(37);
+    for (int wait = 1; wait < 20; ++wait)
+        gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 3) << "19 waits of the second purchase";
+    EXPECT_TRUE(log.empty());
+    gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 1);
+    EXPECT_EQ(log, std::vector<std::string>{"failed 37"});
+    ShopManager::s_purchaseFailed = nullptr;
+    KindProbe::s_log = nullptr;
+}
+
 struct ListProbe : rt::Object
 {
     static inline std::vector<std::string>* s_log = nullptr;
