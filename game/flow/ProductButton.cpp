@@ -67,6 +67,8 @@ rt::String* ParameterRecord::ToString()
 
 void ProductButton::Start()
 {
+    // No purchase of this button runs yet.
+    product_button::SetActive(m_busyObject, false);
     if (ShopManager::IsInstantiated())
     {
         ShopManager* shop = ShopManager::get_Instance();
@@ -130,6 +132,7 @@ void ProductButton::SetState(int32_t state, rt::String* price)
     {
         product_button::SetActive(m_loadingObject, state == 1);
         product_button::SetActive(m_unavailableObject, state == 2);
+        product_button::SetActive(m_ownedObject, false);
         if (TE::Object::op_Implicit(renderer))
             renderer->set_enabled(state == 0);
     }
@@ -233,12 +236,12 @@ void ProductButton::RegisterClass(rt::Image* image)
     using B = ProductButton;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ProductButton",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_loadingObject", &B::m_loadingObject, P)
-        .field("m_unavailableObject", &B::m_unavailableObject, P)
-        .field("m_ownedObject", &B::m_ownedObject, P)
-        .field("m_priceLabel", &B::m_priceLabel, P)
-        .field("m_busyObject", &B::m_busyObject, P)
-        .field("m_productKind", &B::m_productKind, P)
+        .field("m_loadingObject", &B::m_loadingObject, rt::FieldAttr::Public)
+        .field("m_unavailableObject", &B::m_unavailableObject, rt::FieldAttr::Public)
+        .field("m_ownedObject", &B::m_ownedObject, rt::FieldAttr::Public)
+        .field("m_priceLabel", &B::m_priceLabel, rt::FieldAttr::Public)
+        .field("m_busyObject", &B::m_busyObject, rt::FieldAttr::Public)
+        .field("m_productKind", &B::m_productKind, rt::FieldAttr::Public)
         .field("m_subscribed", &B::m_subscribed, P)
         .field("m_listening", &B::m_listening, P | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()

@@ -43,12 +43,13 @@ struct ProductButton : TorvoEngine::MonoBehaviour
     bool m_listening;  // listens to the shop's purchase results
 
     void Ctor() { MonoBehaviour::Ctor(); }
-    // Owned: state 3; without a product list yet: the list asked for; else the price from the list or
-    // unavailable; no shop: unavailable. Then the purchase results are listened to.
+    // The busy object hidden; owned: state 3; without a product list yet: the list asked for; else the
+    // price from the list or unavailable; no shop: unavailable. Then the purchase results are listened to.
     void Start();
     void OnDestroy();
     // State 3 hides the other looks, shows the owned one and destroys the object's press component; the
-    // others show exactly their own look. A price text, when given, goes to the price label.
+    // others show exactly their own look (the owned one hidden). A price text, when given, goes to the
+    // price label.
     void SetState(int32_t state, rt::String* price);
     // With a shop: listens to its product lists (once), shows loading and asks for the list unless it
     // is loading already.

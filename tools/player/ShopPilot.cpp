@@ -5,7 +5,10 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/ProductButton.h"
 #include "game/flow/ItemCatalog.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
@@ -21,6 +24,8 @@ namespace TE = TorvoEngine;
 // leaves waiting for ever.
 constexpr int32_t kStoreKind = 36;
 constexpr int32_t kUnansweredKind = 37;
+// The scene's shop button of the store kind, when the scene has one.
+constexpr const char* kCoinButtonName = "Coin Button";
 
 struct ShopPilot : TE::MonoBehaviour
 {
@@ -30,6 +35,7 @@ struct ShopPilot : TE::MonoBehaviour
     int32_t m_step;
     int32_t m_balance;
     float m_startedAt;
+    ProductButton* m_button;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -119,7 +125,38 @@ struct ShopPilot : TE::MonoBehaviour
                     shop->m_products != nullptr ? shop->m_products->get_Count() : 0, kStoreKind,
                     rt::StringToUtf8(shop->GetProductId(kStoreKind)).c_str(), shop->GetAmount(kStoreKind));
         m_balance = GameProgress::GetBalance();
-        shop->Buy(kStoreKind);
+        // The scene's button of the kind (the game sample has one) buys it; without one the shop does.
+        TE::GameObject* buttonObject = TE::GameObject::Find(rt::StringNew(kCoinButtonName));
+        ProductButton* button =
+            TE::Object::op_Implicit(buttonObject) ? buttonObject->GetComponent<ProductButton>() : nullptr;
+        if (!TE::Object::op_Implicit(button))
+        {
+            shop->Buy(kStoreKind);
+            return;
+        }
+        m_button = button;
+        std::printf("ShopPilot: the coin button shows %s\n", Look(button).c_str());
+        button->OnPurchaseClick();
+        std::printf("ShopPilot: pressed: %s\n", Look(button).c_str());
+    }
+
+    // The button's looks that are on: loading, unavailable, owned, busy and the price label's text.
+    static std::string Look(ProductButton* button)
+    {
+        std::string look;
+        auto on = [](TE::GameObject* object) { return TE::Object::op_Implicit(object) && object->get_activeSelf(); };
+        if (on(button->m_loadingObject))
+            look += "loading ";
+        if (on(button->m_unavailableObject))
+            look += "unavailable ";
+        if (on(button->m_ownedObject))
+            look += "owned ";
+        if (on(button->m_busyObject))
+            look += "busy ";
+        if (TE::Object::op_Implicit(button->m_priceLabel))
+            if (auto* text = button->m_priceLabel->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(text))
+                look += "price " + rt::StringToUtf8(text->get_text());
+        return look;
     }
 
     // The store's next payment waits for ever: the shop's watchdog gives the purchase up.
@@ -129,6 +166,8 @@ struct ShopPilot : TE::MonoBehaviour
         ShopManager* shop = ShopManager::get_Instance();
         std::printf("ShopPilot: kind %d from the store: balance %d -> %d, shop state %d\n", kStoreKind, m_balance,
                     GameProgress::GetBalance(), shop->GetState());
+        if (TE::Object::op_Implicit(m_button))
+            std::printf("ShopPilot: the coin button after its purchase: %s\n", Look(m_button).c_str());
         store::StoreStandIn::SetPaymentOutcome(store::StoreStandIn::Outcome::Wait);
         m_startedAt = TE::Time::get_time();
         shop->Buy(kUnansweredKind);
@@ -181,6 +220,7 @@ void RegisterShopPilot(rt::Image* image)
         .field("m_step", &P::m_step, H)
         .field("m_balance", &P::m_balance, H)
         .field("m_startedAt", &P::m_startedAt, H)
+        .field("m_button", &P::m_button, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }
