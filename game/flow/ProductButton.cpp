@@ -7,6 +7,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/ScreenConstants.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -64,140 +65,155 @@ rt::String* ParameterRecord::ToString()
         (text(m_name) + " (" + text(m_text) + ") #" + std::to_string(m_number) + ": " + parameters).c_str());
 }
 
-void ProductButton::Awake()
+void ProductButton::Start()
 {
-    if (!m_subscribed)
+    // No purchase of this button runs yet.
+    product_button::SetActive(m_busyObject, false);
+    if (ShopManager::IsInstantiated())
     {
-        PurchaseManager::add_ProductsReceived(
-            rt::NewDelegate<ProductListEvent, &ProductButton::OnProductsReceived>(this));
-        PurchaseManager::add_PurchaseFinished(
-            rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
-        PurchaseManager::add_PurchaseFailed(
-            rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
-        m_subscribed = true;
+        ShopManager* shop = ShopManager::get_Instance();
+        if (ShopManager::IsOneTimeOwned(m_productKind))
+            SetState(3, nullptr);
+        else if (shop->GetProducts() == nullptr)
+            RequestPriceWhenReady();
+        else if (rt::String* price = GetPrice(); !IsNullOrEmpty(price))
+            SetState(0, price);
+        else
+            SetState(2, nullptr);
     }
-    SetState(1, nullptr);
-    if (PurchaseManager* manager = Singleton<PurchaseManager>::get_Instance(); !TE::Object::RtIsNull(manager))
-        manager->RefreshProducts();
-}
-
-void ProductButton::OnEnable()
-{
-    if (PurchaseManager::IsOwned(m_productIndex))
+    else
+        SetState(2, nullptr);
+    if (!m_listening)
     {
-        SetState(3, nullptr);
-        return;
+        ShopManager::add_PurchaseSucceeded(rt::NewDelegate<ShopKindEvent, &ProductButton::OnPurchaseEnded>(this));
+        ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &ProductButton::OnPurchaseEnded>(this));
+        m_listening = true;
     }
-    PurchaseManager* manager = Singleton<PurchaseManager>::get_Instance();
-    if (TE::Object::RtIsNull(manager) || manager->m_products == nullptr)
-    {
-        if (!TE::Object::RtIsNull(manager))
-            manager->RefreshProducts();
-        return;
-    }
-    OnProductsReceived(manager->m_products);
 }
 
 void ProductButton::OnDestroy()
 {
     if (m_subscribed)
     {
-        PurchaseManager::remove_ProductsReceived(
-            rt::NewDelegate<ProductListEvent, &ProductButton::OnProductsReceived>(this));
+        ShopManager::remove_ProductsReceived(
+            rt::NewDelegate<ShopProductsEvent, &ProductButton::OnProductsReceived>(this));
         m_subscribed = false;
     }
-    PurchaseManager::remove_PurchaseFinished(
-        rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
-    PurchaseManager::remove_PurchaseFailed(
-        rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
+    if (m_listening)
+    {
+        ShopManager::remove_PurchaseSucceeded(
+            rt::NewDelegate<ShopKindEvent, &ProductButton::OnPurchaseEnded>(this));
+        ShopManager::remove_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &ProductButton::OnPurchaseEnded>(this));
+        m_listening = false;
+    }
 }
 
-void ProductButton::SetState(int32_t state, rt::String* text)
+void ProductButton::SetState(int32_t state, rt::String* price)
 {
+    TE::TextMesh* text = nullptr;
+    TE::Renderer* renderer = nullptr;
+    if (TE::Object::op_Implicit(m_priceLabel))
+    {
+        text = m_priceLabel->GetComponent<TE::TextMesh>();
+        renderer = m_priceLabel->GetComponent<TE::Renderer>();
+    }
     if (state == 3)
     {
         product_button::SetActive(m_loadingObject, false);
         product_button::SetActive(m_unavailableObject, false);
-        if (TE::Object::op_Implicit(m_priceObject))
-            TE::Deref(m_priceObject->GetComponent<TE::Renderer>())->set_enabled(false);
+        if (TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(false);
         product_button::SetActive(m_ownedObject, true);
         TE::Component* press = get_gameObject()->GetComponent(rt::StringNew(game::kPressComponentName));
         if (TE::Object::op_Implicit(press))
             TE::Object::Destroy(press);
-        return;
     }
-    product_button::SetActive(m_loadingObject, state == 1);
-    product_button::SetActive(m_unavailableObject, state == 2);
-    if (TE::Object::op_Implicit(m_priceObject))
+    else
     {
-        TE::Deref(m_priceObject->GetComponent<TE::Renderer>())->set_enabled(state == 0);
-        if (text != nullptr)
-            TE::Deref(m_priceObject->GetComponent<TE::TextMesh>())->set_text(text);
+        product_button::SetActive(m_loadingObject, state == 1);
+        product_button::SetActive(m_unavailableObject, state == 2);
+        product_button::SetActive(m_ownedObject, false);
+        if (TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(state == 0);
     }
+    if (price != nullptr && TE::Object::op_Implicit(text))
+        text->set_text(price);
+}
+
+void ProductButton::RequestPriceWhenReady()
+{
+    if (!ShopManager::IsInstantiated())
+        return;
+    if (!m_subscribed)
+    {
+        ShopManager::add_ProductsReceived(
+            rt::NewDelegate<ShopProductsEvent, &ProductButton::OnProductsReceived>(this));
+        m_subscribed = true;
+    }
+    SetState(1, nullptr);
+    ShopManager* shop = ShopManager::get_Instance();
+    if (shop->GetState() != 2)
+        shop->RequestProducts();
 }
 
 rt::String* ProductButton::GetPrice()
 {
-    PurchaseManager* manager = Singleton<PurchaseManager>::get_Instance();
-    if (TE::Object::RtIsNull(manager) || manager->m_products == nullptr)
+    if (!ShopManager::IsInstantiated())
         return nullptr;
-    rt::String* id = manager->GetProductId(m_productIndex);
+    ShopManager* shop = ShopManager::get_Instance();
+    rt::String* id = shop->GetProductId(m_productKind);
     if (IsNullOrEmpty(id))
         return nullptr;
-    ProductRecord* record = ProductIdMatch::FindFirst(manager->m_products, id);
+    ProductRecord* record = ProductIdMatch::FindFirst(shop->GetProducts(), id);
     return record != nullptr ? record->m_price : nullptr;
 }
 
-void ProductButton::OnProductsReceived(ProductList* products)
+void ProductButton::OnProductsReceived(ProductList*, rt::String*)
 {
-    if (products != nullptr && products->get_Count() > 0)
+    // The shop's list is the one received (or none when the load could not run).
+    if (ShopManager::IsOneTimeOwned(m_productKind))
     {
-        PurchaseManager* manager = Singleton<PurchaseManager>::get_Instance();
-        rt::String* id = TE::Deref(manager)->GetProductId(m_productIndex);
-        if (!IsNullOrEmpty(id))
-        {
-            ProductRecord* record = ProductIdMatch::FindFirst(manager->m_products, id);
-            if (record != nullptr && !IsNullOrEmpty(record->m_price))
-            {
-                SetState(0, record->m_price);
-                return;
-            }
-        }
+        SetState(3, nullptr);
+        return;
     }
-    SetState(2, nullptr);
+    rt::String* price = GetPrice();
+    if (IsNullOrEmpty(price))
+        SetState(2, nullptr);
+    else
+        SetState(0, price);
 }
 
 void ProductButton::OnPurchaseClick()
 {
+    if (!ShopManager::IsInstantiated() || ShopManager::IsOneTimeOwned(m_productKind))
+        return;
     if (IsNullOrEmpty(GetPrice()))
     {
-        Awake();
+        RequestPriceWhenReady();
         return;
     }
-    if (!Singleton<PurchaseManager>::IsInstantiated() || PurchaseManager::IsOwned(m_productIndex))
-        return;
     LockInput();
-    Singleton<PurchaseManager>::get_Instance()->BuyProduct(m_productIndex);
+    ShopManager::get_Instance()->Buy(m_productKind);
 }
 
 void ProductButton::LockInput()
 {
-    product_button::SetActive(m_busyOverlay, true);
+    product_button::SetActive(m_busyObject, true);
     TE::Deref(Singleton<InputLockRegistry>::get_Instance())->set_InputEnabled(0);
 }
 
 void ProductButton::UnlockInput()
 {
-    product_button::SetActive(m_busyOverlay, false);
+    product_button::SetActive(m_busyObject, false);
     TE::Deref(Singleton<InputLockRegistry>::get_Instance())->set_InputEnabled(1);
 }
 
-void ProductButton::OnPurchaseEnded(int32_t product)
+void ProductButton::OnPurchaseEnded(int32_t kind)
 {
-    if (product != m_productIndex)
+    if (kind != m_productKind)
         return;
     UnlockInput();
-    if (PurchaseManager::IsOwned(m_productIndex))
+    if (ShopManager::IsOneTimeOwned(m_productKind))
         SetState(3, nullptr);
 }
 
@@ -220,18 +236,19 @@ void ProductButton::RegisterClass(rt::Image* image)
     using B = ProductButton;
     rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ProductButton",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_loadingObject", &B::m_loadingObject, P)
-        .field("m_unavailableObject", &B::m_unavailableObject, P)
-        .field("m_ownedObject", &B::m_ownedObject, P)
-        .field("m_priceObject", &B::m_priceObject, P)
-        .field("m_busyOverlay", &B::m_busyOverlay, P)
-        .field("m_productIndex", &B::m_productIndex, P)
+        .field("m_loadingObject", &B::m_loadingObject, rt::FieldAttr::Public)
+        .field("m_unavailableObject", &B::m_unavailableObject, rt::FieldAttr::Public)
+        .field("m_ownedObject", &B::m_ownedObject, rt::FieldAttr::Public)
+        .field("m_priceLabel", &B::m_priceLabel, rt::FieldAttr::Public)
+        .field("m_busyObject", &B::m_busyObject, rt::FieldAttr::Public)
+        .field("m_productKind", &B::m_productKind, rt::FieldAttr::Public)
         .field("m_subscribed", &B::m_subscribed, P)
+        .field("m_listening", &B::m_listening, P | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()
-        .method<&B::Awake>("Awake")
-        .method<&B::OnEnable>("OnEnable")
+        .method<&B::Start>("Start")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::SetState>("SetState")
+        .method<&B::RequestPriceWhenReady>("RequestPriceWhenReady")
         .method<&B::GetPrice>("GetPrice")
         .method<&B::OnProductsReceived>("OnProductsReceived")
         .method<&B::OnPurchaseClick>("OnPurchaseClick")

@@ -1,6 +1,7 @@
-// A store screen's button for one product of the purchase manager: one of four looks (0 price shown,
-// 1 loading, 2 unavailable, 3 owned), the price text from the store's product list, and the purchase
-// when pressed, with a busy overlay and the game's input off until the purchase ends.
+// A shop button that sells one product kind (ShopManager's kinds): one of four looks (0 price shown,
+// 1 loading, 2 unavailable, 3 owned), the price text from the shop's product list, and the purchase
+// through the shop when pressed, with a busy object shown and the game's input off until the purchase
+// ends. An owned one-time product shows the owned look and stops reacting to presses.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -35,25 +36,32 @@ struct ProductButton : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_loadingObject;
     TorvoEngine::GameObject* m_unavailableObject;
     TorvoEngine::GameObject* m_ownedObject;
-    TorvoEngine::GameObject* m_priceObject;
-    TorvoEngine::GameObject* m_busyOverlay;
-    int32_t m_productIndex;
-    bool m_subscribed;
+    TorvoEngine::GameObject* m_priceLabel; // a renderer and a text mesh
+    TorvoEngine::GameObject* m_busyObject;
+    int32_t m_productKind;
+    bool m_subscribed; // listens to the shop's ProductsReceived
+    bool m_listening;  // listens to the shop's purchase results
 
     void Ctor() { MonoBehaviour::Ctor(); }
-    // Subscribes to the product list once, shows the loading look and asks for the list.
-    void Awake();
-    // Owned: state 3; else the price from the list, or a refresh without a list.
-    void OnEnable();
+    // The busy object hidden; owned: state 3; without a product list yet: the list asked for; else the
+    // price from the list or unavailable; no shop: unavailable. Then the purchase results are listened to.
+    void Start();
     void OnDestroy();
-    void SetState(int32_t state, rt::String* text);
-    // The price text of this button's product in the manager's list, or null.
+    // State 3 hides the other looks, shows the owned one and destroys the object's press component; the
+    // others show exactly their own look (the owned one hidden). A price text, when given, goes to the
+    // price label.
+    void SetState(int32_t state, rt::String* price);
+    // With a shop: listens to its product lists (once), shows loading and asks for the list unless it
+    // is loading already.
+    void RequestPriceWhenReady();
+    // The price text of this button's kind in the shop's list, or null.
     rt::String* GetPrice();
-    void OnProductsReceived(ProductList* products);
+    void OnProductsReceived(ProductList* products, rt::String* error);
+    // Buys the kind through the shop; without a price yet the list is asked for instead.
     void OnPurchaseClick();
     void LockInput();
     void UnlockInput();
-    void OnPurchaseEnded(int32_t product);
+    void OnPurchaseEnded(int32_t kind);
 
     static void RegisterClass(rt::Image* image);
 };

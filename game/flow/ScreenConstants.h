@@ -31,9 +31,7 @@ inline constexpr const char* kScrollItemClickMessage = "OnItemClicked";
 
 namespace game
 {
-// The store: the progress flag of an owned product (prefix + product number) and the press component
-// an owned product's button loses.
-inline constexpr const char* kOwnedProductPrefix = "productOwned_";
+// The store: the press component an owned product's button loses.
 inline constexpr const char* kPressComponentName = "PressButton";
 // The text form of a product parameter record: "name (second) #number: parameters", the parameters as
 // "[key=value, ...]", or "none" without a map.

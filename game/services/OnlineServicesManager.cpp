@@ -39,6 +39,8 @@ void OnlineServicesManager::PumpServices()
         s_assets->pump();
     if (s_networkTime != nullptr)
         s_networkTime->pump();
+    if (game::Payment* payment = get_Payment())
+        payment->pump();
     PumpCloudAnswers();
 }
 
@@ -127,6 +129,11 @@ game::PaymentFactory& Factory()
     static game::PaymentFactory factory;
     return factory;
 }
+const void*& Owner()
+{
+    static const void* owner = nullptr;
+    return owner;
+}
 } // namespace services_payment
 
 void game::SetPaymentFactory(PaymentFactory factory)
@@ -139,17 +146,27 @@ game::Payment* OnlineServicesManager::get_Payment()
     return services_payment::Current().get();
 }
 
-game::Payment* OnlineServicesManager::CreatePayment(const std::string& provider, const std::string& catalog)
+game::Payment* OnlineServicesManager::CreatePayment(const std::string& provider, const std::string& catalog,
+                                                    const void* owner)
 {
-    services_payment::Current().reset();
+    DropPayment();
     if (services_payment::Factory())
         services_payment::Current().reset(services_payment::Factory()(provider, catalog));
+    if (services_payment::Current() != nullptr)
+        services_payment::Owner() = owner;
     return services_payment::Current().get();
 }
 
 void OnlineServicesManager::DropPayment()
 {
     services_payment::Current().reset();
+    services_payment::Owner() = nullptr;
+}
+
+void OnlineServicesManager::DropPaymentOf(const void* owner)
+{
+    if (owner != nullptr && services_payment::Current() != nullptr && services_payment::Owner() == owner)
+        DropPayment();
 }
 
 void OnlineServicesManager::OnDestroy()

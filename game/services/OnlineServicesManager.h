@@ -74,10 +74,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static game::Ads* get_Ads() { return s_ads; }
     static void SetAds(game::Ads* ads) { s_ads = ads; }
     // The payment service: made by the factory whoever starts the services installed (none: no payment
-    // object, as without a session); owned here, replaced by the next CreatePayment.
+    // object, as without a session); owned here, replaced by the next CreatePayment. The owner is the
+    // object whose callbacks the payment holds: when it goes, DropPaymentOf takes its payment (and the
+    // answers still due to it) away, unless a later CreatePayment has replaced that payment already.
     static game::Payment* get_Payment();
-    static game::Payment* CreatePayment(const std::string& provider, const std::string& catalog);
+    static game::Payment* CreatePayment(const std::string& provider, const std::string& catalog,
+                                        const void* owner = nullptr);
     static void DropPayment();
+    static void DropPaymentOf(const void* owner);
     // The network-time service (native: owned by whoever set it up; null = none, so no server time).
     static inline game::NetworkTimeService* s_networkTime = nullptr;
     static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }

@@ -62,6 +62,9 @@ public:
     virtual int32_t restore(DoneCallback success, ErrorCallback error) = 0;
     virtual int32_t redeemCode(const std::string& code, DoneCallback success, ErrorCallback error) = 0;
     virtual int32_t verifyCode(const std::string& code, DoneCallback success, ErrorCallback error) = 0;
+    // Delivers the answers due (the services' per-frame pump); a service that answers inside its calls
+    // has nothing to do here.
+    virtual void pump() {}
 };
 
 // Makes the payment object for a provider setting (empty: the platform's default) and a catalog name;

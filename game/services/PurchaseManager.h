@@ -2,11 +2,7 @@
 // service once the online session is ready, loads the product list into product records, keeps the
 // voucher wallet up to date, hands products that arrived as vouchers to the game and runs purchases,
 // restores and reward codes; everything comes out as its eleven events (readiness, products, purchase
-// results, voucher grants, error texts). The menus' product buttons still use the older face of the
-// store kept beside it: the product-number-to-id table, the product list received (null until received),
-// its request state (2 while the list is requested, 3 while a purchase runs) and its class-wide events
-// (a purchase finished, a purchase failed, the product list received), answered through
-// `ReceiveProducts` and `FinishPurchase`. The level's HUD keeps its listeners of the first notification
+// results, voucher grants, error texts). The level's HUD keeps its listeners of the first notification
 // here (kept; nothing raises it to them yet).
 #pragma once
 
@@ -84,6 +80,7 @@ struct PurchaseManager : Singleton<PurchaseManager>
     bool get_IsReady() { return m_ready; }
     // Starts the service now when the session is up, else when it comes up (called by its owner).
     void StartService();
+    // Stops waiting for the session and drops the payment object this manager made, with its callbacks.
     void OnDestroy();
     void InitializePayment();
     void SetReady(bool ready);
@@ -123,46 +120,13 @@ struct PurchaseManager : Singleton<PurchaseManager>
     PURCHASE_EVENT(VoucherFilter, VoucherFilterEvent, m_voucherFilter)
 #undef PURCHASE_EVENT
 
-    // Product numbers owned through progress flags.
-    static constexpr int32_t kFlaggedProducts[] = {1, 2, 23, 42};
-
-    rt::List<rt::String*>* m_productIds; // by product number; empty text: no product
-    ProductList* m_products;
-    int32_t m_state;
-    bool m_storeReady;
-    int32_t m_listRequests;    // product-list requests sent to the platform store
-    int32_t m_purchaseProduct; // the product being bought (-1: none)
     rt::List<TorvoEngine::MonoBehaviour*>* m_firstEventListeners;
-
-    static inline PurchaseEvent* s_purchaseFinished = nullptr;
-    static inline PurchaseEvent* s_purchaseFailed = nullptr;
-    static inline ProductListEvent* s_productsReceived = nullptr;
 
     void Ctor();
     void Awake() { SetAsPersistentInstance(); }
-    rt::String* GetProductId(int32_t product);
-    ProductList* get_Products() { return m_products; }
-    // Starts the platform purchase (state 3) when the store is ready.
-    void BuyProduct(int32_t product);
-    // Asks the store for the product list (state 2) unless a request runs.
-    void RefreshProducts();
-    // The store's answers: the product list (state 0, then the third event) and the end of a purchase
-    // (state 0, then the first or second event with the product number).
-    void ReceiveProducts(ProductList* products);
-    void FinishPurchase(bool succeeded);
-    // Products 1, 2, 23 and 42: the owned flag in the local progress store; any other: false.
-    static bool IsOwned(int32_t product);
-    static void SetOwned(int32_t product);
     void AddFirstEventListener(TorvoEngine::MonoBehaviour* listener) { m_firstEventListeners->Add(listener); }
     void RemoveFirstEventListener(TorvoEngine::MonoBehaviour* listener) { m_firstEventListeners->Remove(listener); }
     int32_t get_FirstEventListenerCount() { return m_firstEventListeners->get_Count(); }
-
-    static void add_PurchaseFinished(PurchaseEvent* h) { rt::EventAdd(s_purchaseFinished, h); }
-    static void remove_PurchaseFinished(PurchaseEvent* h) { rt::EventRemove(s_purchaseFinished, h); }
-    static void add_PurchaseFailed(PurchaseEvent* h) { rt::EventAdd(s_purchaseFailed, h); }
-    static void remove_PurchaseFailed(PurchaseEvent* h) { rt::EventRemove(s_purchaseFailed, h); }
-    static void add_ProductsReceived(ProductListEvent* h) { rt::EventAdd(s_productsReceived, h); }
-    static void remove_ProductsReceived(ProductListEvent* h) { rt::EventRemove(s_productsReceived, h); }
 
     static void RegisterClass(rt::Image* image);
 };

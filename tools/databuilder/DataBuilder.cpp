@@ -260,6 +260,12 @@ const SampleKey kSampleKeys[] = {
     {"scene2.scripted.6", ""},
     {"scene2.scripted.7", ""},
     {"scene2.scripted.8", ""},
+    {"scene2.scripted.9", ""},
+    {"scene2.scripted.10", ""},
+    {"scene2.scripted.11", ""},
+    {"scene2.scripted.12", ""},
+    {"scene2.scripted.13", ""},
+    {"scene2.scripted.14", ""},
     // Text assets scripts load with Resources.Load(path), "path | text | contents" (the contents as
     // written, with \n, \t and \\ undone) or "path | file | name" (the bytes of a file, its name
     // relative to the sample's folder). The asset is named after the path's last part.

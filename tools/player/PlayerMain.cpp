@@ -65,6 +65,7 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
 #include "tools/player/WebPilot.h"
 
@@ -655,12 +656,15 @@ int main(int argc, char** argv)
     // start-up answers with this machine's clock.
     std::unique_ptr<SdkTimeService> timeServer = InstallTimeServer(options.timeServer);
     ApplyDeviceClockSetting();
+    // The game's purchases go through the SDK's payment service over the bundle's catalog.
+    InstallPayment();
     std::vector<char*> engineArgs;
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    UninstallPayment();
     UninstallTimeServer(timeServer.get());
     timeServer.reset();
     // The player has stopped and cleaned up: the static objects and the memory manager go last.

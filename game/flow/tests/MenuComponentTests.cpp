@@ -1,4 +1,4 @@
-// The menus' components: the return-visit analytics report, the drag-scroll list, the store's
+// The menus' components: the return-visit analytics report, the drag-scroll list, the shop's
 // product button, the quit, login and account dialogs, the stored counter's hint, the press button
 // and its lock, the swipe carousel, the fading pop-up text and the paged selection view.
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/FadingPopText.h"
+#include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/MenuDialogs.h"
@@ -36,12 +37,16 @@
 #include "game/flow/ProductButton.h"
 #include "game/flow/ScreenConstants.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/render/level/LevelDataHelper.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/Payment.h"
+#include "game/services/PurchaseManager.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/services/StoredCounter.h"
+#include "game/services/tests/ScriptedPayment.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -180,9 +185,10 @@ protected:
         InputLockRegistry::s_lockCount = 0;
         OnlineServicesManager::s_analytics = nullptr;
         OnlineServicesManager::s_session = nullptr;
-        PurchaseManager::s_productsReceived = nullptr;
-        PurchaseManager::s_purchaseFinished = nullptr;
-        PurchaseManager::s_purchaseFailed = nullptr;
+        Singleton<ShopManager>::s_instance = nullptr;
+        ShopManager::s_productsReceived = nullptr;
+        ShopManager::s_purchaseSucceeded = nullptr;
+        ShopManager::s_purchaseFailed = nullptr;
         SocialNetworkManager::s_initialized = SocialNetworkManager::s_loggedIn = false;
         SocialNetworkManager::s_loginResult = nullptr;
         SocialNetworkManager::s_loginClosed = nullptr;
@@ -432,51 +438,66 @@ TEST_F(MenuComponentTest, AReleaseOffTheItemsEndsTheDragAtTheNextMouseRelease)
 }
 // A store screen with a purchase manager (products 1 and 2 named, 2 flagged as ownable), the input
 // manager and one product button with its four looks and the busy overlay.
+// A shop of a build that sells over a scripted payment service, its store up: kind 36 (a coin pack) and
+// kind 2 (a one-time unlock) are store kinds, and the input registry the buttons lock.
 class ProductButtonTest : public MenuComponentTest
 {
 protected:
     void SetUp() override
     {
         MenuComponentTest::SetUp();
-        m_manager = gametest::Create<PurchaseManager>();
-        Singleton<PurchaseManager>::s_instance = m_manager;
-        m_manager->m_storeReady = true;
-        for (const char* id : {"", "coins.small", "unlock.all"})
-            m_manager->m_productIds->Add(S(id));
+        s_payment = nullptr;
+        ShopManager::s_productsReceived = nullptr;
+        ShopManager::s_purchaseSucceeded = nullptr;
+        ShopManager::s_purchaseFailed = nullptr;
+        OnlineServicesManager::s_isStarted = true;
+        game::SetPaymentFactory([](const std::string&, const std::string&) -> game::Payment*
+                                { return s_payment = new gametest::ScriptedPayment(); });
+        gametest::InstallBuildConfig(R"({"option07": true})");
+        m_shop = gametest::Create<ShopManager>();
+        m_shop->Awake();
         m_input = gametest::Create<InputLockRegistry>();
         Singleton<InputLockRegistry>::s_instance = m_input;
         m_input->set_InputEnabled(1);
-        PurchaseManager::s_productsReceived = nullptr;
-        PurchaseManager::s_purchaseFinished = nullptr;
-        PurchaseManager::s_purchaseFailed = nullptr;
     }
-    ProductButton* MakeButton(int32_t product)
+    void TearDown() override
+    {
+        m_shop->OnDestroy();
+        OnlineServicesManager::DropPayment();
+        game::SetPaymentFactory(nullptr);
+        OnlineServicesManager::s_isStarted = false;
+        MenuComponentTest::TearDown();
+    }
+    std::string Id(int32_t kind) { return rt::StringToUtf8(m_shop->GetProductId(kind)); }
+    // The store comes up with these products (identifier of a kind, price text or null).
+    void StoreUp(std::initializer_list<std::pair<int32_t, const char*>> products)
+    {
+        ASSERT_NE(s_payment, nullptr);
+        for (const auto& [kind, price] : products)
+        {
+            game::PaymentProduct product;
+            product.id = Id(kind);
+            product.localizedPrice = price != nullptr ? price : "";
+            s_payment->products.push_back(product);
+        }
+        s_payment->initSuccess("");
+        s_payment->walletSuccess();
+    }
+    ProductButton* MakeButton(int32_t kind)
     {
         auto* button = gametest::Create<ProductButton>();
-        button->m_productIndex = product;
+        button->m_productKind = kind;
         button->m_loadingObject = gametest::Create<DragScrollList>()->get_gameObject();
         button->m_unavailableObject = gametest::Create<DragScrollList>()->get_gameObject();
         button->m_ownedObject = gametest::Create<DragScrollList>()->get_gameObject();
-        button->m_busyOverlay = gametest::Create<DragScrollList>()->get_gameObject();
-        button->m_busyOverlay->SetActive(false);
+        button->m_busyObject = gametest::Create<DragScrollList>()->get_gameObject();
+        button->m_busyObject->SetActive(false);
         button->m_ownedObject->SetActive(false); // as the screen's content has it
         auto* price = gametest::Create<TE::TextMesh>();
         gametest::AddSibling(price, rt::ClassFromName("TorvoEngine", "MeshRenderer"));
-        button->m_priceObject = price->get_gameObject();
-        button->Awake();
+        button->m_priceLabel = price->get_gameObject();
+        button->Start();
         return button;
-    }
-    static ProductList* Products(std::initializer_list<std::pair<const char*, const char*>> records)
-    {
-        auto* list = rt::NewObject<ProductList>();
-        for (const auto& [id, price] : records)
-        {
-            auto* record = rt::NewObject<ProductRecord>();
-            record->m_id = S(id);
-            record->m_price = price != nullptr ? S(price) : nullptr;
-            list->Add(record);
-        }
-        return list;
     }
     // The look shown: "loading", "unavailable", "owned", "price <text>" (several joined by '+').
     static std::string Look(ProductButton* b)
@@ -489,106 +510,118 @@ protected:
             add("unavailable");
         if (gametest::NativeOf(b->m_ownedObject)->active)
             add("owned");
-        if (g_rendererOn[gametest::NativeOf(b->m_priceObject)])
-            add("price " + g_texts[gametest::NativeOf(b->m_priceObject)]);
+        if (g_rendererOn[gametest::NativeOf(b->m_priceLabel)])
+            add("price " + g_texts[gametest::NativeOf(b->m_priceLabel)]);
         return look;
     }
-    PurchaseManager* m_manager = nullptr;
+    static inline gametest::ScriptedPayment* s_payment = nullptr;
+    ShopManager* m_shop = nullptr;
     InputLockRegistry* m_input = nullptr;
 };
 
-TEST_F(ProductButtonTest, TheProductListChoosesTheLook)
+// Buttons started while the shop's list loads wait for it (no second request) and take their looks from
+// the list that arrives; a load that could not run leaves them unavailable.
+TEST_F(ProductButtonTest, TheShopsProductListChoosesTheLook)
 {
     const struct
     {
-        int32_t product;
-        ProductList* list;
+        int32_t kind;
+        std::vector<std::pair<int32_t, const char*>> products;
         std::string look;
     } cases[] = {
-        {1, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 0,99 EUR"},
-        {2, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 4,99 EUR"},
-        {0, Products({{"", "1,00 EUR"}}), "unavailable"},            // no id in the manager's table
-        {7, Products({{"coins.small", "0,99 EUR"}}), "unavailable"}, // a number past the table
-        {1, Products({{"coins.small", ""}}), "unavailable"},
-        {1, Products({{"coins.small", nullptr}}), "unavailable"},
-        {1, Products({{"unlock.all", "4,99 EUR"}}), "unavailable"},
-        {1, Products({}), "unavailable"},
-        {1, nullptr, "unavailable"},
+        {36, {{36, "0,99 EUR"}, {37, "1,99 EUR"}}, "price 0,99 EUR"},
+        {37, {{36, "0,99 EUR"}, {37, "1,99 EUR"}}, "price 1,99 EUR"},
+        {36, {{36, ""}}, "unavailable"},      // an empty price text
+        {36, {{37, "1,99 EUR"}}, "unavailable"}, // not in the store's list
+        {0, {{36, "0,99 EUR"}}, "unavailable"},  // a kind without an identifier
+        {36, {}, "unavailable"},                 // the load could not run
     };
     for (const auto& c : cases)
     {
-        ProductButton* button = MakeButton(c.product);
-        EXPECT_EQ(Look(button), "loading");
-        m_manager->ReceiveProducts(c.list);
-        EXPECT_EQ(Look(button), c.look) << c.product;
-        button->OnDestroy();
+        SCOPED_TRACE(c.kind);
+        m_shop->m_products = nullptr;
+        m_shop->m_state = 2; // a load runs
+        ProductButton* first = MakeButton(c.kind);
+        ProductButton* second = MakeButton(c.kind);
+        EXPECT_EQ(Look(first), "loading");
+        EXPECT_EQ(Look(second), "loading");
+        EXPECT_EQ(m_shop->GetState(), 2) << "no second request while one runs";
+        if (c.products.empty())
+            m_shop->OnProductsFailed(S("offline"));
+        else
+        {
+            auto* list = rt::NewObject<ProductList>();
+            for (const auto& [kind, price] : c.products)
+            {
+                auto* record = rt::NewObject<ProductRecord>();
+                record->m_id = m_shop->GetProductId(kind);
+                record->m_price = S(price);
+                list->Add(record);
+            }
+            m_shop->OnProductsLoaded(list);
+        }
+        EXPECT_EQ(Look(first), c.look);
+        EXPECT_EQ(Look(second), c.look);
+        first->OnDestroy();
+        second->OnDestroy();
     }
-    EXPECT_EQ(PurchaseManager::s_productsReceived, nullptr) << "every button unsubscribed";
+    EXPECT_EQ(ShopManager::s_productsReceived, nullptr) << "every button unsubscribed";
+    EXPECT_EQ(ShopManager::s_purchaseSucceeded, nullptr);
 }
 
-TEST_F(ProductButtonTest, APurchaseLocksInputUntilItEnds)
+// A press buys the kind through the shop with the busy object shown and the input off; only its own
+// kind's result ends that, a success or a failure alike.
+TEST_F(ProductButtonTest, APurchaseLocksInputUntilItsKindsResult)
 {
-    ProductButton* button = MakeButton(2);
-    EXPECT_EQ(m_manager->m_listRequests, 1);
-    m_manager->ReceiveProducts(Products({{"unlock.all", "4,99 EUR"}}));
+    StoreUp({{36, "0,99 EUR"}, {37, "1,99 EUR"}});
+    ProductButton* button = MakeButton(36);
+    EXPECT_EQ(Look(button), "price 0,99 EUR") << "the shop's list was there at start";
     button->OnPurchaseClick();
-    EXPECT_TRUE(gametest::NativeOf(button->m_busyOverlay)->active);
+    EXPECT_TRUE(gametest::NativeOf(button->m_busyObject)->active);
     EXPECT_EQ(m_input->m_inputEnabled, 0);
-    EXPECT_EQ(m_manager->m_state, 3);
-    EXPECT_EQ(m_manager->m_purchaseProduct, 2);
+    ASSERT_EQ(s_payment->Count("buy"), 1);
+    EXPECT_EQ(s_payment->calls.back().arg, Id(36));
 
-    m_manager->FinishPurchase(false);
-    EXPECT_FALSE(gametest::NativeOf(button->m_busyOverlay)->active);
-    EXPECT_EQ(m_input->m_inputEnabled, 1);
-    EXPECT_EQ(Look(button), "price 4,99 EUR");
+    m_shop->m_pendingKind = 37;
+    m_shop->AbandonPurchase(); // another kind's result
+    EXPECT_TRUE(gametest::NativeOf(button->m_busyObject)->active);
+    EXPECT_EQ(m_input->m_inputEnabled, 0);
 
-    button->OnPurchaseClick();
-    m_manager->FinishPurchase(true);
+    s_payment->vouchers = {{"v1", Id(36), true}};
+    s_payment->buySuccess(Id(36));
+    s_payment->walletSuccess(); // the voucher delivered: the shop's PurchaseSucceeded (36)
+    EXPECT_FALSE(gametest::NativeOf(button->m_busyObject)->active);
     EXPECT_EQ(m_input->m_inputEnabled, 1);
-    EXPECT_TRUE(PurchaseManager::IsOwned(2));
-    EXPECT_EQ(Look(button), "owned");
-
-    // An owned product's button does nothing when pressed, and shows as owned when enabled again.
-    button->OnPurchaseClick();
-    EXPECT_EQ(m_manager->m_state, 0);
-    EXPECT_EQ(m_input->m_inputEnabled, 1);
-    ProductButton* again = MakeButton(2);
-    again->OnEnable();
-    EXPECT_EQ(Look(again), "owned");
-}
-
-TEST_F(ProductButtonTest, APressBeforeTheListArrivedAsksForTheListInsteadOfBuying)
-{
-    ProductButton* button = MakeButton(1);
-    m_manager->m_state = 0; // the first request ended without an answer
-    button->OnPurchaseClick();
-    EXPECT_EQ(m_manager->m_listRequests, 2);
-    EXPECT_EQ(m_manager->m_state, 2);
-    EXPECT_EQ(m_manager->m_purchaseProduct, -1);
-    EXPECT_EQ(m_input->m_inputEnabled, 1);
-    EXPECT_EQ(Look(button), "loading");
-    // Subscribed once: one answer, one refresh of the look.
-    m_manager->ReceiveProducts(Products({{"coins.small", "0,99 EUR"}}));
-    EXPECT_EQ(Look(button), "price 0,99 EUR");
+    EXPECT_EQ(Look(button), "price 0,99 EUR") << "a coin pack is bought again and again";
     button->OnDestroy();
-    EXPECT_EQ(PurchaseManager::s_productsReceived, nullptr);
-    EXPECT_EQ(PurchaseManager::s_purchaseFinished, nullptr);
-    EXPECT_EQ(PurchaseManager::s_purchaseFailed, nullptr);
 }
 
-TEST_F(ProductButtonTest, OnlyTheFlaggedProductsAreOwnedAndTheRecordReadsAsText)
+// An owned one-time product shows the owned look whatever the shop's list holds and ignores presses; a
+// press before the list arrived asks for the list instead of buying.
+TEST_F(ProductButtonTest, OwnedProductsIgnorePressesAndAPressWithoutAPriceAsksForTheList)
 {
-    for (int32_t product : {0, 3, 22, 24, 41, 43, -1})
-    {
-        PurchaseManager::SetOwned(product);
-        EXPECT_FALSE(PurchaseManager::IsOwned(product)) << product;
-    }
-    for (int32_t product : {1, 2, 23, 42})
-    {
-        EXPECT_FALSE(PurchaseManager::IsOwned(product)) << product;
-        PurchaseManager::SetOwned(product);
-        EXPECT_TRUE(PurchaseManager::IsOwned(product)) << product;
-    }
+    StoreUp({{2, "4,99 EUR"}, {36, "0,99 EUR"}});
+    GameProgress::SetPrefixedFlag(S(ShopManager::kUnlockAName), true);
+    ProductButton* owned = MakeButton(2);
+    EXPECT_EQ(Look(owned), "owned");
+    owned->OnPurchaseClick();
+    EXPECT_EQ(s_payment->Count("buy"), 0);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    m_shop->OnProductsLoaded(m_shop->GetProducts());
+    EXPECT_EQ(Look(owned), "owned");
+
+    ProductButton* coins = MakeButton(36);
+    m_shop->m_products = nullptr; // the list went (a failed reload)
+    coins->OnPurchaseClick();
+    EXPECT_EQ(s_payment->Count("buy"), 0);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_EQ(Look(coins), "price 0,99 EUR") << "the shop handed its list over again";
+    owned->OnDestroy();
+    coins->OnDestroy();
+}
+
+TEST_F(MenuComponentTest, TheProductRecordReadsAsText)
+{
     auto* record = rt::NewObject<ParameterRecord>();
     record->m_name = S("buy");
     record->m_text = S("store");

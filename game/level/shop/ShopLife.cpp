@@ -70,6 +70,9 @@ void ShopManager::BindPurchaseManager()
     manager->add_RestoreFinished(rt::NewDelegate<PurchaseNotice, &ShopManager::OnRestoreFinished>(this));
     manager->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, &ShopManager::OnProductsLoaded>(this));
     manager->add_VoucherFilter(rt::NewDelegate<VoucherFilterEvent, &ShopManager::DeliverProduct>(this));
+    manager->add_ErrorReported(rt::NewDelegate<PurchaseTextEvent, &ShopManager::OnShopMessageA>(this));
+    manager->add_PurchaseStateChanged(
+        rt::NewDelegate<PurchaseEvent, &ShopManager::OnPurchaseStateChanged>(this));
     manager->add_CodeResult(rt::NewDelegate<PurchaseFlagEvent, &ShopManager::OnCodeResult>(this));
 }
 

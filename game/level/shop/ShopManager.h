@@ -15,6 +15,7 @@
 
 struct PurchaseManager;
 struct ProductRecord;
+struct ShopManager;
 
 // One (item kind, count) pair of a bundle or an item list: the key is the item kind, the value the count.
 using ItemPair = rt::KeyValuePair<int32_t, int32_t>;
@@ -38,6 +39,9 @@ struct ShopCodeEvent : rt::TypedDelegate<void(rt::String*, int32_t)>
 };
 struct ItemListScreen;
 struct GameAction;
+struct ShopMessageEvent : rt::TypedDelegate<void(ShopManager*, rt::String*)>
+{
+};
 
 struct ShopManager : Singleton<ShopManager>
 {
@@ -56,9 +60,11 @@ struct ShopManager : Singleton<ShopManager>
     rt::Dictionary<int32_t, int32_t>* m_purchaseLimits;
     int32_t m_state; // 0 starting, 1 idle, 2 loading products, 3 purchase running
     int32_t m_pendingKind;
+    int32_t m_purchaseSerial; // counts the store purchases started (each watchdog watches its own)
     rt::List<ProductRecord*>* m_products;
     PurchaseManager* m_purchaseManager;
     rt::String* m_lastMessage; // the last text the message dialog showed
+    int32_t m_messagesClosed;  // how often the message dialog was closed
     bool m_awake;              // woke in a build that sells (build option 7)
 
     // A product was delivered (or a coin purchase succeeded); a purchase failed, was refused or timed out.
@@ -79,12 +85,23 @@ struct ShopManager : Singleton<ShopManager>
     static void remove_RestoreCompleted(ShopBoolEvent* h) { rt::EventRemove(s_restoreCompleted, h); }
     static void add_ProductsUpdated(ShopNotification* h) { rt::EventAdd(s_productsUpdated, h); }
     static void remove_ProductsUpdated(ShopNotification* h) { rt::EventRemove(s_productsUpdated, h); }
+    // Texts of the purchase manager forwarded with the shop: an error report (after the error message is
+    // shown) and the manager's other text notification.
+    static inline ShopMessageEvent* s_shopMessageA = nullptr;
+    static inline ShopMessageEvent* s_shopMessageB = nullptr;
+    static void add_ShopMessageA(ShopMessageEvent* h) { rt::EventAdd(s_shopMessageA, h); }
+    static void remove_ShopMessageA(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageA, h); }
+    static void add_ShopMessageB(ShopMessageEvent* h) { rt::EventAdd(s_shopMessageB, h); }
+    static void remove_ShopMessageB(ShopMessageEvent* h) { rt::EventRemove(s_shopMessageB, h); }
     // The stored restore flag (local and cloud storage).
     static constexpr const char* kRestoredKey = "ShopPurchasesRestored";
 
     static constexpr const char* kNotAvailableText = "SHOP_NOT_AVAILABLE";
     static constexpr const char* kPurchaseFailedText = "SHOP_PURCHASE_FAILED";
     static constexpr const char* kTimedOutText = "SHOP_PURCHASE_TIMED_OUT";
+    static constexpr const char* kStoreErrorText = "SHOP_STORE_ERROR";
+    // The caption of the reward popups a result that brought goods shows.
+    static constexpr const char* kRewardArrivedCaption = "SHOP_REWARD_ARRIVED";
     // The watchdog of a store purchase: it waits this long in steps of this many seconds of game time.
     static constexpr float kWatchdogSeconds = 10.0f;
     static constexpr float kWatchdogStep = 0.5f;
@@ -169,9 +186,14 @@ struct ShopManager : Singleton<ShopManager>
     bool DeliverProduct(rt::String* identifier);
     void OnPurchaseFailed();
     void AbandonPurchase();
-    // Gives the running store purchase up after 20 waits of 0.5 s, back to idle.
+    // Gives the running store purchase up after 20 waits of 0.5 s, back to idle; it ends quietly when
+    // its purchase ended (also when another one started since).
     rt::Iterator PurchaseTimeout();
+    // The text in the message dialog, which opens 1.5 units in front of the HUD camera (of the origin
+    // without one); the text is kept and logged also without a dialog.
     void ShowMessage(rt::String* text);
+    void OnMessageClosed();
+    static constexpr float kMessageDistance = 1.5f;
     // Asks the store for the identifiers' products (state 2) when it is ready and no load runs; otherwise
     // tells ProductsReceived with no list and the not-available text.
     void RequestProducts();
@@ -183,6 +205,15 @@ struct ShopManager : Singleton<ShopManager>
     void Restore();
     void OnRestoreFinished();
     void OnRestoreFailed();
+    // A result of the purchase manager (1: goods arrived): the wallet is fetched again; with 1, every
+    // reward kind but the last one the player holds shows its popup by the HUD camera and the new-rewards
+    // flag is set.
+    void RefreshAfterResult(int32_t value);
+    // The purchase manager's purchase state (0 finished, 1 goods in the wallet, 2 failed): the result
+    // refreshes; a failed store purchase ends at once (idle, the failed message, PurchaseFailed).
+    void OnPurchaseStateChanged(int32_t state);
+    void OnShopMessageA(rt::String* text);
+    void OnShopMessageB(rt::String* text);
 
     // --- delivery ---
     static constexpr const char* kUnlockAName = "unlock_a";
@@ -218,7 +249,8 @@ struct ShopManager : Singleton<ShopManager>
     void ForwardToPanel(GameAction* onClosed, rt::String* page);
     // The shop offers the store's features (purchases, restore) in this build.
     bool HasStoreFeature() { return m_awake; }
-    // Owned one-off products (1, 2, 23 and 42); every other product reads as not owned.
+    // Owned one-off products (2, 23 and 42, as the delivery marks them); every other product reads as
+    // not owned.
     static bool IsOwned(int32_t kind);
     static bool IsGameCurrencyProduct(int32_t kind) { return !IsStoreKind(kind); }
     void ShowErrorDialog(rt::String* key) { ShowMessage(key); }
@@ -240,8 +272,12 @@ struct ShopManager : Singleton<ShopManager>
     // purchase manager's answer: the first product the wallet then delivers).
     rt::String* m_pendingCode;
     bool m_redeeming;
+    // Reward codes through the purchase manager (a check, or a redemption); the answer arrives as
+    // OnCodeResult.
     void ValidateCode(rt::String* code);
     void RedeemCode(rt::String* code);
+    // A reward code's answer: the wallet is fetched again, and an accepted redemption counts as goods
+    // arrived; a check tells whether the code is valid (CodeChecked), a refused redemption fails.
     void OnCodeResult(bool valid);
     static void RaiseCodeChecked(rt::String* code, int32_t valid);
     static void RaiseRedeemFailed(rt::String* code, int32_t reason);

@@ -1,17 +1,24 @@
 // The shop's purchases: coin-priced kinds paid from the balance and delivered at once, store kinds handed
-// to the purchase manager when the store is ready, and the watchdog that gives a store purchase up when
-// the store never answers.
+// to the purchase manager when the store is ready, the watchdog that gives a store purchase up when the
+// store never answers, and the shop's answers to the purchase manager's results, error texts and reward
+// codes.
 #include <string>
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/level/TaggedObjectLookup.h"
+#include "game/level/shop/ShopGoods.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/RewardPopup.h"
 #include "game/services/PurchaseManager.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameData.h"
 
 namespace TE = TorvoEngine;
@@ -51,6 +58,7 @@ void ShopManager::Buy(int32_t kind)
             return;
         }
         m_state = 3;
+        ++m_purchaseSerial;
         m_purchaseManager->Buy(GetProductId(kind));
         ReportPurchaseStarted(kind);
         // The store's answer may never come: the watchdog gives the purchase up.
@@ -120,12 +128,15 @@ void ShopManager::AbandonPurchase()
 
 rt::Iterator ShopManager::PurchaseTimeout()
 {
+    // The watchdog of this purchase only: once it ended and another began, this one ends quietly (else an
+    // earlier purchase's watchdog would give the next one up before its time).
+    const int32_t serial = m_purchaseSerial;
     float remaining = kWatchdogSeconds;
-    while (m_state == 3)
+    while (m_state == 3 && m_purchaseSerial == serial)
     {
         co_yield rt::NewObject<TE::WaitForSeconds>(kWatchdogStep);
         remaining -= kWatchdogStep;
-        if (remaining <= 0.0f && m_state == 3)
+        if (remaining <= 0.0f && m_state == 3 && m_purchaseSerial == serial)
         {
             m_state = 1;
             RaisePurchaseFailed(m_pendingKind);
@@ -139,8 +150,28 @@ void ShopManager::ShowMessage(rt::String* text)
 {
     m_lastMessage = text;
     TE::Debug::Log(rt::StringNew(("ShopManager: " + rt::StringToUtf8(text)).c_str()));
-    if (TE::Object::op_Implicit(m_messageDialog))
-        m_messageDialog->SetActive(true);
+    if (!TE::Object::op_Implicit(m_messageDialog))
+        return;
+    // In front of the HUD camera, along the world's forward axis.
+    TE::Camera* hud = TaggedObjectLookup::FindHudCamera();
+    TE::Vector3 at = TE::Object::op_Implicit(hud) ? hud->get_transform()->get_position() : TE::Vector3{};
+    at.z += kMessageDistance;
+    m_messageDialog->get_transform()->set_position(at);
+    m_messageDialog->SetActive(true);
+    DialogWindow* dialog = m_messageDialog->GetComponent<DialogWindow>();
+    if (!TE::Object::op_Implicit(dialog))
+        return;
+    dialog->SetText(text);
+    // One handler however many messages the dialog showed.
+    DialogNotification* closed = rt::NewDelegate<DialogNotification, &ShopManager::OnMessageClosed>(this);
+    dialog->remove_Closed(closed);
+    dialog->add_Closed(closed);
+    dialog->Open();
+}
+
+void ShopManager::OnMessageClosed()
+{
+    ++m_messagesClosed;
 }
 
 void ShopManager::RaisePurchaseSucceeded(int32_t kind)
@@ -224,3 +255,44 @@ void ShopManager::OnRestoreFailed()
     if (s_restoreCompleted != nullptr)
         s_restoreCompleted->Invoke(false);
 }
+
+void ShopManager::RefreshAfterResult(int32_t value)
+{
+    if (m_purchaseManager != nullptr)
+        m_purchaseManager->RefreshWallet();
+    if (value != 1)
+        return;
+    // Goods arrived: each reward kind the player holds (all but the last kind) is shown.
+    TE::Camera* hud = TaggedObjectLookup::FindHudCamera();
+    const TE::Vector3 at = TE::Object::op_Implicit(hud) ? hud->get_transform()->get_position() : TE::Vector3{};
+    for (int32_t kind = 0; kind <= shop::kRewardKindCount - 2; ++kind)
+    {
+        const int32_t count = ShopGoods::GetRewardCount(kind);
+        if (count < 1)
+            continue;
+        ShopGoods::SetNewRewardsFlag(true);
+        RewardPopup::Show(kind, count, at, PurchaseText(kRewardArrivedCaption),
+                          rt::StringNew(std::to_string(count).c_str()));
+    }
+}
+
+void ShopManager::OnPurchaseStateChanged(int32_t state)
+{
+    RefreshAfterResult(state);
+    if (state == 2)
+        OnPurchaseFailed();
+}
+
+void ShopManager::OnShopMessageA(rt::String* text)
+{
+    ShowMessage(PurchaseText(kStoreErrorText));
+    if (s_shopMessageA != nullptr)
+        s_shopMessageA->Invoke(this, text);
+}
+
+void ShopManager::OnShopMessageB(rt::String* text)
+{
+    if (s_shopMessageB != nullptr)
+        s_shopMessageB->Invoke(this, text);
+}
+

@@ -27,7 +27,8 @@ void ShopManager::ForwardToPanel(GameAction* onClosed, rt::String* page)
 
 bool ShopManager::IsOwned(int32_t kind)
 {
-    return kind == 1 ? PurchaseManager::IsOwned(kind) : IsOneTimeOwned(kind);
+    // The one-off products the delivery marks (2, 23, 42); kind 1 is never marked owned.
+    return IsOneTimeOwned(kind);
 }
 
 void ShopManager::RaiseCodeChecked(rt::String* code, int32_t valid)
@@ -60,10 +61,12 @@ void ShopManager::RedeemCode(rt::String* code)
         RaiseRedeemFailed(code, 0);
 }
 
-// The purchase manager's answer to the code sent last: a check tells whether the code is valid; an
-// accepted redemption grants its product through the delivery (ProductGranted), a refused one fails.
+// The purchase manager's answer to the code sent last: the wallet is fetched again (an accepted
+// redemption's goods come as vouchers: goods arrived); a check tells whether the code is valid; an accepted
+// redemption grants its product through the delivery (ProductGranted), a refused one fails.
 void ShopManager::OnCodeResult(bool valid)
 {
+    RefreshAfterResult(m_redeeming && valid ? 1 : 0);
     rt::String* code = m_pendingCode;
     if (!m_redeeming)
         RaiseCodeChecked(code, valid ? 1 : 0);

@@ -259,4 +259,38 @@ TEST_F(PurchaseManagerTest, RestoresAndCodesAnswerThroughTheirEventsAndErrorsCar
     EXPECT_EQ(Str(PurchaseManager::GetProviderName()), "scripted");
     EXPECT_TRUE(PurchaseManager::IsServiceAvailable());
 }
+
+TEST_F(PurchaseManagerTest, AManagerThatGoesTakesItsPaymentAndTheAnswersDueToItAway)
+{
+    ListenToProducts();
+    StartReady();
+    bool firstDropped = false;
+    g_payment->destroyed = &firstDropped;
+    m_manager->Buy(rt::StringNew("coins.small"));
+    ASSERT_TRUE(g_payment->buySuccess != nullptr);
+
+    // A second manager starts: its payment replaces the first one, whose callbacks go with it.
+    auto* second = gametest::Create<PurchaseManager>();
+    second->StartService();
+    EXPECT_TRUE(firstDropped);
+    ScriptedPayment* secondPayment = g_payment;
+    bool secondDropped = false;
+    secondPayment->destroyed = &secondDropped;
+
+    // The first manager's end leaves the payment it no longer owns alone...
+    m_manager->OnDestroy();
+    EXPECT_FALSE(secondDropped);
+    EXPECT_EQ(OnlineServicesManager::get_Payment(), secondPayment);
+
+    // ...and a manager that goes with a purchase under way takes its own payment away, so the store's
+    // late answer has nobody to reach.
+    second->add_ProductsLoaded(rt::NewDelegate<ProductListEvent, &OnProducts>());
+    secondPayment->initSuccess("texts");
+    second->Buy(rt::StringNew("unlock.all"));
+    ASSERT_EQ(secondPayment->Count("buy"), 1);
+    second->OnDestroy(); // the engine's message when its object is destroyed
+    EXPECT_TRUE(secondDropped);
+    EXPECT_EQ(OnlineServicesManager::get_Payment(), nullptr);
+    g_payment = nullptr;
+}
 } // namespace purchase_manager_test

@@ -17,6 +17,12 @@ public:
         std::string kind;
         std::string arg;
     };
+    ~ScriptedPayment() override
+    {
+        if (destroyed != nullptr)
+            *destroyed = true;
+    }
+    bool* destroyed = nullptr; // set when the services drop this object
     std::vector<Call> calls;
     std::vector<game::PaymentProduct> products;
     std::vector<game::PaymentVoucher> vouchers;

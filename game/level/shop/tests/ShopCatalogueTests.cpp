@@ -22,6 +22,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/services/tests/ScriptedPayment.h"
+#include "game/ui/DialogWindow.h"
 #include "game/ui/GameData.h"
 
 using TorvoEngine::icall::Id;
@@ -450,6 +451,34 @@ TEST_F(Shop, TheWatchdogGivesAnUnansweredStorePurchaseUp)
     KindProbe::s_log = nullptr;
 }
 
+// A purchase answered before its watchdog's end, then another at once: the first watchdog ends quietly
+// and the second gives its own purchase up after its own 20 waits, not after what the first had left.
+TEST_F(Shop, EachWatchdogWatchesItsOwnPurchase)
+{
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
+    ShopManager* shopManager = NewShop();
+    shopManager->m_purchaseManager = gametest::Create<PurchaseManager>();
+    shopManager->m_purchaseManager->m_ready = true;
+    shopManager->m_state = 1;
+    shopManager->Buy(36);
+    for (int wait = 0; wait < 5; ++wait)
+        gametest::StepCoroutines();
+    shopManager->OnProductDelivered(shopManager->GetProductId(36));
+    shopManager->Buy(37);
+    for (int wait = 1; wait < 20; ++wait)
+        gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 3) << "19 waits of the second purchase";
+    EXPECT_TRUE(log.empty());
+    gametest::StepCoroutines();
+    EXPECT_EQ(shopManager->GetState(), 1);
+    EXPECT_EQ(log, std::vector<std::string>{"failed 37"});
+    ShopManager::s_purchaseFailed = nullptr;
+    KindProbe::s_log = nullptr;
+}
+
 struct ListProbe : rt::Object
 {
     static inline std::vector<std::string>* s_log = nullptr;
@@ -584,6 +613,109 @@ TEST_F(Shop, TheShopBuysThroughItsPurchaseManagerAndDeliversTheVoucher)
     game::SetPaymentFactory(nullptr);
     OnlineServicesManager::s_isStarted = false;
     ShopManager::s_purchaseSucceeded = nullptr;
+}
+
+struct MessageProbe : rt::Object
+{
+    static inline std::vector<std::string>* s_log = nullptr;
+    static void Heard(ShopManager*, rt::String* text) { s_log->push_back("message " + rt::StringToUtf8(text)); }
+};
+
+// The shop's answers to the purchase manager's other notifications: a store purchase the store declines
+// ends at once (idle, the failed message, PurchaseFailed) instead of waiting for the watchdog; an error
+// text shows the error message and goes on with the shop; an accepted reward code fetches the wallet
+// again and shows every reward kind held but the last one.
+TEST_F(Shop, TheShopAnswersDeclinedPurchasesErrorsAndCodes)
+{
+    static gametest::ScriptedPayment* payment = nullptr;
+    payment = nullptr;
+    OnlineServicesManager::s_isStarted = true;
+    game::SetPaymentFactory([](const std::string&, const std::string&) -> game::Payment*
+                            { return payment = new gametest::ScriptedPayment(); });
+    std::vector<std::string> log;
+    KindProbe::s_log = &log;
+    MessageProbe::s_log = &log;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::s_shopMessageA = nullptr;
+    ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &KindProbe::Failed>());
+    ShopManager::add_ShopMessageA(rt::NewDelegate<ShopMessageEvent, &MessageProbe::Heard>());
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    auto* shopManager = gametest::Create<ShopManager>();
+    shopManager->Awake();
+    ASSERT_NE(payment, nullptr);
+    const std::string coins = rt::StringToUtf8(shopManager->GetProductId(36));
+    payment->products = {{coins, "Coins", "0,99 EUR", 0.99, {{"amount_v2", "250"}}, 0}};
+    payment->initSuccess("");
+    payment->walletSuccess();
+
+    shopManager->Buy(36);
+    ASSERT_EQ(shopManager->GetState(), 3);
+    payment->buyError(5, "PURCHASE_CANCELED");
+    payment->buyFinished(false);
+    EXPECT_EQ(shopManager->GetState(), 1);
+    EXPECT_EQ(rt::StringToUtf8(shopManager->m_lastMessage), ShopManager::kPurchaseFailedText);
+    EXPECT_EQ(log, (std::vector<std::string>{"failed 36"}));
+    log.clear();
+    payment->walletSuccess(); // the fetch the result asked for
+
+    shopManager->Restore();
+    payment->failed(2, "declined");
+    EXPECT_EQ(rt::StringToUtf8(shopManager->m_lastMessage), ShopManager::kStoreErrorText);
+    EXPECT_EQ(log, (std::vector<std::string>{"message Store error: declined"}));
+
+    ShopGoods::AddRewardCount(1, 2);
+    ShopGoods::AddRewardCount(shop::kRewardKindCount - 1, 5); // the last kind is never shown here
+    ShopGoods::SetNewRewardsFlag(false);
+    payment->calls.clear();
+    shopManager->RedeemCode(S("GIFT"));
+    ASSERT_EQ(payment->Count("redeem"), 1);
+    EXPECT_EQ(payment->calls.back().arg, "GIFT");
+    payment->done();
+    EXPECT_EQ(payment->Count("fetchWallet"), 1) << "the goods come as vouchers";
+    ASSERT_EQ(RewardPopup::Shown()->get_Count(), 1);
+    EXPECT_EQ(RewardPopup::Shown()->get_Item(0)->m_rewardKind, 1);
+    EXPECT_EQ(RewardPopup::Shown()->get_Item(0)->m_count, 2);
+    EXPECT_EQ(rt::StringToUtf8(RewardPopup::Shown()->get_Item(0)->m_caption), ShopManager::kRewardArrivedCaption);
+    EXPECT_TRUE(ShopGoods::GetNewRewardsFlag());
+
+    // A refused code fetches the wallet too, and shows nothing.
+    payment->walletSuccess();
+    shopManager->ValidateCode(S("NOPE"));
+    payment->failed(1, "bad");
+    EXPECT_EQ(payment->Count("fetchWallet"), 2);
+    EXPECT_EQ(RewardPopup::Shown()->get_Count(), 1);
+
+    shopManager->OnDestroy();
+    OnlineServicesManager::DropPayment();
+    game::SetPaymentFactory(nullptr);
+    OnlineServicesManager::s_isStarted = false;
+    ShopManager::s_purchaseFailed = nullptr;
+    ShopManager::s_shopMessageA = nullptr;
+}
+
+// The message dialog opens in front of the HUD camera (here none: the origin) with the text, and the shop
+// hears each closing once however many messages it showed.
+TEST_F(Shop, TheMessageDialogOpensInFrontWithTheText)
+{
+    auto* shopManager = gametest::Create<ShopManager>();
+    auto* dialog = gametest::Create<DialogWindow>();
+    shopManager->m_messageDialog = dialog->get_gameObject();
+    dialog->get_gameObject()->SetActive(false);
+    shopManager->ShowMessage(S(ShopManager::kPurchaseFailedText));
+    EXPECT_TRUE(dialog->m_isOpen);
+    EXPECT_TRUE(gametest::NativeOf(dialog->get_gameObject())->active);
+    const TorvoEngine::Vector3 at = gametest::NativeOf(dialog->get_gameObject())->position;
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, ShopManager::kMessageDistance);
+    EXPECT_EQ(rt::StringToUtf8(shopManager->m_lastMessage), ShopManager::kPurchaseFailedText);
+    dialog->Close();
+    EXPECT_EQ(shopManager->m_messagesClosed, 1);
+    shopManager->ShowMessage(S(ShopManager::kTimedOutText));
+    shopManager->ShowMessage(S(ShopManager::kTimedOutText));
+    dialog->Close();
+    EXPECT_EQ(shopManager->m_messagesClosed, 2) << "one handler, not one per message";
+    EXPECT_FALSE(gametest::NativeOf(dialog->get_gameObject())->active);
 }
 
 // Seeds of the shop's fuzz target, written into TORVO_WRITE_GAME_SHOP_CORPUS when it names a folder: item
