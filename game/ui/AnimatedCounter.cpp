@@ -8,6 +8,7 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -229,8 +230,10 @@ void FlyingRewardCollector::Advance(float step)
         const TE::Vector3 position = reward->m_transform->get_position();
         const TE::Vector3 dir = target - position;
         const float distance = TE::Vector3::Distance(target, position);
-        const float speed = m_speedCurve != nullptr ? m_speedCurve->Evaluate(reward->m_age)
-                                                    : kDefaultSpeed + kDefaultSpeedGain * reward->m_age;
+        // A scene without a speed curve (or with an empty one) flies at the default speed.
+        const float speed = m_speedCurve != nullptr && m_speedCurve->get_length() > 0
+                                ? m_speedCurve->Evaluate(reward->m_age)
+                                : kDefaultSpeed + kDefaultSpeedGain * reward->m_age;
         reward->m_velocity = TE::Vector3::Lerp(reward->m_velocity, dir.get_normalized() * speed, step * 4.0f);
         reward->m_transform->set_position(position + reward->m_velocity * step);
         reward->m_age += step;
@@ -306,6 +309,13 @@ void FlyingRewardCollector::OnDisable()
 void FlyingRewardCollector::OnDestroy()
 {
     DropRewards(false);
+    // The speed curve goes with its collector: its native part is freed now, not left to a collection
+    // that may never come before the player exits.
+    if (m_speedCurve != nullptr)
+    {
+        m_speedCurve->Cleanup();
+        m_speedCurve = nullptr;
+    }
 }
 
 // --- the counter ---
@@ -437,6 +447,10 @@ void AnimatedCounter::Update()
         m_lastStep = step;
         ++m_steps;
         SetTexts(m_shownValue);
+        if (m_shownValue == m_value)
+            TE::Debug::Log(rt::StringNew(("AnimatedCounter: counted to " + std::to_string(m_value) + " in " +
+                                          std::to_string(m_steps) + " steps")
+                                             .c_str()));
     }
     if (m_value == m_shownValue)
         StopCountingSound();
@@ -590,6 +604,7 @@ void RewardPopEffect::Spawn(TE::Vector3 position, float delay)
     }
     TE::Object::Instantiate(s_prefab, position, TE::Quaternion::get_identity());
     ++s_spawned;
+    TE::Debug::Log(rt::StringNew(("RewardPopEffect: pop " + std::to_string(s_spawned)).c_str()));
 }
 
 // --- registration ---

@@ -53,10 +53,10 @@ struct FlyingRewardCollector : GameBehaviour
     static constexpr float kPopScale = 1.3f;
     // A delay up to this long launches at once.
     static constexpr float kLaunchSlack = 0.01f;
-    // The icons' speed without a curve: this many units per second plus the second figure per second
-    // of age.
-    static constexpr float kDefaultSpeed = 15.0f;
-    static constexpr float kDefaultSpeedGain = 30.0f;
+    // The icons' speed without a curve, units per second: slow enough that a frame's move (at 30 frames
+    // a second) stays within the arrival distance, so no icon steps over the target.
+    static constexpr float kDefaultSpeed = 12.0f;
+    static constexpr float kDefaultSpeedGain = 0.0f;
 
     void Ctor();
     void Awake();

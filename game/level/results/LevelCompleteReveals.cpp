@@ -26,6 +26,7 @@
 #include "game/level/results/StarSlot.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -326,6 +327,8 @@ bool SlideRoutine::MoveNext()
             if (RevealLive(slot))
                 slot->SetPressable(true);
         s->m_pressable = true;
+        if (CurrencyCounter* counter = CurrencyCounter::get_Instance())
+            counter->SetShown(true);
         s->LogAt("lower panel in, the screen is pressable");
         return false;
     }
