@@ -98,6 +98,7 @@
 #include "game/level/parts/RewardPartSequence.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/level/hud/RewardSlotIndicator.h"
 #include "game/level/pickups/HiddenCoin.h"
 #include "game/level/pickups/HiddenPartPickup.h"
 #include "game/liveops/RewardPopup.h"
@@ -440,6 +441,8 @@ void RegisterGameClasses(rt::Image* image)
     HiddenPartPickup::RegisterClass(image);
     HiddenCoinCollectible::RegisterClass(image);
     FoundCounter::RegisterClass(image);
+    RewardVisuals::RegisterClass(image);
+    RewardSlotIndicator::RegisterClass(image);
     RewardPopup::RegisterClass(image);
     AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
