@@ -219,6 +219,8 @@ void FlyingRewardCollector::Advance(float step)
         return;
     int32_t gone = 0;
     const TE::Vector3 target = m_target->get_position();
+    // A scene without a speed curve (or with an empty one) flies at the default speed.
+    const bool curve = m_speedCurve != nullptr && m_speedCurve->get_length() > 0;
     for (int32_t i = 0; i < m_rewards->get_Count(); ++i)
     {
         FlyingReward* reward = m_rewards->get_Item(i);
@@ -228,14 +230,20 @@ void FlyingRewardCollector::Advance(float step)
             continue;
         }
         const TE::Vector3 position = reward->m_transform->get_position();
+        // Direction and distance from the positions before the move; the velocity turns toward the
+        // target at the curve's speed by step x 4 of the way.
         const TE::Vector3 dir = target - position;
-        const float distance = TE::Vector3::Distance(target, position);
-        // A scene without a speed curve (or with an empty one) flies at the default speed.
-        const float speed = m_speedCurve != nullptr && m_speedCurve->get_length() > 0
-                                ? m_speedCurve->Evaluate(reward->m_age)
-                                : kDefaultSpeed + kDefaultSpeedGain * reward->m_age;
-        reward->m_velocity = TE::Vector3::Lerp(reward->m_velocity, dir.get_normalized() * speed, step * 4.0f);
-        reward->m_transform->set_position(position + reward->m_velocity * step);
+        const float distance = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        const float speed = curve ? m_speedCurve->Evaluate(reward->m_age)
+                                  : kDefaultSpeed + kDefaultSpeedGain * reward->m_age;
+        const float toward = distance > 1e-5f ? speed / distance : 0.0f;
+        const float k = std::clamp(step * 4.0f, 0.0f, 1.0f);
+        TE::Vector3& v = reward->m_velocity;
+        v.x += (dir.x * toward - v.x) * k;
+        v.y += (dir.y * toward - v.y) * k;
+        v.z += (dir.z * toward - v.z) * k;
+        reward->m_transform->set_position(TE::Vector3{position.x + v.x * step, position.y + v.y * step,
+                                                      position.z + v.z * step});
         reward->m_age += step;
         if (distance < kArrivalDistance)
         {
@@ -463,6 +471,8 @@ void AnimatedCounter::PlayCountingSound(bool up)
     if (!CounterLive(m_countingSound))
     {
         TE::GameObject* prefab = GetCountingSound();
+        if (prefab == nullptr)
+            return; // a counter without a counting sound counts silently
         AudioManager* audio = AudioManager::get_Instance();
         if (!CounterLive(prefab) || !CounterLive(audio))
             return;
@@ -475,7 +485,7 @@ void AnimatedCounter::PlayCountingSound(bool up)
 
 void AnimatedCounter::StopCountingSound()
 {
-    if (!CounterLive(m_countingSound))
+    if (m_countingSound == nullptr || !CounterLive(m_countingSound))
         return;
     if (AudioManager* audio = AudioManager::get_Instance(); CounterLive(audio))
         audio->StopLoop(m_countingSound);
