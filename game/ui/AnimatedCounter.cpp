@@ -750,7 +750,6 @@ void RewardPopEffect::RegisterClass(rt::Image* image)
 
 void RegisterCounterClasses(rt::Image* image)
 {
-    constexpr uint32_t P = rt::FieldAttr::Private;
     FlyingReward::RegisterClass(image);
     FlyingRewardCollector::RegisterClass(image);
     AnimatedCounter::RegisterClass(image);
@@ -761,19 +760,19 @@ void RegisterCounterClasses(rt::Image* image)
                                                   [](auto& b)
                                                   {
                                                       using R = RealDelayRoutine;
-                                                      b.field("m_collector", &R::m_collector, P)
-                                                          .field("m_source", &R::m_source, P)
-                                                          .field("m_position", &R::m_position, P)
-                                                          .field("m_velocity", &R::m_velocity, P)
-                                                          .field("m_seconds", &R::m_seconds, P)
-                                                          .field("m_end", &R::m_end, P)
-                                                          .field("m_fromSource", &R::m_fromSource, P)
-                                                          .field("m_launchSound", &R::m_launchSound, P);
+                                                      b.field("m_collector", &R::m_collector, rt::FieldAttr::Private)
+                                                          .field("m_source", &R::m_source, rt::FieldAttr::Private)
+                                                          .field("m_position", &R::m_position, rt::FieldAttr::Private)
+                                                          .field("m_velocity", &R::m_velocity, rt::FieldAttr::Private)
+                                                          .field("m_seconds", &R::m_seconds, rt::FieldAttr::Private)
+                                                          .field("m_end", &R::m_end, rt::FieldAttr::Private)
+                                                          .field("m_fromSource", &R::m_fromSource, rt::FieldAttr::Private)
+                                                          .field("m_launchSound", &R::m_launchSound, rt::FieldAttr::Private);
                                                   });
     part_routine::RegisterClass<PopDelayRoutine>(image, "RewardPopDelayRoutine",
                                                  [](auto& b)
                                                  {
-                                                     b.field("m_position", &PopDelayRoutine::m_position, P)
-                                                         .field("m_delay", &PopDelayRoutine::m_delay, P);
+                                                     b.field("m_position", &PopDelayRoutine::m_position, rt::FieldAttr::Private)
+                                                         .field("m_delay", &PopDelayRoutine::m_delay, rt::FieldAttr::Private);
                                                  });
 }

@@ -666,78 +666,77 @@ rt::IEnumerator* LevelCompleteScreen::ShowEpisodeTrophy(float delay)
 
 void RegisterLevelCompleteRoutines(rt::Image* image)
 {
-    constexpr uint32_t P = rt::FieldAttr::Private;
     Register<RevealRoutine>(image, "LevelCompleteRevealRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &RevealRoutine::m_screen, P)
-                                    .field("m_slot", &RevealRoutine::m_slot, P)
-                                    .field("m_star", &RevealRoutine::m_star, P)
-                                    .field("m_sound", &RevealRoutine::m_sound, P)
-                                    .field("m_clip", &RevealRoutine::m_clip, P)
-                                    .field("m_delay", &RevealRoutine::m_delay, P);
+                                b.field("m_screen", &RevealRoutine::m_screen, rt::FieldAttr::Private)
+                                    .field("m_slot", &RevealRoutine::m_slot, rt::FieldAttr::Private)
+                                    .field("m_star", &RevealRoutine::m_star, rt::FieldAttr::Private)
+                                    .field("m_sound", &RevealRoutine::m_sound, rt::FieldAttr::Private)
+                                    .field("m_clip", &RevealRoutine::m_clip, rt::FieldAttr::Private)
+                                    .field("m_delay", &RevealRoutine::m_delay, rt::FieldAttr::Private);
                             });
     Register<NewStarRoutine>(image, "LevelCompleteNewStarRoutine",
                              [](auto& b)
                              {
-                                 b.field("m_screen", &NewStarRoutine::m_screen, P)
-                                     .field("m_slot", &NewStarRoutine::m_slot, P)
-                                     .field("m_star", &NewStarRoutine::m_star, P)
-                                     .field("m_sound", &NewStarRoutine::m_sound, P)
-                                     .field("m_clip", &NewStarRoutine::m_clip, P)
-                                     .field("m_delay", &NewStarRoutine::m_delay, P);
+                                 b.field("m_screen", &NewStarRoutine::m_screen, rt::FieldAttr::Private)
+                                     .field("m_slot", &NewStarRoutine::m_slot, rt::FieldAttr::Private)
+                                     .field("m_star", &NewStarRoutine::m_star, rt::FieldAttr::Private)
+                                     .field("m_sound", &NewStarRoutine::m_sound, rt::FieldAttr::Private)
+                                     .field("m_clip", &NewStarRoutine::m_clip, rt::FieldAttr::Private)
+                                     .field("m_delay", &NewStarRoutine::m_delay, rt::FieldAttr::Private);
                              });
     Register<ShakeRoutine>(image, "LevelCompleteShakeRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &ShakeRoutine::m_screen, P)
-                                   .field("m_magnitude", &ShakeRoutine::m_magnitude, P)
-                                   .field("m_object", &ShakeRoutine::m_object, P)
-                                   .field("m_saved", &ShakeRoutine::m_saved, P)
-                                   .field("m_offsetX", &ShakeRoutine::m_offsetX, P)
-                                   .field("m_offsetY", &ShakeRoutine::m_offsetY, P);
+                               b.field("m_screen", &ShakeRoutine::m_screen, rt::FieldAttr::Private)
+                                   .field("m_magnitude", &ShakeRoutine::m_magnitude, rt::FieldAttr::Private)
+                                   .field("m_object", &ShakeRoutine::m_object, rt::FieldAttr::Private)
+                                   .field("m_saved", &ShakeRoutine::m_saved, rt::FieldAttr::Private)
+                                   .field("m_offsetX", &ShakeRoutine::m_offsetX, rt::FieldAttr::Private)
+                                   .field("m_offsetY", &ShakeRoutine::m_offsetY, rt::FieldAttr::Private);
                            });
     Register<JingleRoutine>(image, "LevelCompleteJingleRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &JingleRoutine::m_screen, P)
-                                    .field("m_jingle", &JingleRoutine::m_jingle, P)
-                                    .field("m_delay", &JingleRoutine::m_delay, P);
+                                b.field("m_screen", &JingleRoutine::m_screen, rt::FieldAttr::Private)
+                                    .field("m_jingle", &JingleRoutine::m_jingle, rt::FieldAttr::Private)
+                                    .field("m_delay", &JingleRoutine::m_delay, rt::FieldAttr::Private);
                             });
     Register<SlideRoutine>(image, "LevelCompleteSlideRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &SlideRoutine::m_screen, P)
-                                   .field("m_panel", &SlideRoutine::m_panel, P)
-                                   .field("m_delay", &SlideRoutine::m_delay, P)
-                                   .field("m_t", &SlideRoutine::m_t, P);
+                               b.field("m_screen", &SlideRoutine::m_screen, rt::FieldAttr::Private)
+                                   .field("m_panel", &SlideRoutine::m_panel, rt::FieldAttr::Private)
+                                   .field("m_delay", &SlideRoutine::m_delay, rt::FieldAttr::Private)
+                                   .field("m_t", &SlideRoutine::m_t, rt::FieldAttr::Private);
                            });
     Register<TitleSlideRoutine>(image, "LevelCompleteTitleSlideRoutine",
                                 [](auto& b)
                                 {
-                                    b.field("m_screen", &TitleSlideRoutine::m_screen, P)
-                                        .field("m_delay1", &TitleSlideRoutine::m_delay1, P)
-                                        .field("m_delay2", &TitleSlideRoutine::m_delay2, P)
-                                        .field("m_t", &TitleSlideRoutine::m_t, P)
-                                        .field("m_lowered", &TitleSlideRoutine::m_lowered, P);
+                                    b.field("m_screen", &TitleSlideRoutine::m_screen, rt::FieldAttr::Private)
+                                        .field("m_delay1", &TitleSlideRoutine::m_delay1, rt::FieldAttr::Private)
+                                        .field("m_delay2", &TitleSlideRoutine::m_delay2, rt::FieldAttr::Private)
+                                        .field("m_t", &TitleSlideRoutine::m_t, rt::FieldAttr::Private)
+                                        .field("m_lowered", &TitleSlideRoutine::m_lowered, rt::FieldAttr::Private);
                                 });
     Register<StampRoutine>(image, "LevelCompleteStampRoutine",
                            [](auto& b)
                            {
-                               b.field("m_screen", &StampRoutine::m_screen, P)
-                                   .field("m_stars", &StampRoutine::m_stars, P)
-                                   .field("m_animate", &StampRoutine::m_animate, P)
-                                   .field("m_delay", &StampRoutine::m_delay, P)
-                                   .field("m_base", &StampRoutine::m_base, P)
-                                   .field("m_markOne", &StampRoutine::m_markOne, P)
-                                   .field("m_markTwo", &StampRoutine::m_markTwo, P)
-                                   .field("m_markThree", &StampRoutine::m_markThree, P)
-                                   .field("m_particles", &StampRoutine::m_particles, P);
+                               b.field("m_screen", &StampRoutine::m_screen, rt::FieldAttr::Private)
+                                   .field("m_stars", &StampRoutine::m_stars, rt::FieldAttr::Private)
+                                   .field("m_animate", &StampRoutine::m_animate, rt::FieldAttr::Private)
+                                   .field("m_delay", &StampRoutine::m_delay, rt::FieldAttr::Private)
+                                   .field("m_base", &StampRoutine::m_base, rt::FieldAttr::Private)
+                                   .field("m_markOne", &StampRoutine::m_markOne, rt::FieldAttr::Private)
+                                   .field("m_markTwo", &StampRoutine::m_markTwo, rt::FieldAttr::Private)
+                                   .field("m_markThree", &StampRoutine::m_markThree, rt::FieldAttr::Private)
+                                   .field("m_particles", &StampRoutine::m_particles, rt::FieldAttr::Private);
                            });
     Register<TrophyRoutine>(image, "LevelCompleteTrophyRoutine",
                             [](auto& b)
                             {
-                                b.field("m_screen", &TrophyRoutine::m_screen, P)
-                                    .field("m_delay", &TrophyRoutine::m_delay, P);
+                                b.field("m_screen", &TrophyRoutine::m_screen, rt::FieldAttr::Private)
+                                    .field("m_delay", &TrophyRoutine::m_delay, rt::FieldAttr::Private);
                             });
 }

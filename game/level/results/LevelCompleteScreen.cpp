@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -23,6 +24,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/MethodReference.h"
+#include "game/level/results/StarSlot.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/AchievementManager.h"
