@@ -205,8 +205,10 @@ void LevelCompleteScreen::OnStateEvent(GameStateChangedEvent event)
         StartSequence();
     else if (event.state == LevelState::Building && m_presented)
     {
-        // Building again: the results of the run go away.
+        // Building again: the results of the run go away, stored first when the wait had not ended.
         m_presented = false;
+        if (m_waiting)
+            SequenceAfterWait();
         StopAllCoroutines();
     }
 }
@@ -646,6 +648,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_pressable", &L::m_pressable, P)
         .field("m_actionsShown", &L::m_actionsShown, P)
         .field("m_revealed", &L::m_revealed, P)
+        .field("m_waiting", &L::m_waiting, P)
         .constructor<&L::Ctor>()
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")

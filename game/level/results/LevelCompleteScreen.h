@@ -211,6 +211,7 @@ struct LevelCompleteScreen : GameBehaviour
     bool m_pressable;
     bool m_actionsShown;
     int32_t m_revealed; // stars switched on so far
+    bool m_waiting;     // the sequence set up and waits: nothing is stored yet
 
     // Star texts A to D (held and new texts are made of them), clip names of the three stars.
     static constexpr const char* kTextNone = "none";
@@ -260,7 +261,8 @@ struct LevelCompleteScreen : GameBehaviour
     void OnEnable();
     void OnDisable();
     // Starts the level-complete sequence when the level enters the completed state (once until it
-    // builds again; going back to building stops the results' coroutines).
+    // builds again). Going back to building stops the results' coroutines; a sequence still in its wait
+    // first runs its storing step, so that leaving early loses no star or reward.
     void OnStateEvent(GameStateChangedEvent event);
     // The sequence, started once per completion, only in level play: elsewhere it logs one line and
     // shows nothing (the level key would be no level's).

@@ -181,6 +181,7 @@ rt::IEnumerator* LevelCompleteScreen::LevelCompleteSequence()
 
 void LevelCompleteScreen::SequenceSetUp()
 {
+    m_waiting = true;
     m_sequenceStart = -1.0f;
     m_shaking = false;
     m_revealed = 0;
@@ -284,6 +285,7 @@ void LevelCompleteScreen::SequenceSetUp()
 
 void LevelCompleteScreen::SequenceAfterWait()
 {
+    m_waiting = false;
     m_sequenceStart = TE::Time::get_time();
     StartCoroutine(SlideInUpperPanel(1.5f));
     rt::String* section = ResultsStr(kRewardSection);

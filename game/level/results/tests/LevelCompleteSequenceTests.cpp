@@ -352,6 +352,25 @@ TEST(LevelCompleteTimeText, SecondsWithHundredthsAndMinutesFromAMinuteOn)
         EXPECT_EQ(TimeText::FormatUtf8(seconds), text) << seconds;
 }
 
+TEST_F(LevelCompleteSequence, BuildingAgainDuringTheWaitStoresTheResultsFirst)
+{
+    Checked(
+        [&]
+        {
+            m_challenges[0]->m_met = true;
+            m_screen->StartSequence();
+            gametest::AdvanceFrame();
+            EXPECT_EQ(Stars(), 0) << "still waiting";
+            m_screen->OnStateEvent(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
+            EXPECT_EQ(Stars(), 2) << "stored on leaving";
+            EXPECT_EQ(State(1), 2);
+            for (int i = 0; i < 400; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_LT(m_on[0], 0.0f);
+            EXPECT_FALSE(gametest::NativeOf(m_stars[0])->active) << "the results' visuals are gone";
+        });
+}
+
 TEST_F(LevelCompleteSequence, OutsideLevelPlayNothingIsShownOrStored)
 {
     Checked(
