@@ -78,6 +78,8 @@ bool Step(rt::IEnumerator* routine)
 // (the next frame).
 float ResumeTime(rt::IEnumerator* routine)
 {
+    if (!g_engine.timedWaits)
+        return g_engine.time;
     rt::Object* current = routine->get_Current();
     if (auto* wait = rt::As<WaitForSeconds>(current); wait != nullptr)
         return g_engine.time + wait->seconds;

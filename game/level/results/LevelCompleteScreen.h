@@ -212,6 +212,10 @@ struct LevelCompleteScreen : GameBehaviour
     bool m_actionsShown;
     int32_t m_revealed; // stars switched on so far
     bool m_waiting;     // the sequence set up and waits: nothing is stored yet
+    // The two challenges met by the run, read at the goal (after the swap): the run's vehicle may be
+    // gone by the time the results are stored.
+    bool m_metFirst;
+    bool m_metSecond;
 
     // Star texts A to D (held and new texts are made of them), clip names of the three stars.
     static constexpr const char* kTextNone = "none";

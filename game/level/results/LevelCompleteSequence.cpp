@@ -255,7 +255,10 @@ void LevelCompleteScreen::SequenceSetUp()
         if (AchievementManager::IsInstantiated())
         {
             m_score = static_cast<int32_t>(m_time * 100.0f);
-            if (m_score >= 1)
+            // A manager without its platform backend cannot take the score: one log line, no report.
+            if (m_score >= 1 && AchievementManager::get_Instance()->get_Backend() == nullptr)
+                LogAt("no leaderboard backend for score " + std::to_string(m_score));
+            else if (m_score >= 1)
                 AchievementManager::get_Instance()->ReportScore(ResultsCat(ResultsStr(kLeaderboardPrefix), rt::StringToUtf8(levelKey).c_str()),
                                                                 m_score, nullptr);
         }
@@ -274,12 +277,15 @@ void LevelCompleteScreen::SequenceSetUp()
                 m_challenges->Add(level->get_Objectives()->get_Item(i));
     }
     // A completed challenge takes the first challenge star when only one of the two is completed.
-    if (m_challenges->get_Count() > 1 && m_challenges->get_Item(1)->IsCompleted() &&
-        !m_challenges->get_Item(0)->IsCompleted())
+    m_metFirst = m_challenges->get_Count() > 0 && m_challenges->get_Item(0)->IsCompleted();
+    m_metSecond = m_challenges->get_Count() > 1 && m_challenges->get_Item(1)->IsCompleted();
+    if (m_metSecond && !m_metFirst)
     {
         LevelChallenge* first = m_challenges->get_Item(0);
         m_challenges->set_Item(0, m_challenges->get_Item(1));
         m_challenges->set_Item(1, first);
+        m_metFirst = true;
+        m_metSecond = false;
     }
 }
 
@@ -289,9 +295,15 @@ void LevelCompleteScreen::SequenceAfterWait()
     m_sequenceStart = TE::Time::get_time();
     StartCoroutine(SlideInUpperPanel(1.5f));
     rt::String* section = ResultsStr(kRewardSection);
-    int32_t r1 = GameConfiguration::GetValue<int32_t>(section, ResultsStr(kLevelRewardKey));
-    int32_t r2 = GameConfiguration::GetValue<int32_t>(section, ResultsStr(kSecondStarRewardKey));
-    int32_t r3 = GameConfiguration::GetValue<int32_t>(section, ResultsStr(kThirdStarRewardKey));
+    // Without the configuration (or its reward section) the stars pay nothing: one log line.
+    const bool configured = GameConfiguration::HasSection(section);
+    if (!configured)
+        LogAt(std::string("no ") + kRewardSection + " in the configuration: the stars pay nothing");
+    auto amount = [&](const char* key)
+    { return configured ? GameConfiguration::GetValue<int32_t>(section, ResultsStr(key)) : 0; };
+    int32_t r1 = amount(kLevelRewardKey);
+    int32_t r2 = amount(kSecondStarRewardKey);
+    int32_t r3 = amount(kThirdStarRewardKey);
     if (m_boostActive)
     {
         r1 *= 2;
@@ -304,22 +316,32 @@ void LevelCompleteScreen::SequenceAfterWait()
     const int32_t count = m_challenges->get_Count();
     LevelChallenge* c[2] = {count > 0 ? m_challenges->get_Item(0) : nullptr,
                             count > 1 ? m_challenges->get_Item(1) : nullptr};
-    auto flags = [&](LevelChallenge* challenge) -> StarFlags
+    auto flags = [&](LevelChallenge* challenge, bool met) -> StarFlags
     {
         if (challenge == nullptr)
             return StarFlags{false, false, false};
         const int32_t index = challenge->get_Index();
-        return StarFlags{GameProgress::IsIndexedCountAboveZero(levelKey, index), challenge->IsCompleted(),
+        return StarFlags{GameProgress::IsIndexedCountAboveZero(levelKey, index), met,
                          GameProgress::IsIndexedCountAboveOne(levelKey, index)};
+    };
+    // Challenge states and coins go through the build configuration's text-3 test: a scene without a
+    // build configuration stores the stars only, with one log line.
+    const bool buildConfig = BuildConfig::IsInstantiated();
+    if (!buildConfig)
+        LogAt("no build configuration: challenge states and coins are not stored");
+    auto setState = [&](int32_t index, bool paid)
+    {
+        if (buildConfig)
+            GameProgress::SetIndexedResult(levelKey, index, true, paid);
     };
     const bool d0 = GameProgress::IsSuffixedValueOne(levelKey);
     const bool p0 = GameProgress::IsIndexedCountAboveOne(levelKey, 0);
-    const StarFlags f1 = flags(c[0]);
-    const StarFlags f2 = flags(c[1]);
+    const StarFlags f1 = flags(c[0], m_metFirst);
+    const StarFlags f2 = flags(c[1], m_metSecond);
     if (ResultsLive(m_slotOne))
         m_slotOne->ShowGoal(m_goal);
     if (!p0)
-        GameProgress::SetIndexedResult(levelKey, 0, true, r1 > 0);
+        setState(0, r1 > 0);
     if (count > 0 && ResultsLive(m_slotTwo))
         m_slotTwo->ShowChallenge(c[0]);
     if (count > 1 && ResultsLive(m_slotThree))
@@ -403,7 +425,7 @@ void LevelCompleteScreen::SequenceAfterWait()
             if (f.now)
             {
                 if (!f.paid)
-                    GameProgress::SetIndexedResult(levelKey, index, true, paidFlag);
+                    setState(index, paidFlag);
                 sound = StarSound(soundIndex);
                 ++soundIndex;
             }
@@ -417,7 +439,7 @@ void LevelCompleteScreen::SequenceAfterWait()
                 pay();
             startStar(which + 2, star, RevealNewStar(slot, star, StarSound(soundIndex), ResultsStr(kStarClips[which + 1]), delay));
             ++soundIndex;
-            GameProgress::SetIndexedResult(levelKey, index, true, paidFlag);
+            setState(index, paidFlag);
             newText += text;
             ++newStars;
         }
@@ -430,7 +452,8 @@ void LevelCompleteScreen::SequenceAfterWait()
     if (ResultsLive(m_slotThree))
         m_slotThree->ShowReward(!f2.paid, f2.paid ? 0 : (f1.paid || f1.now) ? r3 : f2.now ? r2 : r3, true);
 
-    GameProgress::AddToStoredCount(m_coinTotal);
+    if (buildConfig)
+        GameProgress::AddToStoredCount(m_coinTotal);
     AnalyticsReporter::ReportCoinGain(ResultsStr(kCoinGainEvent), m_coinTotal);
 
     // Experience: each source pays once per level; fifth levels use sources 3, 4 and 5.
@@ -488,7 +511,8 @@ void LevelCompleteScreen::SequenceAfterWait()
 
     LevelManager* level = ResultsLevel();
     const bool achievements = AchievementManager::IsInstantiated();
-    if (ResultsLive(level) && level->get_CollectibleTarget() > 0)
+    // The level's collectible target comes from the game data: a session without it has none.
+    if (ResultsLive(level) && ResultsLive(data) && level->get_CollectibleTarget() > 0)
     {
         if (level->m_collectedCount >= level->get_CollectibleTarget() && achievements)
         {

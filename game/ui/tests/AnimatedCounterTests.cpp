@@ -184,6 +184,7 @@ TEST_F(Counters, IconsArriveWithinOneUnitPopTheTargetOnceAndEndTheFlightOnce)
             EXPECT_EQ(collector->m_arrivals, 3);
             EXPECT_EQ(collector->m_rewards, nullptr) << "the flight ended";
             EXPECT_EQ(counter->m_value, 3) << "each arrival moves the count on by one";
+            counter->OnDestroy(); // its bus listener goes with it
         });
 }
 
