@@ -98,6 +98,8 @@
 #include "game/level/parts/RewardPartSequence.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/level/hud/RewardSlotIndicator.h"
+#include "game/level/pickups/HiddenCoin.h"
 #include "game/level/pickups/HiddenPartPickup.h"
 #include "game/liveops/RewardPopup.h"
 #include "game/services/AnalyticsReporter.h"
@@ -115,6 +117,11 @@
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/StarSlot.h"
+#include "game/liveops/CoinBoost.h"
+#include "game/ui/AnimatedCounter.h"
+#include "game/ui/ExperienceDisplay.h"
+#include "game/ui/OfferButton.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/level/GameReadyState.h"
 #include "game/level/MeshPropBehaviour.h"
@@ -441,6 +448,10 @@ void RegisterGameClasses(rt::Image* image)
     // The shop: its catalogue, delivery and reports, and the reward popup it shows.
     ShopManager::RegisterClass(image);
     HiddenPartPickup::RegisterClass(image);
+    HiddenCoinCollectible::RegisterClass(image);
+    FoundCounter::RegisterClass(image);
+    RewardVisuals::RegisterClass(image);
+    RewardSlotIndicator::RegisterClass(image);
     RewardPopup::RegisterClass(image);
     AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
@@ -475,7 +486,14 @@ void RegisterGameClasses(rt::Image* image)
     StarItem::RegisterClass(image);
     ScheduledScreenStep::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
+    StarSlot::RegisterClass(image);
+    ExperienceDisplay::RegisterClass(image);
+    CoinBoost::RegisterClass(image);
+    OfferButton::RegisterClass(image);
+    RegisterCounterClasses(image);
     LevelCompleteScreen::RegisterClass(image);
+    RegisterLevelCompleteSequence(image);
+    RegisterLevelCompleteRoutines(image);
     NotificationScheduler::RegisterClass(image);
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);

@@ -262,6 +262,9 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetBalance(int32_t value);
     static bool TrySpendBalance(int32_t amount);
     static void AddToStoredCount(int32_t amount);
+    // How often the experience source was granted for the level (each source pays once per level).
+    static int32_t GetTierGrantCount(int32_t source, rt::String* levelKey);
+    static void IncrementTierGrantCount(int32_t source, rt::String* levelKey);
     static int32_t GetSecondBalance();
     static void SetSecondBalance(int32_t value);
     static void AddToSecondBalance(int32_t amount);

@@ -434,6 +434,14 @@ void G::AddToStoredCount(int32_t amount)
     if (!IsText3Matching())
         AddPlain(game::kBalanceKey, amount);
 }
+int32_t G::GetTierGrantCount(int32_t source, rt::String* levelKey)
+{
+    return I(U(levelKey) + game::kTierGrantInfix + Num(source));
+}
+void G::IncrementTierGrantCount(int32_t source, rt::String* levelKey)
+{
+    SetI(U(levelKey) + game::kTierGrantInfix + Num(source), GetTierGrantCount(source, levelKey) + 1);
+}
 int32_t G::GetSecondBalance()
 {
     return I(game::kSecondBalanceKey);
@@ -895,6 +903,8 @@ void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::Mono
     M(SetBalance);
     M(TrySpendBalance);
     M(AddToStoredCount);
+    M(GetTierGrantCount);
+    M(IncrementTierGrantCount);
     M(GetSecondBalance);
     M(SetSecondBalance);
     M(AddToSecondBalance);

@@ -20,6 +20,8 @@ inline constexpr const char* kNamedBoolSuffix = "_bool";
 inline constexpr const char* kStarsSuffix = "_stars";
 inline constexpr const char* kNamedFloatSuffix = "_time";
 inline constexpr const char* kIndexInfix = "_goal_";
+// A level's experience grants: the level key, this infix and the source number.
+inline constexpr const char* kTierGrantInfix = "_xp_source_";
 inline constexpr const char* kCellPrefix = "cell_";
 inline constexpr const char* kCellInfix = "_y_";
 inline constexpr const char* kCollectInfix = "_collect_";

@@ -105,6 +105,8 @@ struct LevelManager : GameBehaviour
     bool m_completed;
     BuildModeController* m_buildModeController;
     bool m_runTimerStarted;
+    // The results screen shows the run's time (scene setting).
+    bool m_showTime;
     AudioManager* m_audioManager;
     TorvoEngine::Component* m_gridFrame;
     int32_t m_gridRows;

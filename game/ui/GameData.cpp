@@ -6,6 +6,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -232,6 +233,10 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_singleEffect3", &GameData::m_singleEffect3, Pub)
         .field("m_completionSoundA", &GameData::m_completionSoundA, Pub)
         .field("m_completionSoundB", &GameData::m_completionSoundB, Pub)
+        .field("m_starSounds", &GameData::m_starSounds, Pub)
+        .field("m_resultJingles", &GameData::m_resultJingles, Pub)
+        .field("m_coinSounds", &GameData::m_coinSounds, Pub)
+        .field("m_milestones", &GameData::m_milestones, Pub)
         .field("m_propellerLoopA", &GameData::m_propellerLoopA, Pub)
         .field("m_propellerLoopB", &GameData::m_propellerLoopB, Pub)
         .field("m_propellerLoopC", &GameData::m_propellerLoopC, Pub)

@@ -13,6 +13,7 @@ struct CustomPartSet;
 struct ProgressLevelLists;
 struct PartMoodRecord;
 struct GameSoundTable;
+struct MilestoneEntry;
 
 // One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
 // path of its level prefab.
@@ -99,6 +100,14 @@ struct GameData : Singleton<GameData>
     // The two sounds of a completed level (AudioClips), played one after the other.
     TorvoEngine::Object* m_completionSoundA;
     TorvoEngine::Object* m_completionSoundB;
+    // The results screen's star sounds (by the number of stars shown before) and result jingles (by
+    // stars - 1), AudioClips.
+    rt::List<TorvoEngine::Object*>* m_starSounds;
+    rt::List<TorvoEngine::Object*>* m_resultJingles;
+    // The coin sounds (AudioClips): a coin arriving at the currency counter, a reward pop.
+    rt::List<TorvoEngine::Object*>* m_coinSounds;
+    // The star milestones the results screen checks a run's new stars against.
+    rt::List<MilestoneEntry*>* m_milestones;
     // The propellers' loop sounds: part type 22, part type 4 and every other propeller type.
     TorvoEngine::GameObject* m_propellerLoopA;
     TorvoEngine::GameObject* m_propellerLoopB;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/utilities/Hash.h"
@@ -33,6 +34,7 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -126,6 +128,8 @@ enum class Phase
     WaitEnd,
     WaitRestored,
     WaitStars,
+    // The results screen after the goal, for the seconds TORVO_RESULTS_SECONDS asks.
+    WatchResults,
     Done,
 };
 
@@ -418,8 +422,15 @@ void Fail(const char* reason)
 
 struct SampleLevelPilot : TE::MonoBehaviour
 {
+    // Seconds of real time the pilot watches the results screen after the stars are stored
+    // (TORVO_RESULTS_SECONDS; unset or 0: it quits at once).
+    static inline float s_resultSeconds = 0.0f;
+    static inline float s_resultsFrom = 0.0f;
+
     void Awake()
     {
+        const char* results = std::getenv("TORVO_RESULTS_SECONDS");
+        s_resultSeconds = results != nullptr ? std::strtof(results, nullptr) : 0.0f;
         s_State = PilotState();
         s_State.driving = Headless() != nullptr;
         // A headless run draws from a seeded generator (the engine seeds it from the clock), so the
@@ -630,9 +641,24 @@ struct SampleLevelPilot : TE::MonoBehaviour
             break;
         case Phase::WaitStars:
             ReportStars(level, s_State.waited >= kStarFrames);
-            if (s_State.reported)
+            if (s_State.reported && s_resultSeconds > 0.0f)
+            {
+                s_resultsFrom = TE::Time::get_realtimeSinceStartup();
+                Enter(Phase::WatchResults);
+            }
+            else if (s_State.reported)
             {
                 std::printf("SampleLevelPilot: done in frame %d\n", s_State.updates);
+                std::fflush(stdout);
+                s_State.phase = Phase::Done;
+                TE::Application::Quit();
+            }
+            break;
+        case Phase::WatchResults:
+            if (TE::Time::get_realtimeSinceStartup() - s_resultsFrom >= s_resultSeconds)
+            {
+                std::printf("SampleLevelPilot: results watched for %.0f s, done in frame %d\n", s_resultSeconds,
+                            s_State.updates);
                 std::fflush(stdout);
                 s_State.phase = Phase::Done;
                 TE::Application::Quit();
@@ -1259,7 +1285,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         if (s_State.reported || level == nullptr)
             return;
-        const std::string key = LevelName() + game::kStarsSuffix;
+        // The key the results screen stores the level's stars under.
+        rt::String* levelKey = LevelCompleteScreen::LevelKey();
+        const std::string key = (levelKey != nullptr ? rt::StringToUtf8(levelKey) : LevelName()) + game::kStarsSuffix;
         const int32_t stars = GameProgress::GetInt(S(key.c_str()), 0, GameProgress::kLocal, nullptr);
         if (stars <= 0 && !last)
             return;

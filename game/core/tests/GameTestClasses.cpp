@@ -82,5 +82,11 @@ void RegisterGameTestClasses()
         .method<&Door::Say>("Say")
         .method<&Door::Move>("Move");
     rt::ClassBuilder<ForeignManager, Singleton<PersistentManager>>(image, "GameTests", "ForeignManager");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<FixedChallenge, LevelChallenge>(image, "GameTests", "FixedChallenge")
+        .field("m_met", &FixedChallenge::m_met)
+        .field("m_kind", &FixedChallenge::m_kind)
+        .method<&FixedChallenge::IsCompletedBody>("IsCompleted", V)
+        .method<&FixedChallenge::GetKindBody>("GetKind", V);
 }
 } // namespace gametest

@@ -6,6 +6,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/Singleton.h"
+#include "game/level/LevelObjects.h"
 
 namespace gametest
 {
@@ -64,4 +65,12 @@ struct Door : TorvoEngine::MonoBehaviour
 };
 
 void RegisterGameTestClasses();
+// A challenge whose result and kind are the test's.
+struct FixedChallenge : LevelChallenge
+{
+    bool m_met;
+    int32_t m_kind;
+    bool IsCompletedBody() { return m_met; }
+    int32_t GetKindBody() { return m_kind; }
+};
 } // namespace gametest

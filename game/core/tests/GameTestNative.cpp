@@ -36,6 +36,7 @@ struct PendingCoroutine
 {
     uint32_t host;
     uint32_t routine;
+    float resumeAt = 0.0f; // game time of the next step (timed waits)
 };
 std::vector<PendingCoroutine> g_coroutines;
 int g_findCalls = 0;
@@ -71,6 +72,18 @@ Object* Wrap(rt::Class* klass)
 bool Step(rt::IEnumerator* routine)
 {
     return routine->MoveNext();
+}
+
+// The game time at which a routine that just yielded resumes: the end of its WaitForSeconds, else now
+// (the next frame).
+float ResumeTime(rt::IEnumerator* routine)
+{
+    if (!g_engine.timedWaits)
+        return g_engine.time;
+    rt::Object* current = routine->get_Current();
+    if (auto* wait = rt::As<WaitForSeconds>(current); wait != nullptr)
+        return g_engine.time + wait->seconds;
+    return g_engine.time;
 }
 } // namespace
 
@@ -263,14 +276,29 @@ void StepCoroutines()
     {
         auto* host = static_cast<Object*>(rt::GCHandleGetTarget(c.host));
         auto* routine = static_cast<rt::IEnumerator*>(rt::GCHandleGetTarget(c.routine));
-        if (host->m_NativePtr != nullptr && Step(routine))
+        // A waiting routine is due once the clock reaches its end (a little slack for the float sums).
+        if (host->m_NativePtr != nullptr && g_engine.timedWaits && g_engine.time + 1e-4f < c.resumeAt)
         {
             g_coroutines.push_back(c);
+            continue;
+        }
+        if (host->m_NativePtr != nullptr && Step(routine))
+        {
+            PendingCoroutine next = c;
+            next.resumeAt = ResumeTime(routine);
+            g_coroutines.push_back(next);
             continue;
         }
         rt::GCHandleFree(c.host);
         rt::GCHandleFree(c.routine);
     }
+}
+
+void AdvanceFrame()
+{
+    g_engine.time += g_engine.deltaTime * g_engine.timeScale;
+    g_engine.realtime += g_engine.deltaTime;
+    StepCoroutines();
 }
 
 std::vector<std::string>& LogLines()
@@ -720,7 +748,7 @@ void RegisterTestBodies()
         {
             Native(host);
             if (Step(routine))
-                g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
+                g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine), ResumeTime(routine)});
             return nullptr;
         });
     Register<Id::MonoBehaviour_StopAllCoroutines>(

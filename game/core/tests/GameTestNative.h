@@ -80,6 +80,10 @@ struct TestEngine
     float clipLength = 1.0f;
     // The clips played once through an audio source, in order.
     std::vector<TorvoEngine::AudioClip*> oneShots;
+    // When set, coroutines honour their waits on the virtual clock that AdvanceFrame moves: a
+    // WaitForSeconds resumes on the first frame whose game time (`time`) reaches its end, any other
+    // yield one frame later. Otherwise every StepCoroutines resumes every coroutine.
+    bool timedWaits = false;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
@@ -112,6 +116,9 @@ void UnloadScene();
 void FinishSceneLoad(const char* scene);
 // Runs one frame of the started coroutines (the first step ran when they started).
 void StepCoroutines();
+// One frame of the virtual clock: game time (`time`) moves by deltaTime x timeScale, real time by
+// deltaTime, then the coroutines due run (with timedWaits).
+void AdvanceFrame();
 int FindCalls();
 // The messages logged through the engine's log entry, in order (tests clear it).
 std::vector<std::string>& LogLines();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -23,6 +24,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelStates.h"
 #include "game/level/MethodReference.h"
+#include "game/level/results/StarSlot.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/AchievementManager.h"
@@ -123,6 +125,7 @@ void LevelCompleteScreen::Ctor()
     m_milestones = rt::NewObject<rt::List<MilestoneEntry*>>();
     m_resultRecords = rt::NewObject<rt::List<ResultRecord*>>();
     m_scheduledSteps = rt::NewObject<rt::List<ScheduledScreenStep*>>();
+    m_sequenceStart = -1.0f;
 }
 
 void LevelCompleteScreen::ScheduleStep(int32_t kind, float delay, int32_t value)
@@ -199,9 +202,15 @@ void LevelCompleteScreen::OnDisable()
 void LevelCompleteScreen::OnStateEvent(GameStateChangedEvent event)
 {
     if (event.state == LevelState::Completed)
-        RunPresentation();
-    else if (event.state == LevelState::Building)
+        StartSequence();
+    else if (event.state == LevelState::Building && m_presented)
+    {
+        // Building again: the results of the run go away, stored first when the wait had not ended.
         m_presented = false;
+        if (m_waiting)
+            SequenceAfterWait();
+        StopAllCoroutines();
+    }
 }
 
 LevelManager* LevelCompleteScreen::Level()
@@ -511,18 +520,6 @@ void LevelCompleteScreen::PlayCounterSound(TE::GameObject* object, int32_t count
         player->PlayCounterSound(object, count, delay);
 }
 
-int32_t LevelCompleteScreen::CountRunStars()
-{
-    LevelManager* level = TE::Deref(Level());
-    int32_t stars = 1;
-    rt::List<LevelChallenge*>* challenges = level->get_Objectives();
-    for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count() && i < 2; ++i)
-        if (LevelChallenge* challenge = challenges->get_Item(i);
-            TE::Object::op_Implicit(challenge) && challenge->IsCompleted())
-            ++stars;
-    return stars;
-}
-
 bool LevelCompleteScreen::IsBonusLevelOpen()
 {
     if (!GameSession::IsInstantiated())
@@ -536,32 +533,6 @@ bool LevelCompleteScreen::IsBonusLevelOpen()
     if (requirements == nullptr || row < 0 || row >= requirements->get_Count())
         return false;
     return session->IsPageBonusOpen();
-}
-
-void LevelCompleteScreen::RunPresentation()
-{
-    if (m_presented)
-        return;
-    m_presented = true;
-    SaveLevelProgress();
-    rt::String* key = StarsKey();
-    const int32_t stored = GameProgress::GetInt(key, 0, kLocal, nullptr);
-    m_runStars = CountRunStars();
-    m_newStars = std::max(0, m_runStars - stored);
-    for (int32_t star = 1; star <= m_runStars; ++star)
-        PlayCounterSound(get_gameObject(), star, kCounterStep * static_cast<float>(star - 1));
-    const bool bonusWasOpen = IsBonusLevelOpen();
-    LevelResult::StoreResult(ModeText(), std::max(stored, m_runStars));
-    m_bonusUnlocked = !bonusWasOpen && IsBonusLevelOpen();
-    if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
-        m_milestoneReward = reward;
-    // The screen opens once the announcements are scheduled: Show counts the stars up when nothing
-    // else was announced.
-    float cursor = 0.0f;
-    SetupUnlockOffer(&cursor);
-    Show();
-    ShowCollectedCount();
-    ReportCompletionAchievements();
 }
 
 void MilestoneTier::RegisterClass(rt::Image* image)
@@ -614,6 +585,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
 {
     using L = LevelCompleteScreen;
     constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelCompleteScreen",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
@@ -637,6 +609,48 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_presented", &L::m_presented, P)
         .field("m_scheduledSteps", &L::m_scheduledSteps, P)
         .field("m_bonusLabel", &L::m_bonusLabel, P)
+        .field("m_starOne", &L::m_starOne, Pub)
+        .field("m_starTwo", &L::m_starTwo, Pub)
+        .field("m_starThree", &L::m_starThree, Pub)
+        .field("m_slotOne", &L::m_slotOne, Pub)
+        .field("m_slotTwo", &L::m_slotTwo, Pub)
+        .field("m_slotThree", &L::m_slotThree, Pub)
+        .field("m_goal", &L::m_goal, Pub)
+        .field("m_challenges", &L::m_challenges, Pub)
+        .field("m_lowerPanel", &L::m_lowerPanel, Pub)
+        .field("m_upperPanel", &L::m_upperPanel, Pub)
+        .field("m_titlePanel", &L::m_titlePanel, Pub)
+        .field("m_lowerHome", &L::m_lowerHome, P)
+        .field("m_lowerStart", &L::m_lowerStart, P)
+        .field("m_upperHome", &L::m_upperHome, P)
+        .field("m_upperStart", &L::m_upperStart, P)
+        .field("m_titleHome", &L::m_titleHome, P)
+        .field("m_titleStart", &L::m_titleStart, P)
+        .field("m_boostActive", &L::m_boostActive, P)
+        .field("m_rewardFlags", &L::m_rewardFlags, P)
+        .field("m_milestoneValue", &L::m_milestoneValue, P)
+        .field("m_shaking", &L::m_shaking, P)
+        .field("m_offerButton", &L::m_offerButton, Pub)
+        .field("m_offerShown", &L::m_offerShown, P)
+        .field("m_altButton", &L::m_altButton, Pub)
+        .field("m_boostOffer", &L::m_boostOffer, Pub)
+        .field("m_trophyHolder", &L::m_trophyHolder, Pub)
+        .field("m_trophyPrefabs", &L::m_trophyPrefabs, Pub)
+        .field("m_specialTrophyPrefab", &L::m_specialTrophyPrefab, Pub)
+        .field("m_time", &L::m_time, P)
+        .field("m_newRecord", &L::m_newRecord, P)
+        .field("m_score", &L::m_score, P)
+        .field("m_coinTotal", &L::m_coinTotal, P)
+        .field("m_heldText", &L::m_heldText, P)
+        .field("m_newText", &L::m_newText, P)
+        .field("m_sequenceStart", &L::m_sequenceStart, P)
+        .field("m_lastDelay", &L::m_lastDelay, P)
+        .field("m_pressable", &L::m_pressable, P)
+        .field("m_actionsShown", &L::m_actionsShown, P)
+        .field("m_revealed", &L::m_revealed, P)
+        .field("m_waiting", &L::m_waiting, P)
+        .field("m_metFirst", &L::m_metFirst, P)
+        .field("m_metSecond", &L::m_metSecond, P)
         .constructor<&L::Ctor>()
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")
@@ -659,8 +673,27 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::PlayCounterSound>("PlayCounterSound", S)
         .method<&L::RaiseThirdItem>("RaiseThirdItem")
         .method<&L::RestartChildObjects>("RestartChildObjects", S)
-        .method<&L::RunPresentation>("RunPresentation")
-        .method<&L::CountRunStars>("CountRunStars");
+        .method<&L::StartSequence>("StartSequence")
+        .method<&L::LevelCompleteSequence>("LevelCompleteSequence")
+        .method<&L::LevelKey>("LevelKey", S)
+        .method<&L::ShowStar>("ShowStar")
+        .method<&L::RevealNewStar>("RevealNewStar")
+        .method<&L::RevealStar>("RevealStar")
+        .method<&L::ShakeObject>("ShakeObject")
+        .method<&L::PlayResultJingle>("PlayResultJingle")
+        .method<&L::SlideInUpperPanel>("SlideInUpperPanel")
+        .method<&L::SlideTitlePanel>("SlideTitlePanel")
+        .method<&L::SlideInLowerPanel>("SlideInLowerPanel")
+        .method<&L::ShowRatingStamp>("ShowRatingStamp")
+        .method<&L::ShowEpisodeTrophy>("ShowEpisodeTrophy")
+        .method<&L::ShowActions>("ShowActions")
+        .method<&L::IsTimeShown>("IsTimeShown")
+        .method<&L::FlyRewardItems>("FlyRewardItems")
+        .method<&L::OpenLevel>("OpenLevel")
+        .method<&L::OpenMainMenu>("OpenMainMenu")
+        .method<&L::OpenNextLevel>("OpenNextLevel")
+        .method<&L::ReportAction>("ReportAction", S)
+        .method<&L::ReportStars>("ReportStars", S);
 }
 
 void CoreRunStatistics::RegisterClass(rt::Image* image)

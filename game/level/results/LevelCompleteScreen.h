@@ -1,20 +1,29 @@
-// The level-complete screen's evaluation of a finished run: the achievements of the run and the
+// The level-complete screen: the sequence that turns a reached goal into the results (time and time
+// record, leaderboard score, the three stars, coins of newly earned stars, challenge states, star
+// count, experience, follow-ups and reports; LevelCompleteSequence.cpp), the star reveals, panel
+// slides, rating stamp and episode trophy it schedules (LevelCompleteReveals.cpp), the buttons'
+// actions and reports, and the evaluation of a finished run: the achievements of the run and the
 // vehicle, the stored counters and result records, the milestone reward crossed by the run's new
-// stars, the level labels, the collected count, and the presentation that stores the run's stars
-// and calls these steps in order, once per completion.
+// stars, the level labels and the collected count.
 #pragma once
 
+#include <string>
+
+#include "engine/scripting/api/math/Vector3.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
 {
+struct AudioClip;
 struct TextMesh;
-}
+} // namespace TorvoEngine
 struct AchievementManager;
 struct Contraption;
+struct LevelChallenge;
 struct LevelManager;
+struct StarSlot;
 
 // One milestone tier: reaching the threshold gives the reward.
 struct MilestoneTier : rt::Object
@@ -157,11 +166,151 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kCoreStatA[3] = {"ach_stat_a_1", "ach_stat_a_2", "ach_stat_a_3"};
     static constexpr const char* kCoreStatB[3] = {"ach_stat_b_1", "ach_stat_b_2", "ach_stat_b_3"};
 
+    // --- the level-complete sequence's scene references and results ---
+    // The three star visuals and their slots, in star order: level completed, first challenge, second
+    // challenge; the goal text the first slot shows; the level's challenges (taken from the level when
+    // the scene gives none; entries 0 and 1 give the challenge stars).
+    TorvoEngine::GameObject* m_starOne;
+    TorvoEngine::GameObject* m_starTwo;
+    TorvoEngine::GameObject* m_starThree;
+    StarSlot* m_slotOne;
+    StarSlot* m_slotTwo;
+    StarSlot* m_slotThree;
+    rt::String* m_goal;
+    rt::List<LevelChallenge*>* m_challenges;
+    // The three panels with their home (scene) and start positions.
+    TorvoEngine::GameObject* m_lowerPanel;
+    TorvoEngine::GameObject* m_upperPanel;
+    TorvoEngine::GameObject* m_titlePanel;
+    TorvoEngine::Vector3 m_lowerHome, m_lowerStart, m_upperHome, m_upperStart, m_titleHome, m_titleStart;
+    bool m_boostActive;
+    // Bit 0: the level reward paid; bit 1: a second-star amount; bit 2: a third-star amount.
+    int32_t m_rewardFlags;
+    int32_t m_milestoneValue;
+    bool m_shaking;
+    TorvoEngine::GameObject* m_offerButton;
+    bool m_offerShown;
+    TorvoEngine::GameObject* m_altButton;
+    // Shown by the lower panel when no coin boost runs; the trophy holder and its prefabs.
+    TorvoEngine::GameObject* m_boostOffer;
+    TorvoEngine::GameObject* m_trophyHolder;
+    rt::List<TorvoEngine::GameObject*>* m_trophyPrefabs;
+    TorvoEngine::GameObject* m_specialTrophyPrefab;
+    // What the sequence decided, kept for the reports and the tests: the time shown, whether it is a
+    // new record, the score, the stars and those new in this run, the coins paid, the held and new
+    // texts, the game time at which the wait ended (the origin of every scheduled delay), delay3 after
+    // the follow-up chooser, and whether the lower panel made the screen pressable.
+    float m_time;
+    bool m_newRecord;
+    int32_t m_score;
+    int32_t m_coinTotal;
+    rt::String* m_heldText;
+    rt::String* m_newText;
+    float m_sequenceStart;
+    float m_lastDelay;
+    bool m_pressable;
+    bool m_actionsShown;
+    int32_t m_revealed; // stars switched on so far
+    bool m_waiting;     // the sequence set up and waits: nothing is stored yet
+    // The two challenges met by the run, read at the goal (after the swap): the run's vehicle may be
+    // gone by the time the results are stored.
+    bool m_metFirst;
+    bool m_metSecond;
+
+    // Star texts A to D (held and new texts are made of them), clip names of the three stars.
+    static constexpr const char* kTextNone = "none";
+    static constexpr const char* kTextLevel = "level";
+    static constexpr const char* kTextFirst = "+first";
+    static constexpr const char* kTextSecond = "+second";
+    static constexpr const char* kStarClips[3] = {"StarOne", "StarTwo", "StarThree"};
+    // Fixed child names of the screen.
+    static constexpr const char* kRecordBadgeName = "RecordBadge";
+    static constexpr const char* kTimeLabelName = "TimeLabel";
+    static constexpr const char* kShadowName = "Shadow";
+    static constexpr const char* kTimeRowName = "TimeRow";
+    static constexpr const char* kShakeObjectName = "ResultsShakeRoot";
+    static constexpr const char* kAnimatedRootName = "ResultsRoot";
+    static constexpr const char* kStampBaseName = "StampBase";
+    static constexpr const char* kStampMarkNames[3] = {"StampOne", "StampTwo", "StampThree"};
+    static constexpr const char* kStampParticlesName = "StampParticles";
+    static constexpr const char* kStampClip = "StampIn";
+    static constexpr const char* kMarkClip = "MarkIn";
+    static constexpr const char* kIdleClip = "Idle";
+    static constexpr const char* kSpecialEpisode = "Special";
+    // The episode's trophy flag: the episode's name and this suffix.
+    static constexpr const char* kTrophyFlagSuffix = "_trophy";
+    // The configuration section and keys of the three reward amounts.
+    static constexpr const char* kRewardSection = "level_rewards";
+    static constexpr const char* kLevelRewardKey = "level_reward";
+    static constexpr const char* kSecondStarRewardKey = "second_star_reward";
+    static constexpr const char* kThirdStarRewardKey = "third_star_reward";
+    static constexpr const char* kCoinGainEvent = "level_coins";
+    static constexpr const char* kLeaderboardPrefix = "leaderboard_";
+    static constexpr const char* kCollectAllAchievement = "ach_collect_all";
+    static constexpr const char* kCollectAllTogglesAchievement = "ach_collect_all_toggled";
+    // The star report (21.155): event and parameter names.
+    static constexpr const char* kStarEvent = "level_stars";
+    static constexpr const char* kActionEvent = "results_action";
+    static constexpr const char* kHeldStarsKey = "held_stars";
+    static constexpr const char* kNewStarsKey = "new_stars";
+    static constexpr const char* kTimeKey = "time";
+    static constexpr const char* kContraptionKey = "contraption";
+    static constexpr const char* kActionKey = "action";
+    static constexpr const char* kTotalStarsKey = "total_stars";
+    // The coins fly 0.875 s after their star plus 0.2 s per coin.
+    static constexpr float kCoinDelayBase = 0.875f;
+    static constexpr float kCoinInterval = 0.2f;
+
     void Ctor();
     void OnEnable();
     void OnDisable();
-    // Runs the presentation when the level enters the completed state.
+    // Starts the level-complete sequence when the level enters the completed state (once until it
+    // builds again). Going back to building stops the results' coroutines; a sequence still in its wait
+    // first runs its storing step, so that leaving early loses no star or reward.
     void OnStateEvent(GameStateChangedEvent event);
+    // The sequence, started once per completion, only in level play: elsewhere it logs one line and
+    // shows nothing (the level key would be no level's).
+    void StartSequence();
+    rt::IEnumerator* LevelCompleteSequence();
+    // The level's progress key in level play (the key its stars are stored under); null elsewhere.
+    static rt::String* LevelKey();
+    // The star sound k of the game data (null, with one log line, when the list is shorter).
+    static TorvoEngine::AudioClip* StarSound(int32_t index);
+
+    // Star reveals.
+    rt::IEnumerator* ShowStar(StarSlot* slot, TorvoEngine::GameObject* star, bool animate,
+                              TorvoEngine::AudioClip* sound, rt::String* clip, float delay);
+    rt::IEnumerator* RevealNewStar(StarSlot* slot, TorvoEngine::GameObject* star, TorvoEngine::AudioClip* sound,
+                                   rt::String* clip, float delay);
+    rt::IEnumerator* RevealStar(StarSlot* slot, TorvoEngine::GameObject* star, TorvoEngine::AudioClip* sound,
+                                rt::String* clip, float delay);
+    rt::IEnumerator* ShakeObject(float magnitude);
+    rt::IEnumerator* PlayResultJingle(TorvoEngine::AudioClip* jingle, float delay);
+    // Panels, stamp and trophy.
+    rt::IEnumerator* SlideInUpperPanel(float delay);
+    rt::IEnumerator* SlideTitlePanel(float delay1, float delay2);
+    rt::IEnumerator* SlideInLowerPanel(float delay);
+    rt::IEnumerator* ShowRatingStamp(int32_t stars, bool animate, float delay);
+    rt::IEnumerator* ShowEpisodeTrophy(float delay);
+    // The screen action the sequence calls at delay3 + 1.5: the next actions are offered.
+    void ShowActions() { m_actionsShown = true; }
+    // The time shown is the level's (no level controller, or its time-shown flag set).
+    bool IsTimeShown();
+    // One log line of the results with its time from the end of the sequence's wait.
+    void LogAt(const std::string& text);
+    // The sequence's two halves: the set-up before the wait, and the step after it.
+    void SequenceSetUp();
+    void SequenceAfterWait();
+    // Announces `amount` experience items flying from the object into the experience display, arriving
+    // after `delay`.
+    void FlyRewardItems(TorvoEngine::GameObject* from, int32_t amount, float delay);
+
+    // Button actions and reports.
+    void OpenLevel(rt::String* levelName);
+    void OpenMainMenu();
+    void OpenNextLevel();
+    static void ReportAction(rt::String* modeIdentifier, rt::String* action);
+    static void ReportStars(rt::String* heldText, rt::String* newText);
 
     // Whether the running vehicle still carries a part of the type: attached to the driver, or near a
     // live part of the driver's group.
@@ -207,18 +356,16 @@ struct LevelCompleteScreen : GameBehaviour
     // Every particle system under the object is deactivated and activated again, in child order, so
     // that each plays from its start.
     static void RestartChildObjects(TorvoEngine::GameObject* root);
-    // The run's stars (one for the completion, one per finished objective of the first two), stored
-    // under the level's star key when they beat the stored ones, one counter tick per star; then the
-    // steps in order. Once per
-    // completion: a second call does nothing until the level is built again.
-    void RunPresentation();
-    int32_t CountRunStars();
 
     static void RegisterClass(rt::Image* image);
 
 private:
     LevelManager* Level();
 };
+
+// The script classes of the sequence's and the reveals' coroutines.
+void RegisterLevelCompleteSequence(rt::Image* image);
+void RegisterLevelCompleteRoutines(rt::Image* image);
 
 // The core part kind's two statistics of the run (a stand-in until the driver part kind records
 // them): carried by the driver's game object.

@@ -754,6 +754,8 @@ TEST_F(LevelTest, SettingTheLevelUpLoadsTheSoundTableFirst)
     Checked([&] { m_level->SetUpLevel(); });
     EXPECT_EQ(data->get_SoundTable()->get_CarrierStrikeSound(), s_strike->GetComponent<AudioSource>());
     GameBehaviour::s_gameData = nullptr;
+    // The set-up's key listener goes with the test: a later test's key must not reach this level.
+    InputListenerHub::s_event2 = nullptr;
 }
 
 TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)

@@ -535,3 +535,82 @@ TEST_F(SessionTimerTest, RemainingTimeTexts)
     Singleton<LocalizationManager>::s_instance = nullptr;
 }
 } // namespace
+
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/tests/GameTestClasses.h"
+#include "game/flow/GameTime.h"
+#include "game/level/hud/RewardSlotIndicator.h"
+#include "game/liveops/RewardSlots.h"
+
+namespace
+{
+// The reward slot indicator on the session timers: nothing ready, it waits for the soonest running
+// timer (30 s before 120 s; a slot whose timer ran out without an entry is not waited for), in real
+// time, then shows that slot's reward with the ready object.
+TEST_F(SessionTimerTest, TheRewardSlotIndicatorWaitsForTheSoonestTimerAndShowsItsSlot)
+{
+    try
+    {
+        using TorvoEngine::icall::Id;
+        gametest::ReplaceBody<Id::GameObject_get_layer>([](TorvoEngine::GameObject*) -> int32_t { return 5; });
+        gametest::ReplaceBody<Id::GameObject_set_layer>([](TorvoEngine::GameObject*, int32_t) {});
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TorvoEngine::Transform*, TorvoEngine::Vector3*) {});
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>(
+            [](TorvoEngine::Transform*, TorvoEngine::Quaternion*) {});
+        Sync(1000000);
+        gametest::Engine().timeScale = 0.0f; // paused: the wait runs on real time
+        for (int32_t slot : {0, 2})
+            GameProgress::SetString(RewardSlots::GetSlotKey(slot),
+                                    rt::StringNew(slot == 0 ? "waiting,Coins" : "waiting,gems"), GameProgress::kLocal);
+        m_manager->CreateTimer(RewardSlots::GetSlotKey(0), m_manager->ServerNow().AddSeconds(120), nullptr);
+        m_manager->CreateTimer(RewardSlots::GetSlotKey(2), m_manager->ServerNow().AddSeconds(30), nullptr);
+        m_manager->CreateTimer(RewardSlots::GetSlotKey(3), m_manager->ServerNow().AddSeconds(30), nullptr);
+        auto* visuals = gametest::Create<RewardVisuals>();
+        visuals->m_itemPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+        visuals->m_backdropPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+        for (int k = 0; k < RewardSlots::kKindCount; ++k)
+        {
+            visuals->m_itemPrefabs->Add(gametest::Create<gametest::Plain>()->get_gameObject());
+            visuals->m_backdropPrefabs->Add(gametest::Create<gametest::Plain>()->get_gameObject());
+        }
+        Singleton<RewardVisuals>::s_instance = visuals;
+        auto* indicator = gametest::Create<RewardSlotIndicator>();
+        indicator->m_slotCount = 4;
+        indicator->m_readyObject = gametest::Create<gametest::Plain>()->get_gameObject();
+        indicator->Awake();
+        EXPECT_FALSE(gametest::NativeOf(indicator->m_readyObject)->active);
+        ASSERT_TRUE(m_manager->get_IsReady());
+        indicator->Start();
+        EXPECT_EQ(indicator->m_waitedSlot, 2) << "the soonest timer; equal times take the lower slot";
+        GameTime::s_frameRealDelta = 1.0f;
+        for (int second = 1; second <= 29; ++second)
+        {
+            Frames(1);
+            gametest::StepCoroutines();
+        }
+        EXPECT_EQ(indicator->m_shownSlot, -1);
+        EXPECT_FALSE(gametest::NativeOf(indicator->m_readyObject)->active);
+        for (int second = 0; second < 3 && indicator->m_shownSlot < 0; ++second)
+        {
+            Frames(1);
+            gametest::StepCoroutines();
+        }
+        EXPECT_EQ(indicator->m_shownSlot, 2);
+        EXPECT_TRUE(gametest::NativeOf(indicator->m_readyObject)->active);
+
+        // Slot 3's timer ran out too but it has no entry: neither ready nor waited for.
+        EXPECT_EQ(indicator->FindSoonestSlot(), 0);
+        GameTime::s_frameRealDelta = 0.0f;
+        Singleton<RewardVisuals>::s_instance = nullptr;
+    }
+    catch (const rt::ManagedException& e)
+    {
+        ADD_FAILURE() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+    GameTime::s_frameRealDelta = 0.0f;
+    Singleton<RewardVisuals>::s_instance = nullptr;
+    gametest::PutBackBodies();
+}
+} // namespace

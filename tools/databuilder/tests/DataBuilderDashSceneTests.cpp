@@ -941,10 +941,10 @@ TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
     for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count(); ++i)
         EXPECT_TRUE(challenges->get_Item(i)->IsCompleted()) << i;
     auto* results = On<LevelCompleteScreen>("Level");
-    EXPECT_EQ(results != nullptr ? results->CountRunStars() : -1, 3);
-    // Building again, as the level was.
+    // Building again, as the level was: the results screen stores the run's stars first.
     level->SetGameState(LevelState::Building);
     frame();
+    EXPECT_EQ(results != nullptr ? results->m_runStars : -1, 3);
     time->SetClock(nullptr);
 }
 

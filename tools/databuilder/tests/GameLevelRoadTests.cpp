@@ -655,13 +655,18 @@ void RunAndComplete(const Level& l)
     EXPECT_EQ(l.level->get_GameState(), LevelState::Completed);
     EXPECT_EQ(l.level->get_CompletionTime(), timer);
 
-    // The completion screen stores the run's stars under the level's name: one for the goal and one for
-    // each of the level's two challenges, which the run met by losing no part; the next frame's
-    // automatic save writes them to the store's file.
+    // The completion screen stores the run's stars under the level's name once its 0.1 s wait is over:
+    // one for the goal and one for each of the level's two challenges, which the run met by losing no
+    // part; the next frame's automatic save writes them to the store's file.
     const std::string level = rt::StringToUtf8(GameSession::get_Instance()->GetCurrentLevelName());
     EXPECT_EQ(level, "road") << "the level object's name";
     const std::string starsKey = level + game::kStarsSuffix;
-    const int32_t stars = GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr);
+    int32_t stars = 0;
+    for (int frame = 0; frame < 30 && stars == 0; ++frame)
+    {
+        RunFrames(1);
+        stars = GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr);
+    }
     rt::List<LevelChallenge*>* challenges = l.level->get_Objectives();
     ASSERT_EQ(challenges->get_Count(), 2) << "the level scene's challenges";
     EXPECT_EQ(challenges->get_Item(0)->m_number, 1) << "numbered by name when they woke";

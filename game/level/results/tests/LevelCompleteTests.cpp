@@ -6,6 +6,10 @@
 
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/core/ProgressKeys.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/GameData.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/level/results/LevelCompleteScreen.h"
@@ -195,36 +199,53 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
     Checked(
         [&]
         {
+            gametest::InstallBuildConfig(R"({"appVersion":"1.4.0"})");
+            auto* session = gametest::Create<GameSession>();
+            session->m_mode = 4; // level play: the sequence runs
+            session->m_gameData = gametest::Create<GameData>();
+            Singleton<GameSession>::s_instance = session;
+            GameBehaviour::s_levelController = m_level;
             m_screen->OnEnable();
             BasePart* driver = Put(0, 0, 10);
             m_running->m_driverPart = driver;
             PutProto(0, 10);
             Components();
             // A challenge not completed adds no star.
-            m_level->get_Objectives()->Add(gametest::Create<LevelChallenge>());
+            auto* challenge = gametest::Create<LevelChallenge>();
+            challenge->m_number = 1;
+            m_level->get_Objectives()->Add(challenge);
             Collider* collider = ColliderOf(driver);
             m_goal->OnTriggerEnter(collider);
             m_goal->OnTriggerEnter(collider);
             ASSERT_EQ(m_level->get_GameState(), LevelState::Completed);
             const std::string starsKey = std::string(game::kStarsSuffix);
+            EXPECT_EQ(Stored(starsKey.c_str()), 0) << "nothing is stored before the wait";
+            for (int i = 0; i < 10; ++i)
+                gametest::StepCoroutines();
             EXPECT_EQ(Stored(starsKey.c_str()), 1) << "one star for the completion";
             EXPECT_EQ(m_screen->m_newStars, 1);
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
-            EXPECT_EQ(m_sounds->m_counterSounds, 1) << "one tick for the one star";
 
             // The state announced again changes nothing.
             m_level->SetGameState(LevelState::Completed);
+            for (int i = 0; i < 10; ++i)
+                gametest::StepCoroutines();
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
 
             // Back to building and another run: the counter counts the new run; no star beyond the stored
             // one.
             m_level->SetGameState(LevelState::Building);
-            m_screen->RunPresentation();
+            m_screen->StartSequence();
+            for (int i = 0; i < 10; ++i)
+                gametest::StepCoroutines();
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 2);
             EXPECT_EQ(Stored(starsKey.c_str()), 1);
             EXPECT_EQ(m_screen->m_newStars, 0);
-            EXPECT_EQ(m_sounds->m_counterSounds, 2);
             m_screen->OnDisable();
+            Singleton<BuildConfig>::s_instance = nullptr;
+            Singleton<GameSession>::s_instance = nullptr;
+            GameBehaviour::s_gameData = nullptr;
+            GameBehaviour::s_levelController = nullptr;
 
             // Without a sound-effect player the counter stays silent instead of failing.
             SoundEffectPlayer::s_instance = nullptr;
@@ -532,12 +553,19 @@ TEST_F(LevelCompleteReports, TheRunWhoseStarsOpenTheRowsBonusLevelAnnouncesIt)
                 GameProgress::SetInt(rt::StringNew((std::string(name) + game::kStarsSuffix).c_str()), 1, 1);
 
             // The third level's first star leaves the row one short.
+            GameBehaviour::s_levelController = m_level;
+            m_session->m_gameData = gametest::Create<GameData>();
+            auto runSequence = [&]
+            {
+                m_screen->StartSequence();
+                for (int i = 0; i < 10; ++i)
+                    gametest::StepCoroutines();
+            };
             m_session->m_levelIndex = 2;
             m_session->m_currentLevelName = rt::StringNew("E1-3");
-            m_screen->RunPresentation();
+            runSequence();
             EXPECT_FALSE(m_screen->m_bonusUnlocked);
-            ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
-            EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kStarStep);
+            EXPECT_EQ(m_screen->m_scheduledSteps->get_Count(), 0) << "no follow-up: the rating stamp";
 
             // The fourth level's star opens it: the announcement of the bonus level takes the time line.
             m_level->SetGameState(LevelState::Building);
@@ -545,7 +573,7 @@ TEST_F(LevelCompleteReports, TheRunWhoseStarsOpenTheRowsBonusLevelAnnouncesIt)
             m_screen->m_scheduledSteps->Clear();
             m_session->m_levelIndex = 3;
             m_session->m_currentLevelName = rt::StringNew("E1-4");
-            m_screen->RunPresentation();
+            runSequence();
             EXPECT_TRUE(m_screen->m_bonusUnlocked);
             ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
             EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kBonusStep);
@@ -553,8 +581,10 @@ TEST_F(LevelCompleteReports, TheRunWhoseStarsOpenTheRowsBonusLevelAnnouncesIt)
 
             // Its next run adds nothing new: the level was open already.
             m_screen->OnStateEvent(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
-            m_screen->RunPresentation();
+            runSequence();
             EXPECT_FALSE(m_screen->m_bonusUnlocked);
+            GameBehaviour::s_levelController = nullptr;
+            GameBehaviour::s_gameData = nullptr;
         });
 }
 } // namespace goal_tests

@@ -1,0 +1,435 @@
+// The level-complete sequence on the test engine's virtual clock: the stars, coins, challenge states,
+// star count and experience of each case, the times at which the stars come on (counted from the end
+// of the 0.1 s wait), the wait held while the time scale is 0, the time record, a level without
+// challenges and play outside a level; the star reveals, panels and stamp on their own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/audio/ExperienceSystem.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/tests/GameTestClasses.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/goals/tests/GoalTestSupport.h"
+#include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/StarSlot.h"
+#include "game/liveops/CoinBoost.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/TimeText.h"
+
+namespace results_tests
+{
+using namespace goal_tests;
+
+constexpr int32_t kR1 = 10, kR2 = 20, kR3 = 30;
+inline std::map<gametest::NativeObject*, Vector3> g_scales;
+
+class LevelCompleteSequence : public GoalTest
+{
+protected:
+    void SetUp() override
+    {
+        GoalTest::SetUp();
+        Checked(
+            [&]
+            {
+                Override<Id::Vector3_INTERNAL_CALL_Slerp>(
+                    [](Vector3* a, Vector3* b, float t, Vector3* out) { *out = *a + (*b - *a) * t; });
+                Override<Id::Renderer_set_enabled>([](Renderer* r, bool on) { g_enabled[gametest::NativeOf(r)] = on; });
+                Override<Id::Transform_INTERNAL_set_localScale>(
+                    [](Transform* t, Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = *v; });
+                Override<Id::Transform_INTERNAL_get_localScale>(
+                    [](Transform* t, Vector3* out)
+                    {
+                        auto it = g_scales.find(gametest::NativeOf(t->get_gameObject()));
+                        *out = it != g_scales.end() ? it->second : Vector3{1, 1, 1};
+                    });
+                g_scales.clear();
+                gametest::InstallBuildConfig(R"({"appVersion":"1.4.0"})");
+                gametest::Engine().timedWaits = true;
+                gametest::Engine().deltaTime = 0.01f;
+                m_session = gametest::Create<GameSession>();
+                m_session->m_mode = 4;
+                m_session->m_currentLevelName = rt::StringNew("L1");
+                m_session->m_gameData = gametest::Create<GameData>();
+                Singleton<GameSession>::s_instance = m_session;
+                GameBehaviour::s_levelController = m_level;
+                m_savedSections = GameConfiguration::s_sections;
+                GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+                auto* rewards = rt::NewObject<ConfigData>(rt::StringNew(LevelCompleteScreen::kRewardSection), nullptr);
+                rewards->Add(rt::StringNew(LevelCompleteScreen::kLevelRewardKey), rt::StringNew("10"));
+                rewards->Add(rt::StringNew(LevelCompleteScreen::kSecondStarRewardKey), rt::StringNew("20"));
+                rewards->Add(rt::StringNew(LevelCompleteScreen::kThirdStarRewardKey), rt::StringNew("30"));
+                GameConfiguration::s_sections->set_Item(rt::StringNew(LevelCompleteScreen::kRewardSection), rewards);
+                m_screen = gametest::Create<LevelCompleteScreen>();
+                m_screen->m_levelManager = m_level;
+                for (int32_t i = 0; i < 3; ++i)
+                {
+                    m_stars[i] = gametest::Create<gametest::Plain>()->get_gameObject();
+                    m_slots[i] = gametest::Create<StarSlot>();
+                }
+                m_screen->m_starOne = m_stars[0];
+                m_screen->m_starTwo = m_stars[1];
+                m_screen->m_starThree = m_stars[2];
+                m_screen->m_slotOne = m_slots[0];
+                m_screen->m_slotTwo = m_slots[1];
+                m_screen->m_slotThree = m_slots[2];
+                for (int32_t i = 0; i < 2; ++i)
+                {
+                    m_challenges[i] = gametest::Create<gametest::FixedChallenge>();
+                    m_challenges[i]->m_number = i + 1;
+                    m_level->get_Objectives()->Add(m_challenges[i]);
+                }
+            });
+    }
+    void TearDown() override
+    {
+        GameConfiguration::s_sections = m_savedSections;
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<ExperienceSystem>::s_instance = nullptr;
+        Singleton<CoinBoost>::s_instance = nullptr;
+        GameBehaviour::s_levelController = nullptr;
+        GameBehaviour::s_gameData = nullptr;
+        Singleton<BuildConfig>::s_instance = nullptr;
+        GoalTest::TearDown();
+    }
+    // Each case plays a level of its own name, so that the progress of one does not reach the next.
+    void UseLevel(const std::string& name)
+    {
+        m_key = name;
+        m_session->m_currentLevelName = rt::StringNew(name.c_str());
+        m_screen->m_presented = false;
+        m_screen->m_challenges = nullptr;
+        m_screen->StopAllCoroutines();
+    }
+    rt::String* Key() const { return rt::StringNew(m_key.c_str()); }
+    int32_t State(int32_t index) const
+    {
+        return GameProgress::GetInt(
+            rt::StringNew((m_key + game::kIndexInfix + std::to_string(index)).c_str()), 0, 1, nullptr);
+    }
+    int32_t Stars() const
+    {
+        return GameProgress::GetInt(rt::StringNew((m_key + game::kStarsSuffix).c_str()), 0, 1, nullptr);
+    }
+
+    // Runs the sequence from the goal until `seconds` after its wait ended, noting when each star came on
+    // (-1: never; 0: at the end of the wait).
+    void Run(float seconds)
+    {
+        m_on[0] = m_on[1] = m_on[2] = -1.0f;
+        m_screen->StartSequence();
+        for (int frame = 0; frame < 2000; ++frame)
+        {
+            gametest::AdvanceFrame();
+            const float start = m_screen->m_sequenceStart;
+            if (start < 0.0f)
+                continue;
+            const float t = gametest::Engine().time - start;
+            for (int32_t i = 0; i < 3; ++i)
+                if (m_on[i] < 0.0f && gametest::NativeOf(m_stars[i])->active)
+                    m_on[i] = t;
+            if (t >= seconds)
+                return;
+        }
+        ADD_FAILURE() << "the wait never ended";
+    }
+
+    GameSession* m_session = nullptr;
+    LevelCompleteScreen* m_screen = nullptr;
+    GameObject* m_stars[3] = {};
+    StarSlot* m_slots[3] = {};
+    gametest::FixedChallenge* m_challenges[2] = {};
+    rt::Dictionary<rt::String*, ConfigData*>* m_savedSections = nullptr;
+    float m_on[3] = {-1, -1, -1};
+    std::string m_key = "L1";
+};
+
+// One case: what earlier runs left (level completed and paid, the challenges held and paid), what this
+// run met, the boost and the level's index; then the stars, the new stars, the coins, the reward bits,
+// the stored states of the level and the two challenges, and when each star comes on.
+struct SequenceCase
+{
+    const char* name;
+    bool completedBefore, levelPaid;
+    bool held1, paid1, held2, paid2;
+    bool met1, met2;
+    bool boost;
+    int32_t levelIndex;
+    int32_t stars, newStars, coins, rewardFlags;
+    int32_t state0, state1, state2;
+    float on1, on2, on3; // -1: stays hidden
+};
+
+TEST_F(LevelCompleteSequence, TheCasesStoreTheirStarsCoinsAndStatesAndRevealOnTheClock)
+{
+    const SequenceCase cases[] = {
+        // A first completion with both challenges: stars at 2.2, 2.9 and 3.6 s plus each reveal's 0.25 s.
+        {"first completion, both met", false, false, false, false, false, false, true, true, false, 0, 3, 3,
+         kR1 + kR2 + kR3, 7, 2, 2, 2, 2.45f, 3.15f, 3.85f},
+        // Both held and paid, neither met now: star one shown again at 2 s, the others at once, no pay.
+        {"replay, none met", true, true, true, true, true, true, false, false, false, 0, 3, 0, 0, 0, 2, 2, 2, 2.0f,
+         0.0f, 0.0f},
+        // The level held; the first challenge met for the first time: it pays the second-star amount.
+        {"first challenge newly met", true, true, false, false, false, false, true, false, false, 0, 2, 1, kR2, 2, 2,
+         2, 0, 2.0f, 2.95f, -1},
+        // The second challenge paid earlier: the first, met now, is the third star and pays R3.
+        {"first met, second paid before", true, true, false, false, true, true, true, false, false, 0, 3, 1, kR3, 4,
+         2, 2, 2, 2.0f, 2.95f, 0.0f},
+        // The first held and paid, not met now; the second met for the first time takes the first
+        // challenge star (the completed one moves first) and pays R3; the held one shows at once.
+        {"second newly met, first held", true, true, true, true, false, false, false, true, false, 0, 3, 1, kR3, 4, 2,
+         2, 2, 2.0f, 2.95f, 0.0f},
+        // The coin boost doubles every amount: one challenge met on a first completion, 2 stars, 60 coins.
+        {"boosted first completion, one met", false, false, false, false, false, false, true, false, true, 0, 2, 2,
+         2 * (kR1 + kR2), 3, 2, 2, 0, 2.45f, 3.15f, -1},
+        // A fifth level plays the same; only its experience sources differ (checked below).
+        {"fifth level", false, false, false, false, false, false, false, false, false, 4, 1, 1, kR1, 1, 2, 0, 0,
+         2.45f, -1, -1},
+    };
+    for (const SequenceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Checked(
+            [&]
+            {
+                UseLevel(c.name);
+                if (c.completedBefore)
+                    GameProgress::SetSuffixedValueOne(Key());
+                if (c.completedBefore || c.levelPaid)
+                    GameProgress::SetIndexedResult(Key(), 0, true, c.levelPaid);
+                if (c.held1)
+                    GameProgress::SetIndexedResult(Key(), 1, true, c.paid1);
+                if (c.held2)
+                    GameProgress::SetIndexedResult(Key(), 2, true, c.paid2);
+                m_challenges[0]->m_met = c.met1;
+                m_challenges[1]->m_met = c.met2;
+                m_session->m_levelIndex = c.levelIndex;
+                auto* boost = gametest::Create<CoinBoost>();
+                boost->m_active = c.boost;
+                Singleton<CoinBoost>::s_instance = boost;
+                for (GameObject* star : m_stars)
+                    gametest::NativeOf(star)->active = true;
+                const int32_t balance = GameProgress::GetBalance();
+                Run(6.0f);
+                EXPECT_EQ(m_screen->m_runStars, c.stars);
+                EXPECT_EQ(m_screen->m_newStars, c.newStars);
+                EXPECT_EQ(m_screen->m_coinTotal, c.coins);
+                EXPECT_EQ(GameProgress::GetBalance() - balance, c.coins) << "the coins are stored";
+                EXPECT_EQ(m_screen->m_rewardFlags, c.rewardFlags);
+                EXPECT_EQ(Stars(), c.stars);
+                EXPECT_EQ(State(0), c.state0);
+                EXPECT_EQ(State(1), c.state1);
+                EXPECT_EQ(State(2), c.state2);
+                EXPECT_TRUE(GameProgress::IsSuffixedValueOne(Key())) << "the completion flag";
+                const float want[3] = {c.on1, c.on2, c.on3};
+                for (int32_t i = 0; i < 3; ++i)
+                {
+                    if (want[i] < 0.0f)
+                    {
+                        EXPECT_LT(m_on[i], 0.0f) << "star " << i + 1 << " stays hidden";
+                    }
+                    else
+                    {
+                        EXPECT_NEAR(m_on[i], want[i], 0.011f) << "star " << i + 1;
+                    }
+                }
+                EXPECT_TRUE(m_screen->m_pressable) << "the lower panel made the slots pressable";
+                for (StarSlot* slot : m_slots)
+                    slot->m_pulses = 0;
+            });
+    }
+}
+
+TEST_F(LevelCompleteSequence, EachExperienceSourcePaysOncePerLevelAndFifthLevelsUseThreeToFive)
+{
+    Checked(
+        [&]
+        {
+            auto* experience = gametest::Create<ExperienceSystem>();
+            Singleton<ExperienceSystem>::s_instance = experience;
+            m_challenges[0]->m_met = true;
+            m_challenges[1]->m_met = true;
+            Run(1.0f);
+            for (int32_t s = 0; s < 6; ++s)
+                EXPECT_EQ(GameProgress::GetTierGrantCount(s, Key()), s < 3 ? 1 : 0) << "source " << s;
+            // A replay grants nothing again.
+            UseLevel("L1");
+            Run(1.0f);
+            for (int32_t s = 0; s < 3; ++s)
+                EXPECT_EQ(GameProgress::GetTierGrantCount(s, Key()), 1) << "source " << s;
+
+            // The fifth level of a group, met neither challenge: source 3 only.
+            UseLevel("L5");
+            m_session->m_levelIndex = 4;
+            m_challenges[0]->m_met = false;
+            m_challenges[1]->m_met = false;
+            Run(1.0f);
+            rt::String* five = rt::StringNew("L5");
+            for (int32_t s = 0; s < 6; ++s)
+                EXPECT_EQ(GameProgress::GetTierGrantCount(s, five), s == 3 ? 1 : 0) << "source " << s;
+        });
+}
+
+TEST_F(LevelCompleteSequence, TheWaitHoldsWhileTheTimeScaleIsZero)
+{
+    Checked(
+        [&]
+        {
+            gametest::Engine().timeScale = 0.0f;
+            m_screen->StartSequence();
+            for (int i = 0; i < 100; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_LT(m_screen->m_sequenceStart, 0.0f) << "still waiting";
+            EXPECT_EQ(Stars(), 0) << "nothing stored while waiting";
+            gametest::Engine().timeScale = 1.0f;
+            const float restored = gametest::Engine().time;
+            for (int i = 0; i < 20 && m_screen->m_sequenceStart < 0.0f; ++i)
+                gametest::AdvanceFrame();
+            // 0.1 s of game time after, counted down frame by frame (the test comes before the frame's
+            // subtraction, so the float sum may take up to two frames more).
+            EXPECT_GE(m_screen->m_sequenceStart - restored, 0.1f - 1e-4f);
+            EXPECT_LE(m_screen->m_sequenceStart - restored, 0.12f + 1e-4f);
+            EXPECT_EQ(Stars(), 1);
+        });
+}
+
+TEST_F(LevelCompleteSequence, ALevelWithoutChallengesPaysOnlyItsOwnStar)
+{
+    Checked(
+        [&]
+        {
+            m_level->get_Objectives()->Clear();
+            Run(5.0f);
+            EXPECT_EQ(m_screen->m_runStars, 1);
+            EXPECT_EQ(m_screen->m_coinTotal, kR1);
+            EXPECT_EQ(State(0), 2);
+            EXPECT_LT(m_on[1], 0.0f);
+            EXPECT_LT(m_on[2], 0.0f);
+        });
+}
+
+TEST_F(LevelCompleteSequence, OnlyAStrictlyBetterTimeIsARecordAndAScoreBelowOneIsNotReported)
+{
+    const struct
+    {
+        float stored; // < 0: none stored
+        float time;
+        bool record;
+        float kept;
+    } cases[] = {{-1.0f, 12.5f, true, 12.5f}, {12.5f, 12.5f, false, 12.5f}, {10.0f, 12.5f, false, 10.0f},
+                 {20.0f, 12.5f, true, 12.5f}};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                UseLevel("record" + std::to_string(n++));
+                m_level->m_showTime = true;
+                if (c.stored >= 0.0f)
+                    GameProgress::SetSuffixedFloat(Key(), c.stored);
+                m_level->set_TimerValue(c.time);
+                Run(0.1f);
+                EXPECT_EQ(m_screen->m_newRecord, c.record) << c.stored;
+                EXPECT_FLOAT_EQ(GameProgress::GetSuffixedFloat(Key()), c.kept) << c.stored;
+            });
+    }
+}
+
+TEST(LevelCompleteTimeText, SecondsWithHundredthsAndMinutesFromAMinuteOn)
+{
+    const std::pair<float, const char*> cases[] = {{0.0f, "0.00"},    {0.004f, "0.00"},   {7.25f, "7.25"},
+                                                   {59.994f, "59.99"}, {60.0f, "1:00.00"}, {124.56f, "2:04.56"},
+                                                   {-3.0f, "0.00"}};
+    for (auto [seconds, text] : cases)
+        EXPECT_EQ(TimeText::FormatUtf8(seconds), text) << seconds;
+}
+
+TEST_F(LevelCompleteSequence, BuildingAgainDuringTheWaitStoresTheResultsFirst)
+{
+    Checked(
+        [&]
+        {
+            m_challenges[0]->m_met = true;
+            m_screen->StartSequence();
+            gametest::AdvanceFrame();
+            EXPECT_EQ(Stars(), 0) << "still waiting";
+            m_screen->OnStateEvent(GameStateChangedEvent{LevelState::Building, LevelState::Completed});
+            EXPECT_EQ(Stars(), 2) << "stored on leaving";
+            EXPECT_EQ(State(1), 2);
+            for (int i = 0; i < 400; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_LT(m_on[0], 0.0f);
+            EXPECT_FALSE(gametest::NativeOf(m_stars[0])->active) << "the results' visuals are gone";
+        });
+}
+
+TEST_F(LevelCompleteSequence, OutsideLevelPlayNothingIsShownOrStored)
+{
+    Checked(
+        [&]
+        {
+            m_session->m_mode = 10;
+            gametest::LogLines().clear();
+            m_screen->StartSequence();
+            for (int i = 0; i < 600; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_LT(m_screen->m_sequenceStart, 0.0f);
+            EXPECT_EQ(GameProgress::GetTotalStars(), 0);
+            bool logged = false;
+            for (const std::string& line : gametest::LogLines())
+                logged = logged || line.find("not in level play") != std::string::npos;
+            EXPECT_TRUE(logged);
+        });
+}
+
+TEST_F(LevelCompleteSequence, ARevealSwitchesTheStarOnPulsesItsSlotAndEndsItsShake)
+{
+    Checked(
+        [&]
+        {
+            auto* shaken = gametest::Create<gametest::Plain>();
+            gametest::NativeOf(shaken->get_gameObject())->name = LevelCompleteScreen::kShakeObjectName;
+            gametest::NativeOf(shaken->get_gameObject())->position = {1.0f, 2.0f, 3.0f};
+            m_screen->m_sequenceStart = 0.0f;
+            gametest::NativeOf(m_stars[0])->active = false;
+            m_screen->StartCoroutine(
+                m_screen->RevealNewStar(m_slots[0], m_stars[0], nullptr, rt::StringNew("StarOne"), 2.2f));
+            struct Mark
+            {
+                float at;
+                bool active;
+                int32_t pulses;
+                bool shaking;
+            };
+            // Active at 2.45 s, the pulse at 3.05 s, the shake over at 3.25 s.
+            const Mark marks[] = {{2.43f, false, 0, false}, {2.46f, true, 0, false}, {3.0f, true, 0, true},
+                                  {3.06f, true, 1, true},   {3.27f, true, 1, false}};
+            for (const Mark& m : marks)
+            {
+                while (gametest::Engine().time < m.at)
+                    gametest::AdvanceFrame();
+                EXPECT_EQ(gametest::NativeOf(m_stars[0])->active, m.active) << m.at;
+                EXPECT_EQ(m_slots[0]->m_pulses, m.pulses) << m.at;
+                EXPECT_EQ(m_screen->m_shaking, m.shaking) << m.at;
+            }
+            gametest::AdvanceFrame();
+            const Vector3 back = gametest::NativeOf(shaken->get_gameObject())->position;
+            EXPECT_EQ(back.x, 1.0f);
+            EXPECT_EQ(back.y, 2.0f) << "the shake puts the object back";
+
+            // Shown without animating: on at once, no pulse.
+            gametest::NativeOf(m_stars[1])->active = false;
+            m_screen->StartCoroutine(m_screen->ShowStar(m_slots[1], m_stars[1], false, nullptr, nullptr, 5.0f));
+            EXPECT_TRUE(gametest::NativeOf(m_stars[1])->active);
+            EXPECT_EQ(m_slots[1]->m_pulses, 0);
+        });
+}
+} // namespace results_tests

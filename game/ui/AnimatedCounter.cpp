@@ -1,0 +1,778 @@
+#include "game/ui/AnimatedCounter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/common/CoroutineRunner.h"
+#include "game/vehicle/parts/PartRoutine.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace counter_routines
+{
+bool CounterLive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+
+// A direction in the plane: a random point of the unit circle, normalised.
+TE::Vector3 CounterRandomDirection()
+{
+    const float angle = TE::Random::get_value() * 2.0f * TE::Mathf::PI;
+    return TE::Vector3{std::cos(angle), std::sin(angle), 0.0f};
+}
+
+// Waits `m_seconds` of real time (one frame at a time), then launches the icon or spawns the pop.
+struct RealDelayRoutine : rt::Object
+{
+    FlyingRewardCollector* m_collector;
+    TE::Transform* m_source; // read when the wait is over; gone: nothing is launched
+    TE::Vector3 m_position;
+    TE::Vector3 m_velocity;
+    float m_seconds;
+    float m_end;
+    bool m_fromSource;
+    bool m_launchSound; // the launch sound 0.1 s after a launch instead of an icon
+    int32_t m_state;
+    rt::Object* m_current;
+
+    bool MoveNext()
+    {
+        if (m_state == 0)
+        {
+            m_end = TE::Time::get_realtimeSinceStartup() + m_seconds;
+            m_state = 1;
+        }
+        if (m_state != 1)
+            return false;
+        if (TE::Time::get_realtimeSinceStartup() < m_end)
+        {
+            m_current = nullptr;
+            return true;
+        }
+        m_state = -1;
+        if (m_launchSound)
+            m_collector->PlayLaunchSound();
+        else if (!m_fromSource)
+            m_collector->AddReward(m_position, m_velocity, 0.0f);
+        else if (CounterLive(m_source))
+            m_collector->AddReward(m_source->get_position(), m_velocity, 0.0f);
+        return false;
+    }
+    rt::Object* get_Current() { return m_current; }
+    void Reset() { part_routine::RefuseReset(); }
+    void Dispose() { m_state = -1; }
+};
+
+// The delayed pop: waits in game time, then spawns.
+struct PopDelayRoutine : rt::Object
+{
+    TE::Vector3 m_position;
+    float m_delay;
+    int32_t m_state;
+    rt::Object* m_current;
+
+    bool MoveNext()
+    {
+        if (m_state == 0)
+        {
+            m_state = 1;
+            m_current = rt::NewObject<TE::WaitForSeconds>(m_delay);
+            return true;
+        }
+        if (m_state == 1)
+        {
+            m_state = -1;
+            m_current = nullptr;
+            RewardPopEffect::Spawn(m_position, 0.0f);
+        }
+        return false;
+    }
+    rt::Object* get_Current() { return m_current; }
+    void Reset() { part_routine::RefuseReset(); }
+    void Dispose() { m_state = -1; }
+};
+
+template <class R> rt::IEnumerator* CounterAsEnumerator(R* routine)
+{
+    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
+}
+
+// Plays a random entry of the set through the audio manager.
+void CounterPlayRandom(rt::List<TE::Object*>* set)
+{
+    if (set == nullptr || set->get_Count() == 0)
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!CounterLive(audio))
+        return;
+    const int32_t pick = std::min(set->get_Count() - 1, static_cast<int32_t>(TE::Random::get_value() * set->get_Count()));
+    if (auto* clip = rt::As<TE::AudioClip>(set->get_Item(pick)); clip != nullptr)
+        audio->Play(clip);
+}
+} // namespace counter_routines
+
+using namespace counter_routines;
+
+// --- the flying reward collector ---
+
+void FlyingRewardCollector::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_arrivalSoundInterval = 0.2f;
+    m_launchSoundInterval = 0.2f;
+    m_baseScale = TE::Vector3{1.0f, 1.0f, 1.0f};
+}
+
+void FlyingRewardCollector::Awake()
+{
+    if (CounterLive(m_target))
+        m_baseScale = m_target->get_localScale();
+}
+
+void FlyingRewardCollector::AddReward(TE::Vector3 position, TE::Vector3 velocity, float delay)
+{
+    if (delay > kLaunchSlack)
+    {
+        auto* r = rt::New<RealDelayRoutine>();
+        r->m_collector = this;
+        r->m_position = position;
+        r->m_velocity = velocity;
+        r->m_seconds = delay;
+        StartCoroutine(CounterAsEnumerator(r));
+        return;
+    }
+    Launch(position, velocity);
+}
+
+void FlyingRewardCollector::AddRewardFrom(TE::Transform* source, TE::Vector3 velocity, float delay)
+{
+    if (delay > kLaunchSlack)
+    {
+        auto* r = rt::New<RealDelayRoutine>();
+        r->m_collector = this;
+        r->m_source = source;
+        r->m_fromSource = true;
+        r->m_velocity = velocity;
+        r->m_seconds = delay;
+        StartCoroutine(CounterAsEnumerator(r));
+        return;
+    }
+    if (CounterLive(source))
+        Launch(source->get_position(), velocity);
+}
+
+void FlyingRewardCollector::Launch(TE::Vector3 position, TE::Vector3 velocity)
+{
+    if (!CounterLive(m_rewardPrefab))
+        return;
+    if (m_rewards == nullptr)
+        m_rewards = rt::NewObject<rt::List<FlyingReward*>>();
+    const float z = CounterLive(m_target) ? m_target->get_position().z + 0.1f : position.z;
+    auto* icon = rt::As<TE::GameObject>(
+        TE::Object::Instantiate(m_rewardPrefab, TE::Vector3{position.x, position.y, z}, TE::Quaternion::get_identity()));
+    auto* reward = rt::New<FlyingReward>();
+    reward->m_transform = TE::Deref(icon)->get_transform();
+    reward->m_velocity = velocity;
+    m_rewards->Add(reward);
+    ++m_launched;
+    auto* sound = rt::New<RealDelayRoutine>();
+    sound->m_collector = this;
+    sound->m_launchSound = true;
+    sound->m_seconds = 0.1f;
+    StartCoroutine(CounterAsEnumerator(sound));
+}
+
+void FlyingRewardCollector::Update()
+{
+    Advance(TE::Time::get_unscaledDeltaTime());
+}
+
+void FlyingRewardCollector::Advance(float step)
+{
+    if (!CounterLive(m_target))
+        return;
+    m_target->set_localScale(TE::Vector3::Lerp(m_target->get_localScale(), m_baseScale, step * 5.0f));
+    if (m_rewards == nullptr)
+        return;
+    int32_t gone = 0;
+    const TE::Vector3 target = m_target->get_position();
+    // A scene without a speed curve (or with an empty one) flies at the default speed.
+    const bool curve = m_speedCurve != nullptr && m_speedCurve->get_length() > 0;
+    for (int32_t i = 0; i < m_rewards->get_Count(); ++i)
+    {
+        FlyingReward* reward = m_rewards->get_Item(i);
+        if (!CounterLive(reward->m_transform))
+        {
+            ++gone;
+            continue;
+        }
+        const TE::Vector3 position = reward->m_transform->get_position();
+        // Direction and distance from the positions before the move; the velocity turns toward the
+        // target at the curve's speed by step x 4 of the way.
+        const TE::Vector3 dir = target - position;
+        const float distance = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        const float speed = curve ? m_speedCurve->Evaluate(reward->m_age)
+                                  : kDefaultSpeed + kDefaultSpeedGain * reward->m_age;
+        const float toward = distance > 1e-5f ? speed / distance : 0.0f;
+        const float k = std::clamp(step * 4.0f, 0.0f, 1.0f);
+        TE::Vector3& v = reward->m_velocity;
+        v.x += (dir.x * toward - v.x) * k;
+        v.y += (dir.y * toward - v.y) * k;
+        v.z += (dir.z * toward - v.z) * k;
+        reward->m_transform->set_position(TE::Vector3{position.x + v.x * step, position.y + v.y * step,
+                                                      position.z + v.z * step});
+        reward->m_age += step;
+        if (distance < kArrivalDistance)
+        {
+            PlayArrivalSound();
+            TE::Object::Destroy(reward->m_transform->get_gameObject());
+            reward->m_transform = nullptr;
+            ++m_arrivals;
+            if (CounterLive(m_listener))
+                m_listener->OnRewardArrived(1);
+            // Set, not multiplied: two arrivals in one frame pop it once.
+            m_target->set_localScale(m_baseScale * kPopScale);
+            if (CounterLive(m_arrivalParticles))
+                m_arrivalParticles->Emit(5);
+            ++gone;
+        }
+    }
+    if (gone == m_rewards->get_Count())
+    {
+        m_rewards = nullptr;
+        if (CounterLive(m_listener))
+            m_listener->OnRewardsFinished(0);
+    }
+}
+
+int32_t FlyingRewardCollector::get_InFlight()
+{
+    int32_t n = 0;
+    for (int32_t i = 0; m_rewards != nullptr && i < m_rewards->get_Count(); ++i)
+        if (CounterLive(m_rewards->get_Item(i)->m_transform))
+            ++n;
+    return n;
+}
+
+void FlyingRewardCollector::PlayArrivalSound()
+{
+    const float now = TE::Time::get_realtimeSinceStartup();
+    if (now < m_lastArrivalSound + m_arrivalSoundInterval)
+        return;
+    m_lastArrivalSound = now;
+    if (CounterLive(m_listener))
+        CounterPlayRandom(m_listener->GetArrivalSounds());
+}
+
+void FlyingRewardCollector::PlayLaunchSound()
+{
+    const float now = TE::Time::get_realtimeSinceStartup();
+    if (now < m_lastLaunchSound + m_launchSoundInterval)
+        return;
+    m_lastLaunchSound = now;
+    if (CounterLive(m_listener))
+        CounterPlayRandom(m_listener->GetLaunchSounds());
+}
+
+void FlyingRewardCollector::DropRewards(bool tell)
+{
+    if (m_rewards == nullptr)
+        return;
+    for (int32_t i = 0; i < m_rewards->get_Count(); ++i)
+        if (TE::Transform* t = m_rewards->get_Item(i)->m_transform; CounterLive(t))
+            TE::Object::Destroy(t->get_gameObject());
+    m_rewards = nullptr;
+    if (tell && CounterLive(m_listener))
+        m_listener->OnRewardsFinished(0);
+}
+
+void FlyingRewardCollector::OnDisable()
+{
+    DropRewards(true);
+}
+
+void FlyingRewardCollector::OnDestroy()
+{
+    DropRewards(false);
+    // The speed curve goes with its collector: its native part is freed now, not left to a collection
+    // that may never come before the player exits.
+    if (m_speedCurve != nullptr)
+    {
+        m_speedCurve->Cleanup();
+        m_speedCurve = nullptr;
+    }
+}
+
+// --- the counter ---
+
+void AnimatedCounter::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_pitch = 1.0f;
+}
+
+void AnimatedCounter::Start()
+{
+    m_flyIn = GetComponent<FlyingRewardCollector>();
+    if (CounterLive(m_flyIn))
+        m_flyIn->SetListener(this);
+    if (TE::Transform* t = get_transform()->Find(rt::StringNew(kSparkleName)); CounterLive(t))
+        m_sparkle = t;
+    if (TE::Transform* t = get_transform()->Find(rt::StringNew(kPanelName)); CounterLive(t))
+        m_panel = t;
+    AddToTarget(0);
+    Refresh(true);
+    EventManager::AddListener<StoredCounterChangedEvent>(
+        EventManager::Handler<StoredCounterChangedEvent, &AnimatedCounter::OnStoredCounterChanged>(this));
+}
+
+void AnimatedCounter::OnDestroy()
+{
+    EventManager::RemoveListener<StoredCounterChangedEvent>(
+        EventManager::Handler<StoredCounterChangedEvent, &AnimatedCounter::OnStoredCounterChanged>(this));
+}
+
+void AnimatedCounter::SetTexts(int32_t value)
+{
+    if (m_texts == nullptr)
+        return;
+    rt::String* text = rt::StringNew(std::to_string(value).c_str());
+    for (int32_t i = 0; i < m_texts->Length(); ++i)
+        if (CounterLive((*m_texts)[i]))
+            (*m_texts)[i]->set_text(text);
+}
+
+void AnimatedCounter::Refresh(bool force)
+{
+    if (m_texts == nullptr)
+        return;
+    m_value = GetValue();
+    m_nextStepTime = TE::Time::get_realtimeSinceStartup();
+    if (force)
+    {
+        m_shownValue = m_value;
+        SetTexts(m_shownValue);
+    }
+}
+
+void AnimatedCounter::AddToTarget(int32_t amount)
+{
+    m_value += amount;
+}
+
+void AnimatedCounter::SetShown(bool shown)
+{
+    if (CounterLive(m_panel))
+        m_panel->get_gameObject()->SetActive(shown);
+    if (auto* collider = GetComponent<TE::Collider>(); CounterLive(collider))
+        collider->set_enabled(shown);
+    if (shown)
+        m_nextStepTime = TE::Time::get_realtimeSinceStartup() + kShowHold;
+}
+
+void AnimatedCounter::ShowNow()
+{
+    m_nextStepTime = TE::Time::get_realtimeSinceStartup() + kShowHold;
+    Refresh(true);
+}
+
+void AnimatedCounter::ResetSparkle()
+{
+    m_sparkleRunning = false;
+    if (CounterLive(m_sparkle))
+        m_sparkle->set_localScale(TE::Vector3{0.001f, 0.001f, 0.001f});
+}
+
+int32_t AnimatedCounter::GetStepSize(int32_t shown, int32_t target)
+{
+    const int32_t d = std::abs(target - shown);
+    if (d > 1000)
+        return TE::Random::Range(500, 1000);
+    if (d > 100)
+        return TE::Random::Range(50, 100);
+    if (d > 20)
+        return TE::Random::Range(10, 20);
+    if (d < 6)
+        return 1;
+    return TE::Random::Range(1, 5);
+}
+
+void AnimatedCounter::Update()
+{
+    const float now = TE::Time::get_realtimeSinceStartup();
+    // The sparkle: a spin of one second, then a rest of 10 to 15 seconds.
+    if (CounterLive(m_sparkle))
+    {
+        if (!m_sparkleRunning && now >= m_sparkleWait)
+        {
+            m_sparkleRunning = true;
+            m_sparkleTime = 0.0f;
+        }
+        if (m_sparkleRunning)
+        {
+            m_sparkleTime += TE::Time::get_deltaTime();
+            const float t = m_sparkleTime;
+            m_sparkle->set_localEulerAngles(TE::Vector3{0.0f, 0.0f, t * 540.0f});
+            const TE::Vector3 small{0.001f, 0.001f, 0.001f}, full{1.0f, 1.0f, 1.0f};
+            m_sparkle->set_localScale(t <= 0.5f ? TE::Vector3::Lerp(small, full, 2.0f * t)
+                                                : TE::Vector3::Lerp(full, small, 2.0f * (t - 0.5f)));
+            if (t >= 1.0f)
+            {
+                m_sparkle->set_localScale(small);
+                m_sparkleRunning = false;
+                m_sparkleWait = now + TE::Random::Range(10.0f, 15.0f);
+            }
+        }
+    }
+    if (m_value != m_shownValue && m_texts != nullptr && now >= m_nextStepTime)
+    {
+        m_nextStepTime = now + kStepInterval;
+        const int32_t step = GetStepSize(m_shownValue, m_value);
+        m_shownValue += m_value > m_shownValue ? step : -step;
+        m_lastStep = step;
+        ++m_steps;
+        SetTexts(m_shownValue);
+        if (m_shownValue == m_value)
+            TE::Debug::Log(rt::StringNew(("AnimatedCounter: counted to " + std::to_string(m_value) + " in " +
+                                          std::to_string(m_steps) + " steps")
+                                             .c_str()));
+    }
+    if (m_value == m_shownValue)
+        StopCountingSound();
+    else
+        PlayCountingSound(m_value > m_shownValue);
+}
+
+void AnimatedCounter::PlayCountingSound(bool up)
+{
+    if (!CounterLive(m_countingSound))
+    {
+        TE::GameObject* prefab = GetCountingSound();
+        if (prefab == nullptr)
+            return; // a counter without a counting sound counts silently
+        AudioManager* audio = AudioManager::get_Instance();
+        if (!CounterLive(prefab) || !CounterLive(audio))
+            return;
+        m_countingSound = audio->GetOrCreateSourceObject(prefab, get_transform());
+    }
+    m_pitch = TE::Mathf::Lerp(m_pitch, up ? kPitchUp : kPitchDown, TE::Time::get_deltaTime());
+    if (auto* source = m_countingSound->GetComponent<TE::AudioSource>(); CounterLive(source))
+        source->set_pitch(m_pitch);
+}
+
+void AnimatedCounter::StopCountingSound()
+{
+    if (m_countingSound == nullptr || !CounterLive(m_countingSound))
+        return;
+    if (AudioManager* audio = AudioManager::get_Instance(); CounterLive(audio))
+        audio->StopLoop(m_countingSound);
+    if (auto* source = m_countingSound->GetComponent<TE::AudioSource>(); CounterLive(source))
+        source->set_pitch(1.0f);
+    m_pitch = 1.0f;
+    m_countingSound = nullptr;
+}
+
+void AnimatedCounter::SpawnBurst(TE::GameObject* source, int32_t count, float delay, float interval)
+{
+    if (auto* currency = rt::As<CurrencyCounter>(this); currency != nullptr && BuildConfig::IsInstantiated() &&
+                                                         BuildConfig::get_Instance()->IsText3Matching())
+        return;
+    if (!CounterLive(m_flyIn) || !CounterLive(source))
+        return;
+    float sum = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const TE::Vector3 velocity = CounterRandomDirection() * TE::Random::Range(20.0f, 25.0f);
+        if (!TE::Mathf::Approximately(interval, 0.0f) && interval > 0.0f)
+            sum += 1.0f / interval;
+        m_flyIn->AddRewardFrom(source->get_transform(), velocity, delay + sum);
+    }
+}
+
+int32_t CurrencyCounter::GetValueBody()
+{
+    return GameProgress::GetBalance();
+}
+
+rt::List<TE::Object*>* CurrencyCounter::GetArrivalSoundsBody()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return CounterLive(data) ? data->m_coinSounds : nullptr;
+}
+
+// --- the emitter ---
+
+void FlyingRewardEmitter::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_counter = 1;
+    m_count = 1;
+    m_rate = 20.0f;
+    m_destroyWhenDone = true;
+}
+
+void FlyingRewardEmitter::Start()
+{
+    m_targetCounter = m_counter == 1 ? static_cast<AnimatedCounter*>(CurrencyCounter::get_Instance()) : nullptr;
+    if (m_count >= 1 && CounterLive(m_targetCounter) && CounterLive(m_targetCounter->m_flyIn))
+        return;
+    if (m_destroyWhenDone)
+        TE::Object::Destroy(get_gameObject());
+}
+
+void FlyingRewardEmitter::Configure(int32_t count, bool emitNow, float rate)
+{
+    m_count = count;
+    m_rate = rate;
+    if (emitNow)
+        Emit();
+}
+
+void FlyingRewardEmitter::Emit()
+{
+    if (!CounterLive(m_targetCounter) || !CounterLive(m_targetCounter->m_flyIn))
+        return;
+    m_rate = std::max(m_rate, 1.0f);
+    float delay = 0.0f;
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        const TE::Vector3 velocity = CounterRandomDirection() * TE::Random::Range(20.0f, 25.0f);
+        m_targetCounter->m_flyIn->AddReward(get_transform()->get_position(), velocity, delay);
+        delay += 1.0f / m_rate;
+    }
+    if (m_destroyWhenDone)
+        TE::Object::Destroy(get_gameObject());
+}
+
+// --- the pop effect ---
+
+void RewardPopEffect::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_lifetime = 2.0f;
+    m_riseSpeed = 2.0f;
+}
+
+void RewardPopEffect::Start()
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (CounterLive(data))
+        CounterPlayRandom(data->m_coinSounds);
+}
+
+void RewardPopEffect::Update()
+{
+    const float dt = TE::Time::get_deltaTime();
+    m_lifetime -= dt;
+    TE::Transform* t = get_transform();
+    t->set_position(t->get_position() + TE::Vector3::get_up() * (m_riseSpeed * dt));
+    t->set_localScale(TE::Vector3::Lerp(TE::Vector3{0.01f, 0.01f, 0.01f}, TE::Vector3{1.0f, 1.0f, 1.0f},
+                                        TE::Mathf::Clamp01(2.0f * m_lifetime)));
+    if (m_lifetime <= 0.0f)
+        TE::Object::Destroy(get_gameObject());
+}
+
+void RewardPopEffect::Spawn(TE::Vector3 position, float delay)
+{
+    if (!CounterLive(s_prefab))
+        s_prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+    if (!CounterLive(s_prefab))
+        return;
+    if (delay > 0.01f)
+    {
+        CoroutineRunner* runner = CoroutineRunner::get_Instance();
+        if (!CounterLive(runner))
+            return;
+        auto* r = rt::New<PopDelayRoutine>();
+        r->m_position = position;
+        r->m_delay = delay;
+        runner->StartCoroutine(CounterAsEnumerator(r));
+        return;
+    }
+    TE::Object::Instantiate(s_prefab, position, TE::Quaternion::get_identity());
+    ++s_spawned;
+    TE::Debug::Log(rt::StringNew(("RewardPopEffect: pop " + std::to_string(s_spawned)).c_str()));
+}
+
+// --- registration ---
+
+void FlyingReward::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<FlyingReward>(image, game::kGameNamespace, "FlyingReward", rt::TypeAttr::Public)
+        .field("m_transform", &FlyingReward::m_transform, rt::FieldAttr::Public)
+        .field("m_velocity", &FlyingReward::m_velocity, rt::FieldAttr::Public)
+        .field("m_age", &FlyingReward::m_age, rt::FieldAttr::Public)
+        .constructor<&FlyingReward::Ctor>();
+}
+
+void FlyingRewardCollector::RegisterClass(rt::Image* image)
+{
+    using F = FlyingRewardCollector;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<F, GameBehaviour>(image, game::kGameNamespace, "FlyingRewardCollector",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_rewardPrefab", &F::m_rewardPrefab, Pub)
+        .field("m_target", &F::m_target, Pub)
+        .field("m_arrivalParticles", &F::m_arrivalParticles, Pub)
+        .field("m_speedCurve", &F::m_speedCurve, Pub)
+        .field("m_arrivalSoundInterval", &F::m_arrivalSoundInterval, Pub)
+        .field("m_launchSoundInterval", &F::m_launchSoundInterval, Pub)
+        .field("m_rewards", &F::m_rewards, P)
+        .field("m_listener", &F::m_listener, P)
+        .field("m_baseScale", &F::m_baseScale, P)
+        .field("m_lastArrivalSound", &F::m_lastArrivalSound, P)
+        .field("m_lastLaunchSound", &F::m_lastLaunchSound, P)
+        .field("m_arrivals", &F::m_arrivals, P)
+        .field("m_launched", &F::m_launched, P)
+        .constructor<&F::Ctor>()
+        .method<&F::Awake>("Awake")
+        .method<&F::Update>("Update")
+        .method<&F::OnDisable>("OnDisable")
+        .method<&F::OnDestroy>("OnDestroy")
+        .method<&F::SetListener>("SetListener")
+        .method<&F::AddReward>("AddReward")
+        .method<&F::AddRewardFrom>("AddRewardFrom")
+        .method<&F::PlayArrivalSound>("PlayArrivalSound")
+        .method<&F::PlayLaunchSound>("PlayLaunchSound")
+        .method<&F::get_InFlight>("get_InFlight");
+}
+
+void AnimatedCounter::RegisterClass(rt::Image* image)
+{
+    using A = AnimatedCounter;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<A, GameBehaviour>(image, game::kGameNamespace, "AnimatedCounter",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_texts", &A::m_texts, Pub)
+        .field("m_value", &A::m_value, P)
+        .field("m_shownValue", &A::m_shownValue, P)
+        .field("m_nextStepTime", &A::m_nextStepTime, P)
+        .field("m_flyIn", &A::m_flyIn, P)
+        .field("m_sparkle", &A::m_sparkle, P)
+        .field("m_panel", &A::m_panel, P)
+        .field("m_countingSound", &A::m_countingSound, P)
+        .field("m_pitch", &A::m_pitch, P)
+        .field("m_sparkleRunning", &A::m_sparkleRunning, P)
+        .field("m_sparkleTime", &A::m_sparkleTime, P)
+        .field("m_sparkleWait", &A::m_sparkleWait, P)
+        .field("m_steps", &A::m_steps, P)
+        .field("m_lastStep", &A::m_lastStep, P)
+        .constructor<&A::Ctor>()
+        .method<&A::Start>("Start")
+        .method<&A::OnDestroy>("OnDestroy")
+        .method<&A::Update>("Update")
+        .method<&A::Refresh>("Refresh")
+        .method<&A::AddToTarget>("AddToTarget")
+        .method<&A::SetShown>("SetShown")
+        .method<&A::ShowNow>("ShowNow")
+        .method<&A::ResetSparkle>("ResetSparkle")
+        .method<&A::SpawnBurst>("SpawnBurst")
+        .method<&A::OnStoredCounterChanged>("OnStoredCounterChanged")
+        .method<&A::OnRewardArrived>("OnRewardArrived")
+        .method<&A::OnRewardsFinished>("OnRewardsFinished")
+        .method<&A::GetStepSize>("GetStepSize", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&A::GetValueBody>("GetValue", V)
+        .method<&A::GetCountingSoundBody>("GetCountingSound", V)
+        .method<&A::GetArrivalSoundsBody>("GetArrivalSounds", V)
+        .method<&A::GetLaunchSoundsBody>("GetLaunchSounds", V);
+}
+
+void CurrencyCounter::RegisterClass(rt::Image* image)
+{
+    using C = CurrencyCounter;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<C, AnimatedCounter>(image, game::kGameNamespace, "CurrencyCounter",
+                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_instance", &C::s_instance, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>()
+        .method<&C::Awake>("Awake")
+        .method<&C::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&C::GetValueBody>("GetValue", V)
+        .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V);
+}
+
+void FlyingRewardEmitter::RegisterClass(rt::Image* image)
+{
+    using E = FlyingRewardEmitter;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<E, GameBehaviour>(image, game::kGameNamespace, "FlyingRewardEmitter",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_counter", &E::m_counter, Pub)
+        .field("m_count", &E::m_count, Pub)
+        .field("m_rate", &E::m_rate, Pub)
+        .field("m_destroyWhenDone", &E::m_destroyWhenDone, Pub)
+        .field("m_targetCounter", &E::m_targetCounter, rt::FieldAttr::Private)
+        .constructor<&E::Ctor>()
+        .method<&E::Start>("Start")
+        .method<&E::Configure>("Configure")
+        .method<&E::Emit>("Emit");
+}
+
+void RewardPopEffect::RegisterClass(rt::Image* image)
+{
+    using R = RewardPopEffect;
+    rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "RewardPopEffect",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_lifetime", &R::m_lifetime, rt::FieldAttr::Public)
+        .field("m_riseSpeed", &R::m_riseSpeed, rt::FieldAttr::Public)
+        .staticField("s_prefab", &R::s_prefab, rt::FieldAttr::Private)
+        .constructor<&R::Ctor>()
+        .method<&R::Start>("Start")
+        .method<&R::Update>("Update")
+        .method<&R::Spawn>("Spawn", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void RegisterCounterClasses(rt::Image* image)
+{
+    FlyingReward::RegisterClass(image);
+    FlyingRewardCollector::RegisterClass(image);
+    AnimatedCounter::RegisterClass(image);
+    CurrencyCounter::RegisterClass(image);
+    FlyingRewardEmitter::RegisterClass(image);
+    RewardPopEffect::RegisterClass(image);
+    part_routine::RegisterClass<RealDelayRoutine>(image, "FlyingRewardDelayRoutine",
+                                                  [](auto& b)
+                                                  {
+                                                      using R = RealDelayRoutine;
+                                                      b.field("m_collector", &R::m_collector, rt::FieldAttr::Private)
+                                                          .field("m_source", &R::m_source, rt::FieldAttr::Private)
+                                                          .field("m_position", &R::m_position, rt::FieldAttr::Private)
+                                                          .field("m_velocity", &R::m_velocity, rt::FieldAttr::Private)
+                                                          .field("m_seconds", &R::m_seconds, rt::FieldAttr::Private)
+                                                          .field("m_end", &R::m_end, rt::FieldAttr::Private)
+                                                          .field("m_fromSource", &R::m_fromSource, rt::FieldAttr::Private)
+                                                          .field("m_launchSound", &R::m_launchSound, rt::FieldAttr::Private);
+                                                  });
+    part_routine::RegisterClass<PopDelayRoutine>(image, "RewardPopDelayRoutine",
+                                                 [](auto& b)
+                                                 {
+                                                     b.field("m_position", &PopDelayRoutine::m_position, rt::FieldAttr::Private)
+                                                         .field("m_delay", &PopDelayRoutine::m_delay, rt::FieldAttr::Private);
+                                                 });
+}
