@@ -396,12 +396,9 @@ void Graphic::PopulateVerticesBody(VertexHelper* vh)
     const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
-    vh->AddVertex(TE::Vector3{x0, y0, 0.0f}, c, TE::Vector2{0.0f, 0.0f});
-    vh->AddVertex(TE::Vector3{x0, y1, 0.0f}, c, TE::Vector2{0.0f, 1.0f});
-    vh->AddVertex(TE::Vector3{x1, y1, 0.0f}, c, TE::Vector2{1.0f, 1.0f});
-    vh->AddVertex(TE::Vector3{x1, y0, 0.0f}, c, TE::Vector2{1.0f, 0.0f});
-    vh->AddTriangle(0, 1, 2);
-    vh->AddTriangle(2, 3, 0);
+    const TE::Vector3 xyz[4] = {{x0, y0, 0.0f}, {x0, y1, 0.0f}, {x1, y1, 0.0f}, {x1, y0, 0.0f}};
+    const TE::Vector2 uv[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)

@@ -395,12 +395,7 @@ void Image::GenerateStretched(VertexHelper* vh, bool keepAspect)
     const TE::Vector4 o = IsLive(sprite) ? TE::SpriteDataUtility::GetOuterUV(sprite) : TE::Vector4{0, 0, 0, 0};
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
-    vh->AddVertex(TE::Vector3{v.x, v.y, 0.0f}, c, TE::Vector2{o.x, o.y});
-    vh->AddVertex(TE::Vector3{v.x, v.w, 0.0f}, c, TE::Vector2{o.x, o.w});
-    vh->AddVertex(TE::Vector3{v.z, v.w, 0.0f}, c, TE::Vector2{o.z, o.w});
-    vh->AddVertex(TE::Vector3{v.z, v.y, 0.0f}, c, TE::Vector2{o.z, o.y});
-    vh->AddTriangle(0, 1, 2);
-    vh->AddTriangle(2, 3, 0);
+    AddQuad(vh, TE::Vector2{v.x, v.y}, TE::Vector2{v.z, v.w}, c, TE::Vector2{o.x, o.y}, TE::Vector2{o.z, o.w});
 }
 
 void Image::GenerateNineSlice(VertexHelper* vh)
@@ -644,22 +639,16 @@ TE::Vector4 Image::AdjustedBorders(TE::Vector4 border, TE::Rect rect)
 
 void Image::AddQuad(VertexHelper* vh, TE::Vector2 p0, TE::Vector2 p1, TE::Color32 c, TE::Vector2 t0, TE::Vector2 t1)
 {
-    const int32_t s = vh->VertexCount();
-    vh->AddVertex(TE::Vector3{p0.x, p0.y, 0.0f}, c, TE::Vector2{t0.x, t0.y});
-    vh->AddVertex(TE::Vector3{p0.x, p1.y, 0.0f}, c, TE::Vector2{t0.x, t1.y});
-    vh->AddVertex(TE::Vector3{p1.x, p1.y, 0.0f}, c, TE::Vector2{t1.x, t1.y});
-    vh->AddVertex(TE::Vector3{p1.x, p0.y, 0.0f}, c, TE::Vector2{t1.x, t0.y});
-    vh->AddTriangle(s, s + 1, s + 2);
-    vh->AddTriangle(s + 2, s + 3, s);
+    const TE::Vector3 xyz[4] = {{p0.x, p0.y, 0.0f}, {p0.x, p1.y, 0.0f}, {p1.x, p1.y, 0.0f}, {p1.x, p0.y, 0.0f}};
+    const TE::Vector2 uv[4] = {{t0.x, t0.y}, {t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 void Image::AddQuad(VertexHelper* vh, const TE::Vector3* positions, TE::Color32 c, const TE::Vector3* uvs)
 {
-    const int32_t s = vh->VertexCount();
-    for (int i = 0; i < 4; ++i)
-        vh->AddVertex(positions[i], c, TE::Vector2{uvs[i].x, uvs[i].y});
-    vh->AddTriangle(s, s + 1, s + 2);
-    vh->AddTriangle(s + 2, s + 3, s);
+    const TE::Vector3 xyz[4] = {positions[0], positions[1], positions[2], positions[3]};
+    const TE::Vector2 uv[4] = {{uvs[0].x, uvs[0].y}, {uvs[1].x, uvs[1].y}, {uvs[2].x, uvs[2].y}, {uvs[3].x, uvs[3].y}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 bool Image::RadialCut(TE::Vector3* xy, TE::Vector3* uv, float fill, bool invert, int64_t corner)
