@@ -319,8 +319,8 @@ TE::Material* Graphic::RenderMaterialBody()
 
 void Graphic::RebuildBody(RebuildPhase phase)
 {
-    const bool culled = get_CachedCanvasRenderer()->get_cull();
-    if (phase != RebuildPhase::BeforeRender || culled)
+    // Without a canvas renderer (an object of a bundle need not have one) there is nothing to build into.
+    if (phase != RebuildPhase::BeforeRender || !HasRenderer() || get_CachedCanvasRenderer()->get_cull())
         return;
     if (m_GeometryDirty)
     {
@@ -336,7 +336,7 @@ void Graphic::RebuildBody(RebuildPhase phase)
 
 void Graphic::ApplyMaterialBody()
 {
-    if (!IsOperational())
+    if (!IsOperational() || !HasRenderer())
         return;
     TE::CanvasRenderer* renderer = get_CachedCanvasRenderer();
     renderer->set_materialCount(1);
@@ -346,6 +346,8 @@ void Graphic::ApplyMaterialBody()
 
 void Graphic::ApplyGeometryBody()
 {
+    if (!HasRenderer())
+        return;
     if (m_DirectMeshFill)
         GenerateIntoMesh();
     else
@@ -468,7 +470,8 @@ void Graphic::FadeColorChannelsBody(TE::Color target, float duration, bool ignor
 
 void Graphic::SetRendererColor(TE::Color color)
 {
-    get_CachedCanvasRenderer()->SetColor(color);
+    if (HasRenderer())
+        get_CachedCanvasRenderer()->SetColor(color);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------------
@@ -535,7 +538,7 @@ void Graphic::OnCanvasHierarchyChangedOverride()
 
 int32_t Graphic::get_Depth()
 {
-    return get_CachedCanvasRenderer()->get_absoluteDepth();
+    return HasRenderer() ? get_CachedCanvasRenderer()->get_absoluteDepth() : -1; // -1: not drawn
 }
 
 TE::RectTransform* Graphic::get_CachedRectTransform()
@@ -550,6 +553,11 @@ TE::CanvasRenderer* Graphic::get_CachedCanvasRenderer()
     if (TE::Object::op_Equality(m_Renderer, nullptr))
         m_Renderer = GetComponent<TE::CanvasRenderer>();
     return m_Renderer;
+}
+
+bool Graphic::HasRenderer()
+{
+    return !TE::Object::op_Equality(get_CachedCanvasRenderer(), nullptr);
 }
 
 TE::Canvas* Graphic::get_OwnerCanvas()

@@ -213,6 +213,8 @@ TE::Texture* Image::DrawTextureOverride()
 void Image::ApplyMaterialOverride()
 {
     Graphic::ApplyMaterialBody();
+    if (!HasRenderer())
+        return;
     TE::Sprite* sprite = ShownSprite();
     if (!IsLive(sprite))
     {
