@@ -157,14 +157,33 @@ template <class T> T& FieldAt(ScriptingObjectPtr object, ScriptingFieldPtr field
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Scripting::FieldGetOffset(field));
 }
 
+// The three fields of a result list's class, looked up by name once per class: a thread's queries fill the
+// same few list classes over and over (classes live as long as the process).
+struct ListFields
+{
+    ScriptingClassPtr listClass = nullptr;
+    ScriptingFieldPtr items = nullptr;
+    ScriptingFieldPtr size = nullptr;
+    ScriptingFieldPtr version = nullptr;
+};
+
+const ListFields& FieldsOfList(ScriptingClassPtr listClass)
+{
+    thread_local ListFields last;
+    if (last.listClass != listClass)
+        last = ListFields{listClass, ListField(listClass, "_items"), ListField(listClass, "_size"),
+                          ListField(listClass, "_version")};
+    return last;
+}
+
 // Stores the wrappers into the list's backing array (replaced when too short), clears the rest of it,
 // sets the size and bumps the version.
 void FillResultList(ScriptingObjectPtr list, const dynamic_array<Torvo::Component*>& found)
 {
-    ScriptingClassPtr listClass = Scripting::ObjectGetClass(list);
-    ScriptingFieldPtr itemsField = ListField(listClass, "_items");
-    ScriptingFieldPtr sizeField = ListField(listClass, "_size");
-    ScriptingFieldPtr versionField = ListField(listClass, "_version");
+    const ListFields& fields = FieldsOfList(Scripting::ObjectGetClass(list));
+    ScriptingFieldPtr itemsField = fields.items;
+    ScriptingFieldPtr sizeField = fields.size;
+    ScriptingFieldPtr versionField = fields.version;
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
         Scripting::RaiseArgumentException("The result list is not a generic list.");
 

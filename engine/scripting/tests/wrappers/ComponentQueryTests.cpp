@@ -156,4 +156,31 @@ TEST_F(ComponentQueryTest, CollectingIntoAListReusesOrReplacesItsBackingArray)
     EXPECT_EQ(small->m_size, 3);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*small->m_items)[0]), rootEnemy.GetInstance());
 }
+
+// Lists of different classes in turn, and an object that is no list between them: each is filled through
+// its own class's fields (the lookup is kept per class) and the one without them is refused.
+TEST_F(ComponentQueryTest, ResultListsOfDifferentClassesInTurnAreEachFilledAndANonListIsRefused)
+{
+    auto* components = rt::NewObject<rt::List<ScriptComponent*>>();
+    auto* objects = rt::NewObject<rt::List<rt::Object*>>();
+    auto* notAList = reinterpret_cast<ScriptingObjectPtr>(rt::StringNew("list"));
+    for (int round = 0; round < 2; ++round)
+    {
+        Run(root, "Game", "Enemy", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(components));
+        EXPECT_EQ(components->m_size, 3);
+        Run(root, "Game", "Helper", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(objects));
+        EXPECT_EQ(objects->m_size, 2);
+        EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*objects->m_items)[1]), secondHelper.GetInstance());
+        try
+        {
+            Run(root, "Game", "Enemy", true, false, true, 0, true, notAList);
+            ADD_FAILURE() << "a string was filled as a list";
+        }
+        catch (const rt::ManagedException& e)
+        {
+            EXPECT_TRUE(e.Is(rt::ClassFromName("System", "ArgumentException")));
+            EXPECT_EQ(e.Message(), "The result list is not a generic list.");
+        }
+    }
+}
 } // namespace
