@@ -167,10 +167,10 @@ struct ScrollProbe : TE::MonoBehaviour
     guisystem::ScrollRect* view;
     int32_t shownHundredths;
     bool wasDragging;
-    bool beyond;           // beyond an end since the view was last inside both
-    float glideSpeed;      // the speed at the release frame; 0 when no glide is followed
-    float glideElapsed;    // unscaled seconds since the release frame
-    float lastGlideSpeed;  // the speed of the frame before
+    bool beyond;          // beyond an end since the view was last inside both
+    float glideSpeed;     // the speed at the release frame; 0 when no glide is followed
+    float glideElapsed;   // unscaled seconds since the release frame
+    float lastGlideSpeed; // the speed of the frame before
     bool glideShareShown;
 
     void Ctor()
@@ -194,7 +194,8 @@ struct ScrollProbe : TE::MonoBehaviour
         const float position = view->get_verticalPosition();
         const bool outside = position > 1.001f || position < -0.001f;
         if (outside && !beyond)
-            std::printf("ScrollProbe: %s beyond its %s end\n", name.c_str(), position > 1.0f ? "top" : "bottom");
+            std::printf("ScrollProbe: %s beyond its %s end\n", name.c_str(),
+                        position > 1.0f ? "top" : "bottom");
         beyond = outside || (beyond && (position > 1.0f || position < 0.0f));
         const float speed = std::fabs(view->get_velocity().y);
         if (view->m_Dragging)
@@ -236,13 +237,14 @@ struct ScrollProbe : TE::MonoBehaviour
         if (!glideShareShown && glideElapsed >= 0.9999f)
         {
             glideShareShown = true;
-            std::printf("ScrollProbe: %s glides on at %.1f %% of its release speed after %.2f s\n", name.c_str(),
-                        100.0 * speed / glideSpeed, glideElapsed);
+            std::printf("ScrollProbe: %s glides on at %.1f %% of its release speed after %.2f s\n",
+                        name.c_str(), 100.0 * speed / glideSpeed, glideElapsed);
         }
         if (speed == 0.0f)
         {
             if (glideShareShown)
-                std::printf("ScrollProbe: %s glide stopped below 1 from %.2f\n", name.c_str(), lastGlideSpeed);
+                std::printf("ScrollProbe: %s glide stopped below 1 from %.2f\n", name.c_str(),
+                            lastGlideSpeed);
             glideSpeed = 0.0f;
         }
         lastGlideSpeed = speed;

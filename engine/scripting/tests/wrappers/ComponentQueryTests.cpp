@@ -166,9 +166,11 @@ TEST_F(ComponentQueryTest, ResultListsOfDifferentClassesInTurnAreEachFilledAndAN
     auto* notAList = reinterpret_cast<ScriptingObjectPtr>(rt::StringNew("list"));
     for (int round = 0; round < 2; ++round)
     {
-        Run(root, "Game", "Enemy", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(components));
+        Run(root, "Game", "Enemy", true, false, true, 0, true,
+            reinterpret_cast<ScriptingObjectPtr>(components));
         EXPECT_EQ(components->m_size, 3);
-        Run(root, "Game", "Helper", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(objects));
+        Run(root, "Game", "Helper", true, false, true, 0, true,
+            reinterpret_cast<ScriptingObjectPtr>(objects));
         EXPECT_EQ(objects->m_size, 2);
         EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*objects->m_items)[1]), secondHelper.GetInstance());
         try

@@ -404,7 +404,8 @@ void Image::GenerateStretched(VertexHelper* vh, TE::Sprite* sprite, bool keepAsp
     const TE::Vector4 o = TE::SpriteDataUtility::GetOuterUV(sprite);
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
-    AddQuad(vh, TE::Vector2{v.x, v.y}, TE::Vector2{v.z, v.w}, c, TE::Vector2{o.x, o.y}, TE::Vector2{o.z, o.w});
+    AddQuad(vh, TE::Vector2{v.x, v.y}, TE::Vector2{v.z, v.w}, c, TE::Vector2{o.x, o.y},
+            TE::Vector2{o.z, o.w});
 }
 
 void Image::GenerateNineSlice(VertexHelper* vh, TE::Sprite* sprite)
@@ -644,7 +645,8 @@ TE::Vector4 Image::AdjustedBorders(TE::Vector4 border, TE::Rect rect)
 
 void Image::AddQuad(VertexHelper* vh, TE::Vector2 p0, TE::Vector2 p1, TE::Color32 c, TE::Vector2 t0, TE::Vector2 t1)
 {
-    const TE::Vector3 xyz[4] = {{p0.x, p0.y, 0.0f}, {p0.x, p1.y, 0.0f}, {p1.x, p1.y, 0.0f}, {p1.x, p0.y, 0.0f}};
+    const TE::Vector3 xyz[4] = {
+        {p0.x, p0.y, 0.0f}, {p0.x, p1.y, 0.0f}, {p1.x, p1.y, 0.0f}, {p1.x, p0.y, 0.0f}};
     const TE::Vector2 uv[4] = {{t0.x, t0.y}, {t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}};
     vh->AppendQuad(xyz, c, uv);
 }
@@ -652,7 +654,8 @@ void Image::AddQuad(VertexHelper* vh, TE::Vector2 p0, TE::Vector2 p1, TE::Color3
 void Image::AddQuad(VertexHelper* vh, const TE::Vector3* positions, TE::Color32 c, const TE::Vector3* uvs)
 {
     const TE::Vector3 xyz[4] = {positions[0], positions[1], positions[2], positions[3]};
-    const TE::Vector2 uv[4] = {{uvs[0].x, uvs[0].y}, {uvs[1].x, uvs[1].y}, {uvs[2].x, uvs[2].y}, {uvs[3].x, uvs[3].y}};
+    const TE::Vector2 uv[4] = {
+        {uvs[0].x, uvs[0].y}, {uvs[1].x, uvs[1].y}, {uvs[2].x, uvs[2].y}, {uvs[3].x, uvs[3].y}};
     vh->AppendQuad(xyz, c, uv);
 }
 

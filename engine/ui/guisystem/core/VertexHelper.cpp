@@ -3,7 +3,7 @@
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 
-#include <climits>
+#include <cstdint>
 #include <type_traits>
 
 namespace guisystem
@@ -28,7 +28,7 @@ template <class T> T* Extend(rt::List<T>* list, int32_t n)
     const int32_t capacity = list->get_Capacity();
     if (size > capacity - n)
     {
-        int32_t grown = capacity == 0 ? rt::List<T>::kDefaultCapacity
+        int32_t grown = capacity == 0              ? rt::List<T>::kDefaultCapacity
                         : capacity > INT32_MAX / 2 ? INT32_MAX
                                                    : capacity * 2;
         if (grown - n < size)
