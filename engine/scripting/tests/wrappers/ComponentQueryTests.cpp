@@ -2,6 +2,8 @@
 // parent and pre-order child searches with their include-inactive rules, arrays and result lists.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/Scripting.h"
@@ -129,6 +131,24 @@ TEST_F(ComponentQueryTest, CollectingIntoAnArrayInSearchOrder)
     EXPECT_EQ(Scripting::ClassGetElementType(Scripting::ObjectGetClass(active)),
               Klass("TorvoEngine", "Component"));
     EXPECT_TRUE(Elements(Run(root, "System", "Int32", true, false, true, 0)).empty());
+}
+
+// More matches than a query keeps in place (16): all of them, in search order, into an array and a list.
+TEST_F(ComponentQueryTest, ManyMatchesComeBackInSearchOrder)
+{
+    GameObject& crowd = scene.Make("crowd", &root);
+    std::vector<ScriptingObjectPtr> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(
+            scene.AddScript(i < 20 ? crowd : scene.Make("member", &crowd), Klass("Game", "Helper"))
+                .GetInstance());
+    EXPECT_EQ(Elements(Run(crowd, "Game", "Helper", true, false, true, 0)), expected);
+    auto* list = rt::NewObject<rt::List<ScriptComponent*>>();
+    Run(crowd, "Game", "Helper", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(list));
+    ASSERT_EQ(list->m_size, 40);
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*list->m_items)[i]), expected[static_cast<size_t>(i)])
+            << i;
 }
 
 TEST_F(ComponentQueryTest, CollectingIntoAListReusesOrReplacesItsBackingArray)
