@@ -76,6 +76,33 @@ bool Matches(const Matcher& matcher, Torvo::Component& component)
     return false;
 }
 
+// The components a query found, in search order: the first 16 in place (most queries find a few, and
+// the raycasters and event walks make one per object), the rest in an array of the temporary heap.
+class FoundComponents
+{
+public:
+    void push_back(Torvo::Component* component)
+    {
+        if (m_Count < kInPlace)
+            m_InPlace[m_Count] = component;
+        else
+            m_More.push_back(component);
+        ++m_Count;
+    }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    Torvo::Component* operator[](size_t i) const
+    {
+        return i < kInPlace ? m_InPlace[i] : m_More[i - kInPlace];
+    }
+
+private:
+    static constexpr size_t kInPlace = 16;
+    Torvo::Component* m_InPlace[kInPlace];
+    size_t m_Count = 0;
+    dynamic_array<Torvo::Component*> m_More{kMemTempAlloc};
+};
+
 class Search
 {
 public:
@@ -139,12 +166,12 @@ public:
             SearchChildren(*transform);
     }
 
-    dynamic_array<Torvo::Component*>& Found() { return m_Found; }
+    FoundComponents& Found() { return m_Found; }
 
 private:
     const ComponentQuery& m_Query;
     const Matcher& m_Matcher;
-    dynamic_array<Torvo::Component*> m_Found{kMemTempAlloc};
+    FoundComponents m_Found;
 };
 
 ScriptingFieldPtr ListField(ScriptingClassPtr listClass, const char* name)
@@ -157,14 +184,33 @@ template <class T> T& FieldAt(ScriptingObjectPtr object, ScriptingFieldPtr field
     return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Scripting::FieldGetOffset(field));
 }
 
+// The three fields of a result list's class, looked up by name once per class: a thread's queries fill the
+// same few list classes over and over (classes live as long as the process).
+struct ListFields
+{
+    ScriptingClassPtr listClass = nullptr;
+    ScriptingFieldPtr items = nullptr;
+    ScriptingFieldPtr size = nullptr;
+    ScriptingFieldPtr version = nullptr;
+};
+
+const ListFields& FieldsOfList(ScriptingClassPtr listClass)
+{
+    thread_local ListFields last;
+    if (last.listClass != listClass)
+        last = ListFields{listClass, ListField(listClass, "_items"), ListField(listClass, "_size"),
+                          ListField(listClass, "_version")};
+    return last;
+}
+
 // Stores the wrappers into the list's backing array (replaced when too short), clears the rest of it,
 // sets the size and bumps the version.
-void FillResultList(ScriptingObjectPtr list, const dynamic_array<Torvo::Component*>& found)
+void FillResultList(ScriptingObjectPtr list, const FoundComponents& found)
 {
-    ScriptingClassPtr listClass = Scripting::ObjectGetClass(list);
-    ScriptingFieldPtr itemsField = ListField(listClass, "_items");
-    ScriptingFieldPtr sizeField = ListField(listClass, "_size");
-    ScriptingFieldPtr versionField = ListField(listClass, "_version");
+    const ListFields& fields = FieldsOfList(Scripting::ObjectGetClass(list));
+    ScriptingFieldPtr itemsField = fields.items;
+    ScriptingFieldPtr sizeField = fields.size;
+    ScriptingFieldPtr versionField = fields.version;
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
         Scripting::RaiseArgumentException("The result list is not a generic list.");
 
@@ -197,7 +243,7 @@ ScriptingObjectPtr QueryComponentsByScriptType(const ComponentQuery& query)
     const Matcher matcher = ResolveMatcher(klass);
     Search search(query, matcher);
     search.Run();
-    dynamic_array<Torvo::Component*>& found = search.Found();
+    FoundComponents& found = search.Found();
 
     if (query.single)
         return found.empty() ? nullptr : Scripting::GetOrCreateScriptingObject(found[0]);

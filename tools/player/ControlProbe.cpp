@@ -158,11 +158,20 @@ struct SoundSettings : TE::MonoBehaviour
 
 // On a scroll view: reports its vertical position (two decimals) each time the view comes to rest at
 // another one than before (the first rest, where it starts, is not reported), so a run shows where drags
-// and flings left the list.
+// and flings left the list. Also, once per pull, how far the content went beyond an end (a normalized
+// position past 0 or 1 by more than 0.001), and for a glide inside the ends after a release: the share of
+// its speed at the release frame left one second of unscaled time later and, for such a glide, the last
+// speed before the view cut it to rest below 1.
 struct ScrollProbe : TE::MonoBehaviour
 {
     guisystem::ScrollRect* view;
     int32_t shownHundredths;
+    bool wasDragging;
+    bool beyond;          // beyond an end since the view was last inside both
+    float glideSpeed;     // the speed at the release frame; 0 when no glide is followed
+    float glideElapsed;   // unscaled seconds since the release frame
+    float lastGlideSpeed; // the speed of the frame before
+    bool glideShareShown;
 
     void Ctor()
     {
@@ -179,19 +188,66 @@ struct ScrollProbe : TE::MonoBehaviour
 
     void LateUpdate()
     {
-        if (view == nullptr || view->get_content() == nullptr || view->m_Dragging)
+        if (view == nullptr || view->get_content() == nullptr)
             return;
-        const TE::Vector2 v = view->get_velocity();
-        if (v.x != 0.0f || v.y != 0.0f)
+        const std::string name = rt::StringToUtf8(get_name());
+        const float position = view->get_verticalPosition();
+        const bool outside = position > 1.001f || position < -0.001f;
+        if (outside && !beyond)
+            std::printf("ScrollProbe: %s beyond its %s end\n", name.c_str(),
+                        position > 1.0f ? "top" : "bottom");
+        beyond = outside || (beyond && (position > 1.0f || position < 0.0f));
+        const float speed = std::fabs(view->get_velocity().y);
+        if (view->m_Dragging)
+        {
+            wasDragging = true;
+            glideSpeed = 0.0f;
             return;
-        const int32_t hundredths = static_cast<int32_t>(std::lround(view->get_verticalPosition() * 100.0f));
+        }
+        if (wasDragging)
+        {
+            wasDragging = false;
+            glideSpeed = outside ? 0.0f : speed;
+            glideElapsed = 0.0f;
+            lastGlideSpeed = speed;
+            glideShareShown = false;
+        }
+        else if (glideSpeed > 0.0f)
+            FollowGlide(name, speed, outside);
+        if (speed != 0.0f)
+            return;
+        const int32_t hundredths = static_cast<int32_t>(std::lround(position * 100.0f));
         if (hundredths == shownHundredths)
             return;
         // The first rest is where the list starts: nothing moved it yet.
         const bool first = shownHundredths < 0;
         shownHundredths = hundredths;
         if (!first)
-            std::printf("ScrollProbe: %s at %.2f\n", rt::StringToUtf8(get_name()).c_str(), hundredths / 100.0);
+            std::printf("ScrollProbe: %s at %.2f\n", name.c_str(), hundredths / 100.0);
+    }
+
+    void FollowGlide(const std::string& name, float speed, bool outside)
+    {
+        if (outside)
+        {
+            glideSpeed = 0.0f; // a glide that reaches an end springs back: no longer a glide
+            return;
+        }
+        glideElapsed += TE::Time::get_unscaledDeltaTime();
+        if (!glideShareShown && glideElapsed >= 0.9999f)
+        {
+            glideShareShown = true;
+            std::printf("ScrollProbe: %s glides on at %.1f %% of its release speed after %.2f s\n",
+                        name.c_str(), 100.0 * speed / glideSpeed, glideElapsed);
+        }
+        if (speed == 0.0f)
+        {
+            if (glideShareShown)
+                std::printf("ScrollProbe: %s glide stopped below 1 from %.2f\n", name.c_str(),
+                            lastGlideSpeed);
+            glideSpeed = 0.0f;
+        }
+        lastGlideSpeed = speed;
     }
 };
 // On an input field: reports each change of its string and each end of an editing period.
@@ -381,6 +437,12 @@ void RegisterControlProbe(rt::Image* image)
     rt::ClassBuilder<Q, TE::MonoBehaviour>(image, "Demo", "ScrollProbe", rt::TypeAttr::Serializable)
         .field("view", &Q::view, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("shownHundredths", &Q::shownHundredths, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("wasDragging", &Q::wasDragging, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("beyond", &Q::beyond, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("glideSpeed", &Q::glideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("glideElapsed", &Q::glideElapsed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("lastGlideSpeed", &Q::lastGlideSpeed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("glideShareShown", &Q::glideShareShown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&Q::Ctor>()
         .method<&Q::Start>("Start")
         .method<&Q::LateUpdate>("LateUpdate");

@@ -2,6 +2,8 @@
 // parent and pre-order child searches with their include-inactive rules, arrays and result lists.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/objects/transform/Transform.h"
 #include "engine/scripting/ComponentQueries.h"
 #include "engine/scripting/Scripting.h"
@@ -131,6 +133,24 @@ TEST_F(ComponentQueryTest, CollectingIntoAnArrayInSearchOrder)
     EXPECT_TRUE(Elements(Run(root, "System", "Int32", true, false, true, 0)).empty());
 }
 
+// More matches than a query keeps in place (16): all of them, in search order, into an array and a list.
+TEST_F(ComponentQueryTest, ManyMatchesComeBackInSearchOrder)
+{
+    GameObject& crowd = scene.Make("crowd", &root);
+    std::vector<ScriptingObjectPtr> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(
+            scene.AddScript(i < 20 ? crowd : scene.Make("member", &crowd), Klass("Game", "Helper"))
+                .GetInstance());
+    EXPECT_EQ(Elements(Run(crowd, "Game", "Helper", true, false, true, 0)), expected);
+    auto* list = rt::NewObject<rt::List<ScriptComponent*>>();
+    Run(crowd, "Game", "Helper", true, false, true, 0, true, reinterpret_cast<ScriptingObjectPtr>(list));
+    ASSERT_EQ(list->m_size, 40);
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*list->m_items)[i]), expected[static_cast<size_t>(i)])
+            << i;
+}
+
 TEST_F(ComponentQueryTest, CollectingIntoAListReusesOrReplacesItsBackingArray)
 {
     using ComponentList = rt::List<ScriptComponent*>;
@@ -155,5 +175,34 @@ TEST_F(ComponentQueryTest, CollectingIntoAListReusesOrReplacesItsBackingArray)
     EXPECT_EQ(small->m_items->Length(), 3);
     EXPECT_EQ(small->m_size, 3);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*small->m_items)[0]), rootEnemy.GetInstance());
+}
+
+// Lists of different classes in turn, and an object that is no list between them: each is filled through
+// its own class's fields (the lookup is kept per class) and the one without them is refused.
+TEST_F(ComponentQueryTest, ResultListsOfDifferentClassesInTurnAreEachFilledAndANonListIsRefused)
+{
+    auto* components = rt::NewObject<rt::List<ScriptComponent*>>();
+    auto* objects = rt::NewObject<rt::List<rt::Object*>>();
+    auto* notAList = reinterpret_cast<ScriptingObjectPtr>(rt::StringNew("list"));
+    for (int round = 0; round < 2; ++round)
+    {
+        Run(root, "Game", "Enemy", true, false, true, 0, true,
+            reinterpret_cast<ScriptingObjectPtr>(components));
+        EXPECT_EQ(components->m_size, 3);
+        Run(root, "Game", "Helper", true, false, true, 0, true,
+            reinterpret_cast<ScriptingObjectPtr>(objects));
+        EXPECT_EQ(objects->m_size, 2);
+        EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>((*objects->m_items)[1]), secondHelper.GetInstance());
+        try
+        {
+            Run(root, "Game", "Enemy", true, false, true, 0, true, notAList);
+            ADD_FAILURE() << "a string was filled as a list";
+        }
+        catch (const rt::ManagedException& e)
+        {
+            EXPECT_TRUE(e.Is(rt::ClassFromName("System", "ArgumentException")));
+            EXPECT_EQ(e.Message(), "The result list is not a generic list.");
+        }
+    }
 }
 } // namespace

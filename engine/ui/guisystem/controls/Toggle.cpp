@@ -118,7 +118,7 @@ void Toggle::OnDisableOverride()
 
 void Toggle::OnDidApplyAnimationPropertiesOverride()
 {
-    if (Exists(checkGraphic))
+    if (Exists(checkGraphic) && checkGraphic->HasRenderer())
     {
         const bool shownOn = !TE::Mathf::Approximately(checkGraphic->get_CachedCanvasRenderer()->GetColor().a, 0.0f);
         if (switchedOn != shownOn)

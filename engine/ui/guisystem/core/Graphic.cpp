@@ -319,8 +319,8 @@ TE::Material* Graphic::RenderMaterialBody()
 
 void Graphic::RebuildBody(RebuildPhase phase)
 {
-    const bool culled = get_CachedCanvasRenderer()->get_cull();
-    if (phase != RebuildPhase::BeforeRender || culled)
+    // Without a canvas renderer (an object of a bundle need not have one) there is nothing to build into.
+    if (phase != RebuildPhase::BeforeRender || !HasRenderer() || get_CachedCanvasRenderer()->get_cull())
         return;
     if (m_GeometryDirty)
     {
@@ -336,7 +336,7 @@ void Graphic::RebuildBody(RebuildPhase phase)
 
 void Graphic::ApplyMaterialBody()
 {
-    if (!IsOperational())
+    if (!IsOperational() || !HasRenderer())
         return;
     TE::CanvasRenderer* renderer = get_CachedCanvasRenderer();
     renderer->set_materialCount(1);
@@ -346,6 +346,8 @@ void Graphic::ApplyMaterialBody()
 
 void Graphic::ApplyGeometryBody()
 {
+    if (!HasRenderer())
+        return;
     if (m_DirectMeshFill)
         GenerateIntoMesh();
     else
@@ -396,12 +398,9 @@ void Graphic::PopulateVerticesBody(VertexHelper* vh)
     const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
-    vh->AddVertex(TE::Vector3{x0, y0, 0.0f}, c, TE::Vector2{0.0f, 0.0f});
-    vh->AddVertex(TE::Vector3{x0, y1, 0.0f}, c, TE::Vector2{0.0f, 1.0f});
-    vh->AddVertex(TE::Vector3{x1, y1, 0.0f}, c, TE::Vector2{1.0f, 1.0f});
-    vh->AddVertex(TE::Vector3{x1, y0, 0.0f}, c, TE::Vector2{1.0f, 0.0f});
-    vh->AddTriangle(0, 1, 2);
-    vh->AddTriangle(2, 3, 0);
+    const TE::Vector3 xyz[4] = {{x0, y0, 0.0f}, {x0, y1, 0.0f}, {x1, y1, 0.0f}, {x1, y0, 0.0f}};
+    const TE::Vector2 uv[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
@@ -471,7 +470,8 @@ void Graphic::FadeColorChannelsBody(TE::Color target, float duration, bool ignor
 
 void Graphic::SetRendererColor(TE::Color color)
 {
-    get_CachedCanvasRenderer()->SetColor(color);
+    if (HasRenderer())
+        get_CachedCanvasRenderer()->SetColor(color);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------------
@@ -538,7 +538,7 @@ void Graphic::OnCanvasHierarchyChangedOverride()
 
 int32_t Graphic::get_Depth()
 {
-    return get_CachedCanvasRenderer()->get_absoluteDepth();
+    return HasRenderer() ? get_CachedCanvasRenderer()->get_absoluteDepth() : -1; // -1: not drawn
 }
 
 TE::RectTransform* Graphic::get_CachedRectTransform()
@@ -553,6 +553,11 @@ TE::CanvasRenderer* Graphic::get_CachedCanvasRenderer()
     if (TE::Object::op_Equality(m_Renderer, nullptr))
         m_Renderer = GetComponent<TE::CanvasRenderer>();
     return m_Renderer;
+}
+
+bool Graphic::HasRenderer()
+{
+    return !TE::Object::op_Equality(get_CachedCanvasRenderer(), nullptr);
 }
 
 TE::Canvas* Graphic::get_OwnerCanvas()

@@ -159,6 +159,7 @@ struct Graphic : UIComponent
     int32_t get_Depth();
     TorvoEngine::RectTransform* get_CachedRectTransform();
     TorvoEngine::CanvasRenderer* get_CachedCanvasRenderer();
+    bool HasRenderer(); // a canvas renderer on the object (the graphic draws nothing without)
     TorvoEngine::Canvas* get_OwnerCanvas();
     void FindOwnerCanvas();
     TorvoEngine::Rect get_PixelAdjustedRect();

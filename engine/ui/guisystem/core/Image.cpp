@@ -61,6 +61,12 @@ struct CappedQuads
     }
 };
 
+// Whether a sprite border has a side of any width.
+bool Bordered(TE::Vector4 b)
+{
+    return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
+}
+
 // The next tile edge after `from`, or false when stepping by `step` does not move (a step that is not
 // finite or too small for the coordinate's precision).
 bool NextEdge(float from, float step, float* to)
@@ -155,16 +161,18 @@ TE::Sprite* Image::ShownSprite()
 bool Image::HasBorder()
 {
     TE::Sprite* sprite = ShownSprite();
-    if (!IsLive(sprite))
-        return false;
-    const TE::Vector4 b = sprite->get_border();
-    return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
+    return IsLive(sprite) && Bordered(sprite->get_border());
 }
 
 float Image::get_PixelsPerUnit()
 {
     TE::Sprite* sprite = ShownSprite();
-    const float s = IsLive(sprite) ? sprite->get_pixelsPerUnit() : 100.0f;
+    return PixelsPerUnitOf(IsLive(sprite) ? sprite : nullptr);
+}
+
+float Image::PixelsPerUnitOf(TE::Sprite* sprite)
+{
+    const float s = sprite != nullptr ? sprite->get_pixelsPerUnit() : 100.0f;
     TE::Canvas* canvas = get_OwnerCanvas();
     const float r = IsLive(canvas) ? canvas->get_referencePixelsPerUnit() : 100.0f;
     return s / r;
@@ -205,6 +213,8 @@ TE::Texture* Image::DrawTextureOverride()
 void Image::ApplyMaterialOverride()
 {
     Graphic::ApplyMaterialBody();
+    if (!HasRenderer())
+        return;
     TE::Sprite* sprite = ShownSprite();
     if (!IsLive(sprite))
     {
@@ -343,26 +353,26 @@ TE::Vector2 Image::MapToSprite(TE::Vector2 local, TE::Rect r)
 
 void Image::PopulateVerticesOverride(VertexHelper* vh)
 {
-    if (!IsLive(ShownSprite()))
+    TE::Sprite* sprite = ShownSprite();
+    if (!IsLive(sprite))
     {
         Graphic::PopulateVerticesBody(vh);
         return;
     }
     switch (m_Mode)
     {
-    case ImageMode::Stretch: GenerateStretched(vh, m_KeepAspect); break;
-    case ImageMode::NineSlice: GenerateNineSlice(vh); break;
-    case ImageMode::Tile: GenerateTiled(vh); break;
-    case ImageMode::Fill: GenerateFilled(vh, m_KeepAspect); break;
+    case ImageMode::Stretch: GenerateStretched(vh, sprite, m_KeepAspect); break;
+    case ImageMode::NineSlice: GenerateNineSlice(vh, sprite); break;
+    case ImageMode::Tile: GenerateTiled(vh, sprite); break;
+    case ImageMode::Fill: GenerateFilled(vh, sprite, m_KeepAspect); break;
     default: vh->Clear(); break; // a stored mode this image does not know draws nothing
     }
 }
 
-TE::Vector4 Image::DrawingDimensions(bool keepAspect)
+TE::Vector4 Image::DrawingDimensions(TE::Sprite* sprite, bool keepAspect)
 {
-    TE::Sprite* sprite = ShownSprite();
-    const TE::Vector4 p = IsLive(sprite) ? TE::SpriteDataUtility::GetPadding(sprite) : TE::Vector4{0, 0, 0, 0};
-    const TE::Vector2 s = IsLive(sprite) ? sprite->get_rect().get_size() : TE::Vector2{0, 0};
+    const TE::Vector4 p = TE::SpriteDataUtility::GetPadding(sprite);
+    const TE::Vector2 s = sprite->get_rect().get_size();
     TE::Rect r = get_PixelAdjustedRect();
     const float W = TE::Mathf::Round(s.x), H = TE::Mathf::Round(s.y);
     const TE::Vector4 f{Fraction(p.x, W), Fraction(p.y, H), W != 0.0f ? (W - p.z) / W : 1.0f,
@@ -388,35 +398,29 @@ TE::Vector4 Image::DrawingDimensions(bool keepAspect)
     return TE::Vector4{r.x + r.width * f.x, r.y + r.height * f.y, r.x + r.width * f.z, r.y + r.height * f.w};
 }
 
-void Image::GenerateStretched(VertexHelper* vh, bool keepAspect)
+void Image::GenerateStretched(VertexHelper* vh, TE::Sprite* sprite, bool keepAspect)
 {
-    const TE::Vector4 v = DrawingDimensions(keepAspect);
-    TE::Sprite* sprite = ShownSprite();
-    const TE::Vector4 o = IsLive(sprite) ? TE::SpriteDataUtility::GetOuterUV(sprite) : TE::Vector4{0, 0, 0, 0};
+    const TE::Vector4 v = DrawingDimensions(sprite, keepAspect);
+    const TE::Vector4 o = TE::SpriteDataUtility::GetOuterUV(sprite);
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
-    vh->AddVertex(TE::Vector3{v.x, v.y, 0.0f}, c, TE::Vector2{o.x, o.y});
-    vh->AddVertex(TE::Vector3{v.x, v.w, 0.0f}, c, TE::Vector2{o.x, o.w});
-    vh->AddVertex(TE::Vector3{v.z, v.w, 0.0f}, c, TE::Vector2{o.z, o.w});
-    vh->AddVertex(TE::Vector3{v.z, v.y, 0.0f}, c, TE::Vector2{o.z, o.y});
-    vh->AddTriangle(0, 1, 2);
-    vh->AddTriangle(2, 3, 0);
+    AddQuad(vh, TE::Vector2{v.x, v.y}, TE::Vector2{v.z, v.w}, c, TE::Vector2{o.x, o.y},
+            TE::Vector2{o.z, o.w});
 }
 
-void Image::GenerateNineSlice(VertexHelper* vh)
+void Image::GenerateNineSlice(VertexHelper* vh, TE::Sprite* sprite)
 {
-    if (!HasBorder())
+    const TE::Vector4 b = sprite->get_border();
+    if (!Bordered(b))
     {
-        GenerateStretched(vh, false);
+        GenerateStretched(vh, sprite, false);
         return;
     }
-    TE::Sprite* sprite = ShownSprite();
     const TE::Vector4 o = TE::SpriteDataUtility::GetOuterUV(sprite);
     const TE::Vector4 n = TE::SpriteDataUtility::GetInnerUV(sprite);
     const TE::Vector4 p = TE::SpriteDataUtility::GetPadding(sprite);
-    const TE::Vector4 b = sprite->get_border();
     const TE::Rect r = get_PixelAdjustedRect();
-    const float ppu = get_PixelsPerUnit();
+    const float ppu = PixelsPerUnitOf(sprite);
     const TE::Vector4 a = AdjustedBorders(Scaled(b, ppu), r);
     const TE::Vector4 q = Scaled(p, ppu);
     VertScratch[0] = TE::Vector2{q.x, q.y};
@@ -445,17 +449,15 @@ void Image::GenerateNineSlice(VertexHelper* vh)
         }
 }
 
-void Image::GenerateTiled(VertexHelper* vh)
+void Image::GenerateTiled(VertexHelper* vh, TE::Sprite* sprite)
 {
-    TE::Sprite* sprite = ShownSprite();
-    const bool live = IsLive(sprite);
-    const TE::Vector4 zero{0, 0, 0, 0};
-    const TE::Vector4 o = live ? TE::SpriteDataUtility::GetOuterUV(sprite) : zero;
-    const TE::Vector4 n = live ? TE::SpriteDataUtility::GetInnerUV(sprite) : zero;
-    const TE::Vector4 b = live ? sprite->get_border() : zero;
-    const TE::Vector2 s = live ? sprite->get_rect().get_size() : TE::Vector2{100, 100};
+    const TE::Vector4 o = TE::SpriteDataUtility::GetOuterUV(sprite);
+    const TE::Vector4 n = TE::SpriteDataUtility::GetInnerUV(sprite);
+    const TE::Vector4 b = sprite->get_border();
+    const TE::Vector2 s = sprite->get_rect().get_size();
     const TE::Rect r = get_PixelAdjustedRect();
-    const float ppu = get_PixelsPerUnit();
+    const float ppu = PixelsPerUnitOf(sprite);
+    const bool bordered = Bordered(b);
     float tw = (s.x - b.x - b.z) / ppu;
     float th = (s.y - b.y - b.w) / ppu;
     const TE::Vector4 a = AdjustedBorders(Scaled(b, ppu), r);
@@ -501,7 +503,7 @@ void Image::GenerateTiled(VertexHelper* vh)
             }
         }
     }
-    if (!HasBorder())
+    if (!bordered)
         return;
     {
         float y2 = 0.0f;
@@ -535,14 +537,13 @@ void Image::GenerateTiled(VertexHelper* vh)
     quads.Add(at(xMax, yMax), at(r.width, r.height), uMax, TE::Vector2{o.z, o.w});
 }
 
-void Image::GenerateFilled(VertexHelper* vh, bool keepAspect)
+void Image::GenerateFilled(VertexHelper* vh, TE::Sprite* sprite, bool keepAspect)
 {
     vh->Clear();
     if (!(m_FillFraction >= 0.001f)) // NaN draws nothing too
         return;
-    TE::Vector4 v = DrawingDimensions(keepAspect);
-    TE::Sprite* sprite = ShownSprite();
-    const TE::Vector4 o = IsLive(sprite) ? TE::SpriteDataUtility::GetOuterUV(sprite) : TE::Vector4{0, 0, 0, 0};
+    TE::Vector4 v = DrawingDimensions(sprite, keepAspect);
+    const TE::Vector4 o = TE::SpriteDataUtility::GetOuterUV(sprite);
     float tx0 = o.x, ty0 = o.y, tx1 = o.z, ty1 = o.w;
     const float f = m_FillFraction;
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
@@ -644,22 +645,18 @@ TE::Vector4 Image::AdjustedBorders(TE::Vector4 border, TE::Rect rect)
 
 void Image::AddQuad(VertexHelper* vh, TE::Vector2 p0, TE::Vector2 p1, TE::Color32 c, TE::Vector2 t0, TE::Vector2 t1)
 {
-    const int32_t s = vh->VertexCount();
-    vh->AddVertex(TE::Vector3{p0.x, p0.y, 0.0f}, c, TE::Vector2{t0.x, t0.y});
-    vh->AddVertex(TE::Vector3{p0.x, p1.y, 0.0f}, c, TE::Vector2{t0.x, t1.y});
-    vh->AddVertex(TE::Vector3{p1.x, p1.y, 0.0f}, c, TE::Vector2{t1.x, t1.y});
-    vh->AddVertex(TE::Vector3{p1.x, p0.y, 0.0f}, c, TE::Vector2{t1.x, t0.y});
-    vh->AddTriangle(s, s + 1, s + 2);
-    vh->AddTriangle(s + 2, s + 3, s);
+    const TE::Vector3 xyz[4] = {
+        {p0.x, p0.y, 0.0f}, {p0.x, p1.y, 0.0f}, {p1.x, p1.y, 0.0f}, {p1.x, p0.y, 0.0f}};
+    const TE::Vector2 uv[4] = {{t0.x, t0.y}, {t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 void Image::AddQuad(VertexHelper* vh, const TE::Vector3* positions, TE::Color32 c, const TE::Vector3* uvs)
 {
-    const int32_t s = vh->VertexCount();
-    for (int i = 0; i < 4; ++i)
-        vh->AddVertex(positions[i], c, TE::Vector2{uvs[i].x, uvs[i].y});
-    vh->AddTriangle(s, s + 1, s + 2);
-    vh->AddTriangle(s + 2, s + 3, s);
+    const TE::Vector3 xyz[4] = {positions[0], positions[1], positions[2], positions[3]};
+    const TE::Vector2 uv[4] = {
+        {uvs[0].x, uvs[0].y}, {uvs[1].x, uvs[1].y}, {uvs[2].x, uvs[2].y}, {uvs[3].x, uvs[3].y}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 bool Image::RadialCut(TE::Vector3* xy, TE::Vector3* uv, float fill, bool invert, int64_t corner)

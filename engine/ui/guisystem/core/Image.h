@@ -105,12 +105,13 @@ struct Image : MaskAwareGraphic
     bool AcceptsHit(TorvoEngine::Vector2 screenPoint, TorvoEngine::Camera* eventCamera);
     TorvoEngine::Vector2 MapToSprite(TorvoEngine::Vector2 local, TorvoEngine::Rect rect);
 
-    // The mesh of each mode.
-    TorvoEngine::Vector4 DrawingDimensions(bool keepAspect);
-    void GenerateStretched(VertexHelper* vh, bool keepAspect);
-    void GenerateNineSlice(VertexHelper* vh);
-    void GenerateTiled(VertexHelper* vh);
-    void GenerateFilled(VertexHelper* vh, bool keepAspect);
+    // The mesh of each mode, of the shown sprite `sprite` (live: the populate step looked it up once).
+    float PixelsPerUnitOf(TorvoEngine::Sprite* sprite); // of a live sprite, or of none for null
+    TorvoEngine::Vector4 DrawingDimensions(TorvoEngine::Sprite* sprite, bool keepAspect);
+    void GenerateStretched(VertexHelper* vh, TorvoEngine::Sprite* sprite, bool keepAspect);
+    void GenerateNineSlice(VertexHelper* vh, TorvoEngine::Sprite* sprite);
+    void GenerateTiled(VertexHelper* vh, TorvoEngine::Sprite* sprite);
+    void GenerateFilled(VertexHelper* vh, TorvoEngine::Sprite* sprite, bool keepAspect);
     static TorvoEngine::Vector4 AdjustedBorders(TorvoEngine::Vector4 border, TorvoEngine::Rect rect);
     static void AddQuad(VertexHelper* vh, TorvoEngine::Vector2 p0, TorvoEngine::Vector2 p1, TorvoEngine::Color32 c,
                         TorvoEngine::Vector2 t0, TorvoEngine::Vector2 t1);

@@ -84,6 +84,8 @@ TE::Material* Mask::AdjustMaterial(TE::Material* baseMaterial)
     const int32_t both = bit + below;
     const ColorWriteMask colours = m_ShowMaskGraphic ? ColorWriteMask::All : static_cast<ColorWriteMask>(0);
     TE::CanvasRenderer* renderer = get_graphic()->get_CachedCanvasRenderer();
+    if (TE::Object::op_Equality(renderer, nullptr))
+        return baseMaterial; // a mask graphic without a canvas renderer draws and masks nothing
     if (depth == 0)
     {
         Replace(m_MaskMaterial, StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace,
@@ -109,7 +111,8 @@ void Mask::OnEnableOverride()
 {
     if (IsLive(get_graphic()))
     {
-        get_graphic()->get_CachedCanvasRenderer()->set_hasPopInstruction(true);
+        if (get_graphic()->HasRenderer())
+            get_graphic()->get_CachedCanvasRenderer()->set_hasPopInstruction(true);
         get_graphic()->MarkMaterialChanged();
     }
     MaskHierarchy::NotifyStencilChanged(this);
@@ -120,9 +123,12 @@ void Mask::OnDisableOverride()
     if (IsLive(get_graphic()))
     {
         get_graphic()->MarkMaterialChanged();
-        TE::CanvasRenderer* renderer = get_graphic()->get_CachedCanvasRenderer();
-        renderer->set_hasPopInstruction(false);
-        renderer->set_popMaterialCount(0);
+        if (get_graphic()->HasRenderer())
+        {
+            TE::CanvasRenderer* renderer = get_graphic()->get_CachedCanvasRenderer();
+            renderer->set_hasPopInstruction(false);
+            renderer->set_popMaterialCount(0);
+        }
     }
     StencilMaterialCache::Return(m_MaskMaterial);
     m_MaskMaterial = nullptr;

@@ -99,7 +99,7 @@ TE::Material* MaskAwareGraphic::AdjustMaterial(TE::Material* baseMaterial)
 
 void MaskAwareGraphic::CullByClipRect(TE::Rect clipRect, bool valid)
 {
-    if (!get_CachedCanvasRenderer()->get_hasMoved())
+    if (!HasRenderer() || !get_CachedCanvasRenderer()->get_hasMoved())
         return;
     const bool culled = !valid || !clipRect.Overlaps(get_RootCanvasRect(), true);
     SetCulled(culled);
@@ -107,6 +107,8 @@ void MaskAwareGraphic::CullByClipRect(TE::Rect clipRect, bool valid)
 
 void MaskAwareGraphic::SetCulled(bool culled)
 {
+    if (!HasRenderer())
+        return;
     TE::CanvasRenderer* renderer = get_CachedCanvasRenderer();
     const bool was = renderer->get_cull();
     renderer->set_cull(culled);
@@ -118,6 +120,8 @@ void MaskAwareGraphic::SetCulled(bool culled)
 
 void MaskAwareGraphic::ApplyClipRect(TE::Rect clipRect, bool valid)
 {
+    if (!HasRenderer())
+        return;
     if (valid)
         get_CachedCanvasRenderer()->EnableRectClipping(clipRect);
     else

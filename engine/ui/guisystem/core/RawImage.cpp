@@ -73,12 +73,10 @@ void RawImage::PopulateVerticesOverride(VertexHelper* vh)
     const float u0 = m_UVRect.x * sx, u1 = (m_UVRect.x + m_UVRect.width) * sx;
     const float v0 = m_UVRect.y * sy, v1 = (m_UVRect.y + m_UVRect.height) * sy;
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
-    vh->AddVertex(TE::Vector3{left, bottom, 0.0f}, c, TE::Vector2{u0, v0});
-    vh->AddVertex(TE::Vector3{left, top, 0.0f}, c, TE::Vector2{u0, v1});
-    vh->AddVertex(TE::Vector3{right, top, 0.0f}, c, TE::Vector2{u1, v1});
-    vh->AddVertex(TE::Vector3{right, bottom, 0.0f}, c, TE::Vector2{u1, v0});
-    vh->AddTriangle(0, 1, 2);
-    vh->AddTriangle(2, 3, 0);
+    const TE::Vector3 xyz[4] = {
+        {left, bottom, 0.0f}, {left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f}};
+    const TE::Vector2 uv[4] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+    vh->AppendQuad(xyz, c, uv);
 }
 
 void RegisterRawImageClasses(rt::Image* image)

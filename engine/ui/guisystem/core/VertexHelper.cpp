@@ -3,6 +3,9 @@
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 
+#include <cstdint>
+#include <type_traits>
+
 namespace guisystem
 {
 namespace TE = TorvoEngine;
@@ -15,6 +18,35 @@ template <class T> void AppendArray(rt::List<T>* list, rt::Array<T>* values)
         return;
     for (int32_t i = 0; i < values->Length(); ++i)
         list->Add(values->Data()[i]);
+}
+
+// Makes room for `n` more elements at the list's end, counts them in and returns where they go; the
+// caller writes every one of them.
+template <class T> T* Extend(rt::List<T>* list, int32_t n)
+{
+    const int32_t size = list->m_size;
+    const int32_t capacity = list->get_Capacity();
+    if (size > capacity - n)
+    {
+        int32_t grown = capacity == 0              ? rt::List<T>::kDefaultCapacity
+                        : capacity > INT32_MAX / 2 ? INT32_MAX
+                                                   : capacity * 2;
+        if (grown - n < size)
+            grown = size + n;
+        list->set_Capacity(grown);
+    }
+    list->m_size = size + n;
+    ++list->m_version;
+    return list->m_items->Data() + size;
+}
+
+// Empties a list of plain values: the elements past the count are never read again (the collector has
+// nothing to find in them), so unlike List.Clear they are left as they are.
+template <class T> void Empty(rt::List<T>* list)
+{
+    static_assert(std::is_trivially_copyable_v<T> && !rt::detail::RefTraits<T>::value);
+    list->m_size = 0;
+    ++list->m_version;
 }
 } // namespace
 
@@ -44,13 +76,13 @@ void VertexHelper::Ctor(TE::Mesh* mesh)
 
 void VertexHelper::Clear()
 {
-    rt::NullCheck(positions)->Clear();
-    colors->Clear();
-    uv0s->Clear();
-    uv1s->Clear();
-    normals->Clear();
-    tangents->Clear();
-    indices->Clear();
+    Empty(rt::NullCheck(positions));
+    Empty(colors);
+    Empty(uv0s);
+    Empty(uv1s);
+    Empty(normals);
+    Empty(tangents);
+    Empty(indices);
 }
 
 void VertexHelper::ReadVertex(TE::UIVertex* vertex, int32_t index)
@@ -109,6 +141,33 @@ void VertexHelper::AddQuad(rt::Array<TE::UIVertex>* verts)
         AddVertex((*rt::NullCheck(verts))[i]);
     AddTriangle(start, start + 1, start + 2);
     AddTriangle(start + 2, start + 3, start);
+}
+
+void VertexHelper::AppendQuad(const TE::Vector3 (&p)[4], TE::Color32 color, const TE::Vector2 (&uvs)[4])
+{
+    const int32_t start = rt::NullCheck(positions)->m_size;
+    TE::Vector3* xyz = Extend(positions, 4);
+    TE::Color32* rgba = Extend(colors, 4);
+    TE::Vector2* uv0 = Extend(uv0s, 4);
+    TE::Vector2* uv1 = Extend(uv1s, 4);
+    TE::Vector3* normal = Extend(normals, 4);
+    TE::Vector4* tangent = Extend(tangents, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        xyz[i] = p[i];
+        rgba[i] = color;
+        uv0[i] = uvs[i];
+        uv1[i] = TE::Vector2{0.0f, 0.0f};
+        normal[i] = DefaultNormal;
+        tangent[i] = DefaultTangent;
+    }
+    int32_t* index = Extend(indices, 6);
+    index[0] = start;
+    index[1] = start + 1;
+    index[2] = start + 2;
+    index[3] = start + 2;
+    index[4] = start + 3;
+    index[5] = start;
 }
 
 void VertexHelper::AddTriangleStream(rt::List<TE::UIVertex>* verts)

@@ -49,6 +49,10 @@ struct VertexHelper : rt::Object
     void AddVertex(const TorvoEngine::UIVertex& v);
     void AddTriangle(int32_t i0, int32_t i1, int32_t i2);
     void AddQuad(rt::Array<TorvoEngine::UIVertex>* verts);
+    // The graphics' own quads: four vertices of one colour with the default second uv, normal and
+    // tangent, and the triangles (0, 1, 2) and (2, 3, 0) over them; each list grows once per quad.
+    void AppendQuad(const TorvoEngine::Vector3 (&positions)[4], TorvoEngine::Color32 color,
+                    const TorvoEngine::Vector2 (&uvs)[4]);
     void AddTriangleStream(rt::List<TorvoEngine::UIVertex>* verts);
     void ReadVertexStream(rt::List<TorvoEngine::UIVertex>* stream);
     void FillMesh(TorvoEngine::Mesh* mesh);

@@ -1,6 +1,7 @@
 #include "engine/ui/guisystem/events/GraphicRaycaster.h"
 
 #include <limits>
+#include <vector>
 
 #include "engine/core/utilities/BoundedIntroSort.h"
 #include "engine/scripting/api/core/Attributes.h"
@@ -198,10 +199,14 @@ void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera,
                                          rt::List<Graphic*>* out)
 {
     IndexedList<Graphic*>* graphics = CanvasGraphicTable::GraphicsOf(canvas);
+    // Each hit's depth (its canvas renderer's, an engine call) is read once; the sort orders the hits'
+    // positions by those copies, deepest first, as comparing the graphics themselves would.
+    std::vector<int32_t> depths;
     for (int32_t i = 0; i < graphics->get_Count(); ++i)
     {
         Graphic* graphic = graphics->get_Item(i);
-        if (graphic->get_Depth() == -1 || !graphic->get_AcceptsHits())
+        const int32_t depth = graphic->get_Depth();
+        if (depth == -1 || !graphic->get_AcceptsHits())
             continue;
         if (!TE::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_CachedRectTransform(), point,
                                                                     camera))
@@ -209,10 +214,14 @@ void GraphicRaycaster::CollectCanvasHits(TE::Canvas* canvas, TE::Camera* camera,
         if (!graphic->AcceptsHitAt(point, camera))
             continue;
         SortedScratch->Add(graphic);
+        depths.push_back(depth);
     }
-    BoundedIntroSort(SortedScratch->begin(), SortedScratch->end(),
-                     [](Graphic* a, Graphic* b) { return DepthDescending(a, b) < 0; });
-    for (int32_t i = 0; i < SortedScratch->get_Count(); ++i)
+    std::vector<int32_t> order(depths.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int32_t>(i);
+    BoundedIntroSort(order.data(), order.data() + order.size(),
+                     [&](int32_t a, int32_t b) { return depths[static_cast<size_t>(b)] < depths[static_cast<size_t>(a)]; });
+    for (int32_t i : order)
         out->Add(SortedScratch->get_Item(i));
     SortedScratch->Clear();
 }

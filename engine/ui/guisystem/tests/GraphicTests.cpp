@@ -9,6 +9,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
@@ -18,7 +19,9 @@
 #include "engine/ui/canvas/CanvasGroup.h"
 #include "engine/ui/canvas/CanvasRenderer.h"
 #include "engine/ui/guisystem/core/Graphic.h"
+#include "engine/ui/guisystem/core/Mask.h"
 #include "engine/ui/guisystem/core/RawImage.h"
+#include "engine/ui/guisystem/core/RectMask2D.h"
 #include "engine/ui/guisystem/tests/FrameClock.h"
 #include "engine/ui/guisystem/tests/RectObjects.h"
 #include "engine/ui/guisystem/tests/GuiSystemTestClasses.h"
@@ -385,5 +388,45 @@ TEST_F(Graphics, ARawImageShowsItsUvRectAsGiven)
     EXPECT_EQ(rect->get_sizeDelta().x, 50.0f);
     EXPECT_EQ(rect->get_sizeDelta().y, 30.0f);
     TE::Object::DestroyImmediate(texture);
+}
+
+// A graphic on an object without a canvas renderer (a bundle's objects need not have one) has nothing to
+// draw into: its rebuilds, enables and disables pass over it, and the graphics beside it still build.
+TEST_F(Graphics, AGraphicWithoutACanvasRendererBuildsNothingAndHoldsUpNoOther)
+{
+    objects_test::LogCapture log;
+    TE::Canvas* canvas = MakeCanvas("Canvas");
+    ::GameObject* bare = MakeObject("Bare", Native(canvas));
+    auto* lone = Script(bare)->AddComponent<QuadGraphic>();
+    QuadGraphic* drawn = MakeGraphic("Drawn", Native(canvas));
+    // A raw image without one inside a rect mask, itself a stencil mask over a drawn child.
+    ::GameObject* window = MakeObject("Window", Native(canvas));
+    Script(window)->AddComponent<guisystem::RectMask2D>();
+    ::GameObject* bareImage = MakeObject("Bare Image", window);
+    Script(bareImage)->AddComponent<RawImage>();
+    Script(bareImage)->AddComponent<guisystem::Mask>();
+    QuadGraphic* masked = MakeGraphic("Masked", bareImage);
+    lone->MarkAllChanged();
+    drawn->MarkAllChanged();
+    EXPECT_NO_FATAL_FAILURE(Run());
+    EXPECT_FALSE(Queued(lone));
+    EXPECT_FALSE(Queued(drawn));
+    EXPECT_FALSE(drawn->m_GeometryDirty || drawn->m_MaterialDirty);
+    EXPECT_FALSE(masked->m_GeometryDirty || masked->m_MaterialDirty);
+    EXPECT_EQ(lone->get_Depth(), -1) << "not drawn, so never hit";
+    lone->set_enabled(false);
+    lone->set_enabled(true);
+    lone->set_TintColor(TE::Color{0.5f, 0.5f, 0.5f, 1.0f});
+    lone->FadeColor(TE::Color{1, 0, 0, 1}, 0.1f, false, true, true);
+    for (int i = 0; i < 4; ++i)
+    {
+        m_clock.Advance();
+        bindtest::RunFrame();
+    }
+    Script(window)->SetActive(false);
+    Script(window)->SetActive(true);
+    EXPECT_NO_FATAL_FAILURE(Run());
+    EXPECT_EQ(log.Count("NullReference"), 0u);
+    EXPECT_EQ(log.Count("Exception"), 0u);
 }
 } // namespace guisystem_graphic_tests

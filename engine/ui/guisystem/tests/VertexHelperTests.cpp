@@ -2,6 +2,7 @@
 // vertex limit of a filled mesh, the stream round trip, and the pools its lists come from.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/objects/tests/support/LogCapture.h"
@@ -70,6 +71,47 @@ TEST_F(VertexHelperTest, AQuadAddsTwoTrianglesAfterTheVerticesAlreadyHeld)
     EXPECT_EQ(read.uv1.y, 2.0f);
     EXPECT_EQ(bindtest::Raised([&] { m_vh->AddQuad(rt::NewArray<TE::UIVertex>(2)); }).rfind("IndexOutOfRange", 0), 0u);
     EXPECT_EQ(m_vh->VertexCount(), 14) << "the vertices before the missing one were added";
+}
+
+// The graphics' quad path grows each list once per quad: past a list's capacity, after vertices added one
+// by one, it holds what four vertices with the defaults and two triangles hold; a cleared builder starts
+// again at vertex 0 and reads nothing of what it held.
+TEST_F(VertexHelperTest, AnAppendedQuadHoldsWhatItsVerticesAndTrianglesAddedOneByOneHold)
+{
+    VertexHelper* oneByOne = rt::NewObject<VertexHelper>();
+    const TE::Vector3 xyz[4] = {{0, 0, 0}, {0, 2, 0}, {3, 2, 0}, {3, 0, 0}};
+    const TE::Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const TE::Color32 colour{200, 100, 50, 25};
+    for (VertexHelper* vh : {m_vh, oneByOne})
+        for (int i = 0; i < 3; ++i)
+            vh->AddVertex(TE::Vector3{-1, float(i), 0}, colour, TE::Vector2{0.5f, 0.5f});
+    for (int k = 0; k < 2; ++k)
+    {
+        m_vh->AppendQuad(xyz, colour, uv);
+        const int32_t s = oneByOne->VertexCount();
+        for (int i = 0; i < 4; ++i)
+            oneByOne->AddVertex(xyz[i], colour, uv[i]);
+        oneByOne->AddTriangle(s, s + 1, s + 2);
+        oneByOne->AddTriangle(s + 2, s + 3, s);
+    }
+    ASSERT_EQ(m_vh->VertexCount(), 11);
+    EXPECT_EQ(Indices(m_vh), (std::vector<int32_t>{3, 4, 5, 5, 6, 3, 7, 8, 9, 9, 10, 7}));
+    EXPECT_EQ(Indices(m_vh), Indices(oneByOne));
+    for (int32_t i = 0; i < 11; ++i)
+    {
+        TE::UIVertex a{}, b{};
+        m_vh->ReadVertex(&a, i);
+        oneByOne->ReadVertex(&b, i);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "vertex " << i;
+    }
+    m_vh->Clear();
+    EXPECT_EQ(m_vh->VertexCount(), 0);
+    EXPECT_EQ(m_vh->indices->get_Count(), 0);
+    TE::UIVertex stale{};
+    EXPECT_EQ(bindtest::Raised([&] { m_vh->ReadVertex(&stale, 0); }).rfind("ArgumentOutOfRange", 0), 0u);
+    m_vh->AppendQuad(xyz, colour, uv);
+    EXPECT_EQ(Indices(m_vh), (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
+    oneByOne->Release();
 }
 
 TEST_F(VertexHelperTest, AVertexWithoutItsLaterChannelsGetsTheDefaults)
