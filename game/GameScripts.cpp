@@ -232,6 +232,9 @@
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
+#include "game/vehicle/parts/ThrustPart.h"
+#include "game/vehicle/parts/TogglePart.h"
+#include "game/vehicle/parts/WingPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -290,6 +293,9 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    RegisterThrustClasses(image);
+    TogglePart::RegisterClass(image);
+    RegisterWingClasses(image);
     ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
     CorePart::RegisterClass(image);
