@@ -62,6 +62,7 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/PullHandle.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -525,6 +526,7 @@ void RegisterGameClasses(rt::Image* image)
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
+    RegisterPullHandleClasses(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.
     ItemGridListener::RegisterClass(image);
