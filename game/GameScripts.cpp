@@ -79,6 +79,8 @@
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
+#include "game/level/ObjectAttractor.h"
+#include "game/level/ProximityActivator.h"
 #include "game/services/BirdEyes.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
@@ -236,6 +238,7 @@
 #include "game/vehicle/parts/ThrustPart.h"
 #include "game/vehicle/parts/TogglePart.h"
 #include "game/vehicle/parts/WingPart.h"
+#include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -297,6 +300,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterThrustClasses(image);
     TogglePart::RegisterClass(image);
     RegisterWingClasses(image);
+    LiftForce::RegisterClass(image);
     ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
     CorePart::RegisterClass(image);
@@ -442,6 +446,8 @@ void RegisterGameClasses(rt::Image* image)
     RewardPopup::RegisterClass(image);
     AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
+    RegisterProximityClasses(image);
+    ObjectAttractor::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);

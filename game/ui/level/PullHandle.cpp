@@ -13,13 +13,13 @@
 namespace TE = TorvoEngine;
 using TE::Vector3;
 
-namespace
+namespace pull_handle
 {
 bool Live(TE::Object* o)
 {
     return TE::Object::op_Implicit(o);
 }
-} // namespace
+} // namespace pull_handle
 
 void PullHandle::Ctor()
 {
@@ -31,7 +31,7 @@ void PullHandle::Ctor()
 void PullHandle::Start()
 {
     TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(kCameraObjectName));
-    m_hudCamera = Live(holder) ? holder->GetComponent<TE::Camera>() : nullptr;
+    m_hudCamera = pull_handle::Live(holder) ? holder->GetComponent<TE::Camera>() : nullptr;
 }
 
 float PullHandle::CurrentAngle()
@@ -44,7 +44,7 @@ float PullHandle::CurrentAngle()
 
 void PullHandle::ApplyPose(Vector3 pose)
 {
-    if (!Live(m_handle))
+    if (!pull_handle::Live(m_handle))
         return;
     if (m_motion == kTurn)
         m_handle->set_localEulerAngles(pose);
@@ -66,7 +66,7 @@ void PullHandle::SetPoseOffset(Vector3 offset)
 
 void PullHandle::Update()
 {
-    if (m_dragging || m_locked || !Live(m_handle))
+    if (m_dragging || m_locked || !pull_handle::Live(m_handle))
         return;
     const float k = TE::Time::get_deltaTime() * kEaseRate;
     if (m_motion == kTurn)
@@ -77,7 +77,7 @@ void PullHandle::Update()
 
 Vector3 PullHandle::PointerInWorld(Vector3 screenPoint)
 {
-    return Live(m_hudCamera) ? m_hudCamera->ScreenToWorldPoint(screenPoint) : screenPoint;
+    return pull_handle::Live(m_hudCamera) ? m_hudCamera->ScreenToWorldPoint(screenPoint) : screenPoint;
 }
 
 void PullHandle::OnInputBody(int32_t kind, rt::Object* data)
@@ -112,7 +112,7 @@ void PullHandle::OnPointer(int32_t kind, Vector3 screenPoint)
         break;
     case 5:
     {
-        if (!m_dragging || !Live(m_handle))
+        if (!m_dragging || !pull_handle::Live(m_handle))
             break;
         const Vector3 p = PointerInWorld(screenPoint);
         const float delta = (p.y - m_lastPointer.y) * m_dragFactor;
@@ -152,17 +152,17 @@ void PullHandle::OnPointer(int32_t kind, Vector3 screenPoint)
 
 void PullHandle::PlaySound(TE::GameObject* prefab)
 {
-    if (!Live(prefab))
+    if (!pull_handle::Live(prefab))
         return;
     AudioManager* audio = AudioManager::get_Instance();
-    if (Live(audio))
+    if (pull_handle::Live(audio))
         audio->SpawnOneShotAttached(prefab, get_transform());
 }
 
 void PullHandle::Fire()
 {
     m_dragging = false;
-    if (Live(m_messageReceiver) && m_messageName != nullptr && m_messageName->Length() > 0)
+    if (pull_handle::Live(m_messageReceiver) && m_messageName != nullptr && m_messageName->Length() > 0)
         m_messageReceiver->SendMessage(m_messageName, nullptr, TE::SendMessageOptions::DontRequireReceiver);
     PlaySound(m_triggerSound);
 }
