@@ -73,6 +73,7 @@
 #include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/parts/CorePart.h"
 #include "game/vehicle/parts/WheelParts.h"
+#include "game/level/pickups/TimeStopPickup.h"
 #include "game/level/pickups/LevelPickups.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/vehicle/level/JointChain.h"
@@ -306,6 +307,7 @@ void RegisterGameClasses(rt::Image* image)
     CorePart::RegisterClass(image);
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
+    RegisterTimeStopClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
