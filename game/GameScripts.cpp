@@ -73,6 +73,7 @@
 #include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/parts/CorePart.h"
 #include "game/vehicle/parts/WheelParts.h"
+#include "game/level/pickups/Collectibles.h"
 #include "game/level/pickups/TimeStopPickup.h"
 #include "game/level/pickups/LevelPickups.h"
 #include "game/level/pickups/LevelDecorations.h"
@@ -308,6 +309,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
     RegisterTimeStopClasses(image);
+    RegisterCollectibleClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
