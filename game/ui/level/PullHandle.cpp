@@ -32,6 +32,9 @@ void PullHandle::Start()
 {
     TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(kCameraObjectName));
     m_hudCamera = pull_handle::Live(holder) ? holder->GetComponent<TE::Camera>() : nullptr;
+    // A scene without a HUD camera of its own shows its HUD through the main camera.
+    if (!pull_handle::Live(m_hudCamera))
+        m_hudCamera = TE::Camera::get_main();
 }
 
 float PullHandle::CurrentAngle()
