@@ -6,6 +6,7 @@
 // and 3 at the radius, keeps pulling what left the range. LiftForce: free and held strengths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 

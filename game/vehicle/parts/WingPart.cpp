@@ -32,15 +32,20 @@ void WingPart::Ctor()
     m_liftCurve = rt::NewObject<LinearCurve>();
 }
 
+void WingPart::FillLiftCurve(LinearCurve* curve)
+{
+    static constexpr float kCurve[10][2] = {{-180, 0}, {-135, -1.5f}, {-90, 0}, {-45, -1.5f}, {-10, 0},
+                                            {10, 1},   {45, 1.5f},    {90, 0},  {135, -1.5f}, {180, 0}};
+    for (const auto& point : kCurve)
+        curve->AddPoint(point[0], point[1]);
+}
+
 void WingPart::Awake()
 {
     InitializeComponent();
-    static constexpr float kCurve[10][2] = {{-180, 0}, {-135, -1.5f}, {-90, 0}, {-45, -1.5f}, {-10, 0},
-                                            {10, 1},   {45, 1.5f},    {90, 0},  {135, -1.5f}, {180, 0}};
-    if (m_liftCurve == nullptr)
-        m_liftCurve = rt::NewObject<LinearCurve>();
-    for (const auto& point : kCurve)
-        m_liftCurve->AddPoint(point[0], point[1]);
+    // A curve of its own: a copy of the part (the running vehicle's) may share its original's.
+    m_liftCurve = rt::NewObject<LinearCurve>();
+    FillLiftCurve(m_liftCurve);
 }
 
 void WingPart::Start()

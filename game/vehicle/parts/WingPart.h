@@ -21,6 +21,8 @@ struct WingPart : BasePart
     void Ctor();
     // The ten points of the angle-of-attack curve.
     void Awake();
+    // Adds the curve's ten points (angle of attack in degrees -> lift coefficient) to `curve`.
+    static void FillLiftCurve(LinearCurve* curve);
     // The rigid body moving in the x-y plane and turning about z.
     void Start();
     void FixedUpdate();

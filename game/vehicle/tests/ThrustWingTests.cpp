@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "engine/scripting/api/math/Mathf.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/LocalizedFormatText.h"
