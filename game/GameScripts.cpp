@@ -62,7 +62,9 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
+#include "game/ui/FeaturedPartProvider.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -537,6 +539,8 @@ void RegisterGameClasses(rt::Image* image)
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
     RegisterPullHandleClasses(image);
+    RegisterCollectionCounterClasses(image);
+    FeaturedPartProvider::RegisterClass(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.
     ItemGridListener::RegisterClass(image);

@@ -3,6 +3,8 @@
 // and hides at 1 s, the second kind counts on its own count and does nothing while switched off.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameProgress.h"
@@ -28,6 +30,8 @@ protected:
     }
     void TearDown() override
     {
+        for (CollectibleItem* item : items)
+            item->OnDestroy(); // leaves the notification and game-state events
         Singleton<GameSession>::s_instance = nullptr;
         store.Close();
     }
@@ -41,8 +45,10 @@ protected:
     {
         auto* item = gametest::Create<T>();
         item->Start();
+        items.push_back(item);
         return item;
     }
+    std::vector<CollectibleItem*> items;
 
     gametest::LiveOpsProgress store;
     GameSession* session = nullptr;
