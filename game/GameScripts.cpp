@@ -64,6 +64,7 @@
 #include "game/ui/level/ExtraTimeOffer.h"
 #include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
+#include "game/ui/AmbientAnimations.h"
 #include "game/ui/FeaturedPartProvider.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
@@ -541,6 +542,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);
+    RegisterAmbientAnimationClasses(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.
     ItemGridListener::RegisterClass(image);
