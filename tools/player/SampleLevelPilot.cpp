@@ -1115,6 +1115,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         int32_t bodies = 0;
         const int32_t step = s_State.steps - 1;
         const uint64_t hash = BodiesHash(FindLevel(), step, &bodies);
+        std::printf("SampleLevelPilot: collectibles counted: %d of the first kind, %d of the second\n",
+                    GameProgress::GetCollectedCountA(), GameProgress::GetCollectedCountB());
         std::printf(
             "SampleLevelPilot: garage done at step %d in frame %d, bodies hash %016llx over %d bodies\n",
             step, s_State.updates + 1, (unsigned long long)hash, bodies);
