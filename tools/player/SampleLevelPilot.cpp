@@ -23,6 +23,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameTime.h"
 #include "game/core/ProgressKeys.h"
 #include "game/ui/InertAchievementBackend.h"
 #include "game/flow/GameSession.h"
@@ -170,6 +171,10 @@ struct PilotState
     int32_t thrustPhase = -1;
     int32_t thrustEndedAt = -1;
     bool handleTapped = false;
+    // On "garage": the time stop's frames from the first slowed frame to the pause, and its end.
+    int32_t slowFrames = 0;
+    bool timePaused = false;
+    bool timeResumed = false;
     int32_t handlePulls = 0; // the pull handle's messages
     // On "break": the crate's pose while building, its break in this run and the run it broke in.
     bool crateSeen = false;
@@ -601,6 +606,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         rt::Frame frame;
         ++s_State.updates;
         LevelManager* level = FindLevel();
+        WatchTimeStop();
         WatchPropeller(level);
         if (!s_State.driving)
         {
@@ -1097,6 +1103,33 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::fflush(stdout);
         if (phase == 3)
             s_State.thrustEndedAt = s_State.steps;
+    }
+
+    // On "garage": the time stop slows the game over frames to a pause, then time runs again.
+    static void WatchTimeStop()
+    {
+        if (!IsGarage() || !s_State.running || s_State.timeResumed)
+            return;
+        const float scale = TE::Time::get_timeScale();
+        if (!s_State.timePaused)
+        {
+            if (GameTime::get_IsPaused())
+            {
+                s_State.timePaused = true;
+                std::printf("SampleLevelPilot: the time stop paused the game after %d slowed frames at step %d\n",
+                            s_State.slowFrames, s_State.steps);
+                std::fflush(stdout);
+            }
+            else if (scale < 1.0f)
+                ++s_State.slowFrames;
+            return;
+        }
+        if (!GameTime::get_IsPaused() && scale >= 1.0f)
+        {
+            s_State.timeResumed = true;
+            std::printf("SampleLevelPilot: time runs again at step %d\n", s_State.steps);
+            std::fflush(stdout);
+        }
     }
 
     // The pull handle's message: a tap pulled it to its end stop, where it fired.
