@@ -183,13 +183,17 @@ void ThrustPart::FixedUpdate()
     }
     if (t > total)
     {
-        if (m_explodeAtEnd)
-            Explode();
         if (IsLive(m_fuseParticles))
             Object::Destroy(m_fuseParticles->get_gameObject());
         if (IsLive(m_flameParticles))
             Object::Destroy(m_flameParticles->get_gameObject());
         m_ignited = false;
+        // An exploded part is gone: its last push (at strength 0) is left out.
+        if (m_explodeAtEnd)
+        {
+            Explode();
+            return;
+        }
     }
     const float s = StrengthAt(t);
     Rigidbody* body = Body();

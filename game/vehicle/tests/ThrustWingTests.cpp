@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/LocalizedFormatText.h"
@@ -143,6 +146,65 @@ TEST_F(Thrust, TheDelayedLoopSoundOfAPartThatIsGoneStartsNothing)
     gametest::Destroy(part->get_gameObject());
     part->StartLoopSound();
     EXPECT_EQ(part->m_loopSound, nullptr);
+}
+
+TEST_F(Thrust, AtTheEndItExplodesPushingEachBodyByTheBlastLawAndGoes)
+{
+    static std::vector<Collider*> inBlast;
+    inBlast.clear();
+    ReplaceBody<Id::Physics_INTERNAL_CALL_OverlapSphere>(
+        [](Vector3*, float, int32_t, QueryTriggerInteraction) -> rt::Array<Collider*>*
+        {
+            auto* found = rt::NewArray<Collider*>(static_cast<int32_t>(inBlast.size()));
+            for (size_t i = 0; i < inBlast.size(); ++i)
+                (*found)[static_cast<int32_t>(i)] = inBlast[i];
+            return found;
+        });
+    ReplaceBody<Id::Rigidbody_get_mass>(
+        [](Rigidbody* r) -> float
+        {
+            auto found = g_partMasses.find(NativeOf(r));
+            return found != g_partMasses.end() ? found->second : 1.0f;
+        });
+    // A light body at 0.5 with one collider and one of mass 0.2 at 4 with two.
+    struct Target
+    {
+        Vector3 at;
+        float mass;
+        int32_t colliders;
+        float impulse;
+    } targets[] = {{{0.5f, 0, 0}, 0.05f, 1, 100.0f * 0.05f},
+                   {{0, 4, 0}, 0.2f, 2, 100.0f * 0.5f / 8.0f * 0.5f}};
+    std::vector<Rigidbody*> bodies;
+    for (const Target& t : targets)
+    {
+        auto* owner = rt::NewObject<GameObject>(RT_STR("Owner"));
+        NativeOf(owner)->position =
+            NativeOf(part->get_gameObject())->position + t.at; // offsets from the part
+        auto* b = owner->AddComponent<Rigidbody>();
+        g_partMasses[NativeOf(b)] = t.mass;
+        inBlast.push_back(owner->AddComponent<BoxCollider>());
+        for (int32_t i = 1; i < t.colliders; ++i)
+        {
+            auto* child = rt::NewObject<GameObject>(RT_STR("Piece"));
+            child->get_transform()->set_parent(owner->get_transform());
+            child->AddComponent<BoxCollider>();
+        }
+        bodies.push_back(b);
+    }
+    part->m_explodeAtEnd = true;
+    part->m_explosionForce = 100.0f;
+    part->m_explosionRadius = 5.0f;
+    part->Fire();
+    StepAt(3.6f); // past the end
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const auto& pushes = g_partForces[NativeOf(bodies[i])];
+        ASSERT_EQ(pushes.size(), 1u) << i;
+        EXPECT_NEAR(pushes[0].get_magnitude(), targets[i].impulse, 1e-4f) << i;
+    }
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
+    EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
 }
 
 TEST(ThrustLaws, ThePartTakesNeighboursOnlyAboveAndBelow)
