@@ -10,10 +10,12 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/scenery/CollectibleItem.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/parts/PartRoutine.h"
@@ -76,6 +78,13 @@ void TimeStopPickup::Collect()
     const TE::Vector3 at = get_transform()->get_position();
     if (time_stop::Live(m_effectPrefab))
         TE::Object::Instantiate(m_effectPrefab, at, m_effectPrefab->get_transform()->get_rotation());
+    rt::String* first = rt::StringNew(kFirstPickupKey);
+    if (!GameProgress::GetBool(first, false, GameProgress::kLocal, nullptr))
+    {
+        GameProgress::SetBool(first, true, GameProgress::kLocal);
+        if (AchievementManager::IsInstantiated())
+            AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kFirstPickupAchievement), 100.0);
+    }
     auto* data = rt::As<GameData>(get_GameData());
     if (AudioManager* audio = AudioManager::get_Instance();
         data != nullptr && time_stop::Live(data->m_collectSound) && time_stop::Live(audio))

@@ -23,6 +23,9 @@ struct TimeStopPickup : CollectibleObject
     TorvoEngine::Vector3 m_homePosition;
     float m_timeStopSpeed;
 
+    // The progress flag of the first time-stop pickup ever collected, and its achievement.
+    static constexpr const char* kFirstPickupKey = "time_stop_first_pickup";
+    static constexpr const char* kFirstPickupAchievement = "time_stop_first";
     // The popup shows this far in front of the main camera.
     static constexpr float kPopupDistance = 5.0f;
 

@@ -8,10 +8,13 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/pickups/TimeStopPickup.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/vehicle/common/CoroutineRunner.h"
 
 namespace time_stop_tests
 {
@@ -22,7 +25,15 @@ class TimeStop : public testing::Test
 protected:
     void SetUp() override
     {
-        gametest::ResetEngine();
+        store.Open(); // a fresh engine and progress store
+        Fresh();
+    }
+    // The clock running and a new item.
+    void Fresh()
+    {
+        if (CoroutineRunner::IsInstantiated())
+            CoroutineRunner::get_Instance()->StopAllCoroutines();
+        gametest::Engine().timeScale = 1.0f;
         GameTime::s_isPaused = false;
         GameTime::s_inFixedStep = false;
         GameBehaviour::s_levelController = nullptr;
@@ -31,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        store.Close();
         GameTime::s_isPaused = false;
         GameTime::s_frameRealDelta = 0.0f;
         gametest::Engine().timeScale = 1.0f;
@@ -47,6 +59,7 @@ protected:
         }
         return scales;
     }
+    gametest::LiveOpsProgress store;
     TimeStopPickup* item = nullptr;
 };
 
@@ -62,7 +75,7 @@ TEST_F(TimeStop, TheTimeScaleFallsOverFramesOfTheRealClockThenTheGamePauses)
     };
     for (const Case& c : cases)
     {
-        SetUp();
+        Fresh();
         GameTime::s_frameRealDelta = c.realDelta;
         const std::vector<float> got = ScalesOver(static_cast<int>(c.scales.size()));
         ASSERT_EQ(got.size(), c.scales.size());
@@ -107,6 +120,14 @@ TEST_F(TimeStop, TheRewardWaitEndsWithTheItemGoneAndTimeRunningAgain)
         gametest::StepCoroutines();
     EXPECT_FALSE(GameTime::get_IsPaused());
     EXPECT_EQ(gametest::Engine().timeScale, 1.0f);
+}
+
+TEST_F(TimeStop, TheFirstCollectEverSetsItsProgressFlag)
+{
+    rt::String* key = rt::StringNew(TimeStopPickup::kFirstPickupKey);
+    EXPECT_FALSE(GameProgress::GetBool(key, false, GameProgress::kLocal, nullptr));
+    item->Collect();
+    EXPECT_TRUE(GameProgress::GetBool(key, false, GameProgress::kLocal, nullptr));
 }
 
 TEST_F(TimeStop, AResetBringsACollectedItemBack)
