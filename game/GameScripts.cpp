@@ -62,6 +62,10 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/CollectionCounterPopup.h"
+#include "game/ui/level/PullHandle.h"
+#include "game/ui/AmbientAnimations.h"
+#include "game/ui/FeaturedPartProvider.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -72,12 +76,16 @@
 #include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/parts/CorePart.h"
 #include "game/vehicle/parts/WheelParts.h"
+#include "game/level/pickups/Collectibles.h"
+#include "game/level/pickups/TimeStopPickup.h"
 #include "game/level/pickups/LevelPickups.h"
 #include "game/level/pickups/LevelDecorations.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/level/creatures/BirdIndicator.h"
 #include "game/level/NoiseEmitter.h"
 #include "game/level/Slingshot.h"
+#include "game/level/ObjectAttractor.h"
+#include "game/level/ProximityActivator.h"
 #include "game/services/BirdEyes.h"
 #include "game/level/CameraPath.h"
 #include "game/level/CounterWidget.h"
@@ -248,6 +256,10 @@
 #include "game/vehicle/parts/TetheredLiftPart.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
+#include "game/vehicle/parts/ThrustPart.h"
+#include "game/vehicle/parts/TogglePart.h"
+#include "game/vehicle/parts/WingPart.h"
+#include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -306,11 +318,17 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGrappleClasses(image);
     RegisterSwitchClasses(image);
     RegisterExplosiveClasses(image);
+    RegisterThrustClasses(image);
+    TogglePart::RegisterClass(image);
+    RegisterWingClasses(image);
+    LiftForce::RegisterClass(image);
     ExplosiveLevelProp::RegisterClass(image);
     RegisterCharacterClasses(image);
     CorePart::RegisterClass(image);
     RegisterWheelPartClasses(image);
     RegisterLevelPickupClasses(image);
+    RegisterTimeStopClasses(image);
+    RegisterCollectibleClasses(image);
     RegisterLevelDecorationClasses(image);
     RegisterDriverCharacterClasses(image);
     RegisterContraptionTypeClasses(image);
@@ -455,6 +473,8 @@ void RegisterGameClasses(rt::Image* image)
     RewardPopup::RegisterClass(image);
     AnalyticsReporter::RegisterClass(image);
     Slingshot::RegisterClass(image);
+    RegisterProximityClasses(image);
+    ObjectAttractor::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
@@ -555,6 +575,10 @@ void RegisterGameClasses(rt::Image* image)
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
+    RegisterPullHandleClasses(image);
+    RegisterCollectionCounterClasses(image);
+    FeaturedPartProvider::RegisterClass(image);
+    RegisterAmbientAnimationClasses(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.
     ItemGridListener::RegisterClass(image);

@@ -122,6 +122,27 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetFloat(rt::String* key, float value, int32_t storage);
     static void SetString(rt::String* key, rt::String* value, int32_t storage);
     static void DeleteKey(rt::String* key, int32_t storage);
+    // The collected counts of the two collectible kinds (local store) and their totals in the game.
+    static constexpr const char* kCollectedCountAKey = "collectibles_a_collected";
+    static constexpr const char* kCollectedCountBKey = "collectibles_b_collected";
+    static int32_t GetCollectedCountA()
+    {
+        return GetInt(rt::StringNew(kCollectedCountAKey), 0, kLocal, nullptr);
+    }
+    static int32_t GetCollectedCountB()
+    {
+        return GetInt(rt::StringNew(kCollectedCountBKey), 0, kLocal, nullptr);
+    }
+    static void IncrementCollectedCountA()
+    {
+        SetInt(rt::StringNew(kCollectedCountAKey), GetCollectedCountA() + 1, kLocal);
+    }
+    static void IncrementCollectedCountB()
+    {
+        SetInt(rt::StringNew(kCollectedCountBKey), GetCollectedCountB() + 1, kLocal);
+    }
+    static int32_t get_CollectibleTotalA() { return 45; }
+    static int32_t get_CollectibleTotalB() { return 15; }
     // The cloud side of the typed access: reads start only with a callback; writes send text.
     static void CloudRead(rt::String* key, rt::Object* completion, int32_t kind);
     static void CloudWrite(rt::String* key, rt::String* text);

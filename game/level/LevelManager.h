@@ -164,6 +164,8 @@ struct LevelManager : GameBehaviour
     bool m_missingModeLogged;
     // Every neighbour-supported part of the level needs a supporting neighbour.
     bool m_requiresNeighbourSupport;
+    // Parts that work only with power (the wing) ask their grid neighbours for it while this is set.
+    bool m_powerCheck;
     // The level's steps that the mode object calls by role, each counted (see the role members).
     int32_t m_viewStepCount;
     int32_t m_resultStepCount;
@@ -226,6 +228,7 @@ struct LevelManager : GameBehaviour
 
     // Game state.
     int32_t get_GameState() { return m_gameState; }
+    bool get_PowerCheck() { return m_powerCheck; }
     void SetGameState(int32_t requested);
     // Writes the field without the mode and without the event.
     void set_GameState(int32_t value) { m_gameState = value; }

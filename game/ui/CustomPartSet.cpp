@@ -16,5 +16,7 @@ void CustomPartSet::RegisterClass(rt::Image* image)
         .field("m_partType", &CustomPartSet::m_partType, rt::FieldAttr::Public)
         .field("m_variants", &CustomPartSet::m_variants, rt::FieldAttr::Public)
         .constructor<&CustomPartSet::Ctor>()
-        .method<&CustomPartSet::get_Variants>("get_Variants");
+        .method<&CustomPartSet::get_PartType>("get_PartType")
+        .method<&CustomPartSet::get_Variants>("get_Variants")
+        .method<&CustomPartSet::get_Parts>("get_Parts");
 }

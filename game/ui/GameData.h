@@ -237,6 +237,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_purchaseDialogPrefab;
     TorvoEngine::GameObject* m_simplePurchaseDialogPrefab;
     TorvoEngine::GameObject* m_specialOfferDialogPrefab;
+    // The object attractor's visual (a child of each attractor while it is enabled), and the glue
+    // markers shown between glued parts: the first for every glue type but 3, the second for type 3.
+    TorvoEngine::GameObject* m_attractorEffect;
+    TorvoEngine::GameObject* m_glueMarkerA;
+    TorvoEngine::GameObject* m_glueMarkerB;
 
     void Ctor();
     void Awake();

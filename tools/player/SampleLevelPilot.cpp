@@ -24,6 +24,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameTime.h"
 #include "game/core/ProgressKeys.h"
 #include "game/ui/InertAchievementBackend.h"
 #include "game/flow/GameSession.h"
@@ -45,6 +46,7 @@
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SwitchPart.h"
+#include "game/vehicle/parts/ThrustPart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -66,6 +68,11 @@ constexpr Placement kPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 1, 0}};
 constexpr Placement kLiftPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 0, 1}};
 constexpr Placement kWorkshopPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, -2, 0}, {1, -3, 0},
                                        {1, 1, 0}, {3, 1, 1},  {4, 0, 1},  {5, -1, 1}};
+// On "garage" the thrust part goes over the driver and the wing over the frame at the driver's left.
+constexpr Placement kGaragePlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 0, 1}, {3, -1, 1}};
+// The garage's thrust part kind, and the fixed steps its run goes on after the push ended.
+constexpr int32_t kThrustType = 39;
+constexpr int32_t kGarageEndSteps = 30;
 struct Plan
 {
     const Placement* steps;
@@ -115,6 +122,12 @@ enum class Phase
     TapPropeller,
     WaitPropeller,
     Watch,
+    // The garage's thrust part, fired by a touch and watched through its phases.
+    TapThrust,
+    WaitThrust,
+    // The garage's pull handle, tapped while building (before play).
+    WaitHandle,
+    WatchThrust,
     // The workshop's actions, in this order.
     TapRope,
     WaitCut,
@@ -156,6 +169,17 @@ struct PilotState
     int32_t decouplerJoints = 0;
     int32_t explodedAt = -1;
     bool ended = false;
+    // On "garage": the running thrust part, its last phase seen (0 fuse, 1 burn, 2 fade, 3 ended) and the
+    // step at which its push ended.
+    ThrustPart* thrust = nullptr;
+    int32_t thrustPhase = -1;
+    int32_t thrustEndedAt = -1;
+    bool handleTapped = false;
+    // On "garage": the time stop's frames from the first slowed frame to the pause, and its end.
+    int32_t slowFrames = 0;
+    bool timePaused = false;
+    bool timeResumed = false;
+    int32_t handlePulls = 0; // the pull handle's messages
     // On "break": the crate's pose while building, its break in this run and the run it broke in.
     bool crateSeen = false;
     TE::Vector3 crateAt{};
@@ -292,10 +316,18 @@ bool IsWorkshop()
     return LevelName() == "workshop";
 }
 
+bool IsGarage()
+{
+    return LevelName() == "garage";
+}
+
 Plan PlanOfLevel()
 {
     const std::string level = LevelName();
-    return level == "lift" ? PlanOf(kLiftPlan) : level == "workshop" ? PlanOf(kWorkshopPlan) : PlanOf(kPlan);
+    return level == "lift"       ? PlanOf(kLiftPlan)
+           : level == "workshop" ? PlanOf(kWorkshopPlan)
+           : level == "garage"   ? PlanOf(kGaragePlan)
+                                 : PlanOf(kPlan);
 }
 
 // A hash of the running vehicle's bodies (position, rotation and velocity of each, in hierarchy order)
@@ -558,6 +590,15 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchRoll();
         if (s_State.ended)
             return;
+        WatchThrust();
+        if (s_State.ended)
+            return;
+        if (s_State.driving && s_State.thrustEndedAt >= 0 &&
+            s_State.steps >= s_State.thrustEndedAt + kGarageEndSteps)
+        {
+            EndGarage();
+            return;
+        }
         if (s_State.driving && s_State.explodedAt >= 0 &&
             s_State.steps >= s_State.explodedAt + kWorkshopEndSteps)
         {
@@ -576,6 +617,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         rt::Frame frame;
         ++s_State.updates;
         LevelManager* level = FindLevel();
+        WatchTimeStop();
         WatchPropeller(level);
         if (!s_State.driving)
         {
@@ -623,6 +665,17 @@ struct SampleLevelPilot : TE::MonoBehaviour
             break;
         case Phase::Watch:
             RetryAfterBreak();
+            break;
+        case Phase::TapThrust:
+        case Phase::WaitThrust:
+        case Phase::WatchThrust:
+            Garage(level);
+            break;
+        case Phase::WaitHandle:
+            if (s_State.handlePulls > 0)
+                Enter(Phase::TapPlay);
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the tap on the pull handle did not fire it");
             break;
         case Phase::TapRope:
         case Phase::WaitCut:
@@ -794,6 +847,20 @@ struct SampleLevelPilot : TE::MonoBehaviour
 
     void TapPlay()
     {
+        // On "garage" the pull handle is tapped first: its automatic pull fires its message at the pilot.
+        if (IsGarage() && !s_State.handleTapped)
+        {
+            TE::GameObject* handle = TE::GameObject::Find(S("HUD/PullCord"));
+            if (!TE::Object::op_Implicit(handle))
+            {
+                Fail("no HUD/PullCord to tap");
+                return;
+            }
+            s_State.handleTapped = true;
+            if (TapAt(handle->get_transform()->get_position()))
+                Enter(Phase::WaitHandle);
+            return;
+        }
         TE::GameObject* button = TE::GameObject::Find(S("HUD/PlayButton"));
         ak::Point point{};
         if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
@@ -814,7 +881,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (!TE::Object::op_Implicit(propeller))
         {
             // A vehicle without a propeller runs on its own; the workshop's gets its actions.
-            Enter(IsWorkshop() ? Phase::TapRope : Phase::Watch);
+            Enter(IsWorkshop() ? Phase::TapRope : IsGarage() ? Phase::TapThrust : Phase::Watch);
             return;
         }
         // The copy's parts take their bodies in the run's first frame; the tap comes in the next.
@@ -1000,6 +1067,121 @@ struct SampleLevelPilot : TE::MonoBehaviour
             listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
         s_State.explodedAt = s_State.steps;
         Enter(Phase::WaitEnd);
+    }
+
+    // The garage's run: the thrust part fired by a touch on it once the copy's parts have their bodies.
+    void Garage(LevelManager* level)
+    {
+        Contraption* running = Running(level);
+        if (running == nullptr)
+        {
+            if (s_State.waited > kAnswerFrames)
+                Fail("the garage's run has no vehicle");
+            return;
+        }
+        auto* thrust = rt::As<ThrustPart>(running->FindPartByType(kThrustType));
+        if (!TE::Object::op_Implicit(thrust))
+        {
+            Fail("the garage's vehicle has no thrust part");
+            return;
+        }
+        switch (s_State.phase)
+        {
+        case Phase::TapThrust:
+            if (s_State.waited < kSettleFrames)
+                return;
+            s_State.thrust = thrust;
+            if (TapAt(thrust->get_transform()->get_position()))
+                Enter(Phase::WaitThrust);
+            break;
+        case Phase::WaitThrust:
+            if (thrust->m_fired)
+            {
+                std::printf("SampleLevelPilot: the thrust part fired by a touch at step %d\n", s_State.steps);
+                std::fflush(stdout);
+                Enter(Phase::WatchThrust);
+            }
+            else if (s_State.waited > kAnswerFrames)
+                Fail("the touch on the thrust part did not fire it");
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Each fixed step of a fired thrust part: a line at each phase it enters, by the time since its
+    // trigger (the fuse until its fuse time, full push until fuse and burn, the fade, the end).
+    static void WatchThrust()
+    {
+        ThrustPart* thrust = s_State.thrust;
+        if (thrust == nullptr || s_State.thrustEndedAt >= 0 || !TE::Object::op_Implicit(thrust) ||
+            !thrust->m_fired)
+            return;
+        const float t = TE::Time::get_time() - thrust->m_ignitionTime;
+        const float burnEnd = thrust->m_fuseTime + thrust->m_burnTime;
+        const int32_t phase = t < thrust->m_fuseTime ? 0 : t <= burnEnd ? 1 : thrust->m_ignited ? 2 : 3;
+        if (phase == s_State.thrustPhase)
+            return;
+        s_State.thrustPhase = phase;
+        static const char* const kNames[] = {"fuse", "full push", "fade", "ended"};
+        std::printf("SampleLevelPilot: thrust %s from step %d (%.2f s after the trigger, strength %.2f)\n",
+                    kNames[phase], s_State.steps, t, thrust->StrengthAt(t));
+        std::fflush(stdout);
+        if (phase == 3)
+            s_State.thrustEndedAt = s_State.steps;
+    }
+
+    // On "garage": the time stop slows the game over frames to a pause, then time runs again.
+    static void WatchTimeStop()
+    {
+        if (!IsGarage() || !s_State.running || s_State.timeResumed)
+            return;
+        const float scale = TE::Time::get_timeScale();
+        if (!s_State.timePaused)
+        {
+            if (GameTime::get_IsPaused())
+            {
+                s_State.timePaused = true;
+                std::printf("SampleLevelPilot: the time stop paused the game after %d slowed frames at step %d\n",
+                            s_State.slowFrames, s_State.steps);
+                std::fflush(stdout);
+            }
+            else if (scale < 1.0f)
+                ++s_State.slowFrames;
+            return;
+        }
+        if (!GameTime::get_IsPaused() && scale >= 1.0f)
+        {
+            s_State.timeResumed = true;
+            std::printf("SampleLevelPilot: time runs again at step %d\n", s_State.steps);
+            std::fflush(stdout);
+        }
+    }
+
+    // The pull handle's message: a tap pulled it to its end stop, where it fired.
+    void OnHandlePulled()
+    {
+        ++s_State.handlePulls;
+        std::printf("SampleLevelPilot: the pull handle fired (%d) in frame %d\n", s_State.handlePulls,
+                    s_State.updates);
+        std::fflush(stdout);
+    }
+
+    // The garage's run ends a fixed number of steps after the push, with its bodies' hash.
+    static void EndGarage()
+    {
+        s_State.ended = true;
+        int32_t bodies = 0;
+        const int32_t step = s_State.steps - 1;
+        const uint64_t hash = BodiesHash(FindLevel(), step, &bodies);
+        std::printf("SampleLevelPilot: collectibles counted: %d of the first kind, %d of the second\n",
+                    GameProgress::GetCollectedCountA(), GameProgress::GetCollectedCountB());
+        std::printf(
+            "SampleLevelPilot: garage done at step %d in frame %d, bodies hash %016llx over %d bodies\n",
+            step, s_State.updates + 1, (unsigned long long)hash, bodies);
+        std::fflush(stdout);
+        s_State.phase = Phase::Done;
+        TE::Application::Quit();
     }
 
     // The workshop's run ends a fixed number of steps after the explosion, with its bodies' hash.
@@ -1371,6 +1553,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
         .method<&SampleLevelPilot::Update>("Update")
         .method<&SampleLevelPilot::FixedUpdate>("FixedUpdate")
+        .method<&SampleLevelPilot::OnHandlePulled>("OnHandlePulled")
         .method<&SampleLevelPilot::OnApplicationQuit>("OnApplicationQuit");
 }
 

@@ -442,6 +442,7 @@ void RegisterBundleBodies()
     Register<Id::Scene_GetNameInternal>([](int32_t) -> rt::String*
                                         { return rt::StringNew(g_engine.activeScene.c_str()); });
     Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
+    Register<Id::Object_DestroyImmediate>([](Object* o, bool) { Destroy(o); });
     Register<Id::Object_set_name>([](Object* o, rt::String* name)
                                   { Native(o)->name = rt::StringToUtf8(name); });
     Register<Id::Object_get_name>([](Object* o) -> rt::String*

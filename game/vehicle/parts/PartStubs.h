@@ -1,35 +1,10 @@
-// The glue effect that the vehicle already calls, with only the members it uses (its sides on the
-// frame parts), and the level feature, the core power-up and the face renderer switch.
+// The level feature, the core power-up and the face renderer switch (the glue effect has its own file).
 #pragma once
 
 #include "game/services/TypeNineBehaviour.h"
 
 #include "game/vehicle/parts/BasePart.h"
-
-// The glue visual of one frame part: which of its sides (left 1, right 2, up 4, down 8) touch a part.
-struct GlueVisual : TorvoEngine::MonoBehaviour
-{
-    int32_t m_sides;
-
-    static void RegisterClass(rt::Image* image);
-};
-
-// The glue power-up on the vehicle's root object.
-struct GlueEffect : TorvoEngine::MonoBehaviour
-{
-    int32_t m_kind;
-
-    int32_t get_Kind() { return m_kind; }
-    // For every live part of type 5 or 18: adds its glue visual when missing and sets the sides by
-    // the occupied neighbouring cells. A kind below 2 does nothing; the kind is remembered.
-    void Apply(Contraption* vehicle, int32_t kind);
-    // Removes the glue visuals from the live frame parts.
-    static void RemoveFrom(Contraption* vehicle);
-    // Whether some live frame part of the vehicle carries its glue visual.
-    static bool AnyPartGlued(Contraption* vehicle);
-
-    static void RegisterClass(rt::Image* image);
-};
+#include "game/vehicle/parts/GlueEffect.h"
 
 // The level's feature on a part that names it (BasePart::kLevelFeatureKeyword): added and set up
 // when the level starts the running vehicle; what it does in the level comes with the level's

@@ -1,0 +1,256 @@
+#include "game/level/pickups/Collectibles.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/parts/PartRoutine.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace collectibles
+{
+bool Live(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+
+rt::String* ModeText()
+{
+    if (!GameSession::IsInstantiated())
+        return rt::StringNew("");
+    return GameSession::get_Instance()->GetMode4TextOrRandom();
+}
+
+rt::String* Key(const char* suffix)
+{
+    return rt::StringNew(
+        (std::string(PrimaryCollectible::kKeyPrefix) + rt::StringToUtf8(ModeText()) + suffix).c_str());
+}
+
+// The effect and the pickup sound of a collect, where the pickup is.
+void PlayCollect(CollectibleItem* item)
+{
+    TE::Transform* t = item->get_transform();
+    if (Live(item->m_collectEffect))
+        TE::Object::Instantiate(item->m_collectEffect, t->get_position(), t->get_rotation());
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    AudioManager* audio = AudioManager::get_Instance();
+    if (data != nullptr && Live(audio) && Live(data->m_collectSound))
+        audio->SpawnAudioSourceAt(data->m_collectSound, t->get_position());
+}
+
+void StartCelebration(CollectibleItem* item, TE::GameObject* prefab)
+{
+    if (!Live(prefab))
+        return;
+    auto* routine = rt::New<CelebrationRoutine>();
+    routine->m_prefab = prefab;
+    item->StartCoroutine(static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine)));
+}
+
+// Stores the pickup's flag in this mode, raises the kind's count and reports the kind's achievements;
+// answers the new count.
+template <class Raise, class Read>
+int32_t Count(rt::String* key, Raise raise, Read read, const char* first, const char* const* tracked,
+              const int32_t* limits, int32_t trackedCount)
+{
+    GameProgress::SetBool(key, true, GameProgress::kLocal);
+    raise();
+    const int32_t count = read();
+    if (AchievementManager::IsInstantiated())
+    {
+        AchievementManager* achievements = AchievementManager::get_Instance();
+        achievements->ReportProgress(rt::StringNew(first), 100.0);
+        AchievementCount* counted = AchievementCount::Make(count);
+        for (int32_t i = 0; i < trackedCount; ++i)
+            if (count >= limits[i])
+                achievements->ReportProgressIfTracked(rt::StringNew(tracked[i]), counted->Above(), 100.0);
+    }
+    return count;
+}
+} // namespace collectibles
+
+bool CelebrationRoutine::MoveNext()
+{
+    if (m_state == 0)
+    {
+        m_current = rt::NewObject<TE::WaitForSeconds>(0.5f);
+        m_state = 1;
+        return true;
+    }
+    if (m_state == 1)
+    {
+        m_state = -1;
+        m_current = nullptr;
+        TE::Camera* camera = GameBehaviour::get_MainCamera();
+        if (collectibles::Live(camera) && collectibles::Live(m_prefab))
+            TE::Object::Instantiate(
+                m_prefab, camera->get_transform()->get_position() + TE::Vector3::get_forward() * 50.0f,
+                TE::Quaternion::get_identity());
+    }
+    return false;
+}
+
+void CelebrationRoutine::Reset()
+{
+    part_routine::RefuseReset();
+}
+
+// --- the first kind -------------------------------------------------------------------------------------
+
+rt::String* PrimaryCollectible::BuildKeyBody()
+{
+    return collectibles::Key("");
+}
+
+void PrimaryCollectible::Start()
+{
+    CollectibleItem::Start();
+    m_animating = false;
+    if (GameProgress::GetBool(BuildKeyBody(), false, GameProgress::kLocal, nullptr))
+        SetHidden(true);
+}
+
+void PrimaryCollectible::CollectBody()
+{
+    if (m_collected)
+        return;
+    m_collected = true;
+    m_animating = true;
+    m_animTime = 0.0f;
+    // The base's finish: the collection's effect and sound, the hiding (after the pop, in Update), the
+    // event and OnCollected, which raises the count the completing reward compares.
+    collectibles::PlayCollect(this);
+    EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
+    OnCollected();
+}
+
+void PrimaryCollectible::OnCollectedBody()
+{
+    collectibles::StartCelebration(this, m_celebration);
+    collectibles::Count(
+        BuildKeyBody(), [] { GameProgress::IncrementCollectedCountA(); },
+        [] { return GameProgress::GetCollectedCountA(); }, kFirstAchievement, kCountAchievements,
+        kCountLimits, 4);
+}
+
+void PrimaryCollectible::Update()
+{
+    if (!m_animating)
+        return;
+    const float dt = TE::Time::get_deltaTime();
+    m_animTime += dt;
+    TE::Transform* t = get_transform();
+    if (m_animTime < kGrowTime)
+        t->set_localScale(t->get_localScale() + TE::Vector3{1.0f, 1.0f, 1.0f} * dt);
+    else if (m_animTime < kPopTime)
+        t->set_localScale(t->get_localScale() - TE::Vector3{1.0f, 1.0f, 1.0f} * dt);
+    else
+    {
+        SetHidden(true);
+        m_animating = false;
+    }
+}
+
+// --- the second kind ------------------------------------------------------------------------------------
+
+rt::String* SecondaryCollectible::BuildKeyBody()
+{
+    return collectibles::Key(kKeySuffix);
+}
+
+void SecondaryCollectible::Start()
+{
+    CollectibleItem::Start();
+    if (m_colliders == nullptr)
+        m_colliders = get_gameObject()->GetComponents<TE::Collider>();
+    if (GameProgress::GetBool(BuildKeyBody(), false, GameProgress::kLocal, nullptr))
+        SetHidden(true);
+}
+
+void SecondaryCollectible::CollectBody()
+{
+    if (m_collected || m_disabled)
+        return;
+    m_collected = true;
+    collectibles::PlayCollect(this);
+    SetHidden(true);
+    EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
+    OnCollected();
+}
+
+void SecondaryCollectible::OnCollectedBody()
+{
+    collectibles::StartCelebration(this, m_celebration);
+    static constexpr const char* kTracked[1] = {kCountAchievement};
+    static constexpr int32_t kLimits[1] = {kCountLimit};
+    collectibles::Count(
+        BuildKeyBody(), [] { GameProgress::IncrementCollectedCountB(); },
+        [] { return GameProgress::GetCollectedCountB(); }, kFirstAchievement, kTracked, kLimits, 1);
+}
+
+void SecondaryCollectible::SetDisabled(bool disabled)
+{
+    m_disabled = disabled;
+    for (int32_t i = 0; m_colliders != nullptr && i < m_colliders->Length(); ++i)
+        if (auto* sphere = rt::As<TE::SphereCollider>((*m_colliders)[i]); collectibles::Live(sphere))
+            sphere->set_enabled(!disabled);
+}
+
+void PrimaryCollectible::RegisterClass(rt::Image* image)
+{
+    using P = PrimaryCollectible;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<P, CollectibleItem>(image, game::kGameNamespace, "PrimaryCollectible",
+                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_celebration", &P::m_celebration, F)
+        .field("m_animating", &P::m_animating, rt::FieldAttr::Private)
+        .field("m_animTime", &P::m_animTime, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update")
+        .method<&P::CollectBody>("Collect", V)
+        .method<&P::OnCollectedBody>("OnCollected", V)
+        .method<&P::BuildKeyBody>("BuildKey", V)
+        .method<&P::GetSaveSuffix>("GetSaveSuffix");
+}
+
+void SecondaryCollectible::RegisterClass(rt::Image* image)
+{
+    using S = SecondaryCollectible;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<S, CollectibleItem>(image, game::kGameNamespace, "SecondaryCollectible",
+                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_celebration", &S::m_celebration, F)
+        .field("m_disabled", &S::m_disabled, F)
+        .field("m_colliders", &S::m_colliders, F)
+        .constructor<&S::Ctor>()
+        .method<&S::Start>("Start")
+        .method<&S::CollectBody>("Collect", V)
+        .method<&S::OnCollectedBody>("OnCollected", V)
+        .method<&S::BuildKeyBody>("BuildKey", V)
+        .method<&S::GetSaveSuffix>("GetSaveSuffix")
+        .method<&S::SetDisabled>("SetDisabled");
+}
+
+void RegisterCollectibleClasses(rt::Image* image)
+{
+    PrimaryCollectible::RegisterClass(image);
+    SecondaryCollectible::RegisterClass(image);
+    part_routine::RegisterClass<CelebrationRoutine>(
+        image, "CelebrationRoutine",
+        [](auto& b) { b.field("m_prefab", &CelebrationRoutine::m_prefab, rt::FieldAttr::Private); });
+}

@@ -1,0 +1,83 @@
+// A level item that stops time when the vehicle collects it: the engine's time scale falls to 0 over a
+// few frames (by the game clock's real frame time, so it keeps moving as time slows) and the game
+// pauses; its reward popup shows, and the item goes. When the item goes, time runs again. The time
+// routines run on the persistent coroutine runner, so they outlive the item.
+#pragma once
+
+#include "game/level/props/CollectibleObject.h"
+
+struct GameAction;
+namespace TorvoEngine
+{
+struct Collider;
+}
+
+struct TimeStopPickup : CollectibleObject
+{
+    GameAction* m_onCollected;
+    int32_t m_rewardCountValue;
+    int32_t m_itemId;
+    TorvoEngine::MonoBehaviour* m_rewardPopup;
+    int32_t m_rewardAmount;
+    bool m_rewardFlag;
+    TorvoEngine::Vector3 m_homePosition;
+    float m_timeStopSpeed;
+
+    // The progress flag of the first time-stop pickup ever collected, and its achievement.
+    static constexpr const char* kFirstPickupKey = "time_stop_first_pickup";
+    static constexpr const char* kFirstPickupAchievement = "time_stop_first";
+    // The popup shows this far in front of the main camera.
+    static constexpr float kPopupDistance = 5.0f;
+
+    void Ctor();
+    void Start();
+    void OnTriggerEnter(TorvoEngine::Collider* other);
+    void Collect();
+    void SetReward(int32_t amount, bool flag)
+    {
+        m_rewardAmount = amount;
+        m_rewardFlag = flag;
+    }
+    int32_t get_ItemId() { return m_itemId; }
+    TorvoEngine::MonoBehaviour* get_RewardPopup() { return m_rewardPopup; }
+    // The time scale eased from 1 to 0 (stop) or from 0 to 1, then the pause set to `stop`.
+    rt::IEnumerator* TimeScaleRoutine(bool stop);
+    // The reward sequence: a wait of 1 / speed on the real clock, the popup, then the item goes.
+    rt::IEnumerator* RewardRoutine(int32_t count);
+    void ResetPickup();
+    void OnDestroy();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct TimeScaleRoutine : rt::Object
+{
+    float m_from;
+    float m_to;
+    float m_t;
+    float m_speed;
+    bool m_stop;
+    int32_t m_state;
+    rt::Object* m_current;
+
+    bool MoveNext();
+    rt::Object* get_Current() { return m_current; }
+    void Reset();
+    void Dispose() { m_state = -1; }
+};
+
+struct TimeStopRewardRoutine : rt::Object
+{
+    TimeStopPickup* m_item;
+    float m_left;
+    int32_t m_count;
+    int32_t m_state;
+    rt::Object* m_current;
+
+    bool MoveNext();
+    rt::Object* get_Current() { return m_current; }
+    void Reset();
+    void Dispose() { m_state = -1; }
+};
+
+void RegisterTimeStopClasses(rt::Image* image);

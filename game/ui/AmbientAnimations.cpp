@@ -1,0 +1,71 @@
+#include "game/ui/AmbientAnimations.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Random.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void SharedRandomVariant::Awake()
+{
+    const int32_t count = m_variants != nullptr ? m_variants->get_Count() : 0;
+    if (count == 0 || s_variantIndex >= count)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        if (TE::GameObject* variant = m_variants->get_Item(i); TE::Object::op_Implicit(variant))
+            variant->SetActive(i == s_variantIndex);
+}
+
+void SharedRandomVariant::Start()
+{
+    const int32_t count = m_variants != nullptr ? m_variants->get_Count() : 0;
+    s_variantIndex = TE::Random::Range(0, count);
+}
+
+void RandomSpinner::Start()
+{
+    m_speed = TE::Random::Range(m_minSpeed, m_maxSpeed);
+    m_angles = get_transform()->get_rotation().get_eulerAngles();
+}
+
+void RandomSpinner::Update()
+{
+    m_angles.z += m_speed * TE::Time::get_unscaledDeltaTime();
+    get_transform()->set_rotation(TE::Quaternion::Euler(m_angles));
+}
+
+void SharedRandomVariant::RegisterClass(rt::Image* image)
+{
+    using S = SharedRandomVariant;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "SharedRandomVariant",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_variants", &S::m_variants, rt::FieldAttr::Public)
+        .constructor<&S::Ctor>()
+        .method<&S::Awake>("Awake")
+        .method<&S::Start>("Start");
+}
+
+void RandomSpinner::RegisterClass(rt::Image* image)
+{
+    using R = RandomSpinner;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "RandomSpinner",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_maxSpeed", &R::m_maxSpeed, F)
+        .field("m_minSpeed", &R::m_minSpeed, F)
+        .field("m_speed", &R::m_speed, rt::FieldAttr::Private)
+        .field("m_angles", &R::m_angles, rt::FieldAttr::Private)
+        .constructor<&R::Ctor>()
+        .method<&R::Start>("Start")
+        .method<&R::Update>("Update");
+}
+
+void RegisterAmbientAnimationClasses(rt::Image* image)
+{
+    SharedRandomVariant::RegisterClass(image);
+    RandomSpinner::RegisterClass(image);
+}

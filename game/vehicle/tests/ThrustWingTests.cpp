@@ -1,0 +1,334 @@
+// The thrust and wing parts on the game's test engine. Thrust: the push strength over its phases as a
+// table (a fade time of 0 ends the push at once; past the end the strength stays 0), the push at the
+// fixed steps of a fired part with the defaults, the top-speed limit, the one-shot trigger and the
+// delayed loop sound of a part that is gone. Wing: the lift curve and the angle of attack as tables,
+// no force at zero airspeed, the force's 100 cap, the mirrored flipped wing, and the power check over
+// the grid neighbours. Toggle: a press flips the enabled flag and re-evaluates the component.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/scripting/api/math/Mathf.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/level/LevelManager.h"
+#include "game/ui/LocalizedFormatText.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/ThrustPart.h"
+#include "game/vehicle/parts/TogglePart.h"
+#include "game/vehicle/parts/WingPart.h"
+#include "game/vehicle/tests/PartTestBodies.h"
+
+namespace thrust_wing_tests
+{
+using namespace part_test;
+
+class Thrust : public PartSuite
+{
+protected:
+    void SetUp() override
+    {
+        PartSuite::SetUp();
+        gametest::Engine().time = 0.0f;
+        part = gametest::Create<ThrustPart>();
+        part->m_partType = 45;
+        part->m_maxSpeed = 15.0f;
+        part->m_contraption = vehicle;
+        EXPECT_EQ(vehicle->PlacePart(0, 0, part, false), nullptr);
+        body = static_cast<Rigidbody*>(gametest::AddSibling(part, rt::ClassOf<Rigidbody>()));
+        part->InitializeComponent();
+        part->OnAssembled();
+    }
+    int32_t Usable()
+    {
+        rt::Array<int32_t>* counts = nullptr;
+        return vehicle->m_activeCounts->TryGetValue(45, &counts) ? (*counts)[0] : 0;
+    }
+    // The push of one fixed step at game time t: the length of the force it adds (0 when none).
+    float StepAt(float t)
+    {
+        gametest::Engine().time = t;
+        auto& forces = g_partForces[NativeOf(body)];
+        const size_t before = forces.size();
+        part->FixedUpdate();
+        return forces.size() > before ? forces.back().get_magnitude() : -1.0f;
+    }
+
+    ThrustPart* part = nullptr;
+    Rigidbody* body = nullptr;
+};
+
+TEST_F(Thrust, TheStrengthRunsFullThroughFuseAndBurnThenFadesToZeroAndStaysThere)
+{
+    struct Case
+    {
+        float fade, t, strength;
+    } cases[] = {
+        {0.5f, 0.0f, 1.0f}, {0.5f, 1.0f, 1.0f},   {0.5f, 3.0f, 1.0f}, {0.5f, 3.25f, 0.5f},
+        {0.5f, 3.5f, 0.0f}, {0.5f, 3.75f, 0.0f},  {0.5f, 9.0f, 0.0f}, // past the end: never negative
+        {0.0f, 3.0f, 1.0f}, {0.0f, 3.001f, 0.0f}, // a fade time of 0 ends the push at once
+        {2.0f, 4.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        part->m_fadeTime = c.fade;
+        const float s = part->StrengthAt(c.t);
+        EXPECT_NEAR(s, c.strength, 1e-5f) << "fade " << c.fade << " t " << c.t;
+        EXPECT_TRUE(std::isfinite(s));
+    }
+}
+
+TEST_F(Thrust, AFiredPartPushesFromTheFusesEndAtFullStrengthThenHalfThenStops)
+{
+    EXPECT_EQ(Usable(), 1);
+    EXPECT_FALSE(part->IsBurning());
+    EXPECT_LT(StepAt(0.5f), 0.0f) << "nothing before the trigger";
+    gametest::Engine().time = 0.0f;
+    part->Fire();
+    EXPECT_EQ(Usable(), 0);
+    EXPECT_TRUE(part->m_ignited);
+    EXPECT_TRUE(part->IsBurning());
+    EXPECT_LT(StepAt(0.5f), 0.0f) << "the fuse shakes, no push";
+    EXPECT_NEAR(StepAt(1.0f), 10.0f, 1e-4f) << "the push starts at the fuse's end";
+    EXPECT_NEAR(StepAt(1.02f), 10.0f, 1e-4f);
+    EXPECT_NEAR(StepAt(3.0f), 10.0f, 1e-4f);
+    EXPECT_NEAR(StepAt(3.25f), 5.0f, 1e-4f);
+    EXPECT_TRUE(part->m_ignited);
+    gametest::Engine().time = 3.52f;
+    EXPECT_FALSE(part->IsBurning());
+    EXPECT_NEAR(StepAt(3.52f), 0.0f, 1e-6f) << "the last step pushes with strength 0, not less";
+    EXPECT_FALSE(part->m_ignited);
+    EXPECT_LT(StepAt(3.54f), 0.0f) << "ended";
+    // The push goes along the part's own up direction.
+    const Vector3 f = g_partForces[NativeOf(body)][1];
+    EXPECT_NEAR(f.y, 10.0f, 1e-4f);
+    EXPECT_NEAR(f.x, 0.0f, 1e-6f);
+}
+
+TEST_F(Thrust, AboveTheTopSpeedAlongThePushThePushIsReduced)
+{
+    struct Case
+    {
+        Vector3 velocity;
+        float divisor;
+    } cases[] = {
+        {{0, 20, 0}, 6.0f},  // 20 along the push, top 15: 10 / (20 + 1 - 15)
+        {{0, 15, 0}, 1.0f},  // at the top speed: full
+        {{0, -20, 0}, 1.0f}, // moving against the push: full
+        {{20, 0, 0}, 1.0f},  // across the push: full
+        {{0, 0, 0}, 1.0f},   // at rest
+    };
+    for (const Case& c : cases)
+    {
+        NativeOf(body)->velocity = c.velocity;
+        EXPECT_NEAR(part->LimitThrust(10.0f, Vector3{0, 1, 0}), 10.0f / c.divisor, 1e-4f)
+            << c.velocity.x << " " << c.velocity.y;
+    }
+}
+
+TEST_F(Thrust, ASecondTriggerChangesNothingNotEvenTheIgnitedFlag)
+{
+    gametest::Engine().time = 0.25f;
+    part->Fire();
+    gametest::Engine().time = 2.0f;
+    part->Fire();
+    EXPECT_TRUE(part->m_ignited);
+    EXPECT_FLOAT_EQ(part->m_ignitionTime, 0.25f);
+    EXPECT_EQ(Usable(), 0) << "counted out once";
+    EXPECT_FALSE(part->CanBeActivated());
+}
+
+TEST_F(Thrust, TheDelayedLoopSoundOfAPartThatIsGoneStartsNothing)
+{
+    part->m_loopSoundPrefab = rt::NewObject<GameObject>(RT_STR("Loop"));
+    gametest::Destroy(part->get_gameObject());
+    part->StartLoopSound();
+    EXPECT_EQ(part->m_loopSound, nullptr);
+}
+
+TEST_F(Thrust, AtTheEndItExplodesPushingEachBodyByTheBlastLawAndGoes)
+{
+    static std::vector<Collider*> inBlast;
+    inBlast.clear();
+    ReplaceBody<Id::Physics_INTERNAL_CALL_OverlapSphere>(
+        [](Vector3*, float, int32_t, QueryTriggerInteraction) -> rt::Array<Collider*>*
+        {
+            auto* found = rt::NewArray<Collider*>(static_cast<int32_t>(inBlast.size()));
+            for (size_t i = 0; i < inBlast.size(); ++i)
+                (*found)[static_cast<int32_t>(i)] = inBlast[i];
+            return found;
+        });
+    ReplaceBody<Id::Rigidbody_get_mass>(
+        [](Rigidbody* r) -> float
+        {
+            auto found = g_partMasses.find(NativeOf(r));
+            return found != g_partMasses.end() ? found->second : 1.0f;
+        });
+    // A light body at 0.5 with one collider and one of mass 0.2 at 4 with two.
+    struct Target
+    {
+        Vector3 at;
+        float mass;
+        int32_t colliders;
+        float impulse;
+    } targets[] = {{{0.5f, 0, 0}, 0.05f, 1, 100.0f * 0.05f},
+                   {{0, 4, 0}, 0.2f, 2, 100.0f * 0.5f / 8.0f * 0.5f}};
+    std::vector<Rigidbody*> bodies;
+    for (const Target& t : targets)
+    {
+        auto* owner = rt::NewObject<GameObject>(RT_STR("Owner"));
+        NativeOf(owner)->position =
+            NativeOf(part->get_gameObject())->position + t.at; // offsets from the part
+        auto* b = owner->AddComponent<Rigidbody>();
+        g_partMasses[NativeOf(b)] = t.mass;
+        inBlast.push_back(owner->AddComponent<BoxCollider>());
+        for (int32_t i = 1; i < t.colliders; ++i)
+        {
+            auto* child = rt::NewObject<GameObject>(RT_STR("Piece"));
+            child->get_transform()->set_parent(owner->get_transform());
+            child->AddComponent<BoxCollider>();
+        }
+        bodies.push_back(b);
+    }
+    part->m_explodeAtEnd = true;
+    part->m_explosionForce = 100.0f;
+    part->m_explosionRadius = 5.0f;
+    part->Fire();
+    StepAt(3.6f); // past the end
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const auto& pushes = g_partForces[NativeOf(bodies[i])];
+        ASSERT_EQ(pushes.size(), 1u) << i;
+        EXPECT_NEAR(pushes[0].get_magnitude(), targets[i].impulse, 1e-4f) << i;
+    }
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(part));
+    EXPECT_FALSE(BasePart::IsLive(part->get_gameObject()));
+}
+
+TEST(ThrustLaws, ThePartTakesNeighboursOnlyAboveAndBelow)
+{
+    for (int32_t d = -1; d <= 5; ++d)
+    {
+        EXPECT_EQ(ThrustPart::AcceptsDirection(d), d == 1 || d == 3) << d;
+    }
+}
+
+class Wing : public PartSuite
+{
+protected:
+    void SetUp() override
+    {
+        PartSuite::SetUp();
+        wing = gametest::Create<WingPart>();
+        wing->m_liftFactor = 1.0f;
+        wing->Awake();
+    }
+    WingPart* wing = nullptr;
+};
+
+TEST_F(Wing, TheLiftCurveGivesItsCoefficients)
+{
+    struct Case
+    {
+        float angle, lift;
+    } cases[] = {
+        {0.0f, 0.5f},    {45.0f, 1.5f},  {-45.0f, -1.5f}, {10.0f, 1.0f},  {-10.0f, 0.0f}, {90.0f, 0.0f},
+        {135.0f, -1.5f}, {180.0f, 0.0f}, {-180.0f, 0.0f}, {27.5f, 1.25f}, {200.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(wing->m_liftCurve->Evaluate(c.angle), c.lift, 1e-5f) << c.angle;
+    }
+}
+
+TEST_F(Wing, TheAngleOfAttackIsTakenAgainstTheChordAndMirroredWhenFlipped)
+{
+    const Vector3 right{1, 0, 0}, forward{0, 0, 1};
+    // A level wing's chord is its right axis turned by -12 degrees (-30 x 0.4).
+    struct Case
+    {
+        Vector3 airflow;
+        float angle;
+    } cases[] = {
+        // A flow turned up from the chord gives a negative angle, one turned down a positive angle.
+        {{1, 0, 0}, -12.0f},
+        {{std::cos(-12.0f * Mathf::Deg2Rad), std::sin(-12.0f * Mathf::Deg2Rad), 0}, 0.0f},
+        {{std::cos(-57.0f * Mathf::Deg2Rad), std::sin(-57.0f * Mathf::Deg2Rad), 0}, 45.0f},
+        {{std::cos(33.0f * Mathf::Deg2Rad), std::sin(33.0f * Mathf::Deg2Rad), 0}, -45.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const float a = WingPart::AngleOfAttack(c.airflow, right, forward, false);
+        EXPECT_NEAR(std::fabs(a), std::fabs(c.angle), 1e-3f) << c.angle;
+        if (c.angle != 0.0f)
+        {
+            EXPECT_EQ(a > 0.0f, c.angle > 0.0f) << c.angle;
+        }
+    }
+    // A flipped wing (turned half round about up: right and forward reversed) meets the mirrored flow
+    // at the same angle as the plain wing meets the flow.
+    for (float degrees : {33.0f, -57.0f, 5.0f, 120.0f})
+    {
+        const Vector3 flow{std::cos(degrees * Mathf::Deg2Rad), std::sin(degrees * Mathf::Deg2Rad), 0};
+        const Vector3 mirrored{-flow.x, flow.y, 0};
+        EXPECT_NEAR(WingPart::AngleOfAttack(mirrored, Vector3{-1, 0, 0}, Vector3{0, 0, -1}, true),
+                    WingPart::AngleOfAttack(flow, right, forward, false), 1e-3f)
+            << degrees;
+    }
+}
+
+TEST_F(Wing, TheForceIsZeroAtRestAcrossTheFlowAndNeverLongerThanAHundred)
+{
+    const Vector3 right{1, 0, 0}, forward{0, 0, 1};
+    EXPECT_NEAR(wing->LiftForce(Vector3{0, 0, 0}, right, forward, false).get_magnitude(), 0.0f, 1e-6f);
+    // Along the chord (angle 0, coefficient 0.5) at speed 2: 0.5 x 4 = 2, across the flow.
+    const Vector3 chord{std::cos(-12.0f * Mathf::Deg2Rad), std::sin(-12.0f * Mathf::Deg2Rad), 0};
+    const Vector3 f = wing->LiftForce(chord * 2.0f, right, forward, false);
+    EXPECT_NEAR(f.get_magnitude(), 2.0f, 1e-3f);
+    EXPECT_NEAR(Vector3::Dot(f, chord), 0.0f, 1e-3f);
+    for (float speed : {10.0f, 50.0f, 400.0f})
+    {
+        EXPECT_LE(wing->LiftForce(chord * speed, right, forward, false).get_magnitude(), 100.0f + 1e-3f)
+            << speed;
+    }
+    EXPECT_NEAR(wing->LiftForce(chord * 50.0f, right, forward, false).get_magnitude(), 100.0f, 1e-3f);
+}
+
+TEST_F(Wing, WithThePowerCheckTheNeighboursPowerUnitsDecide)
+{
+    EXPECT_TRUE(wing->IsPowered()) << "no level: works";
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    level->m_powerCheck = false;
+    EXPECT_TRUE(wing->IsPowered());
+    level->m_powerCheck = true;
+    EXPECT_FALSE(wing->IsPowered()) << "no vehicle";
+    wing->m_contraption = vehicle;
+    EXPECT_EQ(vehicle->PlacePart(0, 0, wing, false), nullptr);
+    EXPECT_FALSE(wing->IsPowered()) << "no neighbours";
+    auto* plain = gametest::Create<BasePart>();
+    EXPECT_EQ(vehicle->PlacePart(1, 0, plain, false), nullptr);
+    EXPECT_FALSE(wing->IsPowered());
+    auto* needy = gametest::Create<BasePart>();
+    needy->m_powerNeed = 1.0f;
+    EXPECT_EQ(vehicle->PlacePart(0, 1, needy, false), nullptr);
+    EXPECT_TRUE(wing->IsPowered());
+}
+
+TEST_F(Wing, AToggledPartFlipsItsFlagAndReevaluatesItsComponent)
+{
+    auto* toggle = gametest::Create<TogglePart>();
+    toggle->m_contraption = vehicle;
+    toggle->m_assignedIndex = 3;
+    EXPECT_FALSE(toggle->IsActive());
+    toggle->OnPress();
+    EXPECT_TRUE(toggle->m_enabled);
+    EXPECT_TRUE(toggle->IsActive());
+    toggle->Toggle();
+    EXPECT_FALSE(toggle->m_enabled);
+    toggle->SetPowered(true);
+    EXPECT_TRUE(toggle->get_Enabled());
+}
+} // namespace thrust_wing_tests
