@@ -28,6 +28,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "game/GameScripts.h"
+#include "platform/runtime/Runtime.h"
 
 namespace gamebench
 {
@@ -112,6 +113,12 @@ inline bool Start(const EngineStart& start)
     return true;
 }
 } // namespace detail
+
+// The object a benchmark's scene keeps alive through a strong handle.
+template <class T> T* Held(uint32_t handle)
+{
+    return static_cast<T*>(rt::GCHandleGetTarget(handle));
+}
 
 // Starts the engine on the first call; later calls do nothing. A failed start ends the process.
 inline void StartEngine(const EngineStart& start)

@@ -17,9 +17,7 @@
 
 #include "bench/BenchMainWithSetup.h"
 #include "bench/DigestedCipherFile.h"
-#include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/api/core/InternalCalls.h"
-#include "game/GameScripts.h"
+#include "bench/GameScriptRuntime.h"
 #include "game/core/PersistenceConstants.h"
 #include "game/core/SaveCipher.h"
 #include "game/level/KeyedDataTable.h"
@@ -110,11 +108,7 @@ struct Setup
 {
     Setup()
     {
-        TorvoEngine::InstallEngineScriptingApi();
-        game::InstallGameScripts();
-        rt::RuntimeInit();
-        TorvoEngine::icall::Register<TorvoEngine::icall::Id::DebugLogHandler_Internal_Log>(
-            [](TorvoEngine::LogType, rt::String*, TorvoEngine::Object*) {});
+        gamebench::StartQuietScriptRuntime();
         char pattern[] = "/tmp/game-achievements-bench-XXXXXX";
         g_dir = mkdtemp(pattern);
         // The two sides write the same bytes.

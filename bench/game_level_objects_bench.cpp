@@ -42,10 +42,7 @@ struct Scene
 };
 Scene* g_scene = nullptr;
 
-template <class T> T* Held(uint32_t handle)
-{
-    return static_cast<T*>(rt::GCHandleGetTarget(handle));
-}
+using gamebench::Held;
 
 // The target of bird i, ahead of the slingshot and moving.
 TE::Vector3 TargetOf(int i)

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
-#include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/api/core/InternalCalls.h"
-#include "game/GameScripts.h"
+#include "bench/GameScriptRuntime.h"
 #include "game/level/TextRecords.h"
 #include "game/services/CameraRoll.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -154,11 +152,7 @@ struct Setup
 {
     Setup()
     {
-        TorvoEngine::InstallEngineScriptingApi();
-        game::InstallGameScripts();
-        rt::RuntimeInit();
-        TorvoEngine::icall::Register<TorvoEngine::icall::Id::DebugLogHandler_Internal_Log>(
-            [](TorvoEngine::LogType, rt::String*, TorvoEngine::Object*) {});
+        gamebench::StartQuietScriptRuntime();
     }
 };
 } // namespace

@@ -42,10 +42,7 @@ struct Scene
 };
 Scene* g_scene = nullptr;
 
-template <class T> T* Held(uint32_t handle)
-{
-    return static_cast<T*>(rt::GCHandleGetTarget(handle));
-}
+using gamebench::Held;
 
 struct Setup
 {

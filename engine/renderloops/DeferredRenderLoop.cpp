@@ -284,28 +284,18 @@ Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camer
 
 // ---- reflections ----
 
-void SetProbeValues(ShaderPropertySheet& sheet, uint32_t texture, const float hdr[4], const float boxMin[4],
-                    const float boxMax[4], const float position[4], const float second[4])
+// One probe's values for the reflections pass, written where its programs read them: the device's built-in
+// values of the base pass's first probe slot (the cube, its HDR decode, box and position) and the second
+// slot's position.
+void SetProbeValues(uint32_t texture, const Vector4f& hdr, const Vector4f& boxMin, const Vector4f& boxMax,
+                    const Vector4f& position, const Vector4f& second)
 {
-    static const FastPropertyName kCube("torvo_SpecCube0"), kHDR("torvo_SpecCube0_HDR"),
-        kBoxMin("torvo_SpecCube0_BoxMin"), kBoxMax("torvo_SpecCube0_BoxMax"),
-        kPosition("torvo_SpecCube0_ProbePosition"), kSecond("torvo_SpecCube1_ProbePosition");
-    sheet.SetTexture(kCube, texture, Texture::kTextureDimensionCube);
-    sheet.SetVector(kHDR, hdr);
-    sheet.SetVector(kBoxMin, boxMin);
-    sheet.SetVector(kBoxMax, boxMax);
-    sheet.SetVector(kPosition, position);
-    sheet.SetVector(kSecond, second);
-    // The names are also the device's built-in values, which programs that declare them read instead of
-    // the sheet (the base pass's probe slots): the probe goes there as well, or such a program would see
-    // the last forward object's probe.
     GfxDevice& device = GetGfxDevice();
-    WriteBuiltinVector(device, "torvo_SpecCube0_HDR", Vector4f(hdr[0], hdr[1], hdr[2], hdr[3]));
-    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMin", Vector4f(boxMin[0], boxMin[1], boxMin[2], boxMin[3]));
-    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMax", Vector4f(boxMax[0], boxMax[1], boxMax[2], boxMax[3]));
-    WriteBuiltinVector(device, "torvo_SpecCube0_ProbePosition",
-                       Vector4f(position[0], position[1], position[2], position[3]));
-    WriteBuiltinVector(device, "torvo_SpecCube1_ProbePosition", Vector4f(second[0], second[1], second[2], second[3]));
+    WriteBuiltinVector(device, "torvo_SpecCube0_HDR", hdr);
+    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMin", boxMin);
+    WriteBuiltinVector(device, "torvo_SpecCube0_BoxMax", boxMax);
+    WriteBuiltinVector(device, "torvo_SpecCube0_ProbePosition", position);
+    WriteBuiltinVector(device, "torvo_SpecCube1_ProbePosition", second);
     const int32_t cube = FindBuiltinShaderParam(kBuiltinTexture, "torvo_SpecCube0");
     if (cube >= 0 && cube < kBuiltinTextureCount)
     {
@@ -388,12 +378,9 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
     ReflectionProbes* probes = GetReflectionProbesPtr();
     {
         const float intensity = probes != nullptr ? probes->GetDefaultReflectionIntensity() : 1.0f;
-        const float hdrValues[4] = {intensity, 1.0f, 0.0f, 0.0f};
-        const float boxMin[4] = {-inf, -inf, -inf, 1.0f}, boxMax[4] = {inf, inf, inf, 1.0f};
-        const float position[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 1};
-        SetProbeValues(state.properties,
-                       probes != nullptr ? CubeTextureOf(probes->GetDefaultReflectionID()) : 0u, hdrValues,
-                       boxMin, boxMax, position, second);
+        SetProbeValues(probes != nullptr ? CubeTextureOf(probes->GetDefaultReflectionID()) : 0u,
+                       Vector4f(intensity, 1.0f, 0.0f, 0.0f), Vector4f(-inf, -inf, -inf, 1.0f),
+                       Vector4f(inf, inf, inf, 1.0f), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 1));
         material.SetFloat(kSrcBlend, 1.0f);
         material.SetFloat(kDstBlend, 0.0f);
         DrawFullViewport(device, camera, material, 0, state);
@@ -425,12 +412,10 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
             const Vector3f min = bounds.GetCenter() - bounds.GetExtent();
             const Vector3f max = bounds.GetCenter() + bounds.GetExtent();
             const Vector3f where = probe->GetWorldPosition();
-            const float hdrValues[4] = {probe->m_Intensity, 1.0f, 0.0f, 0.0f};
-            const float boxMin[4] = {min.x, min.y, min.z, 1.0f}, boxMax[4] = {max.x, max.y, max.z, 1.0f};
-            const float position[4] = {where.x, where.y, where.z, probe->m_BoxProjection ? 1.0f : 0.0f};
-            const float second[4] = {0, 0, 0, 0.001f};
-            SetProbeValues(state.properties, CubeTextureOf(probe->GetTexture()), hdrValues, boxMin, boxMax,
-                           position, second);
+            SetProbeValues(CubeTextureOf(probe->GetTexture()), Vector4f(probe->m_Intensity, 1.0f, 0.0f, 0.0f),
+                           Vector4f(min.x, min.y, min.z, 1.0f), Vector4f(max.x, max.y, max.z, 1.0f),
+                           Vector4f(where.x, where.y, where.z, probe->m_BoxProjection ? 1.0f : 0.0f),
+                           Vector4f(0, 0, 0, 0.001f));
             DrawFullViewport(device, camera, material, 0, state);
         }
     }

@@ -1,4 +1,5 @@
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/ShopPilot.h"
 
 #include <cstdio>
 #include <string>
@@ -103,14 +104,7 @@ struct GameShopPilot : TE::MonoBehaviour
         ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &GameShopPilot::Failed>());
         std::printf("GameShopPilot: %d identifiers to load, kind 3 is %s\n", shop->GetIdentifiersToLoad()->Length(),
                     rt::StringToUtf8(shop->GetProductId(3)).c_str());
-        GameProgress::SetBalance(150);
-        const int32_t powerUps = GameProgress::GetCounterA();
-        shop->Buy(3);
-        std::printf("GameShopPilot: bought kind 3 for %d: balance 150 -> %d, power-up 1 +%d\n",
-                    shop->GetCoinPrice(3), GameProgress::GetBalance(),
-                    GameProgress::GetCounterA() - powerUps);
-        shop->Buy(3);
-        std::printf("GameShopPilot: kind 3 again: balance %d\n", GameProgress::GetBalance());
+        BuyThePowerUpPackTwice("GameShopPilot", shop);
     }
 
     // Once the store is ready: a coin pack bought from it, delivered through the wallet.

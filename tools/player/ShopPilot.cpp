@@ -129,14 +129,7 @@ struct ShopPilot : TE::MonoBehaviour
         ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &ShopPilot::Failed>());
         std::printf("ShopPilot: shop state %d, %d identifiers to load, kind 3 is %s\n", shop->GetState(),
                     shop->GetIdentifiersToLoad()->Length(), rt::StringToUtf8(shop->GetProductId(3)).c_str());
-        GameProgress::SetBalance(150);
-        const int32_t powerUps = GameProgress::GetCounterA();
-        shop->Buy(3);
-        std::printf("ShopPilot: bought kind 3 for %d: balance 150 -> %d, power-up 1 +%d\n",
-                    shop->GetCoinPrice(3), GameProgress::GetBalance(),
-                    GameProgress::GetCounterA() - powerUps);
-        shop->Buy(3);
-        std::printf("ShopPilot: kind 3 again: balance %d\n", GameProgress::GetBalance());
+        BuyThePowerUpPackTwice("ShopPilot", shop);
         shop->Buy(36);
         std::printf("ShopPilot: kind 36: %s\n", rt::StringToUtf8(shop->m_lastMessage).c_str());
         m_stepFrame = m_frame + 2;
@@ -339,6 +332,17 @@ struct ShopPilot : TE::MonoBehaviour
     }
 };
 } // namespace
+
+void BuyThePowerUpPackTwice(const char* who, ShopManager* shop)
+{
+    GameProgress::SetBalance(150);
+    const int32_t powerUps = GameProgress::GetCounterA();
+    shop->Buy(3);
+    std::printf("%s: bought kind 3 for %d: balance 150 -> %d, power-up 1 +%d\n", who, shop->GetCoinPrice(3),
+                GameProgress::GetBalance(), GameProgress::GetCounterA() - powerUps);
+    shop->Buy(3);
+    std::printf("%s: kind 3 again: balance %d\n", who, GameProgress::GetBalance());
+}
 
 void RegisterShopPilot(rt::Image* image)
 {

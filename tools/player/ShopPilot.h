@@ -5,9 +5,16 @@
 // again (refused, nothing spent), and a coin pack of the store (refused while no store is ready). Each
 // step prints a "ShopPilot:" line.
 
+struct ShopManager;
+
 namespace rt
 {
 struct Image;
 }
 
 void RegisterShopPilot(rt::Image* image);
+
+// The coin purchases both shop pilots begin with: 150 coins, the power-up pack of kind 3 bought (its
+// price, the balance left and the power-ups that arrived printed after `who`), then the same pack again
+// (refused: the balance printed).
+void BuyThePowerUpPackTwice(const char* who, ShopManager* shop);

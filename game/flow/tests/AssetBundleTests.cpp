@@ -123,10 +123,10 @@ public:
         auto* manager = gametest::Create<AssetBundleManager>();
         for (auto [name, atStart] : {std::pair{"episode1", true}, {"episode2", true}, {"extras", false}})
         {
-            auto* spec = rt::NewObject<BundleSpec>();
-            spec->m_name = S(name);
-            spec->m_loadAtStart = atStart;
-            manager->m_definitions->Add(spec);
+            auto* definition = rt::NewObject<BundleSpec>();
+            definition->m_name = S(name);
+            definition->m_loadAtStart = atStart;
+            manager->m_definitions->Add(definition);
         }
         return manager;
     }
@@ -757,9 +757,9 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
     auto* manager = gametest::Create<AssetBundleManager>();
     for (int i = 0; i < 6; ++i)
     {
-        auto* spec = rt::NewObject<BundleSpec>();
-        spec->m_name = S("def" + std::to_string(i));
-        manager->m_definitions->Add(spec);
+        auto* definition = rt::NewObject<BundleSpec>();
+        definition->m_name = S("def" + std::to_string(i));
+        manager->m_definitions->Add(definition);
     }
     AssetBundleManager::s_instance = manager;
     const std::pair<int, const char*> episodes[] = {{0, "def0"}, {1, "def2"}, {2, "def3"}, {3, "def1"},

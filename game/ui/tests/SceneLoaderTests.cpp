@@ -136,10 +136,10 @@ protected:
         OnlineServicesManager::SetAssets(nullptr);
         auto* manager = gametest::Create<AssetBundleManager>();
         gametest::NativeOf(manager)->persistent = true;
-        auto* spec = rt::NewObject<BundleSpec>();
-        spec->m_name = S("extras");
-        spec->m_loadAtStart = false;
-        manager->m_definitions->Add(spec);
+        auto* definition = rt::NewObject<BundleSpec>();
+        definition->m_name = S("extras");
+        definition->m_loadAtStart = false;
+        manager->m_definitions->Add(definition);
         manager->Awake();
         OnlineServicesManager::NotifyReady();
         for (int i = 0; i < 3; ++i)
