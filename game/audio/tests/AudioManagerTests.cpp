@@ -604,7 +604,8 @@ protected:
     void SetUp() override
     {
         m_dir = gametest::FreshProgressFolder();
-        AudioManagerTest::SetUp();
+        AudioManagerTest::SetUp(); // resets the engine again: point it back at the fresh folder
+        gametest::Engine().persistentDataPath = m_dir.string();
         g_sources.clear();
         g_listenerVolume = -1.0f;
         g_muteNotices.clear();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/scripting/api/audio/Audio.h"
@@ -95,6 +99,28 @@ TestEngine& Engine()
 int FindCalls()
 {
     return g_findCalls;
+}
+
+const std::string& ProcessDataFolder()
+{
+    struct Folder
+    {
+        std::string path;
+        Folder()
+        {
+            char pattern[] = "/tmp/game-tests-XXXXXX";
+            if (mkdtemp(pattern) == nullptr)
+                throw std::runtime_error("cannot make the test data folder under /tmp");
+            path = pattern;
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 void ResetEngine()

@@ -37,6 +37,11 @@ struct NativeObject
     bool enabled = true; // behaviours
 };
 
+// The folder the persistent data path names unless a test picks its own: made once for this test
+// process and removed when it ends, so test programs run in parallel never share a settings or
+// progress file.
+const std::string& ProcessDataFolder();
+
 struct TestEngine
 {
     float realtime = 0.0f;
@@ -45,7 +50,7 @@ struct TestEngine
     std::vector<TorvoEngine::Touch> touches;
     TorvoEngine::Vector3 mousePosition{};
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
-    std::string persistentDataPath = "/tmp";
+    std::string persistentDataPath = ProcessDataFolder();
     // Application and scenes.
     std::string streamingAssetsPath = "/tmp";
     bool isEditor = false;
