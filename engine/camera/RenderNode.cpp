@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/camera/SharedLightmapSettingsData.h"
+#include "engine/core/math/Vector4.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 RenderNodeMaterialHooks& GetRenderNodeMaterialHooks()
 {
@@ -16,6 +22,91 @@ RenderNodeMaterialHooks& GetRenderNodeMaterialHooks()
 void SetupObjectMatrix(const Matrix4x4f& worldMatrix, uint32_t transformType)
 {
     GetGfxDevice().SetWorldMatrixAndType(worldMatrix, transformType);
+}
+
+namespace
+{
+constexpr uint16_t kNoLightmap = 0xFFFE;
+constexpr uint16_t kNoRealtimeLightmap = 0xFFFF;
+
+void SetKeyword(ShaderKeywordSet& keywords, int32_t index, bool on)
+{
+    if (index < 0)
+        return;
+    if (on)
+        keywords.Enable(index);
+    else
+        keywords.Disable(index);
+}
+
+// Looked up on every use (only lightmapped nodes bind): the built-in tables may be made after the first
+// draw asked.
+void BindBuiltinTexture(BuiltinShaderParamValues& values, const char* name, uint32_t textureID)
+{
+    const int32_t slot = FindBuiltinShaderParam(kBuiltinTexture, name);
+    if (slot < 0 || slot >= kBuiltinTextureCount)
+        return;
+    values.textures[slot].texture.m_ID = textureID;
+    values.textures[slot].dimension = 2;
+}
+} // namespace
+
+void SetupNodeLightmaps(const SharedLightmapSettingsData* lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
+                        ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
+{
+    // The lightmap keywords are built-ins: their positions never change.
+    static const int32_t kLightmapOff = ShaderKeywords::GetKeywordIndex("LIGHTMAP_OFF");
+    static const int32_t kLightmapOn = ShaderKeywords::GetKeywordIndex("LIGHTMAP_ON");
+    static const int32_t kDirCombined = ShaderKeywords::GetKeywordIndex("DIRLIGHTMAP_COMBINED");
+    static const int32_t kDirSeparate = ShaderKeywords::GetKeywordIndex("DIRLIGHTMAP_SEPARATE");
+    static const int32_t kDynamicOff = ShaderKeywords::GetKeywordIndex("DYNAMICLIGHTMAP_OFF");
+    static const int32_t kDynamicOn = ShaderKeywords::GetKeywordIndex("DYNAMICLIGHTMAP_ON");
+
+    const bool baked = staticIndex < kNoLightmap;
+    const bool realtime = dynamicIndex != kNoRealtimeLightmap;
+    const int32_t mode = lightmaps != nullptr ? lightmaps->GetLightmapsMode() : 1;
+    SetKeyword(keywords, kDirCombined, false);
+    SetKeyword(keywords, kDirSeparate, false);
+    if (baked || realtime)
+    {
+        SetKeyword(keywords, kDirSeparate, mode == 2);
+        SetKeyword(keywords, kDirCombined, mode == 1);
+    }
+
+    SetKeyword(keywords, kLightmapOff, !baked);
+    SetKeyword(keywords, kLightmapOn, baked);
+    if (baked)
+    {
+        SharedLightmapSettingsData::LightmapTextures pair{0, 0};
+        if (lightmaps != nullptr && staticIndex < lightmaps->GetLightmapCount())
+            pair = lightmaps->GetLightmaps()[staticIndex];
+        BindBuiltinTexture(values, "torvo_Lightmap", pair.lightmap);
+        BindBuiltinTexture(values, "torvo_LightmapInd", pair.indirectLightmap);
+    }
+
+    SetKeyword(keywords, kDynamicOff, !realtime);
+    SetKeyword(keywords, kDynamicOn, realtime);
+    if (realtime)
+    {
+        SharedLightmapSettingsData::RealtimeLightmapTextures triple{{0, 0, 0}};
+        if (lightmaps != nullptr && dynamicIndex < lightmaps->GetRealtimeLightmapCount())
+            triple = lightmaps->GetRealtimeLightmaps()[dynamicIndex];
+        BindBuiltinTexture(values, "torvo_DynamicLightmap", triple.textures[0]);
+        if (mode != 0)
+            BindBuiltinTexture(values, "torvo_DynamicDirectionality", triple.textures[1]);
+        if (mode == 2)
+            BindBuiltinTexture(values, "torvo_DynamicNormal", triple.textures[2]);
+    }
+}
+
+void SetLightmapDecodeValues(const Vector4f& baked, const Vector4f& realtime, ShaderPropertySheet& sheet)
+{
+    static const FastPropertyName kBaked("torvo_Lightmap_HDR");
+    static const FastPropertyName kRealtime("torvo_DynamicLightmap_HDR");
+    const float bakedValues[4] = {baked.x, baked.y, baked.z, baked.w};
+    const float realtimeValues[4] = {realtime.x, realtime.y, realtime.z, realtime.w};
+    sheet.SetVector(kBaked, bakedValues);
+    sheet.SetVector(kRealtime, realtimeValues);
 }
 
 void RenderNode::DisableProbes()

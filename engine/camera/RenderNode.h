@@ -10,6 +10,10 @@
 #include "engine/core/utilities/DynamicArray.h"
 
 class ShaderPropertySheet;
+struct ShaderKeywordSet;
+class SharedLightmapSettingsData;
+struct BuiltinShaderParamValues;
+struct Vector4f;
 class RenderNodeQueue;
 struct NodeBatch;
 struct ShaderChannelsRecord;
@@ -173,6 +177,15 @@ private:
 
 // Hands a node's world matrix and transform type to the current device.
 void SetupObjectMatrix(const Matrix4x4f& worldMatrix, uint32_t transformType);
+
+// A node's lightmap keywords and built-in lightmap textures, from the lightmap snapshot and the node's
+// baked (static) and realtime (dynamic) lightmap indices: 0xFFFE and 0xFFFF mean no baked lightmap,
+// 0xFFFF (-1) no realtime one. An index past the snapshot's slots (or without a snapshot) binds no texture.
+void SetupNodeLightmaps(const SharedLightmapSettingsData* lightmaps, uint16_t staticIndex, uint16_t dynamicIndex,
+                        ShaderKeywordSet& keywords, BuiltinShaderParamValues& values);
+// The decode vectors of the baked and realtime lightmaps, as "torvo_Lightmap_HDR" and
+// "torvo_DynamicLightmap_HDR" of the sheet.
+void SetLightmapDecodeValues(const Vector4f& baked, const Vector4f& realtime, ShaderPropertySheet& sheet);
 
 struct NodeBatchEntry
 {

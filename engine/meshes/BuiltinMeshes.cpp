@@ -318,7 +318,7 @@ bool MakeShape(const char* name, Shape& out)
 }
 } // namespace
 
-bool BuildBuiltinMesh(const char* name, Mesh& mesh)
+bool BuildBuiltinMesh(const char* name, Mesh& mesh, bool lightmapUVs)
 {
     Shape shape;
     if (name == nullptr || !MakeShape(name, shape))
@@ -326,7 +326,8 @@ bool BuildBuiltinMesh(const char* name, Mesh& mesh)
     const uint32_t vertexCount = static_cast<uint32_t>(shape.positions.size());
     mesh.ClearMeshData();
     mesh.ResizeVertices(vertexCount, (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
-                                         (1u << kShaderChannelTexCoord0));
+                                         (1u << kShaderChannelTexCoord0) |
+                                         (lightmapUVs ? 1u << kShaderChannelTexCoord1 : 0u));
     const StridedPointer positions = mesh.GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3);
     const StridedPointer normals = mesh.GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3);
     const StridedPointer uvs = mesh.GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
@@ -335,6 +336,12 @@ bool BuildBuiltinMesh(const char* name, Mesh& mesh)
         std::memcpy(positions.data + size_t{v} * positions.stride, &shape.positions[v], 12);
         std::memcpy(normals.data + size_t{v} * normals.stride, &shape.normals[v], 12);
         std::memcpy(uvs.data + size_t{v} * uvs.stride, &shape.uvs[v], 8);
+    }
+    if (lightmapUVs)
+    {
+        const StridedPointer lightmap = mesh.GetChannelBegin(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            std::memcpy(lightmap.data + size_t{v} * lightmap.stride, &shape.uvs[v], 8);
     }
     SharedMeshData& data = mesh.GetWritableSharedData();
     data.m_IndexBuffer.resize_initialized(shape.indices.size() * 2);

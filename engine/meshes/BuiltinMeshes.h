@@ -20,5 +20,6 @@ extern const char* const kBuiltinMeshNames[];
 extern const size_t kBuiltinMeshNameCount;
 
 // Replaces the mesh's data with the shape of a built-in mesh name; false (mesh untouched) for a name that
-// is not one of kBuiltinMeshNames.
-bool BuildBuiltinMesh(const char* name, Mesh& mesh);
+// is not one of kBuiltinMeshNames. With `lightmapUVs` the mesh also gets a second UV set, the first one
+// again, for a lightmap laid out like the shape's texture.
+bool BuildBuiltinMesh(const char* name, Mesh& mesh, bool lightmapUVs = false);

@@ -13,6 +13,7 @@
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/Light.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderNode.h"
@@ -210,6 +211,9 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
                 previousReference = reference;
                 havePrevious = true;
                 SetLODFadeKeywords(scratch.m_PassState.keywords, GetDrawStateLODFadeMode(key.flags));
+                SetupNodeLightmaps(loop.m_Lightmaps, node.rendererData.m_LightmapIndex,
+                                   node.rendererData.m_LightmapIndexDynamic, scratch.m_PassState.keywords,
+                                   device.GetBuiltinParamValues());
                 SetOddNegativeScaleSign(device, (key.flags & kDrawStateOddNegativeScale) != 0);
                 ApplyPass(batcher, *material, scratch.m_PassState, *object.shader, p, subShader, false,
                           node.lodFade, nullptr);
@@ -762,12 +766,17 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     const uint32_t count = static_cast<uint32_t>(loop->m_Objects.size());
     const uint32_t chunk = std::max<uint32_t>(count / static_cast<uint32_t>(std::max(threads, 1)) + 1, 128u);
     dynamic_array<GfxDeviceAsyncCommand::Arg*> scratches{kMemTempJobAlloc};
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    const Vector4f lightmapDecode = lightmapSettings != nullptr ? lightmapSettings->GetLightmapDecodeValues()
+                                                                : Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
     for (uint32_t first = 0; first < count || scratches.empty(); first += chunk)
     {
         void* scratchMemory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(DeferredRenderLoopScratch));
         auto* scratch = new (scratchMemory) DeferredRenderLoopScratch(*loop);
         scratch->m_PassState.keywords = GetGlobalShaderState().keywords;
         scratch->m_PassState.properties = GetGlobalShaderState().properties;
+        SetLightmapDecodeValues(lightmapDecode, LightmapSettings::GetRealtimeLightmapDecodeValues(),
+                                scratch->m_PassState.properties);
         scratch->m_Stencil = stencilState;
         scratch->m_First = std::min(first, count);
         scratch->m_End = std::min(first + chunk, count);

@@ -7,6 +7,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/LightProbeProxyVolume.h"
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/ReflectionProbes.h"
@@ -518,6 +519,9 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
             previous = key;
             havePrevious = true;
             SetLODFadeKeywords(chunk.m_PassState.keywords, GetDrawStateLODFadeMode(key.flags));
+            SetupNodeLightmaps(loop.m_Lightmaps, node.rendererData.m_LightmapIndex,
+                               node.rendererData.m_LightmapIndexDynamic, chunk.m_PassState.keywords,
+                               device.GetBuiltinParamValues());
             SetOddNegativeScaleSign(device, (key.flags & kDrawStateOddNegativeScale) != 0);
             applyPass = true;
         }
@@ -828,12 +832,17 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     const uint32_t chunkCount = ComputeForwardChunkCount(count, threads);
     dynamic_array<GfxDeviceAsyncCommand::Arg*> chunks{kMemTempJobAlloc};
     chunks.reserve(chunkCount);
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    const Vector4f lightmapDecode = lightmapSettings != nullptr ? lightmapSettings->GetLightmapDecodeValues()
+                                                                : Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
     for (uint32_t c = 0; c < chunkCount; ++c)
     {
         void* chunkMemory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(ForwardShaderRenderLoopScratch));
         auto* chunk = new (chunkMemory) ForwardShaderRenderLoopScratch(*loop);
         chunk->m_PassState.keywords = GetGlobalShaderState().keywords;
         chunk->m_PassState.properties = GetGlobalShaderState().properties;
+        SetLightmapDecodeValues(lightmapDecode, LightmapSettings::GetRealtimeLightmapDecodeValues(),
+                                chunk->m_PassState.properties);
         chunk->m_First = std::min(count, c * size);
         chunk->m_End = std::min(count, (c + 1) * size);
         chunk->m_QueueBegin = opaque ? 0 : kFirstTransparentQueue;

@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "engine/camera/LightmapSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/renderloops/ImageFilters.h"
+#include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -125,4 +127,18 @@ void ReleaseCameraCommandBufferTemporaries(RenderLoop& holder)
 {
     if (holder.m_CommandBuffers != nullptr)
         holder.m_CommandBuffers->ReleaseTemporaries();
+}
+
+RenderLoopRecord::RenderLoopRecord(RenderLoopContext& context) : m_Context(&context)
+{
+    context.AddRef();
+    if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        m_Lightmaps = settings->AcquireSharedData();
+}
+
+RenderLoopRecord::~RenderLoopRecord()
+{
+    if (m_Lightmaps != nullptr)
+        m_Lightmaps->Release();
+    m_Context->Release();
 }

@@ -4,6 +4,7 @@
 // objects with its own copy of the pass state. Both are made in the job allocator and freed by Release.
 #include <cstdint>
 
+#include "engine/camera/SharedLightmapSettingsData.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/renderloops/RenderLoopContext.h"
@@ -12,15 +13,19 @@
 class RenderLoopRecord : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    explicit RenderLoopRecord(RenderLoopContext& context) : m_Context(&context) { context.AddRef(); }
+    // Takes a reference on the context and on the lightmap settings' snapshot.
+    explicit RenderLoopRecord(RenderLoopContext& context);
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 
     RenderLoopContext* m_Context;
     // The loop's objects, sorted in the order it draws them.
     dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
+    // The lightmap settings' snapshot the draws bind their lightmaps from, held for the loop's frame
+    // (null without lightmap settings).
+    SharedLightmapSettingsData* m_Lightmaps = nullptr;
 
 protected:
-    ~RenderLoopRecord() override { m_Context->Release(); }
+    ~RenderLoopRecord() override;
 };
 
 // One range [m_First, m_End) of a record's objects, holding a reference on the record.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/files/archive/Compression.h"
+#include "engine/gfx/GfxDeviceTypes.h"
 
 bool DecompressShaderBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize,
                           std::vector<uint8_t>& out)
@@ -215,6 +216,13 @@ std::string WithDefine(const std::string& code, const std::string& define)
 }
 } // namespace
 
+uint32_t DefineSourceMask(uint32_t sourceMask, const std::vector<std::string>& defineNames)
+{
+    if (std::find(defineNames.begin(), defineNames.end(), "LIGHTMAP_ON") != defineNames.end())
+        sourceMask |= 1u << kShaderChannelTexCoord1;
+    return sourceMask;
+}
+
 std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
                                            const std::string& es3, const std::string& es2, uint32_t sourceMask,
                                            const std::vector<std::string>& defines,
@@ -229,10 +237,11 @@ std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::s
         for (const std::string& name : DefineNames(define))
             if (std::find(keywordDefines.begin(), keywordDefines.end(), name) != keywordDefines.end())
                 keywords.push_back(name);
-        records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
-        records.push_back(MakeProgramRecord(4, keywords, three, sourceMask));
-        records.push_back(MakeProgramRecord(5, keywords, two, sourceMask));
-        records.push_back(MakeProgramRecord(5, keywords, two, sourceMask));
+        const uint32_t mask = DefineSourceMask(sourceMask, DefineNames(define));
+        records.push_back(MakeProgramRecord(4, keywords, three, mask));
+        records.push_back(MakeProgramRecord(4, keywords, three, mask));
+        records.push_back(MakeProgramRecord(5, keywords, two, mask));
+        records.push_back(MakeProgramRecord(5, keywords, two, mask));
     };
     add(std::string());
     for (const std::string& define : defines)

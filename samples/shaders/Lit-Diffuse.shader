@@ -5,9 +5,11 @@ SubShader {
   Pass {
     Tags { "LightMode"="ForwardBase" }
     Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 }
-      SubProgram "gles3 " { GpuProgramIndex 12 } SubProgram "gles3 " { GpuProgramIndex 16 } }
+      SubProgram "gles3 " { GpuProgramIndex 12 } SubProgram "gles3 " { GpuProgramIndex 16 }
+      SubProgram "gles3 " { GpuProgramIndex 48 } SubProgram "gles " { GpuProgramIndex 50 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 }
-      SubProgram "gles3 " { GpuProgramIndex 13 } SubProgram "gles3 " { GpuProgramIndex 17 } }
+      SubProgram "gles3 " { GpuProgramIndex 13 } SubProgram "gles3 " { GpuProgramIndex 17 }
+      SubProgram "gles3 " { GpuProgramIndex 49 } SubProgram "gles " { GpuProgramIndex 51 } }
   }
   Pass {
     Tags { "LightMode"="ForwardAdd" }

@@ -4,7 +4,8 @@
 // per pixel, a point or spot light attenuated by its distance in the light's own space. The shadow
 // caster (SHADOWCASTER): depth pushed away from the light by the light's bias, and in colour the
 // fragment's distance from the light over its range packed into four bytes, as a point light's cube of
-// distances holds them; OpenGL ES 2 receives no shadows.
+// distances holds them; OpenGL ES 2 receives no shadows. A lightmapped base pass (LIGHTMAP_ON) takes the
+// baked lightmap at the second UV in place of the ambient and vertex lights.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 attribute vec4 _glesVertex;
@@ -55,6 +56,11 @@ uniform mat4 torvo_ProbeVolumeWorldToObject;
 uniform highp sampler3D torvo_ProbeVolumeSH;
 #endif
 #endif
+#ifdef LIGHTMAP_ON
+attribute vec4 _glesMultiTexCoord1;
+uniform vec4 torvo_LightmapST;
+varying vec2 v_lightmapUV;
+#endif
 varying vec3 v_world;
 varying vec3 v_normal;
 varying vec3 v_vertexLight;
@@ -93,6 +99,11 @@ void main()
     vec4 diffuse = ndotl / (1.0 + lengthSq * torvo_4LightAtten0);
     v_vertexLight = max(sh, vec3(0.0)) + torvo_LightColor0.rgb * diffuse.x + torvo_LightColor1.rgb * diffuse.y +
                     torvo_LightColor2.rgb * diffuse.z + torvo_LightColor3.rgb * diffuse.w;
+#ifdef LIGHTMAP_ON
+    // The baked lightmap holds the ambient and the baked lights in their place.
+    v_lightmapUV = _glesMultiTexCoord1.xy * torvo_LightmapST.xy + torvo_LightmapST.zw;
+    v_vertexLight = vec3(0.0);
+#endif
 #endif
 }
 #endif
@@ -141,6 +152,12 @@ uniform vec4 torvo_SpecCube0_HDR;
 uniform vec4 torvo_SpecCube1_HDR;
 uniform vec4 torvo_SpecCube0_BoxMin;
 #endif
+#ifdef LIGHTMAP_ON
+// The baked lightmap at the second UV, decoded by torvo_Lightmap_HDR's scale.
+varying vec2 v_lightmapUV;
+uniform sampler2D torvo_Lightmap;
+uniform vec4 torvo_Lightmap_HDR;
+#endif
 
 void main()
 {
@@ -155,7 +172,11 @@ void main()
         attenuation = clamp((1.0 - d) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * d);
     }
 #endif
-    vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
+    vec3 baked = v_vertexLight;
+#ifdef LIGHTMAP_ON
+    baked = texture2D(torvo_Lightmap, v_lightmapUV).rgb * torvo_Lightmap_HDR.x;
+#endif
+    vec3 light = baked + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
     vec3 colour = _Color.rgb * light;
 #ifndef FORWARD_ADD
     vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);

@@ -16,7 +16,8 @@
 // is the colour times the ambient harmonics plus the light buffer's light at the pixel, which the LDR
 // buffer holds as 2^-light and the HDR one (HDR_LIGHT_PREPASS_ON) as it is. The deferred pass (DEFERRED)
 // writes the G-buffer: albedo, no specular, the normal, and the light buffer's start, the colour times the
-// ambient harmonics, as 2^-light in LDR and as it is in HDR (TORVO_HDR_ON).
+// ambient harmonics, as 2^-light in LDR and as it is in HDR (TORVO_HDR_ON). A lightmapped base pass
+// (LIGHTMAP_ON) takes the baked lightmap at the second UV in place of the ambient and vertex lights.
 #ifdef VERTEX
 #ifdef SHADOWCASTER
 in vec4 _glesVertex;
@@ -62,6 +63,11 @@ uniform vec4 torvo_ProbeVolumeSizeInv;
 uniform mat4 torvo_ProbeVolumeWorldToObject;
 uniform highp sampler3D torvo_ProbeVolumeSH;
 #endif
+#ifdef LIGHTMAP_ON
+in vec4 _glesMultiTexCoord1;
+uniform vec4 torvo_LightmapST;
+out vec2 v_lightmapUV;
+#endif
 out vec3 v_world;
 out vec3 v_normal;
 out vec3 v_vertexLight;
@@ -101,6 +107,11 @@ void main()
 #if defined(PREPASSFINAL) || defined(DEFERRED)
     // The pre-pass's and the deferred path's lights are all in their light buffers.
     v_vertexLight = max(sh, vec3(0.0));
+#endif
+#ifdef LIGHTMAP_ON
+    // The baked lightmap holds the ambient and the baked lights in their place.
+    v_lightmapUV = _glesMultiTexCoord1.xy * torvo_LightmapST.xy + torvo_LightmapST.zw;
+    v_vertexLight = vec3(0.0);
 #endif
 #endif
 }
@@ -204,6 +215,13 @@ uniform vec4 torvo_SpecCube0_HDR;
 uniform vec4 torvo_SpecCube1_HDR;
 uniform vec4 torvo_SpecCube0_BoxMin;
 #endif
+#ifdef LIGHTMAP_ON
+// The baked lightmap at the second UV (scaled and offset by the renderer's torvo_LightmapST), decoded by
+// torvo_Lightmap_HDR's scale.
+in vec2 v_lightmapUV;
+uniform sampler2D torvo_Lightmap;
+uniform vec4 torvo_Lightmap_HDR;
+#endif
 out vec4 fragColor;
 void main()
 {
@@ -244,7 +262,11 @@ void main()
                              _LightShadowData.w, 0.0, 1.0);
     attenuation *= max(mix(_LightShadowData.x, 1.0, screenLit), screenFade);
 #endif
-    vec3 light = v_vertexLight + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
+    vec3 baked = v_vertexLight;
+#ifdef LIGHTMAP_ON
+    baked = texture(torvo_Lightmap, v_lightmapUV).rgb * torvo_Lightmap_HDR.x;
+#endif
+    vec3 light = baked + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
     vec3 colour = _Color.rgb * light;
 #ifndef FORWARD_ADD
     vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);

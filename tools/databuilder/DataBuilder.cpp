@@ -196,6 +196,12 @@ const SampleKey kSampleKeys[] = {
     {"halo.strength", ""},       // 0..1: the lights' halo size and brightness (with skybox.colour; empty: 0.5)
     {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
     {"lightprobes.colours", ""}, // "r0 g0 b0 r1 g1 b1": their ambient colours, first corner to last
+    // The baked lightmap slots 0 to 3: "spot r g b | r g b" (a generated 64 x 64 lightmap, the first colour
+    // at its centre fading to the second at its rim) or "file.png"; objects name a slot with "lightmap I".
+    {"lightmap.1", ""},
+    {"lightmap.2", ""},
+    {"lightmap.3", ""},
+    {"lightmap.4", ""},
     {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
     {"tags", ""},                // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
@@ -441,6 +447,7 @@ constexpr int kClipCount = 12;
 constexpr int kControllerCount = 4;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
+constexpr int kLightmapCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
@@ -806,11 +813,12 @@ const BakedShaderSource kNamedShaderSources[] = {
     // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
     // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
     // light pre-pass's base and final passes (the final one's HDR light-buffer variant); the deferred
-    // G-buffer pass (records 40 to 47, the second half for an HDR light buffer).
+    // G-buffer pass (records 40 to 47, the second half for an HDR light buffer); the lightmapped base pass
+    // (records 48 to 51, which also read the second UV).
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
      "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
-     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON",
-     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON"},
+     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON LIGHTMAP_ON",
+     "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON LIGHTMAP_ON"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
     {"UI-DefaultETC1", "UI-DefaultETC1.shader", "ui-default", 0x0D, "ETC1_ALPHA"},
@@ -1210,6 +1218,7 @@ struct SampleObject
     bool volume = false; // lit by the probes sampled across its own light-probe proxy volume
     float reflect[3] = {0, 0, 0}; // the material's _ReflectColor (black: no reflection)
     bool reflects = false;
+    int32_t lightmap = -1; // the baked lightmap slot it draws (-1: none)
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
@@ -1217,9 +1226,23 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name", "probes", "volume" and "reflect r g b".
+    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b" and "lightmap I".
     while (f.size() > 9)
     {
+        int32_t slot = -1;
+        std::string rest;
+        std::istringstream words(f.back());
+        std::string word;
+        words >> word;
+        if (word == "lightmap" && out.lightmap < 0)
+        {
+            if (!(words >> slot) || (words >> rest) || slot < 0 || slot >= kLightmapCount)
+                return "expected \"lightmap I\" with a slot from 0 to " + std::to_string(kLightmapCount - 1) +
+                       ", got \"" + f.back() + "\"";
+            out.lightmap = slot;
+            f.pop_back();
+            continue;
+        }
         if (f.back().compare(0, 8, "texture ") == 0 && !Trim(f.back().substr(8)).empty() &&
             out.texture.empty())
             out.texture = Trim(f.back().substr(8));
@@ -1236,7 +1259,7 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\", \"probes\", \"volume\" and \"reflect r g b\" if wanted";
+               "and \"texture name\", \"probes\", \"volume\", \"reflect r g b\" and \"lightmap I\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -1593,6 +1616,30 @@ imagediff::Image MakeRadialSprite()
             const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
             const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
             picture.rgba[((size_t)y * kSize + x) * 4 + 3] = uint8_t(255.0f * fall * fall + 0.5f);
+        }
+    return picture;
+}
+
+// A generated lightmap of 64 x 64 pixels: the centre colour in the middle, fading evenly to the rim
+// colour at the circle touching the edges and staying that colour outside it.
+imagediff::Image MakeLightmapSpot(const float centre[3], const float rim[3])
+{
+    constexpr int32_t kSize = 64;
+    imagediff::Image picture;
+    picture.width = picture.height = kSize;
+    picture.rgba.assign((size_t)kSize * kSize * 4, 255);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const float dx = (float(x) + 0.5f) / (0.5f * kSize) - 1.0f;
+            const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
+            const float t = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                const float value = centre[c] + (rim[c] - centre[c]) * t;
+                picture.rgba[((size_t)y * kSize + x) * 4 + c] =
+                    uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
         }
     return picture;
 }
@@ -2236,6 +2283,53 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The baked lightmap slots, in order from slot 0: each a texture of the first scene's assets that the
+    // lightmap settings list.
+    std::vector<Texture2D*> lightmapTextures;
+    for (int i = 1; i <= kLightmapCount; ++i)
+    {
+        const std::string key = "lightmap." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        std::string problem;
+        imagediff::Image picture;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        float centre[3] = {}, rim[3] = {};
+        if (lightmapTextures.size() != size_t(i - 1))
+            problem = "the lightmap slots are numbered from \"lightmap.1\" on without a gap";
+        else if (f.size() == 2 && f[0].compare(0, 5, "spot ") == 0)
+        {
+            if (!ParseFloats(f[0].substr(5), centre, 3) || !ParseFloats(f[1], rim, 3))
+                problem = "expected \"spot r g b | r g b\", got \"" + text + "\"";
+            else
+                picture = MakeLightmapSpot(centre, rim);
+        }
+        else if (f.size() == 1 && !f[0].empty())
+        {
+            const std::string file = f[0][0] == '/' ? f[0] : s_SampleFolder + "/" + f[0];
+            std::string error;
+            if (!imagediff::ReadPng(file, picture, &error))
+                problem = file + ": " + error;
+            else if (picture.width < 1 || picture.height < 1 || picture.width > 4096 || picture.height > 4096)
+                problem = file + " is no picture of 1 to 4096 pixels a side";
+        }
+        else
+            problem = "expected \"spot r g b | r g b\" or \"file.png\"";
+        const std::string name = "Lightmap-" + std::to_string(i - 1) + "_comp_light";
+        if (problem.empty() && textures.count(name) != 0)
+            problem = "a texture \"" + name + "\" is listed twice";
+        if (problem.empty())
+            problem = addTexture(name, picture);
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        // Clamped, so that the lightmap's edge texels do not blend with the opposite edge.
+        textures[name]->GetSettings().m_WrapMode = 1;
+        lightmapTextures.push_back(textures[name]);
+    }
     // The sprites, each a rectangle of one of those textures.
     std::map<std::string, Sprite*> sprites;
     for (int i = 1; i <= kSpriteCount; ++i)
@@ -2474,8 +2568,22 @@ int main(int argc, char** argv)
             return "no sorting layer \"" + o.sortingLayer + "\"";
         if (!o.texture.empty() && textures.count(o.texture) == 0)
             return "no texture \"" + o.texture + "\" (a \"texture.N\" name)";
+        if (o.lightmap >= 0 && size_t(o.lightmap) >= lightmapTextures.size())
+            return "no lightmap slot " + std::to_string(o.lightmap) + " (the sample lists " +
+                   std::to_string(lightmapTextures.size()) + " \"lightmap.N\" lines)";
+        if (o.lightmap >= 0 && mesh == 0)
+            return "a lightmapped object needs a mesh";
         MeshFilter* filter = AddSampleComponent<MeshFilter>(gameObject, to);
-        if (mesh != 0)
+        if (o.lightmap >= 0)
+        {
+            // Its own copy of the built-in shape with lightmap UVs (the shape's texture layout again).
+            Mesh* lightmapped = AddFileObject<Mesh>(sceneAssetFile);
+            lightmapped->SetName((o.mesh + " (lightmapped)").c_str());
+            if (!BuildBuiltinMesh(o.mesh.c_str(), *lightmapped, true))
+                return "the built-in mesh \"" + o.mesh + "\" has no shape to lightmap";
+            filter->SetSharedMesh(lightmapped->GetInstanceID());
+        }
+        else if (mesh != 0)
             filter->SetSharedMesh(mesh);
         MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
         renderer->SetMaterialCount(1);
@@ -2493,6 +2601,11 @@ int main(int argc, char** argv)
         renderer->SetSortingOrder(o.sortingOrder);
         if (o.probes)
             renderer->SetLightProbeUsage(1);
+        if (o.lightmap >= 0)
+        {
+            renderer->m_LightmapIndex = uint16_t(o.lightmap);
+            renderer->m_LightmapTilingOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+        }
         // A proxy volume on the object itself: its automatic box around the renderer in the object's
         // space, cells one unit apart, resampled when the probes or the box change.
         if (o.volume)
@@ -2596,7 +2709,8 @@ int main(int argc, char** argv)
 
     // The scene's light probes: a grid of probes whose lighting the builder computes (an ambient colour
     // changing evenly from the grid's first corner to its last), its tetrahedra, and the lightmap settings
-    // that name the asset.
+    // that name the asset and list the baked lightmap slots.
+    LightmapSettings* lightmapSettings = nullptr;
     if (const std::string grid = Get(sample, "lightprobes.grid"); !grid.empty())
     {
         LightProbeGrid g;
@@ -2612,9 +2726,22 @@ int main(int argc, char** argv)
         BuildLightProbeGrid(g, *probes);
         sceneObjects.push_back({probesPathID, probes});
         const int64_t settingsPathID = (int64_t)sceneObjects.size() + 1;
-        LightmapSettings* lightmaps = MakeObjectAt<LightmapSettings>(sceneFile, settingsPathID);
-        lightmaps->SetLightProbesID(probes->GetInstanceID());
-        sceneObjects.push_back({settingsPathID, lightmaps});
+        lightmapSettings = MakeObjectAt<LightmapSettings>(sceneFile, settingsPathID);
+        lightmapSettings->SetLightProbesID(probes->GetInstanceID());
+        sceneObjects.push_back({settingsPathID, lightmapSettings});
+    }
+    if (!lightmapTextures.empty())
+    {
+        if (lightmapSettings == nullptr)
+        {
+            const int64_t settingsPathID = (int64_t)sceneObjects.size() + 1;
+            lightmapSettings = MakeObjectAt<LightmapSettings>(sceneFile, settingsPathID);
+            sceneObjects.push_back({settingsPathID, lightmapSettings});
+        }
+        std::vector<LightmapData> slots(lightmapTextures.size());
+        for (size_t i = 0; i < slots.size(); ++i)
+            slots[i].m_Lightmap.SetInstanceID(lightmapTextures[i]->GetInstanceID());
+        lightmapSettings->SetLightmaps(slots);
     }
 
     // The second scene: a root game object with a transform and, when the sample names one, a script

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -92,6 +92,14 @@ expect "halo strength above one" 2 "halo.strength expects a number from 0 to 1" 
   "$samples/sample.txt" "$work/out" "halo.strength=1.5"
 expect "halo strength without render settings" 2 "halo.strength needs skybox.colour" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour="
+expect "lightmap slot without its line" 2 "no lightmap slot 1 (the sample lists 1 \"lightmap.N\" lines)" -- \
+  "$samples/lightmaps.txt" "$work/out" "object.1=Floor | Plane.fbx | Lit-Diffuse | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | lightmap 1"
+expect "lightmap slot out of range" 2 "expected \"lightmap I\" with a slot from 0 to 3" -- \
+  "$samples/lightmaps.txt" "$work/out" "object.1=Floor | Plane.fbx | Lit-Diffuse | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | lightmap 70000"
+expect "lightmap spot not colours" 2 "lightmap.1: expected \"spot r g b | r g b\"" -- \
+  "$samples/lightmaps.txt" "$work/out" "lightmap.1=spot 1 1 | 0 0 0"
+expect "lightmap slots with a gap" 2 "the lightmap slots are numbered from \"lightmap.1\" on without a gap" -- \
+  "$samples/lightmaps.txt" "$work/out" "lightmap.3=spot 1 1 1 | 0 0 0"
 expect "light probes without colours" 2 "lightprobes.grid: expected" -- \
   "$samples/probes.txt" "$work/out" "lightprobes.colours="
 expect "light probes of one per side" 2 "lightprobes.grid: the probes per side are a whole number from 2 to 8" -- \

@@ -300,18 +300,19 @@ std::vector<uint8_t> BakeShaderWithMetal(const std::string& name, const std::str
         for (const std::string& n : names)
             if (std::find(keywordDefines.begin(), keywordDefines.end(), n) != keywordDefines.end())
                 keywords.push_back(n);
-        records.push_back(MakeProgramRecord(4, keywords, withDefines, sourceMask));
-        records.push_back(MakeProgramRecord(4, keywords, withDefines, sourceMask));
+        const uint32_t mask = DefineSourceMask(sourceMask, names);
+        records.push_back(MakeProgramRecord(4, keywords, withDefines, mask));
+        records.push_back(MakeProgramRecord(4, keywords, withDefines, mask));
         if (!defines.empty() || !es2.empty())
         {
-            records.push_back(MakeProgramRecord(5, keywords, withDefines2, sourceMask));
-            records.push_back(MakeProgramRecord(5, keywords, withDefines2, sourceMask));
+            records.push_back(MakeProgramRecord(5, keywords, withDefines2, mask));
+            records.push_back(MakeProgramRecord(5, keywords, withDefines2, mask));
         }
         std::string vertexLibrary, fragmentLibrary;
         if (!MetalLibrariesFromGlsl(es3, names, vertexLibrary, fragmentLibrary, reason))
             return false;
-        metal.push_back(MakeProgramRecord(23, keywords, vertexLibrary, sourceMask));
-        metal.push_back(MakeProgramRecord(24, keywords, fragmentLibrary, sourceMask));
+        metal.push_back(MakeProgramRecord(23, keywords, vertexLibrary, mask));
+        metal.push_back(MakeProgramRecord(24, keywords, fragmentLibrary, mask));
         return true;
     };
     if (!add(std::string()))
