@@ -211,7 +211,7 @@ void HttpTaskQueueImpl::run()
     for (;;)
     {
         CompletionEntry entry;
-        if (!m_completions.pop(entry))
+        if (m_abandoned.load(std::memory_order_acquire) || !m_completions.pop(entry))
             return;
         m_queued.fetch_sub(1, std::memory_order_acq_rel);
         if (m_holding.load(std::memory_order_acquire))
@@ -243,6 +243,12 @@ void HttpTaskQueueImpl::deliver(CompletionEntry& entry)
     }
     entry.second.reset();
     entry.first.reset();
+}
+
+void HttpTaskQueueImpl::abandon()
+{
+    m_abandoned.store(true, std::memory_order_release);
+    stop();
 }
 
 void HttpTaskQueueImpl::stop()
@@ -339,16 +345,22 @@ bool HttpTaskQueueImpl::flushHeldBack()
 
 HttpTaskQueue::HttpTaskQueue() : HttpTaskQueue(kCompletionCapacity) {}
 
-HttpTaskQueue::HttpTaskQueue(size_t completionCapacity) : m_impl(new HttpTaskQueueImpl(completionCapacity)) {}
+HttpTaskQueue::HttpTaskQueue(size_t completionCapacity)
+    : m_impl(std::make_shared<HttpTaskQueueImpl>(completionCapacity))
+{
+}
 
 HttpTaskQueue::~HttpTaskQueue()
 {
-    delete m_impl;
+    m_impl->abandon();
 }
 
 void HttpTaskQueue::run()
 {
-    m_impl->run();
+    // Held for the whole loop: a callback may destroy this queue's owner, and the queue with it, on this
+    // very thread.
+    const std::shared_ptr<HttpTaskQueueImpl> impl = m_impl;
+    impl->run();
 }
 
 void HttpTaskQueue::stop()

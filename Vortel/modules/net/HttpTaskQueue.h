@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 
 namespace lang
@@ -27,7 +28,9 @@ public:
     // A queue whose completion queue holds the given number of entries (tests use small ones).
     explicit HttpTaskQueue(size_t completionCapacity);
     // Tears the queue down: unfinished tasks are cancelled without any of their callbacks, completions not
-    // yet delivered are dropped. The owner stops the queue and joins its delivery thread first.
+    // yet delivered are dropped. The owner stops the queue and joins its delivery thread first; when it
+    // cannot (its last reference went inside a callback, on the delivery thread), the delivery loop keeps
+    // the queue's state alive until it returns, right after that callback.
     ~HttpTaskQueue();
     HttpTaskQueue(const HttpTaskQueue&) = delete;
     HttpTaskQueue& operator=(const HttpTaskQueue&) = delete;
@@ -46,10 +49,10 @@ public:
     size_t getSessionCount() const;
     size_t getRunningCount() const;
 
-    HttpTaskQueueImpl* getImpl() const noexcept { return m_impl; }
+    HttpTaskQueueImpl* getImpl() const noexcept { return m_impl.get(); }
 
 private:
-    HttpTaskQueueImpl* m_impl;
+    std::shared_ptr<HttpTaskQueueImpl> m_impl;
 };
 
 // A task queue with a delivery thread of its own, named "AsyncHttpQueue".

@@ -32,6 +32,10 @@ public:
     void submit(std::shared_ptr<HttpTaskImpl> task);
     void run();
     void stop();
+    // The queue's owner is gone (its last reference went, possibly on the delivery thread itself, from a
+    // callback): a delivery loop still running returns after the callback it is in and delivers nothing
+    // more.
+    void abandon();
     void resignActive();
     size_t sessionCount() const;
     size_t runningCount() const;
@@ -54,6 +58,7 @@ private:
     // Entries pushed and not yet popped; a push below the capacity never waits.
     std::atomic<size_t> m_queued{0};
     std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_abandoned{false};
     std::deque<CompletionEntry> m_heldBack; // callback thread only
 
     mutable std::mutex m_mutex; // guards the sessions, running counts and running list

@@ -1,4 +1,5 @@
 // Asynchronous requests against the local test server, over HTTPS unless a test says otherwise.
+#include "Vortel/modules/lang/Thread.h"
 #include "Vortel/modules/net/NetSettings.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "tools/testserver/Certificates.h"
@@ -529,4 +530,63 @@ TEST_F(HttpTaskQueueTest, MetricsLines)
     EXPECT_EQ(']', lines[1].back());
 }
 
+
+// A service-like owner of a queue and its delivery thread whose last reference goes inside a callback on
+// that very thread: the owner cannot join the thread, and the delivery loop must not touch the queue's
+// freed state afterwards (a heap-use-after-free before). The loop returns after that callback.
+TEST_F(HttpTaskQueueTest, AnOwnerDestroyedOnItsOwnDeliveryThreadEndsTheLoopCleanly)
+{
+    struct Owner
+    {
+        net::HttpTaskQueue queue;
+        std::unique_ptr<lang::Thread> thread;
+        std::shared_ptr<std::atomic<bool>> destroyedOnDeliveryThread = std::make_shared<std::atomic<bool>>(false);
+        std::thread::id deliveryThread;
+        ~Owner()
+        {
+            queue.stop();
+            *destroyedOnDeliveryThread = std::this_thread::get_id() == deliveryThread;
+            thread->join(); // a thread cannot join itself: nothing happens then
+        }
+    };
+    auto owner = std::make_shared<Owner>();
+    auto loopEnded = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> started{false};
+    owner->thread = std::make_unique<lang::Thread>(
+        [queue = &owner->queue, loopEnded, &started, raw = owner.get()]
+        {
+            raw->deliveryThread = std::this_thread::get_id();
+            started = true;
+            queue->run();
+            *loopEnded = true;
+        },
+        true);
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    const std::shared_ptr<std::atomic<bool>> destroyedOnDeliveryThread = owner->destroyedOnDeliveryThread;
+
+    // Only the request's callbacks reach the owner; the first of them to run lets it go, on the delivery
+    // thread.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    net::HttpTaskQueue& queue = owner->queue;
+    auto holder = std::make_shared<std::shared_ptr<Owner>>(std::move(owner));
+    auto request = net::AsyncHttpRequest::get(server().httpsUrl("/echo"), 5000);
+    request.onComplete(
+        [holder, done](net::HttpResponse&&)
+        {
+            *done = true;
+            holder->reset();
+        });
+    request.onFail(
+        [holder, done](net::HttpError&&)
+        {
+            *done = true;
+            holder->reset();
+        });
+    request.execute(queue);
+    holder.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return loopEnded->load(); }));
+    EXPECT_TRUE(done->load());
+    EXPECT_TRUE(destroyedOnDeliveryThread->load()) << "the owner went on the delivery thread";
+}
 } // namespace
