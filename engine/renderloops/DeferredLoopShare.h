@@ -9,6 +9,7 @@
 #include "engine/core/math/AABB.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/core/math/Vector4.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/renderloops/DeferredRenderLoop.h"
 #include "engine/renderloops/RenderLoopRecord.h"
 #include "engine/shaders/ShaderTags.h"
@@ -42,6 +43,12 @@ public:
     // light mode of the passes it applies.
     int32_t m_RenderPathSlot = 4;
     int32_t m_LightMode = Tintwork::kLightModeDeferred;
+    // The sort and classification jobs BeginDeferredLoop schedules (the classification after the sort):
+    // until WaitForDeferredClassification returns nobody else touches the objects, the classification,
+    // the receiver bounds, the forward list or the render nodes they read.
+    JobFence m_ClassifyFence;
+    dynamic_array<RenderObjectEntry>* m_Forward = nullptr;
+    float m_ShadowDistance = 0.0f;
 };
 
 // One range of objects the device draws into the G-buffer, with its own copy of the pass state.
@@ -63,9 +70,10 @@ void ClassifyDeferredObjects(DeferredRenderLoopRecord& loop, dynamic_array<Rende
 void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*);
 // The opening both loops share: the loop's built-in shader material (`builtinShader` of the graphics
 // settings, at least two passes, kept across frames by instance ID in `materialID`) and the record over
-// the caller's opaque objects, sorted in the G-buffer order and classified, with the layer stencil table;
-// the objects without a sub-shader for `renderPathSlot` are appended to `forward`. Empty (nothing made)
-// without the graphics settings, the pool, the device, the camera or the material.
+// the caller's opaque objects with the layer stencil table; jobs sort the objects in the G-buffer order and
+// classify them, appending those without a sub-shader for `renderPathSlot` to `forward` (neither the
+// objects nor `forward` nor the camera's render nodes may be touched before WaitForDeferredClassification).
+// Empty (nothing made) without the graphics settings, the pool, the device, the camera or the material.
 struct DeferredLoopStart
 {
     Material* material = nullptr;
@@ -76,7 +84,9 @@ struct DeferredLoopStart
 DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinShader, int32_t& materialID,
                                     int32_t renderPathSlot, const dynamic_array<RenderObjectEntry>& opaque,
                                     dynamic_array<RenderObjectEntry>& forward);
-// Without a target of the loop: every opaque object goes to the forward list instead (those classified
+// Waits for the loop's sort and classification jobs (nothing when they are done).
+void WaitForDeferredClassification(DeferredRenderLoopRecord& loop);
+// Without a target of the loop (after the classification): every opaque object goes to the forward list instead (those classified
 // forward already are not added twice). Answers how many there are.
 uint32_t HandEverythingForward(const DeferredLoopStart& start, dynamic_array<RenderObjectEntry>& forward);
 

@@ -235,6 +235,23 @@ void DrawGBufferRange(GfxDeviceAsyncCommand::Arg* arg, void*)
 
 // ---- the loops' opening ----
 
+namespace
+{
+// The two jobs of a loop record (a DeferredRenderLoopRecord): its objects sorted in the G-buffer order, then
+// classified into its forward list.
+void SortDeferredObjectsJob(void* data)
+{
+    auto& loop = *static_cast<DeferredRenderLoopRecord*>(data);
+    SortDeferredObjects(loop.m_Objects, *loop.m_Context->m_Nodes, false);
+}
+
+void ClassifyDeferredObjectsJob(void* data)
+{
+    auto& loop = *static_cast<DeferredRenderLoopRecord*>(data);
+    ClassifyDeferredObjects(loop, *loop.m_Forward, loop.m_ShadowDistance, false);
+}
+} // namespace
+
 DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinShader, int32_t& materialID,
                                     int32_t renderPathSlot, const dynamic_array<RenderObjectEntry>& opaque,
                                     dynamic_array<RenderObjectEntry>& forward)
@@ -258,19 +275,35 @@ DeferredLoopStart BeginDeferredLoop(RenderLoopContext& context, int32_t builtinS
     loop->m_RenderPathSlot = renderPathSlot;
     loop->m_Objects = opaque;
     AssignLightLayerStencilBits(loop->m_LayerTable, GetLayersExcludedByLights());
-    SortDeferredObjects(loop->m_Objects, *context.m_Nodes, false);
     QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance =
+    loop->m_ShadowDistance =
         quality != nullptr && !quality->GetLevels().empty() ? quality->GetShadowDistance() : 0.0f;
     start.forwardBefore = forward.size();
-    ClassifyDeferredObjects(*loop, forward, shadowDistance, false);
+    loop->m_Forward = &forward;
+    if (JobQueue* jobs = GetJobQueue())
+    {
+        JobFence sorted;
+        jobs->ScheduleJob(sorted, &SortDeferredObjectsJob, loop);
+        jobs->ScheduleJobDepends(loop->m_ClassifyFence, &ClassifyDeferredObjectsJob, loop, sorted);
+    }
+    else
+    {
+        SortDeferredObjectsJob(loop);
+        ClassifyDeferredObjectsJob(loop);
+    }
     start.material = material;
     start.loop = loop;
     return start;
 }
 
+void WaitForDeferredClassification(DeferredRenderLoopRecord& loop)
+{
+    JobFence::Sync(loop.m_ClassifyFence);
+}
+
 uint32_t HandEverythingForward(const DeferredLoopStart& start, dynamic_array<RenderObjectEntry>& forward)
 {
+    WaitForDeferredClassification(*start.loop);
     while (forward.size() > start.forwardBefore)
         forward.pop_back();
     for (const RenderObjectEntry& object : start.loop->m_Objects)
@@ -681,7 +714,6 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.m_Camera;
     const bool hdr = camera.IsUsingHDR();
-    out.forwardObjects = static_cast<uint32_t>(forward.size() - start.forwardBefore);
     const Vector4f fade = PrepareShadowFade(cullingOutput, camera);
 
     // The ambient colour of the render settings for the deferred passes.
@@ -730,6 +762,9 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         colors[i] = texture->GetColorSurface();
         context.SetBuiltinRT(kGBufferBuiltinSlot + i, texture);
     }
+    // The objects are sorted and classified from here on (the command buffers below may add render nodes).
+    WaitForDeferredClassification(*loop);
+    out.forwardObjects = static_cast<uint32_t>(forward.size() - start.forwardBefore);
     // Without a target (no camera size known) every opaque object goes forward.
     if (targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr || targets[3] == nullptr)
     {

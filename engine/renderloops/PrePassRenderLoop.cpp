@@ -192,6 +192,7 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     if (cameraTarget != nullptr)
         cameraTarget->EnsureCreated();
 
+    WaitForDeferredClassification(*loop);
     RenderTexture* normals = RenderPrepassBase(context, *loop, camera, cameraTarget);
     // Without the normals target every opaque object goes forward.
     if (normals == nullptr)
