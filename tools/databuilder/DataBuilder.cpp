@@ -1602,8 +1602,9 @@ imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
     return picture;
 }
 
-// A round soft sprite of 64 x 64 pixels: white, opaque at the centre and fading to clear at the edge.
-imagediff::Image MakeRadialSprite()
+// A 64 x 64 opaque white picture whose pixels `shade` sets from their distance to its centre (1 at the
+// circle touching the edges).
+template <class Shade> imagediff::Image MakeRadialPicture(Shade shade)
 {
     constexpr int32_t kSize = 64;
     imagediff::Image picture;
@@ -1614,34 +1615,33 @@ imagediff::Image MakeRadialSprite()
         {
             const float dx = (float(x) + 0.5f) / (0.5f * kSize) - 1.0f;
             const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
-            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-            picture.rgba[((size_t)y * kSize + x) * 4 + 3] = uint8_t(255.0f * fall * fall + 0.5f);
+            shade(std::sqrt(dx * dx + dy * dy), &picture.rgba[((size_t)y * kSize + x) * 4]);
         }
     return picture;
+}
+
+// A round soft sprite of 64 x 64 pixels: white, opaque at the centre and fading to clear at the edge.
+imagediff::Image MakeRadialSprite()
+{
+    return MakeRadialPicture(
+        [](float distance, uint8_t* pixel)
+        {
+            const float fall = std::max(0.0f, 1.0f - distance);
+            pixel[3] = uint8_t(255.0f * fall * fall + 0.5f);
+        });
 }
 
 // A generated lightmap of 64 x 64 pixels: the centre colour in the middle, fading evenly to the rim
 // colour at the circle touching the edges and staying that colour outside it.
 imagediff::Image MakeLightmapSpot(const float centre[3], const float rim[3])
 {
-    constexpr int32_t kSize = 64;
-    imagediff::Image picture;
-    picture.width = picture.height = kSize;
-    picture.rgba.assign((size_t)kSize * kSize * 4, 255);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
+    return MakeRadialPicture(
+        [&](float distance, uint8_t* pixel)
         {
-            const float dx = (float(x) + 0.5f) / (0.5f * kSize) - 1.0f;
-            const float dy = (float(y) + 0.5f) / (0.5f * kSize) - 1.0f;
-            const float t = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            const float t = std::min(1.0f, distance);
             for (int32_t c = 0; c < 3; ++c)
-            {
-                const float value = centre[c] + (rim[c] - centre[c]) * t;
-                picture.rgba[((size_t)y * kSize + x) * 4 + c] =
-                    uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-            }
-        }
-    return picture;
+                pixel[c] = uint8_t(std::clamp(centre[c] + (rim[c] - centre[c]) * t, 0.0f, 1.0f) * 255.0f + 0.5f);
+        });
 }
 
 // The layer mask of "Name Name ...", each a built-in or a "layers" name; the problem, or empty.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/camera/BillboardParameters.h"
+#include "engine/camera/tests/BuiltinNamesScope.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -76,17 +77,7 @@ TEST(BillboardParameters, BasesOfViewMatrices)
 
 TEST(BillboardParameters, TheKeywordAndVectorsAreWrittenAndRestored)
 {
-    // The built-in names as the device start-up makes them; given back only when this test made them.
-    struct Names
-    {
-        bool made = FindBuiltinShaderParam(kBuiltinVector, "_Time") < 0;
-        Names() { InitializeBuiltinShaderParamNames(); }
-        ~Names()
-        {
-            if (made)
-                CleanupBuiltinShaderParamNames();
-        }
-    } names;
+    const BuiltinNamesScope names;
     ShaderKeywordSet keywords;
     BuiltinShaderParamValues params{};
     const int32_t keyword = GetShaderKeywordIndex("BILLBOARD_FACE_CAMERA_POS");

@@ -6,6 +6,7 @@
 
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/SharedLightmapSettingsData.h"
+#include "engine/camera/tests/BuiltinNamesScope.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/shaders/ShaderKeywords.h"
@@ -62,17 +63,7 @@ TEST(SharedLightmapSettingsData, ListsAreCopiedAndEmptiedByNullOrNegativeCounts)
 // second and third textures follow the mode.
 TEST(SetupNodeLightmaps, KeywordsAndTexturesFollowTheIndicesAndTheMode)
 {
-    // The built-in names as the device start-up makes them; given back only when this test made them.
-    struct Names
-    {
-        bool made = FindBuiltinShaderParam(kBuiltinVector, "_Time") < 0;
-        Names() { InitializeBuiltinShaderParamNames(); }
-        ~Names()
-        {
-            if (made)
-                CleanupBuiltinShaderParamNames();
-        }
-    } names;
+    const BuiltinNamesScope names;
     SharedLightmapSettingsData* field = nullptr;
     SharedLightmapSettingsData* data = GetOrCreateSharedLightmapData(field);
     const SharedLightmapSettingsData::LightmapTextures baked[] = {{10, 11}, {20, 21}};
