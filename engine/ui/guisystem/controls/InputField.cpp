@@ -95,7 +95,7 @@ char16_t ToLower(char16_t c)
 
 // The characters of `s` either side of `pos` for the person-name and e-mail filters: the index clamped
 // into the text, a space and a line feed when it is empty.
-void Neighbours(std::u16string_view s, int32_t pos, char16_t* prev, char16_t* next)
+inline void Neighbours(std::u16string_view s, int32_t pos, char16_t* prev, char16_t* next)
 {
     const int32_t n = static_cast<int32_t>(s.size());
     if (n == 0)
@@ -112,6 +112,26 @@ void Neighbours(std::u16string_view s, int32_t pos, char16_t* prev, char16_t* ne
 bool Contains(std::u16string_view s, const char* what)
 {
     return s.find(static_cast<char16_t>(what[0])) != std::u16string_view::npos;
+}
+
+// The person-name rule for one character between its neighbours: a letter capitalised after a space and
+// lowered elsewhere (an apostrophe keeps it), a space or an apostrophe only where it doubles nothing, and
+// one apostrophe in the whole text.
+inline char16_t PersonNameCharacter(char16_t prev, char16_t next, bool textHasApostrophe, char16_t ch)
+{
+    if (IsLetter(ch))
+    {
+        if (IsLowerLetter(ch) && prev == u' ')
+            return ToUpper(ch);
+        if (IsUpperLetter(ch) && prev != u' ' && prev != u'\'')
+            return ToLower(ch);
+        return ch;
+    }
+    if (ch == u' ')
+        return prev == u' ' || prev == u'\'' || next == u' ' || next == u'\'' ? 0 : ch;
+    if (ch == u'\'')
+        return prev == u' ' || prev == u'\'' || next == u'\'' || textHasApostrophe ? 0 : ch;
+    return 0;
 }
 
 TE::UIVertex DefaultVertex(TE::Color32 colour)
@@ -469,19 +489,7 @@ char16_t InputField::FilterCharacter(std::u16string_view current, int32_t pos, c
     {
         char16_t prev = 0, next = 0;
         Neighbours(current, pos, &prev, &next);
-        if (IsLetter(ch))
-        {
-            if (IsLowerLetter(ch) && prev == u' ')
-                return ToUpper(ch);
-            if (IsUpperLetter(ch) && prev != u' ' && prev != u'\'')
-                return ToLower(ch);
-            return ch;
-        }
-        if (ch == u' ')
-            return prev == u' ' || prev == u'\'' || next == u' ' || next == u'\'' ? 0 : ch;
-        if (ch == u'\'')
-            return prev == u' ' || prev == u'\'' || next == u'\'' || Contains(current, kApostrophe) ? 0 : ch;
-        return 0;
+        return PersonNameCharacter(prev, next, ch == u'\'' && Contains(current, kApostrophe), ch);
     }
     case CharacterFilter::Email:
     {
@@ -712,10 +720,14 @@ void InputField::AppendTextInOneStore(const char16_t* chars, int32_t n)
     // buffer holds the whole text with the characters inserted at the caret (at the end, the usual
     // paste, each insertion is a push).
     std::u16string whole(rt::StringView(text));
+    whole.reserve(whole.size() + static_cast<size_t>(n));
     int32_t caret = std::clamp(anchorIndex, 0, static_cast<int32_t>(whole.size()));
     const int32_t anchorBefore = anchorIndex, focusBefore = focusIndex;
     // Nothing runs between the characters that could enable or disable the field.
     const bool filtered = characterFilter != CharacterFilter::None && get_enabled();
+    // The person-name filter inline, with the text's one apostrophe remembered instead of searched for.
+    const bool personName = filtered && characterFilter == CharacterFilter::PersonName;
+    bool hasApostrophe = personName && Contains(whole, kApostrophe);
     bool changed = false;
     for (int32_t i = 0; i < n; ++i)
     {
@@ -724,7 +736,14 @@ void InputField::AppendTextInOneStore(const char16_t* chars, int32_t n)
             continue;
         if (characterLimit > 0 && static_cast<int32_t>(whole.size()) >= characterLimit)
             break;
-        if (filtered)
+        if (personName)
+        {
+            char16_t prev = 0, next = 0;
+            Neighbours(whole, caret, &prev, &next);
+            c = PersonNameCharacter(prev, next, hasApostrophe, c);
+            hasApostrophe |= c == u'\'';
+        }
+        else if (filtered)
         {
             anchorIndex = focusIndex = caret; // the integer filter's minus sign reads the caret
             c = FilterCharacter(whole, caret, c);
