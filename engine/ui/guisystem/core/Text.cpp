@@ -115,7 +115,6 @@ void Text::Ctor()
 {
     m_FontData = FontSettings::DefaultSettings();
     m_Text = rt::StringEmpty();
-    m_QuadScratch = rt::NewArray<TE::UIVertex>(4);
     MaskAwareGraphic::Ctor();
     set_UsesDirectMeshFill(false);
 }
@@ -362,23 +361,8 @@ void Text::PopulateVerticesOverride(VertexHelper* vh)
     const int32_t count = verts->get_Count();
     vh->Clear();
     // The generator closes every layout with one extra quad that is never drawn.
-    TE::UIVertex* scratch = m_QuadScratch->Data();
-    for (int32_t i = 0; i < count - 4; ++i)
-    {
-        const int32_t k = i & 3;
-        TE::UIVertex v = verts->get_Item(i);
-        v.position.x *= unitsPerPixel;
-        v.position.y *= unitsPerPixel;
-        v.position.z *= unitsPerPixel;
-        if (shifted)
-        {
-            v.position.x += offset.x;
-            v.position.y += offset.y;
-        }
-        scratch[k] = v;
-        if (k == 3)
-            vh->AddQuad(m_QuadScratch);
-    }
+    if (count > 4)
+        vh->AppendQuads(verts->m_items->Data(), (count - 4) / 4, unitsPerPixel, offset, shifted);
     m_FontRebuildMuted = false;
 }
 
@@ -455,7 +439,6 @@ void RegisterTextClasses(rt::Image* image)
         .field("m_RenderGenerator", &T::m_RenderGenerator, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_LayoutGenerator", &T::m_LayoutGenerator, FieldAttr::Private | FieldAttr::NotSerialized)
         .field("m_FontRebuildMuted", &T::m_FontRebuildMuted, FieldAttr::Private | FieldAttr::NotSerialized)
-        .field("m_QuadScratch", &T::m_QuadScratch, FieldAttr::Private | FieldAttr::NotSerialized)
         .constructor<&T::Ctor>(MethodAttr::Family)
         .method<&T::get_font>("get_font")
         .method<&T::set_font>("set_font")

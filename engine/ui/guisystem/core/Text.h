@@ -87,7 +87,6 @@ struct Text : MaskAwareGraphic
     TorvoEngine::TextGenerator* m_RenderGenerator;
     TorvoEngine::TextGenerator* m_LayoutGenerator;
     bool m_FontRebuildMuted;
-    rt::Array<TorvoEngine::UIVertex>* m_QuadScratch;
 
     static constexpr const char* kComponentMenu = "UI/Text";
     static constexpr int32_t kComponentMenuOrder = 10;

@@ -136,11 +136,57 @@ void VertexHelper::AddTriangle(int32_t i0, int32_t i1, int32_t i2)
 
 void VertexHelper::AddQuad(rt::Array<TE::UIVertex>* verts)
 {
-    const int32_t start = VertexCount();
-    for (int32_t i = 0; i < 4; ++i)
-        AddVertex((*rt::NullCheck(verts))[i]);
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
+    if (rt::NullCheck(verts)->Length() < 4)
+    {
+        // The vertices the array holds are added before the missing one raises.
+        for (int32_t i = 0; i < 4; ++i)
+            AddVertex((*verts)[i]);
+        return;
+    }
+    AppendQuads(verts->Data(), 1, 1.0f, TE::Vector2{0.0f, 0.0f}, false);
+}
+
+void VertexHelper::AppendQuads(const TE::UIVertex* v, int32_t quadCount, float scale, TE::Vector2 offset, bool move)
+{
+    if (quadCount <= 0)
+        return;
+    const int32_t n = quadCount * 4;
+    const int32_t start = rt::NullCheck(positions)->m_size;
+    TE::Vector3* xyz = Extend(positions, n);
+    TE::Color32* rgba = Extend(colors, n);
+    TE::Vector2* uv0 = Extend(uv0s, n);
+    TE::Vector2* uv1 = Extend(uv1s, n);
+    TE::Vector3* normal = Extend(normals, n);
+    TE::Vector4* tangent = Extend(tangents, n);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        TE::Vector3 p = v[i].position;
+        p.x *= scale;
+        p.y *= scale;
+        p.z *= scale;
+        if (move)
+        {
+            p.x += offset.x;
+            p.y += offset.y;
+        }
+        xyz[i] = p;
+        rgba[i] = v[i].color;
+        uv0[i] = v[i].uv0;
+        uv1[i] = v[i].uv1;
+        normal[i] = v[i].normal;
+        tangent[i] = v[i].tangent;
+    }
+    int32_t* index = Extend(rt::NullCheck(indices), quadCount * 6);
+    for (int32_t q = 0; q < quadCount; ++q)
+    {
+        const int32_t first = start + q * 4;
+        index[q * 6 + 0] = first;
+        index[q * 6 + 1] = first + 1;
+        index[q * 6 + 2] = first + 2;
+        index[q * 6 + 3] = first + 2;
+        index[q * 6 + 4] = first + 3;
+        index[q * 6 + 5] = first;
+    }
 }
 
 void VertexHelper::AppendQuad(const TE::Vector3 (&p)[4], TE::Color32 color, const TE::Vector2 (&uvs)[4])

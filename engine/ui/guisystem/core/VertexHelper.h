@@ -49,6 +49,10 @@ struct VertexHelper : rt::Object
     void AddVertex(const TorvoEngine::UIVertex& v);
     void AddTriangle(int32_t i0, int32_t i1, int32_t i2);
     void AddQuad(rt::Array<TorvoEngine::UIVertex>* verts);
+    // `quadCount` quads of whole vertices, each quad's triangles (0, 1, 2) and (2, 3, 0); the positions
+    // scaled by `scale` and, with `move`, moved by `offset` in x and y. Each list grows once.
+    void AppendQuads(const TorvoEngine::UIVertex* vertices, int32_t quadCount, float scale,
+                     TorvoEngine::Vector2 offset, bool move);
     // The graphics' own quads: four vertices of one colour with the default second uv, normal and
     // tangent, and the triangles (0, 1, 2) and (2, 3, 0) over them; each list grows once per quad.
     void AppendQuad(const TorvoEngine::Vector3 (&positions)[4], TorvoEngine::Color32 color,
