@@ -445,6 +445,31 @@ namespace
 // The mouse buttons held by the desktop's mouse (bits 0 to 2).
 uint32_t g_HardwareButtons = 0;
 
+// The modifier keys the shell holds down (right and left shift, control, alt and command), as the GUI
+// events' modifier bits: shift 1, control 2, alt 4, command 8.
+uint32_t g_HeldModifierKeys = 0;
+
+uint32_t ModifierBitOfKey(int32_t key)
+{
+    switch (key)
+    {
+    case 303: // right shift
+    case 304: // left shift
+        return 1u;
+    case 305: // right control
+    case 306: // left control
+        return 2u;
+    case 307: // right alt
+    case 308: // left alt
+        return 4u;
+    case 309: // right command
+    case 310: // left command
+        return 8u;
+    default:
+        return 0u;
+    }
+}
+
 // Moves the engine's mouse to the point (the key window's points) and answers the input manager.
 InputManager* PlaceMouse(ak::Point p)
 {
@@ -458,6 +483,12 @@ InputManager* PlaceMouse(ak::Point p)
     input->m_MousePositionX = screen[0];
     input->m_MousePositionY = screen[1];
     return input;
+}
+
+void CompositionFromShell(const std::string& text)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetCompositionString(text);
 }
 } // namespace
 
@@ -505,13 +536,20 @@ void KeyFromShell(int32_t key, bool down)
     SetKeyStateFromShell(key, down);
     if (key <= 0 || key > 0xffff)
         return;
+    // Each side's key is its own bit here; the event's bit is on while either side is held.
+    const uint32_t side = key == 303 || key == 305 || key == 307 || key == 309 ? 16u : 1u;
+    if (const uint32_t bit = ModifierBitOfKey(key); bit != 0)
+        g_HeldModifierKeys = down ? (g_HeldModifierKeys | bit * side) : (g_HeldModifierKeys & ~(bit * side));
     NativeEvent e(0);
     e.type = down ? kNativeEventKeyDown : kNativeEventKeyUp;
     e.keyCode = static_cast<uint16_t>(key);
-    if (down && key >= 32 && key < 127)
+    e.modifiers = (g_HeldModifierKeys | g_HeldModifierKeys >> 4) & 0xFu;
+    // A key pressed with control, alt or command held is a shortcut, not a typed character.
+    if (down && key >= 32 && key < 127 && (e.modifiers & 0xEu) == 0)
         e.character = static_cast<uint16_t>(key);
     GetGUIEventManager().QueueEvent(e);
 }
+
 
 void InstallHardwareInput()
 {
@@ -521,6 +559,7 @@ void InstallHardwareInput()
     input.wheel = &MouseWheelFromShell;
     input.key = &KeyFromShell;
     input.keyCodeOfName = &StringToKey;
+    input.composition = &CompositionFromShell;
     ak::SetHardwareInput(std::move(input));
 }
 
@@ -528,4 +567,5 @@ void ResetMouseEmulationForTests()
 {
     g_Mouse = MouseEmulation();
     g_HardwareButtons = 0;
+    g_HeldModifierKeys = 0;
 }

@@ -68,6 +68,8 @@ struct HardwareInput
     // The engine's code of a key name ("escape", "right", "a"), 0 for a name it does not know: the headless
     // script's "key <name>" presses keys by name through it.
     std::function<int32_t(const std::string& name)> keyCodeOfName;
+    // The input method's composition string (empty: none), as the headless script's "compose" sets it.
+    std::function<void(const std::string& text)> composition;
 };
 void SetHardwareInput(HardwareInput input);
 const HardwareInput& GetHardwareInput();
@@ -165,10 +167,11 @@ public:
     // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
     // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration,
     // delivered before the next step), "type <text>" (typed into the first responder), "keyboard
-    // done|cancel|return|dismiss" (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external
+    // done|cancel|return|dismiss" (TextInput.h), "compose <text>" (the input method's composition string
+    // through GetHardwareInput; "compose" alone ends it), "screen add <w> <h> <scale>" / "screen remove <i>" (external
     // screens), "url <text>", and a desktop's input through GetHardwareInput: "mouse left|right|middle
     // down|up <x> <y>", "mousemove <x> <y>" (window points), "wheel <dy>", "key <code> down|up" (engine key
-    // codes) and "key <name>" (the key of that engine key name, in any case: "escape", "right", "a";
+    // codes; shift, control, alt and command held down make the modifiers of the keys pressed meanwhile) and "key <name>" (the key of that engine key name, in any case: "escape", "right", "a";
     // pressed, released one refresh later; an unknown name is reported when its refresh comes). Answers
     // false (adding nothing) when an entry is malformed; error then tells which.
     bool AddScript(const std::string& script, std::string* error = nullptr);

@@ -273,8 +273,8 @@ struct FieldProbe : TE::MonoBehaviour
 
     void OnChanged(rt::String* text)
     {
-        std::printf("FieldProbe: %s changed to \"%s\"\n", rt::StringToUtf8(get_name()).c_str(),
-                    rt::StringToUtf8(text).c_str());
+        std::printf("FieldProbe: %s changed to \"%s\" (caret %d)\n", rt::StringToUtf8(get_name()).c_str(),
+                    rt::StringToUtf8(text).c_str(), field->get_caretIndex());
     }
 
     void OnEnded(rt::String* text)

@@ -608,6 +608,21 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             parsed.emplace_back(refresh, std::move(fn));
             continue;
         }
+        else if (word == "compose")
+        {
+            // The rest of the entry is the input method's composition string; "compose" alone ends it.
+            std::string text;
+            std::getline(command, text);
+            if (!text.empty() && text[0] == ' ')
+                text.erase(0, 1);
+            fn = [text](HeadlessBackend&)
+            {
+                if (const auto& handler = GetHardwareInput().composition)
+                    handler(text);
+            };
+            parsed.emplace_back(refresh, std::move(fn));
+            continue;
+        }
         else if (word == "keyboard")
         {
             std::string action;
