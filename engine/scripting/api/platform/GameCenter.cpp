@@ -1101,6 +1101,8 @@ void RegisterGameCenterClasses(rt::Image* image)
         .method<&P::ProgressCallbackWrapper>("ProgressCallbackWrapper", PS)
         .method<&P::ScoreCallbackWrapper>("ScoreCallbackWrapper", PS)
         .method<&P::LeaderboardCallbackWrapper>("LeaderboardCallbackWrapper", PS)
-        .method<&P::TriggerResetAchievementCallback>("TriggerResetAchievementCallback", PS);
+        .method<&P::TriggerResetAchievementCallback>("TriggerResetAchievementCallback", PS)
+        .method<&P::PopulateLocalUser>("PopulateLocalUser", PS)
+        .method<&P::SafeSetUserImage>("SafeSetUserImage", PS);
 }
 } // namespace TorvoEngine::SocialPlatforms::GameCenter
