@@ -412,7 +412,8 @@ RenderTexture* CreatePrepassLightBuffer(RenderTexture* cameraTarget, bool hdr)
 
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
                           ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy)
+                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy,
+                          ShadowMapCache* keep)
 {
     GfxDevice& device = GetGfxDevice();
     GlobalShaderState& state = GetGlobalShaderState();
@@ -527,8 +528,12 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
             device.SetDepthState(DepthState(device, shape.insideVolume ? 5 : 4)); // greater : less or equal
             DrawLightShape(device, camera, light, shape.asRectangle, applied);
         }
+        // The map (a directional light's screen-space mask) stays in the cache for the forward pass when it
+        // has receivers; otherwise it goes back to the pool.
         RenderTexturePool* pool = GetRenderTexturePool();
-        if (shadowMap != nullptr && pool != nullptr)
+        if (shadowMap != nullptr && pool != nullptr &&
+            (keep == nullptr || entry.job == nullptr ||
+             !keep->Insert(shared.m_InstanceID, *entry.job, *shadowMap, light.m_Type == kLightDirectional)))
             pool->ReleaseTempBuffer(shadowMap);
         device.SetProjectionMatrix(savedProjection);
         device.SetViewMatrix(savedView);

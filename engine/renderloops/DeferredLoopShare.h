@@ -18,6 +18,7 @@ struct ActiveLight;
 class Camera;
 class CameraCullingData;
 class Material;
+class ShadowMapCache;
 class ShadowMapJobHeader;
 class RenderTexture;
 struct RenderNode;
@@ -133,10 +134,12 @@ void LoadLightShapeMeshes();
 // opaque objects on the layers the light includes and inside its volume; a shadowed light draws its
 // shadow map first. The deferred material blends by "_SrcBlend" and "_DstBlend" with its pass 0; the
 // legacy one (`legacy`) draws with pass 1 in HDR and 0 otherwise, and the light buffer is made for its
-// first light (left null when no light draws). `fade` is the shadow fade of the camera.
+// first light (left null when no light draws). `fade` is the shadow fade of the camera. With `keep` the
+// lights' maps go into that cache instead of back to the pool (for the forward pass's receivers).
 void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& material,
                           ShadowedLightList& list, RenderTexture*& lightBuffer, RenderTexture* cameraTarget,
-                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy);
+                          bool hdr, const LightLayerStencilTable& layers, const Vector4f& fade, bool legacy,
+                          ShadowMapCache* keep = nullptr);
 // The shadow fade of the camera's shadow distance (_LightShadowData at full strength), with the fade
 // centre written to the device.
 Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera);

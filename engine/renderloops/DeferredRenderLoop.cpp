@@ -866,7 +866,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = targets[3];
     RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
-                         loop->m_LayerTable, fade, false);
+                         loop->m_LayerTable, fade, false, loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr);
 
     // The lit image: in HDR the light buffer is the camera's target already, and only the final pass's
     // command buffers run.

@@ -793,13 +793,17 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
                 receivers.Encapsulate(MinMaxAABB(node.rendererData.m_WorldAABB));
         }
         loop->m_FarClip = camera.GetFar();
-        if (receivers.IsValid() &&
-            RenderShadowedLightMaps(cullingOutput, receivers, GetGlobalShaderState(), loop->m_ShadowMaps) > 0)
+        // Maps an earlier pass of this render made (the deferred lights') come from the camera's cache; those
+        // drawn here go into it.
+        if (receivers.IsValid() && RenderShadowedLightMaps(cullingOutput, receivers, GetGlobalShaderState(),
+                                                           loop->m_ShadowMaps, context.m_ShadowCache) > 0)
         {
             // Cascaded maps are received through screen-space masks, drawn over the camera's view.
             camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
             ResolveCascadedShadowMasks(camera, cullingOutput.parameters.stereo, loop->m_ShadowMaps);
             camera.SetupRender(camera.GetCameraMatrices(), kRenderSetTargetAndViewport | kRenderNoTargetCopy);
+            CacheShadowedLightMaps(cullingOutput, loop->m_ShadowMaps, cullingOutput.parameters.stereo,
+                                   context.m_ShadowCache);
         }
     }
 

@@ -220,7 +220,7 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
     RenderTexture* lightBuffer = nullptr;
     RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
-                         loop->m_LayerTable, fade, true);
+                         loop->m_LayerTable, fade, true, loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr);
     ReleaseShadowedLightList(shadowed);
     if (lightBuffer == nullptr)
     {

@@ -30,7 +30,11 @@ void RunRenderLoop(Camera& camera, RenderLoop& loop, SharedRendererScene& scene,
                    CameraCullingData& cullingData)
 {
     CreateRenderLoopContext(camera, scene, loop);
-    RenderLoopDriver(loop, renderingPath, cullingData, nullptr);
+    // The shadow maps of this render, kept from pass to pass and given back when it ends.
+    ShadowMapCache shadowMaps;
+    RenderLoopDriver(loop, renderingPath, cullingData, &shadowMaps);
+    if (loop.m_Context != nullptr)
+        loop.m_Context->m_ShadowCache = nullptr;
 }
 
 void DrawCameraSkybox(Camera& camera, Material& material)

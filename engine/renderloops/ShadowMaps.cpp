@@ -794,8 +794,48 @@ Vector4f GetShadowFadeCenterAndType(const ShadowCullData& view, float& shadowDis
 
 // ---- the forward loop's shadowed lights ----
 
+namespace
+{
+// The cache key of shadowed light i of the culling: its light's instance ID, 0 without one.
+int32_t ShadowedLightKey(const CameraCullingData& data, int32_t i)
+{
+    const int32_t active = data.shadowedLights[i].activeLightIndex;
+    if (active < 0 || active >= data.activeLights.GetTotalCount())
+        return 0;
+    const SharedLightData* light = data.activeLights.lights[(size_t)active].m_Light;
+    return light != nullptr ? light->m_InstanceID : 0;
+}
+} // namespace
+
+const ShadowMapCache::Record* ShadowMapCache::Find(int32_t lightKey) const
+{
+    const auto found = m_Records.find(lightKey);
+    return found != m_Records.end() ? &found->second : nullptr;
+}
+
+bool ShadowMapCache::Insert(int32_t lightKey, ShadowMapJobHeader& header, RenderTexture& map, bool screenSpace)
+{
+    if (lightKey == 0 || m_Records.count(lightKey) != 0)
+        return false;
+    header.AddRef();
+    m_Records[lightKey] = Record{&header, &map, screenSpace};
+    return true;
+}
+
+void ShadowMapCache::Clear()
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    for (auto& [key, record] : m_Records)
+    {
+        if (pool != nullptr)
+            pool->ReleaseTempBuffer(record.map);
+        record.header->Release();
+    }
+    m_Records.clear();
+}
+
 int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& receivers, GlobalShaderState& passState,
-                                dynamic_array<ShadowedLightMap>& out)
+                                dynamic_array<ShadowedLightMap>& out, const ShadowMapCache* cache)
 {
     out.clear();
     out.resize_initialized(static_cast<size_t>(std::max(data.shadowedLightCount, 0)));
@@ -805,6 +845,17 @@ int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& recei
         const int32_t active = data.shadowedLights[i].activeLightIndex;
         if (active < 0 || active >= data.activeLights.GetTotalCount())
             continue;
+        if (const ShadowMapCache::Record* record =
+                cache != nullptr ? cache->Find(ShadowedLightKey(data, i)) : nullptr)
+        {
+            record->header->AddRef();
+            out[(size_t)i].header = record->header;
+            out[(size_t)i].map = record->map;
+            out[(size_t)i].screenSpace = record->screenSpace;
+            out[(size_t)i].cached = true;
+            ++made;
+            continue;
+        }
         ShadowMapJobHeader* header = StartShadowMapJob(data, data.activeLights.lights[(size_t)active], receivers);
         if (header == nullptr)
             continue;
@@ -821,12 +872,29 @@ int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& recei
     return made;
 }
 
+void CacheShadowedLightMaps(CameraCullingData& data, dynamic_array<ShadowedLightMap>& maps, bool stereo,
+                            ShadowMapCache* cache)
+{
+    if (cache == nullptr || stereo)
+        return;
+    for (size_t i = 0; i < maps.size() && static_cast<int32_t>(i) < data.shadowedLightCount; ++i)
+    {
+        ShadowedLightMap& entry = maps[i];
+        if (entry.cached || entry.header == nullptr || entry.map == nullptr)
+            continue;
+        if (cache->Insert(ShadowedLightKey(data, static_cast<int32_t>(i)), *entry.header, *entry.map,
+                          entry.screenSpace))
+            entry.cached = true;
+    }
+}
+
 void ResolveCascadedShadowMasks(Camera& camera, bool stereo, dynamic_array<ShadowedLightMap>& maps)
 {
     for (ShadowedLightMap& entry : maps)
     {
-        if (entry.header == nullptr || entry.map == nullptr || entry.header->m_LightType != kLightDirectional ||
-            entry.header->m_CascadeCount < 2)
+        // A cached map is final already (a mask where the light needs one).
+        if (entry.cached || entry.header == nullptr || entry.map == nullptr ||
+            entry.header->m_LightType != kLightDirectional || entry.header->m_CascadeCount < 2)
             continue;
         const ShadowMapJobHeader& header = *entry.header;
         // The collector reads the cascades' values from the device; its keywords stay its own.
@@ -850,7 +918,7 @@ void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps)
     RenderTexturePool* pool = GetRenderTexturePool();
     for (ShadowedLightMap& entry : maps)
     {
-        if (entry.map != nullptr && pool != nullptr)
+        if (entry.map != nullptr && pool != nullptr && !entry.cached)
             pool->ReleaseTempBuffer(entry.map);
         if (entry.keptShadowMap != nullptr && pool != nullptr)
             pool->ReleaseTempBuffer(entry.keptShadowMap);

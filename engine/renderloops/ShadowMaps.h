@@ -3,6 +3,7 @@
 // decides the map's size and format and schedules ShadowMapJob, which gathers the casters' draw list
 // and computes every matrix the map needs; RenderShadowMap later draws the casters into the map.
 #include <cstdint>
+#include <map>
 
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/RenderNode.h"
@@ -170,16 +171,52 @@ struct ShadowedLightMap
     bool screenSpace = false;
     // A stereo camera's cascaded map, kept beside its mask for the other eye.
     RenderTexture* keptShadowMap = nullptr;
+    // The map belongs to the camera's shadow-map cache (the entry holds only a header reference).
+    bool cached = false;
+};
+
+// A camera's shadow maps of one render, by light (its instance ID): the passes after the one that made
+// a light's map read it from here instead of drawing it again (the deferred lights keep theirs for the
+// forward pass of the objects left to it). The cache owns the textures and one header reference each;
+// Clear gives them back, at the end of the render.
+class ShadowMapCache
+{
+public:
+    struct Record
+    {
+        ShadowMapJobHeader* header = nullptr;
+        RenderTexture* map = nullptr;
+        bool screenSpace = false;
+    };
+    ShadowMapCache() = default;
+    ShadowMapCache(const ShadowMapCache&) = delete;
+    ShadowMapCache& operator=(const ShadowMapCache&) = delete;
+    ~ShadowMapCache() { Clear(); }
+
+    const Record* Find(int32_t lightKey) const;
+    // Takes the map and a header reference of its own; a light that has a record keeps it (false, and the
+    // caller keeps its map).
+    bool Insert(int32_t lightKey, ShadowMapJobHeader& header, RenderTexture& map, bool screenSpace);
+    void Clear();
+    size_t GetCount() const { return m_Records.size(); }
+
+private:
+    std::map<int32_t, Record> m_Records;
 };
 
 // Draws the maps of the camera's shadowed lights over the receivers' box; entry i is shadowed light
-// i's. Answers how many maps were made. The device's target is left on the last map.
+// i's. A light with a map in `cache` takes that one (marked cached) instead. Answers how many maps were
+// made or taken. The device's target is left on the last map drawn.
 int32_t RenderShadowedLightMaps(CameraCullingData& data, const MinMaxAABB& receivers, GlobalShaderState& passState,
-                                dynamic_array<ShadowedLightMap>& out);
+                                dynamic_array<ShadowedLightMap>& out, const ShadowMapCache* cache = nullptr);
+// Hands the maps drawn for this render to the cache (a stereo camera keeps its own: each eye's masks
+// differ); those entries are cached from then on.
+void CacheShadowedLightMaps(CameraCullingData& data, dynamic_array<ShadowedLightMap>& maps, bool stereo,
+                            ShadowMapCache* cache);
 // Turns the cascaded maps of directional lights into screen-space masks (the camera's target is left
 // on the last mask); a light whose mask cannot be made loses its shadows for this camera.
 void ResolveCascadedShadowMasks(Camera& camera, bool stereo, dynamic_array<ShadowedLightMap>& maps);
-// Gives the maps back to the pool and drops their headers.
+// Gives the maps back to the pool (not the cached ones) and drops their headers.
 void ReleaseShadowedLightMaps(dynamic_array<ShadowedLightMap>& maps);
 // What a receiver of the light reads: the map as "_ShadowMapTexture", torvo_WorldToShadow0, the shadow
 // data and fade values, and a directional light's cascade values.

@@ -3061,6 +3061,55 @@ TEST(RenderLoopShareFrame, DeferredScene)
     EXPECT_LT(std::abs(near[2] - near[0]), 15);
 }
 
+// The deferred lights keep their shadow maps in the camera's cache when objects left to the forward pass
+// receive shadows: the forward pass takes the sun's mask from there instead of drawing its casters again, so
+// a frame with a shadow-receiving forward cube draws as many casters as one where it receives none.
+TEST(RenderLoopShareFrame, DeferredShadowMapsServeTheForwardReceivers)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMap || !GetGraphicsCaps().hasNativeDepthTexture)
+        GTEST_SKIP() << "not on this machine: native shadow maps";
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    const WorkerCountScope workers;
+    QualityShadowScope quality(1, 40.0f, 1, 1);
+    CascadedShadowScope collector;
+
+    LitScene scene(false);
+    Material* shading = MakeGlslShaderMaterialOfSources(
+        kDeferredShadingText, {kDeferredSceneLightGlsl, kDeferredSceneFinalGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, shading);
+    DeferredShaderSetting setting(*graphics, shading->GetShader());
+    Material* surface = MakeGlslShaderMaterialOfSources(
+        kDeferredLitSurfaceText, {kDeferredLitSurfaceGlsl, kDeferredCasterGlsl}, scene.objects.objects);
+    ASSERT_NE(nullptr, surface);
+    scene.camera->SetRenderingPath(3);
+    scene.AddMesh("Plane.fbx", *surface, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.0f);
+    scene.AddMesh("Cube.fbx", *surface, Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), 0.0f);
+    // The forward cube: a shader without a deferred pass, receiving shadows.
+    Material* unlit = MakeGlslShaderMaterial(kForwardColourText, kForwardColourGlsl, scene.objects.objects);
+    ASSERT_NE(nullptr, unlit);
+    scene.AddMesh("Cube.fbx", *unlit, Vector3f(-2.5f, 0.5f, 0.5f), Vector3f(1, 1, 1), -20.0f);
+    auto* forwardCube = dynamic_cast<GameObject*>(scene.objects.objects.back());
+    ASSERT_NE(nullptr, forwardCube);
+    MeshRenderer* forwardRenderer = forwardCube->QueryComponent<MeshRenderer>();
+    Light* sun = scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), ColorRGBAf(1, 1, 1, 1), 0.6f, 10.0f, 0);
+    sun->SetShadows(1);
+    sun->SetShadowStrength(1.0f);
+
+    UseWorkers(0);
+    const auto castersOfAFrame = [&]
+    {
+        const int32_t before = GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters;
+        scene.Render();
+        return GetGfxDevice().GetFrameStats().GetDrawCounters().shadowCasters - before;
+    };
+    const int32_t receiving = castersOfAFrame();
+    forwardRenderer->SetReceiveShadows(false);
+    const int32_t notReceiving = castersOfAFrame();
+    EXPECT_GT(notReceiving, 0) << "the deferred sun drew its casters";
+    EXPECT_EQ(receiving, notReceiving) << "the forward pass drew the sun's casters again";
+}
+
 namespace
 {
 // The pre-pass lighting shader: a light over the normals target, multiplied into the LDR light buffer as
