@@ -4,6 +4,7 @@
 
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/GameConstants.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -74,6 +75,11 @@ void ServerTimeSync::OnSyncSucceeded(int64_t time)
     m_serial = 0;
     if (s_live != nullptr)
         s_live->Remove(this);
+    // The session timers keep the game's one server clock: a fresh answer moves it on too, unless its
+    // own request is out (that answer follows).
+    SessionTimerManager* timers = Singleton<SessionTimerManager>::s_instance;
+    if (!TE::Object::RtIsNull(timers) && time >= 0 && !timers->m_syncPending)
+        timers->OnServerTime(time);
     if (m_synced != nullptr)
         m_synced->Invoke(time);
 }

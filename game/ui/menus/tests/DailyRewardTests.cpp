@@ -135,6 +135,25 @@ TEST_F(ServerTimeSyncTest, TheDeviceTimeIsUtcWhateverTheZone)
     EXPECT_LE(g_synced[0], after);
 }
 
+TEST_F(ServerTimeSyncTest, AnAnswerMovesTheSessionTimersClockOn)
+{
+    gametest::LiveOpsProgress store;
+    store.Open();
+    OnlineServicesManager::s_networkTime = &m_service;
+    auto* timers = gametest::Create<SessionTimerManager>();
+    timers->Awake();
+    timers->m_syncPending = false;
+    const size_t asked = m_service.requests.size();
+    auto* clock = rt::NewObject<ServerTimeSync>();
+    clock->Sync();
+    ASSERT_EQ(m_service.requests.size(), asked + 1);
+    m_service.Answer(asked, 1700000000);
+    EXPECT_EQ(timers->get_ServerTime(), 1700000000);
+    timers->OnDestroy();
+    store.Close();
+    OnlineServicesManager::s_networkTime = &m_service;
+}
+
 TEST_F(ServerTimeSyncTest, TheOneShotFormAnswersTrueWithTheTimeOrFalseWithMinusOne)
 {
     ServerTimeSync::RequestServerTime(rt::NewDelegate<ServerTimeSyncAnswer, &RecordAnswer>());
