@@ -23,6 +23,7 @@
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/DailyRewardManager.h"
+#include "game/ui/menus/DailyRewardScreen.h"
 #include "game/ui/menus/ServerTimeSync.h"
 
 namespace TE = TorvoEngine;
@@ -487,6 +488,55 @@ TEST(DailyRewardView, StatesShowTheNormalOrTheHighlightedPicture)
     EXPECT_TRUE(highlighted->get_activeSelf());
     view->SetState(2);
     EXPECT_TRUE(normal->get_activeSelf());
+    gametest::ResetEngine();
+}
+TEST(DailyRewardCountdown, HoursAndMinutesShowOnlyWhenAboveZero)
+{
+    struct Case
+    {
+        int32_t left, hours, minutes, seconds;
+        bool showHours, showMinutes;
+    } cases[] = {{3725, 1, 2, 5, true, true}, {59, 0, 0, 59, false, false}, {3600, 1, 0, 0, true, false},
+                 {61, 0, 1, 1, false, true}, {90061, 25, 1, 1, true, true}};
+    for (const Case& c : cases)
+    {
+        const CountdownParts p = CountdownParts::Of(c.left);
+        EXPECT_EQ(p.hours, c.hours) << c.left;
+        EXPECT_EQ(p.minutes, c.minutes) << c.left;
+        EXPECT_EQ(p.seconds, c.seconds) << c.left;
+        EXPECT_EQ(p.showHours, c.showHours) << c.left;
+        EXPECT_EQ(p.showMinutes, c.showMinutes) << c.left;
+    }
+}
+
+TEST(DailyRewardSlotState, TheClaimedMarkTheAmountAndTheHighlightFollowTheState)
+{
+    gametest::ResetEngine();
+    auto* slot = gametest::Create<DailyRewardSlot>();
+    auto object = [] { return gametest::Create<RewardView>()->get_gameObject(); };
+    slot->m_claimedMark = object();
+    slot->m_amountObject = object();
+    slot->m_normalLook = object();
+    slot->m_highlightLook = object();
+    slot->m_claimedMark->SetActive(false);
+    slot->SetState(2);
+    EXPECT_FALSE(slot->m_claimedMark->get_activeSelf()) << "without a reward view nothing changes";
+    auto* view = gametest::Create<RewardView>();
+    view->m_normal = object();
+    view->m_highlighted = object();
+    slot->m_rewardView = view;
+    slot->SetState(2);
+    EXPECT_TRUE(slot->m_claimedMark->get_activeSelf());
+    EXPECT_FALSE(slot->m_amountObject->get_activeSelf()) << "a claimed day hides its amount";
+    EXPECT_FALSE(slot->m_highlightLook->get_activeSelf());
+    slot->SetState(1);
+    EXPECT_FALSE(slot->m_claimedMark->get_activeSelf());
+    EXPECT_TRUE(slot->m_amountObject->get_activeSelf());
+    EXPECT_TRUE(slot->m_highlightLook->get_activeSelf());
+    EXPECT_FALSE(slot->m_normalLook->get_activeSelf());
+    EXPECT_TRUE(view->m_highlighted->get_activeSelf()) << "and its picture";
+    EXPECT_EQ(slot->GetRewardPrefab(7), nullptr);
+    EXPECT_TRUE(slot->m_prefabCache->ContainsKey(7)) << "a type without a prefab is cached as none";
     gametest::ResetEngine();
 }
 } // namespace daily_reward_tests
