@@ -25,7 +25,8 @@ rt::List<DailyReward>* DailyRewardDay::GetRewards(DailyRewardDay* day, int32_t d
 
 void DailyRewardDay::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<DailyReward>(image, game::kGameNamespace, "DailyReward", rt::TypeAttr::Public)
+    rt::ClassBuilder<DailyReward>(image, game::kGameNamespace, "DailyReward",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_type", &DailyReward::m_type, rt::FieldAttr::Public)
         .field("m_amount", &DailyReward::m_amount, rt::FieldAttr::Public);
     using D = DailyRewardDay;

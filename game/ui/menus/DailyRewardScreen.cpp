@@ -134,6 +134,9 @@ void DailyRewardScreen::Start()
     RebuildSlots();
     UpdateSlotScales();
     get_gameObject()->SetActive(false);
+    // The manager opens the screen when a day unlocks: it learns of the screen here, once it is built.
+    if (DailyRewardManager* manager = reward_screen::Manager())
+        manager->set_Screen(this);
 }
 
 void DailyRewardScreen::Show()
@@ -185,6 +188,22 @@ void DailyRewardScreen::OnDisable()
         InputListenerHub::Remove(this);
     if (m_keyHandler != nullptr)
         InputListenerHub::remove_Event2(m_keyHandler);
+}
+
+void DailyRewardScreen::OnDestroy()
+{
+    // A screen destroyed while shown (a scene change, the end of the game) leaves the key event and the
+    // listener stack, which would keep it alive, and frees its two curves now.
+    if (m_keyHandler != nullptr)
+        InputListenerHub::remove_Event2(m_keyHandler);
+    m_keyHandler = nullptr;
+    if (Singleton<InputListenerHub>::IsInstantiated())
+        InputListenerHub::Remove(this);
+    if (InputLockRegistry* input = Singleton<InputLockRegistry>::s_instance; Alive(input))
+        input->Unregister(this);
+    for (TE::AnimationCurve* curve : {m_popCurve, m_slotScaleCurve})
+        if (curve != nullptr)
+            curve->Cleanup();
 }
 
 void DailyRewardScreen::OnApplicationPause(bool paused)
@@ -832,6 +851,7 @@ void DailyRewardScreen::RegisterClass(rt::Image* image)
         .method<&S::Start>("Start")
         .method<&S::OnEnable>("OnEnable")
         .method<&S::OnDisable>("OnDisable")
+        .method<&S::OnDestroy>("OnDestroy")
         .method<&S::Update>("Update")
         .method<&S::OnApplicationPause>("OnApplicationPause")
         .method<&S::Show>("Show")

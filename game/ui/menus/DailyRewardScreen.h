@@ -120,6 +120,7 @@ struct DailyRewardScreen : TorvoEngine::MonoBehaviour
     void Start();
     void OnEnable();
     void OnDisable();
+    void OnDestroy();
     void Update();
     void OnApplicationPause(bool paused);
     void Show();
