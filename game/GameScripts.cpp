@@ -150,6 +150,7 @@
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/DailyRewardDay.h"
+#include "game/liveops/League.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
 #include "game/ui/menus/ServerTimeSync.h"
@@ -524,6 +525,7 @@ void RegisterGameClasses(rt::Image* image)
     ServerTimeRequest::RegisterClass(image);
     ServerTimeSync::RegisterClass(image);
     DailyRewardDay::RegisterClass(image);
+    LeagueRules::RegisterClass(image);
     DailyRewardManager::RegisterClass(image);
     DailyRewardScreen::RegisterClass(image);
     VideoRewardTimer::RegisterClass(image);
