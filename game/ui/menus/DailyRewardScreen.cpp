@@ -568,7 +568,12 @@ rt::Iterator DailyRewardScreen::ScrollRoutine(int32_t index)
         m_claiming = false;
         co_return;
     }
-    co_yield manager->StartCoroutine(ClaimAnimationRoutine(index));
+    {
+        // The claim animation runs to its end before the scroll.
+        rt::Iterator animation = ClaimAnimationRoutine(index);
+        while (animation.GetIterator()->MoveNext())
+            co_yield animation.GetIterator()->get_Current();
+    }
     if (!IsAlive())
         co_return;
     if (index + 1 >= DailyRewardManager::kDayCount)
