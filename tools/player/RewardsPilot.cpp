@@ -7,12 +7,15 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/League.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -42,6 +45,8 @@ struct RewardsPilot : TE::MonoBehaviour
     int32_t m_frame;
     int32_t m_step;
     int32_t m_waitFrom;
+    RankedListScreen* m_league;
+    float m_promotionStart;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -151,6 +156,58 @@ struct RewardsPilot : TE::MonoBehaviour
                         screen->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
             m_step = 5;
             return;
+        case 5:
+        {
+            auto* prefab = rt::Cast<TE::GameObject>(TE::Resources::Load(rt::StringNew("League/Dialog")));
+            auto* copy = Alive(prefab) ? rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab)) : nullptr;
+            m_league = Alive(copy) ? copy->GetComponent<RankedListScreen>() : nullptr;
+            std::printf("RewardsPilot: the league dialog %s\n", Alive(m_league) ? "opens" : "is missing");
+            m_step = Alive(m_league) ? 6 : 99;
+            return;
+        }
+        case 6:
+        {
+            if (m_league->m_loads < 1)
+                return;
+            int32_t shown = 0;
+            for (int32_t r = 0; r < m_league->get_RowCount(); ++r)
+                if (LeaderboardRow* row = m_league->GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+                    ++shown;
+            LeaderboardRow* own = m_league->m_playerRow;
+            LeaderboardRow* fourth = m_league->GetRow(3);
+            std::string rank = own != nullptr && own->m_rankTexts != nullptr && own->m_rankTexts->Length() > 0
+                                   ? Text((*own->m_rankTexts)[0])
+                                   : "";
+            std::printf("RewardsPilot: league status %d, %d of %d rows shown, the player's row %d reads rank %s, "
+                        "row 4 reads \"%s\", the list scrolled to y %.1f\n",
+                        m_league->m_status, shown, m_league->get_RowCount(),
+                        own != nullptr ? m_league->GetPositionRow(own->m_position + 1 > 100 ? 1000 : own->m_position + 1)
+                                       : -1,
+                        rank.c_str(),
+                        fourth != nullptr && fourth->m_nameTexts != nullptr && fourth->m_nameTexts->Length() > 0
+                            ? Text((*fourth->m_nameTexts)[0]).c_str()
+                            : "",
+                        Alive(m_league->m_topList) ? m_league->m_topList->get_localPosition().y + 0.0f : -1.0f);
+            m_league->AnimateTierChange(3);
+            m_promotionStart = TE::Time::get_time();
+            m_league->Close();
+            std::printf("RewardsPilot: closing during the promotion: %s\n",
+                        m_league->get_gameObject()->get_activeSelf() ? "still open" : "closed");
+            m_step = 7;
+            return;
+        }
+        case 7:
+            if (m_league->m_tierAnimationState != 1)
+                return;
+            std::printf("RewardsPilot: the promotion to tier 3 ended after %.1f s, tier 3 lit %s, tier 2 lit %s\n",
+                        TE::Time::get_time() - m_promotionStart,
+                        m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(3) ? "yes" : "no",
+                        m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes" : "no");
+            m_league->Close();
+            std::printf("RewardsPilot: the league dialog %s\n",
+                        m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
+            m_step = 8;
+            return;
         case 10:
         {
             TE::Renderer* message =
@@ -191,6 +248,8 @@ void RegisterRewardsPilot(rt::Image* image)
         .field("m_frame", &P::m_frame, H)
         .field("m_step", &P::m_step, H)
         .field("m_waitFrom", &P::m_waitFrom, H)
+        .field("m_league", &P::m_league, H)
+        .field("m_promotionStart", &P::m_promotionStart, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }
