@@ -153,6 +153,7 @@
 #include "game/liveops/League.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/FeaturedPart.h"
 #include "game/ui/menus/League.h"
 #include "game/ui/menus/ServerTimeSync.h"
 #include "game/liveops/SeededPick.h"
@@ -530,6 +531,7 @@ void RegisterGameClasses(rt::Image* image)
     DailyRewardManager::RegisterClass(image);
     DailyRewardScreen::RegisterClass(image);
     LeaderboardRow::RegisterClass(image);
+    FeaturedPartDialog::RegisterClass(image);
     VideoRewardTimer::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
