@@ -155,6 +155,7 @@
 #include "game/ui/menus/DailyRewardScreen.h"
 #include "game/ui/menus/FeaturedPart.h"
 #include "game/ui/menus/League.h"
+#include "game/ui/menus/LevelRangePopup.h"
 #include "game/ui/menus/ServerTimeSync.h"
 #include "game/liveops/SeededPick.h"
 #include "game/liveops/ServerTimeRequest.h"
@@ -532,6 +533,7 @@ void RegisterGameClasses(rt::Image* image)
     DailyRewardScreen::RegisterClass(image);
     LeaderboardRow::RegisterClass(image);
     FeaturedPartDialog::RegisterClass(image);
+    LevelRangePopup::RegisterClass(image);
     VideoRewardTimer::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
