@@ -48,6 +48,9 @@ struct RewardsPilot : TE::MonoBehaviour
     RankedListScreen* m_league;
     float m_promotionStart;
 
+    // Frames the ready calendar and the promoted league dialog stay on screen before the pilot goes on.
+    static constexpr int32_t kHoldFrames = 20;
+
     void Ctor() { MonoBehaviour::Ctor(); }
 
     static DailyRewardManager* Manager()
@@ -97,6 +100,14 @@ struct RewardsPilot : TE::MonoBehaviour
                 return;
             }
             if (!shown || !screen->get_IsRewardReady())
+                return;
+            // The ready calendar stays on screen a moment before the claim.
+            if (m_waitFrom == 0)
+            {
+                m_waitFrom = m_frame;
+                std::printf("RewardsPilot: the calendar is ready in frame %d\n", m_frame);
+            }
+            if (m_frame - m_waitFrom < kHoldFrames)
                 return;
             std::printf("RewardsPilot: the calendar opened on the server's answer: timer \"%s\", title \"%s\"\n",
                         Text(screen->m_timerText).c_str(), Text(screen->m_titleText).c_str());
@@ -179,7 +190,7 @@ struct RewardsPilot : TE::MonoBehaviour
                                    ? Text((*own->m_rankTexts)[0])
                                    : "";
             std::printf("RewardsPilot: league status %d, %d of %d rows shown, the player's row %d reads rank %s, "
-                        "row 4 reads \"%s\", the list scrolled to y %.1f\n",
+                        "row 4 reads \"%s\", the list scrolled by %.1f, the player's row %.1f from the middle\n",
                         m_league->m_status, shown, m_league->get_RowCount(),
                         own != nullptr ? m_league->GetPositionRow(own->m_position + 1 > 100 ? 1000 : own->m_position + 1)
                                        : -1,
@@ -187,7 +198,12 @@ struct RewardsPilot : TE::MonoBehaviour
                         fourth != nullptr && fourth->m_nameTexts != nullptr && fourth->m_nameTexts->Length() > 0
                             ? Text((*fourth->m_nameTexts)[0]).c_str()
                             : "",
-                        Alive(m_league->m_topList) ? m_league->m_topList->get_localPosition().y + 0.0f : -1.0f);
+                        Alive(m_league->m_topList)
+                            ? m_league->m_topList->get_localPosition().y - m_league->m_listOrigin + 0.0f
+                            : -1.0f,
+                        own != nullptr ? std::fabs(own->get_transform()->get_position().y -
+                                                   m_league->get_transform()->get_position().y) + 0.0f
+                                       : -1.0f);
             m_league->AnimateTierChange(3);
             m_promotionStart = TE::Time::get_time();
             m_league->Close();
@@ -199,10 +215,18 @@ struct RewardsPilot : TE::MonoBehaviour
         case 7:
             if (m_league->m_tierAnimationState != 1)
                 return;
-            std::printf("RewardsPilot: the promotion to tier 3 ended after %.1f s, tier 3 lit %s, tier 2 lit %s\n",
-                        TE::Time::get_time() - m_promotionStart,
-                        m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(3) ? "yes" : "no",
-                        m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes" : "no");
+            if (m_waitFrom >= 0)
+            {
+                m_waitFrom = -m_frame;
+                std::printf("RewardsPilot: the promotion to tier 3 ended after %.1f s, tier 3 lit %s, tier 2 lit %s\n",
+                            TE::Time::get_time() - m_promotionStart,
+                            m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(3) ? "yes" : "no",
+                            m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes"
+                                                                                                            : "no");
+                std::printf("RewardsPilot: the promotion is over in frame %d\n", m_frame);
+            }
+            if (m_frame + m_waitFrom < kHoldFrames)
+                return;
             m_league->Close();
             std::printf("RewardsPilot: the league dialog %s\n",
                         m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");

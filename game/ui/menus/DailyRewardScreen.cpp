@@ -60,10 +60,10 @@ float Lerp(float a, float b, float t)
     t = std::clamp(t, 0.0f, 1.0f);
     return a + (b - a) * t;
 }
-// A curve's value, or the fallback when the prefab set none.
+// A curve's value, or the fallback when the prefab set none (a curve without keys).
 float Evaluate(TE::AnimationCurve* curve, float t, float fallback)
 {
-    return curve != nullptr && curve->m_Ptr != nullptr ? curve->Evaluate(t) : fallback;
+    return curve != nullptr && curve->m_Ptr != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : fallback;
 }
 std::string Replace(std::string format, int32_t value)
 {

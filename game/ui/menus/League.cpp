@@ -435,6 +435,8 @@ void RankedListScreen::OpenModalBody()
         m_statusTexts = league_view::MeshesUnder(self, kStatusChild);
     if (m_rows == nullptr)
     {
+        if (league_view::Alive(m_topList))
+            m_listOrigin = m_topList->get_localPosition().y;
         m_rows = rt::NewObject<rt::Dictionary<int32_t, LeaderboardRow*>>();
         m_scrollLength = -m_rowSpacing;
         for (int32_t r = 0; r < get_RowCount(); ++r)
@@ -616,12 +618,14 @@ void RankedListScreen::ScrollToRow(LeaderboardRow* row)
     if (row == nullptr || !league_view::Alive(m_topList))
         return;
     ArrangeRows();
+    // The row's depth below the top of the list.
     float y = -row->get_transform()->get_localPosition().y;
     if (row->get_Container() == m_extraList && league_view::Alive(m_extraList))
         y += m_topList->get_localPosition().y - m_extraList->get_localPosition().y;
-    const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength - m_viewHeight));
+    // The row to the middle of the view, the list not scrolled above its rest place nor past its length.
+    const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
     const TE::Vector3 p = m_topList->get_localPosition();
-    m_topList->set_localPosition(TE::Vector3{p.x, target, p.z});
+    m_topList->set_localPosition(TE::Vector3{p.x, m_listOrigin + target, p.z});
     ArrangeRows();
 }
 
@@ -772,6 +776,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_playerEntries", &D::m_playerEntries, P)
         .field("m_playerRow", &D::m_playerRow, P)
         .field("m_loads", &D::m_loads, P)
+        .field("m_listOrigin", &D::m_listOrigin, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)

@@ -140,7 +140,8 @@ struct RankedListScreen : DialogWindow
     rt::List<LeagueEntry*>* m_topEntries;
     rt::List<LeagueEntry*>* m_playerEntries;
     LeaderboardRow* m_playerRow;
-    int32_t m_loads; // standings loads completed (the sample's pilot counts them)
+    int32_t m_loads;     // standings loads completed (the sample's pilot counts them)
+    float m_listOrigin;  // the top list's local height at rest (not scrolled)
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
