@@ -11,6 +11,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/liveops/League.h"
 #include "game/liveops/SessionTimerManager.h"
@@ -474,11 +475,22 @@ void RankedListScreen::OpenModalBody()
     const std::string days = league_view::Format(kDaysLeftFormat, std::to_string(DaysLeft(now)));
     const std::string title = m_titleKey != nullptr ? rt::StringToUtf8(league_view::Localised(rt::StringToUtf8(m_titleKey))) : "{0}";
     league_view::SetTexts(m_titleTexts, league_view::S(league_view::Format(title.c_str(), days)));
+    EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &RankedListScreen::OnCommand>(this));
+}
+
+void RankedListScreen::OnUiEvent(int32_t code)
+{
+    if (code == 45 || code == 47)
+        HideContents();
+    else if (code == 46 || code == 48)
+        ShowContents();
 }
 
 void RankedListScreen::CloseModalBody()
 {
     DialogWindow::CloseModalBody();
+    EventManager::RemoveListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &RankedListScreen::OnCommand>(this));
     // Answers still out for this load go nowhere once the dialog is closed.
     LeagueBackend::DropRequests();
 }
@@ -798,5 +810,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&D::GetPositionRow>("GetPositionRow")
         .method<&D::AddScrollLength>("AddScrollLength")
         .method<&D::RemoveScrollLength>("RemoveScrollLength")
-        .method<&D::SetStatus>("SetStatus");
+        .method<&D::SetStatus>("SetStatus")
+        .method<&D::OnUiEvent>("OnUiEvent")
+        .method<&D::OnCommand>("OnCommand");
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/core/Events.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"
@@ -179,6 +180,10 @@ struct RankedListScreen : DialogWindow
     void RemoveScrollLength(float length) { m_scrollLength -= length; }
     void SetStatus(int32_t status, rt::String* text);
     void SetStatusIfIdle(int32_t status);
+    // Panels that open over the dialog (codes 45 and 47) hide its contents; their closing (46, 48) shows
+    // them again.
+    void OnUiEvent(int32_t code);
+    void OnCommand(UICommandEvent event) { OnUiEvent(event.command); }
     void ArrangeRows();
     void ScrollToRow(LeaderboardRow* row);
     LeaderboardRow* GetRow(int32_t row);

@@ -83,6 +83,8 @@ TEST(FeaturedPartDialog, ShowingThePartTwiceLeavesOneFrame)
     dialog->ShowPart();
     EXPECT_EQ(dialog->m_frameInstance, nullptr) << "a tier without a frame shows none";
     Singleton<FeaturedPartProvider>::s_instance = nullptr;
+    dialog->CloseModal();
+    DialogWindow::s_modalOpen = false;
     store.Close();
 }
 } // namespace featured_part_tests

@@ -75,6 +75,9 @@ protected:
     }
     void TearDown() override
     {
+        // The dialog took the shared modal state when it was enabled: it gives it back.
+        m_dialog->CloseModal();
+        DialogWindow::s_modalOpen = false;
         LeagueBackend::DropRequests();
         backend::InstallBackend(nullptr);
         m_store.Close();
@@ -153,6 +156,20 @@ TEST_F(LeagueDialogTest, RowsAndPlacesMapBothWays)
     EXPECT_EQ(m_dialog->GetPositionRow(1000), 51);
     EXPECT_EQ(m_dialog->GetPositionRow(500), -1);
     EXPECT_EQ(m_dialog->get_LastListedPosition(), 1000);
+}
+
+TEST_F(LeagueDialogTest, PanelsOverTheDialogHideAndShowItsContents)
+{
+    m_dialog->OnUiEvent(45);
+    EXPECT_TRUE(m_dialog->m_contentsHidden);
+    m_dialog->OnUiEvent(46);
+    EXPECT_FALSE(m_dialog->m_contentsHidden);
+    m_dialog->OnUiEvent(47);
+    EXPECT_TRUE(m_dialog->m_contentsHidden);
+    m_dialog->OnUiEvent(44);
+    EXPECT_TRUE(m_dialog->m_contentsHidden) << "other codes change nothing";
+    m_dialog->OnUiEvent(48);
+    EXPECT_FALSE(m_dialog->m_contentsHidden);
 }
 
 TEST(LeaderboardRowText, NamesScoresRanksAndMedals)
@@ -250,6 +267,8 @@ TEST_F(TierIndicatorTest, ClosingTheDialogDuringThePromotionDoesNothing)
     EXPECT_EQ(dialog->m_status, 4);
     Advance(2.0f);
     EXPECT_EQ(dialog->m_tierAnimationState, 1);
+    dialog->CloseModal();
+    DialogWindow::s_modalOpen = false;
     m_indicator->SetTierLit(5, true);
     EXPECT_FALSE(m_indicator->IsTierLit(6));
 }
