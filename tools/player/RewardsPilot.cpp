@@ -169,9 +169,12 @@ struct RewardsPilot : TE::MonoBehaviour
             return;
         case 5:
         {
-            auto* prefab = rt::Cast<TE::GameObject>(TE::Resources::Load(rt::StringNew("League/Dialog")));
-            auto* copy = Alive(prefab) ? rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab)) : nullptr;
-            m_league = Alive(copy) ? copy->GetComponent<RankedListScreen>() : nullptr;
+            // The league button's press: its opener makes the dialog and opens it.
+            TE::GameObject* button = TE::GameObject::Find(rt::StringNew("League Button"));
+            RankedListOpener* opener = Alive(button) ? button->GetComponent<RankedListOpener>() : nullptr;
+            if (Alive(opener))
+                opener->Open();
+            m_league = Alive(opener) ? opener->get_Dialog() : nullptr;
             std::printf("RewardsPilot: the league dialog %s\n", Alive(m_league) ? "opens" : "is missing");
             m_step = Alive(m_league) ? 6 : 99;
             return;

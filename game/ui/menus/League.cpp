@@ -705,6 +705,46 @@ void RankedListScreen::ShowTierInfo()
     SetStatus(4, league_view::Localised(kTierInfoKey));
 }
 
+void RankedListOpener::Open()
+{
+    if (!league_view::Alive(m_dialog))
+    {
+        if (!league_view::Alive(m_dialogPrefab))
+            return;
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_dialogPrefab));
+        m_dialog = league_view::Alive(copy) ? copy->GetComponent<RankedListScreen>() : nullptr;
+        if (!league_view::Alive(m_dialog))
+            return;
+    }
+    m_dialog->Open();
+}
+
+void LeaderboardProbe::RequestTopEntries()
+{
+    LeagueBackend::RequestLeaderboard(LeagueRules::GetCurrentTier(),
+                                      rt::NewDelegate<LeagueEntriesAnswer, &LeaderboardProbe::OnEntriesLoaded>(),
+                                      rt::NewDelegate<LeagueFailure, &LeaderboardProbe::OnRequestFailed>(), false, 0,
+                                      RankedListScreen::kTopRows);
+}
+
+void RankedListOpener::RegisterClass(rt::Image* image)
+{
+    using O = RankedListOpener;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "RankedListOpener",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_dialogPrefab", &O::m_dialogPrefab, rt::FieldAttr::Public)
+        .field("m_dialog", &O::m_dialog, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&O::Ctor>()
+        .method<&O::Open>("Open")
+        .method<&O::get_Dialog>("get_Dialog");
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using L = LeaderboardProbe;
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LeaderboardProbe", rt::TypeAttr::Public)
+        .method<&L::RequestTopEntries>("RequestTopEntries", St)
+        .method<&L::OnEntriesLoaded>("OnEntriesLoaded", St)
+        .method<&L::OnRequestFailed>("OnRequestFailed", St);
+}
+
 void LeaderboardRow::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
@@ -813,4 +853,5 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&D::SetStatus>("SetStatus")
         .method<&D::OnUiEvent>("OnUiEvent")
         .method<&D::OnCommand>("OnCommand");
+    RankedListOpener::RegisterClass(image);
 }

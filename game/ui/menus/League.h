@@ -193,3 +193,28 @@ struct RankedListScreen : DialogWindow
 
     static void RegisterClass(rt::Image* image);
 };
+
+// The button that opens the league standings: the dialog is made from its prefab on first use, then
+// opened again each time.
+struct RankedListOpener : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::GameObject* m_dialogPrefab;
+    RankedListScreen* m_dialog;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Open();
+    RankedListScreen* get_Dialog() { return m_dialog; }
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A top-50 query of the current tier's standings whose answer is not kept (it warms the backend's
+// leaderboard before the dialog opens).
+struct LeaderboardProbe : rt::Object
+{
+    static void RequestTopEntries();
+    static void OnEntriesLoaded(rt::List<LeagueEntry*>*) {}
+    static void OnRequestFailed() {}
+
+    static void RegisterClass(rt::Image* image);
+};
