@@ -6,6 +6,8 @@
 // manager within 2x of its loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
 #include "game/liveops/VideoRewardTimer.h"
+#include "game/ui/menus/DailyRewardManager.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/level/PartButtonBar.h"
@@ -365,6 +368,45 @@ void BM_SnprintfCooldownText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnprintfCooldownText)->Unit(benchmark::kMicrosecond);
+
+// The daily reward calendar's window (the next UTC midnight and the one after) for 100,000 server times
+// a little over an hour apart, against a hand-written floor-to-midnight computation. Goal: within 1.2x.
+constexpr int kWindowTimes = 100000;
+constexpr int64_t kWindowStart = 1700000000;
+constexpr int64_t kWindowStep = 3907;
+
+void BM_RewardWindowCompute(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int i = 0; i < kWindowTimes; ++i)
+        {
+            const RewardWindow w = RewardWindow::Compute(kWindowStart + i * kWindowStep, 0, false);
+            sum += int64_t{w.unlock} + w.expiry;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_RewardWindowCompute)->Unit(benchmark::kMicrosecond);
+
+void BM_HandWrittenUtcMidnight(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int i = 0; i < kWindowTimes; ++i)
+        {
+            const int64_t t = kWindowStart + i * kWindowStep;
+            const int64_t midnight = t - ((t % 86400) + 86400) % 86400;
+            const int64_t unlock = std::min<int64_t>(midnight + 86400, INT32_MAX);
+            const int64_t expiry = std::min<int64_t>(midnight + 2 * 86400, INT32_MAX);
+            sum += unlock + expiry;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_HandWrittenUtcMidnight)->Unit(benchmark::kMicrosecond);
 
 struct Setup
 {

@@ -149,6 +149,14 @@
 #include "game/liveops/ChallengeTypeIcons.h"
 #include "game/liveops/RewardBox.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/DailyRewardDay.h"
+#include "game/liveops/League.h"
+#include "game/ui/menus/DailyRewardManager.h"
+#include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/FeaturedPart.h"
+#include "game/ui/menus/League.h"
+#include "game/ui/menus/LevelRangePopup.h"
+#include "game/ui/menus/ServerTimeSync.h"
 #include "game/liveops/SeededPick.h"
 #include "game/liveops/ServerTimeRequest.h"
 #include "game/liveops/VideoRewardTimer.h"
@@ -518,6 +526,14 @@ void RegisterGameClasses(rt::Image* image)
     GameReadyState::RegisterClass(image);
     DailyChallenge::RegisterClass(image);
     ServerTimeRequest::RegisterClass(image);
+    ServerTimeSync::RegisterClass(image);
+    DailyRewardDay::RegisterClass(image);
+    LeagueRules::RegisterClass(image);
+    DailyRewardManager::RegisterClass(image);
+    DailyRewardScreen::RegisterClass(image);
+    LeaderboardRow::RegisterClass(image);
+    FeaturedPartDialog::RegisterClass(image);
+    LevelRangePopup::RegisterClass(image);
     VideoRewardTimer::RegisterClass(image);
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);

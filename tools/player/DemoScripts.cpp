@@ -4,6 +4,7 @@
 #include "tools/player/DialogPilot.h"
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/ShopPilot.h"
+#include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
@@ -343,6 +344,7 @@ void RegisterDemoScripts()
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
     RegisterShopPilot(image);
+    RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
 }

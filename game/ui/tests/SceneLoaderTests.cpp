@@ -96,6 +96,8 @@ protected:
         EventManager::ListenerHolder<FlowModeChangedEvent>::m_handler = nullptr;
         TE::SceneManagement::SceneManager::sceneLoaded = nullptr;
         gametest::PutBackBodies();
+        // The session's command listener goes with it: a later test's session would share the commands.
+        m_session->OnDestroy();
         m_progress->OnDestroy();
         ResetBundleStatics();
         OnlineServicesManager::s_servicesReady = OnlineServicesManager::s_servicesFailed = nullptr;

@@ -1,0 +1,857 @@
+#include "game/ui/menus/League.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/liveops/League.h"
+#include "game/liveops/SessionTimerManager.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace league_view
+{
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+bool Alive(TE::Object* o)
+{
+    return !TE::Object::RtIsNull(o);
+}
+std::string Format(const char* format, const std::string& a, const std::string& b = "")
+{
+    std::string text = format;
+    if (size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, a);
+    if (size_t at = text.find("{1}"); at != std::string::npos)
+        text.replace(at, 3, b);
+    return text;
+}
+rt::Array<TE::TextMesh*>* MeshesUnder(TE::Transform* parent, const char* child)
+{
+    TE::Transform* found = Alive(parent) ? parent->Find(S(child)) : nullptr;
+    if (!Alive(found))
+        return rt::NewArray<TE::TextMesh*>(0);
+    rt::Array<TE::Component*>* all = found->get_gameObject()->GetComponentsInChildren(TE::TypeOf<TE::TextMesh>(), true);
+    const int32_t count = all != nullptr ? all->Length() : 0;
+    auto* meshes = rt::NewArray<TE::TextMesh*>(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*meshes)[i] = rt::Cast<TE::TextMesh>((*all)[i]);
+    return meshes;
+}
+TE::Renderer* RendererOf(TE::Transform* parent, const char* child)
+{
+    TE::Transform* found = Alive(parent) ? parent->Find(S(child)) : nullptr;
+    return Alive(found) ? found->get_gameObject()->GetComponent<TE::Renderer>() : nullptr;
+}
+void SetTexts(rt::Array<TE::TextMesh*>* meshes, rt::String* text)
+{
+    for (int32_t i = 0; meshes != nullptr && i < meshes->Length(); ++i)
+        if (Alive((*meshes)[i]))
+            (*meshes)[i]->set_text(text);
+}
+void SetEnabled(TE::Renderer* renderer, bool on)
+{
+    if (Alive(renderer))
+        renderer->set_enabled(on);
+}
+rt::String* Localised(const std::string& key)
+{
+    LocalizationManager* localization = Singleton<LocalizationManager>::s_instance;
+    if (league_view::Alive(localization))
+        if (LocalizationEntry* entry = localization->GetEntry(S(key), nullptr); entry != nullptr && entry->m_text != nullptr)
+            return entry->m_text;
+    return S(key);
+}
+} // namespace league_view
+
+
+void LeaderboardRow::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_playerId = league_view::S("");
+    m_displayName = league_view::S("");
+    m_position = INT32_MAX;
+}
+
+void LeaderboardRow::Awake()
+{
+    TE::Transform* self = get_transform();
+    m_nameTexts = league_view::MeshesUnder(self, kNameChild);
+    m_scoreTexts = league_view::MeshesUnder(self, kScoreChild);
+    m_rankTexts = league_view::MeshesUnder(self, kRankChild);
+    m_normalBackground = league_view::RendererOf(self, kNormalChild);
+    m_ownBackground = league_view::RendererOf(self, kOwnChild);
+    m_ownMarker = league_view::RendererOf(self, kOwnMarkerChild);
+    m_rewardGroup = self->Find(league_view::S(kRewardChild));
+    m_rewardTexts = league_view::MeshesUnder(m_rewardGroup, kRewardAmountChild);
+    if (league_view::Alive(m_rewardGroup))
+        m_rewardGroup->get_gameObject()->SetActive(false);
+}
+
+void LeaderboardRow::Init(RankedListScreen* dialog)
+{
+    m_dialog = dialog;
+    get_gameObject()->SetActive(false);
+    m_countedInScroll = false;
+}
+
+bool LeaderboardRow::get_IsOwn()
+{
+    const std::string own = rt::StringToUtf8(LeagueBackend::get_PlayerId());
+    return m_playerId != nullptr && !own.empty() && rt::StringToUtf8(m_playerId) == own;
+}
+
+rt::String* LeaderboardRow::ShownName(rt::String* name)
+{
+    std::string text = name != nullptr ? rt::StringToUtf8(name) : "";
+    if (const size_t bar = text.find('|'); bar != std::string::npos)
+        text.resize(bar);
+    return LeagueBackend::NeutraliseMarkup(league_view::S(text));
+}
+
+rt::String* LeaderboardRow::ScoreText(int32_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value}), out;
+    for (size_t i = 0; i < digits.size(); ++i)
+    {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return league_view::S(value < 0 ? "-" + out : out);
+}
+
+void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int32_t value, int32_t position)
+{
+    m_playerId = playerId != nullptr ? playerId : league_view::S("");
+    m_displayName = displayName;
+    m_position = position;
+    m_value = value;
+    if (rt::StringToUtf8(m_playerId).empty())
+    {
+        SetVisible(false);
+        return;
+    }
+    SetVisible(true);
+    const bool own = get_IsOwn();
+    const std::string shown = rt::StringToUtf8(ShownName(displayName));
+    m_displayName = own ? league_view::S(league_view::Format("{0} {1}", rt::StringToUtf8(league_view::Localised(kOwnLabelKey)), shown))
+                        : league_view::S(shown);
+    league_view::SetTexts(m_nameTexts, m_displayName);
+    league_view::SetTexts(m_scoreTexts, ScoreText(value));
+    SetRank(position >= 0 ? position + 1 : position);
+    league_view::SetEnabled(m_normalBackground, !own);
+    league_view::SetEnabled(m_ownBackground, own);
+    league_view::SetEnabled(m_ownMarker, own);
+}
+
+void LeaderboardRow::SetRank(int32_t rank)
+{
+    rt::String* text = rank < 0 ? league_view::S(kPlaceholder) : league_view::S(std::to_string(rank));
+    if (m_rankTexts != nullptr && m_rankTexts->Length() > 0)
+    {
+        TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
+        if (TE::TextMesh* first = (*m_rankTexts)[0]; league_view::Alive(first))
+        {
+            const float s = RankScale(rank);
+            first->get_transform()->set_localScale(TE::Vector3{s, s, 0.0f});
+        }
+    }
+    if (m_medalBackgrounds == nullptr || m_medalFrames == nullptr)
+        return;
+    const int32_t medal = MedalOf(rank);
+    for (int32_t k = 1; k <= 4; ++k)
+    {
+        if (k - 1 < m_medalBackgrounds->Length())
+            league_view::SetEnabled((*m_medalBackgrounds)[k - 1], k == medal);
+        if (k - 1 < m_medalFrames->Length())
+            league_view::SetEnabled((*m_medalFrames)[k - 1], k == medal);
+    }
+}
+
+void LeaderboardRow::SetReward(int32_t kind, int32_t amount)
+{
+    const int32_t shown = std::clamp(kind, 0, 6);
+    for (int32_t i = 0; m_rewardIcons != nullptr && i < m_rewardIcons->Length(); ++i)
+        if (league_view::Alive((*m_rewardIcons)[i]))
+            (*m_rewardIcons)[i]->SetActive(kind != -1 && i == shown);
+    if (!league_view::Alive(m_rewardGroup))
+        return;
+    league_view::SetTexts(m_rewardTexts, league_view::S(std::to_string(amount)));
+    m_rewardGroup->get_gameObject()->SetActive(amount > 0);
+}
+
+void LeaderboardRow::SetVisible(bool visible)
+{
+    get_gameObject()->SetActive(visible);
+    if (!league_view::Alive(m_dialog))
+        return;
+    if (visible && !m_countedInScroll)
+    {
+        m_dialog->AddScrollLength(m_dialog->m_rowSpacing);
+        m_countedInScroll = true;
+    }
+    else if (!visible && m_countedInScroll)
+    {
+        m_dialog->RemoveScrollLength(m_dialog->m_rowSpacing);
+        m_countedInScroll = false;
+    }
+}
+
+void LeaderboardRow::OnPressed()
+{
+    if (league_view::Alive(m_dialog) && m_playerId != nullptr && !rt::StringToUtf8(m_playerId).empty())
+        m_dialog->ShowPlayerInfo(m_displayName, m_value, m_position, m_playerId);
+}
+
+void LeagueTierIndicator::Init(RankedListScreen* dialog)
+{
+    if (m_initialized)
+        return;
+    if (dialog != nullptr)
+        m_dialog = dialog;
+    if (m_tierSlots == nullptr)
+    {
+        m_tierSlots = rt::NewArray<TE::Transform*>(6);
+        for (int32_t k = 1; k <= 6; ++k)
+        {
+            TE::Transform* slot = get_transform()->Find(league_view::S(league_view::Format(kSlotFormat, std::to_string(k))));
+            (*m_tierSlots)[k - 1] = league_view::Alive(slot) ? slot : nullptr;
+        }
+    }
+    m_initialized = true;
+}
+
+TE::Transform* LeagueTierIndicator::Slot(int32_t tier)
+{
+    if (m_tierSlots == nullptr || tier < 1 || tier > m_tierSlots->Length())
+        return nullptr;
+    TE::Transform* slot = (*m_tierSlots)[tier - 1];
+    return league_view::Alive(slot) ? slot : nullptr;
+}
+
+void LeagueTierIndicator::Start()
+{
+    Init(nullptr);
+    if (league_view::Alive(m_dialog) && m_dialog->get_IsTierAnimationPending())
+        return;
+    const int32_t tier = LeagueRules::GetCurrentTier();
+    for (int32_t k = 1; k <= 6; ++k)
+        SetTierLit(k, k == tier);
+}
+
+void LeagueTierIndicator::SetTierLit(int32_t tier, bool lit)
+{
+    TE::Transform* slot = Slot(tier);
+    if (slot == nullptr)
+        return;
+    for (const char* child : {kLitChild, kPopChild})
+        if (TE::Transform* part = slot->Find(league_view::S(child)); league_view::Alive(part))
+            part->get_gameObject()->SetActive(lit);
+}
+
+bool LeagueTierIndicator::IsTierLit(int32_t tier)
+{
+    TE::Transform* slot = Slot(tier);
+    TE::Transform* lit = slot != nullptr ? slot->Find(league_view::S(kLitChild)) : nullptr;
+    return league_view::Alive(lit) && lit->get_gameObject()->get_activeSelf();
+}
+
+void LeagueTierIndicator::OnDisable()
+{
+    for (int32_t k = 1; k <= 6; ++k)
+        if (TE::Transform* slot = Slot(k))
+            if (TE::Transform* shine = slot->Find(league_view::S(kShineChild)); league_view::Alive(shine))
+                if (TE::Animation* animation = shine->get_gameObject()->GetComponent<TE::Animation>(); league_view::Alive(animation))
+                    animation->Stop();
+}
+
+rt::Iterator LeagueTierIndicator::AnimateTier(int32_t tier, bool lit)
+{
+    Init(nullptr);
+    TE::Transform* slot = Slot(tier);
+    if (slot == nullptr)
+        co_return;
+    TE::Transform* litMarker = slot->Find(league_view::S(kLitChild));
+    TE::Transform* pop = slot->Find(league_view::S(kPopChild));
+    if (league_view::Alive(litMarker) && litMarker->get_gameObject()->get_activeSelf() == lit)
+        co_return;
+    if (league_view::Alive(pop))
+    {
+        const float from = lit ? 0.0f : 1.0f, to = lit ? 1.0f : 0.0f;
+        pop->get_gameObject()->SetActive(true);
+        pop->set_localScale(TE::Vector3{from, from, from});
+        // The remaining fraction r runs from just below 1 down to 0 over the tween's scaled time.
+        for (float elapsed = 0.0f;;)
+        {
+            co_yield nullptr;
+            if (!league_view::Alive(pop))
+                co_return;
+            elapsed += TE::Time::get_deltaTime();
+            const float r = std::max(0.0f, 1.0f - elapsed / kTweenSeconds);
+            const float s = from + (to - from) * (1.0f - r);
+            pop->set_localScale(TE::Vector3{s, s, s});
+            if (r <= 0.0f)
+                break;
+        }
+        if (!lit)
+            pop->get_gameObject()->SetActive(false);
+        else if (TE::Transform* shine = slot->Find(league_view::S(kShineChild)); league_view::Alive(shine))
+            if (TE::Animation* animation = shine->get_gameObject()->GetComponent<TE::Animation>(); league_view::Alive(animation))
+                animation->Play();
+    }
+    if (league_view::Alive(litMarker))
+        litMarker->get_gameObject()->SetActive(lit);
+}
+
+rt::Iterator LeagueTierIndicator::ShowTierChange(int32_t tier, TierChangeDone* done)
+{
+    for (int32_t k = 1; k <= 6; ++k)
+        SetTierLit(k, false);
+    SetTierLit(tier - 1, true);
+    co_yield rt::NewObject<TE::WaitForSeconds>(kLitSeconds);
+    // Each slot's transition runs to its end here, one after the other.
+    for (int32_t step = 0; step < 2; ++step)
+    {
+        rt::Iterator transition = AnimateTier(step == 0 ? tier - 1 : tier, step == 1);
+        while (transition.GetIterator()->MoveNext())
+            co_yield transition.GetIterator()->get_Current();
+    }
+    if (done != nullptr)
+        done->Invoke();
+}
+
+void RankedListScreen::Ctor()
+{
+    DialogWindow::Ctor();
+    m_topCount = kTopRows;
+    m_rowSpacing = 1.2f;
+    m_viewHeight = 12.0f;
+    m_previousStatusText = league_view::S("");
+    m_statusText = league_view::S("");
+    m_previousStatus = 2;
+    m_status = 2;
+    m_pending = 2;
+    m_tierAnimationState = -1;
+    m_playerPosition = -1;
+}
+
+int32_t RankedListScreen::ExtraCount()
+{
+    return m_extraPositions != nullptr ? m_extraPositions->Length() : 0;
+}
+
+int32_t RankedListScreen::get_LastListedPosition()
+{
+    return ExtraCount() > 0 ? (*m_extraPositions)[ExtraCount() - 1] : m_topCount;
+}
+
+int32_t RankedListScreen::GetRowPosition(int32_t row)
+{
+    if (row < 0)
+        return m_topCount + ExtraCount();
+    if (row < m_topCount)
+        return row;
+    return row - m_topCount < ExtraCount() ? (*m_extraPositions)[row - m_topCount] : -1;
+}
+
+int32_t RankedListScreen::GetPositionRow(int32_t place)
+{
+    if (place <= m_topCount)
+        return place - 1;
+    for (int32_t k = 0; k < ExtraCount(); ++k)
+        if ((*m_extraPositions)[k] == place)
+            return m_topCount + k;
+    return -1;
+}
+
+LeaderboardRow* RankedListScreen::GetRow(int32_t row)
+{
+    LeaderboardRow* found = nullptr;
+    if (m_rows != nullptr)
+        m_rows->TryGetValue(row, &found);
+    return league_view::Alive(found) ? found : nullptr;
+}
+
+void RankedListScreen::SetStatus(int32_t status, rt::String* text)
+{
+    const char* name = status >= 0 && status < 5 ? kStatusNames[status] : "unknown";
+    TE::Debug::LogWarning(league_view::S(std::string(kStatusPrefix) + name + "."));
+    m_pending = 1;
+    m_previousStatusText = m_statusText;
+    m_previousStatus = m_status;
+    const bool hasText = text != nullptr && !rt::StringToUtf8(text).empty();
+    if (hasText)
+        m_statusText = text;
+    m_status = status;
+    for (int32_t i = 0; m_statusObjects != nullptr && i < m_statusObjects->Length(); ++i)
+        if (league_view::Alive((*m_statusObjects)[i]))
+            (*m_statusObjects)[i]->SetActive(status == i);
+    if (hasText)
+        league_view::SetTexts(m_statusTexts, text);
+    if (league_view::Alive(m_listRoot))
+        m_listRoot->SetActive(status != 4 && status != 1);
+}
+
+void RankedListScreen::SetStatusIfIdle(int32_t status)
+{
+    if (m_tierAnimationState < 0)
+        SetStatus(status, league_view::S(""));
+}
+
+rt::String* RankedListScreen::TitleText()
+{
+    const std::string tier = rt::StringToUtf8(
+        league_view::Localised(league_view::Format(kTierKeyFormat, std::to_string(LeagueRules::GetCurrentTier()))));
+    return league_view::S(league_view::Format(kTitleFormat, tier, std::to_string(LeagueRules::GetLeagueCounter())));
+}
+
+int32_t RankedListScreen::DaysLeft(int64_t serverSeconds)
+{
+    // Days from Sunday = 0: 1970-01-01 was a Thursday (4).
+    const int64_t days = serverSeconds >= 0 ? serverSeconds / 86400 : (serverSeconds - 86399) / 86400;
+    const int32_t weekday = static_cast<int32_t>(((days + 4) % 7 + 7) % 7);
+    return (7 - weekday) % 7;
+}
+
+void RankedListScreen::OpenModalBody()
+{
+    DialogWindow::OpenModalBody();
+    TE::Transform* self = get_transform();
+    if (m_statusTexts == nullptr)
+        m_statusTexts = league_view::MeshesUnder(self, kStatusChild);
+    if (m_rows == nullptr)
+    {
+        if (league_view::Alive(m_topList))
+            m_listOrigin = m_topList->get_localPosition().y;
+        m_rows = rt::NewObject<rt::Dictionary<int32_t, LeaderboardRow*>>();
+        m_scrollLength = -m_rowSpacing;
+        for (int32_t r = 0; r < get_RowCount(); ++r)
+        {
+            TE::GameObject* prefab = r < kTopRows ? m_topRowPrefab : m_extraRowPrefab;
+            TE::Transform* list = r < kTopRows ? m_topList : m_extraList;
+            if (!league_view::Alive(prefab) || !league_view::Alive(list))
+                continue;
+            auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab));
+            if (!league_view::Alive(copy))
+                continue;
+            copy->get_transform()->SetParent(list, false);
+            copy->get_transform()->SetAsLastSibling();
+            copy->set_name(league_view::S(league_view::Format(kRowNameFormat, std::to_string(r))));
+            LeaderboardRow* row = copy->GetComponent<LeaderboardRow>();
+            if (!league_view::Alive(row))
+                continue;
+            row->Init(this);
+            row->set_Container(list);
+            m_rows->set_Item(r, row);
+        }
+    }
+    ArrangeRows();
+    if (m_tierIndicator == nullptr)
+        if (TE::Transform* tiers = self->Find(league_view::S(kTierChild)); league_view::Alive(tiers))
+        {
+            m_tierIndicator = rt::Cast<LeagueTierIndicator>(tiers->get_gameObject()->AddComponent(TE::TypeOf<LeagueTierIndicator>()));
+            if (league_view::Alive(m_tierIndicator))
+                m_tierIndicator->Init(this);
+        }
+    StartCoroutine(LoadStandings());
+    league_view::SetTexts(m_statusTexts, TitleText());
+    SessionTimerManager* timers = Singleton<SessionTimerManager>::s_instance;
+    const int64_t now = league_view::Alive(timers) ? SessionTimerManager::DateToUnixTime(timers->GetCurrentServerTime()) : 0;
+    const std::string days = league_view::Format(kDaysLeftFormat, std::to_string(DaysLeft(now)));
+    const std::string title = m_titleKey != nullptr ? rt::StringToUtf8(league_view::Localised(rt::StringToUtf8(m_titleKey))) : "{0}";
+    league_view::SetTexts(m_titleTexts, league_view::S(league_view::Format(title.c_str(), days)));
+    EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &RankedListScreen::OnCommand>(this));
+}
+
+void RankedListScreen::OnUiEvent(int32_t code)
+{
+    if (code == 45 || code == 47)
+        HideContents();
+    else if (code == 46 || code == 48)
+        ShowContents();
+}
+
+void RankedListScreen::CloseModalBody()
+{
+    DialogWindow::CloseModalBody();
+    EventManager::RemoveListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &RankedListScreen::OnCommand>(this));
+    // Answers still out for this load go nowhere once the dialog is closed.
+    LeagueBackend::DropRequests();
+}
+
+rt::Iterator RankedListScreen::LoadStandings()
+{
+    SetStatus(1, league_view::S(""));
+    m_pending = 2;
+    m_topEntries = nullptr;
+    m_playerEntries = nullptr;
+    const int32_t tier = LeagueRules::GetCurrentTier();
+    LeagueFailure* failed = rt::NewDelegate<LeagueFailure, &RankedListScreen::OnLeaderboardFailed>(this);
+    LeagueBackend::RequestLeaderboard(
+        tier, rt::NewDelegate<LeagueEntriesAnswer, &RankedListScreen::OnTopEntriesLoaded>(this), failed, false, 0,
+        m_topCount);
+    LeagueBackend::RequestLeaderboardAroundPlayer(
+        tier, rt::NewDelegate<LeagueEntriesAnswer, &RankedListScreen::OnPlayerEntriesLoaded>(this), failed, false, 1);
+    for (;;)
+    {
+        if (m_topEntries != nullptr && m_playerEntries != nullptr)
+        {
+            if (m_status == 1 && m_pending == 2)
+                Populate(m_topEntries, m_playerEntries);
+            co_return;
+        }
+        co_yield nullptr;
+    }
+}
+
+void RankedListScreen::OnLeaderboardFailed()
+{
+    if (m_status == 1 && m_pending == 2)
+        SetStatus(0, league_view::S(""));
+}
+
+void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntry*>* player)
+{
+    if (!league_view::Alive(m_topRowPrefab) || !league_view::Alive(m_extraRowPrefab) || !league_view::Alive(m_topList) || m_extraPositions == nullptr)
+        SetStatusIfIdle(0);
+    const int32_t tier = LeagueRules::GetCurrentTier();
+    LeagueEntry* own = player != nullptr && player->get_Count() > 0 ? player->get_Item(0) : nullptr;
+    m_playerPosition = own != nullptr && own->m_value > 0 ? own->m_position : -1;
+    const int32_t topCount = top != nullptr ? top->get_Count() : 0;
+    const std::string ownId = rt::StringToUtf8(LeagueBackend::get_PlayerId());
+    m_playerRow = nullptr;
+    auto reward = [tier](LeaderboardRow* row, int32_t place)
+    { row->SetReward(LeagueRules::GetRewardKind(tier, place), LeagueRules::GetRewardAmount(tier, place)); };
+    for (int32_t i = 0; i < m_topCount; ++i)
+    {
+        LeaderboardRow* row = GetRow(i);
+        if (row == nullptr)
+            continue;
+        if (i < topCount)
+        {
+            LeagueEntry* e = top->get_Item(i);
+            row->SetEntry(e->m_playerId, e->m_displayName, e->m_value, e->m_position);
+            if (!ownId.empty() && rt::StringToUtf8(e->m_playerId) == ownId)
+                m_playerRow = row;
+        }
+        else
+            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, i);
+        reward(row, i + 1);
+    }
+    const int32_t extras = ExtraCount();
+    for (int32_t k = 0; k < extras; ++k)
+        if (LeaderboardRow* row = GetRow(m_topCount + k))
+            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, (*m_extraPositions)[k]);
+    if (m_playerPosition < 0 || m_playerPosition >= m_topCount)
+        for (int32_t k = 0; k < extras; ++k)
+        {
+            const int32_t e = (*m_extraPositions)[k];
+            LeaderboardRow* row = GetRow(m_topCount + k);
+            if (row == nullptr)
+                continue;
+            if (m_playerPosition >= 0 && m_playerPosition < e)
+            {
+                row->SetEntry(own->m_playerId, own->m_displayName, own->m_value, m_playerPosition);
+                reward(row, m_playerPosition + 1);
+                m_playerRow = row;
+                break;
+            }
+            if (topCount >= e)
+            {
+                LeagueEntry* entry = top->get_Item(e - 1);
+                row->SetEntry(entry->m_playerId, entry->m_displayName, entry->m_value, entry->m_position);
+                reward(row, e);
+            }
+        }
+    const int32_t lastIndex = get_RowCount() - 1;
+    if (m_playerPosition == -1)
+    {
+        LeaderboardRow* row = GetRow(topCount == 0 ? 0 : lastIndex);
+        if (row != nullptr)
+        {
+            row->SetEntry(LeagueBackend::get_PlayerId(), LeagueBackend::get_PlayerName(), 0, -1);
+            row->SetReward(-1, 0);
+            m_playerRow = row;
+        }
+    }
+    else if (LeaderboardRow* last = GetRow(lastIndex))
+    {
+        if (m_playerPosition < get_LastListedPosition())
+            last->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, -1);
+        else
+        {
+            last->SetEntry(own->m_playerId, own->m_displayName, own->m_value, m_playerPosition);
+            reward(last, m_playerPosition + 1);
+            m_playerRow = last;
+        }
+    }
+    SetStatusIfIdle(2);
+    ++m_loads;
+    ArrangeRows();
+    ScrollToRow(m_playerRow);
+}
+
+void RankedListScreen::ArrangeRows()
+{
+    // The top list's active rows one spacing apart downwards; the extra list just below its last one.
+    int32_t shown = 0;
+    for (int32_t r = 0; r < kTopRows && r < get_RowCount(); ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+            row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(shown++), 0.0f});
+    int32_t extra = 0;
+    for (int32_t r = kTopRows; r < get_RowCount(); ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+            row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(extra++), 0.0f});
+    if (league_view::Alive(m_extraList) && league_view::Alive(m_topList))
+    {
+        const TE::Vector3 top = m_topList->get_localPosition();
+        m_extraList->set_localPosition(TE::Vector3{top.x, top.y - m_rowSpacing * static_cast<float>(shown), top.z});
+    }
+}
+
+void RankedListScreen::ScrollToRow(LeaderboardRow* row)
+{
+    if (row == nullptr || !league_view::Alive(m_topList))
+        return;
+    ArrangeRows();
+    // The row's depth below the top of the list.
+    float y = -row->get_transform()->get_localPosition().y;
+    if (row->get_Container() == m_extraList && league_view::Alive(m_extraList))
+        y += m_topList->get_localPosition().y - m_extraList->get_localPosition().y;
+    // The row to the middle of the view, the list not scrolled above its rest place nor past its length.
+    const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
+    const TE::Vector3 p = m_topList->get_localPosition();
+    m_topList->set_localPosition(TE::Vector3{p.x, m_listOrigin + target, p.z});
+    ArrangeRows();
+}
+
+void RankedListScreen::ShowPlayerInfo(rt::String* name, int32_t, int32_t, rt::String* playerId)
+{
+    SetStatus(1, LeaderboardRow::ShownName(name));
+    m_pending = 3;
+    LeagueBackend::RequestPlayerData(playerId,
+                                     rt::NewDelegate<LeagueRecordsAnswer, &RankedListScreen::OnPlayerDataLoaded>(this),
+                                     rt::NewDelegate<LeagueFailure, &RankedListScreen::OnPlayerDataFailed>(this));
+}
+
+void RankedListScreen::OnPlayerDataLoaded(rt::Dictionary<rt::String*, rt::String*>* records)
+{
+    if (m_status != 1 || m_pending != 3)
+        return;
+    if (records == nullptr)
+    {
+        SetStatus(2, league_view::S(""));
+        return;
+    }
+    for (int32_t i = 0; i < LeagueBackend::kItemSlots; ++i)
+    {
+        rt::String* value = nullptr;
+        if (records->TryGetValue(LeagueBackend::GetRecordKey(i), &value))
+            TE::Debug::LogWarning(league_view::S("RankedListScreen: record " + rt::StringToUtf8(LeagueBackend::GetRecordKey(i)) +
+                                    " = " + rt::StringToUtf8(value) + "."));
+    }
+    SetStatus(3, league_view::S(""));
+}
+
+void RankedListScreen::CloseBody()
+{
+    if (m_tierAnimationState == 0)
+        return;
+    if (m_tierAnimationState == 1)
+    {
+        m_tierAnimationState = -1;
+        DialogWindow::CloseBody();
+        return;
+    }
+    if (m_status != 2 && m_status != 0 && m_pending != 2)
+    {
+        if (m_status == 3 || m_status == 4)
+            SetStatus(2, TitleText());
+        else
+            SetStatus(m_previousStatus, m_previousStatusText);
+        return;
+    }
+    DialogWindow::CloseBody();
+}
+
+void RankedListScreen::AnimateTierChange(int32_t tier)
+{
+    m_tierAnimationState = 0;
+    SetStatus(4, league_view::Localised(kTierInfoKey));
+    if (league_view::Alive(m_tierIndicator))
+        m_tierIndicator->StartTierChange(tier, rt::NewDelegate<TierChangeDone, &RankedListScreen::OnTierAnimationDone>(this));
+    else
+        m_tierAnimationState = 1;
+}
+
+void RankedListScreen::ShowTierInfo()
+{
+    SetStatus(4, league_view::Localised(kTierInfoKey));
+}
+
+void RankedListOpener::Open()
+{
+    if (!league_view::Alive(m_dialog))
+    {
+        if (!league_view::Alive(m_dialogPrefab))
+            return;
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_dialogPrefab));
+        m_dialog = league_view::Alive(copy) ? copy->GetComponent<RankedListScreen>() : nullptr;
+        if (!league_view::Alive(m_dialog))
+            return;
+    }
+    m_dialog->Open();
+}
+
+void LeaderboardProbe::RequestTopEntries()
+{
+    LeagueBackend::RequestLeaderboard(LeagueRules::GetCurrentTier(),
+                                      rt::NewDelegate<LeagueEntriesAnswer, &LeaderboardProbe::OnEntriesLoaded>(),
+                                      rt::NewDelegate<LeagueFailure, &LeaderboardProbe::OnRequestFailed>(), false, 0,
+                                      RankedListScreen::kTopRows);
+}
+
+void RankedListOpener::RegisterClass(rt::Image* image)
+{
+    using O = RankedListOpener;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "RankedListOpener",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_dialogPrefab", &O::m_dialogPrefab, rt::FieldAttr::Public)
+        .field("m_dialog", &O::m_dialog, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&O::Ctor>()
+        .method<&O::Open>("Open")
+        .method<&O::get_Dialog>("get_Dialog");
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using L = LeaderboardProbe;
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LeaderboardProbe", rt::TypeAttr::Public)
+        .method<&L::RequestTopEntries>("RequestTopEntries", St)
+        .method<&L::OnEntriesLoaded>("OnEntriesLoaded", St)
+        .method<&L::OnRequestFailed>("OnRequestFailed", St);
+}
+
+void LeaderboardRow::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t Stored = rt::FieldAttr::Public;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    using R = LeaderboardRow;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "LeaderboardRow",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_medalBackgrounds", &R::m_medalBackgrounds, Stored)
+        .field("m_medalFrames", &R::m_medalFrames, Stored)
+        .field("m_rewardIcons", &R::m_rewardIcons, Stored)
+        .field("m_playerId", &R::m_playerId, P)
+        .field("m_displayName", &R::m_displayName, P)
+        .field("m_position", &R::m_position, P)
+        .field("m_value", &R::m_value, P)
+        .field("m_nameTexts", &R::m_nameTexts, P)
+        .field("m_scoreTexts", &R::m_scoreTexts, P)
+        .field("m_rankTexts", &R::m_rankTexts, P)
+        .field("m_rewardTexts", &R::m_rewardTexts, P)
+        .field("m_normalBackground", &R::m_normalBackground, P)
+        .field("m_ownBackground", &R::m_ownBackground, P)
+        .field("m_ownMarker", &R::m_ownMarker, P)
+        .field("m_rewardGroup", &R::m_rewardGroup, P)
+        .field("m_dialog", &R::m_dialog, P)
+        .field("m_countedInScroll", &R::m_countedInScroll, P)
+        .field("m_container", &R::m_container, P)
+        .constructor<&R::Ctor>()
+        .method<&R::Awake>("Awake")
+        .method<&R::Init>("Init")
+        .method<&R::get_Container>("get_Container")
+        .method<&R::set_Container>("set_Container")
+        .method<&R::SetEntry>("SetEntry")
+        .method<&R::SetRank>("SetRank")
+        .method<&R::SetReward>("SetReward")
+        .method<&R::SetVisible>("SetVisible")
+        .method<&R::OnPressed>("OnPressed")
+        .method<&R::ShownName>("ShownName", St);
+    rt::RegisterDelegate<TierChangeDone>(image, game::kGameNamespace, "TierChangeDone");
+    using T = LeagueTierIndicator;
+    rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "LeagueTierIndicator",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_tierSlots", &T::m_tierSlots, P)
+        .field("m_dialog", &T::m_dialog, P)
+        .field("m_initialized", &T::m_initialized, P)
+        .constructor<&T::Ctor>()
+        .method<&T::Init>("Init")
+        .method<&T::Start>("Start")
+        .method<&T::OnDisable>("OnDisable")
+        .method<&T::SetTierLit>("SetTierLit")
+        .method<&T::AnimateTier>("AnimateTier")
+        .method<&T::ShowTierChange>("ShowTierChange")
+        .method<&T::StartTierChange>("StartTierChange");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    using D = RankedListScreen;
+    rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "RankedListScreen",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_topRowPrefab", &D::m_topRowPrefab, Stored)
+        .field("m_extraRowPrefab", &D::m_extraRowPrefab, Stored)
+        .field("m_statusObjects", &D::m_statusObjects, Stored)
+        .field("m_listRoot", &D::m_listRoot, Stored)
+        .field("m_titleTexts", &D::m_titleTexts, Stored)
+        .field("m_titleKey", &D::m_titleKey, Stored)
+        .field("m_topCount", &D::m_topCount, Stored)
+        .field("m_extraPositions", &D::m_extraPositions, Stored)
+        .field("m_topList", &D::m_topList, Stored)
+        .field("m_extraList", &D::m_extraList, Stored)
+        .field("m_rowSpacing", &D::m_rowSpacing, Stored)
+        .field("m_viewHeight", &D::m_viewHeight, Stored)
+        .field("m_previousStatusText", &D::m_previousStatusText, P)
+        .field("m_statusText", &D::m_statusText, P)
+        .field("m_previousStatus", &D::m_previousStatus, P)
+        .field("m_status", &D::m_status, P)
+        .field("m_pending", &D::m_pending, P)
+        .field("m_rows", &D::m_rows, P)
+        .field("m_tierIndicator", &D::m_tierIndicator, P)
+        .field("m_statusTexts", &D::m_statusTexts, P)
+        .field("m_tierAnimationState", &D::m_tierAnimationState, P)
+        .field("m_playerPosition", &D::m_playerPosition, P)
+        .field("m_scrollLength", &D::m_scrollLength, P)
+        .field("m_topEntries", &D::m_topEntries, P)
+        .field("m_playerEntries", &D::m_playerEntries, P)
+        .field("m_playerRow", &D::m_playerRow, P)
+        .field("m_loads", &D::m_loads, P)
+        .field("m_listOrigin", &D::m_listOrigin, P)
+        .constructor<&D::Ctor>()
+        .method<&D::OpenModalBody>("OpenModal", V)
+        .method<&D::CloseModalBody>("CloseModal", V)
+        .method<&D::CloseBody>("Close", V)
+        .method<&D::LoadStandings>("LoadStandings")
+        .method<&D::OnTopEntriesLoaded>("OnTopEntriesLoaded")
+        .method<&D::OnPlayerEntriesLoaded>("OnPlayerEntriesLoaded")
+        .method<&D::OnLeaderboardFailed>("OnLeaderboardFailed")
+        .method<&D::OnPlayerDataLoaded>("OnPlayerDataLoaded")
+        .method<&D::OnPlayerDataFailed>("OnPlayerDataFailed")
+        .method<&D::ShowPlayerInfo>("ShowPlayerInfo")
+        .method<&D::AnimateTierChange>("AnimateTierChange")
+        .method<&D::OnTierAnimationDone>("OnTierAnimationDone")
+        .method<&D::ShowTierInfo>("ShowTierInfo")
+        .method<&D::get_IsTierAnimationPending>("get_IsTierAnimationPending")
+        .method<&D::get_RowCount>("get_RowCount")
+        .method<&D::get_LastListedPosition>("get_LastListedPosition")
+        .method<&D::GetRowPosition>("GetRowPosition")
+        .method<&D::GetPositionRow>("GetPositionRow")
+        .method<&D::AddScrollLength>("AddScrollLength")
+        .method<&D::RemoveScrollLength>("RemoveScrollLength")
+        .method<&D::SetStatus>("SetStatus")
+        .method<&D::OnUiEvent>("OnUiEvent")
+        .method<&D::OnCommand>("OnCommand");
+    RankedListOpener::RegisterClass(image);
+}
