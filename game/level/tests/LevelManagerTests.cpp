@@ -37,7 +37,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
@@ -651,7 +651,7 @@ TEST_F(LevelTest, ThePartCountOutsidePlayModeAddsTheListsAndTheGrantsByTheFlags)
         m_level->m_useExtraPartCounts = c.extra;
         m_level->m_stockIntroLevel = c.stockIntro;
         m_level->m_skipGlobalPartGrants = c.skipGrants;
-        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceGameMode>() : nullptr;
+        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceMode>() : nullptr;
         EXPECT_EQ(m_level->GetPartCount(36), c.expected)
             << c.extra << c.stockIntro << c.skipGrants << c.cakeRace;
         EXPECT_EQ(m_level->HasPartType36(), c.allows36) << c.extra << c.stockIntro;
@@ -1127,7 +1127,7 @@ TEST_F(LevelBuildTest, GrantedPartsBecomeExtraEntriesOnlyOnStockIntroLevelsAndAr
 
             // A cake race keeps the grants.
             GameProgress::SetExtraParts(10, 1);
-            m_level->m_gameMode = rt::NewObject<CakeRaceGameMode>();
+            m_level->m_gameMode = rt::NewObject<CakeRaceMode>();
             m_build->TakeGrantedParts(m_driver);
             EXPECT_EQ(m_driver->m_limit, 1);
             EXPECT_EQ(GameProgress::GetExtraParts(10), 1);

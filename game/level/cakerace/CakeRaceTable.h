@@ -1,0 +1,28 @@
+// The authored list of every cake-race track, found by indices, by level name or by identifier text.
+// Every lookup gives the first match in list order, as a copy of the entry, or nothing.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/List.h"
+
+struct CakeRaceInfo;
+
+struct CakeRaceTable : TorvoEngine::ScriptableObject
+{
+    rt::List<CakeRaceInfo*>* m_races;
+
+    bool FindByEpisode(int32_t episode, int32_t level, int32_t track, CakeRaceInfo** result);
+    bool FindByName(rt::String* name, int32_t track, CakeRaceInfo** result);
+    // "1-3_2" (episode 1, level 3, track 2; pieces after a second `_` are ignored) or "Name-2_1" (a named
+    // race: the head does not read as two numbers). A text without both `_` and `-` is refused.
+    bool FindByIdentifier(rt::String* text, CakeRaceInfo** result);
+    int32_t CountEpisodeTracks(int32_t episode, int32_t level);
+    int32_t CountNamedTracks(rt::String* name);
+
+    // The table's check as it loads: a named race whose name holds no `-` could never be found by its
+    // identifier; it is dropped from the list with a log line. Returns how many were dropped.
+    int32_t DropUnreachableRaces();
+    void OnEnable();
+
+    static void RegisterClass(rt::Image* image);
+};
