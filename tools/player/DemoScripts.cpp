@@ -19,6 +19,7 @@
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/CakeRacePilot.h"
 #include "tools/player/WebPilot.h"
 
 #include <cstdio>
@@ -338,6 +339,7 @@ void RegisterDemoScripts()
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
+    RegisterCakeRacePilot(image);
     RegisterWebPilot(image);
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);

@@ -12,6 +12,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ConfigData.h"
+#include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceMode.h"
@@ -242,6 +243,8 @@ void CakeRaceHub::OnEnable()
         return;
     }
     RequestSeason();
+    if (s_autoStartRace || m_startOnEnable)
+        StartDailyRace();
 }
 
 void CakeRaceHub::RequestSeason()
@@ -385,6 +388,8 @@ bool CakeRaceHub::StartRace(CakeRaceInfo* info)
     if (info == nullptr)
         return false;
     CakeRaceMode::SetTrackInfo(info);
+    // The level set up next plays the race (the hub-start value of the level manager).
+    LevelManager::set_CakeRaceRequested(1);
     HubLog("starting track " + rt::StringToUtf8(info->get_Identifier()));
     return true;
 }
@@ -396,6 +401,7 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
     rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHub", rt::TypeAttr::Public)
         .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
         .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
+        .field("m_startOnEnable", &H::m_startOnEnable)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")

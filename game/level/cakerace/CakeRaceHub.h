@@ -51,6 +51,8 @@ struct CakeRaceHub : GameBehaviour
 
     int32_t m_dailyTrack;
     bool m_seasonRequested;
+    // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action).
+    bool m_startOnEnable;
 
     // --- the season side ---
     static bool IsRaceSuspended();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -84,7 +85,12 @@ CakeRaceInfo* CakeRaceMode::GetTrackInfo()
 CakeRaceTable* CakeRaceMode::GetRaceTable()
 {
     auto* data = rt::As<GameData>(get_GameData());
-    return data == nullptr ? nullptr : data->m_cakeRaceTable;
+    if (data == nullptr)
+        return nullptr;
+    if (data->m_cakeRaceTable == nullptr)
+        if (auto* text = rt::As<TE::TextAsset>(data->m_cakeRaceTableText); RaceLive(text))
+            data->m_cakeRaceTable = CakeRaceTable::FromJson(text->get_text(), data->m_raceCakePrefab, nullptr);
+    return data->m_cakeRaceTable;
 }
 
 int32_t CakeRaceMode::PlayerLevel()

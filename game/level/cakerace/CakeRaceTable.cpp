@@ -5,6 +5,9 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/core/JsonParser.h"
+#include "game/level/LevelManager.h"
+#include "platform/runtime/lib/Collections.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -31,7 +34,113 @@ bool ParseInt(const std::string& text, int32_t* value)
 {
     return rt::Int32TryParse(rt::StringNew(text.c_str()), value, true);
 }
+
+// A JSON number as a double; false for anything else.
+bool Number(rt::Object* value, double* out)
+{
+    if (value == nullptr || rt::ObjectGetClass(value) != rt::ClassOf<double>())
+        return false;
+    *out = rt::UnboxValue<double>(value);
+    return true;
+}
+
+int32_t IntMember(rt::Hashtable* race, const char* name, int32_t fallback)
+{
+    double value = 0;
+    if (!Number(race->get_Item(rt::StringNew(name)), &value) || !(value >= -2147483648.0 && value <= 2147483647.0))
+        return fallback;
+    return static_cast<int32_t>(value);
+}
+
+rt::ArrayList* ListMember(rt::Hashtable* race, const char* name)
+{
+    return rt::As<rt::ArrayList>(race->get_Item(rt::StringNew(name)));
+}
+
+bool Vector(rt::Object* value, TE::Vector3* out)
+{
+    auto* list = rt::As<rt::ArrayList>(value);
+    double xyz[3] = {0, 0, 0};
+    if (list == nullptr || list->get_Count() < 2 || list->get_Count() > 3)
+        return false;
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (!Number(list->get_Item(i), &xyz[i]))
+            return false;
+    *out = TE::Vector3{static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2])};
+    return true;
+}
+
+rt::List<ObjectLocation*>* Locations(rt::ArrayList* list, TE::Object* prefab)
+{
+    auto* locations = rt::NewObject<rt::List<ObjectLocation*>>();
+    for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
+    {
+        TE::Vector3 at{};
+        if (Vector(list->get_Item(i), &at))
+            locations->Add(rt::NewObject<ObjectLocation>(at, TE::Quaternion{0, 0, 0, 1}, prefab));
+    }
+    return locations;
+}
+
+CakeRaceInfo* Race(rt::Hashtable* race, TE::Object* cakePrefab, TE::Object* extraPrefab)
+{
+    auto* name = rt::As<rt::String>(race->get_Item(rt::StringNew("name")));
+    const int32_t track = IntMember(race, "track", 0);
+    CakeRaceInfo* info = name != nullptr && !rt::StringToUtf8(name).empty()
+                             ? rt::NewObject<CakeRaceInfo>(name, track)
+                             : rt::NewObject<CakeRaceInfo>(IntMember(race, "episode", 0), IntMember(race, "level", 0), track);
+    info->m_timeLimit = IntMember(race, "timeLimit", CakeRaceInfo::kDefaultTimeLimit);
+    info->m_cakeLocations = Locations(ListMember(race, "cakes"), cakePrefab);
+    info->m_extraObjects = Locations(ListMember(race, "extras"), extraPrefab);
+    if (rt::ArrayList* allowances = ListMember(race, "allowances"))
+        for (int32_t i = 0; i < allowances->get_Count(); ++i)
+        {
+            auto* pair = rt::As<rt::ArrayList>(allowances->get_Item(i));
+            double type = 0, count = 0;
+            if (pair == nullptr || pair->get_Count() != 2 || !Number(pair->get_Item(0), &type) ||
+                !Number(pair->get_Item(1), &count) || !(type >= 0 && type < 1e6 && count >= 0 && count < 1e6))
+                continue;
+            auto* entry = rt::NewObject<PartCount>();
+            entry->m_partType = static_cast<int32_t>(type);
+            entry->m_count = static_cast<int32_t>(count);
+            info->m_partAllowances->Add(entry);
+        }
+    Vector(race->get_Item(rt::StringNew("origin")), &info->m_constructionArea->m_origin);
+    if (rt::ArrayList* rows = ListMember(race, "rows"))
+    {
+        info->m_constructionArea->m_rows = rt::NewObject<rt::List<int32_t>>();
+        for (int32_t i = 0; i < rows->get_Count(); ++i)
+        {
+            double row = 0;
+            if (Number(rows->get_Item(i), &row) && row >= -2147483648.0 && row <= 2147483647.0)
+                info->m_constructionArea->m_rows->Add(static_cast<int32_t>(row));
+        }
+    }
+    if (auto* reference = rt::As<rt::String>(race->get_Item(rt::StringNew("reference"))))
+        info->m_referenceRecord = reference;
+    if (rt::ArrayList* zooms = ListMember(race, "zooms"))
+        for (int32_t i = 0; i < zooms->get_Count(); ++i)
+        {
+            double zoom = 0;
+            if (Number(zooms->get_Item(i), &zoom))
+                info->m_cameraZooms->Add(static_cast<float>(zoom));
+        }
+    return info;
+}
 } // namespace cake_race_table
+
+CakeRaceTable* CakeRaceTable::FromJson(rt::String* text, TE::Object* cakePrefab, TE::Object* extraPrefab)
+{
+    auto* table = rt::New<CakeRaceTable>();
+    table->m_races = rt::NewObject<rt::List<CakeRaceInfo*>>();
+    rt::Hashtable* root = text == nullptr ? nullptr : rt::As<rt::Hashtable>(JsonParser::Decode(text));
+    rt::ArrayList* races = root == nullptr ? nullptr : rt::As<rt::ArrayList>(root->get_Item(rt::StringNew("races")));
+    for (int32_t i = 0; races != nullptr && i < races->get_Count(); ++i)
+        if (auto* race = rt::As<rt::Hashtable>(races->get_Item(i)))
+            table->m_races->Add(cake_race_table::Race(race, cakePrefab, extraPrefab));
+    table->DropUnreachableRaces();
+    return table;
+}
 
 void CakeRaceTable::OnEnable()
 {

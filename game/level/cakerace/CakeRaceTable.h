@@ -24,5 +24,14 @@ struct CakeRaceTable : TorvoEngine::ScriptableObject
     int32_t DropUnreachableRaces();
     void OnEnable();
 
+    // A table of the tracks in a JSON document {"races":[{...}, ...]}, each race with the members
+    // "episode", "level" (episode races) or "name" (named races), "track", "timeLimit", "cakes" and
+    // "extras" (arrays of [x, y, z] positions), "allowances" (arrays of [part type, count]), "origin"
+    // ([x, y, z]), "rows" (bit masks), "reference" (a record's JSON text) and "zooms". Every cake is an
+    // instance of `cakePrefab`, every extra object of `extraPrefab`. A member of the wrong kind takes its
+    // default; a race that is no object is skipped; a text that is no such document gives an empty table.
+    // The table is checked as it loads (DropUnreachableRaces).
+    static CakeRaceTable* FromJson(rt::String* text, TorvoEngine::Object* cakePrefab, TorvoEngine::Object* extraPrefab);
+
     static void RegisterClass(rt::Image* image);
 };
