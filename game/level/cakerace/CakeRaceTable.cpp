@@ -157,21 +157,19 @@ int32_t CakeRaceTable::DropUnreachableRaces()
     for (int32_t i = m_races->get_Count() - 1; i >= 0; --i)
     {
         CakeRaceInfo* info = m_races->get_Item(i);
-        if (info == nullptr)
+        CakeRaceInfo* found = nullptr;
+        if (info != nullptr && FindByIdentifier(info->get_Identifier(), &found) && found->Equals(info))
+            continue;
+        // A race its own identifier does not find (a named race without '-' or whose name reads as an
+        // episode and level, a name holding '_', negative indices) could never be raced by identifier.
+        if (info != nullptr)
         {
-            m_races->RemoveAt(i);
-            ++dropped;
-            continue;
+            const std::string name = rt::StringToUtf8(info->m_levelName);
+            TE::Debug::LogWarning(rt::StringNew(("CakeRaceTable: the race \"" + name + "\" " +
+                                                 rt::StringToUtf8(info->get_Identifier()) +
+                                                 " cannot be found by its identifier; dropped")
+                                                    .c_str()));
         }
-        if (info->get_IsEpisodeRace())
-            continue;
-        const std::string name = rt::StringToUtf8(info->m_levelName);
-        if (name.find('-') != std::string::npos)
-            continue;
-        TE::Debug::LogWarning(rt::StringNew(("CakeRaceTable: the named race \"" + name + "\" (track " +
-                                             std::to_string(info->m_trackIndex) +
-                                             ") has no '-' in its name, so no identifier can find it; dropped")
-                                                .c_str()));
         m_races->RemoveAt(i);
         ++dropped;
     }

@@ -19,8 +19,8 @@ struct CakeRaceTable : TorvoEngine::ScriptableObject
     int32_t CountEpisodeTracks(int32_t episode, int32_t level);
     int32_t CountNamedTracks(rt::String* name);
 
-    // The table's check as it loads: a named race whose name holds no `-` could never be found by its
-    // identifier; it is dropped from the list with a log line. Returns how many were dropped.
+    // The table's check as it loads: a race that its own identifier does not find (a named race whose
+    // name holds no `-`, for one) could never be raced; it is dropped with a log line. Returns how many.
     int32_t DropUnreachableRaces();
     void OnEnable();
 
