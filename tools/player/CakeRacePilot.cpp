@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -19,6 +20,7 @@
 #include "game/level/LevelStates.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
@@ -124,10 +126,14 @@ struct CakeRacePilot : TE::MonoBehaviour
     int32_t m_serverTime;
     float m_speed;
     int32_t m_stepLimit;
+    rt::List<bool>* m_credited;
+    rt::List<int32_t>* m_reported;
 
     void Awake()
     {
         s_state = PilotState();
+        m_credited = nullptr;
+        m_reported = rt::NewObject<rt::List<int32_t>>();
         s_state.driving = dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend()) != nullptr;
         BackendIntegration::Reset();
         BackendIntegration::s_seasonId = m_seasonId;
@@ -187,6 +193,7 @@ struct CakeRacePilot : TE::MonoBehaviour
         if (mode == nullptr)
             return;
         ReportEntries(mode);
+        ReportHud();
         CakeRaceRecord* own = CakeRaceMode::s_ownRecord;
         Line("own record " + (own != nullptr ? rt::StringToUtf8(own->ToJson()) : std::string("none")));
         Line("score " + std::to_string(mode->m_playerScore) + " against the reference run's " +
@@ -215,6 +222,25 @@ struct CakeRacePilot : TE::MonoBehaviour
                                                               : std::string("none")) +
              " from seed " + std::to_string(TE::Object::op_Implicit(selector) ? selector->m_seed : -1));
         Finish(level);
+    }
+
+    // What the race's HUD shows: its clock and the two panels' scores.
+    void ReportHud()
+    {
+        auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>();
+        if (!TE::Object::op_Implicit(hud) || hud->m_timerTexts == nullptr || hud->m_timerTexts->Length() < 2 ||
+            hud->m_panels == nullptr || hud->m_panels->Length() < 2)
+        {
+            Line("no race HUD");
+            return;
+        }
+        auto score = [&](int32_t panel) {
+            rt::Array<TE::TextMesh*>* texts = (*hud->m_panels)[panel]->m_scoreTexts;
+            return texts != nullptr && texts->Length() > 0 ? rt::StringToUtf8((*texts)[0]->get_text()) : std::string();
+        };
+        Line("the HUD shows the clock " + rt::StringToUtf8((*hud->m_timerTexts)[0]->get_text()) + " (shadow " +
+             rt::StringToUtf8((*hud->m_timerTexts)[1]->get_text()) + "), the player's score " + score(0) +
+             ", the reference run's " + score(1));
     }
 
     void Finish(LevelManager* level)
@@ -348,23 +374,30 @@ struct CakeRacePilot : TE::MonoBehaviour
         s_state.entriesSeen = index;
     }
 
-    // The reference run as the HUD replays it: a cake counts once the player's clock is down to the time
-    // the reference run had left at it.
+    // The reference run as the HUD replays it (CakeRaceHud::CreditEntries): a cake counts once the
+    // player's clock is down to the time the reference run had left at it.
     void CreditReference(CakeRaceMode* mode)
     {
         CakeRaceRecord* reference = CakeRaceMode::s_referenceRecord;
         if (reference == nullptr || !mode->m_raceActive)
             return;
-        const int32_t t = mode->TimeLeftHundredths();
-        while (s_state.referenceCredited < reference->get_EntryCount())
+        if (m_credited == nullptr)
         {
-            const int32_t r = reference->GetTime(s_state.referenceCredited);
-            if (r < 0 || r < t)
-                break;
-            Line("the reference run's cake " + std::to_string(s_state.referenceCredited) + " (" + Hundredths(r) +
-                 " s left) credited with " + Hundredths(t) + " s on the clock");
-            ++s_state.referenceCredited;
+            m_credited = rt::NewObject<rt::List<bool>>();
+            for (int32_t i = 0; i < reference->get_EntryCount(); ++i)
+                m_credited->Add(false);
         }
+        const int32_t t = mode->TimeLeftHundredths();
+        int32_t count = s_state.referenceCredited;
+        CakeRaceHud::CreditEntries(reference, t, m_credited, &count);
+        for (int32_t i = 0; i < m_credited->get_Count() && count > s_state.referenceCredited; ++i)
+            if (m_credited->get_Item(i) && !m_reported->Contains(i))
+            {
+                m_reported->Add(i);
+                Line("the reference run's cake " + std::to_string(i) + " (" + Hundredths(reference->GetTime(i)) +
+                     " s left) credited with " + Hundredths(t) + " s on the clock");
+            }
+        s_state.referenceCredited = count;
     }
 
     void OnApplicationQuit()
@@ -387,6 +420,8 @@ void RegisterCakeRacePilot(rt::Image* image)
         .field("m_serverTime", &P::m_serverTime)
         .field("m_speed", &P::m_speed)
         .field("m_stepLimit", &P::m_stepLimit)
+        .field("m_credited", &P::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_reported", &P::m_reported, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .method<&P::Awake>("Awake")
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::Update>("Update")

@@ -2,6 +2,7 @@
 
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
@@ -22,6 +23,7 @@ void RegisterCakeRaceClasses(rt::Image* image)
     BonusPartSelector::RegisterClass(image);
     CakeRaceMode::RegisterClass(image);
     CakeRaceHub::RegisterClass(image);
+    CakeRaceHud::RegisterClass(image);
     BackendIntegration::RegisterClass(image);
     ServerClock::RegisterClass(image);
 }

@@ -12,6 +12,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
@@ -555,5 +556,42 @@ TEST_F(CakeRaceModeTest, PlaceRewardsTakeTheSmallestLimitAtOrAboveThePlacePlusTh
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 499, 10), CakeRaceHub::RewardAmount(2, 500));
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 500, 10), 0);
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 1, 0), 0);
+}
+} // namespace cake_race_tests
+
+namespace cake_race_tests
+{
+// 9.99 as a float is 9.98999977: its hundredths truncate to 98.
+TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelowNothing)
+{
+    const struct
+    {
+        float seconds;
+        const char* text;
+    } cases[] = {{75.678f, "1:15:67"}, {-3.0f, "0:00:00"}, {0.0f, "0:00:00"}, {9.99f, "0:09:98"}, {9.995f, "0:09:99"}, {600.5f, "10:00:50"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8(CakeRaceHud::FormatClock(c.seconds)), c.text) << c.seconds;
+    EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(S("Ann|42"))), "Ann");
+    EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(nullptr)), "Player");
+}
+
+TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTime)
+{
+    CakeRaceRecord* reference =
+        CakeRaceRecord::FromJson(S(R"({"id":"1-3_2","name":"R","level":"2","cakes":{"0":"700","1":"300","-1":"50"}})"));
+    ASSERT_TRUE(reference->m_isValid);
+    auto* credited = rt::NewObject<rt::List<bool>>();
+    for (int32_t i = 0; i < reference->get_EntryCount(); ++i)
+        credited->Add(false);
+    int32_t count = 0;
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 701, credited, &count), 0);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 699, credited, &count), 1400);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 600, credited, &count), 0);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 299, credited, &count), 600);
+    EXPECT_EQ(count, 2);
+    // The end entry sits at position 2 under key -1: position 2 has no entry, so it is never credited.
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, -100, credited, &count), 0);
+    EXPECT_EQ(count, 2);
 }
 } // namespace cake_race_tests
