@@ -20,6 +20,7 @@
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
 #include "game/services/BackendIntegration.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "game/ui/GameConfiguration.h"
 
 namespace cake_race_tests
@@ -593,5 +594,75 @@ TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTi
     // The end entry sits at position 2 under key -1: position 2 has no entry, so it is never credited.
     EXPECT_EQ(CakeRaceHud::CreditEntries(reference, -100, credited, &count), 0);
     EXPECT_EQ(count, 2);
+}
+} // namespace cake_race_tests
+
+namespace cake_race_tests
+{
+TEST_F(CakeRaceModeTest, EveryRaceOffersOnePartOfType48AndOneBonusPart)
+{
+    auto* info = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    for (auto [type, count] : {std::pair{48, 5}, std::pair{12, 2}})
+    {
+        auto* entry = rt::NewObject<PartCount>();
+        entry->m_partType = type;
+        entry->m_count = count;
+        info->m_partAllowances->Add(entry);
+    }
+    CakeRaceMode::SetTrackInfo(info);
+    auto* selector = gametest::Create<BonusPartSelector>();
+    Singleton<BonusPartSelector>::s_instance = selector;
+    auto* bonus = gametest::Create<BasePart>();
+    const struct
+    {
+        int32_t bonusType; // -1: no bonus part chosen
+        std::vector<std::pair<int32_t, int32_t>> expected;
+    } cases[] = {
+        {12, {{48, 1}, {12, 2}}},
+        {7, {{48, 1}, {12, 2}, {7, 1}}},
+        {-1, {{48, 1}, {12, 2}}},
+    };
+    for (const auto& c : cases)
+    {
+        bonus->m_partType = c.bonusType;
+        selector->m_selectedPart = c.bonusType < 0 ? nullptr : bonus;
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        mode->BuildPartAllowances();
+        ASSERT_EQ(mode->m_partAllowances->get_Count(), static_cast<int32_t>(c.expected.size())) << c.bonusType;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+        {
+            EXPECT_EQ(mode->m_partAllowances->get_Item(static_cast<int32_t>(i))->m_partType, c.expected[i].first);
+            EXPECT_EQ(mode->m_partAllowances->get_Item(static_cast<int32_t>(i))->m_count, c.expected[i].second);
+        }
+        EXPECT_EQ(mode->GetPartCountOverride(48), 1);
+        EXPECT_EQ(mode->GetPartCountOverride(99), 0);
+    }
+    Singleton<BonusPartSelector>::s_instance = nullptr;
+}
+
+TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGrid)
+{
+    auto* info = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    for (float x : {5.0f, 10.0f, 15.0f})
+        info->m_cakeLocations->Add(rt::NewObject<ObjectLocation>(TE::Vector3{x, 1.0f, 0.0f}, TE::Quaternion{0, 0, 0, 1}, nullptr));
+    info->m_cameraZooms->Add(4.0f);
+    info->m_cameraZooms->Add(5.0f);
+    info->m_constructionArea->m_origin = TE::Vector3{-5.0f, 0.0f, 0.0f};
+    info->m_constructionArea->m_rows = rt::NewObject<rt::List<int32_t>>();
+    info->m_constructionArea->m_rows->Add(0b0110);
+    info->m_constructionArea->m_rows->Add(0);
+    info->m_constructionArea->m_rows->Add(0b1);
+    CakeRaceMode::SetTrackInfo(info);
+    auto* mode = rt::NewObject<CakeRaceMode>();
+    rt::List<CameraTourPoint*>* tour = mode->BuildCameraTour();
+    ASSERT_EQ(tour->get_Count(), 4);
+    const float xs[] = {15.0f, 10.0f, 5.0f, -5.0f};
+    const float zooms[] = {6.0f, 5.0f, 4.0f, 3.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(tour->get_Item(i)->m_position.x, xs[i]) << i;
+        EXPECT_EQ(tour->get_Item(i)->m_zoom, zooms[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(tour->get_Item(3)->m_position.y, 2 * 0.45f);
 }
 } // namespace cake_race_tests
