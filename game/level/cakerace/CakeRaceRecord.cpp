@@ -208,10 +208,10 @@ int32_t CakeRaceRecord::EntryScore(bool negativeKey, int32_t value, int32_t leve
         factor = FLT_MAX;
     const float entryFactor = negativeKey ? 0.1f : 1.0f;
     const float levelFactor = static_cast<float>(level < 1 ? 1 : (level > kMaxLevel ? kMaxLevel : level));
-    volatile float product = entryFactor * static_cast<float>(value);
+    float product = entryFactor * static_cast<float>(value);
     product = product * levelFactor;
     product = product * (bonus ? factor : 1.0f);
-    const float floored = std::floor(static_cast<float>(product));
+    const float floored = std::floor(product);
     if (std::isnan(floored))
         return 0;
     if (floored >= 2147483648.0f)

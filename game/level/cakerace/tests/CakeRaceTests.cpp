@@ -550,7 +550,9 @@ TEST_F(CakeRaceModeTest, PlaceRewardsTakeTheSmallestLimitAtOrAboveThePlacePlusTh
         int32_t league, place, amount;
     } cases[] = {{2, 2, 450}, {2, 11, 30}, {2, 101, 0}, {2, 0, 0}, {1, 4, 7}, {1, 1, 500}};
     for (const auto& c : cases)
+    {
         EXPECT_EQ(CakeRaceHub::RewardAmount(c.league, c.place), c.amount) << c.place;
+    }
     EXPECT_EQ(CakeRaceHub::RewardItem(2, 5), 11);
     EXPECT_EQ(CakeRaceHub::RewardItem(2, 6), -1);
     EXPECT_EQ(CakeRaceHub::RewardItem(3, 1), -1);
@@ -571,7 +573,9 @@ TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelow
         const char* text;
     } cases[] = {{75.678f, "1:15:67"}, {-3.0f, "0:00:00"}, {0.0f, "0:00:00"}, {9.99f, "0:09:98"}, {9.995f, "0:09:99"}, {600.5f, "10:00:50"}};
     for (const auto& c : cases)
+    {
         EXPECT_EQ(Utf8(CakeRaceHud::FormatClock(c.seconds)), c.text) << c.seconds;
+    }
     EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(S("Ann|42"))), "Ann");
     EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(nullptr)), "Player");
 }
