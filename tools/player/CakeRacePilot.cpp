@@ -366,9 +366,9 @@ struct CakeRacePilot : TE::MonoBehaviour
                 continue;
             const int32_t points = CakeRaceRecord::EntryScore(entry.Key < 0, entry.Value, own->m_playerLevel, own->m_bonus);
             char text[160];
-            std::snprintf(text, sizeof text, "%s %d at step %d: %s s left, %d points (score %d)",
+            std::snprintf(text, sizeof text, "%s %d at step %d: %s s left, %d points (score %d) in frame %d",
                           entry.Key < 0 ? "end of run" : "cake", entry.Key, s_state.steps,
-                          Hundredths(entry.Value).c_str(), points, mode->m_playerScore);
+                          Hundredths(entry.Value).c_str(), points, mode->m_playerScore, s_state.frames);
             Line(text);
         }
         s_state.entriesSeen = index;
