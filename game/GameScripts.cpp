@@ -44,7 +44,7 @@
 #include "game/flow/SortingOrderSetter.h"
 #include "game/flow/ViewportController.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceRegistration.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/creatures/Bird.h"
 #include "game/vehicle/level/BreakableProp.h"
@@ -427,7 +427,7 @@ void RegisterGameClasses(rt::Image* image)
     DefaultLevelMode::RegisterClass(image);
     DessertPlace::RegisterClass(image);
     ThresholdReporter::RegisterClass(image);
-    CakeRaceGameMode::RegisterClass(image);
+    RegisterCakeRaceClasses(image);
     LevelManager::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);
     FeatureToggle::RegisterClass(image);

@@ -11,7 +11,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/ReplayRecording.h"
@@ -186,7 +186,7 @@ bool FeatureAvailability::Evaluate(int32_t id)
     case 39:
         return m_capturedPrefixedFlag;
     case 41:
-        return level != nullptr && rt::As<CakeRaceGameMode>(mode) != nullptr;
+        return level != nullptr && rt::As<CakeRaceMode>(mode) != nullptr;
     default:
         // 0, 6, 13 and 29 are never available, nor 36, which no check is given for.
         // Live events and the session timers are not built yet: features 40 (an active event with no

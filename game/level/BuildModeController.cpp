@@ -20,7 +20,7 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/ScreenHost.h"
@@ -953,7 +953,7 @@ void BuildModeController::TakeGrantedParts(PartStockEntry* entry)
 {
     LevelManager* level = Level();
     if (entry == nullptr || !TE::Object::op_Implicit(level) || !level->m_stockIntroLevel ||
-        rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
+        rt::As<CakeRaceMode>(level->get_GameModeData()) != nullptr)
         return;
     TakeGrantsInto(entry, m_extraEntries);
 }

@@ -30,7 +30,8 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGridFrame.h"
 #include "game/level/LevelObjects.h"
@@ -325,16 +326,26 @@ void LevelManager::OnDisable()
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
 }
 
+int32_t LevelManager::CountRaceTracks(int32_t kind)
+{
+    CakeRaceTable* table = CakeRaceMode::GetRaceTable();
+    if (table == nullptr || !GameSession::IsInstantiated())
+        return 0;
+    GameSession* session = GameSession::get_Instance();
+    if (kind == 1)
+        return table->CountEpisodeTracks(session->get_SubIndex(), session->get_LevelIndex());
+    return table->CountNamedTracks(session->GetModeIdentifier());
+}
+
 LevelGameMode* LevelManager::CreateGameMode()
 {
     int32_t kind = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelKind() : 0;
     if (kind == 0)
         kind = m_altLevel ? 3 : m_stockIntroLevel ? 2 : 1;
-    // The game data carries no cake-race table yet, so no level has race entries.
-    const int32_t raceEntries = 0;
-    (void)kind;
-    if (s_cakeRaceRequested == 1 && raceEntries > 0)
-        return rt::NewObject<CakeRaceGameMode>();
+    // A requested cake race needs a track: the one the hub chose, or a track of this level in the race
+    // table.
+    if (s_cakeRaceRequested == 1 && (CakeRaceMode::HasTrackInfo() || CountRaceTracks(kind) > 0))
+        return rt::NewObject<CakeRaceMode>();
     return rt::NewObject<DefaultLevelMode>();
 }
 
@@ -832,7 +843,7 @@ int32_t LevelManager::GetPartCount(int32_t partType)
                 count += m_extraPartCounts->get_Item(i)->m_count;
                 break;
             }
-    if (!m_stockIntroLevel || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr)
+    if (!m_stockIntroLevel || rt::As<CakeRaceMode>(m_gameMode) != nullptr)
         return count;
     if (!m_skipGlobalPartGrants)
         count += GameProgress::GetPartTotal(partType);
@@ -1312,7 +1323,7 @@ rt::List<int32_t>* LevelManager::get_GridMask()
 
 bool LevelManager::CounterSlotEnabled(bool flag)
 {
-    return flag || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr;
+    return flag || rt::As<CakeRaceMode>(m_gameMode) != nullptr;
 }
 
 bool LevelManager::get_CounterSlot4Enabled()
@@ -1322,7 +1333,7 @@ bool LevelManager::get_CounterSlot4Enabled()
     GameSession* session = GameSession::get_Instance();
     if (session->get_SubIndex() == -1 || (session->get_SubIndex() == 0 && session->get_LevelIndex() == 0))
         return false;
-    return rt::As<CakeRaceGameMode>(m_gameMode) == nullptr;
+    return rt::As<CakeRaceMode>(m_gameMode) == nullptr;
 }
 
 TE::Transform* LevelManager::FindPreviewTarget()

@@ -261,6 +261,8 @@ struct LevelManager : GameBehaviour
     // (none when the prefab or its frame component is missing).
     void CreateGridFrame();
     LevelGameMode* CreateGameMode();
+    // The race table's tracks of the session's level (kind 1: by episode and level, else by name).
+    static int32_t CountRaceTracks(int32_t kind);
     void ResetLevelObjects();
     void RegisterRuntimeObject(TorvoEngine::GameObject* object) { m_runtimeObjects->Add(object); }
     void OnObjectCode(ObjectCodeEvent event);

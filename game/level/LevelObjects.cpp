@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "game/core/GameConstants.h"
-#include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -155,11 +154,4 @@ void ScoredObject::RegisterClass(rt::Image* image)
         .method<&O::GetScoreBody>("GetScore", V)
         .method<&O::get_ScoreValue>("get_ScoreValue")
         .method<&O::get_ScaledScore>("get_ScaledScore");
-}
-
-void CakeRaceGameMode::RegisterClass(rt::Image* image)
-{
-    rt::ClassBuilder<CakeRaceGameMode, LevelGameMode>(image, game::kGameNamespace, "CakeRaceGameMode",
-                                                      rt::TypeAttr::Public)
-        .constructor<&CakeRaceGameMode::Ctor>();
 }

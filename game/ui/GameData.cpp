@@ -6,6 +6,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
@@ -285,6 +286,10 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_explosionSound", &GameData::m_explosionSound, Pub)
         .field("m_collectSound", &GameData::m_collectSound, Pub)
         .field("m_collectEffect", &GameData::m_collectEffect, Pub)
+        .field("m_cakeRaceTable", &GameData::m_cakeRaceTable, Pub)
+        .field("m_cakeRaceTableText", &GameData::m_cakeRaceTableText, Pub)
+        .field("m_raceCakePrefab", &GameData::m_raceCakePrefab, Pub)
+        .field("m_raceFinishSound", &GameData::m_raceFinishSound, Pub)
         .field("m_motorWheelLoop", &GameData::m_motorWheelLoop, Pub)
         .field("m_wheelSpinLoop", &GameData::m_wheelSpinLoop, Pub)
         .field("m_wheelSpinStart", &GameData::m_wheelSpinStart, Pub)

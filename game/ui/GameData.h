@@ -14,6 +14,7 @@ struct ProgressLevelLists;
 struct PartMoodRecord;
 struct GameSoundTable;
 struct MilestoneEntry;
+struct CakeRaceTable;
 
 // One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
 // path of its level prefab.
@@ -178,6 +179,12 @@ struct GameData : Singleton<GameData>
     // Collection: the sound and the effect that play where a level item or a collectible object is taken.
     TorvoEngine::GameObject* m_collectSound;
     TorvoEngine::GameObject* m_collectEffect;
+    // The cake race: its track table (or the JSON text it is read from, whose cakes are instances of
+    // the race cake prefab) and the sound of a finished race.
+    CakeRaceTable* m_cakeRaceTable;
+    TorvoEngine::Object* m_cakeRaceTableText;
+    TorvoEngine::GameObject* m_raceCakePrefab;
+    TorvoEngine::GameObject* m_raceFinishSound;
     // The wheels' loops: the motor wheel's and skid wheel's motor, the skid wheel's spin loop and its
     // spin start, and the rolling wheel's three rolling loops (by part type).
     TorvoEngine::GameObject* m_motorWheelLoop;

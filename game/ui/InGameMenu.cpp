@@ -12,7 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/hud/LevelHudPanel.h"
@@ -44,7 +44,7 @@ bool InGameMenu::IsRegularLevel(LevelManager* level)
         return false;
     GameSession* session = GameSession::get_Instance();
     const bool hasLevel = !TE::Object::RtIsNull(session) && !rt::StringIsNullOrEmpty(session->m_currentLevelName);
-    return hasLevel && rt::As<CakeRaceGameMode>(level->get_GameModeData()) == nullptr;
+    return hasLevel && rt::As<CakeRaceMode>(level->get_GameModeData()) == nullptr;
 }
 
 void InGameMenu::OnEnable()

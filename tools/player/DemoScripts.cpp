@@ -20,6 +20,7 @@
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/CakeRacePilot.h"
 #include "tools/player/WebPilot.h"
 
 #include <cstdio>
@@ -339,6 +340,7 @@ void RegisterDemoScripts()
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);
     RegisterSampleLevelPilot(image);
+    RegisterCakeRacePilot(image);
     RegisterWebPilot(image);
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);

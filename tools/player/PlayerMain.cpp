@@ -65,6 +65,7 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
+#include "tools/player/CakeRacePilot.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
 #include "tools/player/WebPilot.h"
@@ -675,5 +676,7 @@ int main(int argc, char** argv)
         return code;
     if (SampleLevelPilotExitCode() != 0)
         return SampleLevelPilotExitCode();
+    if (CakeRacePilotExitCode() != 0)
+        return CakeRacePilotExitCode();
     return WebPilotExitCode() != 0 ? WebPilotExitCode() : NetworkPilotExitCode();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sample level's pictures: runs the player headless on the bundle with --write-frames and compares the
 # player's frames 1, 60 and the frame of the goal (from the pilot's line "goal reached at step N in frame
-# F", on a level without a goal "workshop done at step N in frame F") with stored PNGs <stored>-1.png, <stored>-60.png and <stored>-goal.png (per-channel tolerances: max 8,
+# F", on a level without a goal "workshop done at step N in frame F" or "cakerace done at step N in frame F") with stored PNGs <stored>-1.png, <stored>-60.png and <stored>-goal.png (per-channel tolerances: max 8,
 # mean 0.5). A frame with fewer than 16 colours fails by itself. Prints "frame N matches" for each, or
 # where the actual and difference images are; the last line is "frames match" when all three do. With
 # TORVO_UPDATE_GOLDENS=1 the stored images are replaced instead. TORVO_SAMPLE_FRAMES names other frames
@@ -15,8 +15,8 @@ bundle=$4
 frames="$PWD/$bundle-frames"
 rm -rf "$frames"
 output=$(bash "$here/check-player.sh" "$@" --write-frames "$frames" 2>&1)
-echo "$output" | grep -a "^SampleLevelPilot: \|^OpenGL ES device: \|^Metal device: \|^GfxDevice: creating device client\|^exit code "
-goal=$(echo "$output" | grep -a -o -E "(goal reached|workshop done) at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
+echo "$output" | grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^OpenGL ES device: \|^Metal device: \|^GfxDevice: creating device client\|^exit code "
+goal=$(echo "$output" | grep -a -o -E "(goal reached|workshop done|cakerace done) at step [0-9]* in frame [0-9]*" | head -1 | sed 's/.* frame //')
 if [ -z "$goal" ]; then
   echo "$output" | tail -40
   echo "no goal frame"

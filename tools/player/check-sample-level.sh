@@ -2,7 +2,7 @@
 # The sample level's runs: builds the bundle once, then runs the player headless on it five times, twice as
 # it comes and with --job-workers 0, 1 and 7. For each run it prints the run's pilot line ("goal reached at
 # step N in frame F, bodies hash H over B bodies", on a level without a goal to reach "workshop done at
-# step N ..." or "garage done at step N ...", or the pilot's failure) and the exit code; the last line is "runs agree: goal step N, hash
+# step N ...", "garage done at step N ..." or "cakerace done at step N ...", or the pilot's failure) and the exit code; the last line is "runs agree: goal step N, hash
 # H" ("runs agree: end step N, hash H" without a goal) when every run exited with 0 at the same step with
 # the same hash and printed the same particle line at its stop ("particles: S systems, L live, hash H"),
 # else "runs differ".
@@ -38,16 +38,16 @@ for workers in "" "" 0 1 7; do
   log="$bundle.run$run.log"
   "$player" --bundle "$bundle" ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
   code=$?
-  grep -a "^SampleLevelPilot: \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
+  grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
   echo "$label: exit code $code"
-  goal=$(grep -a -o -E "(goal reached|workshop done|garage done) at step [0-9]* in frame [0-9]*, bodies hash [0-9a-f]*" "$log" | head -1)
+  goal=$(grep -a -o -E "(goal reached|workshop done|garage done|cakerace done) at step [0-9]* in frame [0-9]*, bodies hash [0-9a-f]*" "$log" | head -1)
   if [ "$code" -ne 0 ] || [ -z "$goal" ]; then
     echo "--- $label: the player's output"
     tail -40 "$log"
     results+=("failed")
   else
     results+=("$(echo "$goal" | sed -E -e 's/goal reached at step ([0-9]+) in frame [0-9]+, bodies hash ([0-9a-f]+)/goal step \1, hash \2/' \
-      -e 's/(workshop|garage) done at step ([0-9]+) in frame [0-9]+, bodies hash ([0-9a-f]+)/end step \2, hash \3/')")
+      -e 's/(workshop|garage|cakerace) done at step ([0-9]+) in frame [0-9]+, bodies hash ([0-9a-f]+)/end step \2, hash \3/')")
     particles+=("$(grep -a "^particles: " "$log" | tail -1)")
   fi
 done

@@ -7,7 +7,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
@@ -133,7 +133,7 @@ void LevelHudPanel::OnEnable()
 {
     LevelManager* level = Level();
     m_modeObject = nullptr;
-    if (Live(level) && rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr)
+    if (Live(level) && rt::As<CakeRaceMode>(level->get_GameModeData()) != nullptr)
         m_modeObject = level->get_GameModeData();
     if (Contraption* vehicle = ModeContraption();
         Live(vehicle) && vehicle->HasPartOfTypeWithKey(kFeaturePartType, kFeaturePartKey))

@@ -37,7 +37,8 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
@@ -651,7 +652,7 @@ TEST_F(LevelTest, ThePartCountOutsidePlayModeAddsTheListsAndTheGrantsByTheFlags)
         m_level->m_useExtraPartCounts = c.extra;
         m_level->m_stockIntroLevel = c.stockIntro;
         m_level->m_skipGlobalPartGrants = c.skipGrants;
-        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceGameMode>() : nullptr;
+        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceMode>() : nullptr;
         EXPECT_EQ(m_level->GetPartCount(36), c.expected)
             << c.extra << c.stockIntro << c.skipGrants << c.cakeRace;
         EXPECT_EQ(m_level->HasPartType36(), c.allows36) << c.extra << c.stockIntro;
@@ -1127,7 +1128,7 @@ TEST_F(LevelBuildTest, GrantedPartsBecomeExtraEntriesOnlyOnStockIntroLevelsAndAr
 
             // A cake race keeps the grants.
             GameProgress::SetExtraParts(10, 1);
-            m_level->m_gameMode = rt::NewObject<CakeRaceGameMode>();
+            m_level->m_gameMode = rt::NewObject<CakeRaceMode>();
             m_build->TakeGrantedParts(m_driver);
             EXPECT_EQ(m_driver->m_limit, 1);
             EXPECT_EQ(GameProgress::GetExtraParts(10), 1);
@@ -3263,5 +3264,48 @@ TEST_F(LevelTest, WakingSetsUpAtOnceAfterTheStartUpOrWaitsForTheServicesAndBundl
     AssetBundleManager::s_isReady = false;
     AssetBundleManager::s_isBusy = false;
     InputListenerHub::s_event2 = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// The cake race's answers to state requests: a resume goes back to building from building or 10, to 20
+// from 20, to the run from 21 without the goal, else the result or the run by the goal flag; a return to
+// building counts only from a run (6) or its pause (9); the menu's build-again and next-race actions.
+TEST_F(LevelTest, TheCakeRaceResolvesResumesCountsReturnsFromARunAndHandlesItsMenuActions)
+{
+    Checked(
+        [&]
+        {
+            auto* mode = UseMode<CakeRaceMode>();
+            const struct
+            {
+                int32_t from;
+                bool goal;
+                int32_t expected;
+            } resumes[] = {{1, false, 1}, {10, true, 1}, {20, false, 20}, {21, false, 6}, {6, true, 8}, {6, false, 6}};
+            for (const auto& c : resumes)
+            {
+                m_level->set_Completed(c.goal);
+                EXPECT_EQ(mode->ResolveState(c.from, 7), c.expected) << c.from << " " << c.goal;
+            }
+            m_level->set_Completed(false);
+            EXPECT_EQ(mode->ResolveState(6, 1), 1);
+            EXPECT_EQ(mode->m_retryCount, 1);
+            EXPECT_EQ(mode->ResolveState(4, 1), 1);
+            EXPECT_EQ(mode->m_retryCount, 1);
+            EXPECT_EQ(mode->ResolveState(9, 1), 1);
+            EXPECT_EQ(mode->m_retryCount, 2);
+            EXPECT_EQ(mode->ResolveState(6, 22), 22);
+            EXPECT_EQ(mode->ResolveState(22, 23), 23);
+            CakeRaceHub::s_autoStartRace = false;
+            EXPECT_TRUE(mode->HandleMenuAction(10));
+            EXPECT_EQ(m_level->get_GameState(), 1);
+            EXPECT_TRUE(mode->HandleMenuAction(4));
+            EXPECT_TRUE(CakeRaceHub::s_autoStartRace);
+            EXPECT_EQ(m_level->get_GameState(), 0);
+            EXPECT_FALSE(mode->HandleMenuAction(5));
+            CakeRaceHub::s_autoStartRace = false;
+        });
 }
 } // namespace level_tests

@@ -4,7 +4,7 @@
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -16,7 +16,7 @@ void ModeContentLoader::Start()
     TE::Resources::UnloadUnusedAssets();
     auto* level = rt::As<LevelManager>(get_LevelController());
     const bool alternative =
-        TE::Object::op_Implicit(level) && rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr;
+        TE::Object::op_Implicit(level) && rt::As<CakeRaceMode>(level->get_GameModeData()) != nullptr;
     TE::GameObject* prefab = alternative ? m_alternativeContent : m_normalContent;
     if (!TE::Object::op_Implicit(prefab))
         return;

@@ -6,7 +6,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/level/PartButton.h"
@@ -78,7 +78,7 @@ void PartControlScreen::Start()
         if (Contraption* running = level->get_ContraptionRunning(); TE::Object::op_Implicit(running))
             MatchButtons(running->get_PartGroups());
     const bool alternative =
-        TE::Object::op_Implicit(level) && rt::As<CakeRaceGameMode>(level->get_GameModeData()) != nullptr;
+        TE::Object::op_Implicit(level) && rt::As<CakeRaceMode>(level->get_GameModeData()) != nullptr;
     // The debug controls stay only in debug-option builds in the normal mode.
     BuildConfig* config = BuildConfig::get_Instance();
     const bool debugBuild = !TE::Object::RtIsNull(config) && config->get_Option04();

@@ -17,7 +17,7 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/InGameMenu.h"
@@ -126,7 +126,7 @@ TEST_F(InGameMenuTest, ShownTheMenuHoldsTheKeyStackAndItsStockButtonFollowsTheLe
                      " stock " + std::to_string(c.stock));
         g_texts.clear();
         m_session->m_currentLevelName = c.levelName ? rt::StringNew(c.levelName) : nullptr;
-        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceGameMode>() : rt::NewObject<LevelGameMode>();
+        m_level->m_gameMode = c.cakeRace ? rt::NewObject<CakeRaceMode>() : rt::NewObject<LevelGameMode>();
         GameProgress::SetCounterA(c.stock);
         m_menu->OnEnable();
         EXPECT_EQ(InGameMenu::IsRegularLevel(m_level), c.regular);

@@ -12,7 +12,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
@@ -664,7 +664,7 @@ bool Contraption::CheckValidity()
     bool valid = allPlaced && has10;
     valid = valid && (!controller->RequiresType36Part() || has36);
     valid = valid && (!controller->RequiresType42Part() || has42);
-    valid = valid && (rt::As<CakeRaceGameMode>(controller->get_GameModeData()) == nullptr || has48);
+    valid = valid && (rt::As<CakeRaceMode>(controller->get_GameModeData()) == nullptr || has48);
     m_isValid = valid;
     return valid;
 }

@@ -12,7 +12,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelManager.h"
 #include "game/level/hud/LevelHudPanel.h"
@@ -205,7 +205,7 @@ TEST_F(LevelHudPanelTest, CommandsShowAndHideThePanelExceptAShowOnTheCompletedLe
 
 TEST_F(LevelHudPanelTest, TheGlueFeatureStaysOnUntilTheLastType36PartOfKey4Goes)
 {
-    Contraption* vehicle = UseMode<CakeRaceGameMode>();
+    Contraption* vehicle = UseMode<CakeRaceMode>();
     BasePart* first = AddPart(vehicle, 36, 4);
     BasePart* second = AddPart(vehicle, 36, 4);
     m_panel->OnEnable();

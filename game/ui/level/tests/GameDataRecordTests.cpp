@@ -11,7 +11,7 @@
 #include "game/core/Events.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/GameBehaviour.h"
-#include "game/level/CakeRaceGameMode.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/level/GameDataRecord.h"
@@ -119,7 +119,7 @@ TEST(ModeContent, TheLevelsModePicksTheContentWhichLivesUnderTheLoaderUntilItGoe
     GameBehaviour::s_levelController = level;
     for (bool cakeRace : {false, true})
     {
-        level->m_gameMode = cakeRace ? rt::NewObject<CakeRaceGameMode>() : rt::NewObject<LevelGameMode>();
+        level->m_gameMode = cakeRace ? rt::NewObject<CakeRaceMode>() : rt::NewObject<LevelGameMode>();
         auto* loader = gametest::Create<ModeContentLoader>();
         loader->m_normalContent = rt::NewObject<TE::GameObject>(rt::StringNew("Normal"));
         loader->m_alternativeContent = rt::NewObject<TE::GameObject>(rt::StringNew("Alternative"));

@@ -1,0 +1,413 @@
+#include "game/level/cakerace/CakeRaceHub.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/math/Random.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/ConfigData.h"
+#include "game/level/LevelManager.h"
+#include "game/level/cakerace/BonusPartSelector.h"
+#include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceTable.h"
+#include "game/services/BackendIntegration.h"
+#include "game/ui/GameConfiguration.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+namespace cake_race_hub
+{
+constexpr int32_t kHubStore = GameProgress::kLocal;
+
+rt::String* HubText(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+bool HubParseInt(rt::String* text, int32_t* value)
+{
+    return text != nullptr && rt::Int32TryParse(text, value, true);
+}
+
+void HubLog(const std::string& line)
+{
+    TE::Debug::Log(rt::StringNew(("CakeRaceHub: " + line).c_str()));
+}
+
+std::vector<std::string> HubSplit(const std::string& text)
+{
+    std::vector<std::string> pieces(1);
+    for (char c : text)
+    {
+        if (c == ',')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+} // namespace cake_race_hub
+
+using namespace cake_race_hub;
+
+bool CakeRaceHub::IsRaceSuspended()
+{
+    if (!Singleton<GameConfiguration>::IsInstantiated() && GameConfiguration::s_sections == nullptr)
+        return false;
+    return GameConfiguration::GetValue<bool>(HubText(kRaceSection), HubText(kSuspendedKey));
+}
+
+bool CakeRaceHub::IsIntroPhase()
+{
+    return GameProgress::GetInt(HubText(kWinsKey), 0, kHubStore, nullptr) < kIntroWins;
+}
+
+void CakeRaceHub::LoadSeasonTracks()
+{
+    s_seasonIndex = 0;
+    s_seasonTracks = rt::NewObject<rt::Dictionary<int32_t, rt::List<rt::String*>*>>();
+    ConfigData* section = GameConfiguration::GetSection(HubText(kSeasonSection));
+    if (section == nullptr)
+        return;
+    const int32_t count = section->get_Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        rt::String* key = rt::StringNew(std::to_string(i).c_str());
+        if (!section->HasKey(key))
+            continue;
+        auto* list = rt::NewObject<rt::List<rt::String*>>();
+        for (const std::string& piece : HubSplit(rt::StringToUtf8(section->GetValue(key))))
+            list->Add(rt::StringNew(piece.c_str()));
+        s_seasonTracks->set_Item(i, list);
+    }
+}
+
+rt::List<rt::String*>* CakeRaceHub::CurrentSeasonTracks()
+{
+    rt::List<rt::String*>* tracks = nullptr;
+    if (s_seasonTracks == nullptr || !s_seasonTracks->TryGetValue(s_seasonIndex, &tracks) || tracks == nullptr)
+        return nullptr;
+    auto* copy = rt::NewObject<rt::List<rt::String*>>();
+    for (int32_t i = 0; i < tracks->get_Count(); ++i)
+        copy->Add(tracks->get_Item(i));
+    return copy;
+}
+
+bool CakeRaceHub::HasFullWeek()
+{
+    rt::List<rt::String*>* tracks = CurrentSeasonTracks();
+    return tracks != nullptr && tracks->get_Count() > 6;
+}
+
+int32_t CakeRaceHub::IndexOfTrack(rt::String* identifier, bool reread)
+{
+    rt::List<rt::String*>* tracks = nullptr;
+    if (reread)
+    {
+        if (s_seasonTracks != nullptr)
+            s_seasonTracks->TryGetValue(s_seasonIndex, &tracks);
+    }
+    else
+        tracks = CurrentSeasonTracks();
+    if (tracks == nullptr || identifier == nullptr)
+        return -1;
+    for (int32_t i = 0; i < tracks->get_Count(); ++i)
+        if (rt::StringEquals(tracks->get_Item(i), identifier))
+            return i;
+    return -1;
+}
+
+bool CakeRaceHub::IsTrackAtIndex(int32_t index, rt::String* identifier, bool reread)
+{
+    return IndexOfTrack(identifier, reread) == index;
+}
+
+int32_t CakeRaceHub::CurrentLeague()
+{
+    return GameProgress::GetInt(HubText(kLeagueKey), 1, kHubStore, nullptr);
+}
+
+int32_t CakeRaceHub::StoredSeasonId()
+{
+    return GameProgress::GetInt(HubText(kSeasonIdKey), 0, kHubStore, nullptr);
+}
+
+int32_t CakeRaceHub::LeagueForPlayerLevel(int32_t playerLevel)
+{
+    ConfigData* section = GameConfiguration::GetSection(HubText(kLeagueSection));
+    for (int32_t league = 6; league >= 1 && section != nullptr; --league)
+    {
+        rt::String* key = rt::StringNew(std::to_string(league).c_str());
+        int32_t lowest = 0;
+        if (section->HasKey(key) && HubParseInt(section->GetValue(key), &lowest) && playerLevel >= lowest)
+            return league;
+    }
+    return 1;
+}
+
+int32_t CakeRaceHub::RewardAmount(int32_t league, int32_t place)
+{
+    if (place <= 0)
+        return 0;
+    float bonus = 0.0f;
+    if (ConfigData* bonuses = GameConfiguration::GetSection(HubText(kLeagueBonusSection)); bonuses != nullptr)
+    {
+        rt::String* key = rt::StringNew(std::to_string(league).c_str());
+        int32_t percent = 0;
+        if (bonuses->HasKey(key) && HubParseInt(bonuses->GetValue(key), &percent))
+            bonus = static_cast<float>(percent) * 0.01f;
+    }
+    ConfigData* rewards = GameConfiguration::GetSection(HubText(kPlaceRewardSection));
+    if (rewards == nullptr || rewards->get_Count() == 0)
+        return 0;
+    rt::Array<rt::String*>* keys = rewards->GetKeys();
+    rt::Array<rt::String*>* values = rewards->GetValues();
+    int32_t best = -1;
+    int32_t bestLimit = 0;
+    for (int32_t i = 0; i < keys->Length(); ++i)
+    {
+        int32_t limit = 0;
+        if (HubParseInt((*keys)[i], &limit) && limit > 0 && limit >= place && (best < 0 || limit < bestLimit))
+        {
+            best = i;
+            bestLimit = limit;
+        }
+    }
+    int32_t value = 0;
+    if (best < 0 || !HubParseInt((*values)[best], &value))
+        return 0;
+    // Round half to even, as the engine's RoundToInt.
+    return value + static_cast<int32_t>(std::nearbyint(bonus * static_cast<float>(value)));
+}
+
+int32_t CakeRaceHub::RewardItem(int32_t league, int32_t place)
+{
+    if (place < 1 || place > 5)
+        return -1;
+    ConfigData* items = GameConfiguration::GetSection(HubText(kLeagueItemSection));
+    rt::String* key = rt::StringNew(std::to_string(league).c_str());
+    int32_t item = -1;
+    if (items == nullptr || !items->HasKey(key) || !HubParseInt(items->GetValue(key), &item))
+        return -1;
+    return item;
+}
+
+int32_t CakeRaceHub::DaysLeftInWeek()
+{
+    const int32_t day = ServerClock::DayOfWeek(ServerClock::GetServerTime());
+    return (7 - day) % 7;
+}
+
+int32_t CakeRaceHub::SeasonIndexFor(int32_t seasonId, int32_t offset)
+{
+    int64_t sum = static_cast<int64_t>(offset) + static_cast<int64_t>(seasonId);
+    if (sum < 0)
+        sum = 0;
+    if (sum > std::numeric_limits<int32_t>::max())
+        sum = std::numeric_limits<int32_t>::max();
+    const int32_t m = static_cast<int32_t>(sum);
+    // The current list's length decides the wrap (the season lists are as long as one another).
+    rt::List<rt::String*>* tracks = CurrentSeasonTracks();
+    const int32_t n = tracks == nullptr ? 0 : tracks->get_Count();
+    const int32_t index = n == 0 ? m : m % n;
+    if (s_seasonTracks == nullptr || !s_seasonTracks->ContainsKey(index))
+        return 0;
+    return index;
+}
+
+int32_t CakeRaceHub::SeasonRewardForPosition(int32_t league, int32_t position, int32_t value)
+{
+    if (value <= 0 || position < 0 || position > kLastPayingPosition)
+        return 0;
+    return RewardAmount(league, position + 1);
+}
+
+// --- the hub ----------------------------------------------------------------------------------------
+
+void CakeRaceHub::OnEnable()
+{
+    LoadSeasonTracks();
+    if (IsRaceSuspended())
+    {
+        HubLog("the race is suspended");
+        return;
+    }
+    RequestSeason();
+    if (s_autoStartRace || m_startOnEnable)
+        StartDailyRace();
+}
+
+void CakeRaceHub::RequestSeason()
+{
+    if (m_seasonRequested)
+        return;
+    m_seasonRequested = true;
+    rt::String* id = BackendIntegration::GetSeasonId();
+    if (id == nullptr)
+    {
+        m_seasonRequested = false;
+        HubLog("no season id");
+        return;
+    }
+    OnSeasonIdReceived(id);
+}
+
+void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
+{
+    if (!s_hubActive)
+        return;
+    m_seasonRequested = false;
+    int32_t id = 0;
+    if (HubParseInt(text, &id))
+    {
+        const int32_t stored = StoredSeasonId();
+        GameProgress::SetInt(HubText(kSeasonIdKey), id, kHubStore);
+        if (!IsIntroPhase() && stored != id)
+        {
+            BonusPartSelector::set_SelectedPart(nullptr);
+            if (BonusPartSelector* selector = BonusPartSelector::get_Instance(); TE::Object::op_Implicit(selector))
+                selector->FetchSeed();
+            CakeRaceMode::ClearDayRecords();
+            for (int32_t day = 0; day < 7; ++day)
+                BackendIntegration::UpdateUserData(CakeRaceMode::DayUploadKey(day), rt::StringNew(""));
+            const int32_t league = LeagueForPlayerLevel(CakeRaceMode::PlayerLevel());
+            if (league != CurrentLeague())
+            {
+                GameProgress::SetInt(HubText(kLeagueKey), league, kHubStore);
+                GameProgress::SetBool(HubText(kLeagueChangedKey), true, kHubStore);
+            }
+        }
+    }
+    const int32_t offset = GameConfiguration::GetValue<int32_t>(HubText(kRaceSection), HubText(kSeasonOffsetKey));
+    s_seasonIndex = SeasonIndexFor(id, offset);
+    HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
+        std::to_string(s_seasonIndex) + ", full week: " + (HasFullWeek() ? "yes" : "no"));
+}
+
+bool CakeRaceHub::CountVisit(int64_t now)
+{
+    rt::String* first = HubText(kFirstSeenKey);
+    rt::String* last = HubText(kLastVisitKey);
+    if (!GameProgress::HasKey(first, kHubStore, nullptr))
+        GameProgress::SetString(first, rt::StringNew(std::to_string(now).c_str()), kHubStore);
+    int64_t previous = now;
+    if (GameProgress::HasKey(last, kHubStore, nullptr))
+        rt::Int64TryParse(GameProgress::GetString(last, nullptr, kHubStore, nullptr), &previous, true);
+    GameProgress::SetString(last, rt::StringNew(std::to_string(now).c_str()), kHubStore);
+    if (now - previous <= kVisitGapSeconds)
+        return false;
+    const int32_t days = GameProgress::GetInt(HubText(kVisitDaysKey), 1, kHubStore, nullptr);
+    GameProgress::SetInt(HubText(kVisitDaysKey), days + 1, kHubStore);
+    return true;
+}
+
+void CakeRaceHub::StartDailyRace()
+{
+    if (s_winCount < 0)
+        s_winCount = GameProgress::GetInt(HubText(kWinsKey), 0, kHubStore, nullptr);
+    if (!HasFullWeek())
+    {
+        RequestSeason();
+        return;
+    }
+    s_autoStartRace = false;
+    s_opponentLookupFailed = false;
+    CountVisit(ServerClock::GetServerTime());
+    m_dailyTrack = s_winCount < 14 ? s_winCount % 7 : TE::Random::Range(0, 7);
+    HubLog("day's track " + std::to_string(m_dailyTrack) + " of the week (" + std::to_string(s_winCount) + " wins)");
+    if (IsIntroPhase())
+    {
+        s_opponentLookupFailed = true;
+        OnOpponentReceived(nullptr);
+        return;
+    }
+    const std::string season = rt::StringToUtf8(CakeRaceMode::SeasonKey());
+    char winsKey[128];
+    char lossesKey[128];
+    std::snprintf(winsKey, sizeof winsKey, CakeRaceMode::kSeasonWinsFormat, season.c_str());
+    std::snprintf(lossesKey, sizeof lossesKey, CakeRaceMode::kSeasonLossesFormat, season.c_str());
+    const int32_t balance = GameProgress::GetInt(rt::StringNew(winsKey), 0, kHubStore, nullptr) -
+                            GameProgress::GetInt(rt::StringNew(lossesKey), 0, kHubStore, nullptr);
+    OnOpponentReceived(BackendIntegration::GetOpponentRecord(m_dailyTrack, CakeRaceMode::PlayerLevel(), balance));
+}
+
+void CakeRaceHub::OnOpponentReceived(rt::String* json)
+{
+    if (!s_hubActive)
+        return;
+    if (!s_opponentLookupFailed && json != nullptr && !rt::StringToUtf8(json).empty())
+    {
+        CakeRaceRecord* record = CakeRaceRecord::FromJson(json);
+        CakeRaceTable* table = CakeRaceMode::GetRaceTable();
+        CakeRaceInfo* info = nullptr;
+        if (record->m_isValid && IsTrackAtIndex(m_dailyTrack, record->m_raceIdentifier, false) && table != nullptr &&
+            table->FindByIdentifier(record->m_raceIdentifier, &info))
+        {
+            CakeRaceMode::s_referenceRecord = record;
+            HubLog("opponent run " + rt::StringToUtf8(record->ToJson()));
+            StartRace(info);
+            return;
+        }
+    }
+    StartDefaultRace();
+}
+
+void CakeRaceHub::StartDefaultRace()
+{
+    s_opponentLookupFailed = false;
+    rt::List<rt::String*>* tracks = CurrentSeasonTracks();
+    CakeRaceTable* table = CakeRaceMode::GetRaceTable();
+    if (tracks == nullptr || m_dailyTrack < 0 || m_dailyTrack >= tracks->get_Count() || table == nullptr)
+        return;
+    CakeRaceInfo* info = nullptr;
+    if (!table->FindByIdentifier(tracks->get_Item(m_dailyTrack), &info))
+    {
+        HubLog("the race table has no track " + rt::StringToUtf8(tracks->get_Item(m_dailyTrack)));
+        return;
+    }
+    CakeRaceRecord* reference = CakeRaceRecord::FromJson(info->m_referenceRecord);
+    reference->m_playerLevel = CakeRaceMode::PlayerLevel();
+    reference->m_playerName = rt::StringNew(kOpponentName);
+    CakeRaceMode::s_referenceRecord = reference;
+    HubLog("the track's own reference run " + rt::StringToUtf8(reference->ToJson()));
+    StartRace(info);
+}
+
+bool CakeRaceHub::StartRace(CakeRaceInfo* info)
+{
+    if (info == nullptr)
+        return false;
+    CakeRaceMode::SetTrackInfo(info);
+    // The level set up next plays the race (the hub-start value of the level manager).
+    LevelManager::set_CakeRaceRequested(1);
+    HubLog("starting track " + rt::StringToUtf8(info->get_Identifier()));
+    return true;
+}
+
+void CakeRaceHub::RegisterClass(rt::Image* image)
+{
+    using H = CakeRaceHub;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHub", rt::TypeAttr::Public)
+        .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
+        .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
+        .field("m_startOnEnable", &H::m_startOnEnable)
+        .constructor<&H::Ctor>()
+        .method<&H::Awake>("Awake")
+        .method<&H::OnEnable>("OnEnable")
+        .method<&H::OnDestroy>("OnDestroy")
+        .method<&H::StartDailyRace>("StartDailyRace")
+        .method<&H::IsIntroPhase>("IsIntroPhase", St)
+        .method<&H::HasFullWeek>("HasFullWeek", St)
+        .method<&H::DaysLeftInWeek>("DaysLeftInWeek", St);
+}

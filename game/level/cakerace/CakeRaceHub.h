@@ -1,0 +1,93 @@
+// The weekly seasons of the cake race and the hub screen that starts the day's race. The season side is
+// class-wide (it outlives the change from the hub scene to the race level): the season's track
+// identifiers from the configuration, the current season index, the won-races count, the leagues and
+// their place rewards. The hub component learns the season id from the backend, picks the day's track
+// and an opponent's run (or the track's own reference run) and starts the race level.
+#pragma once
+
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct CakeRaceInfo;
+
+struct CakeRaceHub : GameBehaviour
+{
+    // Configuration sections and keys.
+    static constexpr const char* kRaceSection = "cake_race";
+    static constexpr const char* kSuspendedKey = "suspended";
+    static constexpr const char* kSeasonOffsetKey = "season_offset";
+    static constexpr const char* kRewardKindsKey = "reward_kinds";
+    static constexpr const char* kSeasonSection = "cake_race_seasons";
+    static constexpr const char* kLeagueSection = "cake_race_leagues";
+    static constexpr const char* kLeagueBonusSection = "cake_race_league_bonus";
+    static constexpr const char* kPlaceRewardSection = "cake_race_place_rewards";
+    static constexpr const char* kLeagueItemSection = "cake_race_league_items";
+    // Progress keys.
+    static constexpr const char* kWinsKey = "cake_race_wins";
+    static constexpr const char* kLossesKey = "cake_race_losses";
+    static constexpr const char* kLeagueKey = "cake_race_league";
+    static constexpr const char* kSeasonIdKey = "cake_race_season_id";
+    static constexpr const char* kLeagueChangedKey = "cake_race_league_changed";
+    static constexpr const char* kFirstSeenKey = "cake_race_first_seen";
+    static constexpr const char* kLastVisitKey = "cake_race_last_visit";
+    static constexpr const char* kVisitDaysKey = "cake_race_visit_days";
+    // Statistic names: 0 the wins, 1 to 6 the league boards.
+    static constexpr const char* kStatisticNames[7] = {"CakeRaceWins", "CakeRaceLeague1", "CakeRaceLeague2",
+                                                       "CakeRaceLeague3", "CakeRaceLeague4", "CakeRaceLeague5",
+                                                       "CakeRaceLeague6"};
+    static constexpr const char* kOpponentName = "Rival";
+    static constexpr int32_t kIntroWins = 3;
+    static constexpr int32_t kLastPayingPosition = 499;
+    static constexpr int32_t kWeekNotificationId = 6;
+    static constexpr int64_t kVisitGapSeconds = 12 * 3600;
+
+    static inline int32_t s_winCount = -1;
+    static inline int32_t s_seasonIndex = 0;
+    static inline rt::Dictionary<int32_t, rt::List<rt::String*>*>* s_seasonTracks = nullptr;
+    static inline bool s_autoStartRace = false;
+    static inline bool s_opponentLookupFailed = false;
+    static inline bool s_hubActive = false;
+
+    int32_t m_dailyTrack;
+    bool m_seasonRequested;
+    // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action).
+    bool m_startOnEnable;
+
+    // --- the season side ---
+    static bool IsRaceSuspended();
+    static bool IsIntroPhase();
+    static void LoadSeasonTracks();
+    static rt::List<rt::String*>* CurrentSeasonTracks();
+    static bool HasFullWeek();
+    static int32_t IndexOfTrack(rt::String* identifier, bool reread);
+    static bool IsTrackAtIndex(int32_t index, rt::String* identifier, bool reread);
+    static int32_t CurrentLeague();
+    static int32_t StoredSeasonId();
+    static int32_t LeagueForPlayerLevel(int32_t playerLevel);
+    static int32_t RewardAmount(int32_t league, int32_t place);
+    static int32_t RewardItem(int32_t league, int32_t place);
+    static int32_t DaysLeftInWeek();
+    // The season index of a season id: (offset + id) added in 64 bits and clamped to 0..int max, then
+    // taken modulo the current season's track count (0 when no season holds that index).
+    static int32_t SeasonIndexFor(int32_t seasonId, int32_t offset);
+    // The board's answer: what last season's place pays (position is 0-based; 500 and beyond pay nothing).
+    static int32_t SeasonRewardForPosition(int32_t league, int32_t position, int32_t value);
+
+    // --- the hub ---
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Awake() { s_hubActive = true; }
+    void OnDestroy() { s_hubActive = false; }
+    void OnEnable();
+    void RequestSeason();
+    void OnSeasonIdReceived(rt::String* text);
+    // Visit bookkeeping with the server time: true when a new visit day was counted.
+    static bool CountVisit(int64_t now);
+    void StartDailyRace();
+    void OnOpponentReceived(rt::String* json);
+    void StartDefaultRace();
+    // Makes the track the race mode's and starts its level (named races: by the level name).
+    static bool StartRace(CakeRaceInfo* info);
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,340 @@
+#include "game/level/cakerace/CakeRaceHud.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/ExperienceSystem.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/ui/TextMeshHelper.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace cake_race_hud
+{
+rt::String* Number(const char* format, int32_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return rt::StringNew(text);
+}
+
+CakeRaceMode* RaceModeOf(GameBehaviour* behaviour)
+{
+    auto* level = rt::As<LevelManager>(behaviour->get_LevelController());
+    return TE::Object::op_Implicit(level) ? rt::As<CakeRaceMode>(level->get_GameModeData()) : nullptr;
+}
+
+void SetActive(TE::GameObject* object, bool active)
+{
+    if (TE::Object::op_Implicit(object))
+        object->SetActive(active);
+}
+} // namespace cake_race_hud
+
+// --- score panel ------------------------------------------------------------------------------------
+
+void CakeRaceScorePanel::SetInfo(rt::String* name, int32_t level, bool refresh)
+{
+    const bool empty = name == nullptr || rt::StringToUtf8(name).empty();
+    TextMeshHelper::SetTextOnAll(m_nameTexts, empty ? rt::StringNew(kDefaultName) : name, refresh);
+    const int32_t shown = level < 0 ? 0 : (level > 999 ? 999 : level);
+    TextMeshHelper::SetTextOnAll(m_levelTexts, cake_race_hud::Number("%d", shown), refresh);
+}
+
+void CakeRaceScorePanel::SetScoreText(rt::String* text)
+{
+    TextMeshHelper::SetTextOnAll(m_scoreTexts, text, false);
+}
+
+void CakeRaceScorePanel::PlayIntro()
+{
+    m_nextStar = 0;
+    for (int32_t i = 0; m_stars != nullptr && i < m_stars->Length(); ++i)
+        cake_race_hud::SetActive((*m_stars)[i], false);
+}
+
+void CakeRaceScorePanel::EarnNextStar()
+{
+    if (m_stars == nullptr || m_nextStar < 0 || m_nextStar >= m_stars->Length())
+        return;
+    cake_race_hud::SetActive((*m_stars)[m_nextStar], true);
+    ++m_nextStar;
+}
+
+// --- HUD --------------------------------------------------------------------------------------------
+
+void CakeRaceHud::Awake()
+{
+    if (TE::Object::op_Implicit(m_timerRoot))
+        m_timerTexts = m_timerRoot->GetComponentsInChildren<TE::TextMesh>();
+    EventManager::AddListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &CakeRaceHud::OnGameplayEvent>(this));
+}
+
+void CakeRaceHud::OnDestroy()
+{
+    EventManager::RemoveListener<GameplayEvent>(
+        EventManager::Handler<GameplayEvent, &CakeRaceHud::OnGameplayEvent>(this));
+    if (m_mode != nullptr)
+    {
+        m_mode->m_scoreChanged = static_cast<CakeRaceScoreHandler*>(rt::DelegateRemove(
+            m_mode->m_scoreChanged, rt::NewDelegate<CakeRaceScoreHandler, &CakeRaceHud::SetPlayerScore>(this)));
+        m_mode->m_cakeCollected = static_cast<CakeRaceScoreHandler*>(rt::DelegateRemove(
+            m_mode->m_cakeCollected, rt::NewDelegate<CakeRaceScoreHandler, &CakeRaceHud::OnCakeCollected>(this)));
+    }
+}
+
+void CakeRaceHud::Start()
+{
+    m_mode = cake_race_hud::RaceModeOf(this);
+    if (m_mode == nullptr)
+    {
+        get_gameObject()->SetActive(false);
+        return;
+    }
+    SetPlayerScore(0);
+    m_mode->m_scoreChanged = static_cast<CakeRaceScoreHandler*>(rt::DelegateCombine(
+        m_mode->m_scoreChanged, rt::NewDelegate<CakeRaceScoreHandler, &CakeRaceHud::SetPlayerScore>(this)));
+    m_mode->m_cakeCollected = static_cast<CakeRaceScoreHandler*>(rt::DelegateCombine(
+        m_mode->m_cakeCollected, rt::NewDelegate<CakeRaceScoreHandler, &CakeRaceHud::OnCakeCollected>(this)));
+    if (m_panels != nullptr && m_panels->Length() >= 1 && TE::Object::op_Implicit((*m_panels)[0]))
+    {
+        (*m_panels)[0]->SetInfo(nullptr, CakeRaceMode::PlayerLevel(), false);
+        (*m_panels)[0]->PlayIntro();
+    }
+    if (m_panels != nullptr && m_panels->Length() >= 2 && TE::Object::op_Implicit((*m_panels)[1]))
+    {
+        if (CakeRaceRecord* reference = CakeRaceMode::s_referenceRecord)
+            (*m_panels)[1]->SetInfo(reference->get_DisplayName(), reference->m_playerLevel, false);
+        (*m_panels)[1]->PlayIntro();
+        (*m_panels)[1]->SetScoreText(cake_race_hud::Number(kScoreFormat, 0));
+    }
+    m_mode->m_referenceScore = 0;
+}
+
+void CakeRaceHud::Update()
+{
+    if (m_mode == nullptr)
+        return;
+    UpdateClock(m_mode->m_timeLeft);
+    if (m_mode->m_raceActive)
+        StepReplay(m_mode->TimeLeftHundredths());
+}
+
+void CakeRaceHud::OnGameplayEvent(GameplayEvent) {}
+
+void CakeRaceHud::SetPlayerScore(int32_t score)
+{
+    if (m_panels != nullptr && m_panels->Length() >= 1 && TE::Object::op_Implicit((*m_panels)[0]))
+        (*m_panels)[0]->SetScoreText(cake_race_hud::Number(kScoreFormat, score));
+}
+
+void CakeRaceHud::OnCakeCollected(int32_t)
+{
+    if (m_panels != nullptr && m_panels->Length() >= 1 && TE::Object::op_Implicit((*m_panels)[0]))
+        (*m_panels)[0]->EarnNextStar();
+}
+
+rt::String* CakeRaceHud::FormatClock(float seconds)
+{
+    const float t = seconds > 0.0f ? seconds : 0.0f;
+    const int32_t minutes = static_cast<int32_t>(std::floor(t / 60.0f));
+    const int32_t secondsPart = static_cast<int32_t>(std::floor(std::fmod(t, 60.0f)));
+    const int32_t hundredths =
+        static_cast<int32_t>((t - static_cast<float>(minutes * 60 + secondsPart)) * 100.0f);
+    char text[48];
+    std::snprintf(text, sizeof text, kClockFormat, minutes, secondsPart, hundredths);
+    return rt::StringNew(text);
+}
+
+void CakeRaceHud::UpdateClock(float seconds)
+{
+    if (m_timerTexts == nullptr || m_timerTexts->Length() < 2)
+        return;
+    rt::String* text = FormatClock(seconds);
+    for (int32_t i = 0; i < 2; ++i)
+        if (TE::Object::op_Implicit((*m_timerTexts)[i]))
+            (*m_timerTexts)[i]->set_text(text);
+}
+
+rt::String* CakeRaceHud::DisplayName(rt::String* name)
+{
+    const std::string text = rt::StringToUtf8(name);
+    if (text.empty())
+        return rt::StringNew(CakeRaceScorePanel::kDefaultName);
+    const size_t bar = text.find(kSeparator);
+    return bar == std::string::npos ? name : rt::StringNew(text.substr(0, bar).c_str());
+}
+
+int32_t CakeRaceHud::CreditEntries(CakeRaceRecord* reference, int32_t timeLeftHundredths, rt::List<bool>* credited,
+                                   int32_t* creditedCount)
+{
+    if (reference == nullptr || credited == nullptr)
+        return 0;
+    int32_t points = 0;
+    for (int32_t i = 0; i < reference->get_EntryCount() && i < credited->get_Count(); ++i)
+    {
+        if (credited->get_Item(i))
+            continue;
+        const int32_t r = reference->GetTime(i);
+        if (r >= 0 && r >= timeLeftHundredths)
+        {
+            credited->set_Item(i, true);
+            ++*creditedCount;
+            points += CakeRaceRecord::EntryScore(false, r, reference->m_playerLevel, reference->m_bonus);
+        }
+    }
+    return points;
+}
+
+int32_t CakeRaceHud::StepReplay(int32_t timeLeftHundredths)
+{
+    CakeRaceRecord* reference = CakeRaceMode::s_referenceRecord;
+    if (reference == nullptr || m_panels == nullptr || m_panels->Length() < 2)
+        return 0;
+    if (m_replayed != reference)
+    {
+        m_replayed = reference;
+        m_credited = rt::NewObject<rt::List<bool>>();
+        for (int32_t i = 0; i < reference->get_EntryCount(); ++i)
+            m_credited->Add(false);
+        m_creditedCount = 0;
+    }
+    if (m_creditedCount >= reference->get_EntryCount())
+        return 0;
+    const int32_t before = m_creditedCount;
+    const int32_t points = CreditEntries(reference, timeLeftHundredths, m_credited, &m_creditedCount);
+    if (m_creditedCount == before)
+        return 0;
+    m_mode->m_referenceScore += points;
+    for (int32_t i = before; i < m_creditedCount; ++i)
+        (*m_panels)[1]->EarnNextStar();
+    (*m_panels)[1]->SetScoreText(cake_race_hud::Number(kScoreFormat, m_mode->m_referenceScore));
+    return points;
+}
+
+// --- record badge -----------------------------------------------------------------------------------
+
+void CakeRaceRecordBadge::Awake()
+{
+    if (cake_race_hud::RaceModeOf(this) != nullptr)
+        ShowRecord(CakeRaceMode::LoadCurrentTrackRecord());
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &CakeRaceRecordBadge::OnGameStateChanged>(this));
+}
+
+void CakeRaceRecordBadge::Start()
+{
+    if (cake_race_hud::RaceModeOf(this) == nullptr)
+        get_gameObject()->SetActive(false);
+}
+
+void CakeRaceRecordBadge::OnDestroy()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &CakeRaceRecordBadge::OnGameStateChanged>(this));
+}
+
+void CakeRaceRecordBadge::OnGameStateChanged(GameStateChangedEvent event)
+{
+    if (cake_race_hud::RaceModeOf(this) == nullptr || event.state < 1 || event.state > 8)
+        return;
+    if (event.state == 6)
+    {
+        ShowRecord(CakeRaceMode::LoadCurrentTrackRecord());
+        get_gameObject()->SetActive(true);
+    }
+    else if (event.state == 1 || event.state == 2 || event.state == 8)
+        get_gameObject()->SetActive(false);
+}
+
+void CakeRaceRecordBadge::ShowRecord(CakeRaceRecord* record)
+{
+    const int32_t stars = record == nullptr ? 0 : record->get_CollectedCakeCount();
+    for (int32_t i = 0; m_stars != nullptr && i < m_stars->Length(); ++i)
+        cake_race_hud::SetActive((*m_stars)[i], i < stars);
+    if (TE::Object::op_Implicit(m_scoreText))
+        m_scoreText->set_text(record == nullptr ? rt::StringNew(kPlaceholder)
+                                                : cake_race_hud::Number(kScoreFormat, CakeRaceRecord::TotalScore(record)));
+    cake_race_hud::SetActive(m_bonusMark, record != nullptr && record->m_bonus);
+}
+
+// --- result row -------------------------------------------------------------------------------------
+
+void CakeRaceResultRow::ShowRecord(int32_t index, CakeRaceRecord* record)
+{
+    if (record == nullptr || !record->m_isValid)
+        ShowValues(index, 0, 0, false);
+    else
+        ShowValues(index, CakeRaceRecord::TotalScore(record), record->get_CollectedCakeCount(), record->m_bonus);
+}
+
+void CakeRaceResultRow::ShowValues(int32_t index, int32_t score, int32_t cakes, bool bonus)
+{
+    TextMeshHelper::SetTextOnAll(m_rankTexts, cake_race_hud::Number(kRankFormat, index + 1), false);
+    TextMeshHelper::SetTextOnAll(m_scoreTexts,
+                                 score > 0 ? cake_race_hud::Number(kScoreFormat, score) : rt::StringNew(kPlaceholder), false);
+    cake_race_hud::SetActive(m_bonusIcon, bonus);
+    for (int32_t k = 0; m_cakeIcons != nullptr && k < m_cakeIcons->Length(); ++k)
+        cake_race_hud::SetActive((*m_cakeIcons)[k], k < cakes);
+}
+
+// --- registration -----------------------------------------------------------------------------------
+
+void CakeRaceScorePanel::RegisterClass(rt::Image* image)
+{
+    using P = CakeRaceScorePanel;
+    rt::ClassBuilder<P, GameBehaviour>(image, game::kGameNamespace, "CakeRaceScorePanel", rt::TypeAttr::Public)
+        .field("m_scoreTexts", &P::m_scoreTexts)
+        .field("m_nameTexts", &P::m_nameTexts)
+        .field("m_levelTexts", &P::m_levelTexts)
+        .field("m_stars", &P::m_stars)
+        .field("m_nextStar", &P::m_nextStar, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>();
+    using H = CakeRaceHud;
+    rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "CakeRaceHud", rt::TypeAttr::Public)
+        .field("m_panels", &H::m_panels)
+        .field("m_timerRoot", &H::m_timerRoot)
+        .field("m_mode", &H::m_mode, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_timerTexts", &H::m_timerTexts, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_credited", &H::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_creditedCount", &H::m_creditedCount, rt::FieldAttr::Private)
+        .field("m_replayed", &H::m_replayed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&H::Ctor>()
+        .method<&H::Awake>("Awake")
+        .method<&H::Start>("Start")
+        .method<&H::Update>("Update")
+        .method<&H::OnDestroy>("OnDestroy")
+        .method<&H::SetPlayerScore>("SetPlayerScore")
+        .method<&H::OnCakeCollected>("OnCakeCollected");
+    using B = CakeRaceRecordBadge;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "CakeRaceRecordBadge", rt::TypeAttr::Public)
+        .field("m_stars", &B::m_stars)
+        .field("m_scoreText", &B::m_scoreText)
+        .field("m_bonusMark", &B::m_bonusMark)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::Start>("Start")
+        .method<&B::OnDestroy>("OnDestroy");
+    using R = CakeRaceResultRow;
+    rt::ClassBuilder<R, GameBehaviour>(image, game::kGameNamespace, "CakeRaceResultRow", rt::TypeAttr::Public)
+        .field("m_owner", &R::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_rankTexts", &R::m_rankTexts)
+        .field("m_scoreTexts", &R::m_scoreTexts)
+        .field("m_cakeIcons", &R::m_cakeIcons)
+        .field("m_bonusIcon", &R::m_bonusIcon)
+        .constructor<&R::Ctor>();
+}
+
+void CakeRaceHud::RegisterClass(rt::Image* image)
+{
+    CakeRaceScorePanel::RegisterClass(image);
+}

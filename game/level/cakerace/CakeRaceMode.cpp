@@ -1,0 +1,671 @@
+#include "game/level/cakerace/CakeRaceMode.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/audio/AudioManager.h"
+#include "game/audio/ExperienceSystem.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/cakerace/BonusPartSelector.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceTable.h"
+#include "game/level/cakerace/CameraTour.h"
+#include "game/level/cakerace/RaceCake.h"
+#include "game/services/BackendIntegration.h"
+#include "game/ui/ExperienceDisplay.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+namespace cake_race_mode
+{
+rt::String* ModeFormatted(const char* format, int32_t value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return rt::StringNew(text);
+}
+
+rt::String* ModeFormatted(const char* format, const std::string& value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, value.c_str());
+    return rt::StringNew(text);
+}
+
+void ModeLog(const std::string& line)
+{
+    TE::Debug::Log(rt::StringNew(("CakeRaceMode: " + line).c_str()));
+}
+
+bool RaceLive(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+constexpr int32_t kModeStore = GameProgress::kLocal;
+} // namespace cake_race_mode
+
+using namespace cake_race_mode;
+
+// --- tracks and set-up ------------------------------------------------------------------------------
+
+void CakeRaceMode::SetTrackInfo(CakeRaceInfo* info)
+{
+    s_trackInfo = info == nullptr ? nullptr : info->Copy();
+}
+
+CakeRaceInfo* CakeRaceMode::GetTrackInfo()
+{
+    if (s_trackInfo == nullptr)
+        rt::RaiseInvalidOperationException("Nullable object must have a value.");
+    return s_trackInfo;
+}
+
+CakeRaceTable* CakeRaceMode::GetRaceTable()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr)
+        return nullptr;
+    if (data->m_cakeRaceTable == nullptr)
+        if (auto* text = rt::As<TE::TextAsset>(data->m_cakeRaceTableText); RaceLive(text))
+            data->m_cakeRaceTable = CakeRaceTable::FromJson(text->get_text(), data->m_raceCakePrefab, nullptr);
+    return data->m_cakeRaceTable;
+}
+
+int32_t CakeRaceMode::PlayerLevel()
+{
+    ExperienceSystem* experience = ExperienceSystem::get_Instance();
+    return RaceLive(experience) ? experience->get_Level() : 1;
+}
+
+bool CakeRaceMode::SelectTrack(int32_t index)
+{
+    CakeRaceTable* table = GetRaceTable();
+    GameSession* session = get_Session();
+    if (table == nullptr || !RaceLive(session))
+        return false;
+    const int32_t kind = session->get_LevelKind();
+    auto wrap = [](int32_t i, int32_t count) { return i >= count ? 0 : (i < 0 ? count - 1 : i); };
+    CakeRaceInfo* found = nullptr;
+    bool ok = false;
+    if (kind == 1)
+    {
+        const int32_t episode = session->get_SubIndex();
+        const int32_t level = session->get_LevelIndex();
+        index = wrap(index, table->CountEpisodeTracks(episode, level));
+        ok = table->FindByEpisode(episode, level, index, &found);
+    }
+    else if (kind == 2 || kind == 3)
+    {
+        rt::String* name = session->GetModeIdentifier();
+        const int32_t count = table->CountNamedTracks(name);
+        TE::Debug::LogWarning(rt::StringNew(("CakeRaceMode: track " + std::to_string(index) + " of " +
+                                             std::to_string(count))
+                                                .c_str()));
+        index = wrap(index, count);
+        ok = table->FindByName(name, index, &found);
+    }
+    else
+        return false;
+    s_trackInfo = found;
+    if (!ok)
+        return false;
+    s_trackIndex = index;
+    return true;
+}
+
+void CakeRaceMode::SetUpFirstOverride()
+{
+    if (s_trackInfo != nullptr)
+        s_trackIndex = s_trackInfo->m_trackIndex;
+    else
+        SelectTrack(s_trackIndex);
+    m_finishEffectIndex = 0;
+    m_raceActive = false;
+    m_resultWait = -1.0f;
+    ResetSlowTime();
+    if (s_trackInfo == nullptr)
+    {
+        // Nothing to race: the level plays as an ordinary level.
+        TE::Debug::LogError(rt::StringNew("CakeRaceMode: no cake-race track for this level; it runs without cakes"));
+        DefaultLevelMode::SetUpFirstOverride();
+        return;
+    }
+    SpawnCakes();
+    SpawnExtraObjects();
+    m_cameraTour = BuildCameraTour();
+    ConstructionAreaInfo* area = s_trackInfo->m_constructionArea;
+    m_gridMask = area != nullptr ? area->get_RowList() : rt::NewObject<rt::List<int32_t>>();
+    const TE::Vector3 origin = area != nullptr ? area->m_origin : TE::Vector3{0, 0, 0};
+    // The grid and the vehicle being built stand at the track's start.
+    if (RaceLive(m_constructionSpot))
+        m_constructionSpot->get_transform()->set_position(origin);
+    if (RaceLive(m_contraptionProto))
+        m_contraptionProto->get_transform()->set_position(origin);
+    BuildPartAllowances();
+    m_cameraViewA = TE::Vector3{0, 15, 0};
+    m_previewTargetOffset = TE::Vector3{0, 15, 0};
+    m_timerStarted = false;
+    DefaultLevelMode::SetUpFirstOverride();
+    HideRegularLevelObjects();
+    ModeLog("track " + rt::StringToUtf8(s_trackInfo->get_Identifier()) + ": " +
+        std::to_string(m_cakes->get_Count()) + " cakes, " + std::to_string(s_trackInfo->m_timeLimit) + " s");
+}
+
+void CakeRaceMode::SpawnCakes()
+{
+    if (s_trackInfo == nullptr || m_cakes != nullptr)
+        return;
+    m_cakes = rt::NewObject<rt::List<RaceCake*>>();
+    rt::List<ObjectLocation*>* locations = s_trackInfo->m_cakeLocations;
+    for (int32_t i = 0; locations != nullptr && i < locations->get_Count(); ++i)
+    {
+        ObjectLocation* location = locations->get_Item(i);
+        if (location == nullptr || !RaceLive(location->m_prefab))
+            continue;
+        auto* clone = rt::As<TE::GameObject>(
+            TE::Object::Instantiate(location->m_prefab, location->m_position, location->m_rotation));
+        if (!RaceLive(clone))
+            continue;
+        RaceCake* cake = clone->GetComponent<RaceCake>();
+        if (!RaceLive(cake))
+            continue;
+        cake->add_Collected(rt::NewDelegate<RaceCakeCollectedHandler, &CakeRaceMode::OnCakeCollected>(this));
+        m_cakes->Add(cake);
+    }
+}
+
+void CakeRaceMode::SpawnExtraObjects()
+{
+    if (s_trackInfo == nullptr)
+        return;
+    rt::List<ObjectLocation*>* extras = s_trackInfo->m_extraObjects;
+    for (int32_t i = 0; extras != nullptr && i < extras->get_Count(); ++i)
+        if (ObjectLocation* location = extras->get_Item(i); location != nullptr && RaceLive(location->m_prefab))
+            TE::Object::Instantiate(location->m_prefab, location->m_position, location->m_rotation);
+}
+
+rt::List<CameraTourPoint*>* CakeRaceMode::BuildCameraTour()
+{
+    auto* tour = rt::NewObject<rt::List<CameraTourPoint*>>();
+    if (s_trackInfo == nullptr)
+        return tour;
+    rt::List<float>* zooms = s_trackInfo->m_cameraZooms;
+    const int32_t zoomCount = zooms == nullptr ? 0 : zooms->get_Count();
+    rt::List<ObjectLocation*>* cakes = s_trackInfo->m_cakeLocations;
+    for (int32_t i = (cakes == nullptr ? 0 : cakes->get_Count()) - 1; i >= 0; --i)
+    {
+        const TE::Vector3 at = cakes->get_Item(i)->m_position;
+        const float zoom = i + 1 <= zoomCount ? zooms->get_Item(i) : kDefaultTourZoom;
+        tour->Add(rt::NewObject<CameraTourPoint>(TE::Vector2{at.x, at.y}, zoom, 3));
+    }
+    int32_t width = 0;
+    int32_t rows = 0;
+    ConstructionAreaInfo* area = s_trackInfo->m_constructionArea;
+    TE::Vector3 origin{0, 0, 0};
+    if (area != nullptr)
+    {
+        area->GetSize(&width, &rows);
+        origin = area->m_origin;
+    }
+    tour->Add(rt::NewObject<CameraTourPoint>(
+        TE::Vector2{origin.x, origin.y + static_cast<float>(rows) * kGridRowHeight},
+        static_cast<float>(width > rows ? width : rows), 3));
+    return tour;
+}
+
+void CakeRaceMode::BuildPartAllowances()
+{
+    if (m_partAllowances != nullptr)
+        return;
+    m_partAllowances = rt::NewObject<rt::List<PartCount*>>();
+    BasePart* bonus = BonusPartSelector::get_SelectedPart();
+    const bool hasBonus = RaceLive(bonus);
+    bool has48 = false;
+    bool hasBonusType = false;
+    rt::List<PartCount*>* source = s_trackInfo == nullptr ? nullptr : s_trackInfo->m_partAllowances;
+    for (int32_t i = 0; source != nullptr && i < source->get_Count(); ++i)
+    {
+        PartCount* entry = source->get_Item(i);
+        if (entry == nullptr)
+            continue;
+        auto* copy = rt::NewObject<PartCount>();
+        copy->m_partType = entry->m_partType;
+        copy->m_count = entry->m_partType == kRequiredPartType ? 1 : entry->m_count;
+        has48 = has48 || copy->m_partType == kRequiredPartType;
+        hasBonusType = hasBonusType || (hasBonus && copy->m_partType == bonus->m_partType);
+        m_partAllowances->Add(copy);
+    }
+    auto append = [&](int32_t type) {
+        auto* entry = rt::NewObject<PartCount>();
+        entry->m_partType = type;
+        entry->m_count = 1;
+        m_partAllowances->Add(entry);
+    };
+    if (!has48)
+        append(kRequiredPartType);
+    if (hasBonus && !hasBonusType)
+        append(bonus->m_partType);
+}
+
+int32_t CakeRaceMode::GetPartCountOverride(int32_t partType)
+{
+    if (s_trackInfo == nullptr)
+        return DefaultLevelMode::GetPartCountOverride(partType);
+    BuildPartAllowances();
+    for (int32_t i = 0; i < m_partAllowances->get_Count(); ++i)
+        if (m_partAllowances->get_Item(i)->m_partType == partType)
+            return m_partAllowances->get_Item(i)->m_count;
+    return 0;
+}
+
+void CakeRaceMode::HideRegularLevelObjects()
+{
+    rt::List<LevelChallenge*>* challenges = LevelChallenge::GetAll();
+    for (int32_t i = 0; challenges != nullptr && i < challenges->get_Count(); ++i)
+        if (LevelChallenge* challenge = challenges->get_Item(i); RaceLive(challenge))
+            challenge->get_gameObject()->SetActive(false);
+    // A race ends at its last cake or its time-out, never at the level's goal.
+    rt::Array<GoalTrigger*>* goals = TE::Object::FindObjectsOfType<GoalTrigger>();
+    for (int32_t i = 0; goals != nullptr && i < goals->Length(); ++i)
+        if (GoalTrigger* goal = (*goals)[i]; RaceLive(goal))
+            goal->get_gameObject()->SetActive(false);
+}
+
+void CakeRaceMode::ResetCakes()
+{
+    for (int32_t i = 0; m_cakes != nullptr && i < m_cakes->get_Count(); ++i)
+        if (RaceCake* cake = m_cakes->get_Item(i); RaceLive(cake))
+            cake->ResetCake();
+}
+
+void CakeRaceMode::ShutdownOverride()
+{
+    ShutdownBody();
+    s_trackInfo = nullptr;
+}
+
+// --- run, scoring and finish ------------------------------------------------------------------------
+
+void CakeRaceMode::StartRace()
+{
+    m_raceActive = true;
+    CakeRaceInfo* info = GetTrackInfo();
+    s_ownRecord = rt::NewObject<CakeRaceRecord>(info->get_Identifier(), rt::StringNew(""), PlayerLevel(),
+                                                HasBonusPart(), nullptr);
+    m_playerScore = 0;
+    if (m_scoreChanged != nullptr)
+        m_scoreChanged->Invoke(0);
+    m_timeLeft = static_cast<float>(info->m_timeLimit);
+    m_cakeCount = 0;
+    m_timerStarted = false;
+    m_resultWait = -1.0f;
+    ModeLog("race started on " + rt::StringToUtf8(info->get_Identifier()) + ", " + std::to_string(info->m_timeLimit) +
+        " s");
+}
+
+void CakeRaceMode::UpdateOverride()
+{
+    LevelManager* level = m_levelManager;
+    if (RaceLive(level) && level->get_GameState() == LevelState::Running && m_raceActive)
+    {
+        if (m_timerStarted)
+        {
+            m_timeLeft -= TE::Time::get_deltaTime();
+            if (m_timeLeft <= 0.0f)
+                Finish(-1, true);
+        }
+        else
+        {
+            // No core part (type 10) on the running vehicle counts as not moved.
+            Contraption* running = m_contraptionRunning;
+            BasePart* core = RaceLive(running) ? running->FindPartOfType10() : nullptr;
+            if (RaceLive(core))
+            {
+                const TE::Vector3 at = core->get_transform()->get_position();
+                const TE::Vector3 start = level->get_RunStartPoint();
+                m_timerStarted = TE::Vector3::Distance(at, start) >= kClockStartDistance;
+                if (m_timerStarted)
+                {
+                    ModeLog("the clock started, the vehicle " + std::to_string(TE::Vector3::Distance(at, start)) +
+                        " units from its start");
+                    EventManager::Send<GameplayEvent>(GameplayEvent{kClockStartedEvent});
+                }
+            }
+        }
+    }
+    if (m_resultWait >= 0.0f && RaceLive(level) && level->get_GameState() == kRaceFinishedState)
+    {
+        m_resultWait -= TE::Time::get_deltaTime();
+        if (m_resultWait <= 0.0f)
+        {
+            m_resultWait = -1.0f;
+            level->SetGameState(kResultState);
+        }
+    }
+    DefaultLevelMode::UpdateOverride();
+}
+
+void CakeRaceMode::OnCakeCollected(RaceCake* cake)
+{
+    if (m_cakeCollected != nullptr)
+        m_cakeCollected->Invoke(0);
+    if (cake == nullptr || cake->m_ignored || !m_raceActive)
+        return;
+    m_cakeCount += 1;
+    if (m_cakes != nullptr && m_cakeCount >= m_cakes->get_Count())
+    {
+        Finish(cake->m_number, true);
+        return;
+    }
+    const int32_t t = TimeLeftHundredths();
+    s_ownRecord->SetTime(cake->m_number, t);
+    const int32_t points = CakeRaceRecord::EntryScore(false, t, s_ownRecord->m_playerLevel, HasBonusPart());
+    AddScore(points);
+    ModeLog("cake " + std::to_string(cake->m_number) + " at " + std::to_string(t) + " hundredths left: " +
+        std::to_string(points) + " points");
+}
+
+void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
+{
+    LevelManager* level = m_levelManager;
+    if (!m_raceActive || (RaceLive(level) && level->get_GameState() == kResultState))
+        return;
+    const int32_t t = TimeLeftHundredths();
+    s_ownRecord->SetTime(key, t);
+    const int32_t points = CakeRaceRecord::EntryScore(key < 0, t, s_ownRecord->m_playerLevel, HasBonusPart());
+    AddScore(points);
+    m_raceActive = false;
+    m_referenceScore = CakeRaceRecord::TotalScore(s_referenceRecord);
+    ModeLog(std::string(key < 0 ? "time out" : "the last cake ") + (key < 0 ? "" : std::to_string(key)) + " at " +
+        std::to_string(t) + " hundredths left: " + std::to_string(points) + " points; " +
+        std::to_string(m_playerScore) + " against " + std::to_string(m_referenceScore));
+    if (ExperienceDisplay* display = ExperienceDisplay::get_Instance(); RaceLive(display))
+        display->Arm();
+    const bool won = m_playerScore >= m_referenceScore;
+    if (ExperienceSystem* experience = ExperienceSystem::get_Instance(); RaceLive(experience))
+        m_finishEffectIndex = experience->Award(won ? kWinExperienceEvent : kLossExperienceEvent);
+    const int32_t earlierWins = GameProgress::GetInt(rt::StringNew(CakeRaceHub::kWinsKey), 0, kModeStore, nullptr);
+    if (!won)
+        s_rewardKind = -1;
+    else
+    {
+        ChooseReward(earlierWins);
+        BackendIntegration::SubmitStatistic(rt::StringNew(CakeRaceHub::kStatisticNames[0]), 1);
+        CakeRaceHub::s_winCount += 1;
+    }
+    const int32_t weekday = CakeRaceHub::IndexOfTrack(s_ownRecord->m_raceIdentifier, false);
+    if (weekday >= 0 && weekday <= 6 && IsNewDayBest(weekday, m_playerScore))
+    {
+        rt::String* json = s_ownRecord->ToJson();
+        BackendIntegration::UpdateUserData(DayUploadKey(weekday), json);
+        SaveDayRecord(weekday, json);
+        SubmitWeeklyTotal(CakeRaceHub::CurrentLeague());
+        ModeLog("day " + std::to_string(weekday) + " record: " + rt::StringToUtf8(json));
+    }
+    if (playEndSequence)
+        if (auto* data = rt::As<GameData>(get_GameData()); data != nullptr && RaceLive(data->m_raceFinishSound))
+            if (AudioManager* audio = AudioManager::get_Instance(); RaceLive(audio))
+                audio->SpawnAudioSourceAt(data->m_raceFinishSound, TE::Vector3{0, 0, 0});
+    const std::string season = rt::StringToUtf8(SeasonKey());
+    auto bump = [](rt::String* counterKey) {
+        GameProgress::SetInt(counterKey, GameProgress::GetInt(counterKey, 0, kModeStore, nullptr) + 1, kModeStore);
+    };
+    if (won)
+    {
+        bump(rt::StringNew(CakeRaceHub::kWinsKey));
+        bump(ModeFormatted(kSeasonWinsFormat, season));
+    }
+    else
+    {
+        bump(rt::StringNew(CakeRaceHub::kLossesKey));
+        bump(ModeFormatted(kSeasonLossesFormat, season));
+    }
+    ModeLog(std::string(won ? "won" : "lost") + "; season " + season + ": " +
+        std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonWinsFormat, season), 0, kModeStore, nullptr)) + " won, " +
+        std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonLossesFormat, season), 0, kModeStore, nullptr)) +
+        " lost; reward kind " + std::to_string(s_rewardKind));
+    // The end sequence: run finished now, the result screen after the wait.
+    if (RaceLive(level))
+    {
+        level->SetGameState(kRaceFinishedState);
+        m_resultWait = playEndSequence ? kResultDelay : 0.0f;
+    }
+}
+
+int32_t CakeRaceMode::TimeLeftHundredths()
+{
+    const float product = m_timeLeft * 100.0f;
+    const float floored = std::floor(product);
+    if (floored >= 2147483648.0f)
+        return INT32_MAX;
+    if (floored < -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(floored);
+}
+
+void CakeRaceMode::AddScore(int32_t points)
+{
+    m_playerScore += points;
+    if (m_scoreChanged != nullptr)
+        m_scoreChanged->Invoke(m_playerScore);
+}
+
+bool CakeRaceMode::HasBonusPart()
+{
+    BasePart* bonus = BonusPartSelector::get_SelectedPart();
+    Contraption* running = m_contraptionRunning;
+    if (!RaceLive(bonus) || !RaceLive(running))
+        return false;
+    rt::List<BasePart*>* parts = running->get_Parts();
+    for (int32_t i = 0; parts != nullptr && i < parts->get_Count(); ++i)
+        if (BasePart* part = parts->get_Item(i); RaceLive(part) && part->m_partType == bonus->m_partType &&
+                                                 part->m_customPartIndex == bonus->m_customPartIndex)
+            return true;
+    return false;
+}
+
+int32_t CakeRaceMode::ChooseReward(int32_t wins)
+{
+    rt::String* list = GameConfiguration::GetValue<rt::String*>(rt::StringNew(CakeRaceHub::kRaceSection),
+                                                                rt::StringNew(CakeRaceHub::kRewardKindsKey));
+    int32_t kind = kDefaultRewardKind;
+    if (list != nullptr)
+    {
+        std::vector<std::string> entries(1);
+        for (char c : rt::StringToUtf8(list))
+        {
+            if (c == ',')
+                entries.emplace_back();
+            else
+                entries.back() += c;
+        }
+        const int32_t n = static_cast<int32_t>(entries.size());
+        const int32_t index = ((wins % n) + n) % n;
+        int32_t parsed = 0;
+        if (rt::Int32TryParse(rt::StringNew(entries[index].c_str()), &parsed, true))
+            kind = parsed;
+    }
+    s_rewardKind = kind;
+    return kind;
+}
+
+rt::String* CakeRaceMode::SeasonKey()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, kSeasonKeyFormat, CakeRaceHub::StoredSeasonId(),
+                  ServerClock::Year(ServerClock::GetServerTime()));
+    return rt::StringNew(text);
+}
+
+rt::String* CakeRaceMode::DayRecordKey(int32_t weekday)
+{
+    return ModeFormatted(kDayRecordFormat, weekday);
+}
+
+rt::String* CakeRaceMode::DayUploadKey(int32_t weekday)
+{
+    return ModeFormatted(kDayUploadFormat, weekday);
+}
+
+bool CakeRaceMode::IsNewDayBest(int32_t weekday, int32_t score)
+{
+    rt::String* key = DayRecordKey(weekday);
+    if (!GameProgress::HasKey(key, kModeStore, nullptr))
+        return score > 0;
+    CakeRaceRecord* stored = CakeRaceRecord::FromJson(GameProgress::GetString(key, nullptr, kModeStore, nullptr));
+    return CakeRaceRecord::TotalScore(stored) < score;
+}
+
+void CakeRaceMode::SaveDayRecord(int32_t weekday, rt::String* text)
+{
+    GameProgress::SetString(DayRecordKey(weekday), text, kModeStore);
+}
+
+void CakeRaceMode::ClearDayRecords()
+{
+    for (int32_t day = 0; day < 7; ++day)
+        GameProgress::DeleteKey(DayRecordKey(day), kModeStore);
+}
+
+CakeRaceRecord* CakeRaceMode::LoadCurrentTrackRecord()
+{
+    if (s_trackInfo == nullptr)
+        return nullptr;
+    const int32_t weekday = CakeRaceHub::IndexOfTrack(s_trackInfo->get_Identifier(), false);
+    if (weekday < 0 || !GameProgress::HasKey(DayRecordKey(weekday), kModeStore, nullptr))
+        return nullptr;
+    return CakeRaceRecord::FromJson(GameProgress::GetString(DayRecordKey(weekday), nullptr, kModeStore, nullptr));
+}
+
+int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
+{
+    int64_t total = 0;
+    for (int32_t day = 0; day < 7; ++day)
+    {
+        rt::String* key = DayRecordKey(day);
+        if (!GameProgress::HasKey(key, kModeStore, nullptr))
+            continue;
+        CakeRaceRecord* record = CakeRaceRecord::FromJson(GameProgress::GetString(key, nullptr, kModeStore, nullptr));
+        if (record->m_isValid)
+            total += CakeRaceRecord::TotalScore(record);
+    }
+    const int32_t sum = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+    BackendIntegration::SubmitLeagueScore(league, sum);
+    ModeLog("weekly total " + std::to_string(sum) + " for league " + std::to_string(league));
+    return sum;
+}
+
+// --- game states and menu actions -------------------------------------------------------------------
+
+int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
+{
+    if (to == LevelState::Building)
+    {
+        if (from == LevelState::Running || from == LevelState::RunPaused)
+            ++m_retryCount;
+        m_raceActive = false;
+        m_resultWait = -1.0f;
+        const int32_t result = DefaultLevelMode::OnStateRequested(from, to);
+        ResetCakes();
+        return result;
+    }
+    if (to == LevelState::Resume)
+    {
+        if (from == LevelState::Building || from == 10)
+            return LevelState::Building;
+        return DefaultLevelMode::OnStateRequested(from, to);
+    }
+    const int32_t result = DefaultLevelMode::OnStateRequested(from, to);
+    if (to == LevelState::Running && from == LevelState::Building && s_trackInfo != nullptr)
+        StartRace();
+    return result;
+}
+
+bool CakeRaceMode::HandleMenuAction(int32_t action)
+{
+    LevelManager* level = m_levelManager;
+    switch (action)
+    {
+    case 10:
+        if (RaceLive(level))
+            level->SetGameState(LevelState::Building);
+        return true;
+    case 3:
+    case 4:
+        if (action == 4)
+            CakeRaceHub::s_autoStartRace = true;
+        if (RaceLive(level))
+            level->SetGameState(LevelState::None);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CakeRaceMode::RegisterClass(rt::Image* image)
+{
+    rt::RegisterDelegate<CakeRaceScoreHandler>(image, game::kGameNamespace, "CakeRaceScoreHandler");
+    using C = CakeRaceMode;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<C, DefaultLevelMode>(image, game::kGameNamespace, "CakeRaceMode", rt::TypeAttr::Public)
+        .field("m_cakes", &C::m_cakes, P)
+        .field("m_retryCount", &C::m_retryCount, P)
+        .field("m_finishEffectIndex", &C::m_finishEffectIndex, P)
+        .field("m_firstPromptQueued", &C::m_firstPromptQueued, P)
+        .field("m_secondPromptQueued", &C::m_secondPromptQueued, P)
+        .field("m_timerStarted", &C::m_timerStarted, P)
+        .field("m_showFinishCamera", &C::m_showFinishCamera, P)
+        .field("m_partAllowances", &C::m_partAllowances, P)
+        .field("m_scoreChanged", &C::m_scoreChanged, P)
+        .field("m_cakeCollected", &C::m_cakeCollected, P)
+        .field("m_offerQueued", &C::m_offerQueued, P)
+        .field("m_raceActive", &C::m_raceActive, P)
+        .field("m_cakeCount", &C::m_cakeCount, P)
+        .field("m_timeLeft", &C::m_timeLeft, P)
+        .field("m_playerScore", &C::m_playerScore, P)
+        .field("m_referenceScore", &C::m_referenceScore, P)
+        .field("m_slowTimeFactor", &C::m_slowTimeFactor, P)
+        .field("m_slowTimeStep", &C::m_slowTimeStep, P)
+        .field("m_cameraTour", &C::m_cameraTour, P)
+        .field("m_resultWait", &C::m_resultWait, rt::FieldAttr::Private)
+        .staticField("s_trackIndex", &C::s_trackIndex, P)
+        .staticField("s_trackInfo", &C::s_trackInfo, P)
+        .staticField("s_referenceRecord", &C::s_referenceRecord, P)
+        .staticField("s_ownRecord", &C::s_ownRecord, P)
+        .staticField("s_rewardKind", &C::s_rewardKind, P)
+        .constructor<&C::Ctor>()
+        .method<&C::ResolveTransition>("ResolveState", V)
+        .method<&C::UpdateOverride>("Update", V)
+        .method<&C::SetUpFirstOverride>("SetUpFirst", V)
+        .method<&C::GetPartCountOverride>("GetPartCount", V)
+        .method<&C::ShutdownOverride>("Shutdown", V)
+        .method<&C::OnCakeCollected>("OnCakeCollected")
+        .method<&C::StartRace>("StartRace")
+        .method<&C::HandleMenuAction>("HandleMenuAction")
+        .method<&C::ChooseReward>("ChooseReward", S)
+        .method<&C::SeasonKey>("SeasonKey", S);
+}

@@ -1,0 +1,132 @@
+// The level mode of a cake race: the player builds a vehicle on the track's construction grid with the
+// track's part allowances, drives it, and collects the track's cakes before the race time runs out,
+// while the score of a reference run is replayed beside it. It lays the level out from the track
+// (cakes, extra objects, the opening camera tour over the cakes to the grid), runs the race clock from
+// the moment the vehicle has moved one unit, scores each cake by the time left, finishes at the last
+// cake or at the time-out, records the run (the weekday's best of the season, the season counters, the
+// wins statistic, the reward), and ends in states 22 (run finished) and 23 (result screen) 3 s later.
+// The standard steps of building and running are the ordinary level mode's.
+#pragma once
+
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "platform/runtime/Delegate.h"
+
+struct CakeRaceInfo;
+struct CakeRaceRecord;
+struct CakeRaceTable;
+struct CameraTourPoint;
+struct PartCount;
+struct RaceCake;
+
+struct CakeRaceScoreHandler : rt::TypedDelegate<void(int32_t)>
+{
+};
+
+struct CakeRaceMode : DefaultLevelMode
+{
+    static constexpr int32_t kClockStartedEvent = 51;
+    static constexpr float kClockStartDistance = 1.0f;
+    static constexpr int32_t kRaceFinishedState = 22;
+    static constexpr int32_t kResultState = 23;
+    static constexpr float kResultDelay = 3.0f;
+    static constexpr int32_t kRequiredPartType = 48;
+    static constexpr float kDefaultTourZoom = 6.0f;
+    static constexpr float kGridRowHeight = 0.45f;
+    static constexpr int32_t kDefaultRewardKind = 3;
+    static constexpr int32_t kWinExperienceEvent = 20;
+    static constexpr int32_t kLossExperienceEvent = 21;
+    // Progress keys and formats; the day-record format is shared with the hub.
+    static constexpr const char* kDayRecordFormat = "cake_race_day_%d";
+    static constexpr const char* kDayUploadFormat = "CakeRaceDay%d";
+    static constexpr const char* kSeasonKeyFormat = "season_%d_%d";
+    static constexpr const char* kSeasonWinsFormat = "cake_race_wins_%s";
+    static constexpr const char* kSeasonLossesFormat = "cake_race_losses_%s";
+
+    rt::List<RaceCake*>* m_cakes;
+    int32_t m_retryCount;
+    int32_t m_finishEffectIndex;
+    bool m_firstPromptQueued;
+    bool m_secondPromptQueued;
+    bool m_timerStarted;
+    bool m_showFinishCamera;
+    rt::List<PartCount*>* m_partAllowances;
+    CakeRaceScoreHandler* m_scoreChanged;
+    CakeRaceScoreHandler* m_cakeCollected;
+    bool m_offerQueued;
+    bool m_raceActive;
+    int32_t m_cakeCount;
+    float m_timeLeft;
+    int32_t m_playerScore;
+    int32_t m_referenceScore;
+    float m_slowTimeFactor;
+    float m_slowTimeStep;
+    rt::List<CameraTourPoint*>* m_cameraTour;
+    // The end sequence: the scaled time still to wait before the result screen, -1 while none runs.
+    float m_resultWait;
+
+    static inline int32_t s_trackIndex = 0;
+    static inline CakeRaceInfo* s_trackInfo = nullptr;
+    static inline CakeRaceRecord* s_referenceRecord = nullptr;
+    static inline CakeRaceRecord* s_ownRecord = nullptr;
+    static inline int32_t s_rewardKind = -1;
+
+    void Ctor() { DefaultLevelMode::Ctor(); }
+
+    // --- tracks and set-up ---
+    static void SetTrackInfo(CakeRaceInfo* info);
+    // The stored track; an invalid-operation error when none is stored.
+    static CakeRaceInfo* GetTrackInfo();
+    static bool HasTrackInfo() { return s_trackInfo != nullptr; }
+    static CakeRaceTable* GetRaceTable();
+    int32_t get_TrackIndex() { return s_trackIndex; }
+    bool SelectTrack(int32_t index);
+    bool NextTrack() { return SelectTrack(s_trackIndex + 1); }
+    bool PreviousTrack() { return SelectTrack(s_trackIndex - 1); }
+    // The level set-up: the track's cakes, objects, tour, grid and allowances, then the ordinary set-up.
+    void SetUpFirstOverride();
+    void SpawnCakes();
+    void SpawnExtraObjects();
+    rt::List<CameraTourPoint*>* BuildCameraTour();
+    void BuildPartAllowances();
+    int32_t GetPartCountOverride(int32_t partType);
+    void HideRegularLevelObjects();
+    void ResetCakes();
+    void ResetSlowTime()
+    {
+        m_slowTimeFactor = 1.0f;
+        m_slowTimeStep = 0.1f;
+    }
+    void ShutdownOverride();
+
+    // --- run, scoring and finish ---
+    void StartRace();
+    void UpdateOverride();
+    void OnCakeCollected(RaceCake* cake);
+    void Finish(int32_t key, bool playEndSequence);
+    void FinishWithSequence() { Finish(-1, true); }
+    void FinishWithoutSequence() { Finish(-1, false); }
+    void RequestFinishCamera() { m_showFinishCamera = true; }
+    int32_t TimeLeftHundredths();
+    void AddScore(int32_t points);
+    bool HasBonusPart();
+    bool get_IsWinning() { return m_playerScore >= m_referenceScore; }
+    // The configured reward kind for the run after `wins` earlier wins (3 when unreadable).
+    static int32_t ChooseReward(int32_t wins);
+    static rt::String* SeasonKey();
+    static rt::String* DayRecordKey(int32_t weekday);
+    static rt::String* DayUploadKey(int32_t weekday);
+    static bool IsNewDayBest(int32_t weekday, int32_t score);
+    static void SaveDayRecord(int32_t weekday, rt::String* text);
+    static void ClearDayRecords();
+    static CakeRaceRecord* LoadCurrentTrackRecord();
+    static int32_t SubmitWeeklyTotal(int32_t league);
+
+    // --- game states and menu actions ---
+    int32_t ResolveTransition(int32_t from, int32_t to);
+    bool HandleMenuAction(int32_t action);
+
+    // The player's level (the experience system's, 1 without one).
+    static int32_t PlayerLevel();
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,672 @@
+// The cake race: track identity and identifiers, the table's lookups (and its refusal of named races no
+// identifier can reach), the record's score rule and JSON form, the camera tour's segments, the bonus
+// part's seeded draws, the mode's scoring and finish, and the season arithmetic of the hub.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scripting/api/math/Random.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/level/LevelManager.h"
+#include "game/level/cakerace/BonusPartSelector.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
+#include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/CakeRaceTable.h"
+#include "game/level/cakerace/CameraTour.h"
+#include "game/level/cakerace/RaceCake.h"
+#include "game/services/BackendIntegration.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/ui/GameConfiguration.h"
+
+namespace cake_race_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+// The engine generator's bodies as the player binds them (the state words and integer ranges).
+uint32_t Draw()
+{
+    TE::RandomState& s = TE::GetScriptingRandomState();
+    const uint32_t t = s.x ^ (s.x << 11);
+    s.x = s.y;
+    s.y = s.z;
+    s.z = s.w;
+    s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+    return s.w;
+}
+
+void InstallRandomBodies()
+{
+    gametest::ReplaceBody<Id::Random_INTERNAL_get_state>([](TE::RandomState* out) { *out = TE::GetScriptingRandomState(); });
+    gametest::ReplaceBody<Id::Random_INTERNAL_set_state>([](TE::RandomState* in) { TE::GetScriptingRandomState() = *in; });
+    gametest::ReplaceBody<Id::Random_RandomRangeInt>(
+        [](int32_t min, int32_t max) -> int32_t
+        {
+            if (min < max)
+                return static_cast<int32_t>(static_cast<uint32_t>(min) +
+                                            Draw() % (static_cast<uint32_t>(max) - static_cast<uint32_t>(min)));
+            return min;
+        });
+}
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::string Utf8(rt::String* s)
+{
+    return s == nullptr ? std::string("(null)") : rt::StringToUtf8(s);
+}
+
+void Configure(const char* json)
+{
+    GameConfiguration::s_sections = nullptr;
+    auto* configuration = rt::NewObject<GameConfiguration>();
+    configuration->OnDataFileLoaded(S(json));
+}
+
+CakeRaceTable* Table()
+{
+    auto* table = rt::New<CakeRaceTable>();
+    table->m_races = rt::NewObject<rt::List<CakeRaceInfo*>>();
+    auto* episode = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    episode->m_timeLimit = 12;
+    table->m_races->Add(episode);
+    table->m_races->Add(rt::NewObject<CakeRaceInfo>(S("Forest-2"), 1));
+    table->m_races->Add(rt::NewObject<CakeRaceInfo>(S("-1-3"), 2));
+    // A named race whose indices equal the episode race's: neither lookup sees the other.
+    auto* named = rt::NewObject<CakeRaceInfo>(S("Hill-1"), 2);
+    named->m_episodeIndex = 1;
+    named->m_levelIndex = 3;
+    table->m_races->Add(named);
+    // A second entry of the same identity: the first always wins.
+    auto* second = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    second->m_timeLimit = 99;
+    table->m_races->Add(second);
+    return table;
+}
+
+TEST(CakeRaceTable, FindByIdentifierReadsEpisodeAndNamedIdentifiersAndRefusesTheRest)
+{
+    CakeRaceTable* table = Table();
+    const struct
+    {
+        const char* text;
+        bool found;
+        const char* identifier;
+    } cases[] = {
+        {"1-3_2", true, "1-3_2"},       {"1-3_2_9", true, "1-3_2"},  {"Forest-2_1", true, "Forest-2_1"},
+        {"-1-3_2", true, "-1-3_2"},     {"Hill-1_2", true, "Hill-1_2"}, {"1-3_x", false, ""},
+        {"1-3", false, ""},             {"", false, ""},             {"Forest_1", false, ""},
+        {"1-4_2", false, ""},           {"Forest-2_2", false, ""},   {"x_1", false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        CakeRaceInfo* result = nullptr;
+        EXPECT_EQ(table->FindByIdentifier(S(c.text), &result), c.found) << c.text;
+        EXPECT_EQ(result != nullptr, c.found) << c.text;
+        if (result != nullptr)
+        {
+            EXPECT_EQ(Utf8(result->get_Identifier()), c.identifier) << c.text;
+        }
+    }
+    CakeRaceInfo* first = nullptr;
+    ASSERT_TRUE(table->FindByIdentifier(S("1-3_2"), &first));
+    EXPECT_EQ(first->m_timeLimit, 12);
+    EXPECT_FALSE(table->FindByIdentifier(nullptr, &first));
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(table->CountEpisodeTracks(1, 3), 2);
+    EXPECT_EQ(table->CountNamedTracks(S("Forest-2")), 1);
+    EXPECT_EQ(table->CountNamedTracks(S("")), 0);
+}
+
+TEST(CakeRaceTable, ANamedRaceWithoutADashIsDroppedWithALogLineWhenTheTableLoads)
+{
+    auto* table = rt::New<CakeRaceTable>();
+    table->m_races = rt::NewObject<rt::List<CakeRaceInfo*>>();
+    table->m_races->Add(rt::NewObject<CakeRaceInfo>(S("Forest"), 1));
+    table->m_races->Add(rt::NewObject<CakeRaceInfo>(S("Forest-2"), 1));
+    table->m_races->Add(rt::NewObject<CakeRaceInfo>(0, 0, 0));
+    gametest::LogLines().clear();
+    table->OnEnable();
+    EXPECT_EQ(table->m_races->get_Count(), 2);
+    EXPECT_EQ(table->CountNamedTracks(S("Forest")), 0);
+    bool logged = false;
+    for (const std::string& line : gametest::LogLines())
+        logged = logged || line.find("\"Forest\"") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST(CakeRaceInfo, IdentityIgnoresEverythingButTheFourIdentityFieldsAndTheHashWraps)
+{
+    auto* a = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    auto* b = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    b->m_timeLimit = 40;
+    b->m_referenceRecord = S("{}");
+    EXPECT_TRUE(a->Equals(b));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    EXPECT_FALSE(a->Equals(rt::NewObject<CakeRaceInfo>(1, 3, 1)));
+    EXPECT_FALSE(a->EqualsObject(nullptr));
+    EXPECT_FALSE(a->EqualsObject(S("1-3_2")));
+    EXPECT_TRUE(a->EqualsObject(b));
+    // Any zero index makes the product 0, yet equality still tells them apart.
+    auto* zero = rt::NewObject<CakeRaceInfo>(0, 3, 2);
+    EXPECT_EQ(zero->GetHashCode(), 0);
+    EXPECT_FALSE(zero->Equals(rt::NewObject<CakeRaceInfo>(0, 4, 2)));
+    const uint32_t expected = 1u * 3u * 2u * static_cast<uint32_t>(rt::StringHash(S(""))) * 23877197u;
+    EXPECT_EQ(a->GetHashCode(), static_cast<int32_t>(expected));
+    EXPECT_EQ(Utf8(rt::NewObject<CakeRaceInfo>(S("Forest-2"), 1)->get_Identifier()), "Forest-2_1");
+    EXPECT_TRUE(rt::NewObject<CakeRaceInfo>(S("Forest-2"), 1)->get_IsNamedRace());
+}
+
+TEST(CakeRaceInfo, TheConstructionAreaSizeIsTheWidestUsedBitAndTheRowsThatMarkCells)
+{
+    const struct
+    {
+        std::vector<int32_t> rows;
+        int32_t width, used;
+    } cases[] = {
+        {{0, 5, 1, 0}, 3, 2}, {{-8}, 0, 0}, {{}, 0, 0}, {{0b0110, 0, 0b1}, 3, 2}, {{1 << 30}, 31, 1},
+    };
+    for (const auto& c : cases)
+    {
+        auto* area = rt::NewObject<ConstructionAreaInfo>();
+        area->m_rows = rt::NewObject<rt::List<int32_t>>();
+        for (int32_t row : c.rows)
+            area->m_rows->Add(row);
+        int32_t width = -1, used = -1;
+        area->GetSize(&width, &used);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(area->get_RowList()->get_Count(), static_cast<int32_t>(c.rows.size()));
+    }
+    auto* none = rt::NewObject<ConstructionAreaInfo>();
+    int32_t width = -1, used = -1;
+    none->GetSize(&width, &used);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(used, 0);
+}
+
+TEST(CakeRaceRecord, EntryScoresInFloatsWithTheLevelClampedAndTheBonusFactorAtLeastOne)
+{
+    const struct
+    {
+        const char* config;
+        bool negative;
+        int32_t value, level;
+        bool bonus;
+        int32_t expected;
+    } cases[] = {
+        {"{}", true, 1234, 2, false, 246},
+        {"{}", false, 800, 1, false, 800},
+        {"{}", false, 101, 45, false, 3030},
+        {"{}", false, 101, 30, false, 3030},
+        {"{}", false, 100, 0, false, 100},
+        {"{}", false, 100, -5, true, 100},
+        {R"({"cake_race":{"bonus_factor":"0.5"}})", false, 100, 1, true, 100},
+        {R"({"cake_race":{"bonus_factor":"1.5"}})", false, 101, 1, true, 151},
+        {R"({"cake_race":{"bonus_factor":"1.5"}})", false, 101, 1, false, 101},
+        {"{}", true, -1, 3, false, -1},
+        {R"({"cake_race":{"bonus_factor":"1e30"}})", false, 2000000000, 30, true, INT32_MAX},
+        {"{}", false, INT32_MIN, 30, false, INT32_MIN},
+    };
+    for (const auto& c : cases)
+    {
+        Configure(c.config);
+        EXPECT_EQ(CakeRaceRecord::EntryScore(c.negative, c.value, c.level, c.bonus), c.expected)
+            << c.config << " " << c.value << " at level " << c.level;
+    }
+    Configure("{}");
+    auto* times = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
+    times->Add(0, 700);
+    times->Add(1, 300);
+    times->Add(-1, 1234);
+    auto* record = rt::NewObject<CakeRaceRecord>(S("1-3_2"), S("Ann|x"), 2, false, times);
+    EXPECT_EQ(CakeRaceRecord::TotalScore(record), 1400 + 600 + 246);
+    EXPECT_EQ(CakeRaceRecord::TotalScore(nullptr), 0);
+    EXPECT_EQ(record->get_CollectedCakeCount(), 2);
+    EXPECT_EQ(record->get_EntryCount(), 3);
+    EXPECT_EQ(record->GetTime(5), -1);
+    EXPECT_EQ(Utf8(record->get_DisplayName()), "Ann");
+}
+
+TEST(CakeRaceRecord, FromJsonNeedsEveryRequiredStringMemberAndDistinctCakeKeys)
+{
+    const struct
+    {
+        const char* json;
+        bool valid;
+        int32_t level;
+        bool bonus;
+        int32_t entries;
+    } cases[] = {
+        {R"({"id":"1-3_2","name":"Ann","level":"2","bonus":"1","cakes":{"0":"700","1":"300"}})", true, 2, true, 2},
+        {R"({"id":"1-3_2","name":"Ann","level":"2","cakes":{}})", true, 2, false, 0},
+        {R"({"id":"1-3_2","name":"Ann","level":"x","cakes":{"0":"5"}})", true, 0, false, 1},
+        {R"({"id":"1-3_2","name":"Ann","level":"2","cakes":{"a":"5","1":"q","2":"7"}})", true, 2, false, 1},
+        {R"({"id":"1-3_2","name":"Ann","level":2,"cakes":{}})", false, 0, false, 0},
+        {R"({"id":"1-3_2","name":"Ann","level":"2","cakes":{"01":"5","1":"6"}})", false, 2, false, 1},
+        {R"({"id":"1-3_2","name":"Ann","level":"2","cakes":"none"})", false, 2, false, 0},
+        {R"({"name":"Ann","level":"2","cakes":{}})", false, 2, false, 0},
+        {R"({"id":"1-3_2","level":"2","cakes":{}})", false, 2, false, 0},
+        {R"({"id":"1-3_2","name":"Ann","cakes":{}})", false, 0, false, 0},
+        {R"([1,2])", false, 0, false, 0},
+        {R"({"id":"1-3_2",)", false, 0, false, 0},
+        {"", false, 0, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CakeRaceRecord* record = CakeRaceRecord::FromJson(S(c.json));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_isValid, c.valid) << c.json;
+        EXPECT_EQ(record->m_playerLevel, c.level) << c.json;
+        EXPECT_EQ(record->m_bonus, c.bonus) << c.json;
+        EXPECT_EQ(record->get_EntryCount(), c.entries) << c.json;
+    }
+    EXPECT_FALSE(CakeRaceRecord::FromJson(nullptr)->m_isValid);
+}
+
+TEST(CakeRaceRecord, ToJsonReadsBackEqualEvenWithQuotesAndBackslashesInTheTexts)
+{
+    auto* times = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
+    times->Add(2, 150);
+    times->Add(0, 700);
+    times->Add(-1, -1);
+    auto* record = rt::NewObject<CakeRaceRecord>(S("Forest-2_1"), S("A \"quoted\" \\ name"), 7, true, times);
+    const std::string json = Utf8(record->ToJson());
+    EXPECT_EQ(json, R"({"id":"Forest-2_1","name":"A \"quoted\" \\ name","level":"7","bonus":"1",)"
+                    R"("cakes":{"2":"150","0":"700","-1":"-1"}})");
+    CakeRaceRecord* back = CakeRaceRecord::FromJson(record->ToJson());
+    ASSERT_TRUE(back->m_isValid);
+    EXPECT_EQ(Utf8(back->m_raceIdentifier), "Forest-2_1");
+    EXPECT_EQ(Utf8(back->m_playerName), "A \"quoted\" \\ name");
+    EXPECT_EQ(back->m_playerLevel, 7);
+    EXPECT_TRUE(back->m_bonus);
+    EXPECT_EQ(back->GetTime(2), 150);
+    EXPECT_EQ(back->GetTime(-1), -1);
+    EXPECT_EQ(Utf8(back->ToJson()), json);
+    EXPECT_TRUE(CakeRaceRecord::FromJson(record->ToReadableJson())->m_isValid);
+}
+
+CameraTourPath* Tour(int32_t points, float duration)
+{
+    auto* tour = rt::New<CameraTourPath>();
+    tour->m_segment = 1;
+    tour->m_speed = 1;
+    tour->m_duration = duration;
+    auto* list = rt::NewObject<rt::List<CameraTourPoint*>>();
+    for (int32_t i = 0; i < points; ++i)
+        list->Add(rt::NewObject<CameraTourPoint>(TE::Vector2{10.0f * static_cast<float>(i), 0.0f}, 5.0f, 3));
+    tour->Prepare(list);
+    return tour;
+}
+
+TEST(CameraTour, ThreePointsFlyTwoSegmentsAndAShorterTourIsFinishedAtOnce)
+{
+    CameraTourPath* tour = Tour(3, 2.0f);
+    ASSERT_EQ(tour->m_points->get_Count(), 5);
+    TE::Vector3 camera{0, 0, -10};
+    float zoom = 5.0f;
+    int32_t steps = 0;
+    while (!tour->get_IsFinished() && steps < 1000)
+    {
+        tour->Step(&camera, &zoom, 0.1f, false);
+        ++steps;
+    }
+    EXPECT_TRUE(tour->get_IsFinished());
+    EXPECT_EQ(tour->m_segment, 3);
+    EXPECT_EQ(camera.z, -10.0f);
+    EXPECT_GT(steps, 15);
+    EXPECT_LE(steps, 23);
+    for (int32_t points : {0, 1, 2})
+    {
+        CameraTourPath* shortTour = Tour(points, 2.0f);
+        EXPECT_TRUE(shortTour->get_IsFinished()) << points;
+        TE::Vector3 at{1, 2, 3};
+        float z = 4.0f;
+        shortTour->Step(&at, &z, 0.1f, false);
+        EXPECT_EQ(at.x, 1.0f);
+        EXPECT_EQ(z, 4.0f);
+    }
+}
+
+TEST(CameraTour, AHeldTouchMakesTheRestSixTimesFasterAndAZeroDurationEndsEverySegmentAtOnce)
+{
+    CameraTourPath* slow = Tour(4, 3.0f);
+    CameraTourPath* fast = Tour(4, 3.0f);
+    TE::Vector3 a{0, 0, 0}, b{0, 0, 0};
+    float za = 5.0f, zb = 5.0f;
+    slow->Step(&a, &za, 0.01f, false);
+    fast->Step(&b, &zb, 0.01f, true);
+    EXPECT_EQ(fast->m_speed, 6);
+    int32_t slowSteps = 1, fastSteps = 1;
+    while (!slow->get_IsFinished())
+        slow->Step(&a, &za, 0.01f, false), ++slowSteps;
+    while (!fast->get_IsFinished())
+        fast->Step(&b, &zb, 0.01f, false), ++fastSteps;
+    EXPECT_EQ(fast->m_speed, 6);
+    EXPECT_LT(fastSteps * 5, slowSteps);
+    CameraTourPath* instant = Tour(4, 0.0f);
+    TE::Vector3 c{50, 50, 0};
+    float zc = 9.0f;
+    int32_t steps = 0;
+    while (!instant->get_IsFinished())
+        instant->Step(&c, &zc, 0.02f, false), ++steps;
+    EXPECT_EQ(steps, 3);
+}
+
+TEST(BonusPartSelector, TheSeedDrawsItsCategoryFirstAndLeavesTheEngineGeneratorAsItWas)
+{
+    InstallRandomBodies();
+    EXPECT_EQ(BonusPartSelector::CategoryOfSeed(0), 2);
+    EXPECT_EQ(BonusPartSelector::CategoryOfSeed(42), 3);
+    TE::Random::InitState(0);
+    const TE::Random::State words = TE::Random::get_state();
+    EXPECT_EQ(words.x, 0u);
+    EXPECT_EQ(words.y, 1u);
+    EXPECT_EQ(words.z, 0x6C078966u);
+    EXPECT_EQ(words.w, 0x714ACB3Fu);
+    TE::Random::InitState(1234);
+    const int32_t expected = TE::Random::Range(0, 1000);
+    TE::Random::InitState(1234);
+    auto* selector = rt::New<BonusPartSelector>();
+    selector->ApplySeed(42);
+    selector->ApplySeed(42);
+    EXPECT_EQ(selector->m_seed, 42);
+    EXPECT_EQ(TE::Random::Range(0, 1000), expected);
+    // A title-data text that is no number applies nothing and ends the fetch.
+    selector->m_isFetching = true;
+    selector->m_seed = 7;
+    selector->OnSeedReceived(S("x12"));
+    EXPECT_FALSE(selector->m_isFetching);
+    EXPECT_EQ(selector->m_seed, 7);
+    gametest::PutBackBodies();
+}
+
+struct CakeRaceModeTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        Configure(R"({"cake_race":{"reward_kinds":"5,7,9"},)"
+                  R"("cake_race_seasons":{"0":"1-3_2,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0"}})");
+        BackendIntegration::Reset();
+        ServerClock::s_fixedTime = 1767225600; // 2026-01-01 00:00 UTC, a Thursday
+        CakeRaceHub::LoadSeasonTracks();
+        CakeRaceHub::s_winCount = 0;
+        CakeRaceMode::s_rewardKind = -1;
+        auto* info = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+        CakeRaceMode::SetTrackInfo(info);
+        CakeRaceMode::s_referenceRecord = CakeRaceRecord::FromJson(
+            S(R"({"id":"1-3_2","name":"Rival","level":"1","cakes":{"0":"700","1":"300"}})"));
+        m_mode = rt::NewObject<CakeRaceMode>();
+        m_mode->m_cakes = rt::NewObject<rt::List<RaceCake*>>();
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            auto* cake = rt::New<RaceCake>();
+            cake->m_number = i;
+            m_mode->m_cakes->Add(cake);
+        }
+        m_mode->StartRace();
+    }
+    void TearDown() override
+    {
+        CakeRaceMode::s_trackInfo = nullptr;
+        ServerClock::s_fixedTime = -1;
+        GameConfiguration::s_sections = nullptr;
+    }
+    CakeRaceMode* m_mode = nullptr;
+};
+
+TEST_F(CakeRaceModeTest, CakesScoreTheirHundredthsLeftAndTheLastCakeFinishesAtFullRate)
+{
+    m_mode->m_timeLeft = 8.0f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(0));
+    EXPECT_EQ(m_mode->m_playerScore, 800);
+    m_mode->m_timeLeft = 5.5f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(1));
+    EXPECT_EQ(m_mode->m_playerScore, 1350);
+    m_mode->m_timeLeft = 2.0f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(2));
+    EXPECT_FALSE(m_mode->m_raceActive);
+    EXPECT_EQ(m_mode->m_playerScore, 1550);
+    EXPECT_EQ(CakeRaceMode::s_ownRecord->GetTime(2), 200);
+    EXPECT_EQ(CakeRaceMode::s_ownRecord->GetTime(-1), -1);
+    EXPECT_EQ(m_mode->m_referenceScore, 1000);
+    EXPECT_TRUE(m_mode->get_IsWinning());
+    EXPECT_EQ(CakeRaceMode::s_rewardKind, 5);
+    EXPECT_EQ(CakeRaceHub::s_winCount, 1);
+    EXPECT_EQ(BackendIntegration::GetStatistic(S(CakeRaceHub::kStatisticNames[0])), 1);
+    // The track is the season's first: its weekday record is stored and uploaded.
+    CakeRaceRecord* stored = CakeRaceMode::LoadCurrentTrackRecord();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(CakeRaceRecord::TotalScore(stored), 1550);
+    EXPECT_NE(BackendIntegration::GetUserData(CakeRaceMode::DayUploadKey(0)), nullptr);
+    EXPECT_EQ(BackendIntegration::s_lastLeagueScore, 1550);
+    EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kWinsKey), 0, GameProgress::kLocal, nullptr), 1);
+    // A run ends once.
+    m_mode->Finish(-1, true);
+    EXPECT_EQ(m_mode->m_playerScore, 1550);
+}
+
+TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
+{
+    m_mode->m_timeLeft = -0.01f;
+    m_mode->FinishWithSequence();
+    EXPECT_EQ(CakeRaceMode::s_ownRecord->GetTime(-1), -1);
+    EXPECT_EQ(m_mode->m_playerScore, -1);
+    EXPECT_FALSE(m_mode->get_IsWinning());
+    EXPECT_EQ(CakeRaceMode::s_rewardKind, -1);
+    EXPECT_EQ(CakeRaceMode::LoadCurrentTrackRecord(), nullptr);
+    EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kLossesKey), 0, GameProgress::kLocal, nullptr), 1);
+    const std::string season = Utf8(CakeRaceMode::SeasonKey());
+    EXPECT_EQ(season, "season_0_2026");
+}
+
+TEST_F(CakeRaceModeTest, AnIgnoredCakeIsNotCountedAndATieIsAWin)
+{
+    m_mode->m_cakes->get_Item(0)->m_ignored = true;
+    m_mode->m_timeLeft = 9.0f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(0));
+    EXPECT_EQ(m_mode->m_cakeCount, 0);
+    EXPECT_EQ(m_mode->m_playerScore, 0);
+    m_mode->m_timeLeft = 10.0f;
+    m_mode->Finish(-1, false);
+    EXPECT_EQ(m_mode->m_playerScore, 100);
+    CakeRaceMode::s_referenceRecord = nullptr;
+    m_mode->StartRace();
+    m_mode->m_timeLeft = 0.0f;
+    m_mode->Finish(-1, false);
+    EXPECT_EQ(m_mode->m_playerScore, 0);
+    EXPECT_EQ(m_mode->m_referenceScore, 0);
+    EXPECT_TRUE(m_mode->get_IsWinning());
+}
+
+TEST_F(CakeRaceModeTest, ChooseRewardWalksTheConfiguredListAndReadsBadEntriesAsThree)
+{
+    const struct
+    {
+        const char* config;
+        int32_t wins, kind;
+    } cases[] = {
+        {R"({"cake_race":{"reward_kinds":"5,7,9"}})", 4, 7},
+        {R"({"cake_race":{"reward_kinds":"5,x,9"}})", 1, 3},
+        {R"({"cake_race":{"reward_kinds":"5,7,9"}})", 0, 5},
+        {R"({"cake_race":{"reward_kinds":"-1"}})", 3, -1},
+        {"{}", 2, 3},
+    };
+    for (const auto& c : cases)
+    {
+        Configure(c.config);
+        EXPECT_EQ(CakeRaceMode::ChooseReward(c.wins), c.kind) << c.config;
+        EXPECT_EQ(CakeRaceMode::s_rewardKind, c.kind);
+    }
+}
+
+TEST_F(CakeRaceModeTest, ADayRecordIsReplacedOnlyByABetterScore)
+{
+    EXPECT_FALSE(CakeRaceMode::IsNewDayBest(3, 0));
+    EXPECT_TRUE(CakeRaceMode::IsNewDayBest(3, 1));
+    CakeRaceMode::SaveDayRecord(3, S(R"({"id":"a-3_0","name":"A","level":"1","cakes":{"0":"500"}})"));
+    EXPECT_FALSE(CakeRaceMode::IsNewDayBest(3, 500));
+    EXPECT_TRUE(CakeRaceMode::IsNewDayBest(3, 501));
+    CakeRaceMode::ClearDayRecords();
+    EXPECT_TRUE(CakeRaceMode::IsNewDayBest(3, 1));
+}
+
+TEST_F(CakeRaceModeTest, TheSeasonIndexAddsTheOffsetInSixtyFourBitsAndWrapsOverTheWeek)
+{
+    Configure(R"({"cake_race_seasons":{"0":"a-0_0,a-1_0,a-2_0,a-3_0,a-4_0,a-5_0,a-6_0",)"
+              R"("1":"b","2":"c","3":"d-0_0,d-1_0,d-2_0,d-3_0,d-4_0,d-5_0,d-6_0","5":"skipped"}})");
+    CakeRaceHub::LoadSeasonTracks();
+    EXPECT_EQ(CakeRaceHub::s_seasonTracks->get_Count(), 4);
+    EXPECT_EQ(CakeRaceHub::SeasonIndexFor(42, 3), 3);
+    CakeRaceHub::s_seasonIndex = 0;
+    EXPECT_EQ(CakeRaceHub::SeasonIndexFor(INT32_MAX, 5), INT32_MAX % 7);
+    CakeRaceHub::s_seasonIndex = 0;
+    EXPECT_EQ(CakeRaceHub::SeasonIndexFor(-50, 3), 0);
+    CakeRaceHub::s_seasonIndex = 3;
+    EXPECT_TRUE(CakeRaceHub::HasFullWeek());
+    EXPECT_EQ(CakeRaceHub::IndexOfTrack(S("d-4_0"), false), 4);
+    EXPECT_EQ(CakeRaceHub::IndexOfTrack(S("d-4_0"), true), 4);
+    EXPECT_EQ(CakeRaceHub::IndexOfTrack(S("a-4_0"), false), -1);
+    CakeRaceHub::s_seasonIndex = 1;
+    EXPECT_FALSE(CakeRaceHub::HasFullWeek());
+}
+
+TEST_F(CakeRaceModeTest, PlaceRewardsTakeTheSmallestLimitAtOrAboveThePlacePlusTheLeagueBonus)
+{
+    Configure(R"({"cake_race_place_rewards":{"1":"500","3":"300","10":"100","100":"20","05":"7","5":"8"},)"
+              R"("cake_race_league_bonus":{"2":"50"},"cake_race_league_items":{"2":"11"}})");
+    const struct
+    {
+        int32_t league, place, amount;
+    } cases[] = {{2, 2, 450}, {2, 11, 30}, {2, 101, 0}, {2, 0, 0}, {1, 4, 7}, {1, 1, 500}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CakeRaceHub::RewardAmount(c.league, c.place), c.amount) << c.place;
+    }
+    EXPECT_EQ(CakeRaceHub::RewardItem(2, 5), 11);
+    EXPECT_EQ(CakeRaceHub::RewardItem(2, 6), -1);
+    EXPECT_EQ(CakeRaceHub::RewardItem(3, 1), -1);
+    EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 499, 10), CakeRaceHub::RewardAmount(2, 500));
+    EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 500, 10), 0);
+    EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 1, 0), 0);
+}
+} // namespace cake_race_tests
+
+namespace cake_race_tests
+{
+// 9.99 as a float is 9.98999977: its hundredths truncate to 98.
+TEST(CakeRaceHud, TheClockShowsMinutesSecondsAndTruncatedHundredthsAndZerosBelowNothing)
+{
+    const struct
+    {
+        float seconds;
+        const char* text;
+    } cases[] = {{75.678f, "1:15:67"}, {-3.0f, "0:00:00"}, {0.0f, "0:00:00"}, {9.99f, "0:09:98"}, {9.995f, "0:09:99"}, {600.5f, "10:00:50"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Utf8(CakeRaceHud::FormatClock(c.seconds)), c.text) << c.seconds;
+    }
+    EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(S("Ann|42"))), "Ann");
+    EXPECT_EQ(Utf8(CakeRaceHud::DisplayName(nullptr)), "Player");
+}
+
+TEST(CakeRaceHud, TheReferenceReplayCreditsACakeOnceThePlayersClockIsDownToItsTime)
+{
+    CakeRaceRecord* reference =
+        CakeRaceRecord::FromJson(S(R"({"id":"1-3_2","name":"R","level":"2","cakes":{"0":"700","1":"300","-1":"50"}})"));
+    ASSERT_TRUE(reference->m_isValid);
+    auto* credited = rt::NewObject<rt::List<bool>>();
+    for (int32_t i = 0; i < reference->get_EntryCount(); ++i)
+        credited->Add(false);
+    int32_t count = 0;
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 701, credited, &count), 0);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 699, credited, &count), 1400);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 600, credited, &count), 0);
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, 299, credited, &count), 600);
+    EXPECT_EQ(count, 2);
+    // The end entry sits at position 2 under key -1: position 2 has no entry, so it is never credited.
+    EXPECT_EQ(CakeRaceHud::CreditEntries(reference, -100, credited, &count), 0);
+    EXPECT_EQ(count, 2);
+}
+} // namespace cake_race_tests
+
+namespace cake_race_tests
+{
+TEST_F(CakeRaceModeTest, EveryRaceOffersOnePartOfType48AndOneBonusPart)
+{
+    auto* info = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    for (auto [type, count] : {std::pair{48, 5}, std::pair{12, 2}})
+    {
+        auto* entry = rt::NewObject<PartCount>();
+        entry->m_partType = type;
+        entry->m_count = count;
+        info->m_partAllowances->Add(entry);
+    }
+    CakeRaceMode::SetTrackInfo(info);
+    auto* selector = gametest::Create<BonusPartSelector>();
+    Singleton<BonusPartSelector>::s_instance = selector;
+    auto* bonus = gametest::Create<BasePart>();
+    const struct
+    {
+        int32_t bonusType; // -1: no bonus part chosen
+        std::vector<std::pair<int32_t, int32_t>> expected;
+    } cases[] = {
+        {12, {{48, 1}, {12, 2}}},
+        {7, {{48, 1}, {12, 2}, {7, 1}}},
+        {-1, {{48, 1}, {12, 2}}},
+    };
+    for (const auto& c : cases)
+    {
+        bonus->m_partType = c.bonusType;
+        selector->m_selectedPart = c.bonusType < 0 ? nullptr : bonus;
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        mode->BuildPartAllowances();
+        ASSERT_EQ(mode->m_partAllowances->get_Count(), static_cast<int32_t>(c.expected.size())) << c.bonusType;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+        {
+            EXPECT_EQ(mode->m_partAllowances->get_Item(static_cast<int32_t>(i))->m_partType, c.expected[i].first);
+            EXPECT_EQ(mode->m_partAllowances->get_Item(static_cast<int32_t>(i))->m_count, c.expected[i].second);
+        }
+        EXPECT_EQ(mode->GetPartCountOverride(48), 1);
+        EXPECT_EQ(mode->GetPartCountOverride(99), 0);
+    }
+    Singleton<BonusPartSelector>::s_instance = nullptr;
+}
+
+TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGrid)
+{
+    auto* info = rt::NewObject<CakeRaceInfo>(1, 3, 2);
+    for (float x : {5.0f, 10.0f, 15.0f})
+        info->m_cakeLocations->Add(rt::NewObject<ObjectLocation>(TE::Vector3{x, 1.0f, 0.0f}, TE::Quaternion{0, 0, 0, 1}, nullptr));
+    info->m_cameraZooms->Add(4.0f);
+    info->m_cameraZooms->Add(5.0f);
+    info->m_constructionArea->m_origin = TE::Vector3{-5.0f, 0.0f, 0.0f};
+    info->m_constructionArea->m_rows = rt::NewObject<rt::List<int32_t>>();
+    info->m_constructionArea->m_rows->Add(0b0110);
+    info->m_constructionArea->m_rows->Add(0);
+    info->m_constructionArea->m_rows->Add(0b1);
+    CakeRaceMode::SetTrackInfo(info);
+    auto* mode = rt::NewObject<CakeRaceMode>();
+    rt::List<CameraTourPoint*>* tour = mode->BuildCameraTour();
+    ASSERT_EQ(tour->get_Count(), 4);
+    const float xs[] = {15.0f, 10.0f, 5.0f, -5.0f};
+    const float zooms[] = {6.0f, 5.0f, 4.0f, 3.0f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(tour->get_Item(i)->m_position.x, xs[i]) << i;
+        EXPECT_EQ(tour->get_Item(i)->m_zoom, zooms[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(tour->get_Item(3)->m_position.y, 2 * 0.45f);
+}
+} // namespace cake_race_tests

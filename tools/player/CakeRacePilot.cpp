@@ -1,0 +1,435 @@
+#include "tools/player/CakeRacePilot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/utilities/Hash.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/cakerace/BonusPartSelector.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceHud.h"
+#include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceRecord.h"
+#include "game/level/cakerace/RaceCake.h"
+#include "game/services/BackendIntegration.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/appkit/Backend.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+
+namespace cake_race_pilot
+{
+namespace TE = TorvoEngine;
+
+enum class Phase
+{
+    WaitBuilding,
+    Running,
+    Done
+};
+
+struct PilotState
+{
+    Phase phase = Phase::WaitBuilding;
+    bool driving = false;
+    int32_t steps = 0;
+    int32_t frames = 0;
+    int32_t exitCode = 0;
+    int32_t lastState = -1;
+    int32_t stateFrom = 0;
+    int32_t referenceCredited = 0;
+    bool clockStarted = false;
+    int32_t entriesSeen = 0;
+};
+
+PilotState s_state;
+
+void Line(const std::string& text)
+{
+    std::printf("CakeRacePilot: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string Hundredths(int32_t value)
+{
+    char text[32];
+    const int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", value < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
+                  static_cast<long long>(magnitude % 100));
+    return text;
+}
+
+LevelManager* FindLevel()
+{
+    auto* level = TE::Object::FindObjectOfType<LevelManager>();
+    return TE::Object::op_Implicit(level) ? level : nullptr;
+}
+
+CakeRaceMode* Mode(LevelManager* level)
+{
+    return level == nullptr ? nullptr : rt::As<CakeRaceMode>(level->get_GameModeData());
+}
+
+Contraption* Running(LevelManager* level)
+{
+    Contraption* running = level == nullptr ? nullptr : level->get_ContraptionRunning();
+    return TE::Object::op_Implicit(running) ? running : nullptr;
+}
+
+uint64_t BodiesHash(LevelManager* level, int32_t step, int32_t* bodies)
+{
+    uint64_t hash = FNV1a64Begin();
+    *bodies = 0;
+    if (Contraption* running = Running(level))
+    {
+        rt::Array<TE::Rigidbody*>* found = running->GetComponentsInChildren<TE::Rigidbody>();
+        for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
+        {
+            TE::Rigidbody* body = (*found)[b];
+            const TE::Vector3 p = body->get_position();
+            const TE::Quaternion q = body->get_rotation();
+            hash = FNV1a64Update(hash, &p, sizeof p);
+            hash = FNV1a64Update(hash, &q, sizeof q);
+            ++*bodies;
+        }
+    }
+    return FNV1a64Update(hash, &step, sizeof step);
+}
+
+void Fail(const std::string& reason)
+{
+    Line("failed: " + reason);
+    s_state.exitCode = 1;
+    s_state.phase = Phase::Done;
+    TE::Application::Quit();
+}
+
+struct CakeRacePilot : TE::MonoBehaviour
+{
+    rt::String* m_seasonId;
+    rt::String* m_bonusSeed;
+    int32_t m_serverTime;
+    float m_speed;
+    int32_t m_stepLimit;
+    rt::List<bool>* m_credited;
+    rt::List<int32_t>* m_reported;
+
+    void Awake()
+    {
+        s_state = PilotState();
+        m_credited = nullptr;
+        m_reported = rt::NewObject<rt::List<int32_t>>();
+        s_state.driving = dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend()) != nullptr;
+        BackendIntegration::Reset();
+        BackendIntegration::s_seasonId = m_seasonId;
+        if (m_bonusSeed != nullptr)
+            BackendIntegration::SetTitleData(rt::StringNew(BonusPartSelector::kSeedKey), m_bonusSeed);
+        BackendIntegration::s_loggedIn = m_bonusSeed != nullptr;
+        if (m_serverTime > 0)
+            ServerClock::s_fixedTime = m_serverTime;
+        EventManager::AddListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &CakeRacePilot::OnGameplay>(this));
+        EventManager::AddListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &CakeRacePilot::OnGameState>(this));
+    }
+
+    void OnDestroy()
+    {
+        EventManager::RemoveListener<GameplayEvent>(
+            EventManager::Handler<GameplayEvent, &CakeRacePilot::OnGameplay>(this));
+        EventManager::RemoveListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &CakeRacePilot::OnGameState>(this));
+    }
+
+    void OnGameplay(GameplayEvent event)
+    {
+        LevelManager* level = FindLevel();
+        Contraption* running = Running(level);
+        BasePart* core = running != nullptr ? running->FindPartOfType10() : nullptr;
+        const float distance = TE::Object::op_Implicit(core) && level != nullptr
+                                   ? TE::Vector3::Distance(core->get_transform()->get_position(), level->get_RunStartPoint())
+                                   : -1.0f;
+        char text[160];
+        std::snprintf(text, sizeof text, "gameplay event %d at step %d, the core part %.2f units from its start",
+                      event.id, s_state.steps, distance);
+        Line(text);
+        s_state.clockStarted = true;
+    }
+
+    void OnGameState(GameStateChangedEvent event)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "state %d -> %d at step %d", event.previousState, event.state, s_state.steps);
+        Line(text);
+        if (event.state == CakeRaceMode::kRaceFinishedState)
+            s_state.stateFrom = s_state.steps;
+        if (event.state == CakeRaceMode::kResultState)
+        {
+            std::snprintf(text, sizeof text, "the result screen %.2f s after the run finished",
+                          static_cast<float>(s_state.steps - s_state.stateFrom) * TE::Time::get_fixedDeltaTime());
+            Line(text);
+            Report();
+        }
+    }
+
+    void Report()
+    {
+        LevelManager* level = FindLevel();
+        CakeRaceMode* mode = Mode(level);
+        if (mode == nullptr)
+            return;
+        ReportEntries(mode);
+        ReportHud();
+        CakeRaceRecord* own = CakeRaceMode::s_ownRecord;
+        Line("own record " + (own != nullptr ? rt::StringToUtf8(own->ToJson()) : std::string("none")));
+        Line("score " + std::to_string(mode->m_playerScore) + " against the reference run's " +
+             std::to_string(mode->m_referenceScore) + ": " + (mode->get_IsWinning() ? "won" : "lost") +
+             ", reward kind " + std::to_string(CakeRaceMode::s_rewardKind));
+        CakeRaceInfo* info = CakeRaceMode::HasTrackInfo() ? CakeRaceMode::GetTrackInfo() : nullptr;
+        const int32_t weekday = info != nullptr ? CakeRaceHub::IndexOfTrack(info->get_Identifier(), false) : -1;
+        CakeRaceRecord* stored = CakeRaceMode::LoadCurrentTrackRecord();
+        Line("day record under weekday " + std::to_string(weekday) + ": " +
+             (stored != nullptr ? rt::StringToUtf8(stored->ToJson()) : std::string("none")));
+        const std::string season = rt::StringToUtf8(CakeRaceMode::SeasonKey());
+        char key[128];
+        std::snprintf(key, sizeof key, CakeRaceMode::kSeasonWinsFormat, season.c_str());
+        const int32_t wins = GameProgress::GetInt(rt::StringNew(key), 0, GameProgress::kLocal, nullptr);
+        std::snprintf(key, sizeof key, CakeRaceMode::kSeasonLossesFormat, season.c_str());
+        const int32_t losses = GameProgress::GetInt(rt::StringNew(key), 0, GameProgress::kLocal, nullptr);
+        Line("season " + season + ": " + std::to_string(wins) + " won, " + std::to_string(losses) +
+             " lost; races won " +
+             std::to_string(GameProgress::GetInt(rt::StringNew(CakeRaceHub::kWinsKey), 0, GameProgress::kLocal, nullptr)) +
+             ", lost " +
+             std::to_string(GameProgress::GetInt(rt::StringNew(CakeRaceHub::kLossesKey), 0, GameProgress::kLocal, nullptr)));
+        BasePart* bonus = BonusPartSelector::get_SelectedPart();
+        BonusPartSelector* selector = BonusPartSelector::get_Instance();
+        Line("bonus part " + (TE::Object::op_Implicit(bonus) ? "of type " + std::to_string(bonus->m_partType) +
+                                                                    ", custom index " + std::to_string(bonus->m_customPartIndex)
+                                                              : std::string("none")) +
+             " from seed " + std::to_string(TE::Object::op_Implicit(selector) ? selector->m_seed : -1));
+        Finish(level);
+    }
+
+    // What the race's HUD shows: its clock and the two panels' scores.
+    void ReportHud()
+    {
+        auto* hud = TE::Object::FindObjectOfType<CakeRaceHud>();
+        if (!TE::Object::op_Implicit(hud) || hud->m_timerTexts == nullptr || hud->m_timerTexts->Length() < 2 ||
+            hud->m_panels == nullptr || hud->m_panels->Length() < 2)
+        {
+            Line("no race HUD");
+            return;
+        }
+        auto score = [&](int32_t panel) {
+            rt::Array<TE::TextMesh*>* texts = (*hud->m_panels)[panel]->m_scoreTexts;
+            return texts != nullptr && texts->Length() > 0 ? rt::StringToUtf8((*texts)[0]->get_text()) : std::string();
+        };
+        Line("the HUD shows the clock " + rt::StringToUtf8((*hud->m_timerTexts)[0]->get_text()) + " (shadow " +
+             rt::StringToUtf8((*hud->m_timerTexts)[1]->get_text()) + "), the player's score " + score(0) +
+             ", the reference run's " + score(1));
+    }
+
+    void Finish(LevelManager* level)
+    {
+        int32_t bodies = 0;
+        const uint64_t hash = BodiesHash(level, s_state.steps, &bodies);
+        char text[200];
+        std::snprintf(text, sizeof text, "cakerace done at step %d in frame %d, bodies hash %016llx over %d bodies",
+                      s_state.steps, s_state.frames, static_cast<unsigned long long>(hash), bodies);
+        Line(text);
+        s_state.phase = Phase::Done;
+        if (s_state.driving)
+            TE::Application::Quit();
+    }
+
+    void Update()
+    {
+        ++s_state.frames;
+        LevelManager* level = FindLevel();
+        CakeRaceMode* mode = Mode(level);
+        if (s_state.phase == Phase::WaitBuilding && level != nullptr && level->get_GameState() == LevelState::Building)
+        {
+            if (mode == nullptr)
+            {
+                Fail("the level is no cake race");
+                return;
+            }
+            CakeRaceInfo* info = CakeRaceMode::GetTrackInfo();
+            std::string cakes;
+            for (int32_t i = 0; mode->m_cakes != nullptr && i < mode->m_cakes->get_Count(); ++i)
+            {
+                RaceCake* cake = mode->m_cakes->get_Item(i);
+                char at[48];
+                std::snprintf(at, sizeof at, "%s%d at x = %.0f", i > 0 ? ", " : "", cake->m_number,
+                              cake->get_transform()->get_position().x);
+                cakes += at;
+            }
+            Line("race level of track " + rt::StringToUtf8(info->get_Identifier()) + ", season index " +
+                 std::to_string(CakeRaceHub::s_seasonIndex) + ": cakes " + cakes + ", limit " +
+                 std::to_string(info->m_timeLimit) + " s, part 48 allowed " + std::to_string(level->GetPartCount(48)) +
+                 ", part 12 allowed " + std::to_string(level->GetPartCount(12)));
+            CakeRaceRecord* reference = CakeRaceMode::s_referenceRecord;
+            Line("reference run " + (reference != nullptr ? rt::StringToUtf8(reference->ToJson()) : std::string("none")));
+            if (!s_state.driving)
+            {
+                s_state.phase = Phase::Running;
+                return;
+            }
+            BuildModeController* build = level->get_BuildModeController();
+            if (!TE::Object::op_Implicit(build))
+            {
+                Fail("no building screen");
+                return;
+            }
+            int32_t column = 0;
+            for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
+            {
+                BasePart* prefab = build->m_entries->get_Item(i)->m_part;
+                // The race's two required parts only: the pilot drives the vehicle itself.
+                if (!TE::Object::op_Implicit(prefab) ||
+                    (prefab->m_partType != 10 && prefab->m_partType != CakeRaceMode::kRequiredPartType))
+                    continue;
+                BasePart* placed = build->PlacePart(column, 0, prefab);
+                Line("placed part type " + std::to_string(prefab->m_partType) + " at cell (" + std::to_string(column) +
+                     ", 0): " + (TE::Object::op_Implicit(placed) ? "yes" : "no"));
+                ++column;
+            }
+            s_state.phase = Phase::Running;
+            level->SendUICommand(LevelCommand::Play);
+            if (level->get_GameState() != LevelState::Running)
+                Fail("the run did not start");
+        }
+    }
+
+    void FixedUpdate()
+    {
+        if (s_state.phase != Phase::Running)
+            return;
+        LevelManager* level = FindLevel();
+        CakeRaceMode* mode = Mode(level);
+        if (mode == nullptr || level->get_GameState() == LevelState::Building)
+            return;
+        ++s_state.steps;
+        ReportEntries(mode);
+        CreditReference(mode);
+        if (!s_state.driving)
+            return;
+        Contraption* running = Running(level);
+        if (running != nullptr && level->get_GameState() == LevelState::Running)
+        {
+            // Every body moves along +x at the pilot's speed; gravity and the ground keep it on the road.
+            rt::Array<TE::Rigidbody*>* found = running->GetComponentsInChildren<TE::Rigidbody>();
+            for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
+            {
+                TE::Rigidbody* body = (*found)[b];
+                TE::Vector3 v = body->get_velocity();
+                v.x = m_speed;
+                body->set_velocity(v);
+            }
+        }
+        if (m_stepLimit > 0 && s_state.steps >= m_stepLimit && level->get_GameState() == LevelState::Running)
+        {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "after %d steps the race still runs: clock started %s, %s s left, %d cakes", s_state.steps,
+                          mode->m_timerStarted ? "yes" : "no", Hundredths(mode->TimeLeftHundredths()).c_str(),
+                          mode->m_cakeCount);
+            Line(text);
+            Finish(level);
+        }
+    }
+
+    // The own record's new entries: each cake (and the end of the run) with its time and points.
+    void ReportEntries(CakeRaceMode* mode)
+    {
+        CakeRaceRecord* own = CakeRaceMode::s_ownRecord;
+        if (own == nullptr || own->m_cakeTimes == nullptr)
+            return;
+        int32_t index = 0;
+        for (auto entry : *own->m_cakeTimes)
+        {
+            if (index++ < s_state.entriesSeen)
+                continue;
+            const int32_t points = CakeRaceRecord::EntryScore(entry.Key < 0, entry.Value, own->m_playerLevel, own->m_bonus);
+            char text[160];
+            std::snprintf(text, sizeof text, "%s %d at step %d: %s s left, %d points (score %d) in frame %d",
+                          entry.Key < 0 ? "end of run" : "cake", entry.Key, s_state.steps,
+                          Hundredths(entry.Value).c_str(), points, mode->m_playerScore, s_state.frames);
+            Line(text);
+        }
+        s_state.entriesSeen = index;
+    }
+
+    // The reference run as the HUD replays it (CakeRaceHud::CreditEntries): a cake counts once the
+    // player's clock is down to the time the reference run had left at it.
+    void CreditReference(CakeRaceMode* mode)
+    {
+        CakeRaceRecord* reference = CakeRaceMode::s_referenceRecord;
+        if (reference == nullptr || !mode->m_raceActive)
+            return;
+        if (m_credited == nullptr)
+        {
+            m_credited = rt::NewObject<rt::List<bool>>();
+            for (int32_t i = 0; i < reference->get_EntryCount(); ++i)
+                m_credited->Add(false);
+        }
+        const int32_t t = mode->TimeLeftHundredths();
+        int32_t count = s_state.referenceCredited;
+        CakeRaceHud::CreditEntries(reference, t, m_credited, &count);
+        for (int32_t i = 0; i < m_credited->get_Count() && count > s_state.referenceCredited; ++i)
+            if (m_credited->get_Item(i) && !m_reported->Contains(i))
+            {
+                m_reported->Add(i);
+                Line("the reference run's cake " + std::to_string(i) + " (" + Hundredths(reference->GetTime(i)) +
+                     " s left) credited with " + Hundredths(t) + " s on the clock");
+            }
+        s_state.referenceCredited = count;
+    }
+
+    void OnApplicationQuit()
+    {
+        if (s_state.driving && s_state.phase != Phase::Done)
+        {
+            Line("the player stopped before the pilot was done");
+            s_state.exitCode = 1;
+        }
+    }
+};
+} // namespace cake_race_pilot
+
+void RegisterCakeRacePilot(rt::Image* image)
+{
+    using P = cake_race_pilot::CakeRacePilot;
+    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "CakeRacePilot", rt::TypeAttr::Serializable)
+        .field("m_seasonId", &P::m_seasonId)
+        .field("m_bonusSeed", &P::m_bonusSeed)
+        .field("m_serverTime", &P::m_serverTime)
+        .field("m_speed", &P::m_speed)
+        .field("m_stepLimit", &P::m_stepLimit)
+        .field("m_credited", &P::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_reported", &P::m_reported, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .method<&P::Awake>("Awake")
+        .method<&P::OnDestroy>("OnDestroy")
+        .method<&P::Update>("Update")
+        .method<&P::FixedUpdate>("FixedUpdate")
+        .method<&P::OnApplicationQuit>("OnApplicationQuit");
+}
+
+int32_t CakeRacePilotExitCode()
+{
+    return cake_race_pilot::s_state.exitCode;
+}
