@@ -121,6 +121,9 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/GameStateCueReceiver.h"
+#include "game/level/DragHandle.h"
+#include "game/level/TapToContinue.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -437,6 +440,12 @@ void RegisterGameClasses(rt::Image* image)
     CameraPathPoint::RegisterClass(image);
     CameraPath::RegisterClass(image);
     SnapshotCamera::RegisterClass(image);
+    GameStateCueReceiver::RegisterClass(image);
+    ReferenceHolder::RegisterClass(image);
+    DragHandle::RegisterClass(image);
+    TotalStarsLabel::RegisterClass(image);
+    TapToContinue::RegisterClass(image);
+    IntQuad::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
