@@ -124,6 +124,7 @@
 #include "game/level/GameStateCueReceiver.h"
 #include "game/level/DragHandle.h"
 #include "game/level/TapToContinue.h"
+#include "game/level/AtlasQuadSprite.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -446,6 +447,9 @@ void RegisterGameClasses(rt::Image* image)
     TotalStarsLabel::RegisterClass(image);
     TapToContinue::RegisterClass(image);
     IntQuad::RegisterClass(image);
+    AtlasQuadSprite::RegisterClass(image);
+    CameraSpaceFollower::RegisterClass(image);
+    ChildPrefabSpawner::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
