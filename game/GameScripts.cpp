@@ -145,6 +145,8 @@
 #include "game/level/UpdateCheck.h"
 #include "game/ui/RewardVideoDialog.h"
 #include "game/ui/CountNoticeDialog.h"
+#include "game/ui/PopupDialog.h"
+#include "game/ui/PopupSpawner.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
@@ -553,6 +555,10 @@ void RegisterGameClasses(rt::Image* image)
     UpdateChecker::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
     CountNoticeDialog::RegisterClass(image);
+    PopupSpawner::RegisterClass(image);
+    PopupDialog::RegisterClass(image);
+    LabelGroup::RegisterClass(image);
+    TemplateChildren::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);
