@@ -147,6 +147,7 @@
 #include "game/ui/CountNoticeDialog.h"
 #include "game/ui/PopupDialog.h"
 #include "game/ui/PopupSpawner.h"
+#include "game/ui/ChildPoseResetter.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
@@ -559,6 +560,9 @@ void RegisterGameClasses(rt::Image* image)
     PopupDialog::RegisterClass(image);
     LabelGroup::RegisterClass(image);
     TemplateChildren::RegisterClass(image);
+    PoseRecord::RegisterClass(image);
+    ChildPoseResetter::RegisterClass(image);
+    LanguageButtonRow::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);
