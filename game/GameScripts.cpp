@@ -125,6 +125,7 @@
 #include "game/level/DragHandle.h"
 #include "game/level/TapToContinue.h"
 #include "game/level/AtlasQuadSprite.h"
+#include "game/level/DebugMenuActions.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -453,6 +454,8 @@ void RegisterGameClasses(rt::Image* image)
     AtlasQuadSprite::RegisterClass(image);
     CameraSpaceFollower::RegisterClass(image);
     ChildPrefabSpawner::RegisterClass(image);
+    DebugCounterRecord::RegisterClass(image);
+    DebugMenuActions::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
