@@ -126,6 +126,7 @@
 #include "game/level/TapToContinue.h"
 #include "game/level/AtlasQuadSprite.h"
 #include "game/level/DebugMenuActions.h"
+#include "game/level/SlideShowSequence.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -456,6 +457,9 @@ void RegisterGameClasses(rt::Image* image)
     ChildPrefabSpawner::RegisterClass(image);
     DebugCounterRecord::RegisterClass(image);
     DebugMenuActions::RegisterClass(image);
+    SlideShowSlide::RegisterClass(image);
+    SlideShowCue::RegisterClass(image);
+    SlideShowSequence::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
