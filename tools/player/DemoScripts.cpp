@@ -17,6 +17,7 @@
 #include "tools/player/LiveOpsProbe.h"
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
+#include "tools/player/SlidesPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -347,6 +348,7 @@ void RegisterDemoScripts()
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
+    RegisterSlidesPilot(image);
 }
 } // namespace
 
