@@ -94,8 +94,6 @@ protected:
     {
         EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<FlowModeChangedEvent>::m_handler = nullptr;
-        // The session's command listener goes with it: a later suite's commands reach only its own session.
-        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         TE::SceneManagement::SceneManager::sceneLoaded = nullptr;
         gametest::PutBackBodies();
         m_progress->OnDestroy();
