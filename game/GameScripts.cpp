@@ -127,6 +127,8 @@
 #include "game/level/AtlasQuadSprite.h"
 #include "game/level/DebugMenuActions.h"
 #include "game/level/SlideShowSequence.h"
+#include "game/level/KnobSwitch.h"
+#include "game/ui/SettingToggle.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -460,6 +462,8 @@ void RegisterGameClasses(rt::Image* image)
     SlideShowSlide::RegisterClass(image);
     SlideShowCue::RegisterClass(image);
     SlideShowSequence::RegisterClass(image);
+    SettingToggle::RegisterClass(image);
+    KnobSwitch::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);

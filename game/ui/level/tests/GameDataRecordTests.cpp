@@ -27,6 +27,9 @@ protected:
     void SetUp() override
     {
         gametest::ResetEngine();
+        // Parts of earlier suites that were never destroyed still listen for game states; this suite's
+        // state changes are for its screen set only.
+        EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
         m_set = gametest::Create<GameDataRecord>();
         gametest::NativeOf(m_set->get_gameObject())->position = TE::Vector3{0.0f, 5.0f, 2.0f};
         TE::GameObject** prefabs[] = {&m_set->m_screenPrefab0, &m_set->m_screenPrefab1, &m_set->m_screenPrefab2,
