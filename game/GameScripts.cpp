@@ -121,6 +121,14 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/GameStateCueReceiver.h"
+#include "game/level/DragHandle.h"
+#include "game/level/TapToContinue.h"
+#include "game/level/AtlasQuadSprite.h"
+#include "game/level/DebugMenuActions.h"
+#include "game/level/SlideShowSequence.h"
+#include "game/level/KnobSwitch.h"
+#include "game/ui/SettingToggle.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
@@ -141,6 +149,9 @@
 #include "game/level/UpdateCheck.h"
 #include "game/ui/RewardVideoDialog.h"
 #include "game/ui/CountNoticeDialog.h"
+#include "game/ui/PopupDialog.h"
+#include "game/ui/PopupSpawner.h"
+#include "game/ui/ChildPoseResetter.h"
 #include "game/services/ScreenResolutionSettings.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
@@ -445,6 +456,22 @@ void RegisterGameClasses(rt::Image* image)
     CameraPathPoint::RegisterClass(image);
     CameraPath::RegisterClass(image);
     SnapshotCamera::RegisterClass(image);
+    GameStateCueReceiver::RegisterClass(image);
+    ReferenceHolder::RegisterClass(image);
+    DragHandle::RegisterClass(image);
+    TotalStarsLabel::RegisterClass(image);
+    TapToContinue::RegisterClass(image);
+    IntQuad::RegisterClass(image);
+    AtlasQuadSprite::RegisterClass(image);
+    CameraSpaceFollower::RegisterClass(image);
+    ChildPrefabSpawner::RegisterClass(image);
+    DebugCounterRecord::RegisterClass(image);
+    DebugMenuActions::RegisterClass(image);
+    SlideShowSlide::RegisterClass(image);
+    SlideShowCue::RegisterClass(image);
+    SlideShowSequence::RegisterClass(image);
+    SettingToggle::RegisterClass(image);
+    KnobSwitch::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
@@ -556,6 +583,13 @@ void RegisterGameClasses(rt::Image* image)
     UpdateChecker::RegisterClass(image);
     RewardVideoDialog::RegisterClass(image);
     CountNoticeDialog::RegisterClass(image);
+    PopupSpawner::RegisterClass(image);
+    PopupDialog::RegisterClass(image);
+    LabelGroup::RegisterClass(image);
+    TemplateChildren::RegisterClass(image);
+    PoseRecord::RegisterClass(image);
+    ChildPoseResetter::RegisterClass(image);
+    LanguageButtonRow::RegisterClass(image);
     BannerAdController::RegisterClass(image);
     ScreenResolutionSettings::RegisterClass(image);
     DailyChallengeScreen::RegisterClass(image);

@@ -57,6 +57,10 @@ bool BuildConfig::IsText1Matching()
 {
     return IsLabel(Data()->m_text1, game::kText1Label);
 }
+bool BuildConfig::IsText2Matching()
+{
+    return IsLabel(Data()->m_text2, game::kText2Label);
+}
 bool BuildConfig::IsText3Matching()
 {
     return IsLabel(Data()->m_text3, game::kText3Label);
@@ -93,6 +97,7 @@ void BuildConfig::RegisterClass(rt::Image* image)
         .method<&B::get_Option12>("get_Option12")
         .method<&B::get_Option13>("get_Option13")
         .method<&B::IsText1Matching>("IsText1Matching")
+        .method<&B::IsText2Matching>("IsText2Matching")
         .method<&B::IsText3Matching>("IsText3Matching")
         .method<&B::IsDefaultPlatformVariant>("IsDefaultPlatformVariant",
                                               rt::MethodAttr::Public | rt::MethodAttr::Static);

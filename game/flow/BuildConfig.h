@@ -42,6 +42,7 @@ struct BuildConfig : Singleton<BuildConfig>
     bool get_Option12() { return Data()->m_option12; }
     bool get_Option13() { return Data()->m_option13; }
     bool IsText1Matching();
+    bool IsText2Matching();
     bool IsText3Matching();
     static bool IsDefaultPlatformVariant();
 

@@ -23,6 +23,7 @@ inline constexpr const char* kLayoutExtension = ".layout";
 inline constexpr const char* kBuildConfigResource = "BuildConfig";
 inline constexpr const char* kBuildLabelDecoration = "=====";
 inline constexpr const char* kText1Label = "localized";
+inline constexpr const char* kText2Label = "restricted";
 inline constexpr const char* kText3Label = "demo";
 
 // The configuration sections: the messages of a missing and of a repeated key, and the word that

@@ -15,6 +15,7 @@
 #include "game/services/Ads.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -132,6 +133,16 @@ void BannerAdController::LogEvent(rt::String* name, rt::String* value)
     AnalyticsEvents::LogEvent(name, parameters);
 }
 
+bool BannerAdController::PlayLastRecording()
+{
+    GameSession* session = Singleton<GameSession>::get_Instance();
+    LogEvent(rt::StringNew(kRecordingEvent),
+             TE::Object::RtIsNull(session) ? rt::StringNew("") : session->GetModeIdentifier());
+    if (!ReplayRecording::get_IsSupported() || !ReplayRecording::get_IsReady())
+        return false;
+    return ReplayRecording::PlayLastRecording();
+}
+
 void BannerAdController::RegisterClass(rt::Image* image)
 {
     using B = BannerAdController;
@@ -154,5 +165,6 @@ void BannerAdController::RegisterClass(rt::Image* image)
         .method<&B::CanShow>("CanShow")
         .method<&B::SetBannerRect>("SetBannerRect", St)
         .method<&B::ShowBannerLater>("ShowBannerLater", St)
-        .method<&B::LogEvent>("LogEvent", St);
+        .method<&B::LogEvent>("LogEvent", St)
+        .method<&B::PlayLastRecording>("PlayLastRecording", St);
 }

@@ -3,7 +3,7 @@
 // the online services are initialised, the build has ads on, the screen's blocking panel is not shown
 // and, inside a level, only in game states 9 and 10; until then the controller tries every frame. A ready
 // report for the placement shows it again. The banner's screen rectangle is kept class-wide as the ad
-// placements laid it out.
+// placements laid it out. PlayLastRecording reports its event and plays back the last gameplay recording.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,9 @@ struct BannerAdController : TorvoEngine::MonoBehaviour
     static void HideBanner();
     static rt::Iterator ShowBannerLater(bool show);
     static void LogEvent(rt::String* name, rt::String* value);
+    // Reports the recording event with the game mode, then plays back the last gameplay recording when the
+    // recording client is there and ready; true when a playback started.
+    static bool PlayLastRecording();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -1,7 +1,12 @@
 #include "game/level/ResourceIndexer.h"
 
+#include <string>
+
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -20,6 +25,16 @@ ResourceIndexer* ResourceIndexer::get_Instance()
 {
     if (!TE::Object::op_Implicit(s_instance))
         s_instance = TE::Object::FindObjectOfType<ResourceIndexer>();
+    if (!TE::Object::op_Implicit(s_instance))
+    {
+        auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+        auto* clone = TE::Object::op_Implicit(prefab) ? rt::As<TE::GameObject>(TE::Object::Instantiate(prefab)) : nullptr;
+        if (TE::Object::op_Implicit(clone))
+        {
+            TE::Object::DontDestroyOnLoad(clone);
+            s_instance = clone->GetComponent<ResourceIndexer>();
+        }
+    }
     if (!TE::Object::op_Implicit(s_instance))
     {
         auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("ResourceIndexer"));
@@ -93,6 +108,91 @@ TE::Material* ResourceIndexer::GetMaterialVariant(TE::Material* material, int32_
     return variant;
 }
 
+int32_t ResourceIndexer::IndexOf(TE::Material* material)
+{
+    if (!TE::Object::op_Implicit(material) || m_slotPaths == nullptr)
+        return -1;
+    TE::Texture* texture = material->get_mainTexture();
+    if (!TE::Object::op_Implicit(texture))
+        return -1;
+    const std::string name = rt::StringToUtf8(texture->get_name());
+    for (int32_t i = 0; i < m_slotPaths->get_Count(); ++i)
+    {
+        rt::String* path = m_slotPaths->get_Item(i);
+        if (path == nullptr)
+            continue;
+        std::string file = rt::StringToUtf8(path);
+        if (const size_t slash = file.find_last_of('/'); slash != std::string::npos)
+            file.erase(0, slash + 1);
+        const size_t dot = file.find_last_of('.');
+        if (file == name || (dot != std::string::npos && file.compare(0, dot, name) == 0 && dot == name.size()))
+            return i;
+    }
+    return -1;
+}
+
+void ResourceIndexer::RegisterMaterialCopy(TE::Material* material)
+{
+    if (material == nullptr)
+        return;
+    if (m_copyUsers == nullptr)
+        m_copyUsers = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
+    const int32_t index = IndexOf(material);
+    if (index < 0 || m_slotPaths == nullptr || index >= m_slotPaths->get_Count())
+        return;
+    rt::List<TE::Material*>* users = nullptr;
+    if (!m_copyUsers->TryGetValue(index, &users))
+    {
+        users = rt::NewObject<rt::List<TE::Material*>>();
+        m_copyUsers->Add(index, users);
+    }
+    users->Add(material);
+}
+
+void ResourceIndexer::ReleaseIndex(TE::Material* material)
+{
+    if (material == nullptr)
+        return;
+    if (m_copyUsers == nullptr)
+        m_copyUsers = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
+    const int32_t index = IndexOf(material);
+    if (index < 0 || m_slotPaths == nullptr || index >= m_slotPaths->get_Count())
+        return;
+    rt::List<TE::Material*>* users = nullptr;
+    if (m_copyUsers->TryGetValue(index, &users))
+        users->Remove(material);
+}
+
+void RuntimeMaterialCopy::Start()
+{
+    m_renderer = GetComponent<TE::Renderer>();
+    if (!TE::Object::op_Implicit(m_renderer) || !TE::Object::op_Implicit(m_sourceMaterial))
+        return;
+    m_materialCopy = rt::NewObject<TE::Material>(m_sourceMaterial);
+    TE::Deref(ResourceIndexer::get_Instance())->RegisterMaterialCopy(m_materialCopy);
+    m_renderer->set_material(m_materialCopy);
+}
+
+void RuntimeMaterialCopy::OnDestroy()
+{
+    if (ResourceIndexer::HasInstance())
+        ResourceIndexer::s_instance->ReleaseIndex(m_materialCopy);
+}
+
+void RuntimeMaterialCopy::RegisterClass(rt::Image* image)
+{
+    using C = RuntimeMaterialCopy;
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "RuntimeMaterialCopy",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_sourceMaterial", &C::m_sourceMaterial, rt::FieldAttr::Public)
+        .field("m_renderer", &C::m_renderer, P)
+        .field("m_materialCopy", &C::m_materialCopy, P)
+        .constructor<&C::Ctor>()
+        .method<&C::Start>("Start")
+        .method<&C::OnDestroy>("OnDestroy");
+}
+
 void ResourceIndexer::RegisterClass(rt::Image* image)
 {
     using R = ResourceIndexer;
@@ -105,6 +205,8 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .field("m_variantKinds", &R::m_variantKinds, H)
         .field("m_indexed", &R::m_indexed, H)
         .field("m_collectedMaterials", &R::m_collectedMaterials, rt::FieldAttr::Public)
+        .field("m_slotPaths", &R::m_slotPaths, rt::FieldAttr::Public)
+        .field("m_copyUsers", &R::m_copyUsers, H)
         .constructor<&R::Ctor>()
         .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::HasInstance>("HasInstance", rt::MethodAttr::Public | rt::MethodAttr::Static)
@@ -112,5 +214,8 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .method<&R::GetIndex>("GetIndex", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::Release>("Release", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::GetMaterialVariant>("GetMaterialVariant")
-        .method<&R::GetCollectedMaterial>("GetCollectedMaterial");
+        .method<&R::GetCollectedMaterial>("GetCollectedMaterial")
+        .method<&R::IndexOf>("IndexOf")
+        .method<&R::RegisterMaterialCopy>("RegisterMaterialCopy")
+        .method<&R::ReleaseIndex>("ReleaseIndex");
 }

@@ -1,17 +1,55 @@
 #include "game/level/SnapshotCamera.h"
 
+#include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/GameTime.h"
 #include "game/services/CameraRoll.h"
 #include "platform/runtime/ClassBuilder.h"
 
+namespace TE = TorvoEngine;
+
 void SnapshotCamera::Awake()
 {
+    if (TE::Object::op_Implicit(m_shader))
+    {
+        m_material = rt::NewObject<TE::Material>(m_shader);
+        m_material->set_hideFlags(static_cast<TE::HideFlags>(kHideAndDontSave));
+    }
     set_enabled(false);
 }
 
 void SnapshotCamera::OnEnable()
 {
-    m_snapshotTaken = nullptr;
+    m_frameHandler = rt::NewDelegate<SnapshotFrameHandler, &SnapshotCamera::CaptureFrame>(this);
+    m_snapshotFinished = nullptr;
+}
+
+void SnapshotCamera::OnRenderImage(TE::RenderTexture* source, TE::RenderTexture* destination)
+{
+    // Switched on without its enable call having run yet, the frame is still the capture frame.
+    if (m_frameHandler != nullptr)
+        m_frameHandler->Invoke(source, destination);
+    else
+        CaptureFrame(source, destination);
+}
+
+void SnapshotCamera::OnDisable()
+{
+    SnapshotTakenHandler* handlers = m_snapshotFinished;
+    m_snapshotFinished = nullptr;
+    if (handlers != nullptr)
+        handlers->Invoke();
+}
+
+void SnapshotCamera::OnDestroy()
+{
+    if (TE::Object::op_Implicit(m_material))
+        TE::Object::Destroy(m_material);
+    m_material = nullptr;
 }
 
 void SnapshotCamera::SaveToPhotoLibrary()
@@ -20,32 +58,68 @@ void SnapshotCamera::SaveToPhotoLibrary()
     CameraRollSaveSnapshot(kPhotoText);
 }
 
-void SnapshotCamera::Update()
+void SnapshotCamera::CaptureFrame(TE::RenderTexture* source, TE::RenderTexture* destination)
 {
+    // The plug-in reads the pixels of the frame being drawn.
     SaveToPhotoLibrary();
     ++m_takenCount;
-    SnapshotTakenHandler* handlers = m_snapshotTaken;
-    m_snapshotTaken = nullptr;
-    set_enabled(false);
-    if (handlers != nullptr)
-        handlers->Invoke();
+    if (TE::Object::op_Implicit(m_shutterSound))
+        if (AudioManager* audio = Singleton<AudioManager>::get_Instance(); !TE::Object::RtIsNull(audio))
+            audio->SpawnOneShot(m_shutterSound);
+    TE::Graphics::Blit(source, destination);
+    m_flashTimer = m_flashDuration;
+    m_frameHandler = rt::NewDelegate<SnapshotFrameHandler, &SnapshotCamera::FadeFlash>(this);
+}
+
+float SnapshotCamera::FlashShare()
+{
+    // A flash of no length has nothing left to show (timer / 0 would give the shader NaN weights).
+    return m_flashDuration > 0.0f ? m_flashTimer / m_flashDuration : 0.0f;
+}
+
+void SnapshotCamera::FadeFlash(TE::RenderTexture* source, TE::RenderTexture* destination)
+{
+    const float r = FlashShare();
+    if (TE::Object::op_Implicit(m_material))
+    {
+        m_material->SetFloat(rt::StringNew(kFrameWeightProperty), 1.0f - r);
+        m_material->SetFloat(rt::StringNew(kFlashWeightProperty), r);
+        TE::Graphics::Blit(source, destination, m_material);
+    }
+    else
+        TE::Graphics::Blit(source, destination);
+    m_flashTimer -= GameTime::get_RealDeltaTime();
+    if (!(m_flashTimer > 0.0f))
+        set_enabled(false);
 }
 
 void SnapshotCamera::RegisterClass(rt::Image* image)
 {
     using S = SnapshotCamera;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::RegisterDelegate<SnapshotTakenHandler>(image, game::kGameNamespace, "SnapshotTakenHandler");
+    rt::RegisterDelegate<SnapshotFrameHandler>(image, game::kGameNamespace, "SnapshotFrameHandler");
     rt::ClassBuilder<S, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "SnapshotCamera",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_snapshotTaken", &S::m_snapshotTaken, P)
+        .field("m_shader", &S::m_shader, Pub)
+        .field("m_shutterSound", &S::m_shutterSound, Pub)
+        .field("m_flashDuration", &S::m_flashDuration, Pub)
+        .field("m_material", &S::m_material, P | rt::FieldAttr::NotSerialized)
+        .field("m_flashTimer", &S::m_flashTimer, P)
+        .field("m_frameHandler", &S::m_frameHandler, P | rt::FieldAttr::NotSerialized)
+        .field("m_snapshotFinished", &S::m_snapshotFinished, P)
         .field("m_takenCount", &S::m_takenCount, P)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::OnEnable>("OnEnable")
-        .method<&S::Update>("Update")
+        .method<&S::OnRenderImage>("OnRenderImage")
+        .method<&S::OnDisable>("OnDisable")
+        .method<&S::OnDestroy>("OnDestroy")
+        .method<&S::CaptureFrame>("CaptureFrame")
+        .method<&S::FadeFlash>("FadeFlash")
         .method<&S::SaveToPhotoLibrary>("SaveToPhotoLibrary", rt::MethodAttr::Public | rt::MethodAttr::Static)
-        .method<&S::add_SnapshotTaken>("add_SnapshotTaken")
-        .method<&S::remove_SnapshotTaken>("remove_SnapshotTaken")
+        .method<&S::add_SnapshotFinished>("add_SnapshotFinished")
+        .method<&S::remove_SnapshotFinished>("remove_SnapshotFinished")
         .method<&S::get_TakenCount>("get_TakenCount");
 }

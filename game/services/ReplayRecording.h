@@ -1,6 +1,6 @@
-// The gameplay-recording client, as far as the level asks it. This platform links no recording
+// The gameplay-recording client, as far as the game asks it. This platform links no recording
 // client: its state is what a client would report (unsupported and idle unless one sets it), and
-// stop, pause and the metadata act on that state.
+// start, stop, pause, the metadata and the playback of the last recording act on that state.
 #pragma once
 
 #include "platform/runtime/Runtime.h"
@@ -11,6 +11,9 @@ struct ReplayRecording : rt::Object
     static inline bool s_supported = false;
     static inline bool s_recording = false;
     static inline bool s_paused = false;
+    // A recording ended since the client started (what its playback plays); playbacks asked so far.
+    static inline bool s_hasLastRecording = false;
+    static inline int32_t s_playbacks = 0;
     // The metadata of the current recording, by key (null until the first entry).
     static inline rt::Dictionary<rt::String*, rt::String*>* s_metadata = nullptr;
 
@@ -19,11 +22,23 @@ struct ReplayRecording : rt::Object
     static bool get_IsPaused() { return s_paused; }
     // A recording runs or waits paused.
     static bool get_IsBusy() { return s_recording || s_paused; }
-    // Ends the recording, paused or not.
+    // Ends the recording, paused or not; an ended recording is the last one, which a playback shows.
     static void Stop()
     {
+        if (get_IsBusy())
+            s_hasLastRecording = true;
         s_recording = false;
         s_paused = false;
+    }
+    // The client can play back: it is supported and records nothing now.
+    static bool get_IsReady() { return s_supported && !get_IsBusy(); }
+    // Plays back the last recording; false (nothing played) when not ready or none was made.
+    static bool PlayLastRecording()
+    {
+        if (!get_IsReady() || !s_hasLastRecording)
+            return false;
+        ++s_playbacks;
+        return true;
     }
     // A new recording starts; nothing without support.
     static void Start()

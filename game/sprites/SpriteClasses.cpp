@@ -24,6 +24,7 @@ void RegisterSpriteClasses(rt::Image* image)
     SlicedSpriteMesh::RegisterClass(image);
     LocalizationManager::RegisterClass(image);
     ResourceIndexer::RegisterClass(image);
+    RuntimeMaterialCopy::RegisterClass(image);
     LocalizedSprite::RegisterClass(image);
     SpriteFlash::RegisterClass(image);
     AtlasCellQuad::RegisterClass(image);

@@ -16,6 +16,7 @@
 #include "game/level/AdPlacements.h"
 #include "game/level/MethodReference.h"
 #include "game/sprites/SpriteText.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -214,7 +215,12 @@ void RewardVideoDialog::OnAdFinished(AdStateDetailEvent* event)
     if (m_state == 4 || event == nullptr || !rt::StringEquals(rt::As<rt::String>(event->first), m_placementId))
         return;
     if (event->state == 1 && m_rewardAmount > 0)
+    {
         GameProgress::AddToStoredCount(m_rewardAmount);
+        // The coins fly from the dialog into the HUD's currency display (none outside a screen with one).
+        if (CurrencyCounter* counter = CurrencyCounter::get_Instance(); counter != nullptr)
+            counter->SpawnBurst(get_gameObject(), m_rewardAmount, 0.0f, 0.0f);
+    }
     if (event->state >= 0 && event->state <= 3 && event->state != 2)
         SetState(3, false);
     Close();

@@ -1,6 +1,7 @@
 // The dialog that offers coins for watching a rewarded video: the amount comes from the remote settings;
 // it checks the network and the video's readiness (up to ten seconds of game time), offers the watch
-// button while a video is ready, and on a completed view adds the amount to the player's coins and closes.
+// button while a video is ready, and on a completed view adds the amount to the player's coins, lets that
+// many coins fly from the dialog into the currency display, and closes.
 // States: 0 checking, 1 unavailable, 2 ready, 3 claimed, 4 dismissed (ad events are then ignored).
 #pragma once
 

@@ -17,6 +17,8 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
 #include "tools/player/MapPilot.h"
+#include "tools/player/AdsPilot.h"
+#include "tools/player/SlidesPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -349,6 +351,8 @@ void RegisterDemoScripts()
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
+    RegisterAdsPilot(image);
+    RegisterSlidesPilot(image);
 }
 } // namespace
 

@@ -97,6 +97,9 @@ protected:
         m_input = gametest::Create<InputLockRegistry>();
         m_input->set_InputEnabled(1);
         gametest::NativeOf(m_input)->persistent = true; // the input manager lives across scenes
+        // Sessions of earlier suites that never went away still listen for commands; this suite's
+        // commands are for its own session only.
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         m_session = gametest::Create<GameSession>();
         m_session->Awake();
         m_loader = gametest::Create<SceneLoader>();

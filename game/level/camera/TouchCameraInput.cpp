@@ -151,7 +151,7 @@ bool TouchCameraInput::TakeSnapshot(SnapshotTakenHandler* handler)
     if (snapshot == nullptr || !TorvoEngine::Object::op_Implicit(snapshot))
         return false;
     snapshot->set_enabled(true);
-    snapshot->add_SnapshotTaken(handler);
+    snapshot->add_SnapshotFinished(handler);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The banner controller over the ads service of this machine: shown at once when allowed, pending until a
 // dialog closes or the level reaches state 9 or 10, shown again on a ready report for the banner only,
-// notifications 1, 3 and 4 (not 2) show it and close the blocking panel, hidden on disable.
+// notifications 1, 3 and 4 (not 2) show it and close the blocking panel, hidden on disable; the playback
+// of the last gameplay recording only with a ready client and an ended recording.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/DialogWindow.h"
 
 namespace banner_ad_tests
@@ -120,5 +122,45 @@ TEST_F(BannerAdTest, NotificationsOneThreeAndFourShowItAndCloseThePanelTwoDoesNe
         EXPECT_EQ(BannerState(), value == 2 ? 4 : 1) << value;
         EXPECT_EQ(panel->get_gameObject()->get_activeSelf(), value == 2) << value;
     }
+}
+TEST_F(BannerAdTest, TheLastRecordingPlaysBackOnlyWithAReadyClientAndAnEndedRecording)
+{
+    const struct
+    {
+        const char* name;
+        bool supported;
+        bool recorded; // a recording started and stopped
+        bool recordingNow;
+        bool played;
+    } cases[] = {
+        {"no client support", false, true, false, false},
+        {"nothing recorded yet", true, false, false, false},
+        {"an ended recording", true, true, false, true},
+        {"a recording running", true, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        ReplayRecording::s_supported = true;
+        ReplayRecording::s_recording = false;
+        ReplayRecording::s_paused = false;
+        ReplayRecording::s_hasLastRecording = false;
+        ReplayRecording::s_playbacks = 0;
+        if (c.recorded)
+        {
+            ReplayRecording::Start();
+            ReplayRecording::Stop();
+        }
+        if (c.recordingNow)
+            ReplayRecording::Start();
+        ReplayRecording::s_supported = c.supported;
+        EXPECT_EQ(BannerAdController::PlayLastRecording(), c.played) << c.name;
+        EXPECT_EQ(ReplayRecording::s_playbacks, c.played ? 1 : 0) << c.name;
+    }
+    ReplayRecording::s_supported = false;
+    ReplayRecording::s_recording = false;
+    ReplayRecording::s_hasLastRecording = false;
+    ReplayRecording::s_playbacks = 0;
+    ReplayRecording::Stop();
+    EXPECT_FALSE(ReplayRecording::s_hasLastRecording) << "stopping while idle ends no recording";
 }
 } // namespace banner_ad_tests

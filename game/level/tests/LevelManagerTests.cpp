@@ -923,6 +923,7 @@ TEST_F(LevelTest, ASnapshotHidesTheMenuWhileTheCameraTakesItThenTheLevelResumes)
     auto* snapshot =
         static_cast<SnapshotCamera*>(gametest::AddSibling(camera, rt::ClassOf<SnapshotCamera>()));
     camera->m_snapshotCamera = snapshot;
+    gametest::ReplaceBody<Id::Graphics_Blit>([](Texture*, RenderTexture*) {});
     Checked(
         [&]
         {
@@ -939,8 +940,12 @@ TEST_F(LevelTest, ASnapshotHidesTheMenuWhileTheCameraTakesItThenTheLevelResumes)
                 {
                     gametest::StepCoroutines();
                     EXPECT_EQ(m_level->get_GameState(), LevelState::Snapshot) << "until the picture is taken";
-                    snapshot->Update();
+                    // The capture frame, then the one frame of a flash of no length; off, it tells the level.
+                    snapshot->OnRenderImage(nullptr, nullptr);
                     EXPECT_EQ(snapshot->get_TakenCount(), 1);
+                    EXPECT_EQ(m_level->get_GameState(), LevelState::Snapshot) << "during the flash";
+                    snapshot->OnRenderImage(nullptr, nullptr);
+                    snapshot->OnDisable(); // its switching off (the enabled flag is inert in this fixture)
                 }
                 else
                     gametest::StepCoroutines();
@@ -950,6 +955,7 @@ TEST_F(LevelTest, ASnapshotHidesTheMenuWhileTheCameraTakesItThenTheLevelResumes)
             }
         });
     LevelCameraLink::s_controller = nullptr;
+    gametest::PutBackBodies();
 }
 
 // A snapshot goes back to the state it was taken in: one taken while building does not start a run

@@ -2,7 +2,7 @@
 // remote settings (missing: 0 and unavailable, read again on the next opening), the check, the ready
 // panel with the watch button bound, a completed view that pays the amount once and closes, other codes
 // that pay nothing (code 2 keeps the state), events of another placement ignored, ten seconds of game time
-// without a video.
+// without a video; the paid coins fly from the dialog into the currency display.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,14 +10,17 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/ConfigData.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AdPlacements.h"
 #include "game/level/MethodReference.h"
 #include "game/level/RewardedVideoRequest.h"
+#include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardVideoDialog.h"
 
@@ -47,6 +50,8 @@ protected:
     }
     void TearDown() override
     {
+        CurrencyCounter::s_instance = nullptr;
+        goal_tests::RestoreBodies();
         m_dialog->OnDestroy();
         m_ads.reset();
         m_store.Close();
@@ -78,6 +83,29 @@ protected:
     {
         AdPlacements::OnAdResultReported(placement, code, nullptr);
     }
+
+    // The HUD's currency display with its flying-coin collector, the coins' prefab and target.
+    FlyingRewardCollector* MakeCurrencyCounter()
+    {
+        goal_tests::Override<TE::icall::Id::Random_Range>([](float low, float high) -> float
+                                                         { return 0.5f * (low + high); });
+        goal_tests::Override<TE::icall::Id::Transform_INTERNAL_get_localScale>(
+            [](TE::Transform*, TE::Vector3* out) { *out = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+        goal_tests::Override<TE::icall::Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+        auto* counter = gametest::Create<CurrencyCounter>();
+        auto* collector = static_cast<FlyingRewardCollector*>(
+            gametest::AddSibling(counter, rt::ClassOf<FlyingRewardCollector>()));
+        collector->m_rewardPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+        auto* target = gametest::Create<gametest::Plain>();
+        gametest::NativeOf(target->get_gameObject())->position = {0.0f, 10.0f, 0.0f};
+        collector->m_target = target->get_transform();
+        collector->Awake();
+        counter->Awake();
+        counter->m_flyIn = collector;
+        return collector;
+    }
+
+    void Burst();
 
     gametest::LiveOpsProgress m_store;
     std::unique_ptr<gametest::TestAds> m_ads;
@@ -119,6 +147,35 @@ TEST_F(RewardVideoDialogTest, AReadyVideoIsWatchedAndACompletedViewPaysOnceAndCl
     EXPECT_FALSE(m_dialog->get_gameObject()->get_activeSelf());
     Result(1);
     EXPECT_EQ(GameProgress::GetBalance() - before, 25) << "a closed dialog pays once";
+}
+
+TEST_F(RewardVideoDialogTest, ACompletedViewBurstsTheAmountOfCoinsFromTheDialogASkippedOneNone)
+{
+    try
+    {
+        Burst();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
+void RewardVideoDialogTest::Burst()
+{
+    FlyingRewardCollector* collector = MakeCurrencyCounter();
+    m_dialog->Start();
+    m_dialog->SetState(2, true);
+    m_dialog->m_closed = nullptr; // stays open for the second view
+    m_dialog->m_closedHandler = nullptr;
+    Result(0);
+    EXPECT_EQ(collector->m_launched, 0) << "a skipped view bursts nothing";
+    m_dialog->get_gameObject()->SetActive(true);
+    m_dialog->SetState(2, true);
+    Result(1);
+    EXPECT_EQ(collector->m_launched, 25) << "one coin per paid unit, all at once (delay and interval 0)";
+    ASSERT_NE(collector->m_rewards, nullptr);
+    EXPECT_EQ(collector->m_rewards->get_Count(), 25) << "in flight from the dialog (a missing source launches none)";
 }
 
 TEST_F(RewardVideoDialogTest, OtherCodesPayNothingAndStillCloseCodeTwoKeepsTheState)

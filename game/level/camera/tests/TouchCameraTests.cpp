@@ -1164,17 +1164,26 @@ TEST_F(TouchCameraTest, ASnapshotSwitchesTheObjectsSnapshotComponentOnAndTellsTh
     ASSERT_TRUE(m_camera->TakeSnapshot(handler));
     EXPECT_TRUE(snapshot->get_enabled());
     EXPECT_EQ(g_snapshotsTaken, 0) << "the picture is taken in the component's next frame";
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Graphics_Blit>([](TorvoEngine::Texture*, TorvoEngine::RenderTexture*) {});
     gametest::LogLines().clear();
-    snapshot->Update();
-    EXPECT_EQ(g_snapshotsTaken, 1);
+    snapshot->OnRenderImage(nullptr, nullptr); // the capture frame
+    EXPECT_EQ(g_snapshotsTaken, 0) << "told when the flash is over";
     // The photo plug-in took it: without a graphics device here, its failure line.
     ASSERT_EQ(gametest::LogLines().size(), 1u);
     EXPECT_NE(gametest::LogLines()[0].find(game::CameraRoll::kFailedText), std::string::npos);
-    EXPECT_FALSE(snapshot->get_enabled()) << "it switches itself off";
     EXPECT_EQ(snapshot->get_TakenCount(), 1);
+    snapshot->OnRenderImage(nullptr, nullptr); // the one frame of a flash of no length
+    EXPECT_FALSE(snapshot->get_enabled()) << "it switches itself off";
+    snapshot->OnDisable();
+    EXPECT_EQ(g_snapshotsTaken, 1);
     // Switched on again, it takes one more picture for the new handler only.
+    snapshot->OnEnable();
     ASSERT_TRUE(m_camera->TakeSnapshot(handler));
-    snapshot->Update();
+    snapshot->OnRenderImage(nullptr, nullptr);
+    snapshot->OnRenderImage(nullptr, nullptr);
+    snapshot->OnDisable();
     EXPECT_EQ(g_snapshotsTaken, 2);
+    EXPECT_EQ(snapshot->get_TakenCount(), 2);
+    gametest::PutBackBodies();
 }
 } // namespace

@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         gametest::ResetEngine();
-        // Only this set listens to the states the test sends (an earlier test's objects may still be
-        // subscribed).
+        // Parts of earlier suites that were never destroyed still listen for game states; this suite's
+        // state changes are for its screen set only.
         EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
         m_set = gametest::Create<GameDataRecord>();
         gametest::NativeOf(m_set->get_gameObject())->position = TE::Vector3{0.0f, 5.0f, 2.0f};

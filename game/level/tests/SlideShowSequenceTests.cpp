@@ -1,0 +1,145 @@
+// The story slide show on the test engine (a 1334 x 750 screen, 0.1 s frames): every slide laid out off
+// screen to the right; the earlier slide destroyed after its fade-out, the last one staying at its stop,
+// then the continue button; a show seen before shows the button at once; at most one cue a frame even
+// when several are due; continuing a show of kind 6 or more only marks it seen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestClasses.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/level/AtlasQuadSprite.h"
+#include "game/level/SlideShowSequence.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+
+namespace slide_show_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+class SlideShowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        m_store.Open();
+        gametest::Engine().screenWidth = 1334;
+        gametest::Engine().screenHeight = 750;
+        gametest::Engine().deltaTime = 0.1f;
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+            [](TE::Transform*, TE::Vector3* out) { *out = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+            [](TE::Transform* t, TE::Vector3* out) { *out = gametest::NativeOf(t->get_gameObject())->position; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+            [](TE::Transform* t, TE::Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
+        m_show = gametest::Create<SlideShowSequence>();
+        m_show->m_slides = rt::NewObject<rt::List<SlideShowSlide*>>();
+        m_show->m_cues = rt::NewObject<rt::List<SlideShowCue*>>();
+        m_button = gametest::Create<gametest::Plain>()->get_gameObject();
+        m_show->m_continueButton = m_button;
+    }
+    void TearDown() override
+    {
+        m_store.Close();
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    // A slide 1024 pixels wide: 26.67 units at 20 units per 768, wider than the screen as the story's
+    // pictures are.
+    TE::GameObject* AddSlide()
+    {
+        auto* quad = gametest::Create<AtlasQuadSprite>();
+        quad->m_quadWidth = 1024;
+        auto* slide = rt::NewObject<SlideShowSlide>();
+        slide->m_slide = quad->get_gameObject();
+        slide->m_moveSpeed = 4.0f;
+        slide->m_fadeSpeed = 2.0f;
+        m_show->m_slides->Add(slide);
+        return slide->m_slide;
+    }
+    static float X(TE::GameObject* object) { return gametest::NativeOf(object)->position.x; }
+
+    gametest::LiveOpsProgress m_store;
+    SlideShowSequence* m_show = nullptr;
+    TE::GameObject* m_button = nullptr;
+};
+
+TEST_F(SlideShowTest, TheEarlierSlideIsDestroyedTheLastStaysAtItsStopThenTheButtonShows)
+{
+    TE::GameObject* first = AddSlide();
+    TE::GameObject* last = AddSlide();
+    try
+    {
+        m_show->Start();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message() << " at the start";
+    }
+    const float w = 1334.0f, h = 750.0f;
+    const float width = 1024.0f * 20.0f / 768.0f;
+    const float startX = w * -10.0f / h + width * 0.5f + w * 4.0f / h;
+    EXPECT_FLOAT_EQ(X(first), startX) << "off screen to the right";
+    EXPECT_FLOAT_EQ(gametest::NativeOf(last)->position.z, 1.0f) << "slide i at depth i";
+    EXPECT_FALSE(m_button->get_activeSelf()) << "a first show hides the button";
+    int frames = 0;
+    try
+    {
+        while (!m_button->get_activeSelf() && frames < 2000)
+        {
+            gametest::StepCoroutines();
+            ++frames;
+        }
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message() << " after " << frames << " frames";
+    }
+    catch (...)
+    {
+        FAIL() << "other exception after " << frames << " frames";
+    }
+    ASSERT_LT(frames, 2000);
+    EXPECT_FALSE(TE::Object::op_Implicit(first)) << "faded out and destroyed";
+    ASSERT_TRUE(TE::Object::op_Implicit(last));
+    EXPECT_FLOAT_EQ(X(last), -0.15f * width) << "the last slide stays at 15 % of its width left of the centre";
+    EXPECT_EQ(m_show->m_slideIndex, 2);
+}
+
+TEST_F(SlideShowTest, AShowSeenBeforeShowsTheButtonAtOnce)
+{
+    AddSlide();
+    GameProgress::SetInt(SlideShowSequence::SeenKey(), 1, 1);
+    m_show->Start();
+    EXPECT_TRUE(m_button->get_activeSelf());
+}
+
+TEST_F(SlideShowTest, AtMostOneCueStartsAFrameEvenWhenSeveralAreDue)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* cue = rt::NewObject<SlideShowCue>();
+        cue->m_sound = gametest::Create<gametest::Plain>()->get_gameObject();
+        cue->m_time = 0.0f;
+        m_show->m_cues->Add(cue);
+    }
+    m_show->Tick();
+    EXPECT_EQ(m_show->m_cueIndex, 1);
+    m_show->Tick();
+    EXPECT_EQ(m_show->m_cueIndex, 2);
+    EXPECT_NEAR(m_show->m_clock, 0.2f, 1e-6f);
+}
+
+TEST_F(SlideShowTest, AShowOfKindSixOrMoreIsOnlyMarkedSeen)
+{
+    m_show->m_kind = 6;
+    EXPECT_EQ(SlideShowSequence::SeenValue(), 0);
+    m_show->Continue();
+    EXPECT_EQ(SlideShowSequence::SeenValue(), 1);
+}
+} // namespace slide_show_tests
