@@ -16,6 +16,7 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
 #include "tools/player/MapPilot.h"
+#include "tools/player/TimedLevelPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -345,6 +346,7 @@ void RegisterDemoScripts()
     RegisterShopPilot(image);
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
+    RegisterTimedLevelPilot(image);
 }
 } // namespace
 
