@@ -62,6 +62,8 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/ItemAmountDialog.h"
+#include "game/ui/level/ItemOfferPanel.h"
 #include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
 #include "game/ui/AmbientAnimations.h"
@@ -575,6 +577,8 @@ void RegisterGameClasses(rt::Image* image)
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
+    ItemOfferPanel::RegisterClass(image);
+    ItemAmountDialog::RegisterClass(image);
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);
