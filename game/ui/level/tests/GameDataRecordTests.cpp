@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         gametest::ResetEngine();
+        // Only the set listens to the states it is sent (a part an earlier suite left would too).
+        EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
         m_set = gametest::Create<GameDataRecord>();
         gametest::NativeOf(m_set->get_gameObject())->position = TE::Vector3{0.0f, 5.0f, 2.0f};
         TE::GameObject** prefabs[] = {&m_set->m_screenPrefab0, &m_set->m_screenPrefab1, &m_set->m_screenPrefab2,
