@@ -64,6 +64,7 @@
 #include "game/ui/level/ExtraTimeOffer.h"
 #include "game/ui/level/ItemAmountDialog.h"
 #include "game/ui/level/ItemOfferPanel.h"
+#include "game/ui/level/LevelTimerDisplay.h"
 #include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
 #include "game/ui/AmbientAnimations.h"
@@ -579,6 +580,7 @@ void RegisterGameClasses(rt::Image* image)
     ExtraTimeOffer::RegisterClass(image);
     ItemOfferPanel::RegisterClass(image);
     ItemAmountDialog::RegisterClass(image);
+    LevelTimerDisplay::RegisterClass(image);
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);

@@ -116,6 +116,7 @@ void LevelManager::Ctor()
     m_achievedGoals = rt::NewObject<rt::HashSet<int32_t>>();
     m_objectives = rt::NewObject<rt::List<LevelChallenge*>>();
     m_objectiveTimers = rt::NewObject<rt::List<float>>();
+    m_targetTimes = rt::NewObject<rt::List<float>>();
     m_demoIndex = -1;
     m_demoEntries = rt::NewObject<rt::List<rt::Object*>>();
     m_templates = rt::NewObject<rt::List<TE::GameObject*>>();
@@ -1482,6 +1483,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_countdownActive", &L::m_countdownActive, P)
         .field("m_modeFlag2", &L::m_modeFlag2, rt::FieldAttr::Public)
         .field("m_levelTimeLimit", &L::m_levelTimeLimit, P)
+        .field("m_targetTimes", &L::m_targetTimes, rt::FieldAttr::Public)
         .field("m_collectibleTarget", &L::m_collectibleTarget, P)
         .field("m_missingModeLogged", &L::m_missingModeLogged, P)
         .field("m_requiresNeighbourSupport", &L::m_requiresNeighbourSupport, P)

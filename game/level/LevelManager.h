@@ -161,6 +161,9 @@ struct LevelManager : GameBehaviour
     // A timed level: the scene's limit, taken at set-up, which every start of the level (state 1) takes
     // again, so a bonus credited to one attempt does not carry into the next.
     float m_levelTimeLimit;
+    // A timed level's target times in seconds, best tier first (the level timer shows the next one in
+    // reach).
+    rt::List<float>* m_targetTimes;
     // The number of the level's tagged collectible its achievement needs; negative: the game's default.
     int32_t m_collectibleTarget;
     // Whether the missing-mode error was logged already (it is logged once, not every frame).
@@ -246,6 +249,7 @@ struct LevelManager : GameBehaviour
     // moves only while the vehicle runs, and a run that reaches the limit without the goal ends there
     // (state 8, the level not completed).
     bool get_IsTimedLevel() { return m_levelTimeLimit > 0.0f; }
+    rt::List<float>* get_TargetTimes() { return m_targetTimes; }
     // The timed level's part of a state change: the limit back to the level's own at a start, the
     // clock started with a run, the countdown allowed only while running.
     void ApplyTimedState(int32_t state);
