@@ -65,6 +65,7 @@
 #include "game/ui/level/ItemAmountDialog.h"
 #include "game/ui/level/ItemOfferPanel.h"
 #include "game/ui/level/LevelTimerDisplay.h"
+#include "game/ui/level/PartCountLabel.h"
 #include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
 #include "game/ui/AmbientAnimations.h"
@@ -574,6 +575,7 @@ void RegisterGameClasses(rt::Image* image)
     ScreenEdgeAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
+    InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
@@ -581,6 +583,7 @@ void RegisterGameClasses(rt::Image* image)
     ItemOfferPanel::RegisterClass(image);
     ItemAmountDialog::RegisterClass(image);
     LevelTimerDisplay::RegisterClass(image);
+    PartCountLabel::RegisterClass(image);
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);

@@ -252,6 +252,14 @@ const SampleKey kSampleKeys[] = {
     {"scripted.30", ""},
     {"scripted.31", ""},
     {"scripted.32", ""},
+    {"scripted.33", ""},
+    {"scripted.34", ""},
+    {"scripted.35", ""},
+    {"scripted.36", ""},
+    {"scripted.37", ""},
+    {"scripted.38", ""},
+    {"scripted.39", ""},
+    {"scripted.40", ""},
     {"scene2.scripted.1", ""},
     {"scene2.scripted.2", ""},
     {"scene2.scripted.3", ""},
@@ -453,7 +461,7 @@ constexpr int kLevelFileCount = 1;
 constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-constexpr int kScriptedObjectCount = 32;
+constexpr int kScriptedObjectCount = 40;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;

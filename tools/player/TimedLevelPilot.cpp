@@ -19,6 +19,7 @@
 #include "game/ui/SceneLoader.h"
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/LevelTimerDisplay.h"
 #include "game/ui/level/PartButton.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -141,6 +142,18 @@ std::string OfferText(ExtraTimeOffer* offer)
     return TE::Object::op_Implicit(text) ? Utf8(text->get_text()) : std::string("<no label>");
 }
 
+// The level timer's target: its text and whether its marker shows.
+std::string TimerTarget()
+{
+    auto* timer = TE::Object::FindObjectOfType<LevelTimerDisplay>();
+    if (!TE::Object::op_Implicit(timer))
+        return "no level timer";
+    const std::string text =
+        TE::Object::op_Implicit(timer->m_targetText) ? Utf8(timer->m_targetText->get_text()) : std::string();
+    const bool marker = TE::Object::op_Implicit(timer->m_targetMarker) && timer->m_targetMarker->get_activeSelf();
+    return "level timer target " + (text.empty() ? std::string("none") : text) + ", marker shown " + YesNo(marker);
+}
+
 void OnPartButton(ObjectCodeEvent event)
 {
     std::printf("TimedLevelPilot: part button event, type %d, group %d\n", event.code, event.value);
@@ -230,8 +243,8 @@ struct TimedLevelPilot : TE::MonoBehaviour
         case BuildFirst:
             if (state != LevelState::Building)
                 return;
-            std::printf("TimedLevelPilot: building, time limit %.2f, offer shown %s\n",
-                        static_cast<double>(level->get_TimeLimit()), YesNo(IsShown(offer)));
+            std::printf("TimedLevelPilot: building, time limit %.2f, offer shown %s, %s\n",
+                        static_cast<double>(level->get_TimeLimit()), YesNo(IsShown(offer)), TimerTarget().c_str());
             if (BuildAndPlay(level))
                 Enter(PressPartButton);
             return;
@@ -304,8 +317,9 @@ struct TimedLevelPilot : TE::MonoBehaviour
         case WaitTimeOut:
             if (state != LevelState::Completed)
                 return;
-            std::printf("TimedLevelPilot: the time ran out, state 8, completed %s, countdown may move %s\n",
-                        YesNo(level->get_Completed()), YesNo(level->get_IsCountdownActive()));
+            std::printf("TimedLevelPilot: the time ran out, state 8, completed %s, countdown may move %s, %s\n",
+                        YesNo(level->get_Completed()), YesNo(level->get_IsCountdownActive()),
+                        TimerTarget().c_str());
             // The results' retry: the level loads anew through the scene loader.
             EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Restart});
             Enter(WaitSecondLoad);

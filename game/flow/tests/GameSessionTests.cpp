@@ -97,6 +97,9 @@ protected:
         m_input = gametest::Create<InputLockRegistry>();
         m_input->set_InputEnabled(1);
         gametest::NativeOf(m_input)->persistent = true; // the input manager lives across scenes
+        // Only this test's session takes the UI commands (a session an earlier suite left on the bus would
+        // answer the prompt command first).
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         m_session = gametest::Create<GameSession>();
         m_session->Awake();
         m_loader = gametest::Create<SceneLoader>();
