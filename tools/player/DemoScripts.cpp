@@ -17,6 +17,7 @@
 #include "tools/player/LiveOpsProbe.h"
 #include "tools/player/MapPilot.h"
 #include "tools/player/TimedLevelPilot.h"
+#include "tools/player/PartBarPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -347,6 +348,7 @@ void RegisterDemoScripts()
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
     RegisterTimedLevelPilot(image);
+    RegisterPartBarPilot(image);
 }
 } // namespace
 
