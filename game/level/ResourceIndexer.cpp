@@ -114,7 +114,7 @@ TE::Material* ResourceIndexer::GetMaterialVariant(TE::Material* material, int32_
 
 namespace resource_indexer
 {
-bool Live(TE::Object* object)
+bool IndexerLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
@@ -128,17 +128,17 @@ bool StartsWith(rt::String* text, rt::String* prefix)
 
 rt::String* NameOf(TE::Object* object)
 {
-    return Live(object) ? object->get_name() : nullptr;
+    return IndexerLive(object) ? object->get_name() : nullptr;
 }
 
 rt::String* MainTextureName(TE::Material* material)
 {
-    TE::Texture* texture = Live(material) ? material->get_mainTexture() : nullptr;
+    TE::Texture* texture = IndexerLive(material) ? material->get_mainTexture() : nullptr;
     return NameOf(texture);
 }
 } // namespace resource_indexer
 
-using resource_indexer::Live;
+using resource_indexer::IndexerLive;
 
 rt::List<TE::Material*>* ResourceIndexer::Group(int32_t group)
 {
@@ -175,7 +175,7 @@ void ResourceIndexer::Refresh(bool placeholder)
     rt::Frame frame;
     ApplyTextures(placeholder);
     TE::Camera* camera = GameBehaviour::get_MainCamera();
-    if (Live(m_cover) && Live(camera))
+    if (IndexerLive(m_cover) && IndexerLive(camera))
     {
         const TE::Vector3 at = camera->get_transform()->get_position();
         m_cover->get_transform()->set_position(TE::Vector3{at.x, at.y, at.z + 1.0f});
@@ -197,19 +197,19 @@ void ResourceIndexer::ApplyTextures(bool placeholder)
         {
             // A path that does not load leaves the slot on the placeholder.
             auto* full = rt::As<TE::Material>(TE::Resources::Load(path));
-            if (Live(full))
+            if (IndexerLive(full))
                 texture = full->get_mainTexture();
         }
         for (int32_t group = 0; group < kGroupCount; ++group)
         {
             rt::List<TE::Material*>* materials = Group(group);
-            if (materials != nullptr && slot < materials->get_Count() && Live(materials->get_Item(slot)))
+            if (materials != nullptr && slot < materials->get_Count() && IndexerLive(materials->get_Item(slot)))
                 materials->get_Item(slot)->set_mainTexture(texture);
         }
         rt::List<TE::Material*>* registered = nullptr;
         if (m_registered != nullptr && m_registered->TryGetValue(slot, &registered) && registered != nullptr)
             for (int32_t i = 0; i < registered->get_Count(); ++i)
-                if (Live(registered->get_Item(i)))
+                if (IndexerLive(registered->get_Item(i)))
                     registered->get_Item(i)->set_mainTexture(texture);
     }
 }
@@ -228,7 +228,7 @@ rt::Iterator ResourceIndexer::RefreshLaterRoutine(bool flag)
 
 int32_t ResourceIndexer::FindSlot(TE::Material* material)
 {
-    if (!Live(material) || m_baseMaterials == nullptr)
+    if (!IndexerLive(material) || m_baseMaterials == nullptr)
         return -1;
     rt::String* textureName = resource_indexer::MainTextureName(material);
     // The last slot first: a slot named like another with a suffix wins over the shorter name.
@@ -241,7 +241,7 @@ int32_t ResourceIndexer::FindSlot(TE::Material* material)
 TE::Material* ResourceIndexer::FindPairedMaterial(TE::Material* material, int32_t group)
 {
     rt::List<TE::Material*>* materials = Group(group);
-    if (materials == nullptr || m_baseMaterials == nullptr || !Live(material))
+    if (materials == nullptr || m_baseMaterials == nullptr || !IndexerLive(material))
         return nullptr;
     rt::String* name = material->get_name();
     for (int32_t slot = m_baseMaterials->get_Count() - 1; slot >= 0; --slot)
@@ -263,13 +263,13 @@ rt::String* ResourceIndexer::MakeVariantKey(TE::Material* material, int32_t grou
 TE::Material* ResourceIndexer::CreateVariant(TE::Material* material, int32_t group)
 {
     TE::Material* paired = FindPairedMaterial(material, group);
-    return Live(paired) ? rt::NewObject<TE::Material>(paired) : nullptr;
+    return IndexerLive(paired) ? rt::NewObject<TE::Material>(paired) : nullptr;
 }
 
 TE::Material* ResourceIndexer::GetVariant(TE::Material* material, int32_t group)
 {
     rt::Frame frame;
-    if (!Live(material))
+    if (!IndexerLive(material))
         return nullptr;
     if (m_groupVariants == nullptr)
         m_groupVariants = rt::NewObject<rt::Dictionary<rt::String*, TE::Material*>>();
@@ -295,10 +295,10 @@ int32_t ResourceIndexer::GetGroupOf(TE::Material* material)
 ResourceIndexer* ResourceIndexer::LoadPrefabComponent()
 {
     auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
-    if (!Live(prefab))
+    if (!IndexerLive(prefab))
         return nullptr;
     ResourceIndexer* indexer = prefab->GetComponent<ResourceIndexer>();
-    return Live(indexer) ? indexer : nullptr;
+    return IndexerLive(indexer) ? indexer : nullptr;
 }
 
 void ResourceIndexer::RegisterMaterial(TE::Material* material)
@@ -351,7 +351,7 @@ void BundleTextureApplier::LoadTextures()
     for (int32_t i = 0; m_bundleTextures != nullptr && i < m_bundleTextures->get_Count(); ++i)
     {
         BundleTextureEntry* entry = m_bundleTextures->get_Item(i);
-        if (entry == nullptr || entry->m_texture == nullptr || !Live(entry->m_material))
+        if (entry == nullptr || entry->m_texture == nullptr || !IndexerLive(entry->m_material))
             continue;
         entry->m_material->set_mainTexture(entry->m_texture->Load<TE::Texture>());
     }

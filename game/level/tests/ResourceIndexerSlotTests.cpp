@@ -163,13 +163,19 @@ TEST_F(ResourceIndexerSlotTest, PlaceholderThenFullRestoresEverySlotOnGroupsAndR
     m_indexer->RegisterMaterial(unslotted);
     m_indexer->UsePlaceholderTextures();
     for (TE::Material* m : {m_base0, m_base1, m_active0, m_disabled0, m_disabled1, m_group6, registered})
+    {
         EXPECT_EQ(g_textures[m], placeholder) << g_names[m];
+    }
     EXPECT_NE(g_textures[unslotted], placeholder);
     m_indexer->UseFullTextures();
     for (TE::Material* m : {m_base0, m_active0, m_disabled0, m_group6, registered})
+    {
         EXPECT_EQ(g_textures[m], full0) << g_names[m];
+    }
     for (TE::Material* m : {m_base1, m_disabled1})
+    {
         EXPECT_EQ(g_textures[m], placeholder) << g_names[m];
+    }
     // An unregistered copy no longer follows its slot.
     m_indexer->Unregister(registered);
     m_indexer->UsePlaceholderTextures();

@@ -59,14 +59,14 @@ void SetBoth(TE::TextMesh* a, TE::TextMesh* b, rt::String* text)
             mesh->set_text(text);
 }
 
-LevelManager* Level()
+LevelManager* TimerLevel()
 {
     auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
     return TE::Object::op_Implicit(level) ? level : nullptr;
 }
 } // namespace level_timer_display
 
-using level_timer_display::Level;
+using level_timer_display::TimerLevel;
 
 void LevelTimerDisplay::Ctor()
 {
@@ -100,7 +100,7 @@ void LevelTimerDisplay::Awake()
 void LevelTimerDisplay::Start()
 {
     rt::Frame frame;
-    LevelManager* level = Level();
+    LevelManager* level = TimerLevel();
     m_timeLimits = level != nullptr ? level->get_TargetTimes() : nullptr;
     RefreshTarget();
     // A level without a time limit is not timed: its timer stays hidden.
@@ -130,7 +130,7 @@ void LevelTimerDisplay::OnGameStateChanged(GameStateChangedEvent event)
 
 void LevelTimerDisplay::RefreshTime()
 {
-    LevelManager* level = Level();
+    LevelManager* level = TimerLevel();
     if (level == nullptr)
         return;
     level_timer_display::SetBoth(m_timerText, m_timerShadowText, FormatTime(level->get_TimerValue()));
@@ -139,7 +139,7 @@ void LevelTimerDisplay::RefreshTime()
 void LevelTimerDisplay::RefreshTarget()
 {
     rt::Frame frame;
-    LevelManager* level = Level();
+    LevelManager* level = TimerLevel();
     const float t = level != nullptr ? level->get_TimerValue() : 0.0f;
     const int32_t count = m_timeLimits != nullptr ? m_timeLimits->get_Count() : 0;
     float target = -1.0f;

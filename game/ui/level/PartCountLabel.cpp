@@ -20,7 +20,7 @@ namespace TE = TorvoEngine;
 
 namespace part_count_label
 {
-bool Live(TE::Object* object)
+bool LabelLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
@@ -31,7 +31,7 @@ TE::Material* Entry(rt::List<TE::Material*>* list, int32_t index)
 }
 } // namespace part_count_label
 
-using part_count_label::Live;
+using part_count_label::LabelLive;
 
 void PartCountLabel::Awake()
 {
@@ -44,8 +44,8 @@ void PartCountLabel::Awake()
         const bool wideVariant =
             variant != nullptr && (rt::StringEquals(variant, rt::StringNew(kWideVariantA)) ||
                                    rt::StringEquals(variant, rt::StringNew(kWideVariantB)));
-        if (config->get_Option10() && wideVariant && TE::Screen::get_width() > kWideScreen && Live(m_label))
-            if (auto* renderer = m_label->get_gameObject()->GetComponent<TE::Renderer>(); Live(renderer))
+        if (config->get_Option10() && wideVariant && TE::Screen::get_width() > kWideScreen && LabelLive(m_label))
+            if (auto* renderer = m_label->get_gameObject()->GetComponent<TE::Renderer>(); LabelLive(renderer))
                 renderer->get_material()->set_shader(TE::Shader::Find(rt::StringNew(kWideShader)));
     }
     EventManager::AddListener<PartStockChangedEvent>(
@@ -63,12 +63,12 @@ void PartCountLabel::OnPartCountChanged(PartStockChangedEvent event)
     if (event.partType != m_partType)
         return;
     rt::Frame frame;
-    if (Live(m_label))
+    if (LabelLive(m_label))
         m_label->set_text(rt::StringNew(std::to_string(event.count).c_str()));
     // The item's looks: the part panel item on the parent (its object carries the copy of the part).
     TE::Transform* parent = get_transform()->get_parent();
-    PartPanelItem* item = Live(parent) ? parent->get_gameObject()->GetComponent<PartPanelItem>() : nullptr;
-    if (!Live(item))
+    PartPanelItem* item = LabelLive(parent) ? parent->get_gameObject()->GetComponent<PartPanelItem>() : nullptr;
+    if (!LabelLive(item))
         return;
     rt::Array<TE::Component*>* renderers =
         item->get_gameObject()->GetComponentsInChildren(TE::TypeOf<TE::Renderer>(), false);
@@ -76,7 +76,7 @@ void PartCountLabel::OnPartCountChanged(PartStockChangedEvent event)
     {
         auto* renderer = rt::As<TE::Renderer>((*renderers)[i]);
         // The label's own text renderer keeps its material.
-        if (!Live(renderer) || (Live(m_label) && renderer->get_gameObject() == get_gameObject()))
+        if (!LabelLive(renderer) || (LabelLive(m_label) && renderer->get_gameObject() == get_gameObject()))
             continue;
         renderer->set_sharedMaterial(GetMaterialForCount(renderer->get_sharedMaterial(), event.count));
     }
@@ -84,7 +84,7 @@ void PartCountLabel::OnPartCountChanged(PartStockChangedEvent event)
 
 int32_t PartCountLabel::KindOf(TE::Material* material)
 {
-    if (!Live(material))
+    if (!LabelLive(material))
         return 0;
     rt::String* name = material->get_name();
     if (name == nullptr)
@@ -103,8 +103,8 @@ TE::Material* PartCountLabel::GetMaterialForCount(TE::Material* material, int32_
     if (kind == 0)
     {
         TE::Transform* parent = get_transform()->get_parent();
-        auto* renderer = Live(parent) ? parent->get_gameObject()->GetComponent<TE::Renderer>() : nullptr;
-        rt::Array<TE::Material*>* materials = Live(renderer) ? renderer->get_sharedMaterials() : nullptr;
+        auto* renderer = LabelLive(parent) ? parent->get_gameObject()->GetComponent<TE::Renderer>() : nullptr;
+        rt::Array<TE::Material*>* materials = LabelLive(renderer) ? renderer->get_sharedMaterials() : nullptr;
         const int32_t index = count != 0 ? 0 : 1;
         return materials != nullptr && index < materials->Length() ? (*materials)[index] : material;
     }
