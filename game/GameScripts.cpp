@@ -62,6 +62,10 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/ItemAmountDialog.h"
+#include "game/ui/level/ItemOfferPanel.h"
+#include "game/ui/level/LevelTimerDisplay.h"
+#include "game/ui/level/PartCountLabel.h"
 #include "game/ui/level/CollectionCounterPopup.h"
 #include "game/ui/level/PullHandle.h"
 #include "game/ui/AmbientAnimations.h"
@@ -621,10 +625,15 @@ void RegisterGameClasses(rt::Image* image)
     ScreenEdgeAnchor::RegisterClass(image);
     CameraScissorRect::RegisterClass(image);
     PrefabSpawner::RegisterClass(image);
+    InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
+    ItemOfferPanel::RegisterClass(image);
+    ItemAmountDialog::RegisterClass(image);
+    LevelTimerDisplay::RegisterClass(image);
+    PartCountLabel::RegisterClass(image);
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);

@@ -117,6 +117,7 @@ void LevelManager::Ctor()
     m_achievedGoals = rt::NewObject<rt::HashSet<int32_t>>();
     m_objectives = rt::NewObject<rt::List<LevelChallenge*>>();
     m_objectiveTimers = rt::NewObject<rt::List<float>>();
+    m_targetTimes = rt::NewObject<rt::List<float>>();
     m_demoIndex = -1;
     m_demoEntries = rt::NewObject<rt::List<rt::Object*>>();
     m_templates = rt::NewObject<rt::List<TE::GameObject*>>();
@@ -150,6 +151,7 @@ void LevelManager::SetGameState(int32_t requested)
         return;
     const int32_t next = mode->ResolveState(previous, requested);
     m_gameState = next;
+    ApplyTimedState(next);
     EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{next, previous});
 }
 
@@ -185,7 +187,14 @@ void LevelManager::Update()
         break;
     case LevelState::Running:
         if (m_runTimerStarted)
+        {
             m_timerValue += TE::Time::get_deltaTime();
+            if (HasTimeRunOut())
+            {
+                TE::Debug::Log(LevelText("LevelManager: the time ran out"));
+                SetGameState(LevelState::Completed);
+            }
+        }
         else if (Contraption* running = get_ContraptionRunning(); TE::Object::op_Implicit(running))
         {
             BasePart* key = running->FindPartOfType10();
@@ -337,6 +346,12 @@ int32_t LevelManager::CountRaceTracks(int32_t kind)
     return table->CountNamedTracks(session->GetModeIdentifier());
 }
 
+void LevelManager::OnDestroy()
+{
+    if (m_gameMode != nullptr)
+        m_gameMode->Shutdown();
+}
+
 LevelGameMode* LevelManager::CreateGameMode()
 {
     int32_t kind = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelKind() : 0;
@@ -391,6 +406,7 @@ void LevelManager::SetUpLevel()
         object->get_gameObject()->SetActive(false);
         m_templates->Add(object->get_gameObject());
     }
+    m_levelTimeLimit = std::max(0.0f, m_timeLimit);
     SetGameState(LevelState::PreviewStart);
     // The level plays its sounds through a source of its own.
     if (!TE::Object::op_Implicit(GetComponent<TE::AudioSource>()))
@@ -495,9 +511,35 @@ void LevelManager::OnItemOfferClosed()
         m_inGameMenu->get_gameObject()->SetActive(true);
 }
 
+void LevelManager::ApplyTimedState(int32_t state)
+{
+    if (!get_IsTimedLevel())
+        return;
+    if (state == LevelState::Building)
+    {
+        m_timeLimit = m_levelTimeLimit;
+        m_storedTime = m_timeLimit;
+    }
+    else if (state == LevelState::Running)
+    {
+        // A timed run's clock runs from the run's first frame (an untimed one waits for the vehicle to
+        // move off its start).
+        m_runTimerStarted = true;
+    }
+    m_countdownActive = state == LevelState::Running;
+}
+
+bool LevelManager::HasTimeRunOut()
+{
+    return get_IsTimedLevel() && !get_Completed() && m_timerValue >= m_timeLimit;
+}
+
 void LevelManager::AddTime(float seconds)
 {
     m_addedTime = seconds;
+    // The time display holds the time that was left while the bonus counts down.
+    if (get_IsTimedLevel())
+        m_storedTime = std::max(0.0f, m_timeLimit - m_timerValue);
     // A timed level's limit grows by the credited seconds (a level without a limit stays without one).
     if (m_timeLimit > 0.0f)
         m_timeLimit += seconds;
@@ -1451,6 +1493,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_storedTime", &L::m_storedTime, P)
         .field("m_countdownActive", &L::m_countdownActive, P)
         .field("m_modeFlag2", &L::m_modeFlag2, rt::FieldAttr::Public)
+        .field("m_levelTimeLimit", &L::m_levelTimeLimit, P)
+        .field("m_targetTimes", &L::m_targetTimes, rt::FieldAttr::Public)
         .field("m_collectibleTarget", &L::m_collectibleTarget, P)
         .field("m_missingModeLogged", &L::m_missingModeLogged, P)
         .field("m_requiresNeighbourSupport", &L::m_requiresNeighbourSupport, P)
@@ -1490,6 +1534,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::Start>("Start")
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")
+        .method<&L::OnDestroy>("OnDestroy")
         .method<&L::Update>("Update")
         .method<&L::OnApplicationFocus>("OnApplicationFocus")
         .method<&L::get_GameState>("get_GameState")

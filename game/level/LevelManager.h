@@ -158,6 +158,12 @@ struct LevelManager : GameBehaviour
     float m_storedTime;
     bool m_countdownActive;
     bool m_modeFlag2;
+    // A timed level: the scene's limit, taken at set-up, which every start of the level (state 1) takes
+    // again, so a bonus credited to one attempt does not carry into the next.
+    float m_levelTimeLimit;
+    // A timed level's target times in seconds, best tier first (the level timer shows the next one in
+    // reach).
+    rt::List<float>* m_targetTimes;
     // The number of the level's tagged collectible its achievement needs; negative: the game's default.
     int32_t m_collectibleTarget;
     // Whether the missing-mode error was logged already (it is logged once, not every frame).
@@ -239,6 +245,16 @@ struct LevelManager : GameBehaviour
     float get_TimeLimit() { return m_timeLimit; }
     float get_StoredTime() { return m_storedTime; }
     bool get_IsCountdownActive() { return m_countdownActive; }
+    // A level whose scene sets a time limit: the run's clock starts with the run, the bonus countdown
+    // moves only while the vehicle runs, and a run that reaches the limit without the goal ends there
+    // (state 8, the level not completed).
+    bool get_IsTimedLevel() { return m_levelTimeLimit > 0.0f; }
+    rt::List<float>* get_TargetTimes() { return m_targetTimes; }
+    // The timed level's part of a state change: the limit back to the level's own at a start, the
+    // clock started with a run, the countdown allowed only while running.
+    void ApplyTimedState(int32_t state);
+    // The timed level's part of a running frame: the time ran out (the level then ends the run).
+    bool HasTimeRunOut();
     // The level's own collectible target when it is 0 or more, else the game data's default.
     int32_t get_CollectibleTarget();
     void OnPreviewFinished();
@@ -253,6 +269,8 @@ struct LevelManager : GameBehaviour
     void Start();
     void OnEnable();
     void OnDisable();
+    // The level's mode leaves the event bus with the level (a scene loaded anew brings a new one).
+    void OnDestroy();
     // Waits, one frame at a time, while the bundle manager is busy and the services and bundles are not
     // both ready, then sets the level up.
     rt::Iterator WaitAndSetUp();

@@ -1,14 +1,20 @@
 #include "game/level/ResourceIndexer.h"
 
-#include <string>
-
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -19,22 +25,19 @@ void ResourceIndexer::Ctor()
     m_variants = rt::NewObject<rt::List<TE::Material*>>();
     m_variantKinds = rt::NewObject<rt::List<int32_t>>();
     m_indexed = rt::NewObject<rt::List<TE::Object*>>();
+    for (rt::List<TE::Material*>** group : {&m_baseMaterials, &m_materialGroup1, &m_activeMaterials,
+                                            &m_alternateMaterials, &m_disabledMaterials, &m_materialGroup5,
+                                            &m_materialGroup6})
+        *group = rt::NewObject<rt::List<TE::Material*>>();
+    m_slotPaths = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        m_slotPaths->Add(slot, rt::StringNew(kSlotPaths[slot]));
 }
 
 ResourceIndexer* ResourceIndexer::get_Instance()
 {
     if (!TE::Object::op_Implicit(s_instance))
         s_instance = TE::Object::FindObjectOfType<ResourceIndexer>();
-    if (!TE::Object::op_Implicit(s_instance))
-    {
-        auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
-        auto* clone = TE::Object::op_Implicit(prefab) ? rt::As<TE::GameObject>(TE::Object::Instantiate(prefab)) : nullptr;
-        if (TE::Object::op_Implicit(clone))
-        {
-            TE::Object::DontDestroyOnLoad(clone);
-            s_instance = clone->GetComponent<ResourceIndexer>();
-        }
-    }
     if (!TE::Object::op_Implicit(s_instance))
     {
         auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("ResourceIndexer"));
@@ -108,60 +111,227 @@ TE::Material* ResourceIndexer::GetMaterialVariant(TE::Material* material, int32_
     return variant;
 }
 
-int32_t ResourceIndexer::IndexOf(TE::Material* material)
+// --- texture slots ------------------------------------------------------------------------------
+
+namespace resource_indexer
 {
-    if (!TE::Object::op_Implicit(material) || m_slotPaths == nullptr)
-        return -1;
-    TE::Texture* texture = material->get_mainTexture();
-    if (!TE::Object::op_Implicit(texture))
-        return -1;
-    const std::string name = rt::StringToUtf8(texture->get_name());
-    for (int32_t i = 0; i < m_slotPaths->get_Count(); ++i)
+bool IndexerLive(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+// Whether `prefix` starts `text` (a missing text or prefix never does).
+bool StartsWith(rt::String* text, rt::String* prefix)
+{
+    return text != nullptr && prefix != nullptr &&
+           rt::StringStartsWith(text, prefix, rt::StringComparison::CurrentCulture);
+}
+
+rt::String* NameOf(TE::Object* object)
+{
+    return IndexerLive(object) ? object->get_name() : nullptr;
+}
+
+rt::String* MainTextureName(TE::Material* material)
+{
+    TE::Texture* texture = IndexerLive(material) ? material->get_mainTexture() : nullptr;
+    return NameOf(texture);
+}
+} // namespace resource_indexer
+
+using resource_indexer::IndexerLive;
+
+rt::List<TE::Material*>* ResourceIndexer::Group(int32_t group)
+{
+    switch (group)
     {
-        rt::String* path = m_slotPaths->get_Item(i);
-        if (path == nullptr)
-            continue;
-        std::string file = rt::StringToUtf8(path);
-        if (const size_t slash = file.find_last_of('/'); slash != std::string::npos)
-            file.erase(0, slash + 1);
-        const size_t dot = file.find_last_of('.');
-        if (file == name || (dot != std::string::npos && file.compare(0, dot, name) == 0 && dot == name.size()))
-            return i;
+    case 0:
+        return m_baseMaterials;
+    case 1:
+        return m_materialGroup1;
+    case 2:
+        return m_activeMaterials;
+    case 3:
+        return m_alternateMaterials;
+    case 4:
+        return m_disabledMaterials;
+    case 5:
+        return m_materialGroup5;
+    case 6:
+        return m_materialGroup6;
+    default:
+        return nullptr;
     }
+}
+
+const char* ResourceIndexer::GroupName(int32_t group)
+{
+    static const char* const kNames[kGroupCount] = {"Base", "Group1", "Active", "Alternate",
+                                                    "Disabled", "Group5", "Group6"};
+    return group >= 0 && group < kGroupCount ? kNames[group] : "";
+}
+
+void ResourceIndexer::Refresh(bool placeholder)
+{
+    rt::Frame frame;
+    ApplyTextures(placeholder);
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (IndexerLive(m_cover) && IndexerLive(camera))
+    {
+        const TE::Vector3 at = camera->get_transform()->get_position();
+        m_cover->get_transform()->set_position(TE::Vector3{at.x, at.y, at.z + 1.0f});
+        m_cover->SetActive(placeholder);
+    }
+    TE::Resources::UnloadUnusedAssets();
+    rt::CollectGarbage();
+}
+
+void ResourceIndexer::ApplyTextures(bool placeholder)
+{
+    rt::Frame frame;
+    const int32_t slots = m_slotPaths != nullptr ? m_slotPaths->get_Count() : 0;
+    for (int32_t slot = 0; slot < slots; ++slot)
+    {
+        TE::Texture* texture = m_placeholderTexture;
+        rt::String* path = nullptr;
+        if (!placeholder && m_slotPaths->TryGetValue(slot, &path) && path != nullptr)
+        {
+            // A path that does not load leaves the slot on the placeholder.
+            auto* full = rt::As<TE::Material>(TE::Resources::Load(path));
+            if (IndexerLive(full))
+                texture = full->get_mainTexture();
+        }
+        for (int32_t group = 0; group < kGroupCount; ++group)
+        {
+            rt::List<TE::Material*>* materials = Group(group);
+            if (materials != nullptr && slot < materials->get_Count() && IndexerLive(materials->get_Item(slot)))
+                materials->get_Item(slot)->set_mainTexture(texture);
+        }
+        rt::List<TE::Material*>* registered = nullptr;
+        if (m_registered != nullptr && m_registered->TryGetValue(slot, &registered) && registered != nullptr)
+            for (int32_t i = 0; i < registered->get_Count(); ++i)
+                if (IndexerLive(registered->get_Item(i)))
+                    registered->get_Item(i)->set_mainTexture(texture);
+    }
+}
+
+rt::Iterator ResourceIndexer::RefreshRoutine(bool flag)
+{
+    Refresh(!flag);
+    co_yield nullptr;
+}
+
+rt::Iterator ResourceIndexer::RefreshLaterRoutine(bool flag)
+{
+    Refresh(flag);
+    co_yield nullptr;
+}
+
+int32_t ResourceIndexer::FindSlot(TE::Material* material)
+{
+    if (!IndexerLive(material) || m_baseMaterials == nullptr)
+        return -1;
+    rt::String* textureName = resource_indexer::MainTextureName(material);
+    // The last slot first: a slot named like another with a suffix wins over the shorter name.
+    for (int32_t slot = m_baseMaterials->get_Count() - 1; slot >= 0; --slot)
+        if (resource_indexer::StartsWith(textureName, resource_indexer::NameOf(m_baseMaterials->get_Item(slot))))
+            return slot;
     return -1;
 }
 
-void ResourceIndexer::RegisterMaterialCopy(TE::Material* material)
+TE::Material* ResourceIndexer::FindPairedMaterial(TE::Material* material, int32_t group)
 {
-    if (material == nullptr)
-        return;
-    if (m_copyUsers == nullptr)
-        m_copyUsers = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
-    const int32_t index = IndexOf(material);
-    if (index < 0 || m_slotPaths == nullptr || index >= m_slotPaths->get_Count())
-        return;
-    rt::List<TE::Material*>* users = nullptr;
-    if (!m_copyUsers->TryGetValue(index, &users))
-    {
-        users = rt::NewObject<rt::List<TE::Material*>>();
-        m_copyUsers->Add(index, users);
-    }
-    users->Add(material);
+    rt::List<TE::Material*>* materials = Group(group);
+    if (materials == nullptr || m_baseMaterials == nullptr || !IndexerLive(material))
+        return nullptr;
+    rt::String* name = material->get_name();
+    for (int32_t slot = m_baseMaterials->get_Count() - 1; slot >= 0; --slot)
+        if (resource_indexer::StartsWith(name, resource_indexer::NameOf(m_baseMaterials->get_Item(slot))))
+            return slot < materials->get_Count() ? materials->get_Item(slot) : nullptr;
+    return nullptr;
 }
 
-void ResourceIndexer::ReleaseIndex(TE::Material* material)
+rt::String* ResourceIndexer::MakeVariantKey(TE::Material* material, int32_t group)
 {
-    if (material == nullptr)
-        return;
-    if (m_copyUsers == nullptr)
-        m_copyUsers = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
-    const int32_t index = IndexOf(material);
-    if (index < 0 || m_slotPaths == nullptr || index >= m_slotPaths->get_Count())
-        return;
-    rt::List<TE::Material*>* users = nullptr;
-    if (m_copyUsers->TryGetValue(index, &users))
-        users->Remove(material);
+    rt::String* name = material->get_name();
+    std::string base = name != nullptr ? rt::StringToUtf8(name) : std::string();
+    if (base.find(kVariantMarker) != std::string::npos)
+        base = base.substr(0, base.find('_'));
+    return rt::StringFormat(rt::StringNew(kVariantKeyFormat),
+                            {rt::StringNew(base.c_str()), rt::StringNew(GroupName(group))}, true);
 }
+
+TE::Material* ResourceIndexer::CreateVariant(TE::Material* material, int32_t group)
+{
+    TE::Material* paired = FindPairedMaterial(material, group);
+    return IndexerLive(paired) ? rt::NewObject<TE::Material>(paired) : nullptr;
+}
+
+TE::Material* ResourceIndexer::GetVariant(TE::Material* material, int32_t group)
+{
+    rt::Frame frame;
+    if (!IndexerLive(material))
+        return nullptr;
+    if (m_groupVariants == nullptr)
+        m_groupVariants = rt::NewObject<rt::Dictionary<rt::String*, TE::Material*>>();
+    rt::String* key = MakeVariantKey(material, group);
+    TE::Material* stored = nullptr;
+    if (m_groupVariants->TryGetValue(key, &stored))
+        return stored;
+    TE::Material* variant = CreateVariant(material, group);
+    m_groupVariants->Add(key, variant);
+    if (variant != nullptr)
+        RegisterMaterial(variant);
+    return variant;
+}
+
+int32_t ResourceIndexer::GetGroupOf(TE::Material* material)
+{
+    for (int32_t group = 0; group < kGroupCount - 1; ++group)
+        if (rt::List<TE::Material*>* materials = Group(group); materials != nullptr && materials->Contains(material))
+            return group;
+    return m_materialGroup6 != nullptr && m_materialGroup6->Contains(material) ? 6 : 0;
+}
+
+ResourceIndexer* ResourceIndexer::LoadPrefabComponent()
+{
+    auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+    if (!IndexerLive(prefab))
+        return nullptr;
+    ResourceIndexer* indexer = prefab->GetComponent<ResourceIndexer>();
+    return IndexerLive(indexer) ? indexer : nullptr;
+}
+
+void ResourceIndexer::RegisterMaterial(TE::Material* material)
+{
+    const int32_t slot = FindSlot(material);
+    if (slot < 0)
+        return;
+    if (m_registered == nullptr)
+        m_registered = rt::NewObject<rt::Dictionary<int32_t, rt::List<TE::Material*>*>>();
+    rt::List<TE::Material*>* list = nullptr;
+    if (!m_registered->TryGetValue(slot, &list) || list == nullptr)
+    {
+        list = rt::NewObject<rt::List<TE::Material*>>();
+        m_registered->set_Item(slot, list);
+    }
+    if (!list->Contains(material))
+        list->Add(material);
+}
+
+void ResourceIndexer::Unregister(TE::Material* material)
+{
+    if (m_registered == nullptr)
+        return;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        rt::List<TE::Material*>* list = nullptr;
+        if (m_registered->TryGetValue(slot, &list) && list != nullptr)
+            list->Remove(material);
+    }
+}
+
+// --- runtime material copies --------------------------------------------------------------------
 
 void RuntimeMaterialCopy::Start()
 {
@@ -169,14 +339,14 @@ void RuntimeMaterialCopy::Start()
     if (!TE::Object::op_Implicit(m_renderer) || !TE::Object::op_Implicit(m_sourceMaterial))
         return;
     m_materialCopy = rt::NewObject<TE::Material>(m_sourceMaterial);
-    TE::Deref(ResourceIndexer::get_Instance())->RegisterMaterialCopy(m_materialCopy);
+    TE::Deref(ResourceIndexer::get_Instance())->RegisterMaterial(m_materialCopy);
     m_renderer->set_material(m_materialCopy);
 }
 
 void RuntimeMaterialCopy::OnDestroy()
 {
     if (ResourceIndexer::HasInstance())
-        ResourceIndexer::s_instance->ReleaseIndex(m_materialCopy);
+        ResourceIndexer::s_instance->Unregister(m_materialCopy);
 }
 
 void RuntimeMaterialCopy::RegisterClass(rt::Image* image)
@@ -193,6 +363,59 @@ void RuntimeMaterialCopy::RegisterClass(rt::Image* image)
         .method<&C::OnDestroy>("OnDestroy");
 }
 
+// --- bundle textures ----------------------------------------------------------------------------
+
+void BundleTextureApplier::Awake()
+{
+    if (AssetBundleManager::s_isReady)
+    {
+        LoadTextures();
+        return;
+    }
+    rt::EventAdd(AssetBundleManager::OnBundlesReady,
+                 rt::NewDelegate<GameAction, &BundleTextureApplier::LoadTextures>(this));
+}
+
+void BundleTextureApplier::LoadTextures()
+{
+    rt::Frame frame;
+    rt::CollectGarbage();
+    TE::Resources::UnloadUnusedAssets();
+    for (int32_t i = 0; m_bundleTextures != nullptr && i < m_bundleTextures->get_Count(); ++i)
+    {
+        BundleTextureEntry* entry = m_bundleTextures->get_Item(i);
+        if (entry == nullptr || entry->m_texture == nullptr || !IndexerLive(entry->m_material))
+            continue;
+        entry->m_material->set_mainTexture(entry->m_texture->Load<TE::Texture>());
+    }
+    TE::Object::Destroy(get_gameObject());
+}
+
+void BundleTextureApplier::OnDestroy()
+{
+    if (!TE::Application::get_isEditor())
+        rt::EventRemove(AssetBundleManager::OnBundlesReady,
+                        rt::NewDelegate<GameAction, &BundleTextureApplier::LoadTextures>(this));
+}
+
+void BundleTextureApplier::RegisterClass(rt::Image* image)
+{
+    using E = BundleTextureEntry;
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "BundleTextureEntry",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_material", &E::m_material, rt::FieldAttr::Public)
+        .field("m_texture", &E::m_texture, rt::FieldAttr::Public)
+        .constructor<&E::Ctor>();
+    using A = BundleTextureApplier;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "BundleTextureApplier",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_bundleTextures", &A::m_bundleTextures, rt::FieldAttr::Public)
+        .constructor<&A::Ctor>()
+        .method<&A::Awake>("Awake")
+        .method<&A::LoadTextures>("LoadTextures")
+        .method<&A::OnDestroy>("OnDestroy");
+}
+
 void ResourceIndexer::RegisterClass(rt::Image* image)
 {
     using R = ResourceIndexer;
@@ -205,8 +428,18 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .field("m_variantKinds", &R::m_variantKinds, H)
         .field("m_indexed", &R::m_indexed, H)
         .field("m_collectedMaterials", &R::m_collectedMaterials, rt::FieldAttr::Public)
-        .field("m_slotPaths", &R::m_slotPaths, rt::FieldAttr::Public)
-        .field("m_copyUsers", &R::m_copyUsers, H)
+        .field("m_placeholderTexture", &R::m_placeholderTexture, rt::FieldAttr::Public)
+        .field("m_cover", &R::m_cover, rt::FieldAttr::Public)
+        .field("m_baseMaterials", &R::m_baseMaterials, rt::FieldAttr::Public)
+        .field("m_materialGroup1", &R::m_materialGroup1, rt::FieldAttr::Public)
+        .field("m_activeMaterials", &R::m_activeMaterials, rt::FieldAttr::Public)
+        .field("m_alternateMaterials", &R::m_alternateMaterials, rt::FieldAttr::Public)
+        .field("m_disabledMaterials", &R::m_disabledMaterials, rt::FieldAttr::Public)
+        .field("m_materialGroup5", &R::m_materialGroup5, rt::FieldAttr::Public)
+        .field("m_materialGroup6", &R::m_materialGroup6, rt::FieldAttr::Public)
+        .field("m_groupVariants", &R::m_groupVariants, H)
+        .field("m_registered", &R::m_registered, H)
+        .field("m_slotPaths", &R::m_slotPaths, H)
         .constructor<&R::Ctor>()
         .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::HasInstance>("HasInstance", rt::MethodAttr::Public | rt::MethodAttr::Static)
@@ -215,7 +448,25 @@ void ResourceIndexer::RegisterClass(rt::Image* image)
         .method<&R::Release>("Release", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::GetMaterialVariant>("GetMaterialVariant")
         .method<&R::GetCollectedMaterial>("GetCollectedMaterial")
-        .method<&R::IndexOf>("IndexOf")
-        .method<&R::RegisterMaterialCopy>("RegisterMaterialCopy")
-        .method<&R::ReleaseIndex>("ReleaseIndex");
+        .method<&R::get_BaseMaterials>("get_BaseMaterials")
+        .method<&R::get_MaterialGroup1>("get_MaterialGroup1")
+        .method<&R::get_ActiveMaterials>("get_ActiveMaterials")
+        .method<&R::get_AlternateMaterials>("get_AlternateMaterials")
+        .method<&R::get_DisabledMaterials>("get_DisabledMaterials")
+        .method<&R::get_MaterialGroup5>("get_MaterialGroup5")
+        .method<&R::get_MaterialGroup6>("get_MaterialGroup6")
+        .method<&R::UsePlaceholderTextures>("UsePlaceholderTextures")
+        .method<&R::UseFullTextures>("UseFullTextures")
+        .method<&R::Refresh>("Refresh")
+        .method<&R::ApplyTextures>("ApplyTextures")
+        .method<&R::GetVariant>("GetVariant")
+        .method<&R::MakeVariantKey>("MakeVariantKey", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::CreateVariant>("CreateVariant")
+        .method<&R::FindPairedMaterial>("FindPairedMaterial")
+        .method<&R::FindSlot>("FindSlot")
+        .method<&R::GetGroupOf>("GetGroupOf")
+        .method<&R::LoadPrefabComponent>("LoadPrefabComponent", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::RegisterMaterial>("RegisterMaterial")
+        .method<&R::Unregister>("Unregister");
+    BundleTextureApplier::RegisterClass(image);
 }

@@ -21,6 +21,7 @@
 #include "game/ui/TextMeshHelper.h"
 #include "game/core/GameProgress.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/map/FormattedText.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -590,6 +591,16 @@ void VideoRewardButton::OnVideoCompleted()
 void VideoRewardButton::WrapText(TE::TextMesh* mesh)
 {
     TextLocalization::WrapText(mesh, TextLocalization::IsCurrentLanguageSpecial() ? m_wrapWidthSpecial : m_wrapWidth);
+}
+
+rt::Iterator VideoRewardButton::SetTextDelayed(TextProvider* provider, TE::TextMesh* mesh)
+{
+    if (TE::Object::op_Implicit(mesh))
+    {
+        mesh->set_text(provider != nullptr ? provider->Invoke() : rt::StringEmpty());
+        WrapText(mesh);
+    }
+    co_yield rt::NewObject<TE::WaitForSeconds>(kTextDelaySeconds);
 }
 
 void VideoRewardButton::UpdateCooldownText()

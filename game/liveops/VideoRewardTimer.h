@@ -12,6 +12,8 @@
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Time.h"
 
+struct TextProvider;
+
 namespace TorvoEngine
 {
 struct TextMesh;
@@ -185,6 +187,7 @@ struct VideoRewardButton : GameBehaviour
     static constexpr const char* kChildNames[5] = {"Icon", "Frame", "Cooldown", "Badge", "Amount"};
     static constexpr const char* kRevealAnimation = "reveal";
     static constexpr const char* kRewardFormat = "+{0}";
+    static constexpr float kTextDelaySeconds = 0.1f;
     static constexpr const char* kExtraSection = "rewarded_video";
     static constexpr const char* kExtraKeys[3] = {"extra_a", "extra_b", "extra_c"};
 
@@ -225,6 +228,9 @@ struct VideoRewardButton : GameBehaviour
     void HideAll();
     void UpdateCooldownText();
     void WrapText(TorvoEngine::TextMesh* mesh);
+    // Writes the provider's text into the mesh and wraps it, then waits 0.1 s (a routine a screen runs
+    // when it sets the button's texts one after another).
+    rt::Iterator SetTextDelayed(TextProvider* provider, TorvoEngine::TextMesh* mesh);
     VideoRewardOwner* get_Owner() { return m_owner; }
     void set_Owner(VideoRewardOwner* owner) { m_owner = owner; }
     TorvoEngine::GameObject* Child(int32_t number); // 1 to 5

@@ -11,11 +11,14 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PagedSelectionView.h"
 #include "game/level/LevelManager.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/map/FormattedText.h"
+#include "game/map/MapCarousel.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
@@ -294,6 +297,39 @@ void SelectionContinuation::RegisterClass(rt::Image* image)
         .method<&C::OnSceneLoaded>("OnSceneLoaded");
 }
 
+void DailyChallengeDialog::OpenShop()
+{
+    rt::Frame frame;
+    if (!BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_Option07())
+        return;
+    GameAction* onClosed = rt::NewDelegate<GameAction, &DailyChallengeDialog::OnShopClosed>(this);
+    const bool inLevel = !TE::Object::RtIsNull(GameBehaviour::get_LevelController());
+    if (MapCarousel* carousel = MapCarousel::get_Instance(); !inLevel && TE::Object::op_Implicit(carousel))
+    {
+        carousel->get_gameObject()->SetActive(false);
+        onClosed = rt::NewDelegate<GameAction, &DailyChallengeDialog::OnShopClosedOnMap>(this);
+    }
+    get_gameObject()->SetActive(false);
+    ShopManager* shop = Singleton<ShopManager>::get_Instance();
+    if (!TE::Object::RtIsNull(shop))
+        shop->ForwardToPanel(onClosed, rt::StringNew(kShopSection));
+    else
+        onClosed->Invoke(); // no shop in this scene: the dialog comes back at once
+}
+
+void DailyChallengeDialog::OnShopClosedOnMap()
+{
+    if (MapCarousel* carousel = MapCarousel::get_Instance(); TE::Object::op_Implicit(carousel))
+        carousel->get_gameObject()->SetActive(true);
+    OnShopClosed();
+}
+
+void DailyChallengeDialog::OnShopClosed()
+{
+    if (TE::Object::op_Implicit(this))
+        get_gameObject()->SetActive(true);
+}
+
 void DailyChallengeDialog::RegisterClass(rt::Image* image)
 {
     FormattedText::RegisterClass(image);
@@ -329,6 +365,9 @@ void DailyChallengeDialog::RegisterClass(rt::Image* image)
         .method<&D::Open>("Open")
         .method<&D::Close>("Close")
         .method<&D::SelectChallenge>("SelectChallenge")
+        .method<&D::OpenShop>("OpenShop")
+        .method<&D::OnShopClosedOnMap>("OnShopClosedOnMap")
+        .method<&D::OnShopClosed>("OnShopClosed")
         .method<&D::HasTimeChanged>("HasTimeChanged")
         .method<&D::RefreshCountdown>("RefreshCountdown")
         .method<&D::Countdown>("Countdown");

@@ -47,6 +47,7 @@ struct DailyChallengeDialog : TorvoEngine::MonoBehaviour
     static constexpr int32_t kOpenedCode = 62;
     static constexpr int32_t kClosedCode = 63;
     static constexpr int32_t kResumeState = 7;
+    static constexpr const char* kShopSection = "DailyChallenge";
     static constexpr const char* kCountdownChild = "Countdown";
     static constexpr const char* kCountdownFormat = "{0}:{1:00}";
     // The six episodes' scene names by episode index.
@@ -85,6 +86,11 @@ struct DailyChallengeDialog : TorvoEngine::MonoBehaviour
     void Open(ModalPanel::ClosedHandler* handler);
     void Close();
     void SelectChallenge(int32_t slot);
+    // The dialog's shop button (only when the build offers the shop): the dialog (and on the map the
+    // carousel) gives way to the shop's screen at the challenge section and comes back when it closes.
+    void OpenShop();
+    void OnShopClosedOnMap();
+    void OnShopClosed();
     // Whether the shown hours or minutes change (and stores the new ones).
     bool HasTimeChanged(int32_t hours, int32_t minutes);
     void RefreshCountdown();

@@ -6,6 +6,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/parts/CollectibleProgress.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -96,6 +97,49 @@ void AnalyticsReporter::ReportBalances()
     AnalyticsEvents::LogEvent(ReportText(kBalancesEvent), parameters);
 }
 
+void AnalyticsReporter::ReportItemFlow(rt::String* item, int32_t amount)
+{
+    if (!IsEnabled())
+        return;
+    GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+    const int32_t mode = session != nullptr ? session->get_Mode() : 0;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(ReportText(kFlowKey), ReportText(kItemFlowKind));
+    parameters->set_Item(ReportText(kItemFlowLabelKey), ReportText(kItemFlowLabel));
+    parameters->set_Item(ReportText(kAmountKey), Amount(amount));
+    parameters->set_Item(ReportText(kItemKey), item != nullptr ? item : ReportText(""));
+    parameters->set_Item(ReportText(kModeKey), rt::StringNew(("Mode" + std::to_string(mode)).c_str()));
+    parameters->set_Item(ReportText(kModeIdKey),
+                         mode == 4 && session != nullptr ? session->GetModeIdentifier() : ReportText(kNoLevel));
+    ReportEvent(parameters);
+}
+
+void AnalyticsReporter::ReportCollectionCounts()
+{
+    if (!IsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    for (int32_t category = 1; category <= 3; ++category)
+    {
+        const int32_t size = CollectibleProgress::GetTotal(category);
+        const int32_t collected = CollectibleProgress::CountCollected(true, category);
+        parameters->set_Item(rt::StringNew((std::string(kCategoryPrefixes[category - 1]) + std::to_string(size)).c_str()),
+                             Amount(collected));
+    }
+    AnalyticsEvents::LogEvent(ReportText(kCollectionEvent), parameters);
+}
+
+void AnalyticsReporter::ReportObjectEvent(TorvoEngine::Object* object, rt::String* value)
+{
+    if (!IsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(ReportText(kObjectKey),
+                         TorvoEngine::Object::op_Implicit(object) ? object->get_name() : ReportText(""));
+    parameters->set_Item(ReportText(kValueKey), value != nullptr ? value : ReportText(""));
+    AnalyticsEvents::LogEvent(ReportText(kObjectEvent), parameters);
+}
+
 void AnalyticsReporter::RegisterClass(rt::Image* image)
 {
     constexpr auto S = rt::MethodAttr::Public | rt::MethodAttr::Static;
@@ -105,5 +149,8 @@ void AnalyticsReporter::RegisterClass(rt::Image* image)
         .method<&A::ReportSimpleEvent>("ReportSimpleEvent", S)
         .method<&A::ReportCoinGain>("ReportCoinGain", S)
         .method<&A::ReportItemGained>("ReportItemGained", S)
-        .method<&A::ReportBalances>("ReportBalances", S);
+        .method<&A::ReportBalances>("ReportBalances", S)
+        .method<&A::ReportItemFlow>("ReportItemFlow", S)
+        .method<&A::ReportCollectionCounts>("ReportCollectionCounts", S)
+        .method<&A::ReportObjectEvent>("ReportObjectEvent", S);
 }

@@ -5,6 +5,11 @@
 
 #include "game/services/AnalyticsEvents.h"
 
+namespace TorvoEngine
+{
+struct Object;
+}
+
 struct AnalyticsReporter : rt::Object
 {
     static constexpr const char* kGainedEvent = "ResourceGained";
@@ -28,6 +33,18 @@ struct AnalyticsReporter : rt::Object
     static constexpr const char* kBoostOn = "boosted";
     static constexpr const char* kBoostOff = "plain";
     static constexpr const char* kShopCategory = "shop";
+    // The item flow report: its flow kind and second label, and the level identifier outside mode 4.
+    static constexpr const char* kItemFlowKind = "item_flow";
+    static constexpr const char* kItemFlowLabelKey = "label";
+    static constexpr const char* kItemFlowLabel = "level";
+    static constexpr const char* kNoLevel = "none";
+    // The collection counts (one entry a category: the prefix and the category's size, the number
+    // collected) and the object report of the debug screen.
+    static constexpr const char* kCollectionEvent = "CollectionCounts";
+    static constexpr const char* kCategoryPrefixes[3] = {"common_of_", "rare_of_", "epic_of_"};
+    static constexpr const char* kObjectEvent = "ObjectEvent";
+    static constexpr const char* kObjectKey = "object";
+    static constexpr const char* kValueKey = "value";
 
     static bool IsEnabled();
     static void ReportEvent(AnalyticsParameters* parameters);
@@ -40,6 +57,14 @@ struct AnalyticsReporter : rt::Object
     // The mode (the session's mode kind by name) and, for mode kind 4 only, its identifier.
     static void AddMode(AnalyticsParameters* parameters);
     static rt::String* Amount(int32_t amount);
+    // An item moving (the fixed flow kind and label, the amount, the item, the mode by name and the level
+    // identifier: the mode identifier in mode 4, a fixed text otherwise), sent as a progress report (then
+    // the balances).
+    static void ReportItemFlow(rt::String* item, int32_t amount);
+    // For the collectible categories 1 to 3: the category's size in its key, the number collected.
+    static void ReportCollectionCounts();
+    // An object's name and a value.
+    static void ReportObjectEvent(TorvoEngine::Object* object, rt::String* value);
 
     static void RegisterClass(rt::Image* image);
 };

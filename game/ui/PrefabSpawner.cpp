@@ -41,3 +41,11 @@ void PrefabSpawner::RegisterClass(rt::Image* image)
         .constructor<&S::Ctor>()
         .method<&S::Start>("Start");
 }
+
+void InputEvent::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<InputEvent>(image, game::kGameNamespace, "InputEvent",
+                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_kind", &InputEvent::m_kind, rt::FieldAttr::Public)
+        .field("m_position", &InputEvent::m_position, rt::FieldAttr::Public);
+}

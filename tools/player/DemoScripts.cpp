@@ -19,6 +19,8 @@
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
 #include "tools/player/SlidesPilot.h"
+#include "tools/player/TimedLevelPilot.h"
+#include "tools/player/PartBarPilot.h"
 #include "tools/player/ProgressProbe.h"
 #include "tools/player/PropYardPilot.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -353,6 +355,8 @@ void RegisterDemoScripts()
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
     RegisterSlidesPilot(image);
+    RegisterTimedLevelPilot(image);
+    RegisterPartBarPilot(image);
 }
 } // namespace
 

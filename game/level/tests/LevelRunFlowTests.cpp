@@ -137,6 +137,70 @@ TEST_F(LevelRunFlow, ANewRunForgetsTheGoalOfTheLastSoItsPauseResumesTheRunNotThe
         });
 }
 
+// A timed level (its scene sets a limit): the clock runs from the run's first frame, a run that reaches
+// the limit without the goal ends in state 8 not completed, a bonus credited during the run moves the end
+// and the time display holds the time that was left, the countdown may move only while the vehicle runs,
+// and the next start takes the level's own limit again. An untimed level's run never ends by time.
+TEST_F(LevelRunFlow, ATimedRunEndsAtItsLimitAndTheNextStartTakesTheLevelsOwnLimitAgain)
+{
+    Checked(
+        [&]
+        {
+            gametest::ReplaceBody<TorvoEngine::icall::Id::Time_get_deltaTime>([] { return 0.5f; });
+            m_level->m_timeLimit = 3.0f;
+            m_level->m_levelTimeLimit = 3.0f;
+            m_level->SetGameState(LevelState::Building);
+            EXPECT_FALSE(m_level->get_IsCountdownActive());
+            m_level->SetGameState(LevelState::Running);
+            EXPECT_TRUE(m_level->get_IsCountdownActive());
+            EXPECT_TRUE(m_level->get_RunTimerStarted());
+            for (int i = 0; i < 5; ++i)
+                m_level->Update();
+            EXPECT_FLOAT_EQ(m_level->get_TimerValue(), 2.5f);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            m_level->AddTime(2.0f);
+            EXPECT_FLOAT_EQ(m_level->get_TimeLimit(), 5.0f);
+            EXPECT_FLOAT_EQ(m_level->get_StoredTime(), 0.5f);
+            for (int i = 0; i < 4; ++i)
+                m_level->Update();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            m_level->Update();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+            EXPECT_FALSE(m_level->get_Completed());
+            EXPECT_FALSE(m_level->get_IsCountdownActive());
+            m_level->SetGameState(LevelState::Building);
+            EXPECT_FLOAT_EQ(m_level->get_TimeLimit(), 3.0f);
+            EXPECT_FLOAT_EQ(m_level->get_StoredTime(), 3.0f);
+
+            // The same run in a level without a limit: no end by time, no countdown, the clock waits for
+            // the vehicle to move off its start.
+            m_level->m_timeLimit = 0.0f;
+            m_level->m_levelTimeLimit = 0.0f;
+            m_level->SetGameState(LevelState::Running);
+            EXPECT_FALSE(m_level->get_IsCountdownActive());
+            EXPECT_FALSE(m_level->get_RunTimerStarted());
+            m_level->set_RunTimerStarted(true);
+            for (int i = 0; i < 20; ++i)
+                m_level->Update();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+        });
+}
+
+// The level's mode leaves the event bus with the level: a scene loaded anew (the level's restart) brings
+// a new level and mode, and the commands of the new one never reach the old (which would load the scene a
+// second time).
+TEST_F(LevelRunFlow, ADestroyedLevelsModeNoLongerTakesTheLevelCommands)
+{
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Building);
+            m_level->OnDestroy();
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+        });
+}
+
 struct RecordingCase
 {
     const char* name;

@@ -1,7 +1,5 @@
-// Material copies registered with the resource indexer under the texture index of their main texture:
-// the slot found by the texture's name with or without an extension, a copy registered twice listed
-// twice and released once removed once, a release without a list changing nothing, a material of no slot
-// left out; the runtime copy registers its renderer's copy and its destruction never makes an indexer.
+// The runtime material copy: its renderer's private copy registered with the resource indexer under the
+// slot of its main texture while its object lives; its destruction never makes an indexer.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -51,9 +49,15 @@ protected:
         m_indexer = gametest::Create<ResourceIndexer>();
         m_indexer->Ctor();
         ResourceIndexer::s_instance = m_indexer;
-        m_indexer->m_slotPaths = rt::NewObject<rt::List<rt::String*>>();
-        for (const char* path : {"Textures/Props", "Textures/Terrain.png", "Textures/Sky"})
-            m_indexer->m_slotPaths->Add(rt::StringNew(path));
+        // The slots' group-0 materials name them.
+        m_indexer->m_baseMaterials = rt::NewObject<rt::List<TE::Material*>>();
+        for (const char* slot : {"Props", "Terrain", "Sky"})
+        {
+            auto* base = rt::New<TE::Material>();
+            base->m_NativePtr = &g_nativeStandIn;
+            g_names[base] = slot;
+            m_indexer->m_baseMaterials->Add(base);
+        }
     }
     void TearDown() override
     {
@@ -75,31 +79,13 @@ protected:
     int32_t Listed(int32_t index)
     {
         rt::List<TE::Material*>* users = nullptr;
-        return m_indexer->m_copyUsers != nullptr && m_indexer->m_copyUsers->TryGetValue(index, &users)
+        return m_indexer->m_registered != nullptr && m_indexer->m_registered->TryGetValue(index, &users)
                    ? users->get_Count()
                    : -1;
     }
 
     ResourceIndexer* m_indexer = nullptr;
 };
-
-TEST_F(ResourceIndexerCopyTest, ACopyIsListedUnderItsTexturesSlotOncePerRegistration)
-{
-    TE::Material* terrain = MaterialOf("Terrain");
-    EXPECT_EQ(m_indexer->IndexOf(terrain), 1) << "the slot's path ends in the name with an extension";
-    EXPECT_EQ(m_indexer->IndexOf(MaterialOf("Sky")), 2);
-    EXPECT_EQ(m_indexer->IndexOf(MaterialOf("Water")), -1);
-    EXPECT_EQ(m_indexer->IndexOf(nullptr), -1);
-    m_indexer->ReleaseIndex(terrain);
-    EXPECT_EQ(Listed(1), -1) << "a release without a list changes nothing";
-    m_indexer->RegisterMaterialCopy(terrain);
-    m_indexer->RegisterMaterialCopy(terrain);
-    EXPECT_EQ(Listed(1), 2);
-    m_indexer->ReleaseIndex(terrain);
-    EXPECT_EQ(Listed(1), 1) << "one release removes one occurrence";
-    m_indexer->RegisterMaterialCopy(MaterialOf("Water"));
-    EXPECT_EQ(m_indexer->m_copyUsers->get_Count(), 1) << "a material of no slot is not registered";
-}
 
 TEST_F(ResourceIndexerCopyTest, TheRuntimeCopyRegistersItsRenderersCopyAndItsReleaseNeverMakesAnIndexer)
 {

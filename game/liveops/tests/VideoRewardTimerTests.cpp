@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -19,6 +21,7 @@
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/map/FormattedText.h"
 #include "game/services/NetworkTimeService.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
@@ -418,3 +421,40 @@ TEST_F(VideoRewardButtonTest, ActivateWaitsForTheFirstServerTime)
     EXPECT_EQ(m_timer->m_availabilityEvent, nullptr) << "the availability result is one-shot";
 }
 } // namespace
+
+// The button's delayed text: the provider's text written into the mesh at once, then a wait of 0.1 s
+// before the routine ends; without a provider the mesh is emptied.
+namespace video_reward_text_tests
+{
+namespace TE = TorvoEngine;
+
+std::string g_text;
+rt::String* ProvidedText()
+{
+    return rt::StringNew("Watch a video");
+}
+
+TEST(VideoRewardButtonText, TheProvidersTextGoesInAtOnceAndTheRoutineThenWaitsATenthOfASecond)
+{
+    gametest::ResetEngine();
+    g_text = "unset";
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>([](TE::TextMesh*, rt::String* t)
+                                                            { g_text = rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>([](TE::TextMesh*) -> rt::String*
+                                                            { return rt::StringNew(g_text.c_str()); });
+    auto* button = gametest::Create<VideoRewardButton>();
+    auto* mesh = static_cast<TE::TextMesh*>(gametest::CreateComponent(rt::ClassOf<TE::TextMesh>()));
+    rt::IEnumerator* routine = button->SetTextDelayed(rt::NewDelegate<TextProvider, &ProvidedText>(), mesh);
+    ASSERT_TRUE(routine->MoveNext());
+    EXPECT_EQ(g_text, "Watch a video");
+    auto* wait = rt::As<TE::WaitForSeconds>(routine->get_Current());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FLOAT_EQ(wait->seconds, 0.1f);
+    EXPECT_FALSE(routine->MoveNext());
+    rt::IEnumerator* empty = button->SetTextDelayed(nullptr, mesh);
+    ASSERT_TRUE(empty->MoveNext());
+    EXPECT_EQ(g_text, "");
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
+} // namespace video_reward_text_tests

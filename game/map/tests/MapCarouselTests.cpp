@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -15,7 +16,11 @@
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/FormattedText.h"
@@ -268,3 +273,53 @@ TEST(DailyChallengeDialogSelection, PagesOfLevelsAndCheckedEpisodeScenes)
     gametest::ResetEngine();
 }
 } // namespace
+
+// The dialog's shop button: nothing unless the build offers the shop; on the map the carousel and the
+// dialog give way to the shop's screen and come back when it closes (at once, as here, without a shop
+// screen in the scene); in a level only the dialog does.
+namespace daily_dialog_shop_tests
+{
+std::vector<std::pair<TorvoEngine::GameObject*, bool>> g_switches;
+
+TEST(DailyChallengeDialogShop, TheShopButtonOpensTheShopOnlyWhenTheBuildOffersItAndTheMapComesBack)
+{
+    namespace TE = TorvoEngine;
+    gametest::ResetEngine();
+    gametest::FreshProgressFolder();
+    // The carousel's scale curve needs no engine curve here.
+    gametest::ReplaceBody<TE::icall::Id::AnimationCurve_Init>([](TE::AnimationCurve*, rt::Array<TE::Keyframe>*) {});
+    gametest::ReplaceBody<TE::icall::Id::AnimationCurve_Cleanup>([](TE::AnimationCurve*) {});
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SetActive>(
+        [](TE::GameObject* g, bool active)
+        {
+            g_switches.emplace_back(g, active);
+            gametest::NativeOf(g)->active = active;
+        });
+    g_switches.clear();
+    DailyChallengeDialog::s_instance = nullptr;
+    auto* dialog = gametest::Create<DailyChallengeDialog>();
+    auto* carousel = gametest::Create<MapCarousel>();
+    MapCarousel::s_instance = carousel;
+    TE::GameObject* d = dialog->get_gameObject();
+    TE::GameObject* c = carousel->get_gameObject();
+    using Switches = std::vector<std::pair<TE::GameObject*, bool>>;
+    gametest::InstallBuildConfig(R"({"option07": false})");
+    dialog->OpenShop();
+    EXPECT_TRUE(g_switches.empty());
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    dialog->OpenShop();
+    EXPECT_EQ(g_switches, (Switches{{c, false}, {d, false}, {c, true}, {d, true}}));
+    // In a level the carousel stays as it is.
+    g_switches.clear();
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    dialog->OpenShop();
+    EXPECT_EQ(g_switches, (Switches{{d, false}, {d, true}}));
+    GameBehaviour::s_levelController = nullptr;
+    MapCarousel::s_instance = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    DailyChallengeDialog::s_instance = nullptr;
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
+} // namespace daily_dialog_shop_tests

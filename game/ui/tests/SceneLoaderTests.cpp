@@ -94,6 +94,8 @@ protected:
     {
         EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
         EventManager::ListenerHolder<FlowModeChangedEvent>::m_handler = nullptr;
+        // The session's command listener goes with the test (a later suite's session would share it).
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         TE::SceneManagement::SceneManager::sceneLoaded = nullptr;
         gametest::PutBackBodies();
         // The session's command listener goes with it: a later test's session would share the commands.

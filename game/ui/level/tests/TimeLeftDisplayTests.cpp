@@ -3,6 +3,7 @@
 // bonus countdown takes the ticks while it runs.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/LevelTimerDisplay.h"
 #include "game/ui/level/TimeLeftDisplay.h"
 
 namespace time_left_tests
@@ -128,3 +130,101 @@ TEST_F(TimeLeftTest, WhileTheBonusCountdownRunsItTakesTheTicks)
     blinker->OnDestroy();
 }
 } // namespace time_left_tests
+
+// The level timer: the elapsed time while running; the next target in reach (the best tier first), which
+// empties with its marker hidden once every target is missed, and stays so; hidden in a level that is
+// not timed; a first target of 0 keeps the authored text until the target changes.
+namespace level_timer_tests
+{
+namespace TE = TorvoEngine;
+
+std::map<std::string, std::string> g_shown;
+
+class LevelTimerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_shown.clear();
+        gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+            [](TE::TextMesh* mesh, rt::String* text)
+            { g_shown[gametest::NativeOf(mesh->get_gameObject())->name] = rt::StringToUtf8(text); });
+        m_level = gametest::Create<LevelManager>();
+        m_level->m_gameMode = rt::NewObject<LevelGameMode>();
+        m_level->m_timeLimit = 10.0f;
+        m_level->m_levelTimeLimit = 10.0f;
+        m_level->m_targetTimes->Add(3.0f);
+        m_level->m_targetTimes->Add(5.5f);
+        GameBehaviour::s_levelController = m_level;
+        m_display = gametest::Create<LevelTimerDisplay>();
+        for (const char* root : {LevelTimerDisplay::kTimerRootName, LevelTimerDisplay::kTargetRootName})
+        {
+            auto* holder = gametest::Create<CountdownBlinker>(); // any object
+            gametest::Place(holder, root, m_display);
+            const bool timer = root == LevelTimerDisplay::kTimerRootName;
+            for (const char* name : {timer ? LevelTimerDisplay::kTimerTextName : LevelTimerDisplay::kTargetTextName,
+                                     timer ? LevelTimerDisplay::kTimerShadowName : LevelTimerDisplay::kTargetShadowName})
+                gametest::Place(gametest::CreateComponent(rt::ClassOf<TE::TextMesh>()), name, holder);
+        }
+        auto* marker = gametest::Create<CountdownBlinker>();
+        gametest::Place(marker, LevelTimerDisplay::kTargetMarkerName, m_display);
+        m_marker = marker->get_gameObject();
+        m_display->Awake();
+    }
+    void TearDown() override
+    {
+        m_display->OnDestroy();
+        GameBehaviour::s_levelController = nullptr;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    void At(float t)
+    {
+        m_level->m_timerValue = t;
+        m_display->Update();
+    }
+    LevelManager* m_level = nullptr;
+    LevelTimerDisplay* m_display = nullptr;
+    TE::GameObject* m_marker = nullptr;
+};
+
+TEST_F(LevelTimerTest, ItShowsTheElapsedTimeAndTheNextTargetInReachUntilEveryTargetIsMissed)
+{
+    m_display->Start();
+    EXPECT_TRUE(gametest::NativeOf(m_display->get_gameObject())->active);
+    EXPECT_EQ(g_shown[LevelTimerDisplay::kTargetTextName], "00:03:00");
+    At(1.0f); // not running yet: nothing moves
+    EXPECT_EQ(g_shown.count(LevelTimerDisplay::kTimerTextName), 0u);
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{6, 1});
+    const struct
+    {
+        float t;
+        const char* timer;
+        const char* target;
+        bool marker;
+    } steps[] = {{2.5f, "00:02:50", "00:03:00", true},  {3.0f, "00:03:00", "00:03:00", true},
+                 {3.02f, "00:03:01", "00:05:50", true}, {65.437f, "01:05:43", "", false},
+                 {4.0f, "00:04:00", "00:05:50", false}};
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.t);
+        At(s.t);
+        EXPECT_EQ(g_shown[LevelTimerDisplay::kTimerTextName], s.timer);
+        EXPECT_EQ(g_shown[LevelTimerDisplay::kTimerShadowName], s.timer);
+        EXPECT_EQ(g_shown[LevelTimerDisplay::kTargetTextName], s.target);
+        EXPECT_EQ(g_shown[LevelTimerDisplay::kTargetShadowName], s.target);
+        EXPECT_EQ(gametest::NativeOf(m_marker)->active, s.marker);
+    }
+    EXPECT_EQ(rt::StringToUtf8(LevelTimerDisplay::FormatTime(5000.0f)), "59:59:99");
+}
+
+TEST_F(LevelTimerTest, AnUntimedLevelHidesItAndAFirstTargetOfZeroKeepsTheAuthoredText)
+{
+    m_level->m_levelTimeLimit = 0.0f;
+    m_level->m_targetTimes->set_Item(0, 0.0f);
+    m_display->Start();
+    EXPECT_FALSE(gametest::NativeOf(m_display->get_gameObject())->active);
+    EXPECT_EQ(g_shown.count(LevelTimerDisplay::kTargetTextName), 0u);
+}
+} // namespace level_timer_tests
