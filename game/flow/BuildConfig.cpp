@@ -92,6 +92,8 @@ void BuildConfig::RegisterClass(rt::Image* image)
         .method<&B::get_Option10>("get_Option10")
         .method<&B::get_Option12>("get_Option12")
         .method<&B::get_Option13>("get_Option13")
+        .method<&B::get_Option02>("get_Option02")
+        .method<&B::DisableOptions2And11>("DisableOptions2And11")
         .method<&B::IsText1Matching>("IsText1Matching")
         .method<&B::IsText3Matching>("IsText3Matching")
         .method<&B::IsDefaultPlatformVariant>("IsDefaultPlatformVariant",
