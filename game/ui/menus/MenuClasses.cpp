@@ -1,10 +1,14 @@
 #include "game/ui/menus/MenuClasses.h"
 
 #include "game/ui/GameCenterBackend.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/MainMenu.h"
+#include "game/ui/menus/PackSelectScreen.h"
 
 void RegisterMenuClasses(rt::Image* image)
 {
     RegisterGameCenterBackendClasses(image);
     RegisterMainMenuClasses(image);
+    RegisterLevelPackDataClasses(image);
+    RegisterPackSelectClasses(image);
 }
