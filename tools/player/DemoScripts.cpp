@@ -3,6 +3,7 @@
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/MenuPilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/ClipProbe.h"
 #include "tools/player/AnimatorProbe.h"
@@ -344,6 +345,7 @@ void RegisterDemoScripts()
     RegisterDialogPilot(image);
     RegisterShopPilot(image);
     RegisterGameShopPilot(image);
+    RegisterMenuPilot(image);
     RegisterMapPilot(image);
 }
 } // namespace

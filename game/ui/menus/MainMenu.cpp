@@ -74,6 +74,9 @@ void MainMenu::Awake()
         TE::Debug::LogError(rt::StringNew("MainMenu: the second page's prefab is missing"));
     m_buildOptionButton = TE::GameObject::Find(rt::StringNew(kBuildOptionButtonName));
     m_newsPanel = NewHiddenCopy(m_newsPanel);
+    // The quit prompt shows only when asked for.
+    if (TE::Object::op_Implicit(m_quitPrompt))
+        m_quitPrompt->SetActive(false);
     if (TE::Object::op_Implicit(m_startHiddenPanel))
         m_startHiddenPanel->SetActive(false);
     BuildConfig* config = BuildConfig::get_Instance();
@@ -100,11 +103,14 @@ void MainMenu::RefreshButtons()
 
 void MainMenu::OnEnable()
 {
+    // The title is the front screen of its scene: while it is up, the screens under it get no keys.
+    InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
 }
 
 void MainMenu::OnDisable()
 {
+    InputListenerHub::Remove(this);
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
 }
 

@@ -314,6 +314,10 @@ bool PackButton::CanAffordPrice()
 
 void PackButton::Start()
 {
+    // A tile made under its screen finds it there.
+    if (!TE::Object::op_Implicit(m_screen))
+        if (TE::Transform* parent = get_transform()->get_parent(); TE::Object::op_Implicit(parent))
+            m_screen = parent->GetComponent<PackSelectScreen>();
     const bool allOpen = PackProgress::GetAllPacksOpen();
     const bool open = PackProgress::IsPackUnlocked(m_packId) || allOpen;
     // No pack gate is configured in this game: a pack is never gated.
