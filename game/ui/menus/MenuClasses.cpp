@@ -4,6 +4,7 @@
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
+#include "game/ui/menus/RatePrompt.h"
 
 void RegisterMenuClasses(rt::Image* image)
 {
@@ -11,4 +12,5 @@ void RegisterMenuClasses(rt::Image* image)
     RegisterMainMenuClasses(image);
     RegisterLevelPackDataClasses(image);
     RegisterPackSelectClasses(image);
+    RegisterRatePromptClasses(image);
 }
