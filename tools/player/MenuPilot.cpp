@@ -12,6 +12,7 @@
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "platform/appkit/AlertView.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -103,6 +104,13 @@ struct MenuPilot : TE::MonoBehaviour
             return;
         if (s_phase == 0 && m_frames == 3)
         {
+            // The rate prompt of this start-up (on screen a second after the start, before the title).
+            const auto alerts = ak::AlertView::VisibleAlerts();
+            if (alerts.empty())
+                std::printf("MenuPilot: rate alert: none\n");
+            else
+                std::printf("MenuPilot: rate alert: \"%s\" with %zu buttons\n", alerts[0]->Title().c_str(),
+                            alerts[0]->ButtonTitles().size());
             State(menu, "title");
             menu->OpenSecondPage();
             menu->OnNews();
