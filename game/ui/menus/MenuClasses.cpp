@@ -1,5 +1,6 @@
 #include "game/ui/menus/MenuClasses.h"
 
+#include "game/flow/StartupObjects.h"
 #include "game/ui/GameCenterBackend.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/MainMenu.h"
@@ -13,4 +14,5 @@ void RegisterMenuClasses(rt::Image* image)
     RegisterLevelPackDataClasses(image);
     RegisterPackSelectClasses(image);
     RegisterRatePromptClasses(image);
+    StartupObjects::RegisterClass(image);
 }
