@@ -19,6 +19,7 @@ namespace
 {
 namespace TE = TorvoEngine;
 
+constexpr float kBackAt = 21.0f;
 constexpr float kUnlockAt = 25.0f;
 
 const char* Shown(TE::GameObject* go)
@@ -112,6 +113,11 @@ struct MenuPilot : TE::MonoBehaviour
                 std::printf("MenuPilot: rate alert: \"%s\" with %zu buttons\n", alerts[0]->Title().c_str(),
                             alerts[0]->ButtonTitles().size());
             State(menu, "title");
+            // The credits column scrolls by the wall clock: its camera goes off so that the menu's frames
+            // are the same from run to run.
+            if (TE::GameObject* credits = TE::GameObject::Find(rt::StringNew("Credits Camera"));
+                TE::Object::op_Implicit(credits))
+                credits->SetActive(false);
             menu->OpenSecondPage();
             menu->OnNews();
             State(menu, "news over the pack selection");
@@ -131,11 +137,16 @@ struct MenuPilot : TE::MonoBehaviour
         else if (s_phase == 1 && m_frames == 4)
         {
             Tiles(menu);
-            InputListenerHub::RaiseEvent2(27);
-            State(menu, "back key");
             s_phase = 2;
         }
-        else if (s_phase == 2 && TE::Time::get_realtimeSinceStartup() >= kUnlockAt)
+        else if (s_phase == 2 && TE::Time::get_realtimeSinceStartup() >= kBackAt)
+        {
+            // The pack selection stays up a while (the menu frames show it), then the back key closes it.
+            InputListenerHub::RaiseEvent2(27);
+            State(menu, "back key");
+            s_phase = 5;
+        }
+        else if (s_phase == 5 && TE::Time::get_realtimeSinceStartup() >= kUnlockAt)
         {
             menu->OpenSecondPage();
             PackButton* tile = Tile(menu, 2);
