@@ -367,23 +367,24 @@ void PackButton::Start()
     if (!TE::Object::op_Implicit(m_screen) || m_screen->FindLevel(m_packId) == nullptr)
         return;
     rt::String* levelName = m_screen->GetLevelName(m_packId);
-    const int32_t stars = PackProgress::GetStars(levelName);
     int32_t special = 0;
     for (int32_t i = 0; i < 3; ++i)
         if (GameProgress::IsIndexedCountAboveOne(levelName, i))
             ++special;
+    const bool hasTime = PackProgress::HasBestTime(levelName);
+    const PackTileLook look = ComputeLook(PackProgress::GetStars(levelName), special, variant, hasTime,
+                                          hasTime ? PackProgress::GetBestTime(levelName) : 0.0f);
     for (int32_t i = 0; i < 3; ++i)
     {
-        const bool s = i < special || variant;
-        Show(kStarNames[i], !s && i < stars);
-        Show(kStarNames[i + 3], s && i < stars);
+        Show(kStarNames[i], (look.normalStars >> i & 1) != 0);
+        Show(kStarNames[i + 3], (look.specialStars >> i & 1) != 0);
     }
-    if (PackProgress::HasBestTime(levelName))
+    if (look.timeText != nullptr)
     {
         if (TE::GameObject* time = Child(kTimeChild); TE::Object::op_Implicit(time))
         {
             if (TE::TextMesh* mesh = time->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
-                mesh->set_text(FormatBestTime(PackProgress::GetBestTime(levelName)));
+                mesh->set_text(look.timeText);
             time->SetActive(true);
         }
         Show(kExtraChild, true);
@@ -393,6 +394,21 @@ void PackButton::Start()
         Show(kTimeChild, false);
         Show(kExtraChild, false);
     }
+}
+
+PackTileLook PackButton::ComputeLook(int32_t stars, int32_t special, bool variant, bool hasBestTime,
+                                     float bestTime)
+{
+    PackTileLook look{0, 0, nullptr};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const bool isSpecial = i < special || variant;
+        if (i < stars)
+            (isSpecial ? look.specialStars : look.normalStars) |= static_cast<uint8_t>(1 << i);
+    }
+    if (hasBestTime)
+        look.timeText = FormatBestTime(bestTime);
+    return look;
 }
 
 void PackButton::SetUpUnlockOffer(rt::String* packId, int32_t price, PackCanAfford* canAfford)

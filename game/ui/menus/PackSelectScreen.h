@@ -99,6 +99,15 @@ struct PackUnlockConfirm : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// What an open pack tile shows: which of its three normal and three special stars (bits 0 to 2), and its
+// best-time text (null without a best time).
+struct PackTileLook
+{
+    uint8_t normalStars;
+    uint8_t specialStars;
+    rt::String* timeText;
+};
+
 struct PackButton : TorvoEngine::MonoBehaviour
 {
     // The children a tile has, by name.
@@ -127,6 +136,10 @@ struct PackButton : TorvoEngine::MonoBehaviour
     bool CanAffordPrice();
     // The best time as minutes, seconds and hundredths ("M:SS.CC"), clamped to 0 to 3599.99 s.
     static rt::String* FormatBestTime(float seconds);
+    // The look of an open tile: star i is special when i < special or in the text-3 variant, and shown
+    // when i < stars; the time text when the pack has a best time.
+    static PackTileLook ComputeLook(int32_t stars, int32_t special, bool variant, bool hasBestTime,
+                                    float bestTime);
     PackUnlockConfirm* get_Offer() { return m_offer; }
     bool get_IsOpen() { return m_open; }
     static void RegisterClass(rt::Image* image);

@@ -91,6 +91,29 @@ TEST_F(LevelPackTest, TheBestTimeShowsMinutesSecondsAndHundredthsClampedBelowAnH
     EXPECT_EQ(U(PackButton::FormatBestTime(75.5f)), "1:15.50");
 }
 
+TEST_F(LevelPackTest, SpecialCountsTurnTheFirstStarsSpecialAndOnlyEarnedStarsShow)
+{
+    struct Case
+    {
+        int32_t stars, special;
+        bool variant;
+        uint8_t normal, specialMask;
+    };
+    const Case cases[] = {
+        {3, 2, false, 0b100, 0b011}, // two counts above 1, three stars: special 0 and 1, normal 2
+        {3, 0, false, 0b111, 0b000}, {1, 3, false, 0b000, 0b001},
+        {0, 3, false, 0b000, 0b000}, {2, 0, true, 0b000, 0b011}, // the variant shows special stars only
+    };
+    for (const Case& c : cases)
+    {
+        const PackTileLook look = PackButton::ComputeLook(c.stars, c.special, c.variant, false, 0.0f);
+        EXPECT_EQ(look.normalStars, c.normal) << c.stars << " stars, " << c.special << " special";
+        EXPECT_EQ(look.specialStars, c.specialMask) << c.stars << " stars, " << c.special << " special";
+        EXPECT_EQ(look.timeText, nullptr);
+    }
+    EXPECT_EQ(U(PackButton::ComputeLook(1, 0, false, true, 4000.0f).timeText), "59:59.99");
+}
+
 class PackTileTest : public LevelPackTest
 {
 protected:
