@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
+#include "game/liveops/VideoRewardTimer.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
-#include "game/liveops/VideoRewardTimer.h"
 #include "game/ui/level/PartButtonBar.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
-#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -207,8 +207,7 @@ void BM_HandWrittenBarLoop(benchmark::State& state)
         if (gaps * step / 2.0f > room)
             scale = room / (gaps * step / 2.0f);
         for (int i = 0; i < kBarButtons; ++i)
-            positions[i] = TorvoEngine::Vector3{(-gaps * step / 2.0f + static_cast<float>(i) * step) * scale,
-                                                -8.0f, 1.0f};
+            positions[i] = TorvoEngine::Vector3{(-gaps * step / 2.0f + static_cast<float>(i) * step) * scale, -8.0f, 1.0f};
         benchmark::DoNotOptimize(positions.data());
         benchmark::ClobberMemory();
     }
