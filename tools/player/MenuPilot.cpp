@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -27,6 +28,26 @@ const char* Shown(TE::GameObject* go)
     return TE::Object::op_Implicit(go) && go->get_activeSelf() ? "shown" : "hidden";
 }
 
+// The pilot's lines wait until the shop pilot of the same screen is through (its log is matched line by
+// line), then come out together.
+std::vector<std::string>& Pending()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void Say(const std::string& line)
+{
+    Pending().push_back(line);
+}
+
+void Flush()
+{
+    for (const std::string& line : Pending())
+        std::printf("%s\n", line.c_str());
+    Pending().clear();
+}
+
 struct MenuPilot : TE::MonoBehaviour
 {
     // The pilot's phase survives the scene reload its unlock asks for.
@@ -47,9 +68,9 @@ struct MenuPilot : TE::MonoBehaviour
 
     static void State(MainMenu* menu, const char* step)
     {
-        std::printf("MenuPilot: %s: news panel %s, pack selection %s, main page %s, quit prompt %s\n", step,
-                    Shown(menu->m_newsPanel), Shown(menu->m_secondPage), Shown(menu->m_mainPage),
-                    Shown(menu->m_quitPrompt));
+        Say(std::string("MenuPilot: ") + step + ": news panel " + Shown(menu->m_newsPanel) +
+            ", pack selection " + Shown(menu->m_secondPage) + ", main page " + Shown(menu->m_mainPage) +
+            ", quit prompt " + Shown(menu->m_quitPrompt));
     }
 
     static PackButton* Tile(MainMenu* menu, int32_t index)
@@ -93,8 +114,7 @@ struct MenuPilot : TE::MonoBehaviour
     {
         for (int32_t i = 0; i < 6; ++i)
             if (PackButton* tile = Tile(menu, i); tile != nullptr)
-                std::printf("MenuPilot: tile %s: %s\n", rt::StringToUtf8(tile->m_packId).c_str(),
-                            Look(tile).c_str());
+                Say("MenuPilot: tile " + rt::StringToUtf8(tile->m_packId) + ": " + Look(tile));
     }
 
     void Update()
@@ -107,6 +127,7 @@ struct MenuPilot : TE::MonoBehaviour
         {
             // The rate prompt of this start-up (on screen a second after the start, before the title).
             const auto alerts = ak::AlertView::VisibleAlerts();
+            // (Said at once: a run of a few seconds tells it.)
             if (alerts.empty())
                 std::printf("MenuPilot: rate alert: none\n");
             else
@@ -144,6 +165,7 @@ struct MenuPilot : TE::MonoBehaviour
             // The pack selection stays up a while (the menu frames show it), then the back key closes it.
             InputListenerHub::RaiseEvent2(27);
             State(menu, "back key");
+            Flush();
             s_phase = 5;
         }
         else if (s_phase == 5 && TE::Time::get_realtimeSinceStartup() >= kUnlockAt)
@@ -172,6 +194,7 @@ struct MenuPilot : TE::MonoBehaviour
         else if (s_phase == 4 && m_frames == 5)
         {
             Tiles(menu);
+            Flush();
             // A confirm of the bought pack closes without spending.
             auto* offer = rt::NewObject<PackUnlockOffer>();
             offer->m_packId = rt::StringNew("break");

@@ -262,6 +262,13 @@ void MainMenu::SetBadgeCount(int32_t count)
     badge->get_gameObject()->SetActive(count > 0);
 }
 
+bool MainMenu::IsTargetVisible()
+{
+    if (!IsActive(m_mainPage))
+        return false;
+    return IsActive(TE::GameObject::Find(rt::StringNew(kAdTargetName)));
+}
+
 void MainMenu::OnRewardMessage(rt::String* text)
 {
     if (!CrossAppReward::StoreRewardMessage(text))
@@ -313,7 +320,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OnKey>("OnKey")
         .method<&M::SetBadgeCount>("SetBadgeCount")
         .method<&M::OnRewardMessage>("OnRewardMessage")
-        .method<&M::RefreshButtons>("RefreshButtons");
+        .method<&M::RefreshButtons>("RefreshButtons")
+        .method<&M::IsTargetVisible>("IsTargetVisible");
 }
 
 void RegisterMainMenuClasses(rt::Image* image)

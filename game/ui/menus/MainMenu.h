@@ -31,6 +31,7 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kBuildOptionButtonName = "BuildOptionButton";
     static constexpr const char* kBadgeName = "Badge";
     static constexpr const char* kBadgeBackgroundName = "Background";
+    static constexpr const char* kAdTargetName = "AdTarget";
 
     TorvoEngine::GameObject* m_mainPage;
     TorvoEngine::GameObject* m_secondPagePrefab;
@@ -74,6 +75,9 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The cross-app reward plug-in's answer: stored when valid; a pending reward spawns the effect.
     void OnRewardMessage(rt::String* text);
     void RefreshButtons();
+    // Whether the title is in view for a full-screen ad: the main page is active and the fixed ad target
+    // object of the scene is active too.
+    bool IsTargetVisible();
 
     static void RegisterClass(rt::Image* image);
 

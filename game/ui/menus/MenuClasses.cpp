@@ -2,6 +2,7 @@
 
 #include "game/flow/StartupObjects.h"
 #include "game/ui/GameCenterBackend.h"
+#include "game/ui/menus/FullScreenAdView.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
@@ -15,4 +16,5 @@ void RegisterMenuClasses(rt::Image* image)
     RegisterPackSelectClasses(image);
     RegisterRatePromptClasses(image);
     StartupObjects::RegisterClass(image);
+    FullScreenAdView::RegisterClass(image);
 }
