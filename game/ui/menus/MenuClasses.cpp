@@ -1,5 +1,6 @@
 #include "game/ui/menus/MenuClasses.h"
 
+#include "game/flow/OnlineStartupHook.h"
 #include "game/flow/StartupObjects.h"
 #include "game/ui/GameCenterBackend.h"
 #include "game/ui/menus/FullScreenAdView.h"
@@ -16,5 +17,6 @@ void RegisterMenuClasses(rt::Image* image)
     RegisterPackSelectClasses(image);
     RegisterRatePromptClasses(image);
     StartupObjects::RegisterClass(image);
+    OnlineStartupHook::RegisterClass(image);
     FullScreenAdView::RegisterClass(image);
 }
