@@ -6,8 +6,9 @@
 # 2x), and the part bar's layout of 14 buttons per frame against a hand-written loop computing the same
 # positions and scale (goal at most 1.5x, with its share of a 60 Hz frame reported), and the rewarded
 # video's cooldown label over 10,000 frames against std::snprintf of the same three numbers every frame
-# (goal at most 2x), and the daily reward calendar's window for 100,000 server times against a
-# hand-written UTC-midnight computation (goal at most 1.2x).
+# (goal at most 2x), the daily reward calendar's window for 100,000 server times against a
+# hand-written UTC-midnight computation (goal at most 1.2x), and the pack screen's tiles for 60 levels
+# (stars, best times, locks) against a hand-written build of the same masks and texts (goal at most 1.5x).
 torvo_bench(NAME game_screens_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_bench.cpp
   DEPS game)

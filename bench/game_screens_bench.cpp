@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/BenchMainWithSetup.h"
@@ -21,6 +23,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/level/PartButtonBar.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
@@ -407,6 +410,83 @@ void BM_HandWrittenUtcMidnight(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandWrittenUtcMidnight)->Unit(benchmark::kMicrosecond);
+// The pack screen's tiles for 60 levels: each tile's stars (normal or special by its indexed counts),
+// its best time as text and its lock, through the tiles' own look, against a hand-written build of the
+// same masks and texts with std::snprintf. Goal: at most 1.5x.
+constexpr int kPackTiles = 60;
+
+struct PackInput
+{
+    int32_t stars;
+    int32_t special;
+    bool open;
+    bool hasTime;
+    float time;
+};
+
+std::vector<PackInput> PackInputs()
+{
+    std::vector<PackInput> inputs;
+    for (int i = 0; i < kPackTiles; ++i)
+        inputs.push_back({i % 4, i % 3, i % 5 != 4, i % 2 == 0, 30.0f + static_cast<float>(i) * 17.25f});
+    return inputs;
+}
+
+void BM_PackTileLooks(benchmark::State& state)
+{
+    const std::vector<PackInput> inputs = PackInputs();
+    std::vector<PackTileLook> looks(kPackTiles);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kPackTiles; ++i)
+        {
+            const PackInput& in = inputs[i];
+            looks[i] = in.open ? PackButton::ComputeLook(in.stars, in.special, false, in.hasTime, in.time)
+                               : PackTileLook{0, 0, nullptr};
+        }
+        benchmark::DoNotOptimize(looks.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PackTileLooks)->Unit(benchmark::kMicrosecond);
+
+void BM_HandWrittenPackTiles(benchmark::State& state)
+{
+    struct Look
+    {
+        uint8_t normal, special;
+        std::string time;
+    };
+    const std::vector<PackInput> inputs = PackInputs();
+    std::vector<Look> looks(kPackTiles);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kPackTiles; ++i)
+        {
+            const PackInput& in = inputs[i];
+            Look look{0, 0, std::string()};
+            if (in.open)
+            {
+                for (int s = 0; s < 3; ++s)
+                    if (s < in.stars)
+                        (s < in.special ? look.special : look.normal) |= static_cast<uint8_t>(1 << s);
+                if (in.hasTime)
+                {
+                    const float t = in.time < 0.0f ? 0.0f : (in.time > 3599.99f ? 3599.99f : in.time);
+                    const long long total = std::llround(static_cast<double>(t) * 1000.0);
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", total / 60000, total / 1000 % 60,
+                                  total % 1000 / 10);
+                    look.time = text;
+                }
+            }
+            looks[i] = std::move(look);
+        }
+        benchmark::DoNotOptimize(looks.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HandWrittenPackTiles)->Unit(benchmark::kMicrosecond);
 
 struct Setup
 {

@@ -241,6 +241,7 @@
 #include "game/terrain/TerrainMeshBuilder.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/InertAchievementBackend.h"
+#include "game/ui/menus/MenuClasses.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -670,6 +671,7 @@ void RegisterGameClasses(rt::Image* image)
     FrameRateDisplay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);
+    RegisterMenuClasses(image);
 }
 
 void InstallGameScripts()

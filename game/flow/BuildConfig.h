@@ -41,6 +41,13 @@ struct BuildConfig : Singleton<BuildConfig>
     bool get_Option11() { return Data()->m_option11; }
     bool get_Option12() { return Data()->m_option12; }
     bool get_Option13() { return Data()->m_option13; }
+    bool get_Option02() { return Data()->m_option02; }
+    // Switches options 2 and 11 off in the loaded record (in memory only).
+    void DisableOptions2And11()
+    {
+        Data()->m_option02 = false;
+        Data()->m_option11 = false;
+    }
     bool IsText1Matching();
     bool IsText2Matching();
     bool IsText3Matching();

@@ -29,6 +29,7 @@ struct BuildConfigData : rt::Object
     bool m_option11;
     bool m_option12;
     bool m_option13;
+    bool m_option02;
 
     bool get_AdsEnabled() { return m_adsEnabled; }
     bool get_IsAnalyticsEnabled() { return m_analyticsEnabled; }

@@ -116,6 +116,15 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline bool s_cloudFails = false;
     static inline rt::List<CloudRead*>* s_pendingReads = nullptr;
     static inline ServicesNotification* s_sessionStarting = nullptr;
+    // Raised when the player has signed in to the online services.
+    static inline ServicesNotification* s_signedIn = nullptr;
+    static void add_SignedIn(ServicesNotification* handler) { rt::EventAdd(s_signedIn, handler); }
+    static void remove_SignedIn(ServicesNotification* handler) { rt::EventRemove(s_signedIn, handler); }
+    static void RaiseSignedIn()
+    {
+        if (s_signedIn != nullptr)
+            s_signedIn->Invoke();
+    }
 
     static void add_SessionStarting(ServicesNotification* handler) { rt::EventAdd(s_sessionStarting, handler); }
     static void remove_SessionStarting(ServicesNotification* handler)

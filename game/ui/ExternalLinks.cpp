@@ -16,7 +16,8 @@ constexpr Link kLinks[] = {
     {1, "https://www.torvo.example/"},         {2, "https://www.torvo.example/support"},
     {3, "https://www.torvo.example/privacy"},  {4, "https://www.torvo.example/terms"},
     {5, "https://www.torvo.example/news"},     {6, "https://www.torvo.example/credits"},
-    {7, "https://www.torvo.example/licenses"},
+    {7, "https://www.torvo.example/licenses"}, {0, "https://www.torvo.example/games"},
+    {16, "https://www.torvo.example/update"},  {23, "https://www.torvo.example/rate"},
 };
 } // namespace
 

@@ -20,6 +20,7 @@ void RegisterScreenServiceClasses(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<OverlayReadyHandler>(image, game::kGameNamespace, "OverlayReadyHandler");
     using G = GameStateAccess;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameStateAccess",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
@@ -27,12 +28,18 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .field("m_state", &G::m_state, P)
         .field("m_changes", &G::m_changes, P)
         .field("m_servicesStarted", &G::m_servicesStarted, P)
+        .field("m_overlay", &G::m_overlay, P)
+        .staticField("s_overlayReady", &G::s_overlayReady, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
         .method<&G::get_Instance>("get_Instance", S)
         .method<&G::SetState>("SetState")
-        .method<&G::StartServices>("StartServices");
+        .method<&G::StartServices>("StartServices")
+        .method<&G::get_HasOverlay>("get_HasOverlay")
+        .method<&G::add_OverlayReady>("add_OverlayReady", S)
+        .method<&G::remove_OverlayReady>("remove_OverlayReady", S)
+        .method<&G::SetOverlay>("SetOverlay");
     using L = LoadingOverlay;
     rt::ClassBuilder<L>(image, game::kGameNamespace, "LoadingOverlay", rt::TypeAttr::Public)
         .staticField("s_shown", &L::s_shown, P)

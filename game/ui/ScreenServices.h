@@ -4,6 +4,11 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Delegate.h"
+
+struct OverlayReadyHandler : rt::TypedDelegate<void(rt::Object*)>
+{
+};
 
 struct GameStateAccess : TorvoEngine::MonoBehaviour
 {
@@ -13,6 +18,10 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     int32_t m_changes;
     // The player's online session has been started by this holder.
     bool m_servicesStarted;
+    // The advertising overlay this holder holds (null until the ads service hands one over).
+    rt::Object* m_overlay;
+    // Told with the overlay when the holder receives it.
+    static inline OverlayReadyHandler* s_overlayReady = nullptr;
 
     void Ctor()
     {
@@ -29,6 +38,16 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     static GameStateAccess* get_Instance()
     {
         return TorvoEngine::Object::RtIsNull(s_instance) ? nullptr : s_instance;
+    }
+    bool get_HasOverlay() { return m_overlay != nullptr; }
+    static void add_OverlayReady(OverlayReadyHandler* handler) { rt::EventAdd(s_overlayReady, handler); }
+    static void remove_OverlayReady(OverlayReadyHandler* handler) { rt::EventRemove(s_overlayReady, handler); }
+    // Keeps the overlay and tells the ready handlers.
+    void SetOverlay(rt::Object* overlay)
+    {
+        m_overlay = overlay;
+        if (s_overlayReady != nullptr)
+            s_overlayReady->Invoke(overlay);
     }
     void SetState(int32_t state)
     {

@@ -3,6 +3,7 @@
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/MenuPilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
@@ -352,6 +353,7 @@ void RegisterDemoScripts()
     RegisterShopPilot(image);
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
+    RegisterMenuPilot(image);
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
     RegisterSlidesPilot(image);

@@ -25,6 +25,7 @@
 
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/Keyboard.h"
+#include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
@@ -32,6 +33,7 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
+#include "game/services/NativeAchievementReporter.h"
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
@@ -597,6 +599,9 @@ int main(int argc, char** argv)
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+    // The game's native plug-ins (the achievement reporter, the cross-app reward) answer through the
+    // shell's native message queue.
+    game::SetNativeMessageSender(&PostMessageToGameObject);
     InstallInputProbeSource();
     InstallGUIProbeSource();
     s_EngineHooks = GetEnginePlayerEngineHooks();

@@ -93,6 +93,11 @@ protected:
         SceneLoader::s_isLoading = false;
         InputLockRegistry::s_instance = nullptr;
         TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
+        // Handlers an earlier suite left on the bus (their objects gone) would stop a send before the
+        // session's own handler.
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<ModeChangedEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
         AssetBundleManager::s_isReady = true;
         m_input = gametest::Create<InputLockRegistry>();
         m_input->set_InputEnabled(1);

@@ -1,0 +1,528 @@
+#include "game/ui/GameCenterBackend.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameTime.h"
+#include "game/level/KeyedDataTable.h"
+#include "game/services/NativeAchievementReporter.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace TE = TorvoEngine;
+namespace SP = TorvoEngine::SocialPlatforms;
+
+namespace
+{
+void LogLine(const std::string& text)
+{
+    TE::Debug::Log(rt::StringNew(text.c_str()));
+}
+
+KeyedDataTable* Table()
+{
+    KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
+    return TE::Object::RtIsNull(table) ? nullptr : table;
+}
+} // namespace
+
+void AchievementState::RegisterClass(rt::Image* image)
+{
+    using S = AchievementState;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "AchievementState", rt::TypeAttr::Public)
+        .field("m_title", &S::m_title, Pub)
+        .field("m_description", &S::m_description, Pub)
+        .field("m_percentCompleted", &S::m_percentCompleted, Pub)
+        .field("m_completed", &S::m_completed, Pub)
+        .field("m_hidden", &S::m_hidden, Pub);
+}
+
+void PendingAchievementReport::RegisterClass(rt::Image* image)
+{
+    using S = PendingAchievementReport;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "PendingAchievementReport", rt::TypeAttr::Public)
+        .field("m_id", &S::m_id, Pub)
+        .field("m_percent", &S::m_percent, Pub);
+}
+
+void LeaderboardEntryState::RegisterClass(rt::Image* image)
+{
+    using S = LeaderboardEntryState;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "LeaderboardEntryState", rt::TypeAttr::Public)
+        .field("m_title", &S::m_title, Pub)
+        .field("m_rank", &S::m_rank, Pub)
+        .field("m_score", &S::m_score, Pub);
+}
+
+void AchievementPopup::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_label = nullptr;
+    m_duration = 2.5f;
+    m_hideAt = 0.0f;
+    m_shownId = nullptr;
+    m_showCount = 0;
+}
+
+void AchievementPopup::Show(rt::String* achievementId)
+{
+    TE::GameObject* go = get_gameObject();
+    go->SetActive(true);
+    rt::String* name = achievementId;
+    if (KeyedDataTable* table = Table(); table != nullptr && achievementId != nullptr)
+    {
+        AchievementDefinition* definition = nullptr;
+        if (table->get_Definitions()->TryGetValue(achievementId, &definition) && definition != nullptr &&
+            !rt::StringIsNullOrEmpty(definition->m_iconName))
+            name = definition->m_iconName;
+    }
+    if (TE::Object::op_Implicit(m_label))
+        m_label->set_text(name);
+    m_shownId = achievementId;
+    ++m_showCount;
+    m_hideAt = TE::Time::get_realtimeSinceStartup() + m_duration;
+}
+
+void AchievementPopup::Update()
+{
+    if (m_shownId != nullptr && TE::Time::get_realtimeSinceStartup() >= m_hideAt)
+        get_gameObject()->SetActive(false);
+}
+
+void AchievementPopup::RegisterClass(rt::Image* image)
+{
+    using P = AchievementPopup;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "AchievementPopup",
+                                           rt::TypeAttr::Public)
+        .field("m_label", &P::m_label, rt::FieldAttr::Public)
+        .field("m_duration", &P::m_duration, rt::FieldAttr::Public)
+        .field("m_hideAt", &P::m_hideAt, rt::FieldAttr::Private)
+        .field("m_shownId", &P::m_shownId, rt::FieldAttr::Private)
+        .field("m_showCount", &P::m_showCount, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>()
+        .method<&P::Show>("Show")
+        .method<&P::Update>("Update")
+        .method<&P::get_ShownId>("get_ShownId")
+        .method<&P::get_ShowCount>("get_ShowCount");
+}
+
+void GameCenterReceiver::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_callbacks = rt::NewObject<rt::Dictionary<rt::String*, SP::BoolCallback*>>();
+}
+
+void GameCenterReceiver::ReportProgress(rt::String* id, double percent, SP::BoolCallback* callback)
+{
+    if (id == nullptr)
+        return;
+    if (game::IsNativeAchievementReporterActive())
+    {
+        m_callbacks->set_Item(id, callback);
+        game::ReportAchievementNatively(rt::StringToUtf8(id), percent);
+        return;
+    }
+    TE::SocialFacade::ReportProgress(id, percent, callback);
+}
+
+void GameCenterReceiver::GKReportAchievementCallback(rt::String* message)
+{
+    const std::string text = message != nullptr ? rt::StringToUtf8(message) : std::string();
+    const size_t bar = text.find('|');
+    const std::string id = text.substr(0, bar);
+    const bool success = bar == std::string::npos || bar + 1 == text.size();
+    rt::String* key = rt::StringNew(id.c_str());
+    SP::BoolCallback* callback = nullptr;
+    if (id.empty() || !m_callbacks->TryGetValue(key, &callback))
+    {
+        LogLine("GameCenterReceiver: ignored an achievement answer for no waiting report: \"" + text + "\"");
+        return;
+    }
+    m_callbacks->Remove(key);
+    if (callback != nullptr)
+        callback->Invoke(success);
+}
+
+void GameCenterReceiver::RegisterClass(rt::Image* image)
+{
+    using R = GameCenterReceiver;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterReceiver",
+                                           rt::TypeAttr::Public)
+        .field("m_callbacks", &R::m_callbacks, rt::FieldAttr::Private)
+        .constructor<&R::Ctor>()
+        .method<&R::ReportProgress>("ReportProgress")
+        .method<&R::GKReportAchievementCallback>("GKReportAchievementCallback");
+}
+
+void GameCenterBackend::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_achievementPopup = nullptr;
+    m_achievements = rt::NewObject<rt::Dictionary<rt::String*, AchievementState*>>();
+    m_leaderboardScores = rt::NewObject<rt::Dictionary<rt::String*, LeaderboardEntryState*>>();
+    m_pendingReports = rt::NewObject<rt::List<PendingAchievementReport*>>();
+    m_reportInFlight = false;
+    m_authStarted = false;
+    m_reportingId = nullptr;
+    m_leaderboardIds = rt::NewObject<rt::List<rt::String*>>();
+}
+
+bool GameCenterBackend::get_IsAuthenticated()
+{
+    SP::SocialLocalUser* user = TE::SocialFacade::get_localUser();
+    return user != nullptr && user->authenticated;
+}
+
+void GameCenterBackend::add_AuthenticationFinished(SP::BoolCallback* handler)
+{
+    rt::EventAdd(s_authenticationFinished, handler);
+}
+
+void GameCenterBackend::remove_AuthenticationFinished(SP::BoolCallback* handler)
+{
+    rt::EventRemove(s_authenticationFinished, handler);
+}
+
+bool GameCenterBackend::Blocked()
+{
+    return TE::Application::get_isEditor();
+}
+
+void GameCenterBackend::Authenticate()
+{
+    SP::SocialLocalUser* user = TE::SocialFacade::get_localUser();
+    if (user != nullptr)
+        user->Authenticate(rt::NewDelegate<SP::BoolCallback, &GameCenterBackend::OnAuthenticated>(this));
+}
+
+void GameCenterBackend::ShowAchievements()
+{
+    if (!get_IsAuthenticated() || Blocked())
+        Authenticate();
+    else
+        TE::SocialFacade::ShowAchievementsUI();
+}
+
+void GameCenterBackend::ShowLeaderboards()
+{
+    if (!get_IsAuthenticated() || Blocked())
+        Authenticate();
+    else
+        TE::SocialFacade::ShowLeaderboardUI();
+}
+
+void GameCenterBackend::LoadAchievements()
+{
+    if (!get_IsAuthenticated() || Blocked())
+        return;
+    TE::SocialFacade::LoadAchievements(
+        rt::NewDelegate<SP::AchievementsCallback, &GameCenterBackend::OnAchievementsLoaded>(this));
+}
+
+void GameCenterBackend::OnAchievementsLoaded(rt::Array<SP::SocialAchievement*>* achievements)
+{
+    if (achievements != nullptr)
+    {
+        for (int32_t i = 0; i < achievements->Length(); ++i)
+        {
+            SP::SocialAchievement* a = (*achievements)[i];
+            if (a == nullptr || a->id == nullptr)
+                continue;
+            // The map only grows: a second load stops at the first achievement it already has.
+            if (m_achievements->ContainsKey(a->id))
+                break;
+            auto* state = rt::NewObject<AchievementState>();
+            state->m_title = rt::StringNew("");
+            state->m_description = rt::StringNew("");
+            state->m_percentCompleted = a->percentCompleted;
+            state->m_completed = a->completed;
+            state->m_hidden = a->hidden;
+            m_achievements->Add(a->id, state);
+        }
+    }
+    TE::SocialFacade::LoadAchievementDescriptions(
+        rt::NewDelegate<SP::AchievementDescriptionsCallback, &GameCenterBackend::OnDescriptionsLoaded>(this));
+}
+
+void GameCenterBackend::OnDescriptionsLoaded(rt::Array<SP::SocialAchievementDescription*>* descriptions)
+{
+    // Each description is looked up; nothing of the loaded states changes.
+    if (descriptions == nullptr)
+        return;
+    for (int32_t i = 0; i < descriptions->Length(); ++i)
+    {
+        SP::SocialAchievementDescription* d = (*descriptions)[i];
+        AchievementState* state = nullptr;
+        if (d != nullptr && d->id != nullptr)
+            m_achievements->TryGetValue(d->id, &state);
+    }
+}
+
+void GameCenterBackend::LoadLeaderboardScores()
+{
+    if (!get_IsAuthenticated() || Blocked())
+        return;
+    for (int32_t i = 0; i < m_leaderboardIds->get_Count(); ++i)
+    {
+        SP::SocialLeaderboard* board = TE::SocialFacade::CreateLeaderboard();
+        if (board == nullptr)
+            continue;
+        board->id = m_leaderboardIds->get_Item(i);
+        auto* load = rt::NewObject<LeaderboardLoad>();
+        load->m_backend = this;
+        load->m_board = board;
+        board->LoadScores(rt::NewDelegate<SP::BoolCallback, &LeaderboardLoad::OnLoaded>(load));
+    }
+}
+
+void GameCenterBackend::OnLeaderboardLoaded(SP::SocialLeaderboard* board)
+{
+    if (board == nullptr || board->id == nullptr || m_leaderboardScores->ContainsKey(board->id))
+        return;
+    auto* entry = rt::NewObject<LeaderboardEntryState>();
+    entry->m_title = board->title;
+    entry->m_rank = 0;
+    entry->m_score = 0;
+    if (SP::SocialScore* own = board->localUserScore; own != nullptr)
+    {
+        entry->m_rank = own->rank;
+        int64_t score = 0;
+        if (own->formattedValue != nullptr && rt::Int64TryParse(own->formattedValue, &score, true))
+            entry->m_score = score;
+    }
+    m_leaderboardScores->Add(board->id, entry);
+}
+
+void GameCenterBackend::ReportScore(rt::String* leaderboardId, int64_t score, SP::BoolCallback* done)
+{
+    if (!get_IsAuthenticated() || Blocked())
+        return;
+    TE::SocialFacade::ReportScore(score, leaderboardId, done);
+}
+
+void GameCenterBackend::ResetAchievements()
+{
+    if (!get_IsAuthenticated() || Blocked())
+        return;
+    SP::GameCenter::GameCenterPlatform::ResetAllAchievements(
+        rt::NewDelegate<SP::BoolCallback, &GameCenterBackend::OnResetFinished>(this));
+}
+
+void GameCenterBackend::ReportProgress(rt::String* achievementId, double percent)
+{
+    if (achievementId == nullptr || !get_IsAuthenticated() || Blocked())
+        return;
+    if (KeyedDataTable* table = Table())
+    {
+        AchievementRecord* record = table->GetOrDefault(achievementId);
+        const double stored = record->m_percent > percent ? record->m_percent : percent;
+        // The completed flag follows this report, not the stored maximum (a report of 80 over a stored 100
+        // stores 100, not completed).
+        table->SetRecord(achievementId, stored, percent >= 100.0, record->m_announced);
+    }
+    auto* report = rt::NewObject<PendingAchievementReport>();
+    report->m_id = achievementId;
+    report->m_percent = percent;
+    m_pendingReports->Add(report);
+}
+
+void GameCenterBackend::Awake()
+{
+    AchievementManager::SetBackend(AsBackend());
+    TE::GameObject* go = get_gameObject();
+    if (TE::Object::RtIsNull(go->GetComponent<GameCenterReceiver>()))
+        go->AddComponent<GameCenterReceiver>();
+}
+
+void GameCenterBackend::Start()
+{
+    if (TE::Object::op_Implicit(m_achievementPopup))
+    {
+        auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(m_achievementPopup->get_gameObject()));
+        m_achievementPopup = TE::Object::op_Implicit(copy) ? copy->GetComponent<AchievementPopup>() : nullptr;
+    }
+}
+
+void GameCenterBackend::OnEnable()
+{
+    EventManager::AddListener<CurrentModeEvent>(
+        EventManager::Handler<CurrentModeEvent, &GameCenterBackend::OnGameModeEvent>(this));
+}
+
+void GameCenterBackend::OnDisable()
+{
+    EventManager::RemoveListener<CurrentModeEvent>(
+        EventManager::Handler<CurrentModeEvent, &GameCenterBackend::OnGameModeEvent>(this));
+}
+
+void GameCenterBackend::OnGameModeEvent(CurrentModeEvent event)
+{
+    if (event.mode != 1 || m_authStarted)
+        return;
+    m_authStarted = true;
+    StartCoroutine(AuthenticateWhenReady());
+}
+
+rt::Iterator GameCenterBackend::AuthenticateWhenReady()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (!TE::Object::RtIsNull(config) && config->get_Option02())
+    {
+        co_yield rt::NewObject<TE::WaitForSeconds>(kSignInDelay);
+        while (GameTime::get_IsPaused())
+            co_yield nullptr;
+    }
+    Authenticate();
+    StartCoroutine(PumpReports());
+}
+
+rt::Iterator GameCenterBackend::PumpReports()
+{
+    for (;;)
+    {
+        while (m_pendingReports->get_Count() > 0 && !m_reportInFlight &&
+               rt::StringIsNullOrEmpty(m_reportingId))
+        {
+            PendingAchievementReport* report = m_pendingReports->get_Item(0);
+            m_reportingId = report->m_id;
+            m_reportInFlight = true;
+            GameCenterReceiver* receiver = get_gameObject()->GetComponent<GameCenterReceiver>();
+            auto* done = rt::NewDelegate<SP::BoolCallback, &GameCenterBackend::OnProgressReported>(this);
+            if (TE::Object::RtIsNull(receiver))
+                TE::SocialFacade::ReportProgress(report->m_id, report->m_percent, done);
+            else
+                receiver->ReportProgress(report->m_id, report->m_percent, done);
+        }
+        co_yield rt::NewObject<TE::WaitForSeconds>(kPumpInterval);
+    }
+}
+
+void GameCenterBackend::OnAuthenticated(bool success)
+{
+    if (success)
+    {
+        if (KeyedDataTable* table = Table())
+        {
+            // Everything the player earned, offline too, in the table's order.
+            rt::List<rt::String*>* keys = table->m_recordOrder;
+            for (int32_t i = 0; i < keys->get_Count(); ++i)
+            {
+                rt::String* key = keys->get_Item(i);
+                AchievementRecord* record = table->GetOrDefault(key);
+                if (record->m_percent > 0.0)
+                    ReportProgress(key, record->m_percent);
+            }
+        }
+    }
+    if (s_authenticationFinished != nullptr)
+        s_authenticationFinished->Invoke(success);
+}
+
+void GameCenterBackend::OnProgressReported(bool success)
+{
+    if (m_pendingReports->get_Count() == 0)
+        return;
+    PendingAchievementReport* first = m_pendingReports->get_Item(0);
+    if (!rt::StringEquals(first->m_id, m_reportingId))
+        return;
+    if (success && first->m_percent >= 100.0)
+    {
+        if (KeyedDataTable* table = Table())
+        {
+            AchievementRecord* record = table->GetOrDefault(first->m_id);
+            if (!record->m_announced)
+            {
+                if (TE::Object::op_Implicit(m_achievementPopup))
+                    m_achievementPopup->Show(first->m_id);
+                table->SetRecord(first->m_id, record->m_percent, record->m_completed, true);
+            }
+        }
+    }
+    // A failed report is dropped: the next sign-in re-sends the stored progress.
+    m_reportingId = nullptr;
+    m_reportInFlight = false;
+    m_pendingReports->RemoveAt(0);
+}
+
+void GameCenterBackend::RegisterClass(rt::Image* image)
+{
+    using B = GameCenterBackend;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterBackend",
+                                           rt::TypeAttr::Public)
+        .implements<AchievementBackend>()
+        .field("m_achievementPopup", &B::m_achievementPopup, Pub)
+        .field("m_achievements", &B::m_achievements, P | rt::FieldAttr::NotSerialized)
+        .field("m_leaderboardScores", &B::m_leaderboardScores, P | rt::FieldAttr::NotSerialized)
+        .field("m_pendingReports", &B::m_pendingReports, P | rt::FieldAttr::NotSerialized)
+        .field("m_reportInFlight", &B::m_reportInFlight, P | rt::FieldAttr::NotSerialized)
+        .field("m_authStarted", &B::m_authStarted, P | rt::FieldAttr::NotSerialized)
+        .field("m_reportingId", &B::m_reportingId, P | rt::FieldAttr::NotSerialized)
+        .field("m_leaderboardIds", &B::m_leaderboardIds, Pub)
+        .staticField("s_authenticationFinished", &B::s_authenticationFinished, P)
+        .constructor<&B::Ctor>()
+        .method<&B::get_IsAuthenticated>("get_IsAuthenticated", S)
+        .method<&B::add_AuthenticationFinished>("add_AuthenticationFinished", S)
+        .method<&B::remove_AuthenticationFinished>("remove_AuthenticationFinished", S)
+        .method<&B::get_IsAvailable>("get_IsAvailable", V)
+        .method<&B::Authenticate>("Authenticate", V)
+        .method<&B::ShowAchievements>("ShowAchievements", V)
+        .method<&B::ShowLeaderboards>("ShowLeaderboards", V)
+        .method<&B::LoadAchievements>("LoadAchievements", V)
+        .method<&B::LoadLeaderboardScores>("LoadLeaderboardScores", V)
+        .method<&B::OnResetFinished>("OnResetFinished", V)
+        .method<&B::ReportProgress>("ReportProgress", V)
+        .method<&B::ReportScore>("ReportScore", V)
+        .method<&B::ResetAchievements>("ResetAchievements", V)
+        .method<&B::ShowSignInPrompt>("ShowSignInPrompt", V)
+        .method<&B::Shutdown>("Shutdown", V)
+        .method<&B::get_Achievements>("get_Achievements", V)
+        .method<&B::Awake>("Awake")
+        .method<&B::Start>("Start")
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::OnDisable>("OnDisable")
+        .method<&B::OnGameModeEvent>("OnGameModeEvent")
+        .method<&B::AuthenticateWhenReady>("AuthenticateWhenReady")
+        .method<&B::PumpReports>("PumpReports")
+        .method<&B::OnAuthenticated>("OnAuthenticated")
+        .method<&B::OnProgressReported>("OnProgressReported")
+        .method<&B::OnAchievementsLoaded>("OnAchievementsLoaded")
+        .method<&B::OnDescriptionsLoaded>("OnDescriptionsLoaded")
+        .method<&B::get_PendingCount>("get_PendingCount");
+}
+
+void LeaderboardLoad::RegisterClass(rt::Image* image)
+{
+    using L = LeaderboardLoad;
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LeaderboardLoad", rt::TypeAttr::Public)
+        .field("m_backend", &L::m_backend, rt::FieldAttr::Public)
+        .field("m_board", &L::m_board, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::OnLoaded>("OnLoaded");
+}
+
+void RegisterGameCenterBackendClasses(rt::Image* image)
+{
+    AchievementState::RegisterClass(image);
+    PendingAchievementReport::RegisterClass(image);
+    LeaderboardEntryState::RegisterClass(image);
+    AchievementPopup::RegisterClass(image);
+    GameCenterReceiver::RegisterClass(image);
+    GameCenterBackend::RegisterClass(image);
+    LeaderboardLoad::RegisterClass(image);
+}

@@ -1,0 +1,180 @@
+#include "game/ui/menus/CrossAppReward.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/services/CrossAppRewardQuery.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+constexpr int32_t kLocal = 1;
+
+rt::String* Key(const char* key)
+{
+    return rt::StringNew(key);
+}
+} // namespace
+
+void CrossAppReward::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_typeRenderers = nullptr;
+    m_amountText = nullptr;
+    m_claiming = false;
+}
+
+void CrossAppReward::RequestReward(TE::GameObject* target, rt::String* methodName)
+{
+    if (!TE::Object::op_Implicit(target))
+        return;
+    CheckNativeReward(target->get_name(), methodName);
+}
+
+void CrossAppReward::CheckNativeReward(rt::String* objectName, rt::String* methodName)
+{
+    if (objectName == nullptr || methodName == nullptr)
+        return;
+    game::CheckCrossAppReward(rt::StringToUtf8(objectName), rt::StringToUtf8(methodName));
+}
+
+bool CrossAppReward::StoreRewardMessage(rt::String* text)
+{
+    if (text == nullptr)
+        return false;
+    const std::string answer = rt::StringToUtf8(text);
+    const size_t comma = answer.find(',');
+    if (comma == std::string::npos || answer.find(',', comma + 1) != std::string::npos)
+        return false;
+    rt::String* typeText = rt::StringNew(answer.substr(0, comma).c_str());
+    rt::String* amountText = rt::StringNew(answer.substr(comma + 1).c_str());
+    if (rt::StringIsNullOrEmpty(typeText) || rt::StringIsNullOrEmpty(amountText))
+        return false;
+    int32_t type = 0;
+    if (!rt::Int32TryParse(typeText, &type, true) || type < 0 || type > 4)
+        return false;
+    int32_t amount = 0;
+    if (!rt::Int32TryParse(amountText, &amount, true))
+        return false;
+    StoreReward(type, amount);
+    return true;
+}
+
+void CrossAppReward::StoreReward(int32_t type, int32_t amount)
+{
+    GameProgress::SetInt(Key(kTypeKey), type, kLocal);
+    GameProgress::SetInt(Key(kAmountKey), amount, kLocal);
+}
+
+int32_t CrossAppReward::GetRewardType()
+{
+    return GameProgress::GetInt(Key(kTypeKey), -1, kLocal, nullptr);
+}
+
+int32_t CrossAppReward::GetRewardAmount()
+{
+    return GameProgress::GetInt(Key(kAmountKey), -1, kLocal, nullptr);
+}
+
+bool CrossAppReward::HasPendingReward()
+{
+    return GetRewardType() != -1 && GetRewardAmount() >= 0;
+}
+
+void CrossAppReward::Start()
+{
+    if (m_typeRenderers == nullptr || !HasPendingReward())
+    {
+        DestroySelf();
+        return;
+    }
+    const int32_t type = GetRewardType();
+    for (int32_t i = 0; i < m_typeRenderers->Length(); ++i)
+        if (TE::Renderer* renderer = (*m_typeRenderers)[i]; TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(i == type);
+    if (TE::Object::op_Implicit(m_amountText))
+        m_amountText->set_text(rt::StringNew(("x" + std::to_string(GetRewardAmount())).c_str()));
+}
+
+void CrossAppReward::Claim()
+{
+    const int32_t type = GetRewardType();
+    const int32_t amount = GetRewardAmount();
+    GameProgress::DeleteKey(Key(kTypeKey), kLocal);
+    GameProgress::DeleteKey(Key(kAmountKey), kLocal);
+    if (type == -1 || amount < 1)
+        return;
+    switch (type)
+    {
+    case 0:
+        GameProgress::AddToCounterD(amount);
+        break;
+    case 1:
+        GameProgress::AddToCounterB(amount);
+        break;
+    case 2:
+        GameProgress::AddToCounterC(amount);
+        break;
+    case 3:
+        GameProgress::AddToCounterE(amount);
+        break;
+    case 4:
+        GameProgress::AddToCounterA(amount);
+        break;
+    default:
+        break;
+    }
+    StartCoroutine(Close());
+}
+
+rt::Iterator CrossAppReward::Close()
+{
+    // The effect has no closing clip of its own here: it goes at once.
+    m_claiming = true;
+    co_yield nullptr;
+    m_claiming = false;
+    DestroySelf();
+}
+
+void CrossAppReward::OnDisable()
+{
+    if (m_claiming)
+        DestroySelf();
+}
+
+void CrossAppReward::DestroySelf()
+{
+    TE::Object::Destroy(get_gameObject());
+}
+
+void CrossAppReward::RegisterClass(rt::Image* image)
+{
+    using C = CrossAppReward;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CrossAppReward",
+                                           rt::TypeAttr::Public)
+        .field("m_typeRenderers", &C::m_typeRenderers, rt::FieldAttr::Public)
+        .field("m_amountText", &C::m_amountText, rt::FieldAttr::Public)
+        .field("m_claiming", &C::m_claiming, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>()
+        .method<&C::RequestReward>("RequestReward", S)
+        .method<&C::CheckNativeReward>("CheckNativeReward", S)
+        .method<&C::StoreRewardMessage>("StoreRewardMessage", S)
+        .method<&C::StoreReward>("StoreReward", S)
+        .method<&C::GetRewardType>("GetRewardType", S)
+        .method<&C::GetRewardAmount>("GetRewardAmount", S)
+        .method<&C::HasPendingReward>("HasPendingReward", S)
+        .method<&C::Start>("Start")
+        .method<&C::Claim>("Claim")
+        .method<&C::OnDisable>("OnDisable")
+        .method<&C::DestroySelf>("DestroySelf")
+        .method<&C::Close>("Close");
+}

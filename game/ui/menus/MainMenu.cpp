@@ -1,0 +1,332 @@
+#include "game/ui/menus/MainMenu.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/ExternalLinks.h"
+#include "game/ui/ScreenServices.h"
+#include "game/ui/TransformUtil.h"
+#include "game/ui/menus/CrossAppReward.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void BadgeBackground::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_width = 2;
+}
+
+void BadgeBackground::SetWidth(int32_t width)
+{
+    m_width = width;
+    TE::Transform* t = get_transform();
+    TE::Vector3 scale = t->get_localScale();
+    scale.x = static_cast<float>(width) * 0.5f;
+    t->set_localScale(scale);
+}
+
+void BadgeBackground::RegisterClass(rt::Image* image)
+{
+    using B = BadgeBackground;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BadgeBackground",
+                                           rt::TypeAttr::Public)
+        .field("m_width", &B::m_width, rt::FieldAttr::Private)
+        .constructor<&B::Ctor>()
+        .method<&B::SetWidth>("SetWidth")
+        .method<&B::get_Width>("get_Width");
+}
+
+void MainMenu::Ctor()
+{
+    MonoBehaviour::Ctor();
+}
+
+bool MainMenu::IsActive(TE::GameObject* go)
+{
+    return TE::Object::op_Implicit(go) && go->get_activeInHierarchy();
+}
+
+TE::GameObject* MainMenu::NewHiddenCopy(TE::GameObject* prefab)
+{
+    if (!TE::Object::op_Implicit(prefab))
+        return nullptr;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    if (TE::Object::op_Implicit(copy))
+        copy->SetActive(false);
+    return copy;
+}
+
+void MainMenu::Awake()
+{
+    if (!TE::Object::op_Implicit(m_mainPage))
+        TE::Debug::LogError(rt::StringNew("MainMenu: the main page is missing"));
+    if (!TE::Object::op_Implicit(m_secondPagePrefab))
+        TE::Debug::LogError(rt::StringNew("MainMenu: the second page's prefab is missing"));
+    m_buildOptionButton = TE::GameObject::Find(rt::StringNew(kBuildOptionButtonName));
+    m_newsPanel = NewHiddenCopy(m_newsPanel);
+    // The quit prompt shows only when asked for.
+    if (TE::Object::op_Implicit(m_quitPrompt))
+        m_quitPrompt->SetActive(false);
+    if (TE::Object::op_Implicit(m_startHiddenPanel))
+        m_startHiddenPanel->SetActive(false);
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
+    if (TE::Object::op_Implicit(m_conditionalBadge) && !option7)
+        m_conditionalBadge->SetActive(false);
+}
+
+void MainMenu::Start()
+{
+    m_secondPage = NewHiddenCopy(m_secondPagePrefab);
+    RefreshButtons();
+    // The reward another app left reaches OnRewardMessage of this object.
+    CrossAppReward::RequestReward(get_gameObject(), rt::StringNew(kRewardMethod));
+}
+
+void MainMenu::RefreshButtons()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
+    if (TE::Object::op_Implicit(m_buildOptionButton))
+        m_buildOptionButton->SetActive(option7);
+}
+
+void MainMenu::OnEnable()
+{
+    // The title is the front screen of its scene: while it is up, the screens under it get no keys.
+    InputListenerHub::Push(this);
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
+}
+
+void MainMenu::OnDisable()
+{
+    InputListenerHub::Remove(this);
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
+}
+
+void MainMenu::OnPlay()
+{
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->LoadNamedScene(rt::StringNew(kPlayScene), true);
+}
+
+void MainMenu::OpenSecondPage()
+{
+    if (TE::Object::op_Implicit(m_startHiddenPanel))
+        m_startHiddenPanel->SetActive(false);
+    if (TE::Object::op_Implicit(m_mainPage))
+        m_mainPage->SetActive(false);
+    if (TE::Object::op_Implicit(m_secondPage))
+        m_secondPage->SetActive(true);
+}
+
+void MainMenu::RecreateSecondPage()
+{
+    if (TE::Object::op_Implicit(m_secondPage))
+        TE::Object::Destroy(m_secondPage);
+    m_secondPage = NewHiddenCopy(m_secondPagePrefab);
+}
+
+void MainMenu::BackToMainPage()
+{
+    if (TE::Object::op_Implicit(m_mainPage))
+        m_mainPage->SetActive(true);
+    if (TE::Object::op_Implicit(m_secondPage))
+        m_secondPage->SetActive(false);
+    if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
+        holder->SetState(1);
+}
+
+void MainMenu::ShowMainPage()
+{
+    if (TE::Object::op_Implicit(m_mainPage))
+        m_mainPage->SetActive(true);
+    if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
+        holder->SetState(1);
+}
+
+void MainMenu::ShowQuitPrompt()
+{
+    if (TE::Object::op_Implicit(m_quitPrompt))
+        m_quitPrompt->SetActive(true);
+}
+
+void MainMenu::HideQuitPrompt()
+{
+    if (TE::Object::op_Implicit(m_quitPrompt))
+        m_quitPrompt->SetActive(false);
+}
+
+void MainMenu::OnNews()
+{
+    if (TE::Object::op_Implicit(m_newsPanel))
+        m_newsPanel->SetActive(true);
+}
+
+void MainMenu::CloseNews()
+{
+    if (TE::Object::op_Implicit(m_newsPanel))
+        m_newsPanel->SetActive(false);
+}
+
+void MainMenu::OpenLink1()
+{
+    ExternalLinks::Open(1);
+}
+void MainMenu::OpenLink2()
+{
+    ExternalLinks::Open(3);
+}
+void MainMenu::OpenLink3()
+{
+    ExternalLinks::Open(4);
+}
+void MainMenu::OpenLink4()
+{
+    ExternalLinks::Open(0);
+}
+void MainMenu::OpenLink5()
+{
+    ExternalLinks::Open(5);
+}
+void MainMenu::OpenLink6()
+{
+    ExternalLinks::Open(2);
+}
+
+void MainMenu::ShowLoadingOverlay()
+{
+    if (TE::Object::op_Implicit(m_loadingOverlay))
+        m_loadingOverlay->SetActive(true);
+}
+
+void MainMenu::HideLoadingOverlay()
+{
+    if (TE::Object::op_Implicit(m_loadingOverlay))
+        m_loadingOverlay->SetActive(false);
+}
+
+void MainMenu::OnKey(int32_t key)
+{
+    if (key == 13)
+    {
+        if (IsActive(m_quitPrompt))
+            TE::Application::Quit();
+        return;
+    }
+    if (key != 27)
+        return;
+    // The front-most of them closes; the main page alone asks whether to quit.
+    if (IsActive(m_newsPanel))
+        CloseNews();
+    else if (IsActive(m_secondPage))
+        BackToMainPage();
+    else if (IsActive(m_quitPrompt))
+        HideQuitPrompt();
+    else if (IsActive(m_mainPage))
+        ShowQuitPrompt();
+}
+
+void MainMenu::SetBadgeCount(int32_t count)
+{
+    if (!TE::Object::op_Implicit(m_mainPage))
+        return;
+    TE::Transform* badge =
+        TransformUtil::FindChildRecursive(m_mainPage->get_transform(), rt::StringNew(kBadgeName));
+    if (!TE::Object::op_Implicit(badge))
+        return;
+    const std::string text = std::to_string(count);
+    rt::String* value = rt::StringNew(text.c_str());
+    for (int32_t i = 0; i < badge->get_childCount(); ++i)
+    {
+        TE::Transform* child = badge->GetChild(i);
+        if (TE::TextMesh* mesh = child->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
+            mesh->set_text(value);
+        if (BadgeBackground* background = child->GetComponent<BadgeBackground>();
+            TE::Object::op_Implicit(background))
+        {
+            const int32_t length = static_cast<int32_t>(text.size());
+            background->SetWidth(length <= 2 ? 2 : length / 2 + 2);
+        }
+    }
+    badge->get_gameObject()->SetActive(count > 0);
+}
+
+bool MainMenu::IsTargetVisible()
+{
+    if (!IsActive(m_mainPage))
+        return false;
+    return IsActive(TE::GameObject::Find(rt::StringNew(kAdTargetName)));
+}
+
+void MainMenu::OnRewardMessage(rt::String* text)
+{
+    if (!CrossAppReward::StoreRewardMessage(text))
+        return;
+    if (CrossAppReward::HasPendingReward() && TE::Object::op_Implicit(m_rewardEffectPrefab))
+        m_rewardEffect = rt::As<TE::GameObject>(TE::Object::Instantiate(
+            m_rewardEffectPrefab, TE::Vector3{0.0f, 0.0f, -20.0f}, TE::Quaternion::get_identity()));
+}
+
+void MainMenu::RegisterClass(rt::Image* image)
+{
+    using M = MainMenu;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MainMenu", rt::TypeAttr::Public)
+        .field("m_mainPage", &M::m_mainPage, Pub)
+        .field("m_secondPagePrefab", &M::m_secondPagePrefab, Pub)
+        .field("m_secondPage", &M::m_secondPage, P)
+        .field("m_quitPrompt", &M::m_quitPrompt, Pub)
+        .field("m_startHiddenPanel", &M::m_startHiddenPanel, Pub)
+        .field("m_rewardEffectPrefab", &M::m_rewardEffectPrefab, Pub)
+        .field("m_newsPanel", &M::m_newsPanel, Pub)
+        .field("m_loadingOverlay", &M::m_loadingOverlay, Pub)
+        .field("m_buildOptionButton", &M::m_buildOptionButton, P)
+        .field("m_conditionalBadge", &M::m_conditionalBadge, Pub)
+        .field("m_rewardEffect", &M::m_rewardEffect, P)
+        .constructor<&M::Ctor>()
+        .method<&M::Awake>("Awake")
+        .method<&M::Start>("Start")
+        .method<&M::OnEnable>("OnEnable")
+        .method<&M::OnDisable>("OnDisable")
+        .method<&M::OnPlay>("OnPlay")
+        .method<&M::OpenSecondPage>("OpenSecondPage")
+        .method<&M::RecreateSecondPage>("RecreateSecondPage")
+        .method<&M::BackToMainPage>("BackToMainPage")
+        .method<&M::ShowMainPage>("ShowMainPage")
+        .method<&M::ShowQuitPrompt>("ShowQuitPrompt")
+        .method<&M::HideQuitPrompt>("HideQuitPrompt")
+        .method<&M::OnNews>("OnNews")
+        .method<&M::CloseNews>("CloseNews")
+        .method<&M::OpenLink1>("OpenLink1")
+        .method<&M::OpenLink2>("OpenLink2")
+        .method<&M::OpenLink3>("OpenLink3")
+        .method<&M::OpenLink4>("OpenLink4")
+        .method<&M::OpenLink5>("OpenLink5")
+        .method<&M::OpenLink6>("OpenLink6")
+        .method<&M::ShowLoadingOverlay>("ShowLoadingOverlay")
+        .method<&M::HideLoadingOverlay>("HideLoadingOverlay")
+        .method<&M::OnKey>("OnKey")
+        .method<&M::SetBadgeCount>("SetBadgeCount")
+        .method<&M::OnRewardMessage>("OnRewardMessage")
+        .method<&M::RefreshButtons>("RefreshButtons")
+        .method<&M::IsTargetVisible>("IsTargetVisible");
+}
+
+void RegisterMainMenuClasses(rt::Image* image)
+{
+    BadgeBackground::RegisterClass(image);
+    MainMenu::RegisterClass(image);
+    CrossAppReward::RegisterClass(image);
+}

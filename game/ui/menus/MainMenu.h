@@ -1,0 +1,89 @@
+// The title screen: its main page, a second page made from a prefab, the quit prompt, the news panel and
+// the loading overlay; the operations its buttons name (play, the pages, the outside links, the shop);
+// the back-key chain (news panel, then second page, then quit prompt, then the main page's quit prompt),
+// Return quitting while the quit prompt shows; the notification badge; and the cross-app reward answer,
+// which spawns the reward effect when a reward is pending.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+namespace TorvoEngine
+{
+struct GameObject;
+}
+
+// The background of a badge: its width in units of its transform's x scale.
+struct BadgeBackground : TorvoEngine::MonoBehaviour
+{
+    int32_t m_width;
+    void Ctor();
+    void SetWidth(int32_t width);
+    int32_t get_Width() { return m_width; }
+    static void RegisterClass(rt::Image* image);
+};
+
+struct MainMenu : TorvoEngine::MonoBehaviour
+{
+    // The scene the play button loads (the pack selection), the method the cross-app reward plug-in
+    // answers, and the fixed object names.
+    static constexpr const char* kPlayScene = "PackSelect";
+    static constexpr const char* kRewardMethod = "OnRewardMessage";
+    static constexpr const char* kBuildOptionButtonName = "BuildOptionButton";
+    static constexpr const char* kBadgeName = "Badge";
+    static constexpr const char* kBadgeBackgroundName = "Background";
+    static constexpr const char* kAdTargetName = "AdTarget";
+
+    TorvoEngine::GameObject* m_mainPage;
+    TorvoEngine::GameObject* m_secondPagePrefab;
+    TorvoEngine::GameObject* m_secondPage;
+    TorvoEngine::GameObject* m_quitPrompt;
+    TorvoEngine::GameObject* m_startHiddenPanel;
+    TorvoEngine::GameObject* m_rewardEffectPrefab;
+    TorvoEngine::GameObject* m_newsPanel;
+    TorvoEngine::GameObject* m_loadingOverlay;
+    TorvoEngine::GameObject* m_buildOptionButton;
+    TorvoEngine::GameObject* m_conditionalBadge;
+    TorvoEngine::GameObject* m_rewardEffect;
+
+    void Ctor();
+    void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
+
+    // Button operations.
+    void OnPlay();
+    void OpenSecondPage();
+    void RecreateSecondPage();
+    void BackToMainPage();
+    void ShowMainPage();
+    void ShowQuitPrompt();
+    void HideQuitPrompt();
+    void OnNews();
+    void CloseNews();
+    void OpenLink1();
+    void OpenLink2();
+    void OpenLink3();
+    void OpenLink4();
+    void OpenLink5();
+    void OpenLink6();
+    void ShowLoadingOverlay();
+    void HideLoadingOverlay();
+
+    void OnKey(int32_t key);
+    void SetBadgeCount(int32_t count);
+    // The cross-app reward plug-in's answer: stored when valid; a pending reward spawns the effect.
+    void OnRewardMessage(rt::String* text);
+    void RefreshButtons();
+    // Whether the title is in view for a full-screen ad: the main page is active and the fixed ad target
+    // object of the scene is active too.
+    bool IsTargetVisible();
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    static bool IsActive(TorvoEngine::GameObject* go);
+    static TorvoEngine::GameObject* NewHiddenCopy(TorvoEngine::GameObject* prefab);
+};
+
+void RegisterMainMenuClasses(rt::Image* image);

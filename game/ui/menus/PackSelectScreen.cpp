@@ -1,0 +1,504 @@
+#include "game/ui/menus/PackSelectScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/ui/TransformUtil.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/shop/PurchaseDialog.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+constexpr int32_t kPackStore = 1;
+
+rt::String* PackKey(const char* prefix, rt::String* name, const char* suffix = "")
+{
+    return rt::StringNew(
+        (std::string(prefix) + (name != nullptr ? rt::StringToUtf8(name) : "") + suffix).c_str());
+}
+
+} // namespace
+
+namespace pack_select
+{
+// The shared panel selector of the unlock dialogs: always the buy panel.
+struct PanelSelector : rt::Object
+{
+    void Ctor() {}
+    bool Answer() { return true; }
+    static void RegisterClass(rt::Image* image)
+    {
+        rt::ClassBuilder<PanelSelector>(image, game::kGameNamespace, "PackPanelSelector",
+                                        rt::TypeAttr::Public)
+            .constructor<&PanelSelector::Ctor>()
+            .method<&PanelSelector::Answer>("Answer");
+    }
+};
+} // namespace pack_select
+
+bool PackProgress::IsPackUnlocked(rt::String* packId)
+{
+    return GameProgress::GetBool(PackKey("pack_unlocked_", packId), false, kPackStore, nullptr);
+}
+void PackProgress::SetPackUnlocked(rt::String* packId, bool value)
+{
+    GameProgress::SetBool(PackKey("pack_unlocked_", packId), value, kPackStore);
+}
+bool PackProgress::GetAllPacksOpen()
+{
+    return GameProgress::GetBool(rt::StringNew("all_packs_open"), false, kPackStore, nullptr);
+}
+bool PackProgress::IsPackCompleted(rt::String* packId)
+{
+    return GameProgress::GetBool(PackKey("pack_completed_", packId), false, kPackStore, nullptr);
+}
+int32_t PackProgress::GetStars(rt::String* levelName)
+{
+    return GameProgress::GetInt(PackKey("", levelName, "_stars"), 0, kPackStore, nullptr);
+}
+void PackProgress::SetStars(rt::String* levelName, int32_t stars)
+{
+    GameProgress::SetInt(PackKey("", levelName, "_stars"), stars, kPackStore);
+}
+bool PackProgress::HasBestTime(rt::String* levelName)
+{
+    return GameProgress::HasKey(PackKey("", levelName, "_best_time"), kPackStore, nullptr);
+}
+float PackProgress::GetBestTime(rt::String* levelName)
+{
+    return GameProgress::GetFloat(PackKey("", levelName, "_best_time"), 0.0f, kPackStore, nullptr);
+}
+void PackProgress::SetBestTime(rt::String* levelName, float seconds)
+{
+    GameProgress::SetFloat(PackKey("", levelName, "_best_time"), seconds, kPackStore);
+}
+int32_t PackProgress::GetAnnouncedValue(rt::String* packId)
+{
+    return GameProgress::GetInt(PackKey("pack_announced_", packId), 0, kPackStore, nullptr);
+}
+void PackProgress::SetAnnouncedValue(rt::String* packId, int32_t value)
+{
+    GameProgress::SetInt(PackKey("pack_announced_", packId), value, kPackStore);
+}
+
+void PackSelectScreen::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_levelTable = nullptr;
+    m_unlockDialogPrefab = nullptr;
+    m_priceTagPrefab = nullptr;
+}
+
+void PackSelectScreen::Awake()
+{
+    if (GameTime::get_IsPaused())
+        GameTime::SetPaused(false);
+}
+
+void PackSelectScreen::Start()
+{
+    // The scene to come back to from a pack is this one.
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->m_returnScene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+}
+
+void PackSelectScreen::OnEnable()
+{
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PackSelectScreen::OnKey>(this));
+    EventManager::AddListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
+}
+
+void PackSelectScreen::OnDisable()
+{
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PackSelectScreen::OnKey>(this));
+    EventManager::RemoveListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
+}
+
+rt::List<LevelPackEntry*>* PackSelectScreen::GetLevels()
+{
+    return TE::Object::op_Implicit(m_levelTable) ? m_levelTable->get_Levels() : nullptr;
+}
+
+LevelPackEntry* PackSelectScreen::FindLevel(rt::String* id)
+{
+    return TE::Object::op_Implicit(m_levelTable) ? m_levelTable->Find(id) : nullptr;
+}
+
+rt::String* PackSelectScreen::GetLevelName(rt::String* id)
+{
+    LevelPackEntry* entry = FindLevel(id);
+    return entry != nullptr ? entry->get_LevelName() : rt::StringNew(kDefaultLevelName);
+}
+
+void PackSelectScreen::OpenPack(rt::String* packId)
+{
+    s_openPackId = packId;
+    s_openPackLevelName = GetLevelName(packId);
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->LoadNamedScene(rt::StringNew(kPackScene), true);
+}
+
+void PackSelectScreen::Back()
+{
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->LoadFixedScene(true);
+}
+
+void PackSelectScreen::OnKey(int32_t key)
+{
+    if (key == 27)
+        Back();
+}
+
+void PackSelectScreen::OnUiEvent(UICommandEvent event)
+{
+    if (event.command != 31)
+        return;
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        shop->ForwardToPanel(nullptr, rt::StringNew(PurchaseDialog::kCurrencyPage));
+}
+
+int32_t PackSelectScreen::UnlockPrice()
+{
+    ItemCatalog* catalog = Singleton<ItemCatalog>::get_Instance();
+    const int32_t price =
+        TE::Object::RtIsNull(catalog) ? -1 : catalog->GetEntryValue(rt::StringNew(kUnlockPriceKey));
+    return price > 0 ? price : kDefaultUnlockPrice;
+}
+
+void PackSelectScreen::RegisterClass(rt::Image* image)
+{
+    using P = PackSelectScreen;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PackSelectScreen",
+                                           rt::TypeAttr::Public)
+        .field("m_levelTable", &P::m_levelTable, Pub)
+        .field("m_unlockDialogPrefab", &P::m_unlockDialogPrefab, Pub)
+        .field("m_priceTagPrefab", &P::m_priceTagPrefab, Pub)
+        .staticField("s_openPackId", &P::s_openPackId, rt::FieldAttr::Private)
+        .staticField("s_openPackLevelName", &P::s_openPackLevelName, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>()
+        .method<&P::Awake>("Awake")
+        .method<&P::Start>("Start")
+        .method<&P::OnEnable>("OnEnable")
+        .method<&P::OnDisable>("OnDisable")
+        .method<&P::GetLevels>("GetLevels")
+        .method<&P::FindLevel>("FindLevel")
+        .method<&P::GetLevelName>("GetLevelName")
+        .method<&P::OpenPack>("OpenPack")
+        .method<&P::Back>("Back")
+        .method<&P::OnKey>("OnKey")
+        .method<&P::OnUiEvent>("OnUiEvent");
+}
+
+bool PackUnlockOffer::CanAfford()
+{
+    return m_canAfford != nullptr && m_canAfford->Invoke();
+}
+
+void PackUnlockOffer::RegisterClass(rt::Image* image)
+{
+    rt::RegisterDelegate<PackCanAfford>(image, game::kGameNamespace, "PackCanAfford");
+    using O = PackUnlockOffer;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<O>(image, game::kGameNamespace, "PackUnlockOffer", rt::TypeAttr::Public)
+        .field("m_packId", &O::m_packId, Pub)
+        .field("m_canAfford", &O::m_canAfford, Pub)
+        .field("m_price", &O::m_price, Pub)
+        .field("m_button", &O::m_button, Pub)
+        .constructor<&O::Ctor>()
+        .method<&O::CanAfford>("CanAfford");
+}
+
+bool PackUnlockConfirm::OnConfirmed()
+{
+    rt::String* pack = m_offer->m_packId;
+    const bool canAfford = m_offer->CanAfford();
+    if (!PackProgress::IsPackUnlocked(pack) && !PackProgress::IsPackCompleted(pack) && canAfford &&
+        GameProgress::TrySpendBalance(m_offer->m_price))
+    {
+        PackProgress::SetPackUnlocked(pack, true);
+        PackProgress::SetAnnouncedValue(pack, 0);
+        if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+            session->ReloadActiveScene(true);
+        if (TE::Object::op_Implicit(m_button))
+            EventManager::AddListener<CurrentModeEvent>(
+                EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(m_button));
+        return true;
+    }
+    const bool closeOnly = canAfford || !ShopManager::IsInstantiated();
+    if (TE::Object::op_Implicit(m_dialog))
+        m_dialog->Close();
+    if (!closeOnly)
+        PurchaseDialog::OpenCurrencyShop();
+    return false;
+}
+
+void PackUnlockConfirm::RegisterClass(rt::Image* image)
+{
+    using C = PackUnlockConfirm;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<C>(image, game::kGameNamespace, "PackUnlockConfirm", rt::TypeAttr::Public)
+        .field("m_dialog", &C::m_dialog, Pub)
+        .field("m_offer", &C::m_offer, Pub)
+        .field("m_button", &C::m_button, Pub)
+        .constructor<&C::Ctor>()
+        .method<&C::OnConfirmed>("OnConfirmed")
+        .method<&C::Confirmed>("Confirmed");
+}
+
+void PackButton::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_packId = nullptr;
+    m_packIndex = 0;
+    m_screen = nullptr;
+    m_lockedClip = nullptr;
+    m_offer = nullptr;
+    m_open = false;
+    m_offered = false;
+}
+
+TE::GameObject* PackButton::Child(const char* name)
+{
+    TE::Transform* t = TransformUtil::FindChildRecursive(get_transform(), rt::StringNew(name));
+    return TE::Object::op_Implicit(t) ? t->get_gameObject() : nullptr;
+}
+
+void PackButton::Show(const char* name, bool shown)
+{
+    if (TE::GameObject* child = Child(name); TE::Object::op_Implicit(child))
+        child->SetActive(shown);
+}
+
+rt::String* PackButton::FormatBestTime(float seconds)
+{
+    const float t = std::clamp(seconds, 0.0f, 3599.99f);
+    // A time span of the seconds, to the nearest millisecond.
+    const int64_t total = std::llround(static_cast<double>(t) * 1000.0);
+    const int32_t whole = static_cast<int32_t>(total / 1000);
+    const int32_t milliseconds = static_cast<int32_t>(total % 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d.%02d", whole / 60, whole % 60, milliseconds / 10);
+    return rt::StringNew(text);
+}
+
+bool PackButton::CanAffordPrice()
+{
+    return GameProgress::GetBalance() >= PackSelectScreen::UnlockPrice();
+}
+
+void PackButton::Start()
+{
+    // A tile made under its screen finds it there.
+    if (!TE::Object::op_Implicit(m_screen))
+        if (TE::Transform* parent = get_transform()->get_parent(); TE::Object::op_Implicit(parent))
+            m_screen = parent->GetComponent<PackSelectScreen>();
+    const bool allOpen = PackProgress::GetAllPacksOpen();
+    const bool open = PackProgress::IsPackUnlocked(m_packId) || allOpen;
+    // No pack gate is configured in this game: a pack is never gated.
+    bool gated = false;
+    const bool completed = PackProgress::IsPackCompleted(m_packId);
+    const int32_t position =
+        TE::Object::op_Implicit(m_screen) && TE::Object::op_Implicit(m_screen->m_levelTable)
+            ? m_screen->m_levelTable->IndexOf(m_packId)
+            : -1;
+    bool previousStarred = false;
+    bool previousOpen = false;
+    if (position > 0)
+    {
+        LevelPackEntry* previous = m_screen->m_levelTable->get_Levels()->get_Item(position - 1);
+        const bool previousUnlocked = PackProgress::IsPackUnlocked(previous->m_id);
+        previousStarred = PackProgress::GetStars(previous->get_LevelName()) > 0 && previousUnlocked;
+        previousOpen = previousUnlocked || allOpen;
+    }
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool variant = !TE::Object::RtIsNull(config) && config->IsText3Matching();
+    if (!open && previousOpen && !variant)
+    {
+        SetUpUnlockOffer(m_packId, PackSelectScreen::UnlockPrice(),
+                         rt::NewDelegate<PackCanAfford, &PackButton::CanAffordPrice>(this));
+    }
+    // A pack after a starred, unlocked one opens from the next start on.
+    if (!open && previousStarred && !gated)
+        PackProgress::SetPackUnlocked(m_packId, true);
+    const bool announced = PackProgress::GetAnnouncedValue(m_packId) != 0;
+    gated = gated && !(previousStarred || previousOpen || completed);
+    m_open = open && !gated;
+    if (open && !gated && !announced)
+        StartCoroutine(Announce());
+    if (gated || !open)
+    {
+        if (TE::Object::op_Implicit(Child(kLockChild)))
+        {
+            Show(kStarsChild, false);
+            Show(kTimeChild, false);
+            Show(kExtraChild, false);
+        }
+        return;
+    }
+    Show(kLockChild, false);
+    if (PressButton* button = get_gameObject()->GetComponent<PressButton>(); TE::Object::op_Implicit(button))
+        TE::Deref(button->get_Target())->BindWithArgument(m_screen, rt::StringNew("OpenPack"), m_packId);
+    if (!TE::Object::op_Implicit(m_screen) || m_screen->FindLevel(m_packId) == nullptr)
+        return;
+    rt::String* levelName = m_screen->GetLevelName(m_packId);
+    int32_t special = 0;
+    for (int32_t i = 0; i < 3; ++i)
+        if (GameProgress::IsIndexedCountAboveOne(levelName, i))
+            ++special;
+    const bool hasTime = PackProgress::HasBestTime(levelName);
+    const PackTileLook look = ComputeLook(PackProgress::GetStars(levelName), special, variant, hasTime,
+                                          hasTime ? PackProgress::GetBestTime(levelName) : 0.0f);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Show(kStarNames[i], (look.normalStars >> i & 1) != 0);
+        Show(kStarNames[i + 3], (look.specialStars >> i & 1) != 0);
+    }
+    if (look.timeText != nullptr)
+    {
+        if (TE::GameObject* time = Child(kTimeChild); TE::Object::op_Implicit(time))
+        {
+            if (TE::TextMesh* mesh = time->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
+                mesh->set_text(look.timeText);
+            time->SetActive(true);
+        }
+        Show(kExtraChild, true);
+    }
+    else
+    {
+        Show(kTimeChild, false);
+        Show(kExtraChild, false);
+    }
+}
+
+PackTileLook PackButton::ComputeLook(int32_t stars, int32_t special, bool variant, bool hasBestTime,
+                                     float bestTime)
+{
+    PackTileLook look{0, 0, nullptr};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const bool isSpecial = i < special || variant;
+        if (i < stars)
+            (isSpecial ? look.specialStars : look.normalStars) |= static_cast<uint8_t>(1 << i);
+    }
+    if (hasBestTime)
+        look.timeText = FormatBestTime(bestTime);
+    return look;
+}
+
+void PackButton::SetUpUnlockOffer(rt::String* packId, int32_t price, PackCanAfford* canAfford)
+{
+    auto* offer = rt::NewObject<PackUnlockOffer>();
+    offer->m_packId = packId;
+    offer->m_canAfford = canAfford;
+    offer->m_price = price;
+    offer->m_button = this;
+    auto* confirm = rt::NewObject<PackUnlockConfirm>();
+    confirm->m_offer = offer;
+    confirm->m_button = this;
+    m_offer = confirm;
+    m_offered = true;
+    if (!TE::Object::op_Implicit(m_screen) || !TE::Object::op_Implicit(m_screen->m_unlockDialogPrefab) ||
+        !TE::Object::op_Implicit(m_screen->m_priceTagPrefab))
+        return;
+    if (TE::GameObject* lock = Child(kLockChild); TE::Object::op_Implicit(lock))
+        if (TE::Renderer* renderer = lock->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(true);
+    auto* dialogObject = rt::As<TE::GameObject>(TE::Object::Instantiate(
+        m_screen->m_unlockDialogPrefab, TE::Vector3{0.0f, 0.0f, -15.0f}, TE::Quaternion::get_identity()));
+    PurchaseDialog* dialog =
+        TE::Object::op_Implicit(dialogObject) ? dialogObject->GetComponent<PurchaseDialog>() : nullptr;
+    confirm->m_dialog = dialog;
+    auto* tag = rt::As<TE::GameObject>(TE::Object::Instantiate(m_screen->m_priceTagPrefab));
+    if (TE::Object::op_Implicit(tag))
+    {
+        tag->get_transform()->SetParent(get_transform());
+        tag->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -1.0f});
+        tag->get_transform()->set_localRotation(TE::Quaternion::get_identity());
+        if (TE::TextMesh* mesh = tag->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
+            mesh->set_text(rt::StringNew(std::to_string(price).c_str()));
+    }
+    if (!TE::Object::op_Implicit(dialog))
+        return;
+    rt::String* open = rt::StringNew("Open");
+    if (PressButton* button = get_gameObject()->GetComponent<PressButton>(); TE::Object::op_Implicit(button))
+        TE::Deref(button->get_Target())->Bind(dialog, open);
+    if (TE::Object::op_Implicit(tag))
+        if (PressButton* button = tag->GetComponent<PressButton>(); TE::Object::op_Implicit(button))
+            TE::Deref(button->get_Target())->Bind(dialog, open);
+    dialog->set_Price(price);
+    dialog->SetText(rt::StringNew(("Unlock for " + std::to_string(price)).c_str()));
+    dialog->set_PanelSelector(rt::NewDelegate<DialogPanelSelector, &pack_select::PanelSelector::Answer>(
+        rt::NewObject<pack_select::PanelSelector>()));
+    dialog->Close();
+    dialog->SetConfirmedHandler(
+        rt::NewDelegate<DialogConfirmedHandler, &PackUnlockConfirm::Confirmed>(confirm));
+}
+
+void PackButton::OnGameModeEvent(CurrentModeEvent)
+{
+    EventManager::RemoveListener<CurrentModeEvent>(
+        EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(this));
+}
+
+rt::Iterator PackButton::Announce()
+{
+    co_yield nullptr;
+    PackProgress::SetAnnouncedValue(m_packId, 1);
+}
+
+void PackButton::RegisterClass(rt::Image* image)
+{
+    using B = PackButton;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PackButton", rt::TypeAttr::Public)
+        .field("m_packId", &B::m_packId, Pub)
+        .field("m_packIndex", &B::m_packIndex, Pub)
+        .field("m_screen", &B::m_screen, Pub)
+        .field("m_lockedClip", &B::m_lockedClip, Pub)
+        .field("m_offer", &B::m_offer, P | rt::FieldAttr::NotSerialized)
+        .field("m_open", &B::m_open, P | rt::FieldAttr::NotSerialized)
+        .field("m_offered", &B::m_offered, P | rt::FieldAttr::NotSerialized)
+        .constructor<&B::Ctor>()
+        .method<&B::Start>("Start")
+        .method<&B::OnGameModeEvent>("OnGameModeEvent")
+        .method<&B::Announce>("Announce")
+        .method<&B::CanAffordPrice>("CanAffordPrice")
+        .method<&B::get_Offer>("get_Offer")
+        .method<&B::get_IsOpen>("get_IsOpen");
+}
+
+void RegisterPackSelectClasses(rt::Image* image)
+{
+    pack_select::PanelSelector::RegisterClass(image);
+    PackSelectScreen::RegisterClass(image);
+    PackUnlockOffer::RegisterClass(image);
+    PackUnlockConfirm::RegisterClass(image);
+    PackButton::RegisterClass(image);
+}

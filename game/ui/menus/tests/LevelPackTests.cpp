@@ -1,0 +1,181 @@
+// The level packs: an entry's level name is its file name before the last '_' (the whole file name when
+// it has none), cached; lookups find the first of equal identifiers; the pack tiles decide from the
+// progress whether a pack is open, offered or opened for the next start, show normal or special stars,
+// and a confirmed unlock spends its price once.
+#include <gtest/gtest.h>
+
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/PackSelectScreen.h"
+
+namespace level_pack_tests
+{
+namespace TE = TorvoEngine;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::string U(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : "(null)";
+}
+
+class LevelPackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+    }
+};
+
+TEST_F(LevelPackTest, TheLevelNameIsTheFileNameBeforeItsLastUnderscoreAndIsCached)
+{
+    struct Case
+    {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"A/B/Name_x.y", "Name"},
+        {"Name_x", "Name"},
+        {"Packs/Desert_Pack.asset", "Desert"},
+        {"Packs/Desert_Night_Pack.asset", "Desert_Night"},
+        // No '_': the text after the last '/', on the first call as on later ones.
+        {"Packs/Plain.asset", "Plain.asset"},
+        {"Plain", "Plain"},
+    };
+    for (const Case& c : cases)
+    {
+        LevelPackEntry* entry = LevelPackEntry::Make("id", 3, c.path);
+        EXPECT_EQ(U(entry->get_LevelName()), c.name) << c.path;
+        entry->m_assetPath = S("Other/Changed_x");
+        EXPECT_EQ(U(entry->get_LevelName()), c.name) << c.path;
+    }
+}
+
+TEST_F(LevelPackTest, LookupsFindTheFirstOfEqualIdentifiersAndNothingForOthers)
+{
+    auto* copy = gametest::Create<LevelReferenceCopy>();
+    ASSERT_NE(copy->get_Data(), nullptr);
+    EXPECT_EQ(copy->get_Data()->get_Count(), 0);
+    LevelPackEntry* first = LevelPackEntry::Make("a", 1, "P/First_p");
+    copy->m_entries->Add(first);
+    copy->m_entries->Add(LevelPackEntry::Make("a", 2, "P/Second_p"));
+    EXPECT_EQ(copy->FindById(S("a")), first);
+    EXPECT_EQ(copy->FindById(S("b")), nullptr);
+    EXPECT_EQ(copy->FindById(nullptr), nullptr);
+
+    auto* table = gametest::Create<LevelTable>();
+    table->m_levels->Add(LevelPackEntry::Make("x", 1, "P/X_p"));
+    table->m_levels->Add(LevelPackEntry::Make("y", 1, "P/Y_p"));
+    table->m_levels->Add(LevelPackEntry::Make("y", 1, "P/Z_p"));
+    EXPECT_EQ(table->IndexOf(S("y")), 1);
+    EXPECT_EQ(table->IndexOf(S("none")), -1);
+    auto* screen = gametest::Create<PackSelectScreen>();
+    screen->m_levelTable = table;
+    EXPECT_EQ(U(screen->GetLevelName(S("y"))), "Y");
+    EXPECT_EQ(U(screen->GetLevelName(S("none"))), PackSelectScreen::kDefaultLevelName);
+}
+
+TEST_F(LevelPackTest, TheBestTimeShowsMinutesSecondsAndHundredthsClampedBelowAnHour)
+{
+    EXPECT_EQ(U(PackButton::FormatBestTime(4000.0f)), "59:59.99");
+    EXPECT_EQ(U(PackButton::FormatBestTime(-3.0f)), "0:00.00");
+    EXPECT_EQ(U(PackButton::FormatBestTime(75.5f)), "1:15.50");
+}
+
+TEST_F(LevelPackTest, SpecialCountsTurnTheFirstStarsSpecialAndOnlyEarnedStarsShow)
+{
+    struct Case
+    {
+        int32_t stars, special;
+        bool variant;
+        uint8_t normal, specialMask;
+    };
+    const Case cases[] = {
+        {3, 2, false, 0b100, 0b011}, // two counts above 1, three stars: special 0 and 1, normal 2
+        {3, 0, false, 0b111, 0b000}, {1, 3, false, 0b000, 0b001},
+        {0, 3, false, 0b000, 0b000}, {2, 0, true, 0b000, 0b011}, // the variant shows special stars only
+    };
+    for (const Case& c : cases)
+    {
+        const PackTileLook look = PackButton::ComputeLook(c.stars, c.special, c.variant, false, 0.0f);
+        EXPECT_EQ(look.normalStars, c.normal) << c.stars << " stars, " << c.special << " special";
+        EXPECT_EQ(look.specialStars, c.specialMask) << c.stars << " stars, " << c.special << " special";
+        EXPECT_EQ(look.timeText, nullptr);
+    }
+    EXPECT_EQ(U(PackButton::ComputeLook(1, 0, false, true, 4000.0f).timeText), "59:59.99");
+}
+
+class PackTileTest : public LevelPackTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelPackTest::SetUp();
+        m_table = gametest::Create<LevelTable>();
+        for (const char* id : {"p0", "p1", "p2"})
+            m_table->m_levels->Add(
+                LevelPackEntry::Make(id, 10, (std::string("Packs/") + id + "_pack").c_str()));
+        m_screen = gametest::Create<PackSelectScreen>();
+        m_screen->m_levelTable = m_table;
+    }
+    PackButton* Tile(const char* id)
+    {
+        auto* tile = gametest::Create<PackButton>();
+        tile->m_packId = S(id);
+        tile->m_screen = m_screen;
+        tile->Start();
+        return tile;
+    }
+    LevelTable* m_table = nullptr;
+    PackSelectScreen* m_screen = nullptr;
+};
+
+TEST_F(PackTileTest, ThePacksBeforeDecideWhetherATileIsOfferedOrOpensForTheNextStart)
+{
+    // The first pack is never offered, nor opened by a predecessor.
+    PackButton* first = Tile("p0");
+    EXPECT_FALSE(first->get_IsOpen());
+    EXPECT_EQ(first->get_Offer(), nullptr);
+    EXPECT_FALSE(PackProgress::IsPackUnlocked(S("p0")));
+    // An open predecessor offers the pack; without stars it does not open it.
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackButton* second = Tile("p1");
+    EXPECT_FALSE(second->get_IsOpen());
+    EXPECT_NE(second->get_Offer(), nullptr);
+    EXPECT_FALSE(PackProgress::IsPackUnlocked(S("p1")));
+    // A starred, unlocked predecessor opens it, shown open from the next start on.
+    PackProgress::SetStars(S("p0"), 1);
+    PackButton* again = Tile("p1");
+    EXPECT_FALSE(again->get_IsOpen());
+    EXPECT_TRUE(PackProgress::IsPackUnlocked(S("p1")));
+    EXPECT_TRUE(Tile("p1")->get_IsOpen());
+}
+
+TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
+{
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice - 1);
+    PackButton* tile = Tile("p1");
+    ASSERT_NE(tile->get_Offer(), nullptr);
+    EXPECT_FALSE(tile->get_Offer()->OnConfirmed());
+    EXPECT_EQ(GameProgress::GetBalance(), PackSelectScreen::kDefaultUnlockPrice - 1);
+    EXPECT_FALSE(PackProgress::IsPackUnlocked(S("p1")));
+    GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice + 50);
+    EXPECT_TRUE(tile->get_Offer()->OnConfirmed());
+    EXPECT_EQ(GameProgress::GetBalance(), 50);
+    EXPECT_TRUE(PackProgress::IsPackUnlocked(S("p1")));
+    // A second confirm after the pack was bought closes without spending.
+    GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice + 50);
+    EXPECT_FALSE(tile->get_Offer()->OnConfirmed());
+    EXPECT_EQ(GameProgress::GetBalance(), PackSelectScreen::kDefaultUnlockPrice + 50);
+}
+} // namespace level_pack_tests

@@ -1,0 +1,147 @@
+// The title menu: the back key closes the front-most of the news panel, the second page and the quit
+// prompt, and on the main page alone shows the quit prompt; the badge's background is 2 wide up to two
+// digits, then length / 2 + 2, and a count of 0 hides it; the cross-app reward answer is stored only as
+// two integers with the type 0 to 4, a pending reward spawns the effect, and the effect's claim adds the
+// amount to the type's stock once.
+#include <gtest/gtest.h>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/ui/menus/CrossAppReward.h"
+#include "game/ui/menus/MainMenu.h"
+#include "game/vehicle/InputListenerHub.h"
+
+namespace main_menu_tests
+{
+namespace TE = TorvoEngine;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+TE::GameObject* NewObject(const char* name)
+{
+    auto* go = rt::NewObject<TE::GameObject>(S(name));
+    return go;
+}
+
+class MainMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        m_menu = gametest::Create<MainMenu>();
+        m_menu->m_mainPage = NewObject("MainPage");
+        m_menu->m_secondPagePrefab = NewObject("SecondPage");
+        m_menu->m_quitPrompt = NewObject("QuitPrompt");
+        m_menu->m_quitPrompt->SetActive(false);
+        m_menu->m_newsPanel = NewObject("News");
+        m_menu->Awake();
+        m_menu->m_secondPage = NewObject("SecondPageCopy");
+        m_menu->m_secondPage->SetActive(false);
+        m_menu->OnEnable();
+    }
+    void TearDown() override { m_menu->OnDisable(); }
+    MainMenu* m_menu = nullptr;
+};
+
+TEST_F(MainMenuTest, TheBackKeyClosesTheFrontMostPanelThenAsksWhetherToQuit)
+{
+    EXPECT_FALSE(m_menu->m_newsPanel->get_activeSelf()); // a hidden copy from the start
+    m_menu->OpenSecondPage();
+    m_menu->OnNews();
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_FALSE(m_menu->m_newsPanel->get_activeSelf());
+    EXPECT_TRUE(m_menu->m_secondPage->get_activeSelf());
+    EXPECT_FALSE(m_menu->m_mainPage->get_activeSelf());
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_FALSE(m_menu->m_secondPage->get_activeSelf());
+    EXPECT_TRUE(m_menu->m_mainPage->get_activeSelf());
+    EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf());
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_TRUE(m_menu->m_quitPrompt->get_activeSelf());
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf());
+    // Other keys change nothing.
+    InputListenerHub::RaiseEvent2(100);
+    EXPECT_FALSE(m_menu->m_quitPrompt->get_activeSelf());
+}
+
+TEST_F(MainMenuTest, TheBadgeWidthFollowsTheCountsDigitsAndZeroHidesIt)
+{
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* out) {
+            *out = TE::Vector3{1.0f, 1.0f, 1.0f};
+        });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+    auto* badge = gametest::Create<BadgeBackground>();
+    gametest::Place(badge, MainMenu::kBadgeName, nullptr);
+    auto* background = gametest::Create<BadgeBackground>();
+    gametest::Place(background, MainMenu::kBadgeBackgroundName, badge);
+    badge->get_transform()->SetParent(m_menu->m_mainPage->get_transform());
+    struct Case
+    {
+        int32_t count;
+        int32_t width;
+        bool shown;
+    };
+    const Case cases[] = {{123, 3, true}, {7, 2, true}, {42, 2, true}, {123456, 5, true}, {0, 2, false}};
+    for (const Case& c : cases)
+    {
+        m_menu->SetBadgeCount(c.count);
+        EXPECT_EQ(background->get_Width(), c.width) << c.count;
+        EXPECT_EQ(badge->get_gameObject()->get_activeSelf(), c.shown) << c.count;
+    }
+    gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, ARewardAnswerIsStoredOnlyAsTwoIntegersWithATypeOfZeroToFour)
+{
+    struct Case
+    {
+        const char* answer;
+        bool stored;
+        int32_t type;
+        int32_t amount;
+    };
+    const Case cases[] = {
+        {"2,15", true, 2, 15}, {"0,0", true, 0, 0},      {"5,15", false, -1, -1}, {"2,", false, -1, -1},
+        {",3", false, -1, -1}, {"1,2,3", false, -1, -1}, {"x,3", false, -1, -1},  {"3,y", false, -1, -1},
+        {"", false, -1, -1},   {"-1,4", false, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        GameProgress::DeleteKey(S(CrossAppReward::kTypeKey), 1);
+        GameProgress::DeleteKey(S(CrossAppReward::kAmountKey), 1);
+        EXPECT_EQ(CrossAppReward::StoreRewardMessage(S(c.answer)), c.stored) << c.answer;
+        EXPECT_EQ(CrossAppReward::GetRewardType(), c.type) << c.answer;
+        EXPECT_EQ(CrossAppReward::GetRewardAmount(), c.amount) << c.answer;
+        EXPECT_EQ(CrossAppReward::HasPendingReward(), c.stored) << c.answer;
+    }
+}
+
+TEST_F(MainMenuTest, APendingRewardSpawnsTheEffectWhoseClaimAddsToTheTypesStockOnce)
+{
+    auto* effect = gametest::Create<CrossAppReward>();
+    m_menu->m_rewardEffectPrefab = effect->get_gameObject();
+    m_menu->OnRewardMessage(S("5,15"));
+    EXPECT_EQ(m_menu->m_rewardEffect, nullptr);
+    m_menu->OnRewardMessage(S("3,25"));
+    ASSERT_NE(m_menu->m_rewardEffect, nullptr);
+    const int32_t before = GameProgress::GetCounterE();
+    effect->Claim();
+    EXPECT_EQ(GameProgress::GetCounterE(), before + 25);
+    EXPECT_FALSE(CrossAppReward::HasPendingReward());
+    effect->Claim();
+    EXPECT_EQ(GameProgress::GetCounterE(), before + 25);
+}
+} // namespace main_menu_tests
