@@ -148,6 +148,7 @@
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/ChallengeTypeIcons.h"
 #include "game/liveops/RewardBox.h"
+#include "game/liveops/RewardScreens.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/SeededPick.h"
 #include "game/liveops/ServerTimeRequest.h"
@@ -522,6 +523,7 @@ void RegisterGameClasses(rt::Image* image)
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
     RewardBox::RegisterClass(image);
+    RegisterRewardScreens(image);
     RemoteContentLoader::RegisterClass(image);
     ChallengeSchedule::RegisterClass(image);
     StretchFrame::RegisterClass(image);

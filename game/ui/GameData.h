@@ -242,6 +242,18 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_attractorEffect;
     TorvoEngine::GameObject* m_glueMarkerA;
     TorvoEngine::GameObject* m_glueMarkerB;
+    // The rewards' data: the collectible items boxes and the loot wheel give (by object name), the
+    // box-opening screen and the box catalogue made on first use, the box models by type, the loot
+    // wheel's sounds (ticks, holder, part reveal, dialog) and the box-opening steps' sounds by list.
+    rt::List<TorvoEngine::GameObject*>* m_rewardItems;
+    TorvoEngine::GameObject* m_rewardBoxOpenerPrefab;
+    TorvoEngine::GameObject* m_rewardBoxCatalogPrefab;
+    rt::List<TorvoEngine::GameObject*>* m_boxPrefabs;
+    TorvoEngine::GameObject* m_boxUnlockDialogPrefab;
+    rt::List<TorvoEngine::GameObject*>* m_wheelTickSounds;
+    TorvoEngine::GameObject* m_wheelHolderSound;
+    TorvoEngine::GameObject* m_wheelPartRevealSound;
+    TorvoEngine::GameObject* m_wheelDialogSound;
 
     void Ctor();
     void Awake();

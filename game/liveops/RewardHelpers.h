@@ -1,0 +1,55 @@
+// Small helpers the reward screens share: the engine's alive test, switching objects on and off, the
+// one-shot sounds of the audio manager, the game data, children by name and decimal texts.
+#pragma once
+
+#include <cstdio>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/flow/BuildConfig.h"
+#include "game/ui/GameData.h"
+
+namespace reward_helpers
+{
+inline bool Alive(TorvoEngine::Object* o) { return TorvoEngine::Object::op_Implicit(o); }
+inline void SetActive(TorvoEngine::GameObject* object, bool on)
+{
+    if (Alive(object))
+        object->SetActive(on);
+}
+inline bool IsActive(TorvoEngine::GameObject* object) { return Alive(object) && object->get_activeSelf(); }
+inline void PlayOneShot(TorvoEngine::GameObject* prefab)
+{
+    AudioManager* audio = Singleton<AudioManager>::get_Instance();
+    if (Alive(audio) && Alive(prefab))
+        audio->SpawnOneShot(prefab);
+}
+inline GameData* Data() { return rt::As<GameData>(GameBehaviour::get_GameData()); }
+inline TorvoEngine::GameObject* ChildObject(TorvoEngine::Transform* parent, const char* name)
+{
+    if (!Alive(parent))
+        return nullptr;
+    TorvoEngine::Transform* child = parent->Find(rt::StringNew(name));
+    return Alive(child) ? child->get_gameObject() : nullptr;
+}
+inline rt::String* Decimal(int64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    return rt::StringNew(text);
+}
+inline bool AnalyticsOn()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    return Alive(config) && config->get_IsAnalyticsEnabled();
+}
+// The variant build: the build configuration's eighth option.
+inline bool IsVariantBuild()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    return Alive(config) && config->get_Option08();
+}
+inline rt::Object* New(TorvoEngine::GameObject* prefab) { return TorvoEngine::Object::Instantiate(prefab); }
+} // namespace reward_helpers
