@@ -113,8 +113,10 @@ struct SpinDone : rt::Object
 {
     LootWheel* m_wheel;
     LootWheelSlot* m_slot;
+    int32_t m_amount;
+    int32_t m_kind;
     void Ctor() {}
-    void Run() { m_wheel->OnSpinFinished(m_slot); }
+    void Run() { m_wheel->OnSpinFinished(m_slot, m_amount, m_kind); }
 };
 
 // The after-reveal steps of a single-reward slot: the mascot's celebration, the slot's highlight 0.3 s
@@ -837,12 +839,17 @@ void LootWheel::Spin()
             m_dialog->SetSpinEnabled(false);
             m_dialog->SetCloseEnabled(false);
         }
+        LogSpinEvent(slot, m_price);
+        // The reward is granted with the charge, before the wheel turns: a game ended mid-spin keeps both.
+        LootWheelReward reward;
+        GrantReward(slot, &reward);
         auto* done = rt::NewObject<SpinDone>();
         done->m_wheel = this;
         done->m_slot = slot;
+        done->m_amount = reward.m_amount;
+        done->m_kind = reward.m_kind;
         m_spinner->Spin(slot, rt::NewDelegate<GameAction, &SpinDone::Run>(done), m_spinUpTime, m_topSpeed,
                         m_deceleration, m_tickAngle);
-        LogSpinEvent(slot, m_price);
         return;
     }
     // No slot left, or the balance is short: the shop, and the wheel's dialog back when it is done.
@@ -853,17 +860,27 @@ void LootWheel::Spin()
     SetActive(dialog, false);
 }
 
-void LootWheel::OnSpinFinished(LootWheelSlot* slot)
+void LootWheel::OnSpinFinished(LootWheelSlot* slot, int32_t amount, int32_t kind)
 {
     ++m_spinCount;
-    GiveReward(slot);
+    if (kind != 0 || amount != 0)
+        PresentReward(slot, amount, kind);
 }
 
 void LootWheel::GiveReward(LootWheelSlot* slot)
 {
     LootWheelReward reward;
+    if (GrantReward(slot, &reward))
+        PresentReward(slot, reward.m_amount, reward.m_kind);
+}
+
+bool LootWheel::GrantReward(LootWheelSlot* slot, LootWheelReward* out)
+{
+    LootWheelReward reward;
+    *out = LootWheelReward::Empty();
     if (!slot->TryTakeReward(&reward))
-        return;
+        return false;
+    *out = reward;
     switch (static_cast<LootWheelRewardKind>(reward.m_kind))
     {
     case LootWheelRewardKind::RandomItems:
@@ -897,13 +914,17 @@ void LootWheel::GiveReward(LootWheelSlot* slot)
         break;
     default: break;
     }
+    return true;
+}
+
+void LootWheel::PresentReward(LootWheelSlot* slot, int32_t amount, int32_t kind)
+{
     if (slot->SlotType != 0)
     {
         auto* celebrate = rt::NewObject<CelebrateAction>();
         celebrate->m_wheel = this;
         celebrate->m_slot = slot;
-        ShowRewardReveal(slot, reward.m_amount, reward.m_kind,
-                         rt::NewDelegate<GameAction, &CelebrateAction::Run>(celebrate));
+        ShowRewardReveal(slot, amount, kind, rt::NewDelegate<GameAction, &CelebrateAction::Run>(celebrate));
     }
     else
     {
@@ -911,8 +932,8 @@ void LootWheel::GiveReward(LootWheelSlot* slot)
         reveal->m_wheel = this;
         reveal->m_slot = slot;
         reveal->m_number = slot->Given;
-        reveal->m_amount = reward.m_amount;
-        reveal->m_kind = reward.m_kind;
+        reveal->m_amount = amount;
+        reveal->m_kind = kind;
         HighlightHolder(slot->Given, true, rt::NewDelegate<GameAction, &HolderRevealAction::Run>(reveal));
     }
 }
@@ -1083,6 +1104,7 @@ void LootWheel::RegisterClass(rt::Image* image)
         .method<&W::Spin>("Spin")
         .method<&W::OnSpinFinished>("OnSpinFinished")
         .method<&W::GiveReward>("GiveReward")
+        .method<&W::PresentReward>("PresentReward")
         .method<&W::OfferNextSpin>("OfferNextSpin")
         .method<&W::GetSpinPrice>("GetSpinPrice")
         .method<&W::ChooseReward>("ChooseReward")
@@ -1098,6 +1120,8 @@ void LootWheel::RegisterClass(rt::Image* image)
     rt::ClassBuilder<SpinDone>(image, game::kGameNamespace, "LootWheelSpinDone", 0)
         .field("m_wheel", &SpinDone::m_wheel, rt::FieldAttr::Public)
         .field("m_slot", &SpinDone::m_slot, rt::FieldAttr::Public)
+        .field("m_amount", &SpinDone::m_amount, rt::FieldAttr::Public)
+        .field("m_kind", &SpinDone::m_kind, rt::FieldAttr::Public)
         .constructor<&SpinDone::Ctor>()
         .method<&SpinDone::Run>("Run");
     rt::ClassBuilder<CelebrateAction>(image, game::kGameNamespace, "LootWheelCelebrateAction", 0)

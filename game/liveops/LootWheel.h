@@ -236,8 +236,12 @@ struct LootWheel : GameBehaviour
     void Setup();
     void OnTableLoaded();
     void Spin();
-    void OnSpinFinished(LootWheelSlot* slot);
+    // The turn has ended: the spin counts and the reward granted at the spin's start is presented.
+    void OnSpinFinished(LootWheelSlot* slot, int32_t amount, int32_t kind);
+    // Grants the slot's next reward (false when all are given) and presents it.
     void GiveReward(LootWheelSlot* slot);
+    bool GrantReward(LootWheelSlot* slot, LootWheelReward* reward);
+    void PresentReward(LootWheelSlot* slot, int32_t amount, int32_t kind);
     void OfferNextSpin();
     void ShowPrice();
     void ShowSpinKind();

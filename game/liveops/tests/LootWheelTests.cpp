@@ -276,6 +276,8 @@ TEST_F(LootWheelTest, ASpinStopsInsideTheDrawnArcAndThePointerComesBackToRest)
     wheel->Spin();
     LootWheelSpinner* spinner = wheel->m_spinner;
     ASSERT_TRUE(spinner->get_IsSpinning());
+    EXPECT_EQ(c->Given, 1) << "granted with the charge, before the turn";
+    EXPECT_EQ(wheel->m_spinCount, 0);
     for (int32_t frame = 0; frame < 2000 && spinner->get_IsSpinning(); ++frame)
         gametest::StepCoroutines();
     ASSERT_FALSE(spinner->get_IsSpinning());
