@@ -656,7 +656,7 @@ void LootWheel::Awake()
     m_spinner = rt::NewObject<LootWheelSpinner>(m_wheelBody, wheel, m_pointer, m_slots);
     m_rewardTable = rt::NewObject<LootWheelRewardTable>();
     auto holderSkeleton = [](TE::Transform* holder) -> SkeletonAnimation*
-    { return Alive(holder) ? holder->get_gameObject()->GetComponentInChildren<SkeletonAnimation>(true) : nullptr; };
+    { return Alive(holder) ? reward_helpers::FirstInChildren<SkeletonAnimation>(holder->get_gameObject(), true) : nullptr; };
     m_holderSkeleton3 = holderSkeleton(m_partHolder3);
     m_holderSkeleton2 = holderSkeleton(m_partHolder2);
     m_holderSkeleton1 = holderSkeleton(m_partHolder1);

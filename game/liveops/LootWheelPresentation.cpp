@@ -197,7 +197,7 @@ void LootWheelRewardReveal::Awake()
     m_extraEffect = ChildObject(get_transform(), kExtraEffectChild);
     if (Alive(m_extraEffect))
     {
-        if (SkeletonAnimation* s = m_extraEffect->GetComponentInChildren<SkeletonAnimation>(false); Alive(s))
+        if (SkeletonAnimation* s = reward_helpers::FirstInChildren<SkeletonAnimation>(m_extraEffect, false); Alive(s))
         {
             s->Initialize(false);
             s->add_Event(rt::NewDelegate<SkeletonEventHandler, &LootWheelRewardReveal::OnSpineEvent>(this));
@@ -271,7 +271,7 @@ void LootWheelRewardReveal::Show(bool isPartSlot, int32_t amount, TE::GameObject
     if (isPartSlot && Alive(m_extraEffect))
     {
         m_extraEffect->SetActive(true);
-        if (SkeletonAnimation* s = m_extraEffect->GetComponentInChildren<SkeletonAnimation>(false);
+        if (SkeletonAnimation* s = reward_helpers::FirstInChildren<SkeletonAnimation>(m_extraEffect, false);
             Alive(s) && m_extraAnimation != nullptr)
         {
             s->ClearTracks();

@@ -51,5 +51,13 @@ inline bool IsVariantBuild()
     BuildConfig* config = Singleton<BuildConfig>::get_Instance();
     return Alive(config) && config->get_Option08();
 }
+// The first component T on the object or its descendants (inactive ones too when asked), or null.
+template <class T> T* FirstInChildren(TorvoEngine::GameObject* object, bool includeInactive)
+{
+    if (!Alive(object))
+        return nullptr;
+    rt::Array<T*>* found = object->GetComponentsInChildren<T>(includeInactive);
+    return found != nullptr && found->Length() > 0 ? (*found)[0] : nullptr;
+}
 inline rt::Object* New(TorvoEngine::GameObject* prefab) { return TorvoEngine::Object::Instantiate(prefab); }
 } // namespace reward_helpers

@@ -1,7 +1,10 @@
 #include "game/liveops/RewardScreens.h"
 
 #include "game/audio/LevelProgress.h"
+#include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/LootWheelPresentation.h"
+#include "game/liveops/RewardBoxOpener.h"
+#include "game/liveops/RewardBoxReveal.h"
 #include "game/liveops/SkeletonAnimation.h"
 
 void RegisterRewardScreens(rt::Image* image)
@@ -9,4 +12,8 @@ void RegisterRewardScreens(rt::Image* image)
     SkeletonAnimation::RegisterClass(image);
     LevelProgress::RegisterClass(image);
     RegisterLootWheelClasses(image);
+    RewardBoxItem::RegisterClass(image);
+    RewardBoxReveal::RegisterClass(image);
+    RewardBoxOpener::RegisterClass(image);
+    DailyChallengeBox::RegisterClass(image);
 }

@@ -53,7 +53,15 @@ void SkeletonAnimation::Initialize(bool overwrite)
     m_loadedAsset = skeletonDataAsset;
     if (!TE::Object::op_Implicit(skeletonDataAsset))
         return;
-    const std::string text = rt::StringToUtf8(skeletonDataAsset->get_text());
+    InitializeWithText(skeletonDataAsset->get_text());
+}
+
+void SkeletonAnimation::InitializeWithText(rt::String* skeletonText)
+{
+    if (m_stateKey != 0)
+        skeletal_states::States().states.erase(m_stateKey);
+    m_stateKey = 0;
+    const std::string text = rt::StringToUtf8(skeletonText);
     auto& table = skeletal_states::States();
     std::shared_ptr<const skeletal::SkeletonData> data;
     if (auto it = table.data.find(text); it != table.data.end())
@@ -222,6 +230,7 @@ void SkeletonAnimation::RegisterClass(rt::Image* image)
         .method<&S::Update>("Update")
         .method<&S::OnDestroy>("OnDestroy")
         .method<&S::Initialize>("Initialize")
+        .method<&S::InitializeWithText>("InitializeWithText")
         .method<&S::get_valid>("get_valid")
         .method<&S::SetAnimation>("SetAnimation")
         .method<&S::AddAnimation>("AddAnimation")

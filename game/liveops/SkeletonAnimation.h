@@ -45,6 +45,8 @@ struct SkeletonAnimation : TorvoEngine::MonoBehaviour
     // Reads the asset into a new state; with overwrite false only when no state exists or the asset
     // changed. A missing or unreadable asset leaves no state and logs one line.
     void Initialize(bool overwrite);
+    // A new state over skeleton data given as text (the asset's text; tests and tools give it directly).
+    void InitializeWithText(rt::String* skeletonText);
     bool get_valid();
     // Both give false when there is no state or no animation of the name.
     bool SetAnimation(int32_t track, rt::String* name, bool loop);

@@ -254,6 +254,16 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_wheelHolderSound;
     TorvoEngine::GameObject* m_wheelPartRevealSound;
     TorvoEngine::GameObject* m_wheelDialogSound;
+    // The box reveal's step sounds: box types 0 and 3 (A), 1 and 5 (B), 2 (C), 4 (D), 6 (E); and the
+    // three sound lists of its animation events.
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsB;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsC;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsD;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsE;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsB;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsC;
 
     void Ctor();
     void Awake();
