@@ -5,6 +5,7 @@
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/RewardBoxReveal.h"
+#include "game/liveops/RewardBoxSlots.h"
 #include "game/liveops/SkeletonAnimation.h"
 
 void RegisterRewardScreens(rt::Image* image)
@@ -16,4 +17,5 @@ void RegisterRewardScreens(rt::Image* image)
     RewardBoxReveal::RegisterClass(image);
     RewardBoxOpener::RegisterClass(image);
     DailyChallengeBox::RegisterClass(image);
+    RewardBoxSlotManager::RegisterClass(image);
 }
