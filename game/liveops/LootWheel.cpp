@@ -580,7 +580,7 @@ rt::Iterator LootWheelSpinner::Ticks(float tickAngle)
         sum += m_speed * TE::Time::get_deltaTime();
         if (sum > tickAngle)
         {
-            GameData* data = rt::As<GameData>(GameBehaviour::get_GameData());
+            GameData* data = reward_helpers::Data();
             rt::List<TE::GameObject*>* ticks = data != nullptr ? data->m_wheelTickSounds : nullptr;
             if (ticks != nullptr && ticks->get_Count() > 0)
                 PlayOneShot(ticks->get_Item(LootWheelRewardTable::IntRange(0, ticks->get_Count())));
@@ -832,7 +832,7 @@ void LootWheel::Spin()
     if (slot != nullptr && GameProgress::TrySpendBalance(m_price))
     {
         if (m_price > 0)
-            if (GameData* data = rt::As<GameData>(GameBehaviour::get_GameData()))
+            if (GameData* data = reward_helpers::Data())
                 PlayOneShot(rt::As<TE::GameObject>(data->m_purchaseSound));
         if (Alive(m_dialog))
         {
@@ -885,7 +885,7 @@ bool LootWheel::GrantReward(LootWheelSlot* slot, LootWheelReward* out)
     {
     case LootWheelRewardKind::RandomItems:
     {
-        GameData* data = rt::As<GameData>(GameBehaviour::get_GameData());
+        GameData* data = reward_helpers::Data();
         rt::List<TE::GameObject*>* items = data != nullptr ? data->m_rewardItems : nullptr;
         for (int32_t i = 0; i < reward.m_amount && items != nullptr && items->get_Count() > 0; ++i)
         {

@@ -92,6 +92,8 @@ void RewardBoxOpener::remove_OnClosed(GameAction* handler) { m_onClosed = rt::Re
 
 void RewardBoxOpener::Awake()
 {
+    // The loot tables load with the screen, before the first box is rolled.
+    RewardBox::EnsureStarted();
     if (!Alive(s_instance))
         s_instance = this;
     if (Alive(m_revealPrefab) && !Alive(m_revealInstance))

@@ -26,7 +26,14 @@ inline void PlayOneShot(TorvoEngine::GameObject* prefab)
     if (Alive(audio) && Alive(prefab))
         audio->SpawnOneShot(prefab);
 }
-inline GameData* Data() { return rt::As<GameData>(GameBehaviour::get_GameData()); }
+// The session's game data, else the scene's (a screen opened without a session).
+inline GameData* Data()
+{
+    if (auto* data = rt::As<GameData>(GameBehaviour::get_GameData()))
+        return data;
+    GameData* data = Singleton<GameData>::get_Instance();
+    return Alive(data) ? data : nullptr;
+}
 inline TorvoEngine::GameObject* ChildObject(TorvoEngine::Transform* parent, const char* name)
 {
     if (!Alive(parent))

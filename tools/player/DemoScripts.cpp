@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
+#include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/ClipProbe.h"
@@ -342,6 +343,7 @@ void RegisterDemoScripts()
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
+    RegisterWheelPilot(image);
     RegisterShopPilot(image);
     RegisterGameShopPilot(image);
     RegisterMapPilot(image);
