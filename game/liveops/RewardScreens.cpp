@@ -2,6 +2,8 @@
 
 #include "game/audio/LevelProgress.h"
 #include "game/liveops/DailyChallengeBox.h"
+#include "game/liveops/DessertManager.h"
+#include "game/vehicle/parts/CharacterExpressions.h"
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/RewardBoxReveal.h"
@@ -18,4 +20,6 @@ void RegisterRewardScreens(rt::Image* image)
     RewardBoxOpener::RegisterClass(image);
     DailyChallengeBox::RegisterClass(image);
     RewardBoxSlotManager::RegisterClass(image);
+    CharacterExpressions::RegisterClass(image);
+    DessertManager::RegisterClass(image);
 }
