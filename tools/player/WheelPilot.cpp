@@ -14,6 +14,7 @@
 #include "game/core/GameProgress.h"
 #include "game/level/ScreenHost.h"
 #include "game/liveops/DailyChallengeBox.h"
+#include "game/liveops/DessertManager.h"
 #include "game/liveops/LootWheel.h"
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
@@ -240,6 +241,31 @@ struct WheelPilot : TE::MonoBehaviour
         opener->Next();
         std::printf("WheelPilot: box screen %s, boxes unlocked %d\n", RewardBoxOpener::get_IsOpen() ? "open" : "closed",
                     GameProgress::GetInt(rt::StringNew(RewardBoxSlotManager::kUnlockedKey), 0, GameProgress::kLocal, nullptr));
+        // The dessert screen: ten cakes held, eight fed one after the other as each size animation ends.
+        DessertManager* desserts = TE::Object::FindObjectOfType<DessertManager>();
+        if (Alive(desserts))
+        {
+            GameProgress::AddDesserts(rt::StringNew("cake"), 10);
+            desserts->RefreshInventory();
+            DessertSlot* cakes = desserts->m_slots != nullptr && desserts->m_slots->get_Count() > 0
+                                     ? desserts->m_slots->get_Item(0)
+                                     : nullptr;
+            std::printf("WheelPilot: dessert screen, %d slots, %d held, size %.2f\n",
+                        desserts->m_slots != nullptr ? desserts->m_slots->get_Count() : 0, desserts->m_heldTotal,
+                        desserts->m_size);
+            std::string line;
+            for (int32_t n = 0; n < 8 && Alive(cakes); ++n)
+            {
+                desserts->Feed(cakes);
+                char size[16];
+                std::snprintf(size, sizeof size, " %.2f", desserts->m_size);
+                line += size;
+                while (desserts->IsBusy())
+                    co_yield nullptr;
+            }
+            std::printf("WheelPilot: fed 8, sizes%s, %d left, %d fed\n", line.c_str(),
+                        GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed());
+        }
         std::printf("WheelPilot: done\n");
     }
 };
