@@ -6,6 +6,7 @@
 #include "game/vehicle/parts/CharacterExpressions.h"
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
+#include "game/liveops/RewardBoxPrefabs.h"
 #include "game/liveops/RewardBoxReveal.h"
 #include "game/liveops/RewardBoxSlots.h"
 #include "game/liveops/SkeletonAnimation.h"
@@ -22,4 +23,5 @@ void RegisterRewardScreens(rt::Image* image)
     RewardBoxSlotManager::RegisterClass(image);
     CharacterExpressions::RegisterClass(image);
     DessertManager::RegisterClass(image);
+    RewardBoxPrefabs::RegisterClass(image);
 }

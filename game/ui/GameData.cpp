@@ -1,5 +1,7 @@
 #include "game/ui/GameData.h"
 
+#include "game/liveops/DailyChallenge.h"
+
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
@@ -339,6 +341,8 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_boxEventSoundsA", &GameData::m_boxEventSoundsA, Pub)
         .field("m_boxEventSoundsB", &GameData::m_boxEventSoundsB, Pub)
         .field("m_boxEventSoundsC", &GameData::m_boxEventSoundsC, Pub)
+        .field("m_challengeVariants", &GameData::m_challengeVariants, Pub)
+        .field("m_challengePieces", &GameData::m_challengePieces, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

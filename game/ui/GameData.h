@@ -43,6 +43,8 @@ struct LevelSetCollection : rt::Object
     rt::List<LevelSetRecord*>* get_Records() { return m_records; }
 };
 
+struct ChallengeVariants;
+
 struct GameData : Singleton<GameData>
 {
     int32_t m_index;
@@ -264,6 +266,9 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsA;
     rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsB;
     rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsC;
+    // The daily challenges' piece positions per level and the piece prefabs by challenge type.
+    rt::List<ChallengeVariants*>* m_challengeVariants;
+    rt::List<TorvoEngine::GameObject*>* m_challengePieces;
 
     void Ctor();
     void Awake();
