@@ -283,6 +283,13 @@ void LootWheelRewardTable::Load()
                 ("LootWheel: the reward \"" + rt::StringToUtf8(key) + "\" is worth nothing; skipped").c_str()));
             continue;
         }
+        if (worth > INT64_MAX - m_totalWorth)
+        {
+            TE::Debug::LogWarning(rt::StringNew(
+                ("LootWheel: the reward \"" + rt::StringToUtf8(key) + "\" takes the total worth past its range; skipped")
+                    .c_str()));
+            continue;
+        }
         m_keys->Add(key);
         worths->Add(worth);
         m_totalWorth += worth;
