@@ -9,13 +9,13 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/GameBehaviour.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
 
 struct BasePart;
 struct ConfigData;
-struct GameAction;
 struct LootWheelDialog;
 struct LootWheelRewardReveal;
 struct SkeletonAnimation;
