@@ -179,8 +179,9 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void DecrementBoxCount(int32_t boxType);
     // Rewards (GameProgressRewards.cpp, local store): the reward currency (the spend currency's key),
     // collectible items by name (a count above 0 sets the collectibles-unlocked flag and adds to the
-    // items' total), and desserts: added to a kind's count and the held total (setting the has-desserts
-    // flag), consumed up to the count (the removed number moves from the held to the fed total).
+    // items' total), and desserts, the held items (AddItems, UseItems): added to a kind's count and the
+    // held total (setting the first-item flag), consumed up to the count (the removed number moves from
+    // the held to the used, fed, total).
     static void AddRewardCurrency(int32_t amount);
     static void AddItemCount(rt::String* item, int32_t count);
     static int32_t GetItemCountOf(rt::String* item);

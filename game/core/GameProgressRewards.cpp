@@ -10,10 +10,6 @@ namespace
 constexpr const char* kCollectiblesUnlockedKey = "CollectiblesUnlocked"; // the loot tables read it too
 constexpr const char* kItemPrefix = "RewardItem_";
 constexpr const char* kItemTotalKey = "RewardItemTotal";
-constexpr const char* kDessertPrefix = "Dessert_";
-constexpr const char* kDessertsHeldKey = "DessertsHeld";
-constexpr const char* kDessertsFedKey = "DessertsFed";
-constexpr const char* kHasDessertsKey = "HasDesserts";
 
 rt::String* Key(const char* prefix, rt::String* name)
 {
@@ -46,31 +42,24 @@ void GameProgress::AddItemCount(rt::String* item, int32_t count)
 
 int32_t GameProgress::GetItemCountOf(rt::String* item) { return item != nullptr ? Get(Key(kItemPrefix, item)) : 0; }
 
+// Desserts are the progress store's held items: the count of the kind's key, the stock (held total),
+// the used total (fed) and the first-item flag (has desserts).
 void GameProgress::AddDesserts(rt::String* key, int32_t count)
 {
-    if (count <= 0 || key == nullptr)
-        return;
-    if (!HasDesserts())
-        SetBool(RT_STR(kHasDessertsKey), true, kLocal);
-    rt::String* k = Key(kDessertPrefix, key);
-    Set(k, AddClamped(Get(k), count));
-    Set(RT_STR(kDessertsHeldKey), AddClamped(Get(RT_STR(kDessertsHeldKey)), count));
+    if (key != nullptr)
+        AddItems(key, count);
 }
 
 int32_t GameProgress::ConsumeDesserts(rt::String* key, int32_t count)
 {
     if (count <= 0 || key == nullptr)
         return 0;
-    rt::String* k = Key(kDessertPrefix, key);
-    const int32_t have = Get(k);
-    const int32_t removed = std::min(count, std::max(have, 0));
-    Set(k, have - removed);
-    Set(RT_STR(kDessertsFedKey), AddClamped(Get(RT_STR(kDessertsFedKey)), removed));
-    Set(RT_STR(kDessertsHeldKey), std::max(Get(RT_STR(kDessertsHeldKey)) - removed, 0));
-    return removed;
+    const int32_t before = GetItemCount(key);
+    UseItems(key, count);
+    return before - GetItemCount(key);
 }
 
-int32_t GameProgress::GetDessertCount(rt::String* key) { return key != nullptr ? Get(Key(kDessertPrefix, key)) : 0; }
-int32_t GameProgress::GetDessertsFed() { return Get(RT_STR(kDessertsFedKey)); }
-int32_t GameProgress::GetDessertsHeld() { return Get(RT_STR(kDessertsHeldKey)); }
-bool GameProgress::HasDesserts() { return GetBool(RT_STR(kHasDessertsKey), false, kLocal, nullptr); }
+int32_t GameProgress::GetDessertCount(rt::String* key) { return key != nullptr ? GetItemCount(key) : 0; }
+int32_t GameProgress::GetDessertsFed() { return GetItemsUsed(); }
+int32_t GameProgress::GetDessertsHeld() { return GetItemsInStock(); }
+bool GameProgress::HasDesserts() { return GetBool(RT_STR(game::kFirstItemKey), false, kLocal, nullptr); }

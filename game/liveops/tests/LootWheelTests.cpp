@@ -228,8 +228,10 @@ TEST_F(LootWheelTest, SpinnerArcsTargetsAndPlan)
                         {10, 350, 0, true},  {10, 350, 5, true},  {10, 350, 10, false}, {10, 350, 350, false},
                         {10, 350, 180, false}};
     for (const Arc& a : arcs)
+    {
         EXPECT_EQ(LootWheelSpinner::IsAngleInArc(a.upper, a.lower, a.angle), a.inside)
             << a.lower << ".." << a.upper << " at " << a.angle;
+    }
     // A wrapping wedge of 20 degrees: offsets 1.5 to 18.5 give -8.5 to 8.5.
     EXPECT_FLOAT_EQ(LootWheelSpinner::ChooseTarget(10, 1.5f), 8.5f);
     EXPECT_FLOAT_EQ(LootWheelSpinner::ChooseTarget(10, 18.5f), -8.5f);

@@ -106,7 +106,9 @@ TEST_F(RewardBoxSlotTest, UnlockTimesSkipCostsAndTimeTexts)
     for (const Hours& h : {Hours{0, 8 * 3600}, Hours{1, 24 * 3600}, Hours{2, 48 * 3600}, Hours{3, 2 * 3600},
                            Hours{4, 4 * 3600}, Hours{5, 16 * 3600}, Hours{6, 28 * 3600}, Hours{7, 72 * 3600},
                            Hours{-1, 72 * 3600}})
+    {
         EXPECT_EQ(RewardBoxSlotManager::UnlockSeconds(h.type), h.seconds) << "type " << h.type;
+    }
     Configure(RewardBoxSlotManager::kUnlockTimeSection, "Daily = 30\nGold = 0\nSilver = x\n");
     Configure(RewardBoxSlotManager::kSkipCostSection, "Gold = 60\nSilver = 0\n");
     EXPECT_EQ(RewardBoxSlotManager::UnlockSeconds(3), 30);
@@ -120,7 +122,9 @@ TEST_F(RewardBoxSlotTest, UnlockTimesSkipCostsAndTimeTexts)
     };
     for (const Cost& c : {Cost{3, 1800, 7}, Cost{3, 300, 2}, Cost{3, 0, 2}, Cost{3, 1e9f, 9999}, Cost{2, 1800, 30},
                           Cost{1, 3600, 15}})
+    {
         EXPECT_EQ(RewardBoxSlotManager::SkipCost(c.type, c.seconds), c.cost) << c.type << " " << c.seconds;
+    }
     struct Text
     {
         int32_t seconds;
@@ -128,7 +132,9 @@ TEST_F(RewardBoxSlotTest, UnlockTimesSkipCostsAndTimeTexts)
     };
     for (const Text& t : {Text{3700, "1h 1m"}, Text{3600, "1h"}, Text{61, "1m 1s"}, Text{60, "1m"}, Text{59, "59s"},
                           Text{0, "0s"}})
+    {
         EXPECT_EQ(rt::StringToUtf8(RewardBoxSlot::FormatTimeLeft(t.seconds)), t.text);
+    }
 }
 
 TEST_F(RewardBoxSlotTest, BoxesWonBeforeAnyRowLandInFreeStoredSlotsAndOnlyAFullRowMakesAnOffer)
