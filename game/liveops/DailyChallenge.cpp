@@ -186,7 +186,7 @@ ChallengeVariants* ChallengeVariants::FindVariants(rt::String* key)
 {
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     if (data == nullptr)
-        data = Singleton<GameData>::get_Instance();
+        data = TE::Object::FindObjectOfType<GameData>();
     rt::List<ChallengeVariants*>* lists = TE::Object::op_Implicit(data) ? data->m_challengeVariants : nullptr;
     for (int32_t i = 0; lists != nullptr && key != nullptr && i < lists->get_Count(); ++i)
         if (ChallengeVariants* v = lists->get_Item(i); v != nullptr && rt::StringEquals(v->GetKey(), key))
@@ -234,7 +234,7 @@ void DailyChallenge::OnLevelStarted(LevelIndexEvent* event)
         return;
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     if (data == nullptr)
-        data = Singleton<GameData>::get_Instance();
+        data = TE::Object::FindObjectOfType<GameData>();
     const int32_t type = GetChallengeType(slot);
     rt::List<TE::GameObject*>* pieces = TE::Object::op_Implicit(data) ? data->m_challengePieces : nullptr;
     if (pieces == nullptr || type < 0 || type >= pieces->get_Count())

@@ -31,7 +31,8 @@ inline GameData* Data()
 {
     if (auto* data = rt::As<GameData>(GameBehaviour::get_GameData()))
         return data;
-    GameData* data = Singleton<GameData>::get_Instance();
+    // Searched each time, not remembered: the game data keeps no instance of its own.
+    GameData* data = TorvoEngine::Object::FindObjectOfType<GameData>();
     return Alive(data) ? data : nullptr;
 }
 inline TorvoEngine::GameObject* ChildObject(TorvoEngine::Transform* parent, const char* name)

@@ -16,11 +16,7 @@ class ChallengePieceTest : public testing::Test
 {
 protected:
     void SetUp() override { m_store.Open(); }
-    void TearDown() override
-    {
-        Singleton<GameData>::s_instance = nullptr;
-        m_store.Close();
-    }
+    void TearDown() override { m_store.Close(); }
     gametest::LiveOpsProgress m_store;
 };
 } // namespace challenge_piece_tests
@@ -53,7 +49,6 @@ TEST_F(ChallengePieceTest, PositionListsReadEditAndAreFoundByTheSlotsKey)
     EXPECT_EQ(at.x, 7.0f);
 
     auto* data = gametest::Create<GameData>();
-    Singleton<GameData>::s_instance = data;
     data->m_challengeVariants = rt::NewObject<rt::List<ChallengeVariants*>>();
     data->m_challengeVariants->Add(rt::NewObject<ChallengeVariants>(1, 1));
     data->m_challengeVariants->Add(variants);
