@@ -1,10 +1,8 @@
-# The live events' draws: DailyChallenge::SelectLevel for three slots over 6 x 10 levels against a
-# hand-written pool build and pick (the goal is at most 1.5 times the hand-written time), and 10,000
-# RewardBox::RollContents of the sample's tables against a hand-written cumulative pick over the same
-# tables in plain arrays, with the same draws (at most 1.3 times).
+# The loot wheel's draw and spin plan: 100,000 ChooseReward draws over the wheel's seven slots against a
+# hand-written cumulative pick over the same weights (goal: within 1.3x), and a spin plan with its braking
+# steps (braking distance, cruise plan, the braking loop) against a hand-written loop of the same
+# kinematics (goal: within 1.5x).
 torvo_bench(NAME game_liveops_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_liveops_bench.cpp
   DEPS game)
 target_include_directories(game_liveops_bench PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(game_liveops_bench PRIVATE
-  TORVO_LOOT_SAMPLE="${PROJECT_SOURCE_DIR}/samples/liveops/reward_box_loot_tables.json")

@@ -163,6 +163,7 @@
 #include "game/liveops/ChallengeSchedule.h"
 #include "game/liveops/ChallengeTypeIcons.h"
 #include "game/liveops/RewardBox.h"
+#include "game/liveops/RewardScreens.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/DailyRewardDay.h"
 #include "game/liveops/League.h"
@@ -570,6 +571,7 @@ void RegisterGameClasses(rt::Image* image)
     SessionTimerManager::RegisterClass(image);
     RemoteConfigValue::RegisterClass(image);
     RewardBox::RegisterClass(image);
+    RegisterRewardScreens(image);
     RemoteContentLoader::RegisterClass(image);
     ChallengeSchedule::RegisterClass(image);
     StretchFrame::RegisterClass(image);

@@ -177,6 +177,20 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static constexpr const char* kBoxCountFormat = "RewardBoxCount_%d";
     static int32_t GetBoxCount(int32_t boxType);
     static void DecrementBoxCount(int32_t boxType);
+    // Rewards (GameProgressRewards.cpp, local store): the reward currency (the spend currency's key),
+    // collectible items by name (a count above 0 sets the collectibles-unlocked flag and adds to the
+    // items' total), and desserts, the held items (AddItems, UseItems): added to a kind's count and the
+    // held total (setting the first-item flag), consumed up to the count (the removed number moves from
+    // the held to the used, fed, total).
+    static void AddRewardCurrency(int32_t amount);
+    static void AddItemCount(rt::String* item, int32_t count);
+    static int32_t GetItemCountOf(rt::String* item);
+    static void AddDesserts(rt::String* key, int32_t count);
+    static int32_t ConsumeDesserts(rt::String* key, int32_t count);
+    static int32_t GetDessertCount(rt::String* key);
+    static int32_t GetDessertsFed();
+    static int32_t GetDessertsHeld();
+    static bool HasDesserts();
     // Per-level collectible items (local store), keyed by the mode text and the item's key: the state
     // (0 never, 1 collected without reward, 2 with reward); a collection writes 1 or 2, and the first
     // one also counts the item for the mode; collected means a state above 0.

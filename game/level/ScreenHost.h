@@ -20,6 +20,9 @@ struct ScreenHost : Singleton<ScreenHost>
     GameAction* m_offerClosed;
     // The building screen's controller that switched this screen last (null before any).
     TorvoEngine::MonoBehaviour* m_owner;
+    // The panel forwarded to (null when none shows) and the caller told when it is done.
+    rt::String* m_panelKey;
+    GameAction* m_panelDone;
 
     void Ctor()
     {
@@ -63,6 +66,32 @@ struct ScreenHost : Singleton<ScreenHost>
             closed->Invoke();
     }
 
+    // Opens the host's panel of the key (the shop when a balance is short); `done` is called when it is
+    // done. Without a host nothing can show, and the caller is told at once.
+    static void ForwardToPanel(GameAction* done, rt::String* panel)
+    {
+        ScreenHost* host = Singleton<ScreenHost>::get_Instance();
+        if (TorvoEngine::Object::RtIsNull(host))
+        {
+            if (done != nullptr)
+                done->Invoke();
+            return;
+        }
+        host->ClosePanel();
+        host->m_panelKey = panel;
+        host->m_panelDone = done;
+    }
+    rt::String* get_PanelKey() { return m_panelKey; }
+    void ClosePanel()
+    {
+        GameAction* done = m_panelDone;
+        const bool shown = m_panelKey != nullptr;
+        m_panelKey = nullptr;
+        m_panelDone = nullptr;
+        if (shown && done != nullptr)
+            done->Invoke();
+    }
+
     static void RegisterClass(rt::Image* image)
     {
         rt::ClassOf<Singleton<ScreenHost>>();
@@ -76,6 +105,8 @@ struct ScreenHost : Singleton<ScreenHost>
             .field("m_offerClosed", &ScreenHost::m_offerClosed,
                    rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .field("m_owner", &ScreenHost::m_owner, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_panelKey", &ScreenHost::m_panelKey, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+            .field("m_panelDone", &ScreenHost::m_panelDone, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
             .constructor<&ScreenHost::Ctor>()
             .method<&ScreenHost::Awake>("Awake")
             .method<&ScreenHost::GetItemName>("GetItemName")
@@ -83,6 +114,9 @@ struct ScreenHost : Singleton<ScreenHost>
             .method<&ScreenHost::set_Owner>("set_Owner")
             .method<&ScreenHost::ShowItemOffer>("ShowItemOffer")
             .method<&ScreenHost::get_IsOfferShown>("get_IsOfferShown")
-            .method<&ScreenHost::CloseItemOffer>("CloseItemOffer");
+            .method<&ScreenHost::CloseItemOffer>("CloseItemOffer")
+            .method<&ScreenHost::ForwardToPanel>("ForwardToPanel", rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .method<&ScreenHost::get_PanelKey>("get_PanelKey")
+            .method<&ScreenHost::ClosePanel>("ClosePanel");
     }
 };

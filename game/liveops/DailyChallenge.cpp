@@ -6,17 +6,24 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/audio/ExperienceSystem.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/ConfigData.h"
 #include "game/level/GameReadyState.h"
+#include "game/level/LevelManager.h"
 #include "game/liveops/ChallengeSchedule.h"
+#include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/RewardBox.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/screens/TopBar.h"
 #include "game/ui/LocalizationManager.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -143,12 +150,130 @@ void ChallengeLevelTable::AddIfMissing(ChallengeLevelRecord* record)
         m_records->Add(record);
 }
 
+rt::String* ChallengeVariants::GetKey()
+{
+    return rt::StringNew((std::to_string(episode) + kSeparator + std::to_string(level)).c_str());
+}
+
+bool ChallengeVariants::TryGetPosition(int32_t index, TE::Vector3* position)
+{
+    *position = TE::Vector3{0.0f, 0.0f, 0.0f};
+    if (index < 0 || index >= Count())
+        return false;
+    *position = positions->get_Item(index);
+    return true;
+}
+
+void ChallengeVariants::SetPosition(int32_t index, TE::Vector3 position)
+{
+    if (index < 0)
+        return;
+    if (positions == nullptr)
+        positions = rt::NewObject<rt::List<TE::Vector3>>();
+    if (index < Count())
+        positions->set_Item(index, position);
+    else
+        positions->Add(position);
+}
+
+void ChallengeVariants::RemovePosition(int32_t index)
+{
+    if (index >= 0 && index < Count())
+        positions->RemoveAt(index);
+}
+
+ChallengeVariants* ChallengeVariants::FindVariants(rt::String* key)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (data == nullptr)
+        data = TE::Object::FindObjectOfType<GameData>();
+    rt::List<ChallengeVariants*>* lists = TE::Object::op_Implicit(data) ? data->m_challengeVariants : nullptr;
+    for (int32_t i = 0; lists != nullptr && key != nullptr && i < lists->get_Count(); ++i)
+        if (ChallengeVariants* v = lists->get_Item(i); v != nullptr && rt::StringEquals(v->GetKey(), key))
+            return v;
+    return nullptr;
+}
+
 int32_t ChallengeVariants::GetPositionCount(rt::String* key)
 {
+    if (ChallengeVariants* variants = FindVariants(key))
+        return variants->positions != nullptr ? variants->Count() : -1;
     int32_t count = 0;
     if (s_positionCounts == nullptr || key == nullptr || !s_positionCounts->TryGetValue(key, &count))
         return -1;
     return count;
+}
+
+namespace daily_challenge_pieces
+{
+// The piece's completion closure and its burst-count provider.
+struct ChallengePieceHooks : rt::Object
+{
+    DailyChallenge* m_daily;
+    int32_t m_slot;
+    void Ctor() {}
+    void Complete() { m_daily->CompleteChallenge(m_slot); }
+    int32_t Burst() { return m_daily->GrantCollectReward(); }
+};
+} // namespace daily_challenge_pieces
+using daily_challenge_pieces::ChallengePieceHooks;
+
+void DailyChallenge::OnLevelStarted(LevelIndexEvent* event)
+{
+    if (event == nullptr)
+        return;
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    if (!TE::Object::op_Implicit(level) || level->get_GameModeData() == nullptr)
+        return;
+    int32_t slot = -1;
+    if (!FindByLevel(event->episodeIndex, event->levelIndex, &slot) || Slot(slot).completed)
+        return;
+    ChallengeVariants* variants = ChallengeVariants::FindVariants(Slot(slot).GetKey());
+    TE::Vector3 position{};
+    if (variants == nullptr || !variants->TryGetPosition(Slot(slot).variantIndex, &position))
+        return;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (data == nullptr)
+        data = TE::Object::FindObjectOfType<GameData>();
+    const int32_t type = GetChallengeType(slot);
+    rt::List<TE::GameObject*>* pieces = TE::Object::op_Implicit(data) ? data->m_challengePieces : nullptr;
+    if (pieces == nullptr || type < 0 || type >= pieces->get_Count())
+    {
+        // A challenge type outside the piece list places nothing.
+        TE::Debug::LogError(rt::StringNew(("DailyChallenge: no piece for challenge type " + std::to_string(type)).c_str()));
+        return;
+    }
+    auto* piece = rt::As<TE::GameObject>(
+        TE::Object::Instantiate(pieces->get_Item(type), position, TE::Quaternion::get_identity()));
+    DailyChallengeBox* box = TE::Object::op_Implicit(piece) ? piece->GetComponent<DailyChallengeBox>() : nullptr;
+    if (!TE::Object::op_Implicit(box))
+    {
+        TE::Debug::LogError(RT_STR("DailyChallenge: the challenge piece has no box pickup"));
+        return;
+    }
+    auto* hooks = rt::NewObject<ChallengePieceHooks>();
+    hooks->m_daily = this;
+    hooks->m_slot = slot;
+    box->add_Collected(rt::NewDelegate<GameAction, &ChallengePieceHooks::Complete>(hooks));
+    box->set_BurstCountProvider(rt::NewDelegate<BurstCountProvider, &ChallengePieceHooks::Burst>(hooks));
+    box->Init(slot, Slot(slot).revealedByAd);
+    Slot(slot).revealed = true;
+    char where[96];
+    std::snprintf(where, sizeof where, " at (%.2f, %.2f, %.2f)", position.x, position.y, position.z);
+    TE::Debug::LogWarning(rt::StringNew(("DailyChallenge: placed piece " + rt::StringToUtf8(pieces->get_Item(type)->get_name()) +
+                                         where).c_str()));
+}
+
+int32_t DailyChallenge::GrantCollectReward()
+{
+    if (game::ObjectRegistry::HasInstance())
+        game::ObjectRegistry::get_Instance()->ActivateEntry(2, true, true);
+    int32_t n = 1;
+    for (int32_t i = 0; i < SetCount(); ++i)
+        n += m_challenges->Data()[i].completed ? 1 : 0;
+    const int32_t reason = n == 2 ? 23 : n == 3 ? 24 : 22;
+    ExperienceSystem* experience = Singleton<ExperienceSystem>::get_Instance();
+    return TE::Object::op_Implicit(experience) ? experience->Award(reason) : 0;
 }
 
 int32_t ChallengeConfigs::Column(int32_t type)
@@ -196,12 +321,15 @@ void DailyChallenge::Awake()
     StartCoroutine(WaitThenInitialize());
     EventManager::AddListener<PlayerProfileChangedEvent>(
         EventManager::Handler<PlayerProfileChangedEvent, &DailyChallenge::Reinitialize>(this));
+    EventManager::AddListener<LevelIndexEvent>(EventManager::Handler<LevelIndexEvent, &DailyChallenge::OnLevelStarted>(this));
 }
 
 void DailyChallenge::OnDestroy()
 {
     EventManager::RemoveListener<PlayerProfileChangedEvent>(
         EventManager::Handler<PlayerProfileChangedEvent, &DailyChallenge::Reinitialize>(this));
+    EventManager::RemoveListener<LevelIndexEvent>(
+        EventManager::Handler<LevelIndexEvent, &DailyChallenge::OnLevelStarted>(this));
 }
 
 rt::Iterator DailyChallenge::WaitThenInitialize()
@@ -644,6 +772,30 @@ int32_t DailyChallenge::IntRange(int32_t min, int32_t max)
 
 void DailyChallenge::RegisterClass(rt::Image* image)
 {
+    {
+        using V = ChallengeVariants;
+        rt::ClassBuilder<V>(image, game::kGameNamespace, "ChallengeVariants",
+                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+            .field("episode", &V::episode, rt::FieldAttr::Public)
+            .field("level", &V::level, rt::FieldAttr::Public)
+            .field("positions", &V::positions, rt::FieldAttr::Public)
+            .constructor<&V::Ctor>()
+            .method<&V::GetKey>("GetKey")
+            .method<&V::Count>("Count")
+            .method<&V::TryGetPosition>("TryGetPosition")
+            .method<&V::IsValidIndex>("IsValidIndex")
+            .method<&V::SetPosition>("SetPosition")
+            .method<&V::AddPosition>("AddPosition")
+            .method<&V::RemovePosition>("RemovePosition")
+            .method<&V::FindVariants>("FindVariants", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        using H = ChallengePieceHooks;
+        rt::ClassBuilder<H>(image, game::kGameNamespace, "ChallengePieceHooks", 0)
+            .field("m_daily", &H::m_daily, rt::FieldAttr::Public)
+            .field("m_slot", &H::m_slot, rt::FieldAttr::Public)
+            .constructor<&H::Ctor>()
+            .method<&H::Complete>("Complete")
+            .method<&H::Burst>("Burst");
+    }
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/scripting/api/math/Vector3.h"
+#include "game/core/Events.h"
 #include "game/core/Singleton.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/liveops/SessionTimerManager.h"
@@ -86,12 +88,33 @@ struct ChallengeLevelTable : TorvoEngine::ScriptableObject
     void AddIfMissing(ChallengeLevelRecord* record);
 };
 
-// The piece positions of the levels that have daily-challenge pieces, by the level's key: how many
-// positions its list holds (the level data fills it; tests install it).
-struct ChallengeVariants
+// The prepared piece positions of one level that hosts daily challenges (the game data lists one per
+// level); the index into the positions is a slot's variant.
+struct ChallengeVariants : rt::Object
 {
+    int32_t episode;
+    int32_t level;
+    rt::List<TorvoEngine::Vector3>* positions; // may be absent
+
+    // Position counts by key that a test or a tool installs beside the game data's lists.
     static inline rt::Dictionary<rt::String*, int32_t>* s_positionCounts = nullptr;
-    // -1 when the level has no position list.
+    static constexpr const char* kSeparator = "-"; // the same form as ChallengeInfo::GetKey
+
+    void Ctor(int32_t episodeIndex, int32_t levelIndex)
+    {
+        episode = episodeIndex;
+        level = levelIndex;
+    }
+    rt::String* GetKey();
+    int32_t Count() { return positions != nullptr ? positions->get_Count() : 0; }
+    bool TryGetPosition(int32_t index, TorvoEngine::Vector3* position);
+    bool IsValidIndex(int32_t index) { return index >= 0 && index < Count(); }
+    void SetPosition(int32_t index, TorvoEngine::Vector3 position);
+    void AddPosition(TorvoEngine::Vector3 position) { SetPosition(INT32_MAX, position); }
+    void RemovePosition(int32_t index);
+    // The first list of the game data's variant asset whose key equals the key (ordinal), or null.
+    static ChallengeVariants* FindVariants(rt::String* key);
+    // The number of positions of the level's list; -1 when the level has no list.
     static int32_t GetPositionCount(rt::String* key);
 };
 
@@ -191,6 +214,10 @@ struct DailyChallenge : Singleton<DailyChallenge>
     bool IsRevealed(int32_t slot) { return Slot(slot).revealed; }
     bool AreAllRevealed();
     bool FindByLevel(int32_t episode, int32_t level, int32_t* slot);
+    // A level started: the day's piece of its slot is placed at the slot's variant position.
+    void OnLevelStarted(LevelIndexEvent* event);
+    // The experience of collecting a piece (reason 22, 23 or 24 by the pieces collected today).
+    int32_t GrantCollectReward();
     bool FindByLevelName(rt::String* name, int32_t* slot);
     bool ContainsLevel(int32_t episode, int32_t level, int32_t variant);
     bool IsInSet(const ChallengeInfo& record);

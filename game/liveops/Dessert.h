@@ -8,6 +8,8 @@ struct Dessert : TorvoEngine::MonoBehaviour
 {
     rt::String* m_dessertName;
     TorvoEngine::Transform* m_spot;
+    // The model shown for this kind in the dessert screen's inventory.
+    TorvoEngine::GameObject* m_icon;
 
     rt::String* get_DessertName() { return m_dessertName; }
     TorvoEngine::Transform* get_Spot() { return m_spot; }

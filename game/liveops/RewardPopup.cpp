@@ -1,5 +1,7 @@
 #include "game/liveops/RewardPopup.h"
 
+#include "game/liveops/DailyChallengeBox.h"
+
 #include <string>
 
 #include "engine/scripting/api/core/Logging.h"
@@ -16,6 +18,16 @@ void RewardPopup::Show(int32_t rewardKind, int32_t count, TorvoEngine::Vector3 p
     record->m_caption = caption;
     record->m_valueText = valueText;
     Shown()->Add(record);
+    // A box reward opens on the box-opening screen in front of the main camera.
+    if (rewardKind >= 0 && rewardKind < static_cast<int32_t>(RewardBoxType::Count) && count >= 1)
+    {
+        TorvoEngine::Camera* camera = GameBehaviour::get_MainCamera();
+        DailyChallengeBox::ShowRewardBox(rewardKind, count,
+                                         TorvoEngine::Object::op_Implicit(camera) ? camera->get_transform() : nullptr,
+                                         nullptr,
+                                         RewardBoxSource{caption != nullptr ? caption : rt::StringNew(""),
+                                                         valueText != nullptr ? valueText : rt::StringNew(""), 2});
+    }
     TorvoEngine::Debug::Log(rt::StringNew(("RewardPopup: reward kind " + std::to_string(rewardKind) + " x" +
                                            std::to_string(count) + " " + rt::StringToUtf8(caption) + " " +
                                            rt::StringToUtf8(valueText))

@@ -1,6 +1,8 @@
 #include "game/liveops/RewardReveal.h"
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
+#include "game/liveops/DailyChallengeBox.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void RewardRevealRecord::Ctor(rt::String* first, rt::String* second, int32_t value)
@@ -26,6 +28,17 @@ RewardReveal* RewardReveal::Show(int32_t rewardType, int32_t quantity, TorvoEngi
         s_shown = rt::NewObject<rt::List<RewardReveal*>>();
     auto* reveal = rt::NewObject<RewardReveal>(rewardType, quantity, host, record);
     s_shown->Add(reveal);
+    // The boxes open on the box-opening screen in front of the host, the record as their source.
+    TorvoEngine::Transform* target = nullptr;
+    if (auto* component = rt::As<TorvoEngine::Component>(host); TorvoEngine::Object::op_Implicit(component))
+        target = component->get_transform();
+    else if (auto* object = rt::As<TorvoEngine::GameObject>(host); TorvoEngine::Object::op_Implicit(object))
+        target = object->get_transform();
+    RewardBoxSource source{record != nullptr ? record->m_first : rt::StringNew(""),
+                           record != nullptr && record->m_second != nullptr ? record->m_second : rt::StringNew(""),
+                           record != nullptr ? record->m_value : 0};
+    if (rewardType >= 0 && rewardType < static_cast<int32_t>(RewardBoxType::Count) && quantity >= 1)
+        DailyChallengeBox::ShowRewardBox(rewardType, quantity, target, nullptr, source);
     return reveal;
 }
 

@@ -1,6 +1,6 @@
-// The reveal of a granted reward: shows a reward of a type and quantity on a host object (a camera or
-// the controller) with a record of two texts and a number, and grants it. Each reveal is kept in
-// order; what the reveal draws is not modelled.
+// The reveal of a granted reward box, as the older screens ask for it: a box type and count in front of a
+// host object (a camera or the controller) with a record of two texts and a number (the box's source:
+// name, detail, origin). Each request is kept in order and forwards to ShowRewardBox.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"

@@ -1,5 +1,7 @@
 #include "game/ui/GameData.h"
 
+#include "game/liveops/DailyChallenge.h"
+
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
@@ -327,6 +329,25 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_attractorEffect", &GameData::m_attractorEffect, Pub)
         .field("m_glueMarkerA", &GameData::m_glueMarkerA, Pub)
         .field("m_glueMarkerB", &GameData::m_glueMarkerB, Pub)
+        .field("m_rewardItems", &GameData::m_rewardItems, Pub)
+        .field("m_rewardBoxOpenerPrefab", &GameData::m_rewardBoxOpenerPrefab, Pub)
+        .field("m_rewardBoxCatalogPrefab", &GameData::m_rewardBoxCatalogPrefab, Pub)
+        .field("m_boxPrefabs", &GameData::m_boxPrefabs, Pub)
+        .field("m_boxUnlockDialogPrefab", &GameData::m_boxUnlockDialogPrefab, Pub)
+        .field("m_wheelTickSounds", &GameData::m_wheelTickSounds, Pub)
+        .field("m_wheelHolderSound", &GameData::m_wheelHolderSound, Pub)
+        .field("m_wheelPartRevealSound", &GameData::m_wheelPartRevealSound, Pub)
+        .field("m_wheelDialogSound", &GameData::m_wheelDialogSound, Pub)
+        .field("m_boxStepSoundsA", &GameData::m_boxStepSoundsA, Pub)
+        .field("m_boxStepSoundsB", &GameData::m_boxStepSoundsB, Pub)
+        .field("m_boxStepSoundsC", &GameData::m_boxStepSoundsC, Pub)
+        .field("m_boxStepSoundsD", &GameData::m_boxStepSoundsD, Pub)
+        .field("m_boxStepSoundsE", &GameData::m_boxStepSoundsE, Pub)
+        .field("m_boxEventSoundsA", &GameData::m_boxEventSoundsA, Pub)
+        .field("m_boxEventSoundsB", &GameData::m_boxEventSoundsB, Pub)
+        .field("m_boxEventSoundsC", &GameData::m_boxEventSoundsC, Pub)
+        .field("m_challengeVariants", &GameData::m_challengeVariants, Pub)
+        .field("m_challengePieces", &GameData::m_challengePieces, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

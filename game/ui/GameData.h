@@ -44,6 +44,8 @@ struct LevelSetCollection : rt::Object
     rt::List<LevelSetRecord*>* get_Records() { return m_records; }
 };
 
+struct ChallengeVariants;
+
 struct GameData : Singleton<GameData>
 {
     int32_t m_index;
@@ -249,6 +251,31 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_attractorEffect;
     TorvoEngine::GameObject* m_glueMarkerA;
     TorvoEngine::GameObject* m_glueMarkerB;
+    // The rewards' data: the collectible items boxes and the loot wheel give (by object name), the
+    // box-opening screen and the box catalogue made on first use, the box models by type, the loot
+    // wheel's sounds (ticks, holder, part reveal, dialog) and the box-opening steps' sounds by list.
+    rt::List<TorvoEngine::GameObject*>* m_rewardItems;
+    TorvoEngine::GameObject* m_rewardBoxOpenerPrefab;
+    TorvoEngine::GameObject* m_rewardBoxCatalogPrefab;
+    rt::List<TorvoEngine::GameObject*>* m_boxPrefabs;
+    TorvoEngine::GameObject* m_boxUnlockDialogPrefab;
+    rt::List<TorvoEngine::GameObject*>* m_wheelTickSounds;
+    TorvoEngine::GameObject* m_wheelHolderSound;
+    TorvoEngine::GameObject* m_wheelPartRevealSound;
+    TorvoEngine::GameObject* m_wheelDialogSound;
+    // The box reveal's step sounds: box types 0 and 3 (A), 1 and 5 (B), 2 (C), 4 (D), 6 (E); and the
+    // three sound lists of its animation events.
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsB;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsC;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsD;
+    rt::List<TorvoEngine::GameObject*>* m_boxStepSoundsE;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsA;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsB;
+    rt::List<TorvoEngine::GameObject*>* m_boxEventSoundsC;
+    // The daily challenges' piece positions per level and the piece prefabs by challenge type.
+    rt::List<ChallengeVariants*>* m_challengeVariants;
+    rt::List<TorvoEngine::GameObject*>* m_challengePieces;
 
     void Ctor();
     void Awake();

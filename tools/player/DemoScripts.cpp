@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
+#include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/MenuPilot.h"
 #include "tools/player/ShopPilot.h"
@@ -350,6 +351,7 @@ void RegisterDemoScripts()
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
+    RegisterWheelPilot(image);
     RegisterShopPilot(image);
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);

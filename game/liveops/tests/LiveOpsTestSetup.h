@@ -39,6 +39,11 @@ inline void ForgetLiveOpsState()
     RemoteConfigValue::s_values = nullptr;
     OnlineServicesManager::s_networkTime = nullptr;
     EventManager::ListenerHolder<PlayerProfileChangedEvent>::m_handler = nullptr;
+    // Listeners of objects a test made and never destroyed (the session's screen commands, the daily
+    // challenge's level starts) would answer in the next test.
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+    EventManager::ListenerHolder<LevelIndexEvent>::m_handler = nullptr;
+    EventManager::ListenerHolder<RewardBoxOpenedEvent>::m_handler = nullptr;
 }
 
 // A progress store of its own for one test: opened in the set-up, closed and removed in the tear-down.

@@ -563,7 +563,7 @@ TEST_F(SessionTimerTest, TheRewardSlotIndicatorWaitsForTheSoonestTimerAndShowsIt
         gametest::Engine().timeScale = 0.0f; // paused: the wait runs on real time
         for (int32_t slot : {0, 2})
             GameProgress::SetString(RewardSlots::GetSlotKey(slot),
-                                    rt::StringNew(slot == 0 ? "waiting,Coins" : "waiting,gems"), GameProgress::kLocal);
+                                    rt::StringNew(slot == 0 ? "Locked,Wooden" : "Unlocking,silver"), GameProgress::kLocal);
         m_manager->CreateTimer(RewardSlots::GetSlotKey(0), m_manager->ServerNow().AddSeconds(120), nullptr);
         m_manager->CreateTimer(RewardSlots::GetSlotKey(2), m_manager->ServerNow().AddSeconds(30), nullptr);
         m_manager->CreateTimer(RewardSlots::GetSlotKey(3), m_manager->ServerNow().AddSeconds(30), nullptr);

@@ -1,0 +1,508 @@
+#include "game/liveops/DessertManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/ConfigData.h"
+#include "game/liveops/CoinBoost.h"
+#include "game/liveops/Dessert.h"
+#include "game/liveops/RewardHelpers.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/vehicle/parts/CharacterExpressions.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace dessert_manager
+{
+using namespace reward_helpers;
+
+// A positive int under a configuration key, 0 when absent or not a number.
+int32_t ConfigInt(const char* section, const char* key)
+{
+    ConfigData* data = GameConfiguration::GetSection(rt::StringNew(section));
+    rt::String* k = rt::StringNew(key);
+    if (data == nullptr || !data->HasKey(k))
+        return 0;
+    const std::string text = rt::StringToUtf8(data->GetValue(k));
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && v > 0 && v < INT32_MAX ? static_cast<int32_t>(v) : 0;
+}
+
+rt::String* KeyOf(TE::GameObject* dessertPrefab)
+{
+    if (!Alive(dessertPrefab))
+        return nullptr;
+    Dessert* dessert = dessertPrefab->GetComponent<Dessert>();
+    return Alive(dessert) && dessert->get_DessertName() != nullptr ? dessert->get_DessertName()
+                                                                   : dessertPrefab->get_name();
+}
+} // namespace dessert_manager
+
+using namespace dessert_manager;
+using namespace reward_helpers;
+
+float DessertManager::RandomValue() { return s_random != nullptr ? s_random() : TE::Random::get_value(); }
+
+void DessertManager::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_resetSize = 3.0f;
+    m_growFactor = 1.1f;
+    m_growAdd = 0.0f;
+    m_maxSize = 6.0f;
+    m_growDuration = 0.5f;
+    m_size = 3.0f;
+    m_growProgress = -1.0f;
+    m_growFrom = TE::Vector3{1.0f, 1.0f, 1.0f};
+    m_rewardChance = 0.1f;
+    m_rewardsA = rt::NewObject<rt::List<DessertReward*>>();
+    m_rewardsB = rt::NewObject<rt::List<DessertReward*>>();
+    m_rewardsC = rt::NewObject<rt::List<DessertReward*>>();
+    m_totalWeight = 100.0f;
+    m_idleDelay = 5.0f;
+    m_idleMin = 5.0f;
+    m_idleMax = 10.0f;
+    m_idleEnabled = true;
+    m_idleExpressions = rt::NewArray<int32_t>(4);
+    (*m_idleExpressions)[0] = 6;
+    (*m_idleExpressions)[1] = 12;
+    (*m_idleExpressions)[2] = 1;
+    (*m_idleExpressions)[3] = 11;
+}
+
+TE::Transform* DessertManager::SizeTarget()
+{
+    if (!Alive(m_character))
+        return nullptr;
+    TE::Transform* parent = m_character->get_transform()->get_parent();
+    return Alive(parent) ? parent : m_character->get_transform();
+}
+
+rt::List<DessertReward*>* DessertManager::TableInUse()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (Alive(config) && config->get_Option08())
+        return m_rewardsB;
+    if (Alive(config) && config->IsText3Matching())
+        return m_rewardsC;
+    return m_rewardsA;
+}
+
+void DessertManager::Awake()
+{
+    if (!Alive(m_gameData))
+        m_gameData = Data();
+    if (Alive(m_character))
+        m_expressions = m_character->GetComponent<CharacterExpressions>();
+    m_size = GameProgress::GetFloat(RT_STR(kSizeKey), m_resetSize, GameProgress::kLocal, nullptr);
+    if (TE::Transform* target = SizeTarget())
+        target->set_localScale(TE::Vector3{m_size, m_size, m_size});
+    if (const int32_t chance = ConfigInt(kRewardSection, kChanceKey); chance > 0)
+        m_rewardChance = static_cast<float>(chance) / 100.0f;
+    rt::List<DessertReward*>* table = TableInUse();
+    m_totalWeight = 0.0f;
+    for (int32_t i = 0; table != nullptr && i < table->get_Count(); ++i)
+    {
+        DessertReward* reward = table->get_Item(i);
+        if (reward->m_kind >= 0 && reward->m_kind <= 9)
+            if (const int32_t w = ConfigInt(kRewardSection, kKindNames[reward->m_kind]); w > 0)
+                reward->m_weight = static_cast<float>(w);
+        m_totalWeight += reward->m_weight;
+    }
+}
+
+void DessertManager::Start()
+{
+    RefreshInventory();
+    SetExpression(0);
+}
+
+void DessertManager::SetExpression(int32_t expression)
+{
+    if (Alive(m_expressions))
+        m_expressions->SetExpression(expression);
+}
+
+void DessertManager::RefreshInventory()
+{
+    m_heldTotal = 0;
+    if (m_slots == nullptr)
+        m_slots = rt::NewObject<rt::List<DessertSlot*>>();
+    rt::List<TE::GameObject*>* prefabs = Alive(m_gameData) ? m_gameData->m_dessertPrefabs : nullptr;
+    for (int32_t i = 0; prefabs != nullptr && i < prefabs->get_Count(); ++i)
+    {
+        TE::GameObject* prefab = prefabs->get_Item(i);
+        const int32_t count = GameProgress::GetDessertCount(KeyOf(prefab));
+        m_heldTotal += count;
+        if (count < 1 || !Alive(m_slotPrefab))
+            continue;
+        auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(m_slotPrefab));
+        DessertSlot* slot = Alive(copy) ? copy->GetComponent<DessertSlot>() : nullptr;
+        if (!Alive(slot))
+            continue;
+        slot->m_dessert = prefab;
+        slot->m_count = count;
+        if (Dessert* dessert = prefab->GetComponent<Dessert>(); Alive(dessert) && Alive(dessert->m_icon))
+        {
+            slot->m_icon = rt::As<TE::GameObject>(TE::Object::Instantiate(dessert->m_icon));
+            slot->m_icon->get_transform()->SetParent(copy->get_transform(), false);
+            slot->m_icon->get_transform()->set_localScale(TE::Vector3{1.75f, 1.75f, 1.0f});
+            slot->m_icon->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.1f});
+        }
+        if (TE::GameObject* text = ChildObject(copy->get_transform(), kCountChild))
+            slot->m_countText = text->GetComponent<TE::TextMesh>();
+        if (Alive(slot->m_countText))
+            slot->m_countText->set_text(Decimal(count));
+        if (Alive(m_panelRoot))
+            copy->get_transform()->SetParent(m_panelRoot->get_transform(), false);
+        m_slots->Add(slot);
+    }
+}
+
+void DessertManager::Feed(DessertSlot* slot)
+{
+    if (m_busy || !Alive(slot))
+        return;
+    m_busy = true;
+    ++m_feedings;
+    TE::GameObject* dessert = slot->m_dessert;
+    rt::String* key = KeyOf(dessert);
+    GameProgress::ConsumeDesserts(key, 1);
+    const int32_t count = GameProgress::GetDessertCount(key);
+    slot->m_count = count;
+    if (Alive(slot->m_countText))
+        slot->m_countText->set_text(Decimal(count));
+    --m_heldTotal;
+    StartCoroutine(EatingTimeline());
+    if (count < 1)
+    {
+        if (slot->m_inUse)
+            StopWatching();
+        m_slots->Remove(slot);
+    }
+    const int32_t kind = GiveReward(dessert);
+    m_size = m_size * m_growFactor + m_growAdd;
+    if (kind != 0 || m_size > m_maxSize)
+    {
+        m_size = m_resetSize;
+        ++m_resets;
+        StartCoroutine(ResetTimeline(kind));
+    }
+    else
+    {
+        PlayOneShot(m_eatSound);
+        m_growProgress = 0.0f;
+    }
+    GameProgress::SetFloat(RT_STR(kSizeKey), m_size, GameProgress::kLocal);
+    if (TE::Transform* target = SizeTarget())
+        m_growFrom = target->get_localScale();
+}
+
+DessertReward* DessertManager::ChooseReward()
+{
+    rt::List<DessertReward*>* table = TableInUse();
+    const float r = RandomValue() * m_totalWeight;
+    float sum = 0.0f;
+    for (int32_t i = 0; table != nullptr && i < table->get_Count(); ++i)
+    {
+        sum += table->get_Item(i)->m_weight;
+        if (r <= sum)
+            return table->get_Item(i);
+    }
+    return nullptr;
+}
+
+int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
+{
+    const int32_t fed = GameProgress::GetDessertsFed();
+    const bool special = Alive(dessertPrefab) && rt::StringToUtf8(dessertPrefab->get_name()) == kSpecialDessert;
+    if (fed > 1 && RandomValue() >= m_rewardChance && !special)
+        return 0;
+    DessertReward* reward = nullptr;
+    bool showOnly = false;
+    if (fed < 2)
+    {
+        for (int32_t i = 0; i < m_rewardsA->get_Count() && reward == nullptr; ++i)
+            if (m_rewardsA->get_Item(i)->m_kind == 2)
+                reward = m_rewardsA->get_Item(i);
+    }
+    else
+    {
+        reward = ChooseReward();
+        // Tables whose weights add up to nothing only show what they would give.
+        showOnly = !(m_totalWeight > 0.0f);
+    }
+    if (reward == nullptr)
+        return 0;
+    if (special && reward->m_kind == 1 && m_rewardsA->get_Count() > 1)
+        reward = m_rewardsA->get_Item(1);
+    const int32_t kind = reward->m_kind;
+    if (kind == 0 || kind == 1)
+        return kind;
+    if (Alive(m_rewardHolder))
+        if (TE::GameObject* spot = ChildObject(m_rewardHolder->get_transform(), kRewardSpot); Alive(spot))
+        {
+            TE::Transform* at = spot->get_transform();
+            if (at->get_childCount() > 0)
+                TE::Object::Destroy(at->GetChild(0)->get_gameObject());
+            if (Alive(reward->m_prefab))
+            {
+                auto* shown = rt::As<TE::GameObject>(
+                    TE::Object::Instantiate(reward->m_prefab, at->get_position(), at->get_rotation()));
+                shown->get_transform()->SetParent(at, true);
+                shown->get_transform()->set_localScale(TE::Vector3{reward->m_scale, reward->m_scale, reward->m_scale});
+            }
+        }
+    if (showOnly)
+        return kind;
+    switch (kind)
+    {
+    case 2: GameProgress::AddToCounterB(1); break;
+    case 3: GameProgress::AddToCounterC(1); break;
+    case 4: GameProgress::AddToCounterD(1); break;
+    case 5: GameProgress::AddToCounterA(1); break;
+    case 7: GameProgress::AddToCounterE(1); break;
+    case 8:
+    case 9:
+    {
+        const char* section = kind == 8 ? kCoinSection : kGemSection;
+        const int32_t lo = ConfigInt(section, kMinKey);
+        const int32_t hi = ConfigInt(section, kMaxKey);
+        int32_t amount = hi >= lo ? lo + static_cast<int32_t>(RandomValue() * static_cast<float>(hi - lo + 1)) : 0;
+        if (amount > hi)
+            amount = hi;
+        if (amount < 1)
+            break;
+        if (kind == 8)
+        {
+            if (CoinBoost::IsActiveNow())
+                amount *= 2;
+            GameProgress::AddToStoredCount(amount);
+        }
+        else
+            GameProgress::AddToSecondBalance(amount);
+        break;
+    }
+    default: break;
+    }
+    return kind;
+}
+
+void DessertManager::Update()
+{
+    if (Alive(m_emptyHint))
+    {
+        BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+        m_emptyHint->SetActive(Alive(config) && config->get_Option08() && m_heldTotal == 0);
+    }
+    const float dt = TE::Time::get_deltaTime();
+    if (m_growProgress >= 0.0f)
+    {
+        m_growProgress += dt / m_growDuration;
+        if (m_growProgress > 1.0f)
+        {
+            m_busy = false;
+            m_growProgress = -1.0f;
+        }
+        else if (TE::Transform* target = SizeTarget())
+        {
+            const float k = m_growProgress;
+            target->set_localScale(TE::Vector3{m_growFrom.x + (m_size - m_growFrom.x) * k,
+                                               m_growFrom.y + (m_size - m_growFrom.y) * k,
+                                               m_growFrom.z + (m_size - m_growFrom.z) * k});
+        }
+    }
+    if (m_idleEnabled)
+    {
+        m_idleTimer += dt;
+        if (m_idleTimer >= m_idleDelay)
+        {
+            m_idleTimer = m_idleDelay;
+            m_idleElapsed += dt;
+            if (m_idleElapsed > m_idleNext)
+            {
+                m_idleElapsed = 0.0f;
+                m_idleNext = m_idleMin + RandomValue() * (m_idleMax - m_idleMin);
+                StartCoroutine(IdleTimeline());
+            }
+        }
+    }
+}
+
+rt::Iterator DessertManager::EatingTimeline()
+{
+    SetExpression(8);
+    for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    SetExpression(m_expression);
+}
+
+rt::Iterator DessertManager::ResetTimeline(int32_t kind)
+{
+    SetExpression(8);
+    for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    SetExpression(10);
+    for (float t = 0.2f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    m_growProgress = 0.0f;
+    if (kind <= 1 && m_noRewardPrefabs != nullptr && m_noRewardPrefabs->Length() > 0 && Alive(m_character))
+    {
+        TE::GameObject* drop = (*m_noRewardPrefabs)[TE::Random::Range(0, m_noRewardPrefabs->Length())];
+        const TE::Vector3 at = m_character->get_transform()->get_position();
+        if (Alive(drop))
+            TE::Object::Instantiate(drop, TE::Vector3{at.x, at.y, -2.0f}, TE::Quaternion::get_identity());
+    }
+    for (float t = 0.3f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    SetExpression(m_expression);
+}
+
+rt::Iterator DessertManager::IdleTimeline()
+{
+    if (m_idleExpressions == nullptr || m_idleExpressions->Length() == 0)
+        co_return;
+    const int32_t expression =
+        (*m_idleExpressions)[std::min(static_cast<int32_t>(RandomValue() * m_idleExpressions->Length()),
+                                      m_idleExpressions->Length() - 1)];
+    SetExpression(expression);
+    for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    SetExpression(m_expression);
+}
+
+void DessertManager::SetIdleEnabled(bool on)
+{
+    if (on && !m_idleEnabled)
+        m_idleTimer = 0.0f;
+    m_idleEnabled = on;
+}
+
+void DessertManager::StartWatching()
+{
+    SetIdleEnabled(false);
+    if (Alive(m_expressions))
+        m_expressions->set_FollowPointer(true);
+    if (!m_busy)
+        SetExpression(9);
+    m_expression = 9;
+    m_watching = true;
+    m_watchSoundTimer = 1.5f;
+}
+
+void DessertManager::StopWatching()
+{
+    SetIdleEnabled(true);
+    if (Alive(m_expressions))
+        m_expressions->set_FollowPointer(false);
+    if (!m_busy)
+        SetExpression(0);
+    m_expression = 0;
+    m_watching = false;
+}
+
+void DessertManager::OnDessertHitHard()
+{
+    if (m_busy)
+        return;
+    m_expression = 0;
+    SetExpression(3);
+}
+
+bool DessertManager::HasFedAtLeast(int32_t n) { return GameProgress::GetDessertsFed() >= n; }
+rt::String* DessertManager::GetFedTotalText() { return Decimal(GameProgress::GetDessertsFed()); }
+
+void DessertSlot::RegisterClass(rt::Image* image)
+{
+    using S = DessertSlot;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "DessertSlot", rt::TypeAttr::Public)
+        .field("m_dessert", &S::m_dessert, Pub)
+        .field("m_icon", &S::m_icon, Pub)
+        .field("m_countText", &S::m_countText, Pub)
+        .field("m_inUse", &S::m_inUse, Pub)
+        .field("m_count", &S::m_count, Pub)
+        .constructor<&S::Ctor>();
+}
+
+void DessertManager::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<DessertReward>(image, game::kGameNamespace, "DessertReward",
+                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_kind", &DessertReward::m_kind, rt::FieldAttr::Public)
+        .field("m_weight", &DessertReward::m_weight, rt::FieldAttr::Public)
+        .field("m_prefab", &DessertReward::m_prefab, rt::FieldAttr::Public)
+        .field("m_scale", &DessertReward::m_scale, rt::FieldAttr::Public)
+        .constructor<&DessertReward::Ctor>();
+    DessertSlot::RegisterClass(image);
+    using M = DessertManager;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, "DessertManager", rt::TypeAttr::Public)
+        .field("m_slotPrefab", &M::m_slotPrefab, Pub)
+        .field("m_gameData", &M::m_gameData, Pub)
+        .field("m_rewardHolder", &M::m_rewardHolder, Pub)
+        .field("m_thrownPrefab", &M::m_thrownPrefab, Pub)
+        .field("m_panelRoot", &M::m_panelRoot, Pub)
+        .field("m_emptyHint", &M::m_emptyHint, Pub)
+        .field("m_resetSize", &M::m_resetSize, Pub)
+        .field("m_growFactor", &M::m_growFactor, Pub)
+        .field("m_growAdd", &M::m_growAdd, Pub)
+        .field("m_maxSize", &M::m_maxSize, Pub)
+        .field("m_growDuration", &M::m_growDuration, Pub)
+        .field("m_size", &M::m_size, Pub)
+        .field("m_growProgress", &M::m_growProgress, Pub)
+        .field("m_growFrom", &M::m_growFrom, Pub)
+        .field("m_busy", &M::m_busy, Pub)
+        .field("m_expression", &M::m_expression, Pub)
+        .field("m_watching", &M::m_watching, Pub)
+        .field("m_watchSoundTimer", &M::m_watchSoundTimer, Pub)
+        .field("m_dragged", &M::m_dragged, Priv)
+        .field("m_rewardChance", &M::m_rewardChance, Pub)
+        .field("m_rewardsA", &M::m_rewardsA, Pub)
+        .field("m_rewardsB", &M::m_rewardsB, Pub)
+        .field("m_rewardsC", &M::m_rewardsC, Pub)
+        .field("m_noRewardPrefabs", &M::m_noRewardPrefabs, Pub)
+        .field("m_totalWeight", &M::m_totalWeight, Pub)
+        .field("m_idleDelay", &M::m_idleDelay, Pub)
+        .field("m_idleMin", &M::m_idleMin, Pub)
+        .field("m_idleMax", &M::m_idleMax, Pub)
+        .field("m_idleTimer", &M::m_idleTimer, Pub)
+        .field("m_idleElapsed", &M::m_idleElapsed, Pub)
+        .field("m_idleNext", &M::m_idleNext, Pub)
+        .field("m_idleEnabled", &M::m_idleEnabled, Pub)
+        .field("m_idleExpressions", &M::m_idleExpressions, Pub)
+        .field("m_eatSound", &M::m_eatSound, Pub)
+        .field("m_character", &M::m_character, Pub)
+        .field("m_expressions", &M::m_expressions, Priv)
+        .field("m_heldTotal", &M::m_heldTotal, Priv)
+        .field("m_slots", &M::m_slots, Priv)
+        .field("m_feedings", &M::m_feedings, Priv)
+        .field("m_resets", &M::m_resets, Priv)
+        .constructor<&M::Ctor>()
+        .method<&M::Awake>("Awake")
+        .method<&M::Start>("Start")
+        .method<&M::Update>("Update")
+        .method<&M::RefreshInventory>("RefreshInventory")
+        .method<&M::Feed>("Feed")
+        .method<&M::ChooseReward>("ChooseReward")
+        .method<&M::GiveReward>("GiveReward")
+        .method<&M::SetIdleEnabled>("SetIdleEnabled")
+        .method<&M::StartWatching>("StartWatching")
+        .method<&M::StopWatching>("StopWatching")
+        .method<&M::OnDessertHitHard>("OnDessertHitHard")
+        .method<&M::IsBusy>("IsBusy")
+        .method<&M::HasFedAtLeast>("HasFedAtLeast", S)
+        .method<&M::GetFedTotalText>("GetFedTotalText", S);
+}

@@ -1,0 +1,124 @@
+// The dessert screen: a character and an inventory of the desserts the player holds. A dessert dragged
+// out of the inventory becomes a thrown dessert; when it reaches the character's mouth the character eats
+// it and grows (x1.1 a dessert from 3.0); at the size limit 6.0, or when the dessert brings a reward, it
+// returns to its start size. A reward is drawn from weighted tables: item counters, coins, gems, or only
+// a shown object. Between feedings the character idles with random expressions.
+#pragma once
+
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
+#include "platform/runtime/List.h"
+
+struct GameData;
+struct CharacterExpressions;
+namespace TorvoEngine
+{
+struct TextMesh;
+struct AudioClip;
+}
+
+// One entry of a reward table: kind 1..9, weight, the prefab shown when won and its scale.
+struct DessertReward : rt::Object
+{
+    int32_t m_kind;
+    float m_weight;
+    TorvoEngine::GameObject* m_prefab;
+    float m_scale;
+    void Ctor() { m_scale = 1.0f; }
+};
+
+// One inventory slot: the dessert kind it holds (the dessert prefab), its count text and icon.
+struct DessertSlot : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::GameObject* m_dessert;
+    TorvoEngine::GameObject* m_icon;
+    TorvoEngine::TextMesh* m_countText;
+    bool m_inUse;
+    int32_t m_count;
+    void Ctor() { MonoBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+struct DessertManager : GameBehaviour
+{
+    TorvoEngine::GameObject* m_slotPrefab;
+    GameData* m_gameData;
+    TorvoEngine::GameObject* m_rewardHolder;
+    TorvoEngine::GameObject* m_thrownPrefab;
+    TorvoEngine::GameObject* m_panelRoot;
+    TorvoEngine::GameObject* m_emptyHint;
+    float m_resetSize;
+    float m_growFactor;
+    float m_growAdd;
+    float m_maxSize;
+    float m_growDuration;
+    float m_size;
+    float m_growProgress;
+    TorvoEngine::Vector3 m_growFrom;
+    bool m_busy;
+    int32_t m_expression;
+    bool m_watching;
+    float m_watchSoundTimer;
+    TorvoEngine::GameObject* m_dragged;
+    float m_rewardChance;
+    rt::List<DessertReward*>* m_rewardsA;
+    rt::List<DessertReward*>* m_rewardsB;
+    rt::List<DessertReward*>* m_rewardsC;
+    rt::Array<TorvoEngine::GameObject*>* m_noRewardPrefabs;
+    float m_totalWeight;
+    float m_idleDelay;
+    float m_idleMin;
+    float m_idleMax;
+    float m_idleTimer;
+    float m_idleElapsed;
+    float m_idleNext;
+    bool m_idleEnabled;
+    rt::Array<int32_t>* m_idleExpressions;
+    TorvoEngine::GameObject* m_eatSound;
+    TorvoEngine::GameObject* m_character;
+    CharacterExpressions* m_expressions;
+    int32_t m_heldTotal;
+    rt::List<DessertSlot*>* m_slots;
+    // Rewards given so far by kind (index 0 unused) and feedings, for the pilots.
+    int32_t m_feedings;
+    int32_t m_resets;
+
+    static constexpr const char* kSizeKey = "DessertSize";
+    static constexpr const char* kRewardSection = "dessert_rewards";
+    static constexpr const char* kChanceKey = "chance";
+    static constexpr const char* kCoinSection = "dessert_coins";
+    static constexpr const char* kGemSection = "dessert_gems";
+    static constexpr const char* kMinKey = "min";
+    static constexpr const char* kMaxKey = "max";
+    static constexpr const char* kSpecialDessert = "GoldenDessert";
+    static constexpr const char* kRewardSpot = "RewardSpot";
+    static constexpr const char* kCountChild = "Count";
+    static constexpr const char* kKindNames[10] = {"none",  "nothing", "item_b", "item_c", "item_d",
+                                                   "item_a", "show",    "item_e", "coins",  "gems"};
+
+    void Ctor();
+    void Awake();
+    void Start();
+    void Update();
+    rt::List<DessertReward*>* TableInUse();
+    void RefreshInventory();
+    void Feed(DessertSlot* slot);
+    DessertReward* ChooseReward();
+    int32_t GiveReward(TorvoEngine::GameObject* dessertPrefab);
+    void SetIdleEnabled(bool on);
+    void StartWatching();
+    void StopWatching();
+    void OnDessertHitHard();
+    bool IsBusy() { return m_busy; }
+    void SetExpression(int32_t expression);
+    rt::Iterator EatingTimeline();
+    rt::Iterator ResetTimeline(int32_t kind);
+    rt::Iterator IdleTimeline();
+    TorvoEngine::Transform* SizeTarget();
+    static bool HasFedAtLeast(int32_t n);
+    static rt::String* GetFedTotalText();
+
+    static inline float (*s_random)() = nullptr;
+    static float RandomValue();
+    static void RegisterClass(rt::Image* image);
+};

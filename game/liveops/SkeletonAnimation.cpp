@@ -1,0 +1,252 @@
+#include "game/liveops/SkeletonAnimation.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/skeletal/Skeletal.h"
+
+namespace TE = TorvoEngine;
+
+namespace skeletal_states
+{
+// Native states by key, and the skeleton data read once per text.
+struct Table
+{
+    std::unordered_map<int32_t, std::unique_ptr<skeletal::AnimationState>> states;
+    std::map<std::string, std::shared_ptr<const skeletal::SkeletonData>> data;
+    int32_t nextKey = 1;
+};
+Table& States()
+{
+    static Table table;
+    return table;
+}
+skeletal::AnimationState* Find(int32_t key)
+{
+    auto it = States().states.find(key);
+    return it == States().states.end() ? nullptr : it->second.get();
+}
+} // namespace skeletal_states
+
+using skeletal_states::Find;
+
+void SkeletonAnimation::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_autoUpdate = true;
+}
+
+void SkeletonAnimation::Initialize(bool overwrite)
+{
+    if (!overwrite && m_stateKey != 0 && m_loadedAsset == skeletonDataAsset)
+        return;
+    if (m_stateKey != 0)
+        skeletal_states::States().states.erase(m_stateKey);
+    m_stateKey = 0;
+    m_loadedAsset = skeletonDataAsset;
+    if (!TE::Object::op_Implicit(skeletonDataAsset))
+        return;
+    InitializeWithText(skeletonDataAsset->get_text());
+}
+
+void SkeletonAnimation::InitializeWithText(rt::String* skeletonText)
+{
+    if (m_stateKey != 0)
+        skeletal_states::States().states.erase(m_stateKey);
+    m_stateKey = 0;
+    const std::string text = rt::StringToUtf8(skeletonText);
+    auto& table = skeletal_states::States();
+    std::shared_ptr<const skeletal::SkeletonData> data;
+    if (auto it = table.data.find(text); it != table.data.end())
+        data = it->second;
+    else
+    {
+        std::string error;
+        data = skeletal::ReadSkeletonData(text, error);
+        if (!data)
+        {
+            TE::Debug::LogError(rt::StringNew(("SkeletonAnimation: " + error).c_str()), this);
+            return;
+        }
+        table.data.emplace(text, data);
+    }
+    const int32_t key = table.nextKey++;
+    table.states.emplace(key, std::make_unique<skeletal::AnimationState>(data));
+    m_stateKey = key;
+}
+
+bool SkeletonAnimation::get_valid() { return Find(m_stateKey) != nullptr; }
+
+void SkeletonAnimation::OnDestroy()
+{
+    if (m_stateKey != 0)
+        skeletal_states::States().states.erase(m_stateKey);
+    m_stateKey = 0;
+}
+
+int32_t SkeletonAnimation::LiveStateCount() { return static_cast<int32_t>(skeletal_states::States().states.size()); }
+
+void SkeletonAnimation::Dispatch()
+{
+    // Handlers may change the state again; each round takes what has collected so far.
+    for (int32_t round = 0; round < 64; ++round)
+    {
+        skeletal::AnimationState* state = Find(m_stateKey);
+        if (state == nullptr || !state->HasNotifications())
+            return;
+        for (const skeletal::Notification& n : state->TakeNotifications())
+        {
+            rt::Frame frame;
+            rt::String* animation = rt::StringNew(n.animation.c_str());
+            switch (n.type)
+            {
+            case skeletal::NotificationType::Start:
+                if (m_start != nullptr)
+                    m_start->Invoke(n.track, animation);
+                break;
+            case skeletal::NotificationType::End:
+                if (m_end != nullptr)
+                    m_end->Invoke(n.track, animation);
+                break;
+            case skeletal::NotificationType::Complete:
+                if (m_complete != nullptr)
+                    m_complete->Invoke(n.track, animation);
+                break;
+            case skeletal::NotificationType::Event:
+                if (m_event != nullptr)
+                    m_event->Invoke(n.track, animation, rt::StringNew(n.eventName.c_str()));
+                break;
+            }
+        }
+    }
+}
+
+bool SkeletonAnimation::SetAnimation(int32_t track, rt::String* name, bool loop)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    if (state == nullptr || name == nullptr)
+        return false;
+    const bool set = state->SetAnimation(track, rt::StringToUtf8(name), loop) != nullptr;
+    Dispatch();
+    return set;
+}
+
+bool SkeletonAnimation::AddAnimation(int32_t track, rt::String* name, bool loop, float delay)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    if (state == nullptr || name == nullptr)
+        return false;
+    const bool added = state->AddAnimation(track, rt::StringToUtf8(name), loop, delay) != nullptr;
+    Dispatch();
+    return added;
+}
+
+void SkeletonAnimation::ClearTracks()
+{
+    if (skeletal::AnimationState* state = Find(m_stateKey))
+    {
+        state->ClearTracks();
+        Dispatch();
+    }
+}
+
+void SkeletonAnimation::UpdateState(float dt)
+{
+    if (skeletal::AnimationState* state = Find(m_stateKey))
+    {
+        state->Update(dt);
+        Dispatch();
+    }
+}
+
+void SkeletonAnimation::Update()
+{
+    if (m_autoUpdate)
+        UpdateState(TE::Time::get_deltaTime());
+}
+
+bool SkeletonAnimation::HasAnimation(rt::String* name)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    return state != nullptr && name != nullptr && state->Data()->FindAnimation(rt::StringToUtf8(name)) != nullptr;
+}
+
+rt::String* SkeletonAnimation::GetCurrentAnimation(int32_t track)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    const skeletal::TrackEntry* entry = state != nullptr ? state->GetCurrent(track) : nullptr;
+    return entry != nullptr ? rt::StringNew(entry->animation->name.c_str()) : nullptr;
+}
+
+float SkeletonAnimation::GetTrackTime(int32_t track)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    const skeletal::TrackEntry* entry = state != nullptr ? state->GetCurrent(track) : nullptr;
+    return entry != nullptr ? entry->trackTime : 0.0f;
+}
+
+float SkeletonAnimation::GetAnimationDuration(rt::String* name)
+{
+    skeletal::AnimationState* state = Find(m_stateKey);
+    const skeletal::AnimationData* animation =
+        state != nullptr && name != nullptr ? state->Data()->FindAnimation(rt::StringToUtf8(name)) : nullptr;
+    return animation != nullptr ? animation->duration : 0.0f;
+}
+
+void SkeletonAnimation::FireEvent(int32_t track, rt::String* eventName)
+{
+    if (skeletal::AnimationState* state = Find(m_stateKey))
+    {
+        state->FireEvent(track, rt::StringToUtf8(eventName));
+        Dispatch();
+    }
+}
+
+void SkeletonAnimation::RegisterClass(rt::Image* image)
+{
+    rt::RegisterDelegate<SkeletonTrackHandler>(image, game::kGameNamespace, "SkeletonTrackHandler");
+    rt::RegisterDelegate<SkeletonEventHandler>(image, game::kGameNamespace, "SkeletonEventHandler");
+    using S = SkeletonAnimation;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t Priv = rt::FieldAttr::Private;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "SkeletonAnimation", rt::TypeAttr::Public)
+        .field("skeletonDataAsset", &S::skeletonDataAsset, Pub)
+        .field("m_stateKey", &S::m_stateKey, Priv)
+        .field("m_loadedAsset", &S::m_loadedAsset, Priv)
+        .field("m_start", &S::m_start, Priv)
+        .field("m_end", &S::m_end, Priv)
+        .field("m_complete", &S::m_complete, Priv)
+        .field("m_event", &S::m_event, Priv)
+        .field("m_autoUpdate", &S::m_autoUpdate, Pub)
+        .constructor<&S::Ctor>()
+        .method<&S::Awake>("Awake")
+        .method<&S::Update>("Update")
+        .method<&S::OnDestroy>("OnDestroy")
+        .method<&S::Initialize>("Initialize")
+        .method<&S::InitializeWithText>("InitializeWithText")
+        .method<&S::get_valid>("get_valid")
+        .method<&S::SetAnimation>("SetAnimation")
+        .method<&S::AddAnimation>("AddAnimation")
+        .method<&S::ClearTracks>("ClearTracks")
+        .method<&S::UpdateState>("UpdateState")
+        .method<&S::HasAnimation>("HasAnimation")
+        .method<&S::GetCurrentAnimation>("GetCurrentAnimation")
+        .method<&S::GetTrackTime>("GetTrackTime")
+        .method<&S::GetAnimationDuration>("GetAnimationDuration")
+        .method<&S::FireEvent>("FireEvent")
+        .method<&S::add_Start>("add_Start")
+        .method<&S::remove_Start>("remove_Start")
+        .method<&S::add_End>("add_End")
+        .method<&S::remove_End>("remove_End")
+        .method<&S::add_Complete>("add_Complete")
+        .method<&S::remove_Complete>("remove_Complete")
+        .method<&S::add_Event>("add_Event")
+        .method<&S::remove_Event>("remove_Event");
+}

@@ -1,0 +1,127 @@
+// The dessert screen's feeding: eight desserts in a row without a reward grow the character from 3.0 by
+// x1.1 each (the seventh 5.85), the eighth passes the limit 6.0 (6.43) and the size goes back to 3.0;
+// each feeding consumes one dessert of the slot's kind and counts it fed; a second dessert cannot be
+// eaten while the size animates (0.5 s); the very first dessert brings the first reward of kind 2, which
+// resets the size too; tables whose weights add up to nothing only show what they would give.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/liveops/Dessert.h"
+#include "game/liveops/DessertManager.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
+
+using namespace TorvoEngine;
+
+namespace dessert_tests
+{
+class DessertFeedingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open();
+        DessertManager::s_random = [] { return 0.5f; };
+        gametest::Engine().deltaTime = 0.02f;
+        gametest::Engine().timeScale = 1.0f;
+        auto* kind = gametest::Create<Dessert>();
+        kind->m_dessertName = rt::StringNew("cake");
+        m_slot = gametest::Create<DessertSlot>();
+        m_slot->m_dessert = kind->get_gameObject();
+        m_manager = gametest::Create<DessertManager>();
+        m_manager->Ctor();
+        m_manager->Awake();
+    }
+    void TearDown() override
+    {
+        DessertManager::s_random = nullptr;
+        m_store.Close();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_manager->Update();
+    }
+
+    gametest::LiveOpsProgress m_store;
+    DessertSlot* m_slot = nullptr;
+    DessertManager* m_manager = nullptr;
+};
+} // namespace dessert_tests
+
+using dessert_tests::DessertFeedingTest;
+
+TEST_F(DessertFeedingTest, EightFeedingsGrowTheCharacterAndTheEighthResetsIt)
+{
+    GameProgress::AddDesserts(rt::StringNew("cake"), 10);
+    EXPECT_TRUE(GameProgress::HasDesserts());
+    std::vector<float> sizes;
+    float expected = 3.0f;
+    for (int32_t feeding = 1; feeding <= 8; ++feeding)
+    {
+        m_manager->Feed(m_slot);
+        sizes.push_back(m_manager->m_size);
+        EXPECT_TRUE(m_manager->IsBusy());
+        m_manager->Feed(m_slot); // busy: not eaten
+        expected *= 1.1f;
+        if (feeding < 8)
+        {
+            EXPECT_FLOAT_EQ(m_manager->m_size, expected) << "feeding " << feeding;
+            Frames(24);
+            EXPECT_TRUE(m_manager->IsBusy()) << "0.5 s of size animation";
+            Frames(2);
+        }
+        else
+        {
+            EXPECT_GT(expected, 6.0f);
+            EXPECT_NEAR(expected, 6.43f, 0.005f);
+            EXPECT_FLOAT_EQ(m_manager->m_size, 3.0f) << "past the limit: back to the start size";
+        }
+        EXPECT_FALSE(m_manager->IsBusy() && feeding < 8);
+    }
+    EXPECT_NEAR(sizes[6], 5.85f, 0.005f);
+    EXPECT_EQ(m_manager->m_resets, 1);
+    EXPECT_EQ(GameProgress::GetDessertCount(rt::StringNew("cake")), 2);
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 8);
+    EXPECT_EQ(GameProgress::GetDessertsHeld(), 2);
+    EXPECT_FLOAT_EQ(GameProgress::GetFloat(RT_STR(DessertManager::kSizeKey), 0.0f, GameProgress::kLocal, nullptr), 3.0f);
+    EXPECT_TRUE(DessertManager::HasFedAtLeast(8));
+    EXPECT_EQ(rt::StringToUtf8(DessertManager::GetFedTotalText()), "8");
+}
+
+TEST_F(DessertFeedingTest, TheFirstDessertBringsTheFirstKindTwoRewardAndResets)
+{
+    auto* coins = rt::NewObject<DessertReward>();
+    coins->m_kind = 8;
+    coins->m_weight = 10;
+    auto* counter = rt::NewObject<DessertReward>();
+    counter->m_kind = 2;
+    counter->m_weight = 10;
+    m_manager->m_rewardsA->Add(coins);
+    m_manager->m_rewardsA->Add(counter);
+    m_manager->Awake();
+    GameProgress::AddDesserts(rt::StringNew("cake"), 3);
+    m_manager->Feed(m_slot);
+    EXPECT_EQ(GameProgress::GetCounterB(), 1) << "kind 2 adds to item counter 2";
+    EXPECT_FLOAT_EQ(m_manager->m_size, 3.0f) << "a reward resets the size";
+    EXPECT_EQ(m_manager->m_resets, 1);
+}
+
+TEST_F(DessertFeedingTest, TablesWeighingNothingOnlyShowTheirReward)
+{
+    auto* counter = rt::NewObject<DessertReward>();
+    counter->m_kind = 3;
+    counter->m_weight = 0;
+    m_manager->m_rewardsA->Add(counter);
+    m_manager->Awake();
+    EXPECT_EQ(m_manager->m_totalWeight, 0.0f);
+    DessertManager::s_random = [] { return 0.0f; }; // below the chance: a draw
+    GameProgress::AddDesserts(rt::StringNew("cake"), 3);
+    m_manager->Feed(m_slot); // the first: only a kind-2 entry would do; none
+    Frames(30);
+    m_manager->Feed(m_slot);
+    EXPECT_EQ(GameProgress::GetCounterC(), 0) << "shown, not granted";
+    EXPECT_EQ(m_manager->m_resets, 1) << "a drawn reward still resets the size";
+}

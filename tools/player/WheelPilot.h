@@ -1,0 +1,16 @@
+#pragma once
+// The rewards pilot (class Demo.WheelPilot, the root of samples/wheel.txt). With the draws' generator at
+// a fixed seed it spins the loot wheel until every reward is given (the first spin free at balance 0,
+// the next at the price formula's figure, a short balance taking the shop path and charging nothing),
+// prints each spin's slot, final angle and the margins to the drawn arc, the hash of slots and angles and
+// the analytics entries; opens three boxes through ShowRewardBox and walks them with Next; puts a won
+// box into the slot row and unlocks it on the server clock; and feeds eight desserts. Each step prints a
+// "WheelPilot:" line. In a window (--window) a person spins with the space key and opens the box with
+// return; the pilot then only reports.
+
+namespace rt
+{
+struct Image;
+}
+
+void RegisterWheelPilot(rt::Image* image);
