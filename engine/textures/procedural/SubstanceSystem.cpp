@@ -247,6 +247,12 @@ SubstanceSystem::~SubstanceSystem()
     s_Instance = nullptr;
 }
 
+SubstanceRunCounts& GetSubstanceRunCounts()
+{
+    static SubstanceRunCounts s_Counts;
+    return s_Counts;
+}
+
 SubstanceSystem* GetSubstanceSystemInstance()
 {
     return s_Instance;
@@ -558,6 +564,7 @@ int32_t SubstanceSystem::UploadResults()
                 output.kitFormat = result.header.kitFormat;
                 output.mipCount = result.header.mipCount;
                 texture->UploadGenerated(output);
+                GetSubstanceRunCounts().outputsUploaded.fetch_add(1);
             }
             m_ResultsPending.fetch_sub(1);
         }
@@ -837,7 +844,9 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
     if ((snapshot.m_Flags & ProceduralMaterial::kBroken) != 0)
         return true;
     DownloadCache* cache = GetCachingManager().GetCurrentCache();
-    if (cache != nullptr && ReadCachedOutputs(snapshot, *cache, m_JobOutputs, m_FromCache))
+    const bool allCached = cache != nullptr && ReadCachedOutputs(snapshot, *cache, m_JobOutputs, m_FromCache);
+    GetSubstanceRunCounts().outputsFromCache.fetch_add(static_cast<int32_t>(m_FromCache.size()));
+    if (allCached)
     {
         for (SubstanceInput& input : snapshot.m_Inputs)
             input.flags &= ~SubstanceInput::kDirty;
@@ -967,6 +976,7 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
         return false;
     }
     bool userPosted = false;
+    GetSubstanceRunCounts().kitComputations.fetch_add(1);
     const int32_t code = handle->Compute(
         [&](proctex::OutputResult& result)
         {

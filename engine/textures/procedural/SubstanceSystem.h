@@ -185,6 +185,15 @@ private:
     std::thread m_Worker;
 };
 
+// What the generation systems of this process did (kept across systems, for the player's report).
+struct SubstanceRunCounts
+{
+    std::atomic<int32_t> kitComputations{0};  // computations started on the kit
+    std::atomic<int32_t> outputsFromCache{0}; // outputs read from the output cache
+    std::atomic<int32_t> outputsUploaded{0};  // results uploaded into textures
+};
+SubstanceRunCounts& GetSubstanceRunCounts();
+
 // The system the player's module set-up made, or null (same object as GetSubstanceSystem()).
 SubstanceSystem* GetSubstanceSystemInstance();
 // The player's module registrar: creates the system at engine initialisation, installs the player-loop
