@@ -49,6 +49,12 @@ bool IsSizeOrSeed(const SubstanceInput& input)
     return input.name == "$outputsize" || input.name == "$randomseed";
 }
 
+bool UsesOutputCache(int32_t behavior)
+{
+    return behavior == ProceduralMaterial::kGenerateAtLoadCached ||
+           behavior == ProceduralMaterial::kGenerateOnRequestCached;
+}
+
 bool IsOnDemand(int32_t behavior)
 {
     return behavior == ProceduralMaterial::kGenerateOnRequest ||
@@ -210,8 +216,6 @@ void SubstanceMessageQueue::Swap(SubstanceMessageQueue& other)
 
 SubstanceSystem::SubstanceSystem()
 {
-    // The caching manager is made here, on the main thread, before the worker reads its current cache.
-    GetCachingManager();
     s_Instance = this;
     SetSubstanceSystem(this);
     Post(m_Requests, MakeMessage(kSubstanceEnableProcessing));
@@ -310,6 +314,10 @@ void SubstanceSystem::ReportError(const char* text, int32_t materialID, uint32_t
 
 ProceduralMaterialData* SubstanceSystem::MakeSnapshot(ProceduralMaterial& material)
 {
+    // A material that keeps its outputs on disk needs the download cache: its manager is made here, on
+    // the main thread, before the worker reads the current cache.
+    if (UsesOutputCache(material.GetLoadingBehavior()))
+        GetCachingManager();
     void* memory = TORVO_MALLOC(kMemSubstance, sizeof(ProceduralMaterialData));
     auto* snapshot = new (memory) ProceduralMaterialData();
     material.TakeSnapshot(*snapshot);
@@ -555,7 +563,8 @@ int32_t SubstanceSystem::UploadResults()
         {
             ProceduralTexture* texture =
                 dynamic_instanceID_cast<ProceduralTexture>(Object::IDToPointer(result.texture));
-            if (texture != nullptr)
+            // Without a graphics device (a run that draws nothing) the pixels have nowhere to go.
+            if (texture != nullptr && IsGfxDevice())
             {
                 SubstanceOutputResult output;
                 output.pixels = result.pixels;
@@ -843,7 +852,8 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
 {
     if ((snapshot.m_Flags & ProceduralMaterial::kBroken) != 0)
         return true;
-    DownloadCache* cache = GetCachingManager().GetCurrentCache();
+    DownloadCache* cache =
+        UsesOutputCache(snapshot.m_LoadingBehavior) ? GetCachingManager().GetCurrentCache() : nullptr;
     const bool allCached = cache != nullptr && ReadCachedOutputs(snapshot, *cache, m_JobOutputs, m_FromCache);
     GetSubstanceRunCounts().outputsFromCache.fetch_add(static_cast<int32_t>(m_FromCache.size()));
     if (allCached)

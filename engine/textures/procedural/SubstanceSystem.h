@@ -180,7 +180,6 @@ private:
     int32_t m_ProcessorUsage = 0;
     bool m_Waiting = false;
     std::map<void*, std::set<int32_t>> m_HandleUsers;
-    DownloadCache* m_Cache = nullptr;
     std::atomic<bool> m_Stopping{false};
     std::thread m_Worker;
 };
