@@ -479,7 +479,12 @@ void SubstanceSystem::WaitForAll()
 void SubstanceSystem::Update(bool blocking)
 {
     if (m_LinkRequests.exchange(0) > 0)
-        Post(m_Requests, MakeMessage(kSubstanceLink));
+    {
+        // The link message carries whether the world plays, which decides what follows each link.
+        SubstanceMessage link = MakeMessage(kSubstanceLink);
+        Put<int32_t>(link, 8, IsWorldPlayingForScripts() ? 1 : 0);
+        Post(m_Requests, link);
+    }
 
     int32_t free = 0;
     if (m_ResultLock.compare_exchange_strong(free, 1))
@@ -757,7 +762,7 @@ void SubstanceSystem::DispatchWorker(SubstanceMessage& message)
         break;
     }
     case kSubstanceLink:
-        LinkList();
+        LinkList(Get<int32_t>(message, 8) != 0);
         break;
     case kSubstanceEnableProcessing:
         m_ProcessingEnabled.store(1);
@@ -1045,12 +1050,11 @@ void SubstanceSystem::SetActivePackage(SubstanceLinkedData* linked)
 
 // Linking (worker).
 
-void SubstanceSystem::LinkList()
+void SubstanceSystem::LinkList(bool playing)
 {
     if (m_LinkList.empty())
         return;
     LinkSnapshots();
-    const bool playing = IsWorldPlayingForScripts();
     TakeResultLock();
     bool queueLast = false;
     for (ProceduralMaterialData* snapshot : m_LinkList)

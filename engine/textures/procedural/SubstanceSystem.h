@@ -137,7 +137,7 @@ private:
     // Worker side.
     void Compute(ProceduralMaterialData* snapshot);
     bool StartComputation(ProceduralMaterialData& snapshot);
-    void LinkList();
+    void LinkList(bool playing);
     void LinkSnapshots();
     bool ReadIdentifiers(ProceduralMaterialData& snapshot);
     int32_t PackOutputs(ProceduralMaterialData& snapshot, void* linker);

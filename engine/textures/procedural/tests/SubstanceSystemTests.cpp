@@ -10,11 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/core/math/Color.h"
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/procedural/ProceduralMaterial.h"
 #include "engine/textures/procedural/ProceduralTexture.h"
 #include "engine/textures/procedural/SubstanceArchive.h"
@@ -369,4 +371,98 @@ TEST_F(Generation, StoppingTheSystemFinishesWhatWasQueued)
     EXPECT_EQ(nullptr, GetSubstanceSystem());
     EXPECT_EQ(0, material->GetPendingGenerations());
     EXPECT_EQ(ProceduralTextureRecord::kGeneratedPixels, Output(material)->GetRecord().uploadState);
+}
+
+TEST_F(Generation, AnImageInputIsReadOnTheMainThreadWhileTheWorkerWaits)
+{
+    proctex::Package package;
+    ProceduralMaterial* material = nullptr;
+    {
+        std::vector<uint8_t> bytes = BricksPackage();
+        ASSERT_EQ(0, proctex::ReadPackage(bytes.data(), bytes.size(), package));
+        proctex::PackageInput image;
+        image.uid = 3;
+        image.name = "pattern";
+        image.type = proctex::kInputImage;
+        package.graphs[0].inputs.push_back(image);
+        material = MakeMaterial(MakePackage(proctex::WritePackage(package)),
+                                ProceduralMaterial::kGenerateAtLoad, "Floor", false);
+    }
+    Texture2D* picture = CreateObjectOfClass<Texture2D>();
+    objects.push_back(picture);
+    ASSERT_TRUE(picture->InitTexture(2, 2, 4));
+    const ColorRGBA32 colours[4] = {
+        {10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {100, 110, 120, 255}};
+    ASSERT_TRUE(picture->SetPixels32(0, colours, 4));
+    SubstanceInput input = MakeKitInput("pattern", SubstanceInput::kImage, 3, 2, 0, 0);
+    input.value.texture = picture;
+    input.flags |= SubstanceInput::kDirty;
+    material->GetInputs().push_back(input);
+    objects_test::LogCapture log;
+    material->AfterLoad(0);
+    system->WaitForAll();
+    EXPECT_EQ(0u, log.Count("Failed to apply substance input"));
+    EXPECT_EQ(ProceduralTextureRecord::kGeneratedPixels, Output(material)->GetRecord().uploadState);
+    ASSERT_EQ(1u, material->GetData().inputImages.size());
+    const SubstanceInputImage& image = material->GetData().inputImages[0];
+    EXPECT_EQ(picture->GetInstanceID(), image.texture);
+    ASSERT_EQ(16u, image.pixels.size()) << "the worker got the texture's pixels";
+    EXPECT_EQ(70, image.pixels[0]) << "flipped: the image's first row is the texture's last";
+    EXPECT_EQ(10, image.pixels[8]);
+
+    // An image input without its texture is reported and the other outputs still generate.
+    material->GetInputs()[2].value.texture.SetInstanceID(0);
+    material->ResolveReferences();
+    material->GetData().inputImages[0].pixels.clear();
+    material->RebuildTextures();
+    system->WaitForAll();
+    EXPECT_EQ(1u, log.Count("Failed to apply substance input image Material(Floor) Error Code (0)"));
+}
+
+TEST_F(Generation, ClonesShareTheLinkedDataTheirPackageSaved)
+{
+    const std::vector<uint8_t> bricks = KitBricks(5);
+    proctex::ResetTestHooks();
+    ProceduralMaterial* source =
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
+    system->WaitForAll();
+    EXPECT_EQ(1, proctex::GetTestHooks().calls[proctex::kOpLink]);
+    std::vector<ProceduralMaterial*> clones;
+    for (int i = 0; i < 2; ++i)
+    {
+        ProceduralMaterial* clone = source->Clone();
+        ASSERT_NE(nullptr, clone);
+        objects.push_back(clone);
+        clones.push_back(clone);
+        clone->RebuildTextures(); // its outputs are re-created, then it links
+        for (PPtr<ProceduralTexture>& texture : clone->GetTextures())
+            objects.push_back(texture);
+        system->WaitForAll();
+        EXPECT_EQ(bricks, Output(clone)->GetBakedData()) << "clone " << i;
+        EXPECT_NE(Output(source), Output(clone)) << "the clone draws its own output";
+    }
+    EXPECT_EQ(2, proctex::GetTestHooks().calls[proctex::kOpLink]) << "only the first clone links";
+    EXPECT_EQ(1u, source->GetData().package->savedLinkedData.count("Floor"));
+    EXPECT_NE(clones[0]->GetKitHandle(), clones[1]->GetKitHandle());
+    EXPECT_TRUE(clones[1]->GetData().linkedData->packageOwned);
+}
+
+TEST_F(Generation, ANormalMapOutputInvertsItsGreenChannel)
+{
+    ProceduralMaterial* material =
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad, "Floor", false);
+    Output(material)->SetLightmapFormat(4);
+    Output(material)->AfterRead();
+    material->AfterLoad(0);
+    system->WaitForAll();
+    const std::vector<uint8_t> kit = KitBricks(5);
+    const std::vector<uint8_t>& packed = Output(material)->GetBakedData();
+    ASSERT_EQ(kit.size(), packed.size());
+    for (size_t i = 0; i < kit.size(); i += 4)
+    {
+        ASSERT_EQ(kit[i], packed[i]) << i;
+        ASSERT_EQ(255 - kit[i + 1], packed[i + 1]) << i;
+        ASSERT_EQ(kit[i + 2], packed[i + 2]) << i;
+        ASSERT_EQ(kit[i + 3], packed[i + 3]) << i;
+    }
 }
