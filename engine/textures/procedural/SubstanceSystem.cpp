@@ -1140,7 +1140,7 @@ int32_t SubstanceSystem::PackOutputs(ProceduralMaterialData& snapshot, void* lin
                                        : u;
             const uint32_t alphaChannel = record.AlphaSourceIsGrayscale ? 0 : 3;
             const bool inverted = record.m_AlphaSourceIsInverted;
-            set(0, u, 0, inverted ? 0.0f : 0.0f, 1.0f);
+            set(0, u, 0, 0.0f, 1.0f);
             set(1, u, 1, 0.0f, 1.0f);
             set(2, u, 2, 0.0f, 1.0f);
             set(3, alpha, alphaChannel, inverted ? 1.0f : 0.0f, inverted ? 0.0f : 1.0f);
