@@ -345,8 +345,8 @@ void PlayerLoop()
     if (deviceValid)
         Hook(34);
     Hook(35);
-    // Procedural materials load and keep their placeholders, but the substance system (generation queue and
-    // worker) is not built: nothing installs this step, so no pending generation runs here.
+    // The procedural-material generation system takes finished outputs and uploads them (installed by its
+    // module with the system).
     Call(s.runProceduralMaterials);
     Call(s.rendererBookkeeping);
     Hook(36);

@@ -130,6 +130,7 @@ private:
         uint32_t mipCount = 1;
         ChannelPacking packing;
         bool shuffled = false;
+        uint32_t origin = 0; // the output a shuffled one was made from
     };
     struct LinkedInput
     {
@@ -138,7 +139,7 @@ private:
         bool constant = false;
         int32_t constantValue[4] = {0, 0, 0, 0};
     };
-    uint32_t Rename(uint32_t uid, uint32_t kind);
+    uint32_t Rename(uint32_t uid, uint32_t kind, bool notify = true);
     bool UIDTaken(uint32_t uid) const;
 
     UIDChange m_Notify;

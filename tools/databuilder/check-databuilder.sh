@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -96,6 +96,12 @@ expect "lightmap slot without its line" 2 "no lightmap slot 1 (the sample lists 
   "$samples/lightmaps.txt" "$work/out" "object.1=Floor | Plane.fbx | Lit-Diffuse | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | lightmap 1"
 expect "lightmap slot out of range" 2 "expected \"lightmap I\" with a slot from 0 to 3" -- \
   "$samples/lightmaps.txt" "$work/out" "object.1=Floor | Plane.fbx | Lit-Diffuse | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | lightmap 70000"
+expect "procedural row of an unknown pattern" 2 "procedural.1: expected \"name | bricks, checker, noise or gradient" -- \
+  "$samples/procedural.txt" "$work/out" "procedural.1=Bricks | marble | 1 1 1 | 0 0 0 | 7 | 4"
+expect "procedural loading behaviour without generation" 2 "procedural.1: expected \"name | bricks" -- \
+  "$samples/procedural.txt" "$work/out" "procedural.1=Bricks | bricks | 1 1 1 | 0 0 0 | 7 | 2"
+expect "renderer of an unlisted procedural material" 2 "no procedural material \"Stones\" (a \"procedural.N\" name)" -- \
+  "$samples/procedural.txt" "$work/out" "object.1=Floor | Plane.fbx | Unlit-Texture | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | procedural Stones"
 expect "lightmap spot not colours" 2 "lightmap.1: expected \"spot r g b | r g b\"" -- \
   "$samples/lightmaps.txt" "$work/out" "lightmap.1=spot 1 1 | 0 0 0"
 expect "lightmap slots with a gap" 2 "the lightmap slots are numbered from \"lightmap.1\" on without a gap" -- \

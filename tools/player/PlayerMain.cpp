@@ -55,6 +55,7 @@
 #include "engine/player/PlatformInfo.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
@@ -252,6 +253,13 @@ void ReportLastFrame()
     if (!s_LastFrame.presented)
         return;
     const GfxDrawCounters& c = s_LastFrame.counters;
+    // Procedural materials, when the run had any: what was generated and what came from the output cache.
+    const SubstanceRunCounts& procedural = GetSubstanceRunCounts();
+    if (procedural.outputsUploaded.load() > 0)
+        std::printf("Procedural materials: %d outputs uploaded, %d read from the output cache, %d kit "
+                    "computations\n",
+                    procedural.outputsUploaded.load(), procedural.outputsFromCache.load(),
+                    procedural.kitComputations.load());
     std::printf(
         "Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
         "%d)\n",

@@ -20,6 +20,7 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/api/core/EngineObject.h"
+#include "engine/textures/procedural/ProceduralMaterial.h"
 
 namespace
 {
@@ -159,7 +160,9 @@ TE::Object* Load(rt::String* path, rt::Object* type)
                 found = Match(it->second.Dereference(), klass, type, *manager);
         }
     }
-    // Waits for the procedural material system: once it exists, it finishes generating what was loaded here.
+    // What the load brought in is generated before the caller sees it.
+    if (ISubstanceSystem* procedural = GetSubstanceSystem())
+        procedural->WaitForAll();
     return reinterpret_cast<TE::Object*>(found);
 }
 
@@ -179,7 +182,9 @@ rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
                 if (ScriptingObjectPtr match = Match(it->second.Dereference(), klass, type, *manager))
                     found.push_back(match);
     }
-    // Waits for the procedural material system: once it exists, it finishes generating what was loaded here.
+    // What the load brought in is generated before the caller sees it.
+    if (ISubstanceSystem* procedural = GetSubstanceSystem())
+        procedural->WaitForAll();
     ScriptingClassPtr objectClass = reinterpret_cast<ScriptingClassPtr>(rt::ClassOf<TE::Object>());
     ScriptingArrayPtr array = Scripting::ArrayNew(objectClass, static_cast<int32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)

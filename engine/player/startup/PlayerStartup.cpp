@@ -81,6 +81,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
+#include "engine/textures/procedural/SubstanceSystem.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -231,6 +232,23 @@ public:
             return ScenePreloadServices::GetAsyncUploadSettings(timeSlice, bufferSize);
         timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
         bufferSize = quality->GetCurrent().asyncUploadBufferSize;
+    }
+
+    // Loads wait for the procedural generation system, when the module made one.
+    void ProceduralBeginLoad() override
+    {
+        if (ISubstanceSystem* system = GetSubstanceSystem())
+            system->BeginLoad();
+    }
+    bool ProceduralIsBusy() override
+    {
+        ISubstanceSystem* system = GetSubstanceSystem();
+        return system != nullptr && system->IsBusy();
+    }
+    void ProceduralIntegrateMainThread(bool blocking) override
+    {
+        if (ISubstanceSystem* system = GetSubstanceSystem())
+            system->Update(blocking);
     }
 
     void HideOnScreenKeyboard() override
@@ -607,6 +625,9 @@ bool InitializeEngine()
     // The animation module object: the custom bindings of other classes and the bone mapping of skinned
     // meshes go through it; it exists before the classes initialise.
     AddEngineModuleRegistrar(&RegisterAnimationModule);
+    // Procedural materials: the generation system over our procedural-texture kit (its worker, the
+    // player-loop step and the load hooks).
+    AddEngineModuleRegistrar(&RegisterProceduralMaterialsModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

@@ -3,6 +3,7 @@
 // time from a package. It keeps the package, the graph's name, its output textures and its inputs with
 // their values; it decides by its loading behaviour when the outputs are generated, hands snapshots of
 // its data record to the generation system and takes the results back.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,11 +105,21 @@ struct SubstanceInputImage
     std::vector<uint8_t> pixels; // RGBA8, owned
 };
 
-// The linked form of the package for one material (made by linking); reference-counted.
+// The linked form of the package for the materials linked together (made by linking on the generation
+// worker); reference-counted. The last release forgets it in the generation system and releases its kit
+// handle.
 struct SubstanceLinkedData : public ThreadSharedObject
 {
-    void* kitHandle = nullptr;
-    int32_t inUse = 0;
+    SubstanceLinkedData() = default;
+    ~SubstanceLinkedData() override;
+
+    std::vector<uint8_t> data;          // the linked bytes, unless package-owned
+    void* kitHandle = nullptr;          // the kit handle created from the bytes (owned)
+    std::atomic<uint32_t> inUse{0};     // materials whose generated results are not yet uploaded
+    bool packageOwned = false;          // the bytes are the package's saved linked data
+    SubstancePackageData* package = nullptr; // held while package-owned
+    int32_t budgetLevel = 0;
+    int32_t inactiveBudgetLevel = 4;
 };
 
 // Everything the generation worker needs of a material; also the snapshot type of the generation system.
@@ -147,6 +158,12 @@ public:
     virtual void RemoveAnimated(ProceduralMaterial& material) = 0;
     virtual void RemoveUser(ProceduralMaterial& material, void* kitHandle) = 0;
     virtual void WaitForAll() = 0;
+    // The player loop's step (and the load integration's, with the load's blocking flag).
+    virtual void Update(bool blocking) = 0;
+    // True while messages, results or device waits are outstanding.
+    virtual bool IsBusy() const = 0;
+    // A load operation starts: the load generation rises.
+    virtual void BeginLoad() = 0;
 };
 void SetSubstanceSystem(ISubstanceSystem* system);
 ISubstanceSystem* GetSubstanceSystem();

@@ -266,12 +266,12 @@ bool Linker::UIDTaken(uint32_t uid) const
     return false;
 }
 
-uint32_t Linker::Rename(uint32_t uid, uint32_t kind)
+uint32_t Linker::Rename(uint32_t uid, uint32_t kind, bool notify)
 {
     uint32_t renamed = uid;
     for (uint32_t step = 1; UIDTaken(renamed) || renamed == 0; ++step)
         renamed = Hash(uid + step * 0x9E3779B9u);
-    if (renamed != uid && m_Notify)
+    if (renamed != uid && notify && m_Notify)
         m_Notify(kind, uid, renamed);
     return renamed;
 }
@@ -341,8 +341,10 @@ int32_t Linker::ShuffleOutput(uint32_t uid, uint32_t kitFormat, uint32_t mipCoun
             copy.mipCount = mipCount;
             copy.packing = packing;
             copy.shuffled = true;
+            copy.origin = uid;
             copy.output.uid = 0;
-            const uint32_t renamed = Rename(uid + 1, 0);
+            // The caller gets the new UID back: no change notification for it.
+            const uint32_t renamed = Rename(uid + 1, 0, false);
             copy.output.uid = renamed;
             for (ChannelEntry& c : copy.packing.channels)
                 if (c.sourceUID == uid || c.sourceUID == 0)
@@ -400,6 +402,10 @@ int32_t Linker::Link(const uint8_t*& data, size_t& size)
     };
     for (uint32_t uid : m_Selected)
         add(uid, add);
+    // A selected output brings the outputs shuffled from it (its formats and packings).
+    for (const LinkedOutput& o : m_Outputs)
+        if (o.shuffled && std::find(m_Selected.begin(), m_Selected.end(), o.origin) != m_Selected.end())
+            add(o.output.uid, add);
     if (outputs.empty())
         return kErrorState;
     Writer w;

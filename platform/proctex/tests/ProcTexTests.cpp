@@ -260,6 +260,34 @@ TEST(ProcTexLinker, AShuffledOutputPacksChannelsWithLevels)
     EXPECT_EQ(255 - 51, packed[0].pixels[1]);
 }
 
+TEST(ProcTexLinker, SelectingAnOutputBringsWhatWasShuffledFromItWithoutNotifyingTheNewUID)
+{
+    const std::vector<uint8_t> bytes = WritePackage(BricksPackage());
+    Linker linker;
+    int notified = 0;
+    linker.SetUIDChangeNotification([&](uint32_t, uint32_t, uint32_t) { ++notified; });
+    ASSERT_EQ(kOk, linker.PushAssembly(bytes.data(), bytes.size()));
+    ChannelPacking packing;
+    for (int c = 0; c < 4; ++c)
+        packing.channels[c] = {10, static_cast<uint32_t>(c), 0.0f, 1.0f};
+    uint32_t first = 0;
+    uint32_t second = 0;
+    ASSERT_EQ(kOk, linker.ShuffleOutput(10, kFormatRGBA8, 1, packing, first));
+    ASSERT_EQ(kOk, linker.ShuffleOutput(10, kFormatRGBA8, 1, packing, second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0, notified) << "the caller gets shuffled UIDs back directly";
+    linker.StartSelection();
+    ASSERT_EQ(kOk, linker.SelectOutput(10));
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(kOk, linker.Link(data, size));
+    std::unique_ptr<Handle> handle;
+    ASSERT_EQ(kOk, Handle::Create(data, size, handle));
+    EXPECT_EQ(kOk, handle->PushOutputs(2, &first, 1));
+    EXPECT_EQ(kOk, handle->PushOutputs(2, &second, 1));
+    EXPECT_EQ(2u, Compute(*handle, {first, second}).size());
+}
+
 TEST(ProcTexHooks, CallsAreCountedAndErrorsCanBeForced)
 {
     ResetTestHooks();

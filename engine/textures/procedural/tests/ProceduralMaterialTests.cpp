@@ -78,6 +78,9 @@ public:
     void RemoveAnimated(ProceduralMaterial&) override {}
     void RemoveUser(ProceduralMaterial&, void*) override { ++usersRemoved; }
     void WaitForAll() override {}
+    void Update(bool) override {}
+    bool IsBusy() const override { return false; }
+    void BeginLoad() override {}
     int queued = 0;
     int linked = 0;
     int usersRemoved = 0;
