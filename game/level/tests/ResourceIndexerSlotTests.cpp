@@ -52,6 +52,8 @@ protected:
     void SetUp() override
     {
         gametest::ResetEngine();
+        // Bundle-ready handlers of earlier suites' objects are no part of these tests.
+        AssetBundleManager::OnBundlesReady = nullptr;
         g_names.clear();
         g_textures.clear();
         g_resources.clear();
