@@ -11,6 +11,7 @@
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/ObjectChecks.h"
+#include "game/ui/level/HudObjects.h"
 #include "game/ui/level/HudTimeText.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -18,30 +19,13 @@ namespace TE = TorvoEngine;
 
 namespace level_timer_display
 {
-// Depth first, the object's own children first.
-TE::Transform* FindBelow(TE::Transform* parent, const char* name)
-{
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-    {
-        TE::Transform* child = parent->GetChild(i);
-        if (rt::StringToUtf8(child->get_gameObject()->get_name()) == name)
-            return child;
-        if (TE::Transform* found = FindBelow(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using game::hud::FindBelow;
+using game::hud::TextBelow;
 
 TE::GameObject* ObjectBelow(TE::Transform* parent, const char* name)
 {
     TE::Transform* found = FindBelow(parent, name);
     return found != nullptr ? found->get_gameObject() : nullptr;
-}
-
-TE::TextMesh* TextBelow(TE::Transform* parent, const char* name)
-{
-    TE::Transform* found = FindBelow(parent, name);
-    return found != nullptr ? found->get_gameObject()->GetComponent<TE::TextMesh>() : nullptr;
 }
 
 void SetColor(TE::TextMesh* text, TE::Color color)

@@ -11,33 +11,12 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/ObjectChecks.h"
 #include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/HudObjects.h"
 #include "game/ui/level/HudTimeText.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
-namespace
-{
-// Depth first, the object's own children first.
-TE::Transform* FindBelow(TE::Transform* parent, const char* name)
-{
-    for (int32_t i = 0; i < parent->get_childCount(); ++i)
-    {
-        TE::Transform* child = parent->GetChild(i);
-        if (rt::StringToUtf8(child->get_gameObject()->get_name()) == name)
-            return child;
-        if (TE::Transform* found = FindBelow(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-TE::TextMesh* TextBelow(TE::Transform* parent, const char* name)
-{
-    TE::Transform* found = FindBelow(parent, name);
-    return found != nullptr ? found->get_gameObject()->GetComponent<TE::TextMesh>() : nullptr;
-}
-} // namespace
 
 void TimeLeftDisplay::Awake()
 {
@@ -45,10 +24,10 @@ void TimeLeftDisplay::Awake()
     EventManager::AddListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &TimeLeftDisplay::OnGameStateChanged>(this));
     TE::Transform* self = get_transform();
-    TE::Transform* root = FindBelow(self, kRootName);
+    TE::Transform* root = game::hud::FindBelow(self, kRootName);
     m_root = root != nullptr ? root->get_gameObject() : nullptr;
-    m_mainText = TextBelow(self, kMainTextName);
-    m_shadowText = TextBelow(self, kShadowTextName);
+    m_mainText = game::hud::TextBelow(self, kMainTextName);
+    m_shadowText = game::hud::TextBelow(self, kShadowTextName);
     ObjectChecks::CheckAlive(m_root);
     ObjectChecks::CheckAlive(m_mainText);
     ObjectChecks::CheckAlive(m_shadowText);
