@@ -445,29 +445,21 @@ namespace
 // The mouse buttons held by the desktop's mouse (bits 0 to 2).
 uint32_t g_HardwareButtons = 0;
 
-// The modifier keys the shell holds down (right and left shift, control, alt and command), as the GUI
-// events' modifier bits: shift 1, control 2, alt 4, command 8.
+// The modifier keys the shell holds down, one bit each from key 303 on: right and left shift, control, alt
+// and command in pairs.
+constexpr int32_t kFirstModifierKey = 303;
+constexpr int32_t kLastModifierKey = 310;
 uint32_t g_HeldModifierKeys = 0;
 
-uint32_t ModifierBitOfKey(int32_t key)
+// The GUI events' modifier bits of the held keys (shift 1, control 2, alt 4, command 8): a bit is on while
+// either key of its pair is held.
+uint32_t HeldModifiers()
 {
-    switch (key)
-    {
-    case 303: // right shift
-    case 304: // left shift
-        return 1u;
-    case 305: // right control
-    case 306: // left control
-        return 2u;
-    case 307: // right alt
-    case 308: // left alt
-        return 4u;
-    case 309: // right command
-    case 310: // left command
-        return 8u;
-    default:
-        return 0u;
-    }
+    uint32_t modifiers = 0;
+    for (uint32_t pair = 0; pair < 4; ++pair)
+        if (((g_HeldModifierKeys >> (2 * pair)) & 3u) != 0)
+            modifiers |= 1u << pair;
+    return modifiers;
 }
 
 // Moves the engine's mouse to the point (the key window's points) and answers the input manager.
@@ -536,14 +528,15 @@ void KeyFromShell(int32_t key, bool down)
     SetKeyStateFromShell(key, down);
     if (key <= 0 || key > 0xffff)
         return;
-    // Each side's key is its own bit here; the event's bit is on while either side is held.
-    const uint32_t side = key == 303 || key == 305 || key == 307 || key == 309 ? 16u : 1u;
-    if (const uint32_t bit = ModifierBitOfKey(key); bit != 0)
-        g_HeldModifierKeys = down ? (g_HeldModifierKeys | bit * side) : (g_HeldModifierKeys & ~(bit * side));
+    if (key >= kFirstModifierKey && key <= kLastModifierKey)
+    {
+        const uint32_t bit = 1u << (key - kFirstModifierKey);
+        g_HeldModifierKeys = down ? (g_HeldModifierKeys | bit) : (g_HeldModifierKeys & ~bit);
+    }
     NativeEvent e(0);
     e.type = down ? kNativeEventKeyDown : kNativeEventKeyUp;
     e.keyCode = static_cast<uint16_t>(key);
-    e.modifiers = (g_HeldModifierKeys | g_HeldModifierKeys >> 4) & 0xFu;
+    e.modifiers = HeldModifiers();
     // A key pressed with control, alt or command held is a shortcut, not a typed character.
     if (down && key >= 32 && key < 127 && (e.modifiers & 0xEu) == 0)
         e.character = static_cast<uint16_t>(key);

@@ -384,6 +384,15 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
         std::istringstream command(entry.substr(colon + 1));
         std::string word;
         command >> word;
+        // The entry after its command word (one separating blank dropped), for the commands that take text.
+        const auto restOfEntry = [&command]
+        {
+            std::string text;
+            std::getline(command, text);
+            if (!text.empty() && text[0] == ' ')
+                text.erase(0, 1);
+            return text;
+        };
         std::function<void(HeadlessBackend&)> fn;
         if (word == "resign")
             fn = [](HeadlessBackend& b) { b.ResignActive(); };
@@ -598,10 +607,7 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
         else if (word == "type")
         {
             // The rest of the entry is typed into the first responder.
-            std::string text;
-            std::getline(command, text);
-            if (!text.empty() && text[0] == ' ')
-                text.erase(0, 1);
+            const std::string text = restOfEntry();
             if (text.empty())
                 return fail("type takes the text to type");
             fn = [text](HeadlessBackend&) { TypeText(text); };
@@ -611,10 +617,7 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
         else if (word == "compose")
         {
             // The rest of the entry is the input method's composition string; "compose" alone ends it.
-            std::string text;
-            std::getline(command, text);
-            if (!text.empty() && text[0] == ' ')
-                text.erase(0, 1);
+            const std::string text = restOfEntry();
             fn = [text](HeadlessBackend&)
             {
                 if (const auto& handler = GetHardwareInput().composition)
