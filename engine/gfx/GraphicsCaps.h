@@ -82,6 +82,8 @@ struct GraphicsCaps
     bool mustClearColorBeforeSkybox = false;
     // The deferred paths read depth from their G-buffer, so cameras need no depth texture of their own.
     bool readsDepthFromGBuffer = false;
+    // The deferred paths add the forward objects' depth with a global depth bias of 1.
+    bool usesForwardObjectsDepthBias = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).

@@ -22,6 +22,7 @@ class ShadowMapCache;
 class ShadowMapJobHeader;
 class RenderTexture;
 struct RenderNode;
+struct RenderSurface;
 struct DeviceStencilState;
 
 namespace deferred_share
@@ -148,4 +149,33 @@ RenderTexture* CameraTarget(const Camera& camera);
 void ActivateCameraTarget(Camera& camera);
 // The camera's depth-normals texture combined from the normals of the G-buffer or the pre-pass (slot 4).
 RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context);
+
+// The depth the deferred paths hand on: the target through which later passes add objects to the depth
+// texture, and whether it is a copy of the depth buffer (then it is made active alone and is the texture
+// the shaders read, else it is a colour target bound over the camera target's depth).
+struct DeferredDepth
+{
+    RenderTexture* target = nullptr;
+    bool copied = false;
+};
+// Whether a renderer samples a copy of the depth buffer after a deferred path: OpenGL ES at API levels 2
+// and up, and Metal; OpenGL ES at level 1 renders a base-pass depth texture instead.
+bool RendererCopiesDeferredDepth(int32_t renderer);
+// On the renderers that take one, copies the active depth buffer into a camera-sized "Deferred Depth" of
+// `depthFormat` (built-in slot 5), which becomes the depth's target and texture; others leave it as it is.
+void CopyDeferredDepth(RenderLoopContext& context, int32_t depthFormat, DeferredDepth& depth);
+// Adds the objects the deferred path left to the forward loop to the depth buffer `depth`, bound with
+// `target`'s colour surface (alone when `depth` is null: a depth-only target): all of them with
+// `wholeList`, else those that receive shadows and have a forward sub-shader (nothing drawn, nothing
+// bound, when none is left). With the device's depth-bias flag the pass runs with a global depth bias of 1.
+void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& objects,
+                               RenderTexture& target, RenderSurface* depth, bool wholeList);
+// Whether the forward objects' depth joins a deferred path's depth: with native depth textures, when the
+// camera asks for a depth texture or the main light is a directional light with shadows. `wholeList` is
+// the camera's ask.
+bool WantsForwardObjectsDepth(const Camera& camera, const CameraCullingData& cullingOutput, bool& wholeList);
+// Makes the depth's texture the shaders' "_CameraDepthTexture" and "_LastCameraDepthTexture": the copy, or
+// the camera target's depth buffer where the device exposes it as a texture (else the camera's own depth
+// texture stays).
+void SetDeferredDepthTexture(const DeferredDepth& depth, const RenderTexture* cameraTarget);
 } // namespace deferred_share

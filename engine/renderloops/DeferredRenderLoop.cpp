@@ -833,7 +833,24 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         if (DeferredSubShaderIndex(loop->m_Objects[i]) >= 0 &&
             (loop->m_Classification[i] & kDeferredHandedToForward) == 0)
             ++out.deferredObjects;
-    out.depthTarget = targets[0];
+    // The shadowed lights' maps over the receivers' box grown by a margin.
+    ShadowedLightList shadowed;
+    BuildShadowedLightList(shadowed, cullingOutput, *loop);
+
+    // The depth the later passes and the shaders read: the leftovers' depth joins the depth buffer, which
+    // is then copied into a texture on the devices that sample a copy.
+    bool wholeList = false;
+    if (WantsForwardObjectsDepth(camera, cullingOutput, wholeList))
+    {
+        RenderForwardObjectsDepth(context, forward, *targets[0], depth, wholeList);
+        if (hdr)
+            ActivateCameraTarget(camera);
+    }
+    DeferredDepth depthOut{targets[0], false};
+    CopyDeferredDepth(context, cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2, depthOut);
+    out.depthTarget = depthOut.target;
+    out.depthCopied = depthOut.copied;
+    SetDeferredDepthTexture(depthOut, cameraTarget);
 
     // The G-buffer for the passes after this one.
     GlobalShaderState& state = GetGlobalShaderState();
@@ -860,10 +877,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         device.SetViewMatrix(context.m_WorldToCamera);
     }
 
-    // Every light of the camera into the light buffer, the shadowed ones over the receivers' box grown by
-    // a margin.
-    ShadowedLightList shadowed;
-    BuildShadowedLightList(shadowed, cullingOutput, *loop);
+    // Every light of the camera into the light buffer.
     RenderTexture* lightBuffer = targets[3];
     RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
                          loop->m_LayerTable, fade, false, loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr);

@@ -32,6 +32,7 @@ int32_t s_PrepassMaterialID = 0;
 // Render-loop holder slots of the normals and the light buffer.
 constexpr int32_t kNormalsBuiltinSlot = 7;
 constexpr int32_t kLightBufferBuiltinSlot = 8;
+constexpr int32_t kBasePassDepthBuiltinSlot = 6;
 
 // Hands the record's objects to the device in chunks of max(128, n / workers + 1), each drawing the
 // passes of the record's light mode under `stencil`.
@@ -58,6 +59,35 @@ void DrawRecordPasses(DeferredRenderLoopRecord& loop, const DeviceStencilState* 
     device.ExecuteAsync(static_cast<int32_t>(chunks.size()), &DrawGBufferRange, chunks.data(), nullptr, none);
     for (GfxDeviceAsyncCommand::Arg* scratch : chunks)
         static_cast<DeferredRenderLoopScratch*>(scratch)->Release();
+}
+
+// Devices that cannot sample the depth buffer get the base pass's depth in a texture of its own: every
+// object's pre-pass base passes into a camera-sized "Deferred BasePassDepth" (built-in slot 6), which
+// answers; null when the pool gives no target.
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, DeferredRenderLoopRecord& loop)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = pool != nullptr ? pool->GetTempBuffer(-1, -1, 2, 1, 0, kRenderTextureReadWriteLinear, 0, 1)
+                                            : nullptr;
+    if (target == nullptr)
+        return nullptr;
+    target->SetName("Deferred BasePassDepth");
+    target->SetFilterMode(0);
+    if (!target->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(target);
+        return nullptr;
+    }
+    RenderTexture::SetActive(target);
+    const float none[4] = {0, 0, 0, 0};
+    device.Clear(kGfxClearAll, none, 1.0f, 0);
+    context.SetBuiltinRT(kBasePassDepthBuiltinSlot, target);
+    device.SetViewMatrix(context.m_WorldToCamera);
+    loop.m_LightMode = Tintwork::kLightModePrepassBase;
+    DrawRecordPasses(loop, device.CreateStencilState(GfxStencilState()));
+    device.SetViewMatrix(context.m_WorldToCamera);
+    return target;
 }
 
 // RenderPrepassBase: the normals and specular power of every object with a pre-pass sub-shader into a
@@ -209,7 +239,7 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
         if (LoopSubShaderIndex(object, 3) >= 0)
             ++out.prepassObjects;
 
-    // The lights read the normals; the depth texture is the camera's own, made before the loop.
+    // The lights read the normals.
     GlobalShaderState& state = GetGlobalShaderState();
     static const FastPropertyName kNormals("_CameraNormalsTexture"), kLastNormals("_LastCameraNormalsTexture");
     normals->SetAsSheetTexture(kNormals, state.properties);
@@ -218,6 +248,34 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     // The shadowed lights' maps over the receivers' box grown by a margin.
     ShadowedLightList shadowed;
     BuildShadowedLightList(shadowed, cullingOutput, *loop);
+
+    // The depth the later passes and the shaders read. A device that cannot sample the depth buffer
+    // draws the base passes' depth into a texture of its own; on the others the leftovers' depth joins
+    // the depth buffer, which is then copied into a texture where the device samples a copy.
+    DeferredDepth depthOut{normals, false};
+    RenderTexture* basePassDepth = nullptr;
+    if (device.GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        basePassDepth = RenderBasePassDepth(context, *loop);
+        if (basePassDepth != nullptr)
+            depthOut = DeferredDepth{basePassDepth, true};
+    }
+    bool wholeList = false;
+    if (WantsForwardObjectsDepth(camera, cullingOutput, wholeList))
+    {
+        if (basePassDepth != nullptr)
+            RenderForwardObjectsDepth(context, forward, *basePassDepth, nullptr, wholeList);
+        else
+            RenderForwardObjectsDepth(context, forward, *normals,
+                                      cameraTarget != nullptr ? cameraTarget->GetDepthSurface()
+                                                              : device.GetBackBufferDepthSurface(),
+                                      wholeList);
+    }
+    if (device.GetRenderer() != kGfxRendererOpenGLES20)
+        CopyDeferredDepth(context, cameraTarget != nullptr ? cameraTarget->GetDepthFormat() : 2, depthOut);
+    out.depthTarget = depthOut.target;
+    out.depthCopied = depthOut.copied;
+    SetDeferredDepthTexture(depthOut, cameraTarget);
     RenderTexture* lightBuffer = nullptr;
     RenderDeferredLights(context, camera, *material, shadowed, lightBuffer, cameraTarget, hdr,
                          loop->m_LayerTable, fade, true, loop->m_ForwardReceivers ? context.m_ShadowCache : nullptr);
@@ -233,6 +291,13 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
     {
         context.SetBuiltinRT(kLightBufferBuiltinSlot, lightBuffer);
         RenderPrepassFinal(context, *loop, camera, *lightBuffer, hdr);
+    }
+    // The base passes' own depth goes into the camera target's depth for the draws after the loop.
+    if (basePassDepth != nullptr)
+    {
+        RenderTexture::SetActive(basePassDepth);
+        device.CopyRenderSurface(nullptr, cameraTarget != nullptr ? cameraTarget->GetDepthSurface()
+                                                                  : device.GetBackBufferDepthSurface());
     }
 
     if ((camera.GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)

@@ -3,6 +3,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -106,12 +107,22 @@ void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
                            CameraCullingData& cullingOutput,
                            const dynamic_array<RenderObjectEntry>& leftovers)
 {
-    // Waits for the deferred paths, the only callers: fog off for path 3 while the leftovers draw, and
-    // the leftovers joining the depth textures afterwards.
-    (void)renderingPath;
+    // The deferred paths are the only callers. Deferred shading draws its leftovers without fog (the
+    // deferred objects have none either); the leftovers' depth joined the depth buffer in the loop, so
+    // here they add only their depth-normals.
     if (leftovers.empty())
         return;
+    RenderSettings* settings = renderingPath == 3 ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetFogEnabled();
+    if (fog)
+        settings->SetFogEnabled(false);
     RenderForward(context, leftovers, cullingOutput, true, true, false, 128);
+    if (fog)
+        settings->SetFogEnabled(true);
+    const RenderLoopDepthRecord& depth = context.m_DepthRecord;
+    if (depth.depthTarget != nullptr)
+        RenderDepthTexturesForLoop(context, depth.depthTarget, depth.depthNormals, leftovers.data(), leftovers.size(),
+                                   depth.depthCopied, 1, true, RenderPassContext{&GetGlobalShaderState(), false});
 }
 
 void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool opaque)
@@ -189,6 +200,7 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
     copy.renderingPath = renderingPath;
     copy.stereo = cullingOutput.parameters.stereo;
     context->m_ShadowCache = shadowCache;
+    context->m_DepthRecord = RenderLoopDepthRecord{};
     WireframeScope wireframe(device);
 
     SetupRenderLoopCamera(*context);
@@ -210,6 +222,8 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         if (deferred.ran)
         {
             drawn = true;
+            context->m_DepthRecord = RenderLoopDepthRecord{deferred.depthTarget, deferred.depthNormals,
+                                                           deferred.depthCopied};
             RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
         }
     }
@@ -222,6 +236,8 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         if (prepass.ran)
         {
             drawn = true;
+            context->m_DepthRecord = RenderLoopDepthRecord{prepass.depthTarget, prepass.depthNormals,
+                                                           prepass.depthCopied};
             RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
         }
     }

@@ -3397,6 +3397,129 @@ TEST(RenderLoopShareFrame, PrePassScene)
 
 namespace
 {
+// Whether the pool made a temporary of that name (it is free again after the render).
+bool PoolHoldsTemporaryNamed(const char* name)
+{
+    for (const FreeTempBuffer& entry : GetRenderTexturePool()->GetFreeList())
+        if (const RenderTexture* texture = entry.texture; texture != nullptr && std::string(texture->GetName()) == name)
+            return true;
+    return false;
+}
+
+// Destroys the pool's free temporaries, so that a later check sees only what one render made.
+void EmptyThePool()
+{
+    GetRenderTexturePool()->ReleaseUnused(-1);
+}
+
+// The device's renderer code for one block, the real one back after it.
+struct RendererScope
+{
+    int32_t saved = GetGfxDevice().GetRenderer();
+    explicit RendererScope(int32_t renderer) { GetGfxDevice().SetRenderer(renderer); }
+    ~RendererScope() { GetGfxDevice().SetRenderer(saved); }
+};
+
+// The depth texture seen through a full-view transparent quad on the 64 x 64 deferred frames.
+std::string DepthView64Glsl()
+{
+    std::string glsl = kDepthViewGlsl;
+    glsl.replace(glsl.find("256.0"), 5, "64.0");
+    return glsl;
+}
+} // namespace
+
+// The deferred paths hand the shaders their own depth as "_CameraDepthTexture". Where the device samples a
+// copy (OpenGL ES at level 2 and up) the loop copies the depth buffer into "Deferred Depth": the deferred
+// quad's depth is in it, and the forward quad's (a leftover with a shadow caster) only when the camera asks
+// for a depth texture, which adds the leftovers' depth first. At OpenGL ES level 1 no copy is made and the
+// shaders keep the camera's own depth texture of every opaque object, the forward quad too. The legacy
+// pre-pass does the same, and at level 1 draws the base passes' depth into "Deferred BasePassDepth".
+TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
+{
+    ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading && GetGraphicsCaps().hasNativeDepthTexture);
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(nullptr, graphics);
+    FrameObjects scene;
+    Material* shading = MakeGlslShaderMaterialOfSources(kDeferredShadingText,
+                                                        {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
+    Material* deferredSurface = MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
+    const std::string ldr = PrepassLightGlsl("vec4(exp2(-light), 1.0)");
+    const std::string hdr = PrepassLightGlsl("vec4(light, 1.0)");
+    Material* lighting =
+        MakeGlslShaderMaterialOfSources(kPrepassLightingText, {ldr.c_str(), hdr.c_str()}, scene.objects);
+    Material* prepassSurface = MakeGlslShaderMaterialOfSources(
+        kPrepassSurfaceText, {kPrepassBaseGlsl, kPrepassFinalGlsl}, scene.objects);
+    Material* caster = MakeVertexColorShaderMaterial(kCasterText, scene.objects);
+    const std::string viewGlsl = DepthView64Glsl();
+    Material* view = MakeGlslShaderMaterial(kDepthViewText, viewGlsl.c_str(), scene.objects);
+    ASSERT_TRUE(shading && deferredSurface && lighting && prepassSurface && caster && view);
+    const QuadPair pair = AddQuadPair(scene, *deferredSurface, *caster, 2.0f, 2.5f);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f), false, 0,
+                    scene.objects);
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 3);
+    ASSERT_NE(nullptr, camera);
+    DeferredShaderSetting deferred(*graphics, shading->GetShader());
+    DeferredShaderSetting prepass(*graphics, lighting->GetShader(), kBuiltinShaderLegacyDeferred);
+
+    struct Case
+    {
+        int32_t path;
+        int32_t renderer;
+        uint32_t depthMode;
+        const char* made; // the loop's own depth temporary, or null
+        bool leftHasDepth, rightHasDepth;
+    };
+    const Case cases[] = {
+        {3, kGfxRendererOpenGLESFurther, kDepthTextureDepth, "Deferred Depth", true, true},
+        {3, kGfxRendererOpenGLESFurther, 0, "Deferred Depth", true, false},
+        {3, kGfxRendererOpenGLES3x, 0, "Deferred Depth", true, false},
+        {3, kGfxRendererOpenGLES20, 0, nullptr, true, true},
+        {2, kGfxRendererOpenGLESFurther, kDepthTextureDepth, "Deferred Depth", true, true},
+        {2, kGfxRendererOpenGLESFurther, 0, "Deferred Depth", true, false},
+        {2, kGfxRendererOpenGLES20, kDepthTextureDepth, "Deferred BasePassDepth", true, true},
+    };
+    int32_t quadDepth = -1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", renderer " << c.renderer << ", depth mode "
+                                        << c.depthMode);
+        pair.left->SetMaterial((c.path == 3 ? deferredSurface : prepassSurface)->GetInstanceID(), 0);
+        camera->SetRenderingPath(c.path);
+        camera->SetDepthTextureMode(c.depthMode);
+        EmptyThePool();
+        {
+            const RendererScope renderer(c.renderer);
+            PlayerLoop();
+        }
+        ASSERT_EQ(c.path, camera->CalculateRenderingPath());
+        for (const char* name : {"Deferred Depth", "Deferred BasePassDepth"})
+            EXPECT_EQ(c.made != nullptr && std::string(c.made) == name, PoolHoldsTemporaryNamed(name)) << name;
+        const imagediff::Image image = Read(*target, 64);
+        const int32_t left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f)[0];
+        const int32_t right = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f)[0];
+        EXPECT_EQ(255, image.rgba[((size_t)2 * 64 + 2) * 4]) << "the background keeps the cleared depth";
+        // Both quads lie at the same distance: where their depth is, it is the same value.
+        for (const auto& [hasDepth, value] : {std::pair{c.leftHasDepth, left}, std::pair{c.rightHasDepth, right}})
+        {
+            if (!hasDepth)
+            {
+                EXPECT_EQ(255, value);
+                continue;
+            }
+            EXPECT_LT(value, 250);
+            if (quadDepth < 0)
+                quadDepth = value;
+            EXPECT_NEAR(quadDepth, value, 2);
+        }
+    }
+    camera->SetDepthTextureMode(0);
+}
+
+namespace
+{
 // The halo and lens-flare shaders: the vertex colour times the texture's alpha at the first UV, added.
 const char* const kGlowText = R"(Shader "Test/Glow" {
 SubShader { Tags { "Queue"="Transparent" }
