@@ -1407,6 +1407,28 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurface* source, RenderSurface* d
     }
 }
 
+// Copies the depth of the bound targets into `destination`'s texture (a depth render texture), in a blit
+// encoder of its own; the source surface is not read.
+void GfxDeviceMetal::CopyRenderSurface(RenderSurface*, RenderSurface* destination)
+{
+    RenderSurfaceMetal* s = Surface(GetActiveRenderDepthSurface());
+    RenderSurfaceMetal* d = Surface(destination);
+    if (s == nullptr || d == nullptr || !s->mainTexture || !d->mainTexture)
+        return;
+    EndRenderPass();
+    mtl::CommandBuffer* buffer = m_CommandContext.GetCurrentCommandBuffer();
+    if (buffer == nullptr)
+        return;
+    if (mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder())
+    {
+        const uint32_t w = std::min(s->mainTexture->width(), d->mainTexture->width());
+        const uint32_t h = std::min(s->mainTexture->height(), d->mainTexture->height());
+        blit->copyFromTexture(s->mainTexture.Get(), 0, 0, mtl::Origin{}, mtl::Size{w, h, 1},
+                              d->mainTexture.Get(), 0, 0, mtl::Origin{});
+        blit->endEncoding();
+    }
+}
+
 void GfxDeviceMetal::DiscardContents(RenderSurface*& surface)
 {
     if (surface != nullptr)

@@ -134,6 +134,7 @@ public:
                      const ShaderChannelsRecord& channels) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void CopyRenderSurface(RenderSurface* source, RenderSurface* destination) override;
     void DiscardContents(RenderSurface*& surface) override;
     RenderSurface* GetActiveRenderColorSurface(int32_t index) const override;
     RenderSurface* GetActiveRenderDepthSurface() const override;

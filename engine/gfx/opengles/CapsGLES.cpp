@@ -553,6 +553,9 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.hasNativeDepthTexture = d.hasDepthTextures;
     g.hasNativeShadowMap = d.hasDepthTextures && caps.hasShadowSamplers;
     g.canExposeDepthAsTexture = d.hasDepthTextures;
+    // From ES 3.0 on the deferred paths copy the depth buffer they drew into a texture, so a deferred
+    // camera renders no depth texture of its own.
+    g.readsDepthFromGBuffer = !es2 && d.hasDepthTextures;
     g.forbidsDepthAsTexture = false;
     g.hasUpsideDownRenderTargets = false;
     g.hasMultisampling = d.hasMultisample || d.hasMultisampledRenderToTexture;

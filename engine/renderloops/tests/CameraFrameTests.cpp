@@ -2632,9 +2632,9 @@ TEST(RenderLoopShareFrame, DeferredCamerasDrawTheGBufferAndHandTheRestToTheForwa
         UseWorkers(0);
         s_Events.clear();
         PlayerLoop();
-        // The depth texture a deferred camera always has, the G-buffer, lighting and final events, then
-        // the leftovers' forward events and the rest (no reflections, no skybox).
-        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+        // The G-buffer, lighting and final events (the G-buffer gives the depth texture: no depth texture
+        // events), then the leftovers' forward events and the rest (no reflections, no skybox).
+        EXPECT_EQ((std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
         const imagediff::Image image = Read(*target, 64);
         Compare(image, "DeferredGBufferAndLeftovers.png", 2, 0.5);
         // The normals the deferred quad wrote, (0.5, 0.5, 0, 1); nothing elsewhere.
@@ -3328,7 +3328,7 @@ TEST(RenderLoopShareFrame, PrePassScene)
         UseWorkers(0);
         s_Events.clear();
         PlayerLoop();
-        EXPECT_EQ((std::vector<int32_t>{0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+        EXPECT_EQ((std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
         const imagediff::Image image = Read(*target, 64);
         const uint8_t* left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f);
         EXPECT_NEAR(128, left[0], 2);
@@ -3412,12 +3412,22 @@ void EmptyThePool()
     GetRenderTexturePool()->ReleaseUnused(-1);
 }
 
-// The device's renderer code for one block, the real one back after it.
+// The device's renderer code for one block, with the caps a device of that code reports about deferred
+// depth (only from OpenGL ES level 2 on do the deferred paths give it), the real ones back after it.
 struct RendererScope
 {
     int32_t saved = GetGfxDevice().GetRenderer();
-    explicit RendererScope(int32_t renderer) { GetGfxDevice().SetRenderer(renderer); }
-    ~RendererScope() { GetGfxDevice().SetRenderer(saved); }
+    bool savedFromGBuffer = GetGraphicsCaps().readsDepthFromGBuffer;
+    explicit RendererScope(int32_t renderer)
+    {
+        GetGfxDevice().SetRenderer(renderer);
+        GetGraphicsCaps().readsDepthFromGBuffer = renderer != kGfxRendererOpenGLES20;
+    }
+    ~RendererScope()
+    {
+        GetGfxDevice().SetRenderer(saved);
+        GetGraphicsCaps().readsDepthFromGBuffer = savedFromGBuffer;
+    }
 };
 
 // The depth texture seen through a full-view transparent quad on the 64 x 64 deferred frames.
@@ -3432,9 +3442,10 @@ std::string DepthView64Glsl()
 // The deferred paths hand the shaders their own depth as "_CameraDepthTexture". Where the device samples a
 // copy (OpenGL ES at level 2 and up) the loop copies the depth buffer into "Deferred Depth": the deferred
 // quad's depth is in it, and the forward quad's (a leftover with a shadow caster) only when the camera asks
-// for a depth texture, which adds the leftovers' depth first. At OpenGL ES level 1 no copy is made and the
-// shaders keep the camera's own depth texture of every opaque object, the forward quad too. The legacy
-// pre-pass does the same, and at level 1 draws the base passes' depth into "Deferred BasePassDepth".
+// for a depth texture, which adds the leftovers' depth first; the camera then renders no depth texture of
+// its own. At OpenGL ES level 1 no copy is made and the shaders keep the camera's own depth texture of
+// every opaque object, the forward quad too. The legacy pre-pass does the same, and at level 1 draws the
+// base passes' depth into "Deferred BasePassDepth".
 TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
 {
     ASSERT_TRUE(GetGraphicsCaps().hasDeferredShading && GetGraphicsCaps().hasNativeDepthTexture);
@@ -3497,6 +3508,8 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
         ASSERT_EQ(c.path, camera->CalculateRenderingPath());
         for (const char* name : {"Deferred Depth", "Deferred BasePassDepth"})
             EXPECT_EQ(c.made != nullptr && std::string(c.made) == name, PoolHoldsTemporaryNamed(name)) << name;
+        EXPECT_EQ(c.renderer == kGfxRendererOpenGLES20, PoolHoldsTemporaryNamed("Camera DepthTexture"))
+            << "the camera's own depth texture";
         const imagediff::Image image = Read(*target, 64);
         const int32_t left = PixelAtWorldPoint(image.rgba, 64, -2.5f, 0.0f)[0];
         const int32_t right = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f)[0];
