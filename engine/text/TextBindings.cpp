@@ -16,6 +16,7 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
 #include "engine/text/GUILayer.h"
@@ -65,6 +66,21 @@ ColorRGBA32 ToColor32(const TE::Color* c)
 {
     return ColorRGBA32(NormalizedFloatToByte(c->r), NormalizedFloatToByte(c->g), NormalizedFloatToByte(c->b),
                        NormalizedFloatToByte(c->a));
+}
+
+// --- TorvoEngine.Graphics.DrawTexture ----------------------------------------------------------------
+// The textured screen quad of the immediate-mode GUI and of scripts: the record is read in the script
+// layout and drawn by the GUI texture drawing (borders in texels at scale 1).
+void Graphics_DrawTexture(TE::InternalDrawTextureArguments* arguments)
+{
+    if (arguments == nullptr)
+        return;
+    const TE::InternalDrawTextureArguments& a = *arguments;
+    const Rectf screen{a.destRect.x, a.destRect.y, a.destRect.width, a.destRect.height};
+    const Rectf source{a.uvRect.x, a.uvRect.y, a.uvRect.width, a.uvRect.height};
+    DrawGUITexture(screen, bindings::Argument<::Texture>(a.texture), source, a.borderLeft, a.borderRight,
+                   a.borderTop, a.borderBottom, ColorRGBA32(a.tint.r, a.tint.g, a.tint.b, a.tint.a), 1.0f,
+                   bindings::Argument<::Material>(a.material));
 }
 
 // --- TorvoEngine.GUITexture and GUILayer -------------------------------------------------------------
@@ -359,6 +375,7 @@ TextRenderingScriptClasses& GetTextRenderingScriptClasses()
 
 void RegisterTextBindings()
 {
+    icall::Register<Id::Graphics_DrawTexture>(&Graphics_DrawTexture);
     icall::Register<Id::GUIText_set_text>(&GUIText_set_text);
     icall::Register<Id::GUITexture_get_texture>(&GUITexture_get_texture);
     icall::Register<Id::GUITexture_set_texture>(&GUITexture_set_texture);

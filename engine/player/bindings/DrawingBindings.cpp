@@ -260,8 +260,7 @@ ScriptPassState& CurrentScriptPass()
 
 void RegisterDrawingBindings()
 {
-    // The immediate-mode GUI is not built yet: Graphics.DrawTexture, which draws through its GUI texture
-    // drawing and default GUI material, has no body here.
+    // Graphics.DrawTexture draws through the GUI texture drawing: its body is the text module's.
     icall::Register<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2>(&DrawMeshNow);
     icall::Register<Id::Graphics_Blit>(&BlitCopy);
     icall::Register<Id::Graphics_Internal_BlitMaterial>(&BlitMaterial);

@@ -56,6 +56,6 @@ void RegisterRectTransformBindings()
     icall::Register<Id::RectTransform_INTERNAL_set_sizeDelta>(&SetValue<&UI::RectTransform::SetSizeDelta>);
     icall::Register<Id::RectTransform_INTERNAL_get_pivot>(&GetValue<&UI::RectTransform::GetPivot>);
     icall::Register<Id::RectTransform_INTERNAL_set_pivot>(&SetValue<&UI::RectTransform::SetPivot>);
-    // The canvas UI toolkit is not built yet: the screen-point test and the pixel snapping of
-    // RectTransformUtility, which ask a canvas, have no body here.
+    // The screen-point test and the pixel snapping of RectTransformUtility ask a canvas: their bodies are
+    // the canvas module's.
 }

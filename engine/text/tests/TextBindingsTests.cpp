@@ -11,9 +11,11 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/text/Font.h"
 #include "engine/text/GUILayer.h"
 #include "engine/text/GUITexture.h"
@@ -105,6 +107,18 @@ TEST_F(TextBindingsTest, TheGUITextureTakesItsTextureAndAnEmptyLayerHitsNothing)
     DestroyObject(cameraObject);
     DestroyObject(badge);
     DestroyObject(picture);
+}
+
+// Scripts' Graphics.DrawTexture (the immediate-mode GUI's texture drawing) reaches the GUI texture
+// drawing: the record's texture is read where the script layout has it, and a null one is reported.
+TEST_F(TextBindingsTest, GraphicsDrawTextureReachesTheGUITextureDrawing)
+{
+    objects_test::LogCapture log;
+    TE::InternalDrawTextureArguments record{};
+    record.destRect = TE::Rect{0, 0, 10, 10};
+    record.uvRect = TE::Rect{0, 0, 1, 1};
+    icall::Call<Id::Graphics_DrawTexture>(&record);
+    EXPECT_EQ(1u, log.Count("DrawGUITexture: texture is null"));
 }
 
 TEST_F(TextBindingsTest, TextMeshSettersTakeSixteenBitsAndTheColourConvertsItsChannels)

@@ -135,8 +135,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
-        // GUI textures drawn by scripts: waiting for the immediate-mode GUI's texture drawing.
-        Id::Graphics_DrawTexture,
         // The game centre calls the shell registers at the player's start-up.
         Id::GameCenterPlatform_Internal_Authenticate,
         Id::GameCenterPlatform_Internal_Authenticated,
