@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/player/PlayerLoop.h"
@@ -83,12 +84,26 @@ ParticleSystemManager* GetParticleSystemManagerPtr()
     return g_manager;
 }
 
+namespace
+{
+// A loaded scene's systems take one update before the scene's first frame, so that they render with what
+// they emitted on waking.
+void UpdateAllAfterSceneLoad()
+{
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+}
+} // namespace
+
 void CreateParticleSystemManager()
 {
     if (g_manager == nullptr)
         g_manager = new ParticleSystemManager();
     SetPlayerLoopHook(kParticleBeginUpdateSlot, &ParticleSystem::BeginUpdateAll);
     SetPlayerLoopHook(kParticleEndUpdateSlot, &ParticleSystem::EndUpdateAll);
+    CallbackArray<>& afterLoad = GetGlobalCallbacks().afterLoadCleanup;
+    if (!afterLoad.IsRegistered(&UpdateAllAfterSceneLoad))
+        afterLoad.Register(&UpdateAllAfterSceneLoad);
     InitializeParticleSystemPropertyBinding();
 }
 
@@ -96,6 +111,7 @@ void DestroyParticleSystemManager()
 {
     SetPlayerLoopHook(kParticleBeginUpdateSlot, nullptr);
     SetPlayerLoopHook(kParticleEndUpdateSlot, nullptr);
+    GetGlobalCallbacks().afterLoadCleanup.Unregister(&UpdateAllAfterSceneLoad);
     if (g_manager != nullptr)
         ParticleSystem::SyncJobs(false);
     CleanupParticleSystemPropertyBinding();

@@ -8,6 +8,7 @@
 
 #include "engine/camera/RenderManager.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/meshes/WindZone.h"
 #include "engine/objects/AddComponent.h"
@@ -380,6 +381,18 @@ TEST_F(ParticleUpdate, AFrameWithoutDeltaTimePreparesAndSimulatesNothing)
     EXPECT_EQ(system.GetParticleCount(), 0u);
     EXPECT_FALSE(system.GetRunState().prepared);
     EXPECT_TRUE(Listed(system));
+}
+
+// The end of a scene load (its clean-up callbacks) steps the playing systems once, so the scene's first
+// frame already shows what they emitted.
+TEST_F(ParticleUpdate, TheEndOfASceneLoadStepsThePlayingSystemsOnce)
+{
+    ParticleSystem& system = Make();
+    system.Play();
+    GetGlobalCallbacks().afterLoadCleanup.Invoke();
+    EXPECT_NEAR(system.GetTime(), 0.1f, 1e-5f);
+    EXPECT_EQ(system.GetParticleCount(), 1u) << "10 a second over 0.1 s";
+    EXPECT_FALSE(system.GetRunState().prepared) << "the update's end ran too";
 }
 
 // Systems whose game objects went inactive are dropped; the system moved into a freed slot is still
