@@ -93,10 +93,16 @@ public:
     // unscaled frame, the skin for the bones per vertex and the active blend-shape weights. Null without a
     // mesh, for bone indices past the bind poses ("Bone influences do not match bones.") and for a mesh
     // whose deformed channels are not 32-bit floats in its first stream.
-    SkinningTask* PrepareSkin();
-    // Prepares, deforms and uploads at once; false when there is nothing to skin.
+    // With `allowGPU` and when the renderer may skin on the GPU (MaySkinOnGPU), without active blend shapes
+    // and for a first stream of exactly the deformed channels, the task is a GPU task: its destination is
+    // the renderer's device buffer, its skin the mesh's skin buffer, and it goes to SubmitGPUSkin.
+    SkinningTask* PrepareSkin(bool allowGPU = false);
+    // A GPU pose buffer, the player setting "gpuSkinning" and a device that reports GPU skinning.
+    bool MaySkinOnGPU() const;
+    // Prepares and skins at once (on the GPU when it may); false when there is nothing to skin.
     bool SkinImmediately();
-    // The per-frame batch over the visible list: every task deformed on the job workers, then uploaded.
+    // The per-frame batch over the visible list: the GPU tasks handed to the device (the last one runs the
+    // device's queue), every CPU task deformed on the job workers, then uploaded.
     // Answers the number of renderers skinned (added to `out` when given).
     static int32_t SkinAllVisible(bool forRendering, std::vector<SkinnedMeshRenderer*>* out);
     // out[i] = base x bone i's world matrix x bind pose i.
@@ -122,6 +128,11 @@ private:
     void UpdateVisibleList(bool active);
     void UnlinkVisible();
     void UploadSkinnedVertices();
+    // A sole-held destination buffer of that size for the device's skinning; false without a device buffer.
+    bool PrepareGPUDestination(size_t bytes);
+    // Bones into the pose buffer, then the device's skinning from the mesh's first stream and skin buffer
+    // into the renderer's buffer; frees the task.
+    void SubmitGPUSkin(SkinningTask* task, bool lastInBatch);
     void ReleaseSkinBuffers();
     bool IsSkinned() const;
 
