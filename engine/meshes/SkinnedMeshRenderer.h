@@ -161,6 +161,15 @@ private:
     bool m_InVisibleList = false;
 };
 
+// What the device skinned since the process started (SubmitGPUSkin): skinnings and their vertices. The player
+// reports them after a run.
+struct GPUSkinningCounts
+{
+    int64_t skinnings = 0;
+    int64_t vertices = 0;
+};
+const GPUSkinningCounts& GetGPUSkinningCounts();
+
 // The active blend shapes: 1 + the last index below both counts with a weight above 0.0001, or 0.
 int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount);
 

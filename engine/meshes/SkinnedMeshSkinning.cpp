@@ -97,12 +97,19 @@ bool HasGPUSkinnableStream(const VertexData& data)
     return stream.stride == packed;
 }
 
+GPUSkinningCounts s_GPUSkinningCounts;
+
 void RunSkinningJob(void* data, unsigned index)
 {
     SkinningTask** tasks = static_cast<SkinningTask**>(data);
     DeformSkinnedMeshJob(tasks[index]);
 }
 } // namespace
+
+const GPUSkinningCounts& GetGPUSkinningCounts()
+{
+    return s_GPUSkinningCounts;
+}
 
 int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount)
 {
@@ -270,6 +277,9 @@ void SkinnedMeshRenderer::SubmitGPUSkin(SkinningTask* task, bool lastInBatch)
             flags |= kSkinChannelTangents;
         device.SkinOnGPU(buffers.streams[0], task->skinBuffer, m_PoseBuffer, m_SkinHolder->buffer,
                          task->vertexCount, task->bonesPerVertex, flags, lastInBatch);
+        // Skinning runs on the main thread.
+        s_GPUSkinningCounts.skinnings += 1;
+        s_GPUSkinningCounts.vertices += task->vertexCount;
     }
     else if (lastInBatch)
     {
