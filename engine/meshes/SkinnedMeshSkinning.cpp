@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/camera/RenderNode.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
