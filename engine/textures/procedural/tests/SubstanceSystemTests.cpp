@@ -298,6 +298,27 @@ TEST_F(Generation, AReplacementOutputDeletesThePlaceholderItStartsWith)
     }
 }
 
+// Outputs re-created on a material that is linked already (shared outputs met at a later rebuild): no link
+// request is queued for it, so the rebuild queues the generation of the new outputs itself.
+TEST_F(Generation, OutputsRecreatedOnALinkedMaterialAreGenerated)
+{
+    const std::vector<uint8_t> bricks = KitBricks(5);
+    ProceduralMaterial* material =
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
+    system->WaitForAll();
+    ASSERT_NE(nullptr, material->GetData().linkedData);
+    ProceduralTexture* old = Output(material);
+    material->SetFlags(material->GetFlags() | ProceduralMaterial::kSharedOutputs);
+    material->RebuildTextures();
+    ProceduralTexture* replacement = Output(material);
+    ASSERT_NE(old, replacement);
+    objects.push_back(replacement);
+    system->WaitForAll();
+    EXPECT_EQ(ProceduralTextureRecord::kGeneratedPixels, replacement->GetRecord().uploadState);
+    EXPECT_EQ(bricks, replacement->GetBakedData());
+    EXPECT_EQ(0, material->GetPendingGenerations()) << "no generation left pending";
+}
+
 TEST_F(Generation, TwoRequestsInOneFrameGiveOneComputation)
 {
     ProceduralMaterial* material =
