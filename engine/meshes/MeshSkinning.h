@@ -37,8 +37,8 @@ struct SkinningTask
     JobFence matricesFence; // the job that computes the bone matrices
     bool freeAfterRun = false;
     SharedMeshData* meshData = nullptr; // a counted reference held while the task runs
-    bool usesGPU = false;                // the device skins it (SkinOnGPU) instead of the CPU deformation
-    VertexBuffer* skinBuffer = nullptr;  // for a GPU task: the mesh's skin for its bones per vertex
+    bool usesGPU = false;               // the device skins it (SkinOnGPU) instead of the CPU deformation
+    VertexBuffer* skinBuffer = nullptr; // for a GPU task: the mesh's skin for its bones per vertex
 
     // One 64-byte aligned block of temporary job memory: the zeroed task (free-after-run set), the bone
     // matrices (`boneCount`, or `fallbackMatrices` when it is 0), then the blend-shape weights.

@@ -222,7 +222,8 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
     task->hasTangents = tangent.IsValid();
     task->tangentOffset = tangent.offset;
     m_SkinnedStride = stream.stride;
-    if (skinBuffer != nullptr && PrepareGPUDestination(static_cast<size_t>(task->vertexCount) * stream.stride))
+    if (skinBuffer != nullptr &&
+        PrepareGPUDestination(static_cast<size_t>(task->vertexCount) * stream.stride))
     {
         task->usesGPU = true;
         task->skinBuffer = skinBuffer;
@@ -268,7 +269,8 @@ void SkinnedMeshRenderer::SubmitGPUSkin(SkinningTask* task, bool lastInBatch)
     device.UpdateSkinPoseBuffer(m_PoseBuffer, task->boneMatrices, task->boneCount);
     MeshBuffers buffers;
     if (m_CachedMesh != nullptr && m_SkinHolder != nullptr &&
-        m_CachedMesh->GetMeshBuffers(buffers, m_CachedMesh->GetSharedData().vertexData.m_Streams[0].channelMask) &&
+        m_CachedMesh->GetMeshBuffers(buffers,
+                                     m_CachedMesh->GetSharedData().vertexData.m_Streams[0].channelMask) &&
         buffers.streamCount > 0)
     {
         uint32_t flags = kSkinChannelPositions;

@@ -1641,7 +1641,8 @@ void BuildSkinnedTube(Mesh& mesh, float length, float radius, int32_t rings)
     for (int32_t r = 0; r + 1 < rings; ++r)
         for (int32_t side = 0; side < kSides; ++side)
         {
-            const uint32_t a = (uint32_t)(r * kSides + side), b = (uint32_t)(r * kSides + (side + 1) % kSides);
+            const uint32_t a = (uint32_t)(r * kSides + side);
+            const uint32_t b = (uint32_t)(r * kSides + (side + 1) % kSides);
             const uint32_t c = a + kSides, d = b + kSides;
             triangles.insert(triangles.end(), {a, c, d, a, d, b});
         }
@@ -3954,7 +3955,8 @@ int main(int argc, char** argv)
                         float tube[3];
                         if (shape != "tube" || !ParseFloats(size, tube, 3) || tube[0] <= 0 || tube[1] <= 0 ||
                             tube[2] < 2 || tube[2] > 256)
-                            return "\"" + f[0] + "\" is not \"tube LENGTH RADIUS RINGS\" (above 0, 2 to 256 rings)";
+                            return "\"" + f[0] +
+                                   "\" is not \"tube LENGTH RADIUS RINGS\" (above 0, 2 to 256 rings)";
                         Shader* shader = findShader(f[1]);
                         if (shader == nullptr)
                             return "no shader named \"" + f[1] + "\"";
@@ -3986,7 +3988,8 @@ int main(int argc, char** argv)
                         BuildSkinnedTube(*mesh, tube[0], tube[1], (int32_t)tube[2]);
                         auto* renderer = AddSampleComponent<SkinnedMeshRenderer>(gameObject, to);
                         renderer->SetMaterialCount(1);
-                        renderer->SetMaterial(makeMaterial(shader, colour, gameObject.GetName())->GetInstanceID(), 0);
+                        Material* material = makeMaterial(shader, colour, gameObject.GetName());
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
                         renderer->SetMesh(mesh->GetInstanceID());
                         renderer->SetBones(bones);
                         renderer->SetQuality(quality);

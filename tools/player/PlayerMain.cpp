@@ -264,8 +264,8 @@ void ReportLastFrame()
     // Skinned meshes the device skinned, when the run had any.
     const GPUSkinningCounts& skinned = GetGPUSkinningCounts();
     if (skinned.skinnings > 0)
-        std::printf("GPU skinning: %lld skinnings of %lld vertices on the device\n", (long long)skinned.skinnings,
-                    (long long)skinned.vertices);
+        std::printf("GPU skinning: %lld skinnings of %lld vertices on the device\n",
+                    (long long)skinned.skinnings, (long long)skinned.vertices);
     std::printf(
         "Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
         "%d)\n",

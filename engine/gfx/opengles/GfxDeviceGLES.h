@@ -249,8 +249,8 @@ public:
     // destination receives the captured channels interleaved. With `runNow` every queued job runs, in
     // order, in one rasterizer-discard section.
     void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
-                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags,
-                   bool runNow) override;
+                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channelFlags, bool runNow) override;
     // The same with the skin following the deformed channels of each vertex in the source stream.
     void SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
                    int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags, bool runNow)

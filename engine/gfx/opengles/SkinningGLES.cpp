@@ -415,8 +415,8 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sk
             SkinProgram(bonesPerVertex, channelFlags, pose->m_BoneCapacity, pose->m_Method->Kind());
         // A job whose program did not build is not queued: its destination keeps its old contents.
         if (program != nullptr)
-            m_SkinJobs.push_back(
-                SkinJobGLES{*program, source, skin, destination, pose, vertexCount, bonesPerVertex, channelFlags});
+            m_SkinJobs.push_back(SkinJobGLES{*program, source, skin, destination, pose, vertexCount,
+                                             bonesPerVertex, channelFlags});
     }
     if (runNow)
         RunSkinJobs();
@@ -472,12 +472,12 @@ void GfxDeviceGLES::RunSkinJobs()
         }
         if (job.bonesPerVertex > 1)
         {
-            m_Api.SetVertexAttribute(5, skinBuffer, kVertexAttribFloat, job.bonesPerVertex, kChannelFormatFloat,
-                                     (int32_t)skinStride, at);
+            m_Api.SetVertexAttribute(5, skinBuffer, kVertexAttribFloat, job.bonesPerVertex,
+                                     kChannelFormatFloat, (int32_t)skinStride, at);
             at += 4u * (uint32_t)job.bonesPerVertex;
         }
-        m_Api.SetVertexAttribute(4, skinBuffer, kVertexAttribInteger, job.bonesPerVertex, kChannelFormatUInt32,
-                                 (int32_t)skinStride, at);
+        m_Api.SetVertexAttribute(4, skinBuffer, kVertexAttribInteger, job.bonesPerVertex,
+                                 kChannelFormatUInt32, (int32_t)skinStride, at);
         m_Api.DrawTransformFeedback(kPrimitivePoints, job.vertexCount);
         job.poses->m_Method->Unbind();
         target->MarkUsedThisFrame();

@@ -26,7 +26,6 @@ enum SkinMethodKindGLES : int32_t
     kSkinMethodTexture = 2,
 };
 
-
 class TFMethod
 {
 public:

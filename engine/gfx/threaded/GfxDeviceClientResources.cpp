@@ -186,9 +186,9 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
                                            boneCount);
 }
 
-void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
-                                VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
-                                uint32_t channelFlags, bool lastInBatch)
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin,
+                                GPUSkinPoseBuffer* poses, VertexBuffer* destination, int32_t vertexCount,
+                                int32_t bonesPerVertex, uint32_t channelFlags, bool lastInBatch)
 {
     ThreadedGPUSkinPoseBuffer* threadedPoses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses);
     if (RecordsT())

@@ -484,8 +484,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_SkinOnGPU:
     {
         const SkinPayload p = Read<SkinPayload>(s, true);
-        if (!m_TrustAddresses && (p.source.buffer != nullptr || p.skin != nullptr || p.destination != nullptr ||
-                                  p.poses != nullptr))
+        if (!m_TrustAddresses && (p.source.buffer != nullptr || p.skin != nullptr ||
+                                  p.destination != nullptr || p.poses != nullptr))
             m_Refused = true;
         TORVO_GFX_READY();
         ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(p.poses);

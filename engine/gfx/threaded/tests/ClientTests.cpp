@@ -264,8 +264,8 @@ TEST(ClientOperations, SkinningReachesTheRealDeviceWithItsArguments)
         stream.offset = 8;
         Finish(*client); // the buffers exist on the real device
         real->ClearCalls();
-        client->SkinOnGPU(stream, skin, poses, destination, 37, 2, kSkinChannelPositions | kSkinChannelTangents,
-                          false);
+        client->SkinOnGPU(stream, skin, poses, destination, 37, 2,
+                          kSkinChannelPositions | kSkinChannelTangents, false);
         client->SkinOnGPU(stream, skin, poses, destination, 37, 4, kSkinChannelPositions, true);
         Finish(*client);
         // The recording device makes no pose buffers: the real pose buffer is none.

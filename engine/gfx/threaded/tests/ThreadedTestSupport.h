@@ -64,8 +64,8 @@ public:
     // Records the source's stride and offset, which buffers are given and the numbers, and remembers the
     // buffers given (LastSkin).
     void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
-                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags,
-                   bool lastInBatch) override;
+                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channelFlags, bool lastInBatch) override;
     struct SkinBuffers
     {
         VertexBuffer* source = nullptr;
