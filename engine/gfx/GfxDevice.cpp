@@ -759,8 +759,8 @@ void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
 
 void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int32_t) {}
 
-void GfxDevice::SkinOnGPU(VertexBuffer*, GPUSkinPoseBuffer*, VertexBuffer*, int32_t, int32_t,
-                          const VertexChannelsLayout&)
+void GfxDevice::SkinOnGPU(const VertexStreamSource&, VertexBuffer*, GPUSkinPoseBuffer*, VertexBuffer*,
+                          int32_t, int32_t, uint32_t, bool)
 {
 }
 

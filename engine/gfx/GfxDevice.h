@@ -295,8 +295,13 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer();
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer);
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount);
-    virtual void SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                           int32_t vertexCount, int32_t bonesPerVertex, const VertexChannelsLayout& layout);
+    // Skins `vertexCount` vertices on the GPU: positions (and normals and tangents, as the channel flags
+    // say) from the source stream, bone weights and indices from the mesh's skin buffer for that many bones
+    // per vertex, bones from the pose buffer; the destination receives the skinned channels. With
+    // `lastInBatch` every queued skinning runs.
+    virtual void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
+                           VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                           uint32_t channelFlags, bool lastInBatch);
     virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;
     // Never null: a failed API step sets kSurfaceCreateFailed on the surface.
     virtual RenderSurface* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,

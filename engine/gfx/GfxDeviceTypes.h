@@ -602,6 +602,10 @@ class GPUSkinPoseBuffer
 public:
     virtual ~GPUSkinPoseBuffer() = default;
 };
+// Channel flags of SkinOnGPU: positions captured, normals present, tangents present.
+constexpr uint32_t kSkinChannelPositions = 1u;
+constexpr uint32_t kSkinChannelNormals = 2u;
+constexpr uint32_t kSkinChannelTangents = 128u;
 
 // An API compute program handle.
 struct ComputeProgramHandle

@@ -40,6 +40,8 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasSRGBReadWrite = false;
     bool hasInstancing = false;
+    // Skinned meshes may be skinned by the device (SkinOnGPU) when the player setting allows it.
+    bool hasGPUSkinning = false;
     // DXT (S3TC) texture compression; images loaded for compression decode into DXT5 textures.
     bool hasDXTCompression = false;
     bool hasAlpha16Texture = true;

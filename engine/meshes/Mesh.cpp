@@ -377,6 +377,7 @@ void Mesh::CleanupBeforeDestroy()
         m_SharedData->Release(kMemVertexData);
         m_SharedData = nullptr;
     }
+    DeleteSkinBuffers();
     if (m_RenderingData != nullptr)
     {
         // The last holder deletes the device buffers; a frame's node still holding them releases them later.
@@ -674,6 +675,8 @@ void Mesh::ClearSkinCache()
     data.skin2Cache = dynamic_array<BoneInfluence2>(data.skin2Cache.get_label());
     data.skin1Cache = dynamic_array<int32_t>(data.skin1Cache.get_label());
     m_MaxBoneIndex = -1;
+    // The device's copies of the skin forms go with them.
+    DeleteSkinBuffers();
 }
 
 void RegisterMeshClassCallbacks()

@@ -201,6 +201,12 @@ public:
     DrawRange GetSubMeshDrawRange(uint32_t subMesh, bool emulateStrips) const;
     // Deletes the device buffers; the next use uploads everything again.
     void ReleaseGPUData();
+    // The device buffer of the skin in the 4-, 2- or 1-bone form (32-, 16- and 4-byte records per vertex),
+    // made once per form; null without a skin or uploaded buffers. GPU skinning reads it.
+    VertexBuffer* GetSkinBuffer(int bonesPerVertex);
+    // Deletes the three skin buffers (their contents follow the vertices and the skin); ClearSkinCache
+    // does it too.
+    void DeleteSkinBuffers();
     const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
 
     // Set by the text-mesh generator: the device's second buffer mode.
@@ -257,6 +263,8 @@ private:
     dynamic_array<MinMaxAABB> m_BonesBoundsCache;
     MeshCollisionData m_CollisionData;
     uint32_t m_MeshID = 0;
+    // GetSkinBuffer's buffers for four, two and one bones per vertex.
+    VertexBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};
     MeshListNode m_ObjectUsers;
     MeshListNode m_BoundsListeners;
 };

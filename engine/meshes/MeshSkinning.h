@@ -11,6 +11,7 @@
 struct BlendShapeData;
 struct MeshBlendShape;
 class SharedMeshData;
+class VertexBuffer;
 
 // One deformation: where the vertices come from and go, the skin and the blend-shape weights. The bone
 // indices of the skin must lie below the bone count (the renderer checks them before it skins).
@@ -36,6 +37,8 @@ struct SkinningTask
     JobFence matricesFence; // the job that computes the bone matrices
     bool freeAfterRun = false;
     SharedMeshData* meshData = nullptr; // a counted reference held while the task runs
+    bool usesGPU = false;               // the device skins it (SkinOnGPU) instead of the CPU deformation
+    VertexBuffer* skinBuffer = nullptr; // for a GPU task: the mesh's skin for its bones per vertex
 
     // One 64-byte aligned block of temporary job memory: the zeroed task (free-after-run set), the bone
     // matrices (`boneCount`, or `fallbackMatrices` when it is 0), then the blend-shape weights.

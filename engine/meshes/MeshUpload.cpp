@@ -207,8 +207,6 @@ DrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool emulateStrips) const
     return sub != nullptr ? ::GetSubMeshDrawRange(*sub, emulateStrips) : DrawRange();
 }
 
-// The skin GPU buffers (GetSkinBuffer: 32-, 16- and 4-byte records for four, two and one bones, made once per
-// form and deleted with the other device data) wait for GPU skinning of the skinned mesh renderer.
 void Mesh::ReleaseGPUData()
 {
     if (m_RenderingData == nullptr)
@@ -216,5 +214,40 @@ void Mesh::ReleaseGPUData()
     UnshareRenderingData();
     if (IsGfxDevice())
         m_RenderingData->ReleaseBuffers();
+    DeleteSkinBuffers();
     m_MeshFlags |= kMeshVertexDataDirty | kMeshIndexDataDirty;
+}
+
+VertexBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)
+{
+    if (m_SharedData->m_Skin.empty() || !IsGfxDevice())
+        return nullptr;
+    // First the upload of what is dirty, which drops the skin forms and their buffers.
+    MeshBuffers buffers;
+    GetMeshBuffers(buffers, GetAvailableChannels());
+    const void* skin = GetSkinInfluence(bonesPerVertex);
+    if (skin == nullptr || buffers.indexBuffer == nullptr)
+        return nullptr;
+    const int form = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    if (m_SkinBuffers[form] == nullptr)
+    {
+        const size_t record = bonesPerVertex == 4   ? sizeof(BoneInfluence)
+                              : bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                                                    : sizeof(int32_t);
+        GfxDevice& device = GetGfxDevice();
+        m_SkinBuffers[form] = device.CreateVertexBuffer();
+        if (m_SkinBuffers[form] != nullptr)
+            device.UpdateBuffer(m_SkinBuffers[form], 0, 0, record * m_SharedData->m_Skin.size(), skin, 0);
+    }
+    return m_SkinBuffers[form];
+}
+
+void Mesh::DeleteSkinBuffers()
+{
+    for (VertexBuffer*& buffer : m_SkinBuffers)
+    {
+        if (buffer != nullptr && IsGfxDevice())
+            GetGfxDevice().DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
 }

@@ -93,10 +93,16 @@ public:
     // unscaled frame, the skin for the bones per vertex and the active blend-shape weights. Null without a
     // mesh, for bone indices past the bind poses ("Bone influences do not match bones.") and for a mesh
     // whose deformed channels are not 32-bit floats in its first stream.
-    SkinningTask* PrepareSkin();
-    // Prepares, deforms and uploads at once; false when there is nothing to skin.
+    // With `allowGPU` and when the renderer may skin on the GPU (MaySkinOnGPU), without active blend shapes
+    // and for a first stream of exactly the deformed channels, the task is a GPU task: its destination is
+    // the renderer's device buffer, its skin the mesh's skin buffer, and it goes to SubmitGPUSkin.
+    SkinningTask* PrepareSkin(bool allowGPU = false);
+    // A GPU pose buffer, the player setting "gpuSkinning" and a device that reports GPU skinning.
+    bool MaySkinOnGPU() const;
+    // Prepares and skins at once (on the GPU when it may); false when there is nothing to skin.
     bool SkinImmediately();
-    // The per-frame batch over the visible list: every task deformed on the job workers, then uploaded.
+    // The per-frame batch over the visible list: the GPU tasks handed to the device (the last one runs the
+    // device's queue), every CPU task deformed on the job workers, then uploaded.
     // Answers the number of renderers skinned (added to `out` when given).
     static int32_t SkinAllVisible(bool forRendering, std::vector<SkinnedMeshRenderer*>* out);
     // out[i] = base x bone i's world matrix x bind pose i.
@@ -122,6 +128,11 @@ private:
     void UpdateVisibleList(bool active);
     void UnlinkVisible();
     void UploadSkinnedVertices();
+    // A sole-held destination buffer of that size for the device's skinning; false without a device buffer.
+    bool PrepareGPUDestination(size_t bytes);
+    // Bones into the pose buffer, then the device's skinning from the mesh's first stream and skin buffer
+    // into the renderer's buffer; frees the task.
+    void SubmitGPUSkin(SkinningTask* task, bool lastInBatch);
     void ReleaseSkinBuffers();
     bool IsSkinned() const;
 
@@ -149,6 +160,15 @@ private:
     SkinnedMeshRenderer* m_VisibleNext = nullptr;
     bool m_InVisibleList = false;
 };
+
+// What the device skinned since the process started (SubmitGPUSkin): skinnings and their vertices. The player
+// reports them after a run.
+struct GPUSkinningCounts
+{
+    int64_t skinnings = 0;
+    int64_t vertices = 0;
+};
+const GPUSkinningCounts& GetGPUSkinningCounts();
 
 // The active blend shapes: 1 + the last index below both counts with a weight above 0.0001, or 0.
 int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount);

@@ -1,23 +1,27 @@
 // The skinning of skinned mesh renderers and their render nodes: a skinning task per renderer (bone
-// matrices relative to the root's unscaled frame, bones per vertex, the active blend-shape weights), run by
-// the CPU deformation once per frame for every visible renderer in one batch, the result in a device
-// vertex buffer of the renderer's that replaces the mesh's first stream when the node draws.
+// matrices relative to the root's unscaled frame, bones per vertex, the active blend-shape weights), run
+// once per frame for every visible renderer in one batch, by the device (GPU skinning, when the player
+// setting and the device allow it) or by the CPU deformation, the result in a device vertex buffer of the
+// renderer's that replaces the mesh's first stream when the node draws.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "engine/camera/RenderNode.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerSettings.h"
 
 namespace
 {
@@ -34,7 +38,8 @@ public:
         if (buffer != nullptr && IsGfxDevice())
             GetGfxDevice().DeleteBuffer(buffer);
     }
-    uint32_t bytes = 0;
+    // What the device buffer was last allocated for by GPU skinning (usage 3); 0 after a CPU upload.
+    size_t gpuBytes = 0;
 };
 
 SkinVertexBuffer* NewSkinVertexBuffer()
@@ -65,12 +70,47 @@ bool HasFloatDeformableChannels(const VertexData& data)
     return true;
 }
 
+// Whether the device's skinning can write this mesh's first stream: it captures position, then the normal
+// and the tangent when present, tightly packed, so the stream must hold exactly those (the deformable split
+// of a skinned mesh does).
+bool HasGPUSkinnableStream(const VertexData& data)
+{
+    const VertexStreamInfo& stream = data.m_Streams[0];
+    const uint32_t deformed = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) |
+                              ChannelBit(kShaderChannelTangent);
+    if ((stream.channelMask & ~deformed) != 0 || data.GetChannel(kShaderChannelVertex).offset != 0)
+        return false;
+    uint32_t packed = 12;
+    const ChannelInfo& normal = data.GetChannel(kShaderChannelNormal);
+    if (normal.IsValid())
+    {
+        if (normal.offset != packed)
+            return false;
+        packed += 12;
+    }
+    const ChannelInfo& tangent = data.GetChannel(kShaderChannelTangent);
+    if (tangent.IsValid())
+    {
+        if (tangent.offset != packed)
+            return false;
+        packed += 16;
+    }
+    return stream.stride == packed;
+}
+
+GPUSkinningCounts s_GPUSkinningCounts;
+
 void RunSkinningJob(void* data, unsigned index)
 {
     SkinningTask** tasks = static_cast<SkinningTask**>(data);
     DeformSkinnedMeshJob(tasks[index]);
 }
 } // namespace
+
+const GPUSkinningCounts& GetGPUSkinningCounts()
+{
+    return s_GPUSkinningCounts;
+}
 
 int32_t ActiveBlendShapeCount(const dynamic_array<float>& weights, int32_t channelCount)
 {
@@ -95,7 +135,14 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& base, Matrix4x
     return true;
 }
 
-SkinningTask* SkinnedMeshRenderer::PrepareSkin()
+bool SkinnedMeshRenderer::MaySkinOnGPU() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return m_PoseBuffer != nullptr && settings != nullptr && settings->gpuSkinning && IsGfxDevice() &&
+           GetGraphicsCaps().hasGPUSkinning;
+}
+
+SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
 {
     m_NeedsSkin = false;
     Mesh* mesh = m_CachedMesh;
@@ -132,11 +179,17 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin()
             __LINE__, kLogModeError, GetInstanceID());
         return nullptr;
     }
+    const int32_t bonesPerVertex = skinning ? GetBonesPerVertex() : 0;
+    // The device skins when allowed, without active blend shapes, and when it can write the first stream.
+    // The mesh's skin buffer comes first: making it uploads what is dirty, which drops the skin forms.
+    VertexBuffer* skinBuffer = nullptr;
+    if (skinning && allowGPU && active == 0 && MaySkinOnGPU() && HasGPUSkinnableStream(vertices))
+        skinBuffer = mesh->GetSkinBuffer(bonesPerVertex);
     SkinningTask* task = SkinningTask::Allocate(bones, active, bones == 0 && active == 0 ? 1 : 0);
     task->vertexCount = static_cast<int32_t>(vertices.GetVertexCount());
     if (skinning)
     {
-        task->bonesPerVertex = GetBonesPerVertex();
+        task->bonesPerVertex = bonesPerVertex;
         task->boneWeights = mesh->GetSkinInfluence(task->bonesPerVertex);
         Transform* root = GetRootTransform();
         Matrix4x4f base(Matrix4x4f::kIdentity);
@@ -169,6 +222,13 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin()
     task->hasTangents = tangent.IsValid();
     task->tangentOffset = tangent.offset;
     m_SkinnedStride = stream.stride;
+    if (skinBuffer != nullptr &&
+        PrepareGPUDestination(static_cast<size_t>(task->vertexCount) * stream.stride))
+    {
+        task->usesGPU = true;
+        task->skinBuffer = skinBuffer;
+        return task;
+    }
     m_SkinnedVertices.resize_uninitialized(static_cast<size_t>(task->vertexCount) * stream.stride);
     // The skinned stream replaces the mesh's whole first stream: channels there that are not deformed
     // (colours or texture coordinates of a mesh without the deformable split) are carried over as they are.
@@ -181,6 +241,55 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin()
     task->meshData = const_cast<SharedMeshData*>(&shared);
     task->meshData->AddRef();
     return task;
+}
+
+bool SkinnedMeshRenderer::PrepareGPUDestination(size_t bytes)
+{
+    // A node of an earlier frame may still draw the current buffer: a new one is made then.
+    if (m_SkinHolder == nullptr || !m_SkinHolder->IsSoleHolder())
+    {
+        if (m_SkinHolder != nullptr)
+            m_SkinHolder->Release(kMemVertexData);
+        m_SkinHolder = NewSkinVertexBuffer();
+    }
+    if (m_SkinHolder->buffer == nullptr)
+        return false;
+    SkinVertexBuffer* holder = static_cast<SkinVertexBuffer*>(m_SkinHolder);
+    if (holder->gpuBytes != bytes)
+    {
+        GetGfxDevice().UpdateBuffer(holder->buffer, 3, 0, bytes, nullptr, 0);
+        holder->gpuBytes = bytes;
+    }
+    return true;
+}
+
+void SkinnedMeshRenderer::SubmitGPUSkin(SkinningTask* task, bool lastInBatch)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.UpdateSkinPoseBuffer(m_PoseBuffer, task->boneMatrices, task->boneCount);
+    MeshBuffers buffers;
+    if (m_CachedMesh != nullptr && m_SkinHolder != nullptr &&
+        m_CachedMesh->GetMeshBuffers(buffers,
+                                     m_CachedMesh->GetSharedData().vertexData.m_Streams[0].channelMask) &&
+        buffers.streamCount > 0)
+    {
+        uint32_t flags = kSkinChannelPositions;
+        if (task->hasNormals)
+            flags |= kSkinChannelNormals;
+        if (task->hasTangents)
+            flags |= kSkinChannelTangents;
+        device.SkinOnGPU(buffers.streams[0], task->skinBuffer, m_PoseBuffer, m_SkinHolder->buffer,
+                         task->vertexCount, task->bonesPerVertex, flags, lastInBatch);
+        // Skinning runs on the main thread.
+        s_GPUSkinningCounts.skinnings += 1;
+        s_GPUSkinningCounts.vertices += task->vertexCount;
+    }
+    else if (lastInBatch)
+    {
+        // The batch's queued jobs still run.
+        device.SkinOnGPU(VertexStreamSource(), nullptr, nullptr, nullptr, 0, 0, 0, true);
+    }
+    SkinningTask::Free(task);
 }
 
 void SkinnedMeshRenderer::UploadSkinnedVertices()
@@ -198,13 +307,19 @@ void SkinnedMeshRenderer::UploadSkinnedVertices()
         return;
     GetGfxDevice().UpdateBuffer(m_SkinHolder->buffer, 1, 0, m_SkinnedVertices.size(),
                                 m_SkinnedVertices.data(), 0);
+    static_cast<SkinVertexBuffer*>(m_SkinHolder)->gpuBytes = 0;
 }
 
 bool SkinnedMeshRenderer::SkinImmediately()
 {
-    SkinningTask* task = PrepareSkin();
+    SkinningTask* task = PrepareSkin(true);
     if (task == nullptr)
         return false;
+    if (task->usesGPU)
+    {
+        SubmitGPUSkin(task, true);
+        return true;
+    }
     DeformSkinnedMeshJob(task);
     UploadSkinnedVertices();
     return true;
@@ -230,37 +345,51 @@ int32_t SkinnedMeshRenderer::SkinAllVisible(bool forRendering, std::vector<Skinn
         tasks = heapTasks.data();
         renderers = heapRenderers.data();
     }
-    int32_t count = 0;
+    // GPU tasks at the front in list order, CPU tasks from the back.
+    int32_t gpuCount = 0;
+    int32_t cpuFirst = static_cast<int32_t>(visible);
     for (SkinnedMeshRenderer* r = GetFirstVisible(); r != nullptr; r = r->GetNextVisible())
     {
-        if (SkinningTask* task = r->PrepareSkin())
+        if (SkinningTask* task = r->PrepareSkin(true))
         {
-            tasks[count] = task;
-            renderers[count] = r;
-            ++count;
+            const int32_t at = task->usesGPU ? gpuCount++ : --cpuFirst;
+            tasks[at] = task;
+            renderers[at] = r;
         }
     }
-    if (count == 0)
+    const int32_t cpuCount = static_cast<int32_t>(visible) - cpuFirst;
+    if (gpuCount + cpuCount == 0)
         return 0;
-    // One batch: every deformation on the job workers, then the uploads on this thread.
+    // One batch: the device runs every GPU task when the last one arrives; every CPU deformation runs on
+    // the job workers, then the uploads on this thread.
+    for (int32_t i = 0; i < gpuCount; ++i)
+    {
+        renderers[i]->SubmitGPUSkin(tasks[i], i == gpuCount - 1);
+        if (out != nullptr)
+            out->push_back(renderers[i]);
+    }
+    if (cpuCount == 0)
+        return gpuCount;
+    SkinningTask** cpuTasks = tasks + cpuFirst;
     if (JobQueue* queue = GetJobQueue())
     {
         JobFence fence;
-        queue->ScheduleJobForEach(fence, &RunSkinningJob, tasks, count);
+        queue->ScheduleJobForEach(fence, &RunSkinningJob, cpuTasks, cpuCount);
         JobFence::Sync(fence);
     }
     else
     {
-        for (int32_t i = 0; i < count; ++i)
-            DeformSkinnedMeshJob(tasks[i]);
+        for (int32_t i = 0; i < cpuCount; ++i)
+            DeformSkinnedMeshJob(cpuTasks[i]);
     }
-    for (int32_t i = 0; i < count; ++i)
+    // Back in list order.
+    for (int32_t i = static_cast<int32_t>(visible) - 1; i >= cpuFirst; --i)
     {
         renderers[i]->UploadSkinnedVertices();
         if (out != nullptr)
             out->push_back(renderers[i]);
     }
-    return count;
+    return gpuCount + cpuCount;
 }
 
 void SkinnedMeshRenderer::ReleaseSkinBuffers()

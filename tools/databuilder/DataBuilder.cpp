@@ -74,7 +74,10 @@
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/MeshEditing.h"
 #include "engine/meshes/RendererClasses.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -188,6 +191,7 @@ const SampleKey kSampleKeys[] = {
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
     {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
+    {"gpuskinning", "0"}, // 1: the player setting that lets skinned meshes skin on the device when it can
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
     {"camera.path", ""},         // its rendering path: 0 to 3 (2 the light pre-pass; empty: the default)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
@@ -524,7 +528,7 @@ const char* const kComponentKinds[] = {
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
     "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
-    "projector"};
+    "projector",   "skinned"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -1605,6 +1609,53 @@ void SetSamplePose(Transform& transform, const Vector3f& position, const Quatern
     transform.SetLocalScaleWithoutNotification(scale);
 }
 
+// A tube along y from 0 to `length`, twelve sides, `rings` rings, skinned on two bones: bone 0 at the base,
+// bone 1 at half the length (its bind pose moves it back to the origin); the rings of the middle fifth blend
+// from the first bone to the second. Positions and normals only: with the skin set first they make up the
+// first vertex stream, the layout GPU skinning writes.
+void BuildSkinnedTube(Mesh& mesh, float length, float radius, int32_t rings)
+{
+    constexpr int32_t kSides = 12;
+    const uint32_t count = (uint32_t)(rings * kSides);
+    std::vector<float> positions, normals;
+    std::vector<BoneInfluence> skin(count);
+    for (int32_t r = 0; r < rings; ++r)
+    {
+        const float t = (float)r / (float)(rings - 1);
+        const float blend = std::clamp((t - 0.4f) / 0.2f, 0.0f, 1.0f);
+        const float w = blend * blend * (3.0f - 2.0f * blend);
+        for (int32_t side = 0; side < kSides; ++side)
+        {
+            const float a = 6.2831853f * (float)side / (float)kSides;
+            const float c = std::cos(a), n = std::sin(a);
+            positions.insert(positions.end(), {radius * c, length * t, radius * n});
+            normals.insert(normals.end(), {c, 0.0f, n});
+            BoneInfluence& influence = skin[(size_t)(r * kSides + side)];
+            influence.weight[0] = 1.0f - w;
+            influence.weight[1] = w;
+            influence.boneIndex[0] = 0;
+            influence.boneIndex[1] = 1;
+        }
+    }
+    std::vector<uint32_t> triangles;
+    for (int32_t r = 0; r + 1 < rings; ++r)
+        for (int32_t side = 0; side < kSides; ++side)
+        {
+            const uint32_t a = (uint32_t)(r * kSides + side);
+            const uint32_t b = (uint32_t)(r * kSides + (side + 1) % kSides);
+            const uint32_t c = a + kSides, d = b + kSides;
+            triangles.insert(triangles.end(), {a, c, d, a, d, b});
+        }
+    mesh.SetName("Tube");
+    SetMeshVertices(mesh, positions.data(), count);
+    SetMeshBoneWeights(mesh, skin.data(), count);
+    SetMeshNormals(mesh, normals.data(), count);
+    SetMeshIndices(mesh, triangles.data(), (uint32_t)triangles.size(), 0, kPrimitiveTriangles, true);
+    Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
+    poses[1].SetTranslate(Vector3f(0.0f, -0.5f * length, 0.0f));
+    SetMeshBindposes(mesh, poses, 2);
+}
+
 template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFileBuild& to)
 {
     T* component = AddFileObject<T>(to);
@@ -1967,6 +2018,7 @@ int main(int argc, char** argv)
     PlayerSettings* player = MakeObjectAt<PlayerSettings>(managersFile, kPlayerSettings + 1);
     player->productName = Get(sample, "product");
     player->companyName = Get(sample, "company");
+    player->gpuSkinning = Get(sample, "gpuskinning") == "1";
     if (const std::string orientation = Get(sample, "orientation"); !orientation.empty())
     {
         // The settings' codes of the fixed orientations, in this order; 4 rotates automatically.
@@ -3886,6 +3938,65 @@ int main(int argc, char** argv)
                                        "\" is not one of \"texture NAME\" (a texture.N name), \"inset x y w h\", "
                                        "\"borders l r t b\" (0 or more), \"color r g b a\"";
                         }
+                        return std::string();
+                    }
+                    // A skinned mesh renderer: "tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base
+                    // @Joint", then "quality 1|2|4" (bones per vertex) if wanted. The tube (BuildSkinnedTube)
+                    // lies in the object's space; the two bones are the named objects' transforms, at rest
+                    // where the tube's base and middle are.
+                    if (kind == "skinned")
+                    {
+                        if (f.size() != 4 && f.size() != 5)
+                            return "expected \"tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base "
+                                   "@Joint\", then \"quality 1|2|4\" if wanted";
+                        if (gameObject.QueryComponent<Renderer>() != nullptr)
+                            return "the object has a renderer already";
+                        const auto [shape, size] = SplitOption(f[0]);
+                        float tube[3];
+                        if (shape != "tube" || !ParseFloats(size, tube, 3) || tube[0] <= 0 || tube[1] <= 0 ||
+                            tube[2] < 2 || tube[2] > 256)
+                            return "\"" + f[0] +
+                                   "\" is not \"tube LENGTH RADIUS RINGS\" (above 0, 2 to 256 rings)";
+                        Shader* shader = findShader(f[1]);
+                        if (shader == nullptr)
+                            return "no shader named \"" + f[1] + "\"";
+                        float colour[4];
+                        if (!ParseFloats(f[2], colour, 4))
+                            return "\"" + f[2] + "\" is not a colour \"r g b a\"";
+                        const auto [bonesWord, boneNames] = SplitOption(f[3]);
+                        std::vector<int32_t> bones;
+                        std::istringstream names(boneNames);
+                        for (std::string name; names >> name;)
+                        {
+                            Transform* bone = nullptr;
+                            namedObject(name, &bone);
+                            if (bone == nullptr)
+                                return "\"" + name + "\" names no game object of the object's scene";
+                            bones.push_back(bone->GetInstanceID());
+                        }
+                        if (bonesWord != "bones" || bones.size() != 2)
+                            return "\"" + f[3] + "\" is not \"bones @Base @Joint\"";
+                        int32_t quality = 0;
+                        if (f.size() == 5)
+                        {
+                            const auto [word, number] = SplitOption(f[4]);
+                            if (word != "quality" || (number != "1" && number != "2" && number != "4"))
+                                return "\"" + f[4] + "\" is not \"quality 1|2|4\"";
+                            quality = std::stoi(number);
+                        }
+                        Mesh* mesh = AddFileObject<Mesh>(sceneAssetFile);
+                        BuildSkinnedTube(*mesh, tube[0], tube[1], (int32_t)tube[2]);
+                        auto* renderer = AddSampleComponent<SkinnedMeshRenderer>(gameObject, to);
+                        renderer->SetMaterialCount(1);
+                        Material* material = makeMaterial(shader, colour, gameObject.GetName());
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        renderer->SetMesh(mesh->GetInstanceID());
+                        renderer->SetBones(bones);
+                        renderer->SetQuality(quality);
+                        // Bounds that hold the tube bent either way about its middle.
+                        const float reach = 0.5f * tube[0] + tube[1];
+                        renderer->SetStoredAABB(
+                            AABB(Vector3f(0.0f, 0.5f * tube[0], 0.0f), Vector3f(reach, reach, reach)));
                         return std::string();
                     }
                     // A legacy animation component playing clips of "clip.N" (SampleClips.h).

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural skinning; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -100,6 +100,12 @@ expect "procedural row of an unknown pattern" 2 "procedural.1: expected \"name |
   "$samples/procedural.txt" "$work/out" "procedural.1=Bricks | marble | 1 1 1 | 0 0 0 | 7 | 4"
 expect "procedural loading behaviour without generation" 2 "procedural.1: expected \"name | bricks" -- \
   "$samples/procedural.txt" "$work/out" "procedural.1=Bricks | bricks | 1 1 1 | 0 0 0 | 7 | 2"
+expect "skinned renderer of another shape" 2 "is not \"tube LENGTH RADIUS RINGS\"" -- \
+  "$samples/skinning.txt" "$work/out" "scripted.5.skinned=cone 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Elbow"
+expect "skinned renderer with one bone" 2 "is not \"bones @Base @Joint\"" -- \
+  "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder"
+expect "skinned renderer on a bone of no object" 2 "\"@Wrist\" names no game object" -- \
+  "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Wrist"
 expect "renderer of an unlisted procedural material" 2 "no procedural material \"Stones\" (a \"procedural.N\" name)" -- \
   "$samples/procedural.txt" "$work/out" "object.1=Floor | Plane.fbx | Unlit-Texture | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | procedural Stones"
 expect "lightmap spot not colours" 2 "lightmap.1: expected \"spot r g b | r g b\"" -- \

@@ -47,6 +47,7 @@
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIState.h"
+#include "engine/meshes/SkinnedMeshRenderer.h"
 #include "engine/objects/Object.h"
 #include "engine/particles/ParticleStateHash.h"
 #include "engine/player/GUIEventManager.h"
@@ -260,6 +261,11 @@ void ReportLastFrame()
                     "computations\n",
                     procedural.outputsUploaded.load(), procedural.outputsFromCache.load(),
                     procedural.kitComputations.load());
+    // Skinned meshes the device skinned, when the run had any.
+    const GPUSkinningCounts& skinned = GetGPUSkinningCounts();
+    if (skinned.skinnings > 0)
+        std::printf("GPU skinning: %lld skinnings of %lld vertices on the device\n",
+                    (long long)skinned.skinnings, (long long)skinned.vertices);
     std::printf(
         "Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
         "%d)\n",

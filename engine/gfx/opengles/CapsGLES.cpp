@@ -523,6 +523,7 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.hasComputeShaders = d.supportsComputeShaders;
     g.hasSRGBReadWrite = d.hasSRGB;
     g.hasInstancing = d.hasInstancing;
+    g.hasGPUSkinning = d.hasTransformFeedback;
     // GL has no quad primitive; 16-bit float and signed 8-bit attributes exist from ES 3.0 on.
     g.hasNativeQuads = false;
     g.hasFloat16VertexChannels = !es2;

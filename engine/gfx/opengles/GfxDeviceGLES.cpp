@@ -1108,6 +1108,9 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    // A queued skin job must not outlive a buffer it reads or writes.
+    std::erase_if(m_SkinJobs, [&](const SkinJobGLES& job)
+                  { return job.source.buffer == buffer || job.skin == buffer || job.destination == buffer; });
     UnregisterBuffer(buffer);
     delete buffer;
 }

@@ -132,6 +132,9 @@ struct SkinJobGLES
 {
     SkinProgramGLES program;
     VertexStreamSource source;
+    // The mesh's skin (weights, then bone indices, per vertex); null: the skin follows the deformed
+    // channels in the source stream.
+    VertexBuffer* skin = nullptr;
     VertexBuffer* destination = nullptr;
     TransformFeedbackSkinPoseBuffer* poses = nullptr;
     int32_t vertexCount = 0;
@@ -241,12 +244,19 @@ public:
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount) override;
     // Queues a skin job: the source stream holds per vertex the position, the normal and the tangent (as the
-    // channel flags say), then the skin's weights (2 or 4 floats; none for one bone) and bone indices (1, 2
-    // or 4 32-bit integers). The destination receives the captured channels interleaved. With `runNow`
-    // every queued job runs, in order, in one rasterizer-discard section.
-    using GfxDevice::SkinOnGPU;
+    // channel flags say); the skin buffer holds per vertex the weights (2 or 4 floats; none for one bone)
+    // and bone indices (1, 2 or 4 32-bit integers), the mesh's skin form for that many bones. The
+    // destination receives the captured channels interleaved. With `runNow` every queued job runs, in
+    // order, in one rasterizer-discard section.
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
+                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channelFlags, bool runNow) override;
+    // The same with the skin following the deformed channels of each vertex in the source stream.
     void SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                   int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags, bool runNow);
+                   int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelFlags, bool runNow)
+    {
+        SkinOnGPU(source, nullptr, poses, destination, vertexCount, bonesPerVertex, channelFlags, runNow);
+    }
     size_t QueuedSkinJobCount() const { return m_SkinJobs.size(); }
     size_t SkinProgramCount() const { return m_SkinPrograms.size(); }
     // What the barrier scheme holds: for tests and the skinning jobs.

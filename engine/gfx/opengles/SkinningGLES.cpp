@@ -403,7 +403,7 @@ void GfxDeviceGLES::ReleaseSkinPrograms(bool contextLost)
     m_SkinJobs.clear();
 }
 
-void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffer* poses,
+void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
                               VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
                               uint32_t channelFlags, bool runNow)
 {
@@ -415,8 +415,8 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GPUSkinPoseBuffe
             SkinProgram(bonesPerVertex, channelFlags, pose->m_BoneCapacity, pose->m_Method->Kind());
         // A job whose program did not build is not queued: its destination keeps its old contents.
         if (program != nullptr)
-            m_SkinJobs.push_back(
-                SkinJobGLES{*program, source, destination, pose, vertexCount, bonesPerVertex, channelFlags});
+            m_SkinJobs.push_back(SkinJobGLES{*program, source, skin, destination, pose, vertexCount,
+                                             bonesPerVertex, channelFlags});
     }
     if (runNow)
         RunSkinJobs();
@@ -431,9 +431,10 @@ void GfxDeviceGLES::RunSkinJobs()
     {
         auto* vertices = AsBufferGLES<VertexBufferGLES>(job.source.buffer);
         auto* target = AsBufferGLES<VertexBufferGLES>(job.destination);
+        auto* skin = job.skin != nullptr ? AsBufferGLES<VertexBufferGLES>(job.skin) : nullptr;
         if (vertices == nullptr || target == nullptr || vertices->GLName() == 0)
             continue;
-        if (target->GLName() == 0)
+        if (target->GLName() == 0 || (job.skin != nullptr && (skin == nullptr || skin->GLName() == 0)))
             continue;
         m_Api.BindTransformFeedbackBufferBase(0, target->GLName());
         m_Api.UseProgram(job.program.program, false);
@@ -459,18 +460,30 @@ void GfxDeviceGLES::RunSkinJobs()
                                      at);
             at += 16;
         }
+        // The mesh's skin form: 4 bytes per vertex for one bone (its index), else the weights and then the
+        // indices, 8 bytes per bone.
+        uint32_t skinBuffer = buffer;
+        uint32_t skinStride = stride;
+        if (skin != nullptr)
+        {
+            skinBuffer = skin->GLName();
+            skinStride = job.bonesPerVertex == 1 ? 4u : 8u * (uint32_t)job.bonesPerVertex;
+            at = skin->GLOffset();
+        }
         if (job.bonesPerVertex > 1)
         {
-            m_Api.SetVertexAttribute(5, buffer, kVertexAttribFloat, job.bonesPerVertex, kChannelFormatFloat,
-                                     (int32_t)stride, at);
+            m_Api.SetVertexAttribute(5, skinBuffer, kVertexAttribFloat, job.bonesPerVertex,
+                                     kChannelFormatFloat, (int32_t)skinStride, at);
             at += 4u * (uint32_t)job.bonesPerVertex;
         }
-        m_Api.SetVertexAttribute(4, buffer, kVertexAttribInteger, job.bonesPerVertex, kChannelFormatUInt32,
-                                 (int32_t)stride, at);
+        m_Api.SetVertexAttribute(4, skinBuffer, kVertexAttribInteger, job.bonesPerVertex,
+                                 kChannelFormatUInt32, (int32_t)skinStride, at);
         m_Api.DrawTransformFeedback(kPrimitivePoints, job.vertexCount);
         job.poses->m_Method->Unbind();
         target->MarkUsedThisFrame();
         vertices->MarkUsedThisFrame();
+        if (skin != nullptr)
+            skin->MarkUsedThisFrame();
         if (DataBufferGLES* written = target->GLBuffer())
             written->MarkWritten();
     }

@@ -26,11 +26,6 @@ enum SkinMethodKindGLES : int32_t
     kSkinMethodTexture = 2,
 };
 
-// Channel flags of a skin job: positions captured, normals present, tangents present.
-constexpr uint32_t kSkinChannelPositions = 1u;
-constexpr uint32_t kSkinChannelNormals = 2u;
-constexpr uint32_t kSkinChannelTangents = 128u;
-
 class TFMethod
 {
 public:

@@ -221,17 +221,17 @@ struct DynVBODrawPayload // [8] 80
 };
 static_assert(sizeof(DynVBODrawPayload) == 80);
 
-struct SkinPayload // [8] 56
+struct SkinPayload // [8] 56: the operation's arguments in order
 {
-    VertexBuffer* source;
-    uint64_t unused0;
-    VertexBuffer* destination;
+    VertexStreamSource source; // 16
+    VertexBuffer* skin;
     GPUSkinPoseBuffer* poses;
-    uint64_t unused1;
+    VertexBuffer* destination;
     int32_t vertexCount;
     int32_t bonesPerVertex;
-    uint32_t unused2;
-    uint32_t unused3;
+    uint32_t channelFlags;
+    uint8_t lastInBatch;
+    uint8_t unused[3];
 };
 static_assert(sizeof(SkinPayload) == 56);
 

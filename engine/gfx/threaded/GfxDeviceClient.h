@@ -158,8 +158,9 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                   int32_t vertexCount, int32_t bonesPerVertex, const VertexChannelsLayout& layout) override;
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
+                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channelFlags, bool lastInBatch) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
     void CopyRenderSurface(RenderSurface* source, RenderSurface* destination) override;

@@ -186,9 +186,9 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
                                            boneCount);
 }
 
-void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                                int32_t vertexCount, int32_t bonesPerVertex,
-                                const VertexChannelsLayout& layout)
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin,
+                                GPUSkinPoseBuffer* poses, VertexBuffer* destination, int32_t vertexCount,
+                                int32_t bonesPerVertex, uint32_t channelFlags, bool lastInBatch)
 {
     ThreadedGPUSkinPoseBuffer* threadedPoses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses);
     if (RecordsT())
@@ -196,19 +196,23 @@ void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, 
         Command(kGfxCmd_SkinOnGPU);
         SkinPayload p{};
         p.source = source;
-        p.destination = destination;
+        p.skin = skin;
         p.poses = poses;
+        p.destination = destination;
         p.vertexCount = vertexCount;
         p.bonesPerVertex = bonesPerVertex;
+        p.channelFlags = channelFlags;
+        p.lastInBatch = lastInBatch ? 1 : 0;
         Write(p, true);
-        Write(layout);
         Publish();
         return;
     }
+    VertexStreamSource real = source;
+    real.buffer = GetRealVertexBuffer(source.buffer);
     m_RealDevice->SkinOnGPU(
-        GetRealVertexBuffer(source),
+        real, GetRealVertexBuffer(skin),
         threadedPoses != nullptr ? threadedPoses->realPoseBuffer.load(std::memory_order_acquire) : nullptr,
-        GetRealVertexBuffer(destination), vertexCount, bonesPerVertex, layout);
+        GetRealVertexBuffer(destination), vertexCount, bonesPerVertex, channelFlags, lastInBatch);
 }
 
 // ---------------------------------------------------------------------------------------------------

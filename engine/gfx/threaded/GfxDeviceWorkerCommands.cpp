@@ -484,14 +484,17 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_SkinOnGPU:
     {
         const SkinPayload p = Read<SkinPayload>(s, true);
-        const VertexChannelsLayout layout = Read<VertexChannelsLayout>(s);
-        if (!m_TrustAddresses && (p.source != nullptr || p.destination != nullptr || p.poses != nullptr))
+        if (!m_TrustAddresses && (p.source.buffer != nullptr || p.skin != nullptr ||
+                                  p.destination != nullptr || p.poses != nullptr))
             m_Refused = true;
         TORVO_GFX_READY();
         ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(p.poses);
-        d.SkinOnGPU(GetRealVertexBuffer(p.source),
+        VertexStreamSource source = p.source;
+        source.buffer = GetRealVertexBuffer(p.source.buffer);
+        d.SkinOnGPU(source, GetRealVertexBuffer(p.skin),
                     poses != nullptr ? poses->realPoseBuffer.load(std::memory_order_acquire) : nullptr,
-                    GetRealVertexBuffer(p.destination), p.vertexCount, p.bonesPerVertex, layout);
+                    GetRealVertexBuffer(p.destination), p.vertexCount, p.bonesPerVertex, p.channelFlags,
+                    p.lastInBatch != 0);
         break;
     }
     case kGfxCmd_CreateColorSurfacePlatform:

@@ -161,8 +161,10 @@ protected:
         m_Device->Api().UnmapBuffer(gl->GLName(), 1);
         return out;
     }
-    // Skins the mesh with n influences on the GPU and on the CPU and compares every channel.
-    void CompareWithCpu(int32_t n, int32_t expectedKind)
+    // Skins the mesh with n influences on the GPU and on the CPU and compares every channel. With
+    // `separateSkin` the skin lies in a buffer of its own in the mesh's skin form (Mesh::GetSkinBuffer: the
+    // 4-, 2- or 1-bone records) and the source stream holds the vertices alone.
+    void CompareWithCpu(int32_t n, int32_t expectedKind, bool separateSkin = false)
     {
         const std::vector<Vertex> vertices = Vertices();
         std::vector<Matrix4x4f> bones = Bones(kBones);
@@ -171,10 +173,12 @@ protected:
         std::vector<uint8_t> stream(stride * kVertices);
         std::vector<BoneInfluence> skins;
         std::vector<BoneInfluence2> skins2;
+        std::vector<int32_t> skins1;
         for (int32_t i = 0; i < kVertices; ++i)
         {
             const BoneInfluence skin = Influence(i, n);
             skins.push_back(skin);
+            skins1.push_back(skin.boneIndex[0]);
             BoneInfluence2 two;
             for (int k = 0; k < 2; ++k)
             {
@@ -192,17 +196,31 @@ protected:
         m_Device->UpdateSkinPoseBuffer(pose, bones.data(), kBones);
         EXPECT_EQ(static_cast<TransformFeedbackSkinPoseBuffer*>(pose)->Method()->Kind(), expectedKind);
         VertexStreamSource source;
-        source.buffer = Buffer(stream.data(), stream.size());
-        source.stride = (uint32_t)stride;
         VertexBuffer* destination = Buffer(nullptr, sizeof(Vertex) * kVertices);
-        m_Device->SkinOnGPU(source, pose, destination, kVertices, n,
-                            kSkinChannelPositions | kSkinChannelNormals | kSkinChannelTangents, true);
+        const uint32_t channels = kSkinChannelPositions | kSkinChannelNormals | kSkinChannelTangents;
+        if (separateSkin)
+        {
+            source.buffer = Buffer(vertices.data(), sizeof(Vertex) * kVertices);
+            source.stride = (uint32_t)sizeof(Vertex);
+            VertexBuffer* skin = n == 4   ? Buffer(skins.data(), skins.size() * sizeof(BoneInfluence))
+                                 : n == 2 ? Buffer(skins2.data(), skins2.size() * sizeof(BoneInfluence2))
+                                          : Buffer(skins1.data(), skins1.size() * sizeof(int32_t));
+            m_Device->SkinOnGPU(source, skin, pose, destination, kVertices, n, channels, true);
+        }
+        else
+        {
+            source.buffer = Buffer(stream.data(), stream.size());
+            source.stride = (uint32_t)stride;
+            m_Device->SkinOnGPU(source, pose, destination, kVertices, n, channels, true);
+        }
         const std::vector<Vertex> gpu = ReadBack<Vertex>(destination, kVertices);
 
         std::vector<Vertex> cpu(kVertices);
         SkinningTask task;
         task.bonesPerVertex = n;
-        task.boneWeights = n == 2 ? (const void*)skins2.data() : (const void*)skins.data();
+        task.boneWeights = n == 1   ? (const void*)skins1.data()
+                           : n == 2 ? (const void*)skins2.data()
+                                    : (const void*)skins.data();
         task.boneCount = kBones;
         task.sourceVertices = vertices.data();
         task.destinationVertices = cpu.data();
@@ -263,6 +281,17 @@ TEST_F(GlesTransformFeedbackSkinning, GpuSkinningEqualsCpuSkinningForEveryMethod
             GetDeviceCapsGLES().hasUniformBuffers = m.uniformBuffers && m_DeviceCaps.hasUniformBuffers;
             CompareWithCpu(n, m.kind);
         }
+}
+
+// The skinned mesh renderer's path: the vertices in the mesh's first stream, the skin in the mesh's skin
+// buffer for one, two or four bones per vertex.
+TEST_F(GlesTransformFeedbackSkinning, TheSkinComesFromTheMeshsSkinBufferInEachForm)
+{
+    for (int32_t n : {1, 2, 4})
+    {
+        SCOPED_TRACE(n);
+        CompareWithCpu(n, kSkinMethodUniforms, true);
+    }
 }
 
 TEST_F(GlesTransformFeedbackSkinning, EachCapacityGetsTheMethodThatHoldsIt)

@@ -26,6 +26,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
@@ -43,7 +44,9 @@ const char* ScratchPrefix()
 // An arm along x from -3 to 3, 1 high: columns at x = -3, 0 and 3 (two vertices each); the left column on
 // bone 0, the middle one half on each bone, the right one on bone 1; bind poses identity. Channel "lift"
 // raises the right column by 2; channel "tilt" moves the middle column by (0, -1, 0).
-Mesh* MakeArm(std::vector<Object*>& owned)
+// With `deformableFirst` the skin is set before the colours, so that the colours join the second stream
+// and the first one holds the positions alone (the layout the device's skinning writes).
+Mesh* MakeArm(std::vector<Object*>& owned, bool deformableFirst = false)
 {
     Mesh* mesh = CreateObjectOfClass<Mesh>();
     owned.insert(owned.begin(), mesh);
@@ -65,12 +68,15 @@ Mesh* MakeArm(std::vector<Object*>& owned)
     }
     const float xyz[] = {-3, -0.5f, 0, -3, 0.5f, 0, 0, -0.5f, 0, 0, 0.5f, 0, 3, -0.5f, 0, 3, 0.5f, 0};
     SetMeshVertices(*mesh, xyz, 6);
+    if (deformableFirst)
+        SetMeshBoneWeights(*mesh, skin, 6);
     const uint8_t colors[] = {255, 60,  60, 255, 255, 60, 60,  255, 60, 255, 60,  255,
                               60,  255, 60, 255, 60,  60, 255, 255, 60, 60,  255, 255};
     SetMeshColors32(*mesh, colors, 6);
     const uint32_t triangles[] = {0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3};
     SetMeshIndices(*mesh, triangles, 12, 0, kPrimitiveTriangles, true);
-    SetMeshBoneWeights(*mesh, skin, 6);
+    if (!deformableFirst)
+        SetMeshBoneWeights(*mesh, skin, 6);
     const Matrix4x4f poses[2] = {Matrix4x4f(Matrix4x4f::kIdentity), Matrix4x4f(Matrix4x4f::kIdentity)};
     SetMeshBindposes(*mesh, poses, 2);
     BlendShapeData& shapes = mesh->GetBlendShapeData();
@@ -82,10 +88,11 @@ Mesh* MakeArm(std::vector<Object*>& owned)
 class SkinnedRigScene : public mesh_frames::GlesFrameTest
 {
 protected:
-    void SetUp() override
+    void SetUp() override { SetUpRig(false); }
+    void SetUpRig(bool deformableFirst)
     {
         SetUpFrame(false);
-        m_Mesh = MakeArm(m_Objects);
+        m_Mesh = MakeArm(m_Objects, deformableFirst);
         const char* const skinned[] = {"Transform", "SkinnedMeshRenderer", nullptr};
         const char* const plain[] = {"Transform", nullptr};
         GameObject* go = CreateGameObject("Arm", skinned);
@@ -182,6 +189,75 @@ TEST_F(SkinnedRigScene, RenamedAndReorderedChannelsStillBind)
     m_Renderer->SkinImmediately();
     const imagediff::Image image = Render();
     EXPECT_TRUE(Lit(image, 2.9f, 2.0f)) << "the lift channel moved the tip";
+}
+
+// The same arm with its positions alone in the first stream, skinned by the device when the player setting
+// "gpuSkinning" allows it.
+class SkinnedRigOnTheDevice : public SkinnedRigScene
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
+        m_Setting = GetPlayerSettingsPtr()->gpuSkinning;
+        SetUpRig(true);
+        if (!GetGraphicsCaps().hasGPUSkinning)
+            GTEST_SKIP() << "not on this machine: an OpenGL ES context with transform feedback";
+    }
+    void TearDown() override
+    {
+        GetPlayerSettingsPtr()->gpuSkinning = m_Setting;
+        SkinnedRigScene::TearDown();
+    }
+    bool m_Setting = false;
+};
+
+TEST_F(SkinnedRigOnTheDevice, TheDeviceBendsTheArmAsTheProcessorDoes)
+{
+    ASSERT_EQ(m_Mesh->GetSharedData().vertexData.m_Streams[0].channelMask, ChannelBit(kShaderChannelVertex));
+    GetPlayerSettingsPtr()->gpuSkinning = true;
+    m_Bones[1]->GetTransform()->SetPosition(Vector3f(1, 1, 0));
+    ASSERT_TRUE(m_Renderer->MaySkinOnGPU());
+    ASSERT_TRUE(m_Renderer->SkinImmediately());
+    EXPECT_EQ(m_Device->SkinProgramCount(), 1u) << "the device built the skinning program";
+    EXPECT_EQ(m_Device->QueuedSkinJobCount(), 0u) << "the batch ran";
+    EXPECT_TRUE(m_Renderer->GetSkinnedVertices().empty()) << "nothing was skinned on the processor";
+    const imagediff::Image bent = Render();
+    // The processor's picture of the same pose.
+    gles_test::ExpectMatchesGolden(bent, TORVO_MESHES_TEST_DATA, "SkinnedRigScene.png", 8, 0.5,
+                                   "mesh-golden-failures");
+
+    // The frame's batch skins the next pose on the device too: the bone back at rest straightens the arm.
+    m_Bones[1]->GetTransform()->SetPosition(Vector3f(0, 0, 0));
+    std::vector<SkinnedMeshRenderer*> skinned;
+    m_Renderer->SetNeedsSkin(true);
+    SkinnedMeshRenderer::SkinAllVisible(true, &skinned);
+    const imagediff::Image rest = Render();
+    EXPECT_TRUE(Lit(rest, 2.5f, 0.0f));
+    EXPECT_FALSE(Lit(rest, 3.8f, 1.0f));
+    EXPECT_TRUE(m_Renderer->GetSkinnedVertices().empty());
+}
+
+TEST_F(SkinnedRigOnTheDevice, TheProcessorSkinsWhenTheDeviceMayNot)
+{
+    const struct
+    {
+        const char* what;
+        bool setting;
+        float blendWeight;
+    } cases[] = {
+        {"the player setting is off", false, 0.0f},
+        {"a blend shape is active", true, 100.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GetPlayerSettingsPtr()->gpuSkinning = c.setting;
+        m_Renderer->SetBlendShapeWeight(0, c.blendWeight);
+        ASSERT_TRUE(m_Renderer->SkinImmediately());
+        EXPECT_EQ(m_Device->SkinProgramCount(), 0u);
+        EXPECT_FALSE(m_Renderer->GetSkinnedVertices().empty());
+    }
 }
 
 TORVO_ENGINE_TEST_STARTUP()

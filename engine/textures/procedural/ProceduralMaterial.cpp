@@ -299,6 +299,14 @@ void ProceduralMaterial::RecreateTextures()
     if (m_Data.m_LoadingBehavior == kGenerateOnRequest ||
         m_Data.m_LoadingBehavior == kGenerateOnRequestCached)
         m_Data.m_Flags |= kExplicitRequest;
+    // A material that holds its linked data gets no link request (QueueLinking does nothing for it): its
+    // new outputs are queued for generation here, else they would stay placeholders with a generation
+    // pending for good.
+    if (m_Data.linkedData != nullptr && !IsBroken())
+    {
+        QueueGeneration();
+        return;
+    }
     const bool alreadyQueued = s_System != nullptr && s_System->QueueLinking(*this);
     if (!alreadyQueued)
         ++m_PendingGenerations;

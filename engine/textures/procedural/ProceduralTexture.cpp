@@ -80,12 +80,15 @@ ProceduralTexture* ProceduralTexture::CreateReplacement(ProceduralTexture& old, 
         return nullptr;
     texture->m_Material = &material;
     texture->m_SubstanceMaterial = &material;
+    // The new texture's own placeholder, uploaded by its creation, stays its own: the flag that says so is
+    // kept, so that its first generated upload or its unloading deletes that device texture.
+    const uint32_t ownUpload = texture->m_Record.flags & ProceduralTextureRecord::kUploaded;
     texture->m_Record = old.m_Record;
     texture->m_Record.texture = texture->GetInstanceID();
     texture->m_Record.uploadState = ProceduralTextureRecord::kNothing;
     texture->m_Record.flags =
         (texture->m_Record.flags & ~(ProceduralTextureRecord::kShared | ProceduralTextureRecord::kUploaded)) |
-        ProceduralTextureRecord::kRepointMaterial;
+        ownUpload | ProceduralTextureRecord::kRepointMaterial;
     // The material's properties name textures by instance ID: the replacement takes the old one's place.
     texture->m_ReplacedTextureID = old.GetInstanceID();
     texture->SetName(old.GetName());

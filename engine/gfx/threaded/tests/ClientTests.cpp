@@ -16,6 +16,7 @@
 #include "engine/gfx/threaded/CommandStream.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/GfxDeviceWorker.h"
+#include "engine/gfx/threaded/ThreadedWrappers.h"
 #include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
 
 using namespace gfxthreaded;
@@ -240,6 +241,47 @@ TEST(ClientOperations, SerialAndThreadedClientsReachTheRealDeviceWithTheSameCall
         {
             EXPECT_EQ(logs[1][i], expected[i]) << i;
         }
+    }
+}
+
+// A skinning reaches the real device with its arguments in order, the client's buffers replaced by the
+// real ones, in both modes.
+TEST(ClientOperations, SkinningReachesTheRealDeviceWithItsArguments)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "serial");
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        VertexBuffer* source = client->CreateVertexBuffer();
+        VertexBuffer* skin = client->CreateVertexBuffer();
+        VertexBuffer* destination = client->CreateVertexBuffer();
+        GPUSkinPoseBuffer* poses = client->CreateGPUSkinPoseBuffer();
+        VertexStreamSource stream;
+        stream.buffer = source;
+        stream.stride = 40;
+        stream.offset = 8;
+        Finish(*client); // the buffers exist on the real device
+        real->ClearCalls();
+        client->SkinOnGPU(stream, skin, poses, destination, 37, 2,
+                          kSkinChannelPositions | kSkinChannelTangents, false);
+        client->SkinOnGPU(stream, skin, poses, destination, 37, 4, kSkinChannelPositions, true);
+        Finish(*client);
+        // The recording device makes no pose buffers: the real pose buffer is none.
+        EXPECT_EQ(WorkCalls(*real),
+                  (std::vector<std::string>{"SkinOnGPU(source,40+8,skin,noposes,destination,37,2,129,queued)",
+                                            "SkinOnGPU(source,40+8,skin,noposes,destination,37,4,1,last)"}));
+        const RecordingDevice::SkinBuffers given = real->LastSkin();
+        EXPECT_EQ(given.source, GetRealVertexBuffer(source));
+        EXPECT_EQ(given.skin, GetRealVertexBuffer(skin));
+        EXPECT_EQ(given.destination, GetRealVertexBuffer(destination));
+        EXPECT_NE(given.skin, given.destination);
+        client->DeleteGPUSkinPoseBuffer(poses);
+        for (VertexBuffer* b : {source, skin, destination})
+            client->DeleteBuffer(b);
+        Finish(*client);
+        delete client;
     }
 }
 

@@ -249,6 +249,28 @@ void RecordingDevice::UploadTexture2D(TextureID texture, int32_t dimension, cons
                                    usage, colorSpace);
 }
 
+void RecordingDevice::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin,
+                                GPUSkinPoseBuffer* poses, VertexBuffer* destination, int32_t vertexCount,
+                                int32_t bonesPerVertex, uint32_t channelFlags, bool lastInBatch)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LastSkin = SkinBuffers{source.buffer, skin, destination};
+    }
+    Record("SkinOnGPU(" + std::string(source.buffer != nullptr ? "source" : "nosource") + "," +
+           std::to_string(source.stride) + "+" + std::to_string(source.offset) + "," +
+           (skin != nullptr ? "skin" : "noskin") + "," + (poses != nullptr ? "poses" : "noposes") + "," +
+           (destination != nullptr ? "destination" : "nodestination") + "," + std::to_string(vertexCount) +
+           "," + std::to_string(bonesPerVertex) + "," + std::to_string(channelFlags) + "," +
+           (lastInBatch ? "last" : "queued") + ")");
+}
+
+RecordingDevice::SkinBuffers RecordingDevice::LastSkin() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LastSkin;
+}
+
 void RecordingDevice::SetTextureName(TextureID texture, const char* name)
 {
     Record("SetTextureName(" + std::to_string(texture.m_ID) + "," + std::string(name) + ")");

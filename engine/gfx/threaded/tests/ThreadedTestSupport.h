@@ -61,6 +61,18 @@ public:
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
                          int32_t usage, int32_t colorSpace) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    // Records the source's stride and offset, which buffers are given and the numbers, and remembers the
+    // buffers given (LastSkin).
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* skin, GPUSkinPoseBuffer* poses,
+                   VertexBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex,
+                   uint32_t channelFlags, bool lastInBatch) override;
+    struct SkinBuffers
+    {
+        VertexBuffer* source = nullptr;
+        VertexBuffer* skin = nullptr;
+        VertexBuffer* destination = nullptr;
+    };
+    SkinBuffers LastSkin() const;
     // Records the stream's words up to the end of its first list.
     void SetProgramValues(const uint8_t* stream) override;
     void BeginFrame() override;
@@ -93,6 +105,7 @@ private:
     std::thread::id m_LastThread;
     bool m_SawOtherThread = false;
     uint64_t m_LastChecksum = 0;
+    SkinBuffers m_LastSkin;
 };
 
 uint64_t Checksum(const void* data, size_t size);

@@ -14,6 +14,7 @@
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Texture2D.h"
@@ -256,6 +257,66 @@ TEST_F(Generation, AMaterialLoadedWithGenerationGetsTheKitsPixelsInItsTexture)
     EXPECT_EQ(bricks8, texture->GetBakedData());
     EXPECT_EQ(2, proctex::GetTestHooks().calls[proctex::kOpCompute]);
     EXPECT_EQ(1, proctex::GetTestHooks().calls[proctex::kOpLink]) << "no new link";
+}
+
+// A replacement output starts with a placeholder of its own on the device: it is its to delete, at unloading
+// as at its first generated upload, which also re-points the material to it.
+TEST_F(Generation, AReplacementOutputDeletesThePlaceholderItStartsWith)
+{
+    ProceduralMaterial* material =
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
+    system->WaitForAll();
+    auto* null = static_cast<GfxDeviceNull*>(device);
+    {
+        SCOPED_TRACE("unloaded");
+        ProceduralTexture* replacement = ProceduralTexture::CreateReplacement(*Output(material), *material);
+        ASSERT_NE(nullptr, replacement);
+        objects.push_back(replacement);
+        const TextureID placeholder = replacement->GetTextureID();
+        EXPECT_EQ(4, null->GetUploadedTextureBytes(placeholder));
+        EXPECT_EQ(ProceduralTextureRecord::kNothing, replacement->GetRecord().uploadState);
+        replacement->UnloadFromGfxDevice(false);
+        EXPECT_EQ(-1, null->GetUploadedTextureBytes(placeholder));
+    }
+    {
+        SCOPED_TRACE("generated");
+        // A clone's outputs, shared with its source, are re-created by its first rebuild.
+        ProceduralMaterial* clone = material->Clone();
+        ASSERT_NE(nullptr, clone);
+        objects.push_back(clone);
+        clone->RebuildTextures();
+        ProceduralTexture* replacement = Output(clone);
+        ASSERT_NE(Output(material), replacement);
+        objects.push_back(replacement);
+        const TextureID placeholder = replacement->GetTextureID();
+        EXPECT_EQ(4, null->GetUploadedTextureBytes(placeholder));
+        EXPECT_NE(0u, replacement->GetRecord().flags & ProceduralTextureRecord::kRepointMaterial);
+        system->WaitForAll();
+        EXPECT_EQ(ProceduralTextureRecord::kGeneratedPixels, replacement->GetRecord().uploadState);
+        EXPECT_EQ(32 * 32 * 4, null->GetUploadedTextureBytes(placeholder)) << "re-created at its size";
+        EXPECT_EQ(0u, replacement->GetRecord().flags & ProceduralTextureRecord::kRepointMaterial);
+    }
+}
+
+// Outputs re-created on a material that is linked already (shared outputs met at a later rebuild): no link
+// request is queued for it, so the rebuild queues the generation of the new outputs itself.
+TEST_F(Generation, OutputsRecreatedOnALinkedMaterialAreGenerated)
+{
+    const std::vector<uint8_t> bricks = KitBricks(5);
+    ProceduralMaterial* material =
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
+    system->WaitForAll();
+    ASSERT_NE(nullptr, material->GetData().linkedData);
+    ProceduralTexture* old = Output(material);
+    material->SetFlags(material->GetFlags() | ProceduralMaterial::kSharedOutputs);
+    material->RebuildTextures();
+    ProceduralTexture* replacement = Output(material);
+    ASSERT_NE(old, replacement);
+    objects.push_back(replacement);
+    system->WaitForAll();
+    EXPECT_EQ(ProceduralTextureRecord::kGeneratedPixels, replacement->GetRecord().uploadState);
+    EXPECT_EQ(bricks, replacement->GetBakedData());
+    EXPECT_EQ(0, material->GetPendingGenerations()) << "no generation left pending";
 }
 
 TEST_F(Generation, TwoRequestsInOneFrameGiveOneComputation)
