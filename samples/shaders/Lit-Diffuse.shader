@@ -1,5 +1,5 @@
 Shader "Lit/Diffuse" {
-Properties { _Color ("Main Color", Color) = (1, 1, 1, 1) _ReflectColor ("Reflection Color", Color) = (0, 0, 0, 0) }
+Properties { _Color ("Main Color", Color) = (1, 1, 1, 1) _MainTex ("Base", 2D) = "white" {} _ReflectColor ("Reflection Color", Color) = (0, 0, 0, 0) }
 SubShader {
   Tags { "RenderType"="Opaque" }
   Pass {

@@ -28,6 +28,7 @@ void main()
 #endif
 attribute vec4 _glesVertex;
 attribute vec3 _glesNormal;
+attribute vec4 _glesMultiTexCoord0;
 uniform mat4 glstate_matrix_mvp;
 uniform mat4 torvo_ObjectToWorld;
 #ifndef FORWARD_ADD
@@ -64,9 +65,11 @@ varying vec2 v_lightmapUV;
 varying vec3 v_world;
 varying vec3 v_normal;
 varying vec3 v_vertexLight;
+varying vec2 v_uv;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_uv = _glesMultiTexCoord0.xy;
     vec3 world = (torvo_ObjectToWorld * _glesVertex).xyz;
     vec3 n = normalize((torvo_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
     v_world = world;
@@ -136,7 +139,9 @@ precision mediump float;
 varying vec3 v_world;
 varying vec3 v_normal;
 varying vec3 v_vertexLight;
+varying vec2 v_uv;
 uniform vec4 _Color;
+uniform sampler2D _MainTex;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform mat4 torvo_WorldToLight;
@@ -177,7 +182,7 @@ void main()
     baked = texture2D(torvo_Lightmap, v_lightmapUV).rgb * torvo_Lightmap_HDR.x;
 #endif
     vec3 light = baked + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
-    vec3 colour = _Color.rgb * light;
+    vec3 colour = _Color.rgb * texture2D(_MainTex, v_uv).rgb * light;
 #ifndef FORWARD_ADD
     vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);
     // The sharpest level of each cube: a bias far below any level the derivatives would choose.

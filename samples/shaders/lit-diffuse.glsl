@@ -1,5 +1,6 @@
 #version 300 es
-// Diffuse lighting of the forward path. The base pass: the ambient harmonics (L2; L0 and L1 from the
+// Diffuse lighting of the forward path; every pass that colours takes _Color times the base texture
+// _MainTex at the first UV (white by default). The base pass: the ambient harmonics (L2; L0 and L1 from the
 // object's light-probe proxy volume when it has one), the main directional light per pixel and the four
 // vertex lights per vertex. The additive pass (FORWARD_ADD): one more light per pixel, a point or spot
 // light attenuated by its distance in the light's own space. The shadow
@@ -37,6 +38,7 @@ void main()
 #else
 in vec4 _glesVertex;
 in vec3 _glesNormal;
+in vec4 _glesMultiTexCoord0;
 uniform mat4 glstate_matrix_mvp;
 uniform mat4 torvo_ObjectToWorld;
 #ifndef FORWARD_ADD
@@ -71,9 +73,11 @@ out vec2 v_lightmapUV;
 out vec3 v_world;
 out vec3 v_normal;
 out vec3 v_vertexLight;
+out vec2 v_uv;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_uv = _glesMultiTexCoord0.xy;
     vec3 world = (torvo_ObjectToWorld * _glesVertex).xyz;
     vec3 n = normalize((torvo_ObjectToWorld * vec4(_glesNormal, 0.0)).xyz);
     v_world = world;
@@ -126,7 +130,9 @@ void main() { fragColor = vec4(normalize(v_normal) * 0.5 + 0.5, 0.0); }
 #elif defined(PREPASSFINAL)
 precision highp float;
 in vec3 v_vertexLight;
+in vec2 v_uv;
 uniform vec4 _Color;
+uniform sampler2D _MainTex;
 uniform highp sampler2D _LightBuffer;
 out vec4 fragColor;
 void main()
@@ -137,13 +143,15 @@ void main()
 #else
     vec3 light = -log2(max(encoded, vec3(1.0 / 1024.0)));
 #endif
-    fragColor = vec4(_Color.rgb * (v_vertexLight + light), _Color.a);
+    fragColor = vec4(_Color.rgb * texture(_MainTex, v_uv).rgb * (v_vertexLight + light), _Color.a);
 }
 #elif defined(DEFERRED)
 precision highp float;
 in vec3 v_normal;
 in vec3 v_vertexLight;
+in vec2 v_uv;
 uniform vec4 _Color;
+uniform sampler2D _MainTex;
 // The reflection tint is the G-buffer's specular colour: the deferred reflections pass reads it.
 uniform vec4 _ReflectColor;
 layout(location = 0) out vec4 albedo;
@@ -152,10 +160,11 @@ layout(location = 2) out vec4 normal;
 layout(location = 3) out vec4 light;
 void main()
 {
-    albedo = vec4(_Color.rgb, 1.0);
+    vec3 base = _Color.rgb * texture(_MainTex, v_uv).rgb;
+    albedo = vec4(base, 1.0);
     specular = vec4(_ReflectColor.rgb, 0.0);
     normal = vec4(normalize(v_normal) * 0.5 + 0.5, 1.0);
-    vec3 ambient = _Color.rgb * v_vertexLight;
+    vec3 ambient = base * v_vertexLight;
 #ifdef TORVO_HDR_ON
     light = vec4(ambient, 1.0);
 #else
@@ -182,7 +191,9 @@ precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_vertexLight;
+in vec2 v_uv;
 uniform vec4 _Color;
+uniform sampler2D _MainTex;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform mat4 torvo_WorldToLight;
@@ -267,7 +278,7 @@ void main()
     baked = texture(torvo_Lightmap, v_lightmapUV).rgb * torvo_Lightmap_HDR.x;
 #endif
     vec3 light = baked + _LightColor0.rgb * max(0.0, dot(n, normalize(toLight))) * attenuation;
-    vec3 colour = _Color.rgb * light;
+    vec3 colour = _Color.rgb * texture(_MainTex, v_uv).rgb * light;
 #ifndef FORWARD_ADD
     vec3 r = reflect(v_world - _WorldSpaceCameraPos, n);
     vec3 probe0 = textureLod(torvo_SpecCube0, r, 0.0).rgb * torvo_SpecCube0_HDR.x;

@@ -851,13 +851,14 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Invert", "Invert.shader", "invert", 0x09},
     // GUI textures: the texture times twice the vertex colour (position, colour and first UV).
     {"Internal-GUITexture", "Internal-GUITexture.shader", "gui-texture", 0x0D},
-    // Diffuse lighting of the forward path (position and normal): ambient, the main light and vertex
+    // Diffuse lighting of the forward path (position, normal and first UV: the colour times the base
+    // texture): ambient, the main light and vertex
     // lights in the base pass, one more light per pixel in the additive pass; the shadow caster, the
     // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
     // light pre-pass's base and final passes (the final one's HDR light-buffer variant); the deferred
     // G-buffer pass (records 40 to 47, the second half for an HDR light buffer); the lightmapped base pass
     // (records 48 to 51, which also read the second UV).
-    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x03,
+    {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x0B,
      "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
      "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON LIGHTMAP_ON",
      "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON LIGHTMAP_ON"},
