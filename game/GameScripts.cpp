@@ -250,6 +250,7 @@
 #include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/LevelBook.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
@@ -371,6 +372,7 @@ void RegisterGameClasses(rt::Image* image)
     CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
+    LevelBook::RegisterClass(image);
     DialogManager::RegisterClass(image);
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);

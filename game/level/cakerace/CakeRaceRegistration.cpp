@@ -4,6 +4,7 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
@@ -24,6 +25,7 @@ void RegisterCakeRaceClasses(rt::Image* image)
     CakeRaceMode::RegisterClass(image);
     CakeRaceHub::RegisterClass(image);
     CakeRaceHud::RegisterClass(image);
+    CakeRaceLevelSelector::RegisterClass(image);
     BackendIntegration::RegisterClass(image);
     ServerClock::RegisterClass(image);
 }
