@@ -251,6 +251,7 @@
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
 #include "game/ui/LevelBook.h"
+#include "game/level/AnimatedCastScreen.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
@@ -519,6 +520,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterProximityClasses(image);
     ObjectAttractor::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
+    AnimatedCastScreen::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
     RegisterBirdIndicatorClasses(image);
