@@ -252,6 +252,7 @@
 #include "game/ui/SetBProvider.h"
 #include "game/ui/LevelBook.h"
 #include "game/level/AnimatedCastScreen.h"
+#include "game/level/OptionSelectorPanel.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
@@ -521,6 +522,8 @@ void RegisterGameClasses(rt::Image* image)
     ObjectAttractor::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
     AnimatedCastScreen::RegisterClass(image);
+    PanelPropBase::RegisterClass(image);
+    OptionSelectorPanel::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
     RegisterBirdIndicatorClasses(image);

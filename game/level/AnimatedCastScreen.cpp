@@ -16,19 +16,21 @@
 
 namespace TE = TorvoEngine;
 
-namespace
+namespace cast_screen
 {
-bool Live(TE::Object* o)
+bool CastLive(TE::Object* o)
 {
     return TE::Object::op_Implicit(o);
 }
 
-void SetActive(TE::GameObject* o, bool on)
+void CastSetActive(TE::GameObject* o, bool on)
 {
-    if (Live(o))
+    if (CastLive(o))
         o->SetActive(on);
 }
-} // namespace
+} // namespace cast_screen
+
+using namespace cast_screen;
 
 void AnimatedCastScreen::Ctor()
 {
@@ -64,7 +66,7 @@ void AnimatedCastScreen::StartAnimations()
          m_reactionCharacters != nullptr && k < m_reactionCharacters->Length() && k < kReactionCount; ++k)
     {
         SkeletonAnimation* character = (*m_reactionCharacters)[k];
-        if (!Live(character))
+        if (!CastLive(character))
             continue;
         // The largest time scale takes each reaction to its last pose at once.
         character->timeScale = FLT_MAX;
@@ -72,7 +74,7 @@ void AnimatedCastScreen::StartAnimations()
         character->add_Complete(
             rt::NewDelegate<SkeletonTrackHandler, &AnimatedCastScreen::OnReactionComplete>(this));
     }
-    if (Live(m_loopCharacter))
+    if (CastLive(m_loopCharacter))
         m_loopCharacter->SetAnimation(0, rt::StringNew(kIdleAnimation), true);
     StartCoroutine(ReactionTimer(kReactionInterval));
 }
@@ -80,7 +82,7 @@ void AnimatedCastScreen::StartAnimations()
 void AnimatedCastScreen::StopAnimations()
 {
     for (int32_t k = 0; m_reactionCharacters != nullptr && k < m_reactionCharacters->Length(); ++k)
-        if (SkeletonAnimation* character = (*m_reactionCharacters)[k]; Live(character))
+        if (SkeletonAnimation* character = (*m_reactionCharacters)[k]; CastLive(character))
             character->remove_Complete(
                 rt::NewDelegate<SkeletonTrackHandler, &AnimatedCastScreen::OnReactionComplete>(this));
 }
@@ -91,7 +93,7 @@ void AnimatedCastScreen::PlayRandomReaction()
     if (m_reactionCharacters == nullptr || k >= m_reactionCharacters->Length())
         return;
     SkeletonAnimation* character = (*m_reactionCharacters)[k];
-    if (!Live(character))
+    if (!CastLive(character))
         return;
     character->timeScale = 1.0f;
     character->SetAnimation(0, rt::StringNew(kReactionAnimations[k]), false);
@@ -104,14 +106,14 @@ void AnimatedCastScreen::OnReactionComplete(int32_t, rt::String*)
 
 void AnimatedCastScreen::SetBadgeVisible(bool visible)
 {
-    SetActive(m_badge, visible);
+    CastSetActive(m_badge, visible);
 }
 
 void AnimatedCastScreen::EnterShownState()
 {
-    SetActive(m_firstTemplate, false);
-    SetActive(m_secondTemplate, false);
-    SetActive(m_badge, false);
+    CastSetActive(m_firstTemplate, false);
+    CastSetActive(m_secondTemplate, false);
+    CastSetActive(m_badge, false);
     s_shown = true;
     EventManager::Send<UICommandEvent>(UICommandEvent{kShownEvent});
 }
