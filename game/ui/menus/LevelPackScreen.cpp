@@ -27,6 +27,7 @@
 #include "game/ui/screens/ScreenUtilities.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
