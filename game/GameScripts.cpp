@@ -251,6 +251,9 @@
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
 #include "game/ui/LevelBook.h"
+#include "game/ui/CounterLabelBase.h"
+#include "game/ui/level/NewItemsBadge.h"
+#include "game/liveops/BoostTimer.h"
 #include "game/level/AnimatedCastScreen.h"
 #include "game/level/OptionSelectorPanel.h"
 #include "game/ui/UserSettings.h"
@@ -375,6 +378,8 @@ void RegisterGameClasses(rt::Image* image)
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
     LevelBook::RegisterClass(image);
+    CounterLabelBase::RegisterClass(image);
+    BoostTimer::RegisterClass(image);
     DialogManager::RegisterClass(image);
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);
@@ -638,6 +643,7 @@ void RegisterGameClasses(rt::Image* image)
     InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
+    NewItemsBadge::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
     ItemOfferPanel::RegisterClass(image);
