@@ -252,6 +252,7 @@
 #include "game/ui/SetBProvider.h"
 #include "game/ui/LevelBook.h"
 #include "game/ui/CounterLabelBase.h"
+#include "game/ui/PromoRewardScreen.h"
 #include "game/ui/level/NewItemsBadge.h"
 #include "game/liveops/BoostTimer.h"
 #include "game/level/AnimatedCastScreen.h"
@@ -379,6 +380,7 @@ void RegisterGameClasses(rt::Image* image)
     SetBProvider::RegisterClass(image);
     LevelBook::RegisterClass(image);
     CounterLabelBase::RegisterClass(image);
+    PromoRewardScreen::RegisterClass(image);
     BoostTimer::RegisterClass(image);
     DialogManager::RegisterClass(image);
     LevelObjectBusyFlag::RegisterClass(image);
