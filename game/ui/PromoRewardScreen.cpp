@@ -1,13 +1,17 @@
 #include "game/ui/PromoRewardScreen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -150,6 +154,29 @@ void PromoRewardScreen::SetPromoTexture(TE::Texture2D* texture)
             material->set_mainTexture(rt::As<TE::Texture>(texture));
 }
 
+float PromoRewardScreen::PictureScale(float aspect, float width, float height, float pictureWidth,
+                                      float pictureHeight)
+{
+    if (aspect <= 0.0f || height <= 0.0f || pictureWidth <= 0.0f || pictureHeight <= 0.0f)
+        return 1.0f;
+    return std::max(11.5f / (aspect * 20.0f) * width / pictureWidth, 0.3375f * height / pictureHeight) *
+           768.0f / height;
+}
+
+void PromoRewardScreen::Update()
+{
+    if (!PromoLive(m_picture) || !PromoLive(rt::As<TE::Object>(m_promoTexture)))
+        return;
+    TE::Camera* camera = TE::Camera::get_main();
+    if (!PromoLive(camera))
+        return;
+    const float scale = PictureScale(camera->get_aspect(), static_cast<float>(TE::Screen::get_width()),
+                                     static_cast<float>(TE::Screen::get_height()),
+                                     static_cast<float>(m_promoTexture->get_width()),
+                                     static_cast<float>(m_promoTexture->get_height()));
+    m_picture->get_transform()->set_localScale(TE::Vector3{scale, scale, 1.0f});
+}
+
 void PromoRewardScreen::OnDisable()
 {
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PromoRewardScreen::OnKey>(this));
@@ -184,5 +211,6 @@ void PromoRewardScreen::RegisterClass(rt::Image* image)
         .method<&P::OnKey>("OnKey")
         .method<&P::OnPromoClicked>("OnPromoClicked", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&P::SetPromoTexture>("SetPromoTexture")
-        .method<&P::GiveRandomOffer>("GiveRandomOffer");
+        .method<&P::GiveRandomOffer>("GiveRandomOffer")
+        .method<&P::Update>("Update");
 }

@@ -38,5 +38,11 @@ struct PromoRewardScreen : GameBehaviour
     // Answers the drawn offer (0 B, 1 D, 2 C), -1 when the level allows none.
     int32_t GiveRandomOffer();
     int32_t NextDraw(int32_t count);
+    // Fits the picture to the screen each frame.
+    void Update();
+    // The picture's scale for a camera aspect, a screen of width x height pixels and a picture of
+    // pictureWidth x pictureHeight pixels: the larger of the two fits, for a 768-pixel-high reference.
+    static float PictureScale(float aspect, float width, float height, float pictureWidth,
+                              float pictureHeight);
     static void RegisterClass(rt::Image* image);
 };

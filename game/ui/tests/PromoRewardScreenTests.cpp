@@ -107,4 +107,14 @@ TEST_F(PromoRewardScreenTest, WithoutAnOfferOrAPictureTheScreenAsksToCloseAndEsc
     InputListenerHub::RaiseEvent2(PromoRewardScreen::kEscapeKey);
     EXPECT_EQ(g_commands.size(), 2u);
 }
+
+TEST(PromoRewardPicture, TheLargerFitForA768PixelReference)
+{
+    // 1334 x 750 at its aspect, a 1024 x 512 picture: the height fit (0.494) wins over the width fit (0.421).
+    EXPECT_NEAR(PromoRewardScreen::PictureScale(1334.0f / 750.0f, 1334.0f, 750.0f, 1024.0f, 512.0f),
+                0.3375f * 750.0f / 512.0f * 768.0f / 750.0f, 1e-5f);
+    // 768 x 1024 upright, a 512 x 512 picture: the width fit (1.15) wins over the height fit (0.675).
+    EXPECT_NEAR(PromoRewardScreen::PictureScale(0.75f, 768.0f, 1024.0f, 512.0f, 512.0f), 0.8625f, 1e-5f);
+    EXPECT_EQ(PromoRewardScreen::PictureScale(1.5f, 100.0f, 0.0f, 10.0f, 10.0f), 1.0f);
+}
 } // namespace promo_reward_tests
