@@ -250,6 +250,13 @@
 #include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/LevelBook.h"
+#include "game/ui/CounterLabelBase.h"
+#include "game/ui/PromoRewardScreen.h"
+#include "game/ui/level/NewItemsBadge.h"
+#include "game/liveops/BoostTimer.h"
+#include "game/level/AnimatedCastScreen.h"
+#include "game/level/OptionSelectorPanel.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/GhostPlayer.h"
@@ -371,6 +378,10 @@ void RegisterGameClasses(rt::Image* image)
     CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
+    LevelBook::RegisterClass(image);
+    CounterLabelBase::RegisterClass(image);
+    PromoRewardScreen::RegisterClass(image);
+    BoostTimer::RegisterClass(image);
     DialogManager::RegisterClass(image);
     LevelObjectBusyFlag::RegisterClass(image);
     PlayCounter::RegisterClass(image);
@@ -517,6 +528,9 @@ void RegisterGameClasses(rt::Image* image)
     RegisterProximityClasses(image);
     ObjectAttractor::RegisterClass(image);
     NoiseEmitter::RegisterClass(image);
+    AnimatedCastScreen::RegisterClass(image);
+    PanelPropBase::RegisterClass(image);
+    OptionSelectorPanel::RegisterClass(image);
     BirdEyes::RegisterClass(image);
     Bird::RegisterClass(image);
     RegisterBirdIndicatorClasses(image);
@@ -631,6 +645,7 @@ void RegisterGameClasses(rt::Image* image)
     InputEvent::RegisterClass(image);
     CountdownBlinker::RegisterClass(image);
     TimeLeftDisplay::RegisterClass(image);
+    NewItemsBadge::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
     ItemOfferPanel::RegisterClass(image);

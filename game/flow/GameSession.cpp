@@ -30,6 +30,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -487,6 +488,22 @@ void GameSession::SelectSetB(rt::Object* provider)
     m_returnScene = SessionSceneName();
     m_setBProvider = provider;
     m_levelKind = 2;
+}
+
+void GameSession::RememberPackScreen(LevelPackScreen* screen)
+{
+    m_returnScene = SessionSceneName();
+    m_packScreen = screen;
+    m_levelKind = 2;
+}
+
+void GameSession::OpenPack(rt::String* packId)
+{
+    m_openPackId = packId;
+    m_setBLevelName = packId;
+    m_currentLevelName = TE::Object::op_Implicit(m_packScreen) ? m_packScreen->GetLevelNameById(packId)
+                                                               : Str(LevelPackScreen::kDefaultLevelName);
+    Request(Str(game::kSceneLevel), 4, true, true);
 }
 
 void GameSession::ClearEpisode()
@@ -1039,6 +1056,8 @@ void GameSession::RegisterClass(rt::Image* image)
         .field("m_recordingStarted", &G::m_recordingStarted, P)
         .field("m_pageCoverCount", &G::m_pageCoverCount, P)
         .field("m_midScenePage", &G::m_midScenePage, P)
+        .field("m_packScreen", &G::m_packScreen, P | rt::FieldAttr::NotSerialized)
+        .field("m_openPackId", &G::m_openPackId, P | rt::FieldAttr::NotSerialized)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
@@ -1071,6 +1090,8 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::StartSetALevelFromList>("StartSetALevelFromList")
         .method<&G::ReloadLevelScene>("ReloadLevelScene")
         .method<&G::ReturnToHome>("ReturnToHome")
+        .method<&G::RememberPackScreen>("RememberPackScreen")
+        .method<&G::OpenPack>("OpenPack")
         .method<&G::LoadSetASelect>("LoadSetASelect")
         .method<&G::LoadEpisodeSceneA>("LoadEpisodeSceneA")
         .method<&G::LoadEpisodeSceneB>("LoadEpisodeSceneB")

@@ -18,6 +18,7 @@ struct LevelReference;
 struct LevelComponent;
 struct EpisodeRecord;
 struct LevelSetCollection;
+struct LevelPackScreen;
 
 // The game modes (which kind of scene is showing).
 enum class GameMode : int32_t
@@ -80,6 +81,9 @@ struct GameSession : Singleton<GameSession>
     bool m_recordingStarted;
     int32_t m_pageCoverCount;
     int32_t m_midScenePage;
+    // The pack screen the player picks packs on (its scene is the return scene), and the pack opened last.
+    LevelPackScreen* m_packScreen;
+    rt::String* m_openPackId;
 
     void Ctor();
     void Awake();
@@ -149,6 +153,11 @@ struct GameSession : Singleton<GameSession>
     void OpenOtherScene(int32_t value);
     void SelectSetA();
     void SelectSetB(rt::Object* provider);
+    // The pack screen's start: its scene becomes the return scene, the screen is remembered, level kind 2.
+    void RememberPackScreen(LevelPackScreen* screen);
+    // Opens a pack: its identifier and its level name (through the remembered pack screen; the default
+    // level name without one) are kept and the level scene loads (mode 4).
+    void OpenPack(rt::String* packId);
     void ClearEpisode();
     void SelectLevelFromActiveScene();
     // A level scene opened directly, as its level manager sees it (whose two kind flags choose set B,

@@ -3,8 +3,28 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/level/AdPlacements.h"
+#include "game/services/Ads.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
+
+void AdState::SetPromo(rt::String* placement, TorvoEngine::Texture2D* texture)
+{
+    s_promoPlacement = placement;
+    s_promoTexture = texture;
+}
+
+void AdState::ClickPromo()
+{
+    if (game::Ads* ads = OnlineServicesManager::get_Ads(); ads != nullptr && s_promoPlacement != nullptr)
+        ads->handleClick(rt::StringToUtf8(s_promoPlacement));
+}
+
+void AdState::HidePlacement(rt::String* placement)
+{
+    if (game::Ads* ads = OnlineServicesManager::get_Ads(); ads != nullptr && placement != nullptr)
+        ads->hide(rt::StringToUtf8(placement));
+}
 
 rt::String* AdState::GetRewardedPlacement()
 {

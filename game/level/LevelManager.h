@@ -157,7 +157,13 @@ struct LevelManager : GameBehaviour
     float m_timeLimit;
     float m_storedTime;
     bool m_countdownActive;
+    // The level mode of the in-level option selector (its panel works only while this is set).
+    bool m_modeFlag;
     bool m_modeFlag2;
+    // The promo offers the level allows (the promo reward screen gives one of the set ones).
+    bool m_offerFlagB;
+    bool m_offerFlagC;
+    bool m_offerFlagD;
     // A timed level: the scene's limit, taken at set-up, which every start of the level (state 1) takes
     // again, so a bonus credited to one attempt does not carry into the next.
     float m_levelTimeLimit;

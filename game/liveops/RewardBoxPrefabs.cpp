@@ -33,6 +33,14 @@ RewardBoxPrefabs* RewardBoxPrefabs::get_Instance()
     return s_instance;
 }
 
+bool RewardBoxPrefabs::IsAvailable()
+{
+    if (Alive(s_instance))
+        return true;
+    GameData* data = Data();
+    return data != nullptr && Alive(data->m_rewardBoxCatalogPrefab);
+}
+
 TE::GameObject* RewardBoxPrefabs::Place(TE::GameObject* prefab, TE::Transform* parent, TE::Vector3 position,
                                         TE::Vector3 scale, TE::Quaternion rotation)
 {
@@ -73,6 +81,7 @@ void RewardBoxPrefabs::RegisterClass(rt::Image* image)
         .staticField("Instance", &P::s_instance, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::get_Instance>("get_Instance", S)
+        .method<&P::IsAvailable>("IsAvailable", S)
         .method<&P::CreateBoxA>("CreateBoxA", S)
         .method<&P::CreateBoxB>("CreateBoxB", S)
         .method<&P::CreateBoxC>("CreateBoxC", S)

@@ -16,6 +16,8 @@ struct RewardBoxPrefabs : TorvoEngine::MonoBehaviour
     void Ctor() { MonoBehaviour::Ctor(); }
     // The live catalogue, else a clone of the game data's catalogue prefab (none without one).
     static RewardBoxPrefabs* get_Instance();
+    // Whether a catalogue lives or the game data holds one to make (get_Instance then clones no prefab).
+    static bool IsAvailable();
     static TorvoEngine::GameObject* CreateBoxA(int32_t type, TorvoEngine::Transform* parent, TorvoEngine::Vector3 position,
                                                TorvoEngine::Vector3 scale, TorvoEngine::Quaternion rotation);
     static TorvoEngine::GameObject* CreateBoxB(int32_t type, TorvoEngine::Transform* parent, TorvoEngine::Vector3 position,

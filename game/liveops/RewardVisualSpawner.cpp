@@ -3,13 +3,17 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
+#include "game/liveops/RewardBoxPrefabs.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
-TE::GameObject* RewardVisualSpawner::Spawn(int32_t, TE::Object* source, TE::Vector3 position,
+TE::GameObject* RewardVisualSpawner::Spawn(int32_t rewardType, TE::Object* source, TE::Vector3 position,
                                            TE::Vector3 scale, TE::Quaternion rotation)
 {
+    // The reward box catalogue's world look (its first set) of the type, where the game has one.
+    if (RewardBoxPrefabs::IsAvailable())
+        return RewardBoxPrefabs::CreateBoxA(rewardType, nullptr, position, scale, rotation);
     if (!TE::Object::op_Implicit(rt::As<TE::GameObject>(source)))
         return nullptr;
     auto* visual = rt::Cast<TE::GameObject>(TE::Object::Instantiate(source, position, rotation));

@@ -41,6 +41,7 @@ void SkeletonAnimation::Ctor()
 {
     MonoBehaviour::Ctor();
     m_autoUpdate = true;
+    timeScale = 1.0f;
 }
 
 void SkeletonAnimation::Initialize(bool overwrite)
@@ -169,7 +170,7 @@ void SkeletonAnimation::UpdateState(float dt)
 void SkeletonAnimation::Update()
 {
     if (m_autoUpdate)
-        UpdateState(TE::Time::get_deltaTime());
+        UpdateState(TE::Time::get_deltaTime() * timeScale);
 }
 
 bool SkeletonAnimation::HasAnimation(rt::String* name)
@@ -225,6 +226,7 @@ void SkeletonAnimation::RegisterClass(rt::Image* image)
         .field("m_complete", &S::m_complete, Priv)
         .field("m_event", &S::m_event, Priv)
         .field("m_autoUpdate", &S::m_autoUpdate, Pub)
+        .field("timeScale", &S::timeScale, Pub)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::Update>("Update")

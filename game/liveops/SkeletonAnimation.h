@@ -36,6 +36,8 @@ struct SkeletonAnimation : TorvoEngine::MonoBehaviour
     SkeletonEventHandler* m_event;
     // Whether the component updates its state each frame (screens that step it themselves clear it).
     bool m_autoUpdate;
+    // The factor of the frame's time step in the per-frame update (1: real speed).
+    float timeScale;
 
     void Ctor();
     void Awake() { Initialize(false); }

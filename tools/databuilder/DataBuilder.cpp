@@ -2,7 +2,8 @@
 // folder the player starts from: Data/globalgamemanagers (the global managers at path ID = slot + 1),
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
-// Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
+// Data/sharedassets1.assets (a scene the scripts load by name; a third and a fourth likewise as level2 and
+// level3), Data/torvo default resources (the built-in
 // resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
 // hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components
 // whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
@@ -174,6 +175,12 @@ const SampleKey kSampleKeys[] = {
     {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
     {"scene2.root", "Second Root"},             // the name of that scene's root game object
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
+    // Further scenes, level2 and level3 (each only with scene2 and the one before it): the scene path and
+    // the name of its root game object; their scripted objects are "sceneK.scripted.N" (N up to 40).
+    {"scene3", ""},
+    {"scene3.root", "Third Root"},
+    {"scene4", ""},
+    {"scene4.root", "Fourth Root"},
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
@@ -503,9 +510,20 @@ constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 40;
+// Scenes after the second (scene3, scene4).
+constexpr int32_t kLaterSceneCount = 2;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;
+
+// The length of a later scene's prefix of a key ("scene2." to "scene4."), 0 for the first scene's keys.
+size_t ScenePrefixLength(const std::string& name)
+{
+    return name.size() > 7 && name.compare(0, 5, "scene") == 0 && name[5] >= '2' && name[5] <= '4' &&
+                   name[6] == '.'
+               ? 7
+               : 0;
+}
 
 const SampleKey* FindSampleKey(const std::string& name)
 {
@@ -513,6 +531,11 @@ const SampleKey* FindSampleKey(const std::string& name)
         if (name == key.name)
             return &key;
     static const SampleKey kNumberedPrefab{"prefab.N", ""};
+    static const SampleKey kLaterSceneObject{"sceneK.scripted.N", ""};
+    if ((name.compare(0, 16, "scene3.scripted.") == 0 || name.compare(0, 16, "scene4.scripted.") == 0) &&
+        name.size() > 16 && name.size() <= 18 && name.find_first_not_of("0123456789", 16) == std::string::npos &&
+        name[16] != '0' && std::stoi(name.substr(16)) <= kScriptedObjectCount)
+        return &kLaterSceneObject;
     if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 10 &&
         name.find_first_not_of("0123456789", 7) == std::string::npos && name[7] != '0' &&
         std::stoi(name.substr(7)) <= kPrefabObjectCount)
@@ -539,7 +562,7 @@ bool IsRepeatableComponentKind(const std::string& kind)
 // An engine-component key: the owner's key ("prefab.2") and the kind ("collider"). False for any other key.
 bool SplitComponentKey(const std::string& name, std::string* objectKey, std::string* kind)
 {
-    const size_t prefix = name.compare(0, 7, "scene2.") == 0 ? 7 : 0;
+    const size_t prefix = ScenePrefixLength(name);
     size_t ownerEnd = 0;
     if (name.compare(prefix, 9, "scripted.") == 0)
         ownerEnd = prefix + 9;
@@ -593,7 +616,7 @@ bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string*
             *field = rest;
         return true;
     }
-    const size_t prefix = name.compare(0, 7, "scene2.") == 0 ? 7 : 0;
+    const size_t prefix = ScenePrefixLength(name);
     size_t ownerEnd = 0;
     if (name.compare(prefix, 9, "scripted.") == 0)
         ownerEnd = prefix + 9;
@@ -2073,6 +2096,22 @@ int main(int argc, char** argv)
         build->scenes.push_back(secondScenePath);
         build->levels.push_back("level1");
     }
+    // The later scenes, each after the one before it.
+    const std::string laterScenePaths[kLaterSceneCount] = {Get(sample, "scene3"), Get(sample, "scene4")};
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+    {
+        if (laterScenePaths[k].empty())
+            continue;
+        const std::string before = k == 0 ? secondScenePath : laterScenePaths[k - 1];
+        if (before.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: scene%d comes after scene%d, which the sample does not name\n",
+                         PlaceOf(Format("scene%d", k + 3)).c_str(), k + 3, k + 2);
+            return 2;
+        }
+        build->scenes.push_back(laterScenePaths[k]);
+        build->levels.push_back(Format("level%d", k + 2));
+    }
 
     // The script asset first, so the script manager lists it.
     MonoScript* script = MakeObjectAt<MonoScript>("globalgamemanagers.assets", 2);
@@ -2998,6 +3037,21 @@ int main(int argc, char** argv)
         }
         secondRoot->SetSelfActiveInternal(true);
     }
+    // The later scenes: a root game object with a transform each.
+    const std::string laterSceneFiles[kLaterSceneCount] = {"level2", "level3"};
+    std::vector<ObjectFileEntry> laterScenes[kLaterSceneCount];
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+    {
+        if (laterScenePaths[k].empty())
+            continue;
+        const char* file = laterSceneFiles[k].c_str();
+        GameObject* root = MakeObjectAt<GameObject>(file, 1);
+        root->SetName(Get(sample, Format("scene%d.root", k + 3).c_str()).c_str());
+        Transform* transform = MakeObjectAt<Transform>(file, 2);
+        root->AddComponentInternal(transform);
+        laterScenes[k] = {{1, root}, {2, transform}};
+        root->SetSelfActiveInternal(true);
+    }
 
     // The built-in resources, made now so that fields may refer to them ("@builtin:Name").
     std::vector<RecordEntry> builtinResources;
@@ -3206,7 +3260,9 @@ int main(int argc, char** argv)
         std::vector<ObjectFileEntry>* objects;
     };
     const ScriptedScene scriptedScenes[] = {{"scripted.", sceneFile, &sceneObjects},
-                                            {"scene2.scripted.", secondSceneFile, &secondScene}};
+                                            {"scene2.scripted.", secondSceneFile, &secondScene},
+                                            {"scene3.scripted.", laterSceneFiles[0].c_str(), &laterScenes[0]},
+                                            {"scene4.scripted.", laterSceneFiles[1].c_str(), &laterScenes[1]}};
     for (const ScriptedScene& scene : scriptedScenes)
         for (int i = 1; i <= kScriptedObjectCount; ++i)
         {
@@ -3218,6 +3274,9 @@ int main(int argc, char** argv)
             std::string problem = ParseScriptedObject(text, o);
             if (problem.empty() && scene.objects == &secondScene && secondScenePath.empty())
                 problem = "the sample names no second scene (scene2)";
+            for (int32_t k = 0; k < kLaterSceneCount; ++k)
+                if (problem.empty() && scene.objects == &laterScenes[k] && laterScenePaths[k].empty())
+                    problem = Format("the sample names no scene%d", k + 3);
             std::vector<MonoScript*> scripts;
             for (size_t c = 0; problem.empty() && c < o.classes.size(); ++c)
             {
@@ -4778,6 +4837,13 @@ int main(int argc, char** argv)
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
                   WriteData(data, secondSceneFile, secondScene);
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+        if (written && !laterScenes[k].empty())
+        {
+            const std::string shared = Format("sharedassets%d.assets", k + 2);
+            written = WriteData(data, shared.c_str(), {{1, MakeObjectAt<PreloadData>(shared.c_str(), 1)}}) &&
+                      WriteData(data, laterSceneFiles[k].c_str(), laterScenes[k]);
+        }
     if (written && !resourceAssets.empty())
         written = WriteData(data, resourcesFile, resourceAssets);
     if (written && !sceneResource.empty())

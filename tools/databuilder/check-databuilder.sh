@@ -136,6 +136,16 @@ expect "scripted object without a name" 2 'scripted.3: expected "name | Class Cl
   "$samples/sample.txt" "$work/out" "scripted.3=Demo.CameraMover"
 expect "second scene's object without a second scene" 2 'scene2.scripted.1: the sample names no second scene (scene2)' -- \
   "$samples/sample.txt" "$work/out" scene2= "scene2.scripted.1=Manager | GameTime"
+# A third and a fourth scene: each only after the one before it, their objects only with their scene.
+expect "third scene without a second" 2 'scene3 comes after scene2, which the sample does not name' -- \
+  "$samples/sample.txt" "$work/out" scene2= "scene3=Assets/Scenes/Third.torvo"
+expect "fourth scene without a third" 2 'scene4 comes after scene3, which the sample does not name' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene4=Assets/Scenes/Fourth.torvo"
+expect "third scene's object without a third scene" 2 'scene3.scripted.2: the sample names no scene3' -- \
+  "$samples/sample.txt" "$work/out" "scene3.scripted.2=Manager | GameTime"
+expect "a fourth scene with its objects" 0 'level3: 5 objects' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene3=Assets/Scenes/Third.torvo" \
+  "scene4=Assets/Scenes/Fourth.torvo" "scene4.scripted.40=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
 cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"

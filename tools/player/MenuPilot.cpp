@@ -10,6 +10,13 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/level/MethodReference.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "game/flow/PressButton.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -22,6 +29,9 @@ namespace TE = TorvoEngine;
 
 constexpr float kBackAt = 21.0f;
 constexpr float kUnlockAt = 25.0f;
+// Seconds the pack screen stays up before the pilot taps its first tile (the pack screen's frames show
+// it then).
+constexpr float kPackScreenSeconds = 2.0f;
 
 const char* Shown(TE::GameObject* go)
 {
@@ -53,11 +63,13 @@ struct MenuPilot : TE::MonoBehaviour
     // The pilot's phase survives the scene reload its unlock asks for.
     static inline int32_t s_phase = 0;
     int32_t m_frames;
+    float m_shownAt;
 
     void Ctor()
     {
         MonoBehaviour::Ctor();
         m_frames = 0;
+        m_shownAt = 0.0f;
     }
 
     static MainMenu* Menu()
@@ -71,6 +83,24 @@ struct MenuPilot : TE::MonoBehaviour
         Say(std::string("MenuPilot: ") + step + ": news panel " + Shown(menu->m_newsPanel) +
             ", pack selection " + Shown(menu->m_secondPage) + ", main page " + Shown(menu->m_mainPage) +
             ", quit prompt " + Shown(menu->m_quitPrompt));
+    }
+
+    // The pack selection's first tile pressed: the pack opens in the "Pack" scene.
+    static void PackSelectScreenOpen(MainMenu* menu)
+    {
+        menu->OpenSecondPage();
+        PackButton* tile = Tile(menu, 0);
+        PressButton* button =
+            tile != nullptr ? tile->get_gameObject()->GetComponent<PressButton>() : nullptr;
+        if (!TE::Object::op_Implicit(button))
+        {
+            std::printf("MenuPilot: no first pack tile\n");
+            s_phase = 99;
+            return;
+        }
+        std::printf("MenuPilot: pack %s pressed on the pack selection\n", rt::StringToUtf8(tile->m_packId).c_str());
+        s_phase = 10;
+        button->Activate();
     }
 
     static PackButton* Tile(MainMenu* menu, int32_t index)
@@ -117,9 +147,104 @@ struct MenuPilot : TE::MonoBehaviour
                 Say("MenuPilot: tile " + rt::StringToUtf8(tile->m_packId) + ": " + Look(tile));
     }
 
+    // The pack screen of the "Pack" scene: its tiles, by name.
+    static LevelPackScreen* PackScreen()
+    {
+        TE::GameObject* go = TE::GameObject::Find(rt::StringNew("Pack Screen"));
+        return TE::Object::op_Implicit(go) ? go->GetComponent<LevelPackScreen>() : nullptr;
+    }
+
+    static std::string Text(TE::TextMesh* mesh)
+    {
+        return TE::Object::op_Implicit(mesh) ? rt::StringToUtf8(mesh->get_text()) : std::string("-");
+    }
+
+    static std::string Binding(TE::GameObject* tile)
+    {
+        PressButton* button = tile->GetComponent<PressButton>();
+        MethodReference* target = TE::Object::op_Implicit(button) ? button->get_Target() : nullptr;
+        if (target == nullptr || target->m_methodName == nullptr)
+            return "unbound";
+        return rt::StringToUtf8(target->m_methodName);
+    }
+
+    static void PackTiles(const char* step)
+    {
+        const char* const names[] = {"Gates Tile", "Dash Tile", "Lift Tile"};
+        for (const char* name : names)
+        {
+            TE::GameObject* go = TE::GameObject::Find(rt::StringNew(name));
+            if (!TE::Object::op_Implicit(go))
+                continue;
+            std::string line = std::string("MenuPilot: ") + step + ": " + name;
+            if (LevelPackTile* tile = go->GetComponent<LevelPackTile>(); TE::Object::op_Implicit(tile))
+                line += " " + Text(tile->m_countText) + ", button " + Binding(go);
+            else if (LockedPackTile* locked = go->GetComponent<LockedPackTile>(); TE::Object::op_Implicit(locked))
+            {
+                line += locked->get_IsOpen() ? " open " + Text(locked->m_countText)
+                                             : " locked \"" + Text(locked->m_requirementText) + "\"";
+                if (UnlockDialogContext* context = locked->get_Context(); context != nullptr)
+                    line += ", unlock for " + std::to_string(context->m_offer->m_cost);
+            }
+            std::printf("%s\n", line.c_str());
+        }
+    }
+
+    // After the menu's checks: the pack selection's first tile opens the pack screen, whose first tile
+    // opens the dash level; its pilot plays it to the goal and comes back here.
+    void PackScreenSteps()
+    {
+        LevelPackScreen* screen = PackScreen();
+        if (!TE::Object::op_Implicit(screen))
+            return;
+        if (s_phase == 10 && m_frames == 3)
+        {
+            std::printf("MenuPilot: scene %s: the pack screen with %d packs\n",
+                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                        screen->get_Entries() != nullptr ? screen->get_Entries()->get_Count() : 0);
+            PackTiles("pack screen");
+            m_shownAt = TE::Time::get_realtimeSinceStartup();
+            s_phase = 11;
+        }
+        else if (s_phase == 11 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
+        {
+            TE::GameObject* dash = TE::GameObject::Find(rt::StringNew("Dash Tile"));
+            PressButton* button = TE::Object::op_Implicit(dash) ? dash->GetComponent<PressButton>() : nullptr;
+            if (!TE::Object::op_Implicit(button))
+            {
+                std::printf("MenuPilot: no dash tile on the pack screen\n");
+                s_phase = 99;
+                return;
+            }
+            std::printf("MenuPilot: the dash tile pressed\n");
+            std::fflush(stdout);
+            s_phase = 12;
+            button->Activate();
+        }
+        else if (s_phase == 12 && m_frames == 3)
+        {
+            GameSession* session = GameSession::get_Instance();
+            std::printf("MenuPilot: back on the pack screen (scene %s, last pack %s)\n",
+                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                        session != nullptr && session->m_openPackId != nullptr
+                            ? rt::StringToUtf8(session->m_openPackId).c_str()
+                            : "none");
+            PackTiles("pack screen again");
+            std::printf("MenuPilot: done with the packs\n");
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
+        }
+    }
+
     void Update()
     {
         ++m_frames;
+        if (s_phase >= 10)
+        {
+            PackScreenSteps();
+            return;
+        }
         MainMenu* menu = Menu();
         if (!TE::Object::op_Implicit(menu))
             return;
@@ -209,6 +334,13 @@ struct MenuPilot : TE::MonoBehaviour
                         spent == 0 ? "nothing spent" : ("spent " + std::to_string(spent)).c_str());
             std::printf("MenuPilot: done\n");
             s_phase = 9;
+            m_frames = 0;
+        }
+        else if (s_phase == 9 && m_frames == 2)
+        {
+            // The full game bought (as an earlier run left it): the pack screen offers its packs.
+            GameProgress::SetPrefixedFlag(rt::StringNew(PackTileNames::kFullGameKey), true);
+            PackSelectScreenOpen(menu);
         }
     }
 };
@@ -221,6 +353,7 @@ void RegisterMenuPilot(rt::Image* image)
     rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "MenuPilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &P::m_frames, H)
+        .field("m_shownAt", &P::m_shownAt, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

@@ -458,6 +458,32 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // (TORVO_RESULTS_SECONDS; unset or 0: it quits at once).
     static inline float s_resultSeconds = 0.0f;
     static inline float s_resultsFrom = 0.0f;
+    // The level's stars in the progress store when the pilot woke (in the game: stars of an earlier run
+    // are not this run's; -1 elsewhere).
+    static inline int32_t s_starsBefore = -1;
+    // The fixed steps of this frame so far, and of the last three frames as digits (the latest last).
+    static inline int32_t s_stepsThisFrame = 0;
+    static inline int32_t s_recentSteps = 0;
+    // In the game (the level opened from a pack screen): once the stars are stored the pilot leaves the
+    // level for its return scene, as the completion screen's menu button does, instead of quitting.
+    bool m_backWhenDone;
+    // The frame rate the pilot plays the level at (0: the player's as it stands). In the game, whose
+    // start-up asks for 60 frames a second, the stand-alone level's 30 make the run the stand-alone one:
+    // the touches come at the same fixed steps of the run.
+    int32_t m_frameRate;
+    // Where in the cycle of frames and fixed steps the play tap comes (0: at once): the fixed steps of
+    // the last three frames as digits, the latest last. The stand-alone level's tap comes after frames of
+    // 2, 2 and 1 steps (221); the game's level, opened later in the player's run, waits for the same, so
+    // that its run goes through the same steps in the same frames.
+    int32_t m_playStepPattern;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_backWhenDone = false;
+        m_frameRate = 0;
+        m_playStepPattern = 0;
+    }
 
     void Awake()
     {
@@ -465,6 +491,16 @@ struct SampleLevelPilot : TE::MonoBehaviour
         s_resultSeconds = results != nullptr ? std::strtof(results, nullptr) : 0.0f;
         s_State = PilotState();
         s_State.driving = Headless() != nullptr;
+        s_starsBefore = -1;
+        if (m_backWhenDone)
+        {
+            rt::String* levelKey = LevelCompleteScreen::LevelKey();
+            const std::string key =
+                (levelKey != nullptr ? rt::StringToUtf8(levelKey) : LevelName()) + game::kStarsSuffix;
+            s_starsBefore = GameProgress::GetInt(S(key.c_str()), 0, GameProgress::kLocal, nullptr);
+        }
+        if (m_frameRate > 0)
+            TE::Application::set_targetFrameRate(m_frameRate);
         // A headless run draws from a seeded generator (the engine seeds it from the clock), so the
         // parts' draws (a lift's slack and offsets) are the same in every run.
         if (s_State.driving)
@@ -581,6 +617,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
 
     void FixedUpdate()
     {
+        ++s_stepsThisFrame;
         if (!s_State.running || s_State.goal || s_State.ended)
             return;
         ++s_State.steps;
@@ -616,6 +653,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         rt::Frame frame;
         ++s_State.updates;
+        s_recentSteps = (s_recentSteps * 10 + std::min(s_stepsThisFrame, 9)) % 1000;
+        s_stepsThisFrame = 0;
         LevelManager* level = FindLevel();
         WatchTimeStop();
         WatchPropeller(level);
@@ -698,6 +737,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
             {
                 s_resultsFrom = TE::Time::get_realtimeSinceStartup();
                 Enter(Phase::WatchResults);
+            }
+            else if (s_State.reported && m_backWhenDone)
+            {
+                std::printf("SampleLevelPilot: done in frame %d, back to the return scene\n", s_State.updates);
+                std::fflush(stdout);
+                s_State.phase = Phase::Done;
+                EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::LeaveToReturnScene});
             }
             else if (s_State.reported)
             {
@@ -868,6 +914,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             Fail("no HUD/PlayButton to tap");
             return;
         }
+        if (m_playStepPattern > 0 && s_recentSteps != m_playStepPattern)
+            return;
         Tap(point);
         Enter(Phase::WaitRun);
     }
@@ -1471,7 +1519,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         rt::String* levelKey = LevelCompleteScreen::LevelKey();
         const std::string key = (levelKey != nullptr ? rt::StringToUtf8(levelKey) : LevelName()) + game::kStarsSuffix;
         const int32_t stars = GameProgress::GetInt(S(key.c_str()), 0, GameProgress::kLocal, nullptr);
-        if (stars <= 0 && !last)
+        // (Stars stored before this run, in the game, are not this run's.)
+        if ((stars <= 0 || stars == s_starsBefore) && !last)
             return;
         s_State.reported = true;
         std::printf("SampleLevelPilot: %d stars, time %.2f s\n", stars, level->get_CompletionTime());
@@ -1549,6 +1598,10 @@ void RegisterSampleLevelPilot(rt::Image* image)
 {
     rt::ClassBuilder<SampleLevelPilot, TE::MonoBehaviour>(image, "Demo", "SampleLevelPilot",
                                                           rt::TypeAttr::Serializable)
+        .field("m_backWhenDone", &SampleLevelPilot::m_backWhenDone, rt::FieldAttr::Public)
+        .field("m_frameRate", &SampleLevelPilot::m_frameRate, rt::FieldAttr::Public)
+        .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
+        .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
         .method<&SampleLevelPilot::Update>("Update")

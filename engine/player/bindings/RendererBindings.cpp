@@ -58,9 +58,11 @@ int32_t InstanceIDOf(const void* wrapper)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
+// The material of a slot, loaded from its file when it is an asset that is not in memory (unused assets
+// are unloaded at scene changes; a prefab's renderer keeps its slots and finds them again).
 TE::Material* MaterialResult(int32_t instanceID)
 {
-    return bindings::Result<TE::Material>(dynamic_instanceID_cast<::Material>(Object::IDToPointer(instanceID)));
+    return bindings::Result<TE::Material>(PPtr<::Material>::FromInstanceID(instanceID).Dereference());
 }
 
 // --- material slots -----------------------------------------------------------------------------------

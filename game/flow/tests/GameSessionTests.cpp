@@ -29,6 +29,8 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/SetBProvider.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/EpisodeView.h"
@@ -220,6 +222,40 @@ TEST_F(GameSessionTest, ALevelStartTravelsTheSceneRoadFrameByFrame)
     EXPECT_EQ(m_input->m_inputEnabled, 1);
     EXPECT_FALSE(SceneLoader::get_IsLoading());
     EXPECT_EQ(gametest::Engine().sleepTimeout, -1);
+}
+
+// A pack screen's start makes its scene the return scene (level kind 2); a pack it opens keeps its
+// identifier and level name and loads the level scene in mode 4, from whose level the return goes back to
+// the pack screen; without the screen the level name is the default one.
+TEST_F(GameSessionTest, APackOpensTheLevelSceneWithItsLevelNameAndTheReturnIsThePackScreen)
+{
+    m_session->m_gameData = gametest::Create<GameData>();
+    m_session->LoadNamedScene(S("Pack"), true);
+    Arrive("Pack");
+    auto* screen = gametest::Create<LevelPackScreen>();
+    auto* packs = rt::As<LevelReferenceCopy>(gametest::AddSibling(screen, rt::ClassOf<LevelReferenceCopy>()));
+    packs->m_entries->Add(LevelPackEntry::Make("dash", 12, "Packs/Dash_Pack.asset"));
+    screen->m_levelPacks = packs;
+    m_session->RememberPackScreen(screen);
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "Pack");
+    EXPECT_EQ(m_session->get_LevelKind(), 2);
+    gametest::Engine().requestedScenes.clear();
+    screen->OpenPack(S("dash"));
+    EXPECT_EQ(U(m_session->m_openPackId), "dash");
+    EXPECT_EQ(U(m_session->m_currentLevelName), "Dash");
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    Frame();
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(U(m_session->GetCurrentLevelName()), "Dash");
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "dash");
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "Pack");
+    // The screen gone with its scene: the pack's level name is the default one.
+    gametest::Destroy(screen);
+    m_session->OpenPack(S("lift"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), LevelPackScreen::kDefaultLevelName);
 }
 
 TEST_F(GameSessionTest, AnEpisodeButtonPressRecordsTheChoiceClearsItsBadgeAndOpensTheScene)

@@ -4,6 +4,8 @@
 #include "game/level/cakerace/CakeRaceHub.h"
 #include "game/level/cakerace/CakeRaceHud.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
+#include "game/level/cakerace/CakeRaceLevelSelector.h"
+#include "game/level/cakerace/HintPointer.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
@@ -24,6 +26,8 @@ void RegisterCakeRaceClasses(rt::Image* image)
     CakeRaceMode::RegisterClass(image);
     CakeRaceHub::RegisterClass(image);
     CakeRaceHud::RegisterClass(image);
+    CakeRaceLevelSelector::RegisterClass(image);
+    HintPointer::RegisterClass(image);
     BackendIntegration::RegisterClass(image);
     ServerClock::RegisterClass(image);
 }

@@ -10,6 +10,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/liveops/RewardBoxPrefabs.h"
 #include "game/liveops/RewardSlots.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/LayerUtil.h"
@@ -65,6 +66,9 @@ using namespace reward_slot_indicator;
 TE::GameObject* RewardVisuals::CreateItemVisual(int32_t kind, TE::Transform* parent, TE::Vector3 position,
                                                 TE::Vector3 scale)
 {
+    // The game's reward box catalogue draws the item look (its second set) where there is one.
+    if (RewardBoxPrefabs::IsAvailable())
+        return RewardBoxPrefabs::CreateBoxB(kind, parent, position, scale, TE::Quaternion::get_identity());
     RewardVisuals* v = IsInstantiated() ? get_Instance() : nullptr;
     return v != nullptr ? Create(v->m_itemPrefabs, kind, parent, position, scale) : nullptr;
 }
@@ -72,6 +76,9 @@ TE::GameObject* RewardVisuals::CreateItemVisual(int32_t kind, TE::Transform* par
 TE::GameObject* RewardVisuals::CreateBackdropVisual(int32_t kind, TE::Transform* parent, TE::Vector3 position,
                                                     TE::Vector3 scale)
 {
+    // The backdrop look is the catalogue's third set.
+    if (RewardBoxPrefabs::IsAvailable())
+        return RewardBoxPrefabs::CreateBoxC(kind, parent, position, scale, TE::Quaternion::get_identity());
     RewardVisuals* v = IsInstantiated() ? get_Instance() : nullptr;
     return v != nullptr ? Create(v->m_backdropPrefabs, kind, parent, position, scale) : nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/RewardBoxOpener.h"

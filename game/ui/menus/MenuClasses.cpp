@@ -5,6 +5,7 @@
 #include "game/ui/GameCenterBackend.h"
 #include "game/ui/menus/FullScreenAdView.h"
 #include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/menus/RatePrompt.h"
@@ -15,6 +16,7 @@ void RegisterMenuClasses(rt::Image* image)
     RegisterMainMenuClasses(image);
     RegisterLevelPackDataClasses(image);
     RegisterPackSelectClasses(image);
+    RegisterLevelPackScreenClasses(image);
     RegisterRatePromptClasses(image);
     StartupObjects::RegisterClass(image);
     OnlineStartupHook::RegisterClass(image);

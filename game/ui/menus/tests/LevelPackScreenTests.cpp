@@ -1,0 +1,240 @@
+// The pack screen and its tiles: a locked tile opens with enough collectibles of its kind (1 in a debug
+// build, 10 otherwise) or once bought, and until then shows the requirement and the price of the missing
+// ones (50 each without a price); a confirmed unlock spends the price once; an ordinary tile shows its
+// stars against its total and binds its button to the open-pack action, or, in a build that sells
+// without the full game, to the shop's page; the pack screen registers its scene with the game flow.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
+#include "game/ui/menus/LevelPackData.h"
+#include "game/ui/menus/LevelPackScreen.h"
+
+namespace level_pack_screen_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+bool g_debugBuild = false;
+std::map<const void*, std::string> g_texts;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::string U(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : "(null)";
+}
+
+class LevelPackScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+        g_debugBuild = false;
+        gametest::ReplaceBody<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
+        g_texts.clear();
+        gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                                     { g_texts[gametest::NativeOf(m)] = U(t); });
+        gametest::ReplaceBody<Id::TextMesh_get_text>(
+            [](TE::TextMesh* m)
+            {
+                auto it = g_texts.find(gametest::NativeOf(m));
+                return S(it != g_texts.end() ? it->second.c_str() : "-");
+            });
+        gametest::ReplaceBody<Id::GameObject_SendMessage>(
+            [](TE::GameObject*, rt::String*, rt::Object*, TE::SendMessageOptions) {});
+        gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
+                                                        { gametest::NativeOf(g)->active = on; });
+        m_screen = gametest::Create<LevelPackScreen>();
+        gametest::Place(m_screen, "Pack Screen", nullptr);
+        auto* packs =
+            rt::As<LevelReferenceCopy>(gametest::AddSibling(m_screen, rt::ClassOf<LevelReferenceCopy>()));
+        packs->m_entries->Add(LevelPackEntry::Make("dash", 12, "Packs/Dash_Pack.asset"));
+        packs->m_entries->Add(LevelPackEntry::Make("gates", 8, "Packs/Gates_Pack.asset"));
+        m_screen->m_levelPacks = packs;
+        m_row = gametest::Create<PressButton>();
+        gametest::Place(m_row, "Tiles", m_screen);
+    }
+    void TearDown() override
+    {
+        EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+        gametest::PutBackBodies();
+    }
+    TE::TextMesh* Text(TE::Component* parent, const char* name)
+    {
+        auto* text = gametest::Create<TE::TextMesh>();
+        gametest::Place(text, name, parent);
+        return text;
+    }
+    TE::Transform* Child(TE::Component* parent, const char* name)
+    {
+        auto* child = gametest::Create<PressButton>();
+        gametest::Place(child, name, parent);
+        return child->get_transform();
+    }
+    // A locked tile on the screen, with its markers and texts, started.
+    LockedPackTile* Locked(int32_t kind, const char* pack)
+    {
+        auto* tile = gametest::Create<LockedPackTile>();
+        gametest::Place(tile, "Locked Tile", m_screen);
+        gametest::AddSibling(tile, rt::ClassOf<PressButton>());
+        tile->m_collectibleKind = kind;
+        tile->m_packId = S(pack);
+        Child(tile, PackTileNames::kOpenChild);
+        m_price = Text(Child(tile, PackTileNames::kLockedChild), "Price");
+        tile->m_countText = Text(tile, "Count");
+        tile->m_requirementText = Text(tile, "Requirement");
+        tile->Start();
+        return tile;
+    }
+    LevelPackTile* Ordinary(const char* pack)
+    {
+        auto* tile = gametest::Create<LevelPackTile>();
+        gametest::Place(tile, "Tile", m_row);
+        gametest::AddSibling(tile, rt::ClassOf<PressButton>());
+        tile->m_packId = S(pack);
+        Child(tile, PackTileNames::kOpenChild);
+        Child(tile, PackTileNames::kLockedChild);
+        tile->m_countText = Text(tile, "Count");
+        tile->Start();
+        return tile;
+    }
+    static std::string Method(TE::Component* tile)
+    {
+        MethodReference* target = tile->get_gameObject()->GetComponent<PressButton>()->get_Target();
+        return target != nullptr ? U(target->m_methodName) : "(none)";
+    }
+    LevelPackScreen* m_screen = nullptr;
+    PressButton* m_row = nullptr;
+    TE::TextMesh* m_price = nullptr;
+};
+
+TEST_F(LevelPackScreenTest, ALockedTileOpensWithEnoughCollectiblesOfItsKindOrOnceBought)
+{
+    struct Case
+    {
+        bool debug;
+        int32_t kind, ownedA, ownedB;
+        bool bought, open;
+        const char* requirement;
+        int32_t cost; // -1: no offer
+    };
+    const Case cases[] = {
+        {false, 0, 7, 0, false, false, "Crates 7/10", 150},  // 3 missing at the fallback 50
+        {false, 0, 10, 0, false, true, "-", -1},             // exactly the required count opens
+        {false, 0, 0, 10, false, false, "Crates 0/10", 500}, // the other kind does not count
+        {false, 1, 0, 12, false, true, "-", -1},
+        {true, 0, 1, 0, false, true, "-", -1}, // a debug build needs one
+        {true, 1, 0, 0, false, false, "Golden crates 0/1", 50},
+        {false, 0, 2, 0, true, true, "-", -1},          // bought earlier: open with fewer
+        {false, 2, 50, 50, false, false, " 0/10", 500}, // no such kind: never open, no word
+    };
+    for (const Case& c : cases)
+    {
+        g_debugBuild = c.debug;
+        GameProgress::SetInt(S(GameProgress::kCollectedCountAKey), c.ownedA, GameProgress::kLocal);
+        GameProgress::SetInt(S(GameProgress::kCollectedCountBKey), c.ownedB, GameProgress::kLocal);
+        GameProgress::SetPrefixedFlag(S("gates"), c.bought);
+        LockedPackTile* tile = Locked(c.kind, "gates");
+        const std::string what = "kind " + std::to_string(c.kind) + ", owned " + std::to_string(c.ownedA) +
+                                 "/" + std::to_string(c.ownedB) + (c.debug ? ", debug" : "");
+        EXPECT_EQ(tile->get_IsOpen(), c.open) << what;
+        EXPECT_EQ(U(tile->m_requirementText->get_text()), c.requirement) << what;
+        if (c.open)
+        {
+            EXPECT_EQ(U(tile->m_countText->get_text()), "0/8") << what;
+            EXPECT_EQ(Method(tile), PackTileNames::kOpenMethod) << what;
+            EXPECT_EQ(tile->get_Context(), nullptr) << what;
+        }
+        else
+        {
+            ASSERT_NE(tile->get_Context(), nullptr) << what;
+            EXPECT_EQ(tile->get_Context()->m_offer->m_cost, c.cost) << what;
+            EXPECT_EQ(U(m_price->get_text()), std::to_string(c.cost)) << what;
+        }
+    }
+}
+
+TEST_F(LevelPackScreenTest, AConfirmedUnlockSpendsTheCostOnceAndNothingWithoutTheBalance)
+{
+    for (int32_t i = 0; i < 7; ++i)
+        GameProgress::IncrementCollectedCountA();
+    EXPECT_EQ(GameProgress::GetCollectedCountA(), 7);
+    LockedPackTile* tile = Locked(0, "gates");
+    UnlockDialogContext* context = tile->get_Context();
+    ASSERT_NE(context, nullptr);
+    GameProgress::SetBalance(149);
+    EXPECT_FALSE(context->Confirm());
+    EXPECT_EQ(GameProgress::GetBalance(), 149);
+    EXPECT_FALSE(GameProgress::GetPrefixedFlag(S("gates")));
+    GameProgress::SetBalance(200);
+    EXPECT_TRUE(context->Confirm());
+    EXPECT_EQ(GameProgress::GetBalance(), 50);
+    EXPECT_TRUE(GameProgress::GetPrefixedFlag(S("gates")));
+    // A second confirm after the pack was bought closes without spending.
+    GameProgress::SetBalance(200);
+    EXPECT_FALSE(context->Confirm());
+    EXPECT_EQ(GameProgress::GetBalance(), 200);
+    // The started game mode's listener removes itself on its first call.
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{});
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{});
+}
+
+TEST_F(LevelPackScreenTest, AnOrdinaryTileShowsItsStarsOfTheTotalAndOpensItsPackWhereTheBuildOffersIt)
+{
+    GameProgress::SetInt(S("Dash_stars"), 3, GameProgress::kLocal);
+    // No build configuration (or one that does not sell): every pack is available.
+    LevelPackTile* tile = Ordinary("dash");
+    EXPECT_EQ(tile->m_screen, m_screen);
+    EXPECT_EQ(U(tile->m_countText->get_text()), "3/12");
+    EXPECT_EQ(Method(tile), PackTileNames::kOpenMethod);
+    // The badge went up to the row; the locked child is hidden.
+    EXPECT_EQ(tile->m_floatingChild->get_parent(), m_row->get_transform());
+    TE::Transform* locked = tile->get_transform()->Find(S(PackTileNames::kLockedChild));
+    ASSERT_TRUE(TE::Object::op_Implicit(locked));
+    EXPECT_FALSE(locked->get_gameObject()->get_activeSelf());
+
+    // A build that sells offers the packs only with the full game.
+    gametest::InstallBuildConfig(R"({"option07": true})");
+    EXPECT_FALSE(LevelPackTile::IsPackAvailable());
+    EXPECT_EQ(Method(Ordinary("dash")), PackTileNames::kUnavailableMethod);
+    GameProgress::SetPrefixedFlag(S(PackTileNames::kFullGameKey), true);
+    EXPECT_TRUE(LevelPackTile::IsPackAvailable());
+    EXPECT_EQ(Method(Ordinary("dash")), PackTileNames::kOpenMethod);
+}
+
+TEST_F(LevelPackScreenTest, TheScreenResolvesLevelNamesAndRegistersItsSceneWithTheGameFlow)
+{
+    EXPECT_EQ(U(m_screen->GetLevelNameById(S("gates"))), "Gates");
+    EXPECT_EQ(U(m_screen->GetLevelNameById(S("none"))), LevelPackScreen::kDefaultLevelName);
+    EXPECT_EQ(m_screen->FindPack(S("none")), nullptr);
+    EXPECT_EQ(m_screen->get_Entries()->get_Count(), 2);
+    auto* session = gametest::Create<GameSession>();
+    session->SetAsPersistentInstance();
+    session->m_levelKind = 1;
+    gametest::FinishSceneLoad("Pack");
+    m_screen->Start();
+    EXPECT_EQ(session->m_packScreen, m_screen);
+    EXPECT_EQ(session->get_LevelKind(), 2);
+    EXPECT_EQ(U(session->get_ReturnScene()), "Pack");
+}
+} // namespace level_pack_screen_tests
