@@ -185,6 +185,10 @@
 #include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
+#include "game/services/BackendServices.h"
+#include "game/services/CloudProgressSync.h"
+#include "game/services/GameBackendSession.h"
+#include "game/services/OnlineSessionInfo.h"
 #include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
@@ -655,6 +659,11 @@ void RegisterGameClasses(rt::Image* image)
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
+    OnlineSessionInfo::RegisterClass(image);
+    GameBackendSession::RegisterClass(image);
+    LeaderboardService::RegisterClass(image);
+    CloudScriptService::RegisterClass(image);
+    CloudProgressSync::RegisterClass(image);
     JointAttachPart::RegisterClass(image);
     EpisodeButton::RegisterClass(image);
     InternetReachability::RegisterClass(image);

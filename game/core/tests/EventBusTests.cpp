@@ -273,11 +273,11 @@ const EventKind kEventKinds[] = {
 
 // Every event type is a class of the game image of its kind, and its handler and delayed-send
 // classes instantiate.
-TEST(EventBus, TheFiftyEightEventTypesRegisterInTheGameImage)
+TEST(EventBus, TheFiftyNineEventTypesRegisterInTheGameImage)
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ImageSetupAll(image);
-    ASSERT_EQ(std::size(kEventKinds), 58u);
+    ASSERT_EQ(std::size(kEventKinds), 59u);
     for (const EventKind& kind : kEventKinds)
     {
         rt::Class* klass = rt::ClassFromNameInImage(image, "", kind.name);
