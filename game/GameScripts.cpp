@@ -188,6 +188,7 @@
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
+#include "game/services/LocalNotifications.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
@@ -664,6 +665,10 @@ void RegisterGameClasses(rt::Image* image)
     LeaderboardService::RegisterClass(image);
     CloudScriptService::RegisterClass(image);
     CloudProgressSync::RegisterClass(image);
+    LocalNotifications::RegisterClass(image);
+    LocalNotificationsIOS::RegisterClass(image);
+    PlatformServices::RegisterClass(image);
+    ScriptUtil::RegisterClass(image);
     JointAttachPart::RegisterClass(image);
     EpisodeButton::RegisterClass(image);
     InternetReachability::RegisterClass(image);
