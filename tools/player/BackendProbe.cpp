@@ -12,6 +12,8 @@
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "platform/appkit/Notifications.h"
+#include "platform/runtime/lib/WallClock.h"
 #include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -23,6 +25,33 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     static inline bool s_played = false;
     static inline bool s_applied = false;
     static inline int32_t s_frames = 0;
+    // The notifications mode: switched off at start, on again at frame kSwitchOnFrame.
+    static inline bool s_notificationsMode = false;
+    static constexpr int32_t kSwitchOnFrame = 180;
+    // Seconds from 1970 to 2001, the platform's reference date.
+    static constexpr int64_t kReferenceDate = 978307200;
+
+    // On a device the game's clock and the notification centre's are one clock: in the notifications mode
+    // the wall clock follows the platform's (virtual, when headless) date each frame.
+    static void FollowPlatformClock()
+    {
+        if (s_notificationsMode)
+            rt::SetWallClockSeconds(int64_t(ak::CurrentReferenceDate()) + kReferenceDate);
+    }
+
+    static void PrintPendingFile()
+    {
+        std::FILE* file = std::fopen(LocalNotifications::PendingPath().c_str(), "rb");
+        if (file == nullptr)
+        {
+            std::printf("BackendProbe: pending file absent\n");
+            return;
+        }
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fclose(file);
+        std::printf("BackendProbe: pending file of %ld bytes\n", size);
+    }
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -67,6 +96,7 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     {
         const char* mode = std::getenv("TORVO_BACKEND_PROBE");
         s_play = mode != nullptr && std::strcmp(mode, "play") == 0;
+        s_notificationsMode = mode != nullptr && std::strcmp(mode, "notifications") == 0;
         EventManager::AddListener<CloudSyncEvent>(EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
         auto* info = rt::New<OnlineSessionInfo>();
         info->m_accountId = rt::StringNew("device-7");
@@ -78,12 +108,31 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         notifications->Initialize(true, 0, false);
         notifications->add_NotificationsReceived(
             rt::NewDelegate<NotificationsReceivedHandler, &BackendProbe::OnDelivered>(this));
+        FollowPlatformClock();
+        if (s_notificationsMode)
+        {
+            // Switched off: the request goes to the pending file; its date passes before they are on again.
+            notifications->SetEnabled(false);
+            std::printf("BackendProbe: notifications off\n");
+        }
         notifications->Schedule(3, rt::StringNew("Cakes"), rt::StringNew("The oven is done"), 7, nullptr,
                                 rt::StringEmpty());
         std::printf("BackendProbe: notification 7 scheduled 3 s ahead at frame %d\n", s_frames);
+        if (s_notificationsMode)
+            PrintPendingFile();
     }
 
-    void Update() { ++s_frames; }
+    void Update()
+    {
+        ++s_frames;
+        FollowPlatformClock();
+        if (s_notificationsMode && s_frames == kSwitchOnFrame)
+        {
+            LocalNotifications::Instance()->SetEnabled(true);
+            std::printf("BackendProbe: notifications on at frame %d\n", s_frames);
+            PrintPendingFile();
+        }
+    }
 
     void OnApplicationQuit()
     {
