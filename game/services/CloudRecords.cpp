@@ -427,21 +427,21 @@ void CollectiblesRecord::Set(int32_t k, int32_t level, bool value)
 {
     if (level < 0 || k < 0)
         return;
-    auto found = m_sets.find(k);
-    if (found == m_sets.end())
-        found = m_sets.emplace(k, std::vector<bool>()).first;
-    std::vector<bool>& bits = found->second;
-    if (size_t(level) >= bits.size())
+    Bits& bits = m_sets[k];
+    const size_t at = size_t(level);
+    if (at >= bits.count)
     {
-        bits.resize(size_t(level) + 1, false);
-        if (value)
-            m_dirty = true;
-        bits[size_t(level)] = value;
-        return;
+        bits.count = at + 1;
+        bits.bytes.resize((bits.count + 7) / 8, 0);
+        if (!value)
+            return;
+        m_dirty = true;
     }
-    if (bits[size_t(level)] != value)
+    uint8_t& byte = bits.bytes[at / 8];
+    const uint8_t mask = uint8_t(1u << (at % 8));
+    if (((byte & mask) != 0) != value)
     {
-        bits[size_t(level)] = value;
+        byte = uint8_t(value ? byte | mask : byte & ~mask);
         m_dirty = true;
     }
 }
@@ -449,7 +449,9 @@ void CollectiblesRecord::Set(int32_t k, int32_t level, bool value)
 bool CollectiblesRecord::Get(int32_t k, int32_t level) const
 {
     const auto found = m_sets.find(k);
-    return found != m_sets.end() && level >= 0 && size_t(level) < found->second.size() && found->second[size_t(level)];
+    if (found == m_sets.end() || level < 0 || size_t(level) >= found->second.count)
+        return false;
+    return (found->second.bytes[size_t(level) / 8] >> (level % 8) & 1) != 0;
 }
 
 std::string CollectiblesRecord::Value() const
@@ -457,20 +459,15 @@ std::string CollectiblesRecord::Value() const
     // Piece i holds the set of collectible index i (an index without a set gives an empty piece, so
     // every piece keeps its place).
     std::string out;
-    const int32_t last = m_sets.empty() ? -1 : m_sets.rbegin()->first;
-    for (int32_t k = 0; k <= last; ++k)
+    int32_t next = 0;
+    for (const auto& [k, bits] : m_sets)
     {
+        for (; next < k; ++next)
+            out += next > 0 ? "," : "";
         if (k > 0)
             out += ',';
-        const auto found = m_sets.find(k);
-        if (found == m_sets.end())
-            continue;
-        const std::vector<bool>& bits = found->second;
-        std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
-        for (size_t j = 0; j < bits.size(); ++j)
-            if (bits[j])
-                bytes[j / 8] = uint8_t(bytes[j / 8] | 1u << (j % 8));
-        out += ToBase64(bytes);
+        out += ToBase64(bits.bytes);
+        next = k + 1;
     }
     return out;
 }
@@ -497,7 +494,8 @@ std::string CollectiblesRecord::Apply(std::string_view text, std::string* error)
         {
             const bool bit = (bytes[j / 8] >> (j % 8) & 1) != 0;
             const bool old = Get(int32_t(i), int32_t(j));
-            if (!bit && (m_sets.count(int32_t(i)) == 0 || j >= m_sets[int32_t(i)].size()))
+            const auto set = m_sets.find(int32_t(i));
+            if (!bit && (set == m_sets.end() || j >= set->second.count))
                 continue;
             if (bit != old)
                 diff[j / 8] = uint8_t(diff[j / 8] | 1u << (j % 8));

@@ -183,6 +183,12 @@ public:
     size_t Count() const { return m_sets.size(); }
 
 private:
-    std::map<int32_t, std::vector<bool>> m_sets;
+    // One bit per level, lowest bit first; bits past `count` stay clear.
+    struct Bits
+    {
+        std::vector<uint8_t> bytes;
+        size_t count = 0;
+    };
+    std::map<int32_t, Bits> m_sets;
 };
 } // namespace cloud
