@@ -1,6 +1,7 @@
 #include "game/services/GameBackendSession.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,53 @@ backend::GameBackend*& OwnedClient()
     return owned;
 }
 
+// TORVO_BACKEND_HOOKS: "Call:fail=CODE,delay=PUMPS,times=N,drop|Call:..." scripts this machine's client
+// (a failing, late or silent backend for a player run).
+void InstallHooks(backend::GameBackend& client, const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('|', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string rule = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = rule.find(':');
+        if (colon == std::string::npos || colon == 0)
+        {
+            Log("hook '" + rule + "' not understood");
+            continue;
+        }
+        backend::CallHook hook;
+        std::string options = rule.substr(colon + 1);
+        size_t at = 0;
+        while (at <= options.size())
+        {
+            size_t comma = options.find(',', at);
+            if (comma == std::string::npos)
+                comma = options.size();
+            const std::string option = options.substr(at, comma - at);
+            at = comma + 1;
+            const size_t eq = option.find('=');
+            const std::string name = option.substr(0, eq);
+            const int value = eq == std::string::npos ? 0 : std::atoi(option.c_str() + eq + 1);
+            if (name == "fail")
+                hook.failCode = value;
+            else if (name == "delay")
+                hook.delayPumps = value;
+            else if (name == "times")
+                hook.times = value;
+            else if (name == "drop")
+                hook.drop = true;
+            else if (!name.empty())
+                Log("hook option '" + option + "' not understood");
+        }
+        client.SetHook(rule.substr(0, colon), hook);
+        Log("hook on " + rule.substr(0, colon));
+    }
+}
+
 std::string DiffParameter(rt::String* key, RecordDiff* diff)
 {
     backend::Json parameter = backend::Json::MakeObject();
@@ -137,6 +185,8 @@ void GameBackendSession::Awake()
                 Log("state file not read (" + reason + "), starting empty");
             OwnedClient()->SetAutoSaveFile(state);
         }
+        if (const char* hooks = std::getenv("TORVO_BACKEND_HOOKS"); hooks != nullptr && *hooks != '\0')
+            InstallHooks(*OwnedClient(), hooks);
         backend::InstallBackend(OwnedClient());
     }
     TE::GameObject* object = get_gameObject();

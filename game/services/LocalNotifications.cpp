@@ -21,6 +21,9 @@ namespace iOS = TorvoEngine::iOS;
 // plug-in is not linked, such as the game's unit tests).
 extern "C" __attribute__((weak)) void TazelNotificationsRegister(void (*onToken)(char*), void (*onPayload)(char*));
 extern "C" __attribute__((weak)) char* TazelNotificationsGetDeviceToken();
+// The application delegate's kept launch notification (true once for the kept id or alert body).
+extern "C" __attribute__((weak)) bool WasLaunchedFromLocalNotification(int32_t id);
+extern "C" __attribute__((weak)) bool WasLaunchedFromRemoteNotification(const char* alertBody);
 
 namespace
 {
@@ -307,8 +310,45 @@ void LocalNotifications::Cancel(int32_t id)
         SavePending();
 }
 
+void LocalNotifications::RescheduleIfRepeating(iOS::LocalNotification* n)
+{
+    const int32_t unit = int32_t(n->get_repeatInterval());
+    if (unit > 2)
+    {
+        auto* next = rt::NewObject<iOS::LocalNotification>();
+        next->set_alertAction(n->get_alertAction());
+        next->set_alertBody(n->get_alertBody());
+        next->set_repeatInterval(iOS::CalendarUnit(unit));
+        next->set_hasAction(n->get_hasAction());
+        next->set_soundName(n->get_soundName());
+        next->set_userInfo(n->get_userInfo());
+        next->set_fireDate(NextFireDate(unit));
+        iOS::NotificationServices::ScheduleLocalNotification(next);
+    }
+    iOS::NotificationServices::CancelLocalNotification(n);
+}
+
+void LocalNotifications::DismissReceived(int32_t id)
+{
+    const std::string idText = std::to_string(id);
+    const int32_t count = iOS::NotificationServices::get_localNotificationCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
+        bool found = false;
+        if (IdOf(n->get_userInfo(), &found) == idText && found)
+        {
+            RescheduleIfRepeating(n);
+            return;
+        }
+    }
+}
+
 void LocalNotifications::ClearReceived()
 {
+    const int32_t count = iOS::NotificationServices::get_localNotificationCount();
+    for (int32_t i = 0; i < count; ++i)
+        RescheduleIfRepeating(iOS::NotificationServices::GetLocalNotification(i));
     iOS::NotificationServices::ClearLocalNotifications();
     if (iOS::NotificationServices::get_remoteNotificationCount() > 0)
         iOS::NotificationServices::ClearRemoteNotifications();
@@ -463,6 +503,10 @@ void LocalNotifications::Update()
     rt::List<ReceivedNotification*>* list = nullptr;
     if (m_collectReceived && m_notificationsReceived != nullptr)
         list = rt::NewList<ReceivedNotification*>();
+    // Records are made only for someone to hear them.
+    if (list == nullptr && m_launchNotification == nullptr)
+        return;
+    bool launchRaised = false;
     for (int32_t i = 0; i < locals; ++i)
     {
         iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
@@ -479,17 +523,51 @@ void LocalNotifications::Update()
             rt::RaiseFormatException("Input string was not in a correct format.");
         auto* received = rt::New<ReceivedNotification>();
         received->Ctor(NText(title), NText(body), id, info, NText(StripSoundSuffix(rt::StringToUtf8(n->get_soundName()))));
-        NLog("delivered " + std::to_string(id) + ": " + title + " / " + body);
+        if (list != nullptr)
+            NLog("delivered " + std::to_string(id) + ": " + title + " / " + body);
+        if (m_launchNotification != nullptr && WasLaunchedFromLocalNotification != nullptr &&
+            WasLaunchedFromLocalNotification(id))
+        {
+            launchRaised = true;
+            m_launchNotification->Invoke(received);
+            if (list == nullptr)
+                break;
+        }
         if (list != nullptr)
             list->Add(received);
     }
+    for (int32_t i = 0; i < remotes; ++i)
+    {
+        iOS::RemoteNotification* n = iOS::NotificationServices::GetRemoteNotification(i);
+        auto* info = rt::NewDictionary<rt::String*, rt::String*>();
+        for (const auto& [key, value] : ToPairs(n->get_userInfo()))
+            info->set_Item(NText(key), NText(value));
+        const std::string alert = rt::StringToUtf8(n->get_alertBody());
+        std::string title, body;
+        SplitTitle(alert, &title, &body);
+        auto* received = rt::New<ReceivedNotification>();
+        received->Ctor(NText(title), NText(body), m_nextRemoteId, info,
+                       NText(StripSoundSuffix(rt::StringToUtf8(n->get_soundName()))));
+        if (m_launchNotification != nullptr && WasLaunchedFromRemoteNotification != nullptr &&
+            WasLaunchedFromRemoteNotification(alert.c_str()))
+        {
+            launchRaised = true;
+            m_launchNotification->Invoke(received);
+            if (list == nullptr)
+                return;
+        }
+        if (m_countRemoteIds)
+            ++m_nextRemoteId;
+        if (list != nullptr)
+            list->Add(received);
+    }
+    (void)launchRaised;
+    // Without a list the delivered notifications stay with the platform for a later listener.
     if (list != nullptr && list->get_Count() > 0)
     {
         ClearReceived();
         m_notificationsReceived->Invoke(list);
     }
-    else if (list == nullptr)
-        ClearReceived();
 }
 
 // The remote-notification bridge.
@@ -601,6 +679,7 @@ void LocalNotifications::RegisterClass(rt::Image* image)
         .method<&T::IsEnabled>("IsEnabled")
         .method<&T::SetEnabled>("SetEnabled")
         .method<&T::Cancel>("Cancel")
+        .method<&T::DismissReceived>("DismissReceived")
         .method<&T::CancelAll>("CancelAll")
         .method<&T::ClearReceived>("ClearReceived")
         .method<&T::GetBadge>("GetBadge")

@@ -110,6 +110,7 @@ struct LocalNotifications : TorvoEngine::MonoBehaviour
     bool IsEnabled() { return m_enabled; }
     void SetEnabled(bool value);
     void Cancel(int32_t id);
+    void DismissReceived(int32_t id);
     void CancelAll();
     void ClearReceived();
     int32_t GetBadge();
@@ -129,6 +130,8 @@ struct LocalNotifications : TorvoEngine::MonoBehaviour
                                                            rt::String* sound);
     void Submit(TorvoEngine::iOS::LocalNotification* notification, int32_t repeatUnit);
     static rt::DateTime NextFireDate(int32_t unit);
+    // A delivered repeating notification is scheduled again one unit from now; the delivered one goes.
+    static void RescheduleIfRepeating(TorvoEngine::iOS::LocalNotification* notification);
 
     static void RegisterClass(rt::Image* image);
 };

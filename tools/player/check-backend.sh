@@ -16,6 +16,7 @@ if ! "$builder" "$sample" "$bundle" >"$bundle.log" 2>&1; then
 fi
 TORVO_APP_ROOT="$PWD/$bundle.root" TORVO_BACKEND_PROBE=play "$player" --bundle "$bundle" "$@" 2>&1
 echo "exit code $?"
+[ "${CHECK_BACKEND_ONCE:-0}" = 1 ] && exit 0
 echo "second device"
 TORVO_APP_ROOT="$PWD/$bundle.root2" "$player" --bundle "$bundle" "$@" 2>&1
 echo "exit code $?"

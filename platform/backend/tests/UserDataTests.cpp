@@ -114,9 +114,13 @@ TEST(BackendUserData, TheRecordMergeScriptTable)
         EXPECT_EQ(answer.Text(names::kMergeAnswerValue), c.merged ? c.merged : "") << c.name;
         const auto& data = client.CurrentAccount()->userData;
         if (c.merged != nullptr)
+        {
             EXPECT_EQ(data.at("rec").value, c.merged) << c.name;
+        }
         else if (c.stored != nullptr)
+        {
             EXPECT_EQ(data.at("rec").value, c.stored) << c.name;
+        }
     }
 }
 
