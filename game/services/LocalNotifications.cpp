@@ -284,6 +284,18 @@ rt::DateTime LocalNotifications::NextFireDate(int32_t unit)
 void LocalNotifications::Cancel(int32_t id)
 {
     const std::string idText = std::to_string(id);
+    // A delivered one first, then a scheduled one, else every pending record of the id.
+    const int32_t delivered = iOS::NotificationServices::get_localNotificationCount();
+    for (int32_t i = 0; i < delivered; ++i)
+    {
+        iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
+        bool found = false;
+        if (IdOf(n->get_userInfo(), &found) == idText && found)
+        {
+            iOS::NotificationServices::CancelLocalNotification(n);
+            return;
+        }
+    }
     rt::Array<iOS::LocalNotification*>* scheduled = iOS::NotificationServices::get_scheduledLocalNotifications();
     for (int32_t i = 0; scheduled != nullptr && i < scheduled->Length(); ++i)
     {
