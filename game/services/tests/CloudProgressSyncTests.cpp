@@ -7,6 +7,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/BackendSyncComponent.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineSessionInfo.h"
@@ -193,5 +194,25 @@ TEST_F(CloudProgressSyncTest, CloudDataForAReplacedSessionIsDropped)
     Frames(150);
     // Nothing was uploaded for the old session.
     EXPECT_EQ(Stored("counters"), "(none)");
+}
+} // namespace
+
+namespace
+{
+// The progress object's synchronisation component reads busy while the sync waits for the backend's
+// records, and the start-up's giving up (state 0) ends the wait.
+TEST_F(CloudProgressSyncTest, TheProgressObjectsSyncComponentForwardsTheWait)
+{
+    auto* component = gametest::Create<BackendSyncComponent>();
+    EXPECT_FALSE(component->get_IsBusy());
+    Start();
+    EXPECT_TRUE(component->get_IsBusy());
+    component->set_State(0);
+    EXPECT_FALSE(CloudProgressSync::get_IsWaitingForCloudData());
+    EXPECT_FALSE(component->get_IsBusy());
+    // The late answer then changes nothing.
+    Frames(2);
+    EXPECT_FALSE(component->get_IsBusy());
+    gametest::Destroy(component);
 }
 } // namespace
