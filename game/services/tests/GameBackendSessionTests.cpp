@@ -254,6 +254,26 @@ TEST_F(GameBackendSessionTest, DifferenceReportsAnswerMergedFailedOrNothingForAR
     EXPECT_TRUE(m_answers.empty());
 }
 
+TEST_F(GameBackendSessionTest, TheLoginsStatisticsBecomeProgressAndAnEmptyOverallClearsTheStoredOnes)
+{
+    backend::LoginRequest request;
+    request.titleId = rt::StringToUtf8(m_session->get_TitleId());
+    request.customId = "device-1";
+    m_client.Login(request, nullptr, nullptr);
+    m_client.Pump();
+    m_client.UpdateStatistics({{"overall", 0, 0}, {"track3", 5, 0}}, nullptr, nullptr);
+    m_client.Pump();
+    m_client.Logout();
+    GameProgress::SetInt(GameBackendSession::StoredStatisticKey(2), 9, GameProgress::kLocal);
+    ASSERT_TRUE(m_session->HasStoredStatistics());
+    LogIn();
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew("backendStat_track3"), -1, GameProgress::kLocal, nullptr), 5);
+    EXPECT_EQ(GameProgress::GetInt(rt::StringNew("backendStat_overall"), -1, GameProgress::kLocal, nullptr), 0);
+    EXPECT_FALSE(m_session->HasStoredStatistics());
+    // The display name was set from the short id (the first part cut to 24 minus its length).
+    EXPECT_EQ(m_client.CurrentAccount()->displayName, "Player P.abcde#abcdefghij"); // cut to 24 - 10
+}
+
 TEST(GameBackendNames, DisplayNamesFitTwentyFiveCharactersWhateverTheIdLength)
 {
     struct Case

@@ -205,3 +205,40 @@ TEST(UserSettingsAccess, DeletionsReachTheFileOnlyWithSaveAndReloadReadsTheFileA
     UserSettings::s_store = nullptr;
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string>* g_heard = nullptr;
+void OnBridgeText(rt::String* text)
+{
+    g_heard->push_back(rt::StringToUtf8(text));
+}
+
+// The bridge's events: a callback with no subscriber does nothing; a handler added twice runs twice and
+// removing it once leaves one; without the native plug-in (the unit tests link none) no token is known.
+TEST(PlatformServicesBridge, CallbacksReachTheSubscribersInOrder)
+{
+    std::vector<std::string> heard;
+    g_heard = &heard;
+    PlatformServices::s_deviceTokenReceived = nullptr;
+    PlatformServices::s_remoteNotificationReceived = nullptr;
+    PlatformServices::OnDeviceToken(rt::StringNew("0AFF"));
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(PlatformServices::GetDeviceToken(), nullptr);
+    TextHandler* handler = rt::NewDelegate<TextHandler, &OnBridgeText>(nullptr);
+    PlatformServices::add_DeviceTokenReceived(handler);
+    PlatformServices::add_DeviceTokenReceived(handler);
+    PlatformServices::OnDeviceToken(rt::StringNew("0AFF"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"0AFF", "0AFF"}));
+    PlatformServices::remove_DeviceTokenReceived(handler);
+    heard.clear();
+    PlatformServices::OnDeviceToken(rt::StringNew("1B"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"1B"}));
+    PlatformServices::add_RemoteNotificationReceived(handler);
+    heard.clear();
+    PlatformServices::OnRemoteNotification(rt::StringNew(R"({"body":"Hi","clicked":true})"));
+    EXPECT_EQ(heard, (std::vector<std::string>{R"({"body":"Hi","clicked":true})"}));
+    PlatformServices::s_deviceTokenReceived = nullptr;
+    PlatformServices::s_remoteNotificationReceived = nullptr;
+}
+} // namespace
