@@ -22,8 +22,8 @@ namespace iOS = TorvoEngine::iOS;
 extern "C" __attribute__((weak)) void TazelNotificationsRegister(void (*onToken)(char*), void (*onPayload)(char*));
 extern "C" __attribute__((weak)) char* TazelNotificationsGetDeviceToken();
 // The application delegate's kept launch notification (true once for the kept id or alert body).
-extern "C" __attribute__((weak)) bool WasLaunchedFromLocalNotification(int32_t id);
-extern "C" __attribute__((weak)) bool WasLaunchedFromRemoteNotification(const char* alertBody);
+extern "C" __attribute__((weak)) int WasLaunchedFromLocalNotification(int id);
+extern "C" __attribute__((weak)) int WasLaunchedFromRemoteNotification(const char* alertBody);
 
 namespace
 {
@@ -538,7 +538,7 @@ void LocalNotifications::Update()
         if (list != nullptr)
             NLog("delivered " + std::to_string(id) + ": " + title + " / " + body);
         if (m_launchNotification != nullptr && WasLaunchedFromLocalNotification != nullptr &&
-            WasLaunchedFromLocalNotification(id))
+            WasLaunchedFromLocalNotification(id) != 0)
         {
             launchRaised = true;
             m_launchNotification->Invoke(received);
@@ -561,7 +561,7 @@ void LocalNotifications::Update()
         received->Ctor(NText(title), NText(body), m_nextRemoteId, info,
                        NText(StripSoundSuffix(rt::StringToUtf8(n->get_soundName()))));
         if (m_launchNotification != nullptr && WasLaunchedFromRemoteNotification != nullptr &&
-            WasLaunchedFromRemoteNotification(alert.c_str()))
+            WasLaunchedFromRemoteNotification(alert.c_str()) != 0)
         {
             launchRaised = true;
             m_launchNotification->Invoke(received);
