@@ -49,7 +49,7 @@ void SendSync(int32_t code)
 class Kept
 {
 public:
-    explicit Kept(rt::Object* object) : m_handle(rt::GCHandleNew(object)) {}
+    explicit Kept(rt::Object* object) : m_handle(object != nullptr ? rt::GCHandleNew(object) : 0) {}
     ~Kept() { rt::GCHandleFree(m_handle); }
     Kept(const Kept&) = delete;
     Kept& operator=(const Kept&) = delete;
@@ -424,6 +424,40 @@ void GameBackendSession::OnDisplayNameUpdated(rt::String* name)
         m_session->set_DisplayName(name);
 }
 
+void GameBackendSession::ReadTitleData(rt::List<rt::String*>* keys, TitleDataAnswer* onResult,
+                                       TitleDataError* onError)
+{
+    backend::GameBackend* client = Client();
+    if (client == nullptr)
+    {
+        if (onError != nullptr)
+            onError->Invoke(0);
+        return;
+    }
+    std::vector<std::string> wanted;
+    for (int32_t i = 0; keys != nullptr && i < keys->get_Count(); ++i)
+        wanted.push_back(rt::StringToUtf8(keys->get_Item(i)));
+    auto answer = Keep(onResult);
+    auto error = Keep(onError);
+    client->GetTitleData(
+        wanted,
+        [answer](const std::map<std::string, std::string>& data)
+        {
+            auto* callback = static_cast<TitleDataAnswer*>(answer->Target());
+            if (callback == nullptr)
+                return;
+            auto* values = rt::NewDictionary<rt::String*, rt::String*>();
+            for (const auto& [key, value] : data)
+                values->set_Item(S(key), S(value));
+            callback->Invoke(values);
+        },
+        [error](int code, const std::string&)
+        {
+            if (auto* callback = static_cast<TitleDataError*>(error->Target()))
+                callback->Invoke(code);
+        });
+}
+
 rt::String* GameBackendSession::StoredStatisticKey(int32_t index)
 {
     char key[32];
@@ -689,6 +723,8 @@ void GameBackendSession::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<BackendNotification>(image, game::kGameNamespace, "BackendNotification");
     rt::RegisterDelegate<RecordMerged>(image, game::kGameNamespace, "RecordMerged");
     rt::RegisterDelegate<RecordMergeFailed>(image, game::kGameNamespace, "RecordMergeFailed");
+    rt::RegisterDelegate<TitleDataAnswer>(image, game::kGameNamespace, "TitleDataAnswer");
+    rt::RegisterDelegate<TitleDataError>(image, game::kGameNamespace, "TitleDataError");
     rt::ClassBuilder<PendingUserData>(image, game::kGameNamespace, "PendingUserData", rt::TypeAttr::Public)
         .field("m_value", &PendingUserData::m_value, Pv)
         .field("m_permission", &PendingUserData::m_permission, Pv)
@@ -734,6 +770,7 @@ void GameBackendSession::RegisterClass(rt::Image* image)
         .method<&T::SaveUserData>("SaveUserData")
         .method<&T::QueueUserData>("QueueUserData")
         .method<&T::FlushPending>("FlushPending")
+        .method<&T::ReadTitleData>("ReadTitleData", St)
         .method<&T::HasStoredStatistics>("HasStoredStatistics")
         .method<&T::ClearStoredStatistics>("ClearStoredStatistics")
         .method<&T::add_BackendLoginFinished>("add_BackendLoginFinished", St)

@@ -30,6 +30,12 @@ struct RecordMerged : rt::TypedDelegate<void(rt::String*, rt::String*)>
 struct RecordMergeFailed : rt::TypedDelegate<void(rt::String*, int32_t)>
 {
 };
+struct TitleDataAnswer : rt::TypedDelegate<void(rt::Dictionary<rt::String*, rt::String*>*)>
+{
+};
+struct TitleDataError : rt::TypedDelegate<void(int32_t)>
+{
+};
 
 // One queued user-data value and its permission.
 struct PendingUserData : rt::Object
@@ -127,6 +133,9 @@ struct GameBackendSession : Singleton<GameBackendSession>
     rt::Iterator HoldUploadsRoutine();
     DiffReportCallbacks* ReportDiffs(rt::Dictionary<rt::String*, RecordDiff*>* diffs, RecordMerged* onMerged,
                                      RecordMergeFailed* onFailed);
+
+    // The title-wide key-value read (the cake race's): the keys that exist, or the error's code.
+    static void ReadTitleData(rt::List<rt::String*>* keys, TitleDataAnswer* onResult, TitleDataError* onError);
 
     bool HasStoredStatistics();
     void ClearStoredStatistics();

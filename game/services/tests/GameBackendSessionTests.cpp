@@ -26,6 +26,11 @@ struct SyncCodes : rt::Object
 
 struct MergeAnswers : rt::Object
 {
+    void OnTitleData(rt::Dictionary<rt::String*, rt::String*>* data)
+    {
+        for (auto pair : *data)
+            s_lines->push_back(rt::StringToUtf8(pair.Key) + "=" + rt::StringToUtf8(pair.Value));
+    }
     static inline std::vector<std::string>* s_lines = nullptr;
     void OnMerged(rt::String* key, rt::String* value)
     {
@@ -50,7 +55,8 @@ protected:
                 .method<&SyncCodes::OnSync>("OnSync");
             rt::ClassBuilder<MergeAnswers>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "BackendMergeAnswers")
                 .method<&MergeAnswers::OnMerged>("OnMerged")
-                .method<&MergeAnswers::OnFailed>("OnFailed");
+                .method<&MergeAnswers::OnFailed>("OnFailed")
+                .method<&MergeAnswers::OnTitleData>("OnTitleData");
         }
     }
     void SetUp() override
@@ -272,6 +278,20 @@ TEST_F(GameBackendSessionTest, TheLoginsStatisticsBecomeProgressAndAnEmptyOveral
     EXPECT_FALSE(m_session->HasStoredStatistics());
     // The display name was set from the short id (the first part cut to 24 minus its length).
     EXPECT_EQ(m_client.CurrentAccount()->displayName, "Player P.abcde#abcdefghij"); // cut to 24 - 10
+}
+
+TEST_F(GameBackendSessionTest, TitleDataAnswersTheKeysThatExist)
+{
+    m_client.SetTitleData("season", "12");
+    m_client.SetTitleData("other", "x");
+    auto* keys = rt::NewList<rt::String*>();
+    keys->Add(rt::StringNew("season"));
+    keys->Add(rt::StringNew("missing"));
+    GameBackendSession::ReadTitleData(keys,
+                                      rt::NewDelegate<TitleDataAnswer, &MergeAnswers::OnTitleData>(rt::New<MergeAnswers>()),
+                                      nullptr);
+    Frames(1);
+    EXPECT_EQ(m_answers, (std::vector<std::string>{"season=12"}));
 }
 
 TEST(GameBackendNames, DisplayNamesFitTwentyFiveCharactersWhateverTheIdLength)
