@@ -53,6 +53,7 @@ protected:
         CloudProgressSync::s_waitingForCloudData = false;
         m_progress = gametest::Create<GameProgress>();
         m_progress->Awake();
+        m_levelSource = GameProgress::s_levelSource;
         GameProgress::s_levelSource = &Levels;
         backend::InstallBackend(&m_client);
         m_session = gametest::Create<GameBackendSession>();
@@ -73,6 +74,7 @@ protected:
         m_session->OnDestroy();
         gametest::Destroy(m_session);
         m_progress->OnDestroy();
+        GameProgress::s_levelSource = m_levelSource;
         backend::InstallBackend(nullptr);
         GameBackendSession::s_backendLoginFinished = nullptr;
         CloudProgressSync::s_waitingForCloudData = false;
@@ -109,6 +111,7 @@ protected:
     GameBackendSession* m_session = nullptr;
     CloudProgressSync* m_sync = nullptr;
     OnlineSessionInfo* m_info = nullptr;
+    ProgressLevelLists* (*m_levelSource)() = nullptr;
 };
 
 TEST_F(CloudProgressSyncTest, AFirstRunUploadsEveryRecordWholeThenSendsDifferences)
