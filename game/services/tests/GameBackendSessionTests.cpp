@@ -82,6 +82,7 @@ protected:
     void TearDown() override
     {
         EventManager::ListenerHolder<CloudSyncEvent>::m_handler = nullptr;
+        m_session->OnDestroy();
         gametest::Destroy(m_session);
         m_progress->OnDestroy();
         backend::InstallBackend(nullptr);
