@@ -665,6 +665,7 @@ void RegisterGameClasses(rt::Image* image)
     LeaderboardService::RegisterClass(image);
     CloudScriptService::RegisterClass(image);
     CloudProgressSync::RegisterClass(image);
+    NotificationSettings::RegisterClass(image);
     LocalNotifications::RegisterClass(image);
     LocalNotificationsIOS::RegisterClass(image);
     PlatformServices::RegisterClass(image);

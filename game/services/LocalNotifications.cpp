@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "game/core/GameConstants.h"
 #include "game/services/CloudRecords.h"
@@ -419,8 +420,9 @@ void LocalNotifications::SetEnabled(bool value)
         }
         return;
     }
-    m_awaitingToken = s_registerForRemote;
-    iOS::NotificationServices::RegisterForNotifications(iOS::NotificationType(kNotificationTypes), s_registerForRemote);
+    const bool remote = NotificationSettings::Get()->m_registerForRemote;
+    m_awaitingToken = remote;
+    iOS::NotificationServices::RegisterForNotifications(iOS::NotificationType(kNotificationTypes), remote);
     if (std::vector<notify::PendingRecord>* records = Pending())
     {
         const rt::DateTime now = rt::DateTime::get_Now();
@@ -505,7 +507,7 @@ void LocalNotifications::Update()
         {
             m_awaitingToken = false;
             const std::string bytes(reinterpret_cast<const char*>(token->Data()), size_t(token->Length()));
-            m_deviceTokenReceived->Invoke(NText(kProviderLabel), NText(FormatDeviceToken(bytes, s_tokenFormat)));
+            m_deviceTokenReceived->Invoke(NText(kProviderLabel), NText(FormatDeviceToken(bytes, NotificationSettings::Get()->m_tokenFormat)));
         }
     }
     const int32_t locals = iOS::NotificationServices::get_localNotificationCount();
@@ -580,6 +582,66 @@ void LocalNotifications::Update()
         ClearReceived();
         m_notificationsReceived->Invoke(list);
     }
+}
+
+// The settings asset.
+
+void NotificationSettings::Ctor()
+{
+    ScriptableObject::Ctor();
+    m_entries = rt::NewList<rt::Object*>();
+    m_tokenFormat = 1;
+    m_alerts = true;
+    m_sounds = true;
+    m_soundName = rt::StringEmpty();
+    m_collectReceived = true;
+}
+
+NotificationSettings* NotificationSettings::Get()
+{
+    // Loaded once; the instance is kept for later calls.
+    if (s_settings != nullptr)
+        return s_settings;
+    s_settings = rt::As<NotificationSettings>(TE::Resources::Load(rt::StringNew(kResourcePath)));
+    if (TE::Object::RtIsNull(s_settings))
+    {
+        s_settings = rt::As<NotificationSettings>(
+            TE::ScriptableObject::CreateInstance(rt::ClassGetTypeObject(rt::ClassOf<NotificationSettings>())));
+        if (TE::Object::RtIsNull(s_settings))
+        {
+            // No engine object could be made: a plain default instance still answers the defaults.
+            s_settings = rt::New<NotificationSettings>();
+            s_settings->Ctor();
+        }
+    }
+    return s_settings;
+}
+
+void NotificationSettings::RegisterClass(rt::Image* image)
+{
+    using T = NotificationSettings;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<T, TE::ScriptableObject>(image, game::kGameNamespace, "NotificationSettings", rt::TypeAttr::Public)
+        .field("m_entries", &T::m_entries)
+        .field("m_tokenFormat", &T::m_tokenFormat)
+        .field("m_reminderHour", &T::m_reminderHour)
+        .field("m_alerts", &T::m_alerts)
+        .field("m_sounds", &T::m_sounds)
+        .field("m_badgeLimit", &T::m_badgeLimit)
+        .field("m_quietHours", &T::m_quietHours)
+        .field("m_registerForRemote", &T::m_registerForRemote)
+        .field("m_launchEvents", &T::m_launchEvents)
+        .field("m_countRemoteIds", &T::m_countRemoteIds)
+        .field("m_verbose", &T::m_verbose)
+        .field("m_soundName", &T::m_soundName)
+        .field("m_collectReceived", &T::m_collectReceived)
+        .staticField("s_settings", &T::s_settings, rt::FieldAttr::Private)
+        .constructor<&T::Ctor>()
+        .method<&T::Get>("Get", St)
+        .method<&T::get_TokenFormat>("get_TokenFormat")
+        .method<&T::set_TokenFormat>("set_TokenFormat")
+        .method<&T::get_RegisterForRemote>("get_RegisterForRemote")
+        .method<&T::set_RegisterForRemote>("set_RegisterForRemote");
 }
 
 // The remote-notification bridge.

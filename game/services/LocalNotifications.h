@@ -41,6 +41,45 @@ struct ReceivedNotification : rt::Object
     }
 };
 
+// The notification service's settings asset (built-in resources, "NotificationSettings"); without one a
+// default instance stands in. Read here: the device token's text form (0 Base64, 1 hexadecimal) and
+// whether switching notifications on registers for remote notifications too.
+struct NotificationSettings : TorvoEngine::ScriptableObject
+{
+    rt::List<rt::Object*>* m_entries;
+    int32_t m_tokenFormat;
+    int32_t m_reminderHour;
+    bool m_alerts;
+    bool m_sounds;
+    int32_t m_badgeLimit;
+    bool m_quietHours;
+    bool m_registerForRemote;
+    bool m_launchEvents;
+    bool m_countRemoteIds;
+    bool m_verbose;
+    rt::String* m_soundName;
+    bool m_collectReceived;
+
+    static constexpr const char* kResourcePath = "NotificationSettings";
+    static inline NotificationSettings* s_settings = nullptr;
+
+    void Ctor();
+    static NotificationSettings* Get();
+    int32_t get_TokenFormat() { return m_tokenFormat; }
+    void set_TokenFormat(int32_t value)
+    {
+        if (value != m_tokenFormat)
+            m_tokenFormat = value;
+    }
+    bool get_RegisterForRemote() { return m_registerForRemote; }
+    void set_RegisterForRemote(bool value)
+    {
+        if (value != m_registerForRemote)
+            m_registerForRemote = value;
+    }
+    static void RegisterClass(rt::Image* image);
+};
+
 struct DeviceTokenHandler : rt::TypedDelegate<void(rt::String*, rt::String*)>
 {
 };
@@ -75,10 +114,6 @@ struct LocalNotifications : TorvoEngine::MonoBehaviour
     static constexpr const char* kSoundSuffix = ".caf";
     // Alert, badge and sound.
     static constexpr int32_t kNotificationTypes = 7;
-    // Whether the switch to on also registers for remote notifications, and the token's text form
-    // (1 hexadecimal, two lower-case digits a byte; 0 Base64): the settings asset's two fields read here.
-    static inline bool s_registerForRemote = false;
-    static inline int32_t s_tokenFormat = 1;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     static LocalNotifications* Instance();
