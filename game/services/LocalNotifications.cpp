@@ -25,6 +25,11 @@ extern "C" __attribute__((weak)) char* TazelNotificationsGetDeviceToken();
 // The application delegate's kept launch notification (true once for the kept id or alert body).
 extern "C" __attribute__((weak)) int WasLaunchedFromLocalNotification(int id);
 extern "C" __attribute__((weak)) int WasLaunchedFromRemoteNotification(const char* alertBody);
+// The icon badge and the user-notification registration of the game's native plug-ins.
+extern "C" __attribute__((weak)) int GetBadgeNumber();
+extern "C" __attribute__((weak)) void SetBadgeNumber(int number);
+extern "C" __attribute__((weak)) void ResetBadgeNumber();
+extern "C" __attribute__((weak)) int RegisterUserNotificationSettings(int alsoRemote);
 
 namespace
 {
@@ -364,7 +369,11 @@ void LocalNotifications::ClearReceived()
         RescheduleIfRepeating(iOS::NotificationServices::GetLocalNotification(i));
     iOS::NotificationServices::ClearLocalNotifications();
     if (iOS::NotificationServices::get_remoteNotificationCount() > 0)
+    {
+        if (ResetBadgeNumber != nullptr)
+            ResetBadgeNumber();
         iOS::NotificationServices::ClearRemoteNotifications();
+    }
 }
 
 void LocalNotifications::CancelAll()
@@ -378,11 +387,15 @@ void LocalNotifications::CancelAll()
 
 int32_t LocalNotifications::GetBadge()
 {
-    return TE::PlayerPrefs::GetInt(rt::StringNew(kBadgePreference), 0);
+    const int32_t stored = TE::PlayerPrefs::GetInt(rt::StringNew(kBadgePreference), 0);
+    const int32_t shown = GetBadgeNumber != nullptr ? GetBadgeNumber() : 0;
+    return stored > shown ? stored : shown;
 }
 
 void LocalNotifications::SetBadge(int32_t value)
 {
+    if (m_enabled && SetBadgeNumber != nullptr)
+        SetBadgeNumber(value);
     TE::PlayerPrefs::SetInt(rt::StringNew(kBadgePreference), value);
 }
 
@@ -418,11 +431,16 @@ void LocalNotifications::SetEnabled(bool value)
             SavePending();
             NLog("notifications off: " + std::to_string(Pending()->size()) + " kept in the pending file");
         }
+        // The icon shows no badge while off; the stored badge keeps its value for switching on.
+        if (SetBadgeNumber != nullptr)
+            SetBadgeNumber(0);
         return;
     }
     const bool remote = NotificationSettings::Get()->m_registerForRemote;
     m_awaitingToken = remote;
-    iOS::NotificationServices::RegisterForNotifications(iOS::NotificationType(kNotificationTypes), remote);
+    // The native registration first; on systems without it (or without the plug-in) the engine's.
+    if (RegisterUserNotificationSettings == nullptr || RegisterUserNotificationSettings(remote ? 1 : 0) == 0)
+        iOS::NotificationServices::RegisterForNotifications(iOS::NotificationType(kNotificationTypes), remote);
     if (std::vector<notify::PendingRecord>* records = Pending())
     {
         const rt::DateTime now = rt::DateTime::get_Now();
