@@ -10,6 +10,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/level/LevelNumbering.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineServicesManager.h"
@@ -63,9 +64,18 @@ rt::List<rt::String*>* EpisodeLevels(int32_t episode)
     return lists->m_episodes->get_Item(episode);
 }
 
-int32_t ReadLevelFlags(rt::String* name)
+// Bits 7-9: the level's three kind counts (kinds 0-2, or 3-5 for a fifth level).
+int32_t FirstKind(bool fifth)
+{
+    return fifth ? 3 : 0;
+}
+
+int32_t ReadLevelFlags(rt::String* name, bool fifth)
 {
     int32_t flags = 0;
+    for (int32_t k = 0; k < 3; ++k)
+        if (GameProgress::GetKindCount(FirstKind(fifth) + k, name) > 0)
+            flags |= 128 << k;
     if (GameProgress::IsSuffixedValueOne(name))
         flags |= 1;
     for (int32_t goal = 0; goal < 3; ++goal)
@@ -82,8 +92,12 @@ int32_t ReadLevelFlags(rt::String* name)
 
 // Writes the set goal bits (a goal whose higher state is set as state 2, else 1; a state already higher
 // stays) and the count of goals reached. Bit 6 is never written back.
-void WriteLevelFlags(rt::String* name, int32_t flags)
+void WriteLevelFlags(rt::String* name, int32_t flags, bool fifth)
 {
+    // A kind bit makes its count at least 1 (counted once: every merge writes the records again).
+    for (int32_t k = 0; k < 3; ++k)
+        if ((flags & (128 << k)) != 0 && GameProgress::GetKindCount(FirstKind(fifth) + k, name) == 0)
+            GameProgress::IncrementKindCount(FirstKind(fifth) + k, name);
     int32_t reached = 0;
     for (int32_t goal = 0; goal < 3; ++goal)
     {
@@ -296,7 +310,8 @@ std::string CloudProgressSync::ProgressValue(cloud::ICloudRecord& record)
         cloud::EpisodeFlagsRecord fresh(episode->Episode(), int32_t(episode->Length()));
         if (rt::List<rt::String*>* levels = EpisodeLevels(episode->Episode()))
             for (int32_t i = 0; i < levels->get_Count(); ++i)
-                fresh.SetFlags(i, ReadLevelFlags(levels->get_Item(i)));
+                fresh.SetFlags(i, ReadLevelFlags(levels->get_Item(i),
+                                                 episode->Episode() >= 0 && LevelNumbering::IsFifthLevel(i)));
         return fresh.Value();
     }
     return record.Value();
@@ -342,7 +357,8 @@ void CloudProgressSync::WriteToProgress(cloud::ICloudRecord& record)
         if (rt::List<rt::String*>* levels = EpisodeLevels(episode->Episode()))
             // A value shorter than the episode reads 0 for the levels past its end.
             for (int32_t i = 0; i < levels->get_Count(); ++i)
-                WriteLevelFlags(levels->get_Item(i), episode->Flags(i));
+                WriteLevelFlags(levels->get_Item(i), episode->Flags(i),
+                                episode->Episode() >= 0 && LevelNumbering::IsFifthLevel(i));
 }
 
 void CloudProgressSync::Sync(bool send)

@@ -146,7 +146,7 @@ TEST_F(CloudProgressSyncTest, TheBackendsValuesWinAtStartUpAndMissingKeysAreUplo
     m_client.Login(request, nullptr, nullptr);
     m_client.Pump();
     m_client.SeedUserData(m_client.PlayerId(), "counters", "7,7,7,7,7");
-    m_client.SeedUserData(m_client.PlayerId(), "episode0", cloud::ToBase64(cloud::IntsToBytes({1 | 8, 0, 2})));
+    m_client.SeedUserData(m_client.PlayerId(), "episode0", cloud::ToBase64(cloud::IntsToBytes({1 | 8 | 256, 0, 2})));
     m_client.Logout();
     Start();
     Frames(2);
@@ -154,6 +154,8 @@ TEST_F(CloudProgressSyncTest, TheBackendsValuesWinAtStartUpAndMissingKeysAreUplo
     EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("Level1")));
     EXPECT_TRUE(GameProgress::IsIndexedCountAboveOne(rt::StringNew("Level1"), 0));
     EXPECT_TRUE(GameProgress::IsIndexedCountAboveZero(rt::StringNew("Level3"), 1));
+    // Bit 8: the level's second kind count, counted once however often the records are written.
+    EXPECT_EQ(GameProgress::GetKindCount(1, rt::StringNew("Level1")), 1);
     Frames(150);
     // The keys the backend lacked went up whole; the others kept the backend's values.
     EXPECT_EQ(Stored("inventory"), "0,0,0,0,0,0,0,0");
