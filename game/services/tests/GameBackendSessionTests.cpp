@@ -26,6 +26,14 @@ struct SyncCodes : rt::Object
 
 struct MergeAnswers : rt::Object
 {
+    void OnEntries(rt::List<BackendEntry*>* entries)
+    {
+        for (int32_t i = 0; i < entries->get_Count(); ++i)
+            s_lines->push_back(rt::StringToUtf8(entries->get_Item(i)->m_displayName) + " " +
+                               std::to_string(entries->get_Item(i)->m_value) + " at " +
+                               std::to_string(entries->get_Item(i)->m_position));
+    }
+    void OnStatistic(int32_t value) { s_lines->push_back("statistic " + std::to_string(value)); }
     void OnTitleData(rt::Dictionary<rt::String*, rt::String*>* data)
     {
         for (auto pair : *data)
@@ -56,7 +64,9 @@ protected:
             rt::ClassBuilder<MergeAnswers>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "BackendMergeAnswers")
                 .method<&MergeAnswers::OnMerged>("OnMerged")
                 .method<&MergeAnswers::OnFailed>("OnFailed")
-                .method<&MergeAnswers::OnTitleData>("OnTitleData");
+                .method<&MergeAnswers::OnTitleData>("OnTitleData")
+                .method<&MergeAnswers::OnEntries>("OnEntries")
+                .method<&MergeAnswers::OnStatistic>("OnStatistic");
         }
     }
     void SetUp() override
@@ -293,6 +303,22 @@ TEST_F(GameBackendSessionTest, TitleDataAnswersTheKeysThatExist)
                                       nullptr);
     Frames(1);
     EXPECT_EQ(m_answers, (std::vector<std::string>{"season=12"}));
+}
+
+TEST_F(GameBackendSessionTest, AStatisticUpdateMovesThePlayerOnItsLeaderboard)
+{
+    LogIn();
+    m_client.SetLeaderboard("overall", {{"other", "Bea", 90, 0}, {"third", "Cid", 10, 1}});
+    auto* target = rt::New<MergeAnswers>();
+    LeaderboardService* board = m_session->get_Leaderboards();
+    ASSERT_NE(board, nullptr);
+    board->UpdateStatistic(0, 40);
+    Frames(1);
+    board->GetLeaderboard(0, rt::NewDelegate<EntriesAnswer, &MergeAnswers::OnEntries>(target), nullptr, false, 0, 10);
+    board->GetStatistic(0, rt::NewDelegate<StatisticAnswer, &MergeAnswers::OnStatistic>(target), nullptr);
+    Frames(1);
+    const std::string me = m_client.CurrentAccount()->displayName;
+    EXPECT_EQ(m_answers, (std::vector<std::string>{"Bea 90 at 0", me + " 40 at 1", "Cid 10 at 2", "statistic 40"}));
 }
 
 TEST(GameBackendNames, DisplayNamesFitTwentyFiveCharactersWhateverTheIdLength)
