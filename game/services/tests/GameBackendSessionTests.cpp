@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/runtime/ClassBuilder.h"
 #include "game/core/EventManager.h"
@@ -319,6 +320,29 @@ TEST_F(GameBackendSessionTest, AStatisticUpdateMovesThePlayerOnItsLeaderboard)
     Frames(1);
     const std::string me = m_client.CurrentAccount()->displayName;
     EXPECT_EQ(m_answers, (std::vector<std::string>{"Bea 90 at 0", me + " 40 at 1", "Cid 10 at 2", "statistic 40"}));
+}
+
+// Without a client on this machine the session makes its own, scripted by TORVO_BACKEND_HOOKS: here the
+// first login answers 1011 (so the session logs in again) and unknown rules are logged and skipped.
+TEST_F(GameBackendSessionTest, ItsOwnClientTakesItsFailuresFromTheHooksSetting)
+{
+    m_session->OnDestroy();
+    gametest::Destroy(m_session);
+    backend::InstallBackend(nullptr);
+    setenv("TORVO_BACKEND_HOOKS", "LoginWithCustomId:fail=1011|nonsense|GetTitleData:drop,times=-1", 1);
+    m_session = gametest::Create<GameBackendSession>();
+    m_session->Awake();
+    unsetenv("TORVO_BACKEND_HOOKS");
+    backend::GameBackend* own = backend::CurrentBackend();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, &m_client);
+    m_session->Login(m_info);
+    Frames(4);
+    EXPECT_TRUE(m_session->get_IsLoggedIn());
+    EXPECT_EQ(std::count(own->CallLog().begin(), own->CallLog().end(), names::kLoginWithCustomId), 2);
+    own->GetTitleData({}, nullptr, nullptr);
+    Frames(3);
+    EXPECT_EQ(own->Pending(), 0u); // dropped, never queued
 }
 
 TEST(GameBackendNames, DisplayNamesFitTwentyFiveCharactersWhateverTheIdLength)
