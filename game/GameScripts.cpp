@@ -185,6 +185,11 @@
 #include "game/ui/RemoteContentLoader.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/services/BackendSyncComponent.h"
+#include "game/services/BackendServices.h"
+#include "game/services/CloudProgressSync.h"
+#include "game/services/GameBackendSession.h"
+#include "game/services/LocalNotifications.h"
+#include "game/services/OnlineSessionInfo.h"
 #include "game/flow/JointAttachPart.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
@@ -670,6 +675,16 @@ void RegisterGameClasses(rt::Image* image)
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);
+    OnlineSessionInfo::RegisterClass(image);
+    GameBackendSession::RegisterClass(image);
+    LeaderboardService::RegisterClass(image);
+    CloudScriptService::RegisterClass(image);
+    CloudProgressSync::RegisterClass(image);
+    NotificationSettings::RegisterClass(image);
+    LocalNotifications::RegisterClass(image);
+    LocalNotificationsIOS::RegisterClass(image);
+    PlatformServices::RegisterClass(image);
+    ScriptUtil::RegisterClass(image);
     JointAttachPart::RegisterClass(image);
     EpisodeButton::RegisterClass(image);
     InternetReachability::RegisterClass(image);

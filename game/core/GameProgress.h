@@ -226,6 +226,11 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static bool GetPairFlag(rt::String* first, rt::String* second);
     static void SetPairFlag(rt::String* first, rt::String* second, bool value);
     static void SetSuffixedValueOne(rt::String* name);
+    // A level's count per kind (0 to 5: the first three kinds of a normal level, the other three of a
+    // fifth level) under the kind's name and the level name; read, and add 1.
+    static constexpr const char* kKindNames[6] = {"Goal", "Time", "Parts", "BonusGoal", "BonusTime", "BonusParts"};
+    static int32_t GetKindCount(int32_t kind, rt::String* name);
+    static void IncrementKindCount(int32_t kind, rt::String* name);
     static bool IsSuffixedValueOne(rt::String* name);
     static void SetSecondSuffixedValueOne(rt::String* name);
     static bool IsSecondSuffixedValueOne(rt::String* name);

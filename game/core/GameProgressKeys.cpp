@@ -184,6 +184,19 @@ void G::SetPairFlag(rt::String* first, rt::String* second, bool value)
 {
     SetB(game::kPairPrefix + U(first) + game::kPairInfix + U(second), value);
 }
+int32_t G::GetKindCount(int32_t kind, rt::String* name)
+{
+    if (kind < 0 || kind > 5)
+        return 0;
+    return I(std::string(kKindNames[kind]) + "_" + U(name));
+}
+void G::IncrementKindCount(int32_t kind, rt::String* name)
+{
+    if (kind < 0 || kind > 5)
+        return;
+    const std::string key = std::string(kKindNames[kind]) + "_" + U(name);
+    SetI(key, int32_t(uint32_t(I(key)) + 1u));
+}
 void G::SetSuffixedValueOne(rt::String* name)
 {
     SetI(U(name) + game::kCompletionSuffix, 1);

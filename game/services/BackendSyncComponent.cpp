@@ -1,7 +1,20 @@
 #include "game/services/BackendSyncComponent.h"
 
 #include "game/core/GameConstants.h"
+#include "game/services/CloudProgressSync.h"
 #include "platform/runtime/ClassBuilder.h"
+
+int32_t BackendSyncComponent::get_State()
+{
+    return CloudProgressSync::get_IsWaitingForCloudData() ? 1 : m_state;
+}
+
+void BackendSyncComponent::set_State(int32_t state)
+{
+    m_state = state;
+    if (state == 0)
+        CloudProgressSync::StopWaitingForCloudData();
+}
 
 void BackendSyncComponent::RegisterClass(rt::Image* image)
 {

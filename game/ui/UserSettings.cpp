@@ -74,5 +74,6 @@ void UserSettings::RegisterClass(rt::Image* image)
         .method<&U::DeleteKey>("DeleteKey", S)
         .method<&U::DeleteAll>("DeleteAll", S)
         .method<&U::Save>("Save", S)
-        .method<&U::Load>("Load", S);
+        .method<&U::Load>("Load", S)
+        .method<&U::Reload>("Reload", S);
 }

@@ -45,6 +45,8 @@ struct UserSettings : TorvoEngine::MonoBehaviour
     static void DeleteAll() { Store()->DeleteAll(); }
     static bool Save() { return Store()->Save(); }
     static void Load() { Store()->Load(); }
+    // Runs the store's load again (its file, then its two fallback files).
+    static void Reload() { Store()->Load(); }
 
     static void RegisterClass(rt::Image* image);
 

@@ -18,6 +18,7 @@
 #include "tools/player/LevelRoadProbe.h"
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/LiveOpsProbe.h"
+#include "tools/player/BackendProbe.h"
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
 #include "tools/player/SlidesPilot.h"
@@ -337,6 +338,7 @@ void RegisterDemoScripts()
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
     RegisterLiveOpsProbe(image);
+    RegisterBackendProbe(image);
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
