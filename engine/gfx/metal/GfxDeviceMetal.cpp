@@ -42,6 +42,21 @@ RenderSurfaceMetal* Surface(RenderSurface* surface)
     return static_cast<RenderSurfaceMetal*>(surface);
 }
 
+// Level 0 of slice 0 of one surface's texture into another's, over the smaller of their sizes, in a blit
+// encoder of its own on the command buffer.
+void BlitSurfaceTexture(mtl::CommandBuffer& buffer, const RenderSurfaceMetal& source,
+                        const RenderSurfaceMetal& destination)
+{
+    if (mtl::BlitCommandEncoder* blit = buffer.blitCommandEncoder())
+    {
+        const uint32_t w = std::min(source.mainTexture->width(), destination.mainTexture->width());
+        const uint32_t h = std::min(source.mainTexture->height(), destination.mainTexture->height());
+        blit->copyFromTexture(source.mainTexture.Get(), 0, 0, mtl::Origin{}, mtl::Size{w, h, 1},
+                              destination.mainTexture.Get(), 0, 0, mtl::Origin{});
+        blit->endEncoding();
+    }
+}
+
 // Converts one level to the layout its Metal format takes: RGB24 and ARGB32 (and the 16-bit alpha-first
 // form) become RGBA; everything else is as stored.
 bool ConvertLevel(int32_t format, int32_t uploadAs, const uint8_t* source, int32_t width, int32_t height,
@@ -1397,14 +1412,7 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurface* source, RenderSurface* d
             e->endEncoding();
         return;
     }
-    if (mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder())
-    {
-        const uint32_t w = std::min(s->mainTexture->width(), d->mainTexture->width());
-        const uint32_t h = std::min(s->mainTexture->height(), d->mainTexture->height());
-        blit->copyFromTexture(s->mainTexture.Get(), 0, 0, mtl::Origin{}, mtl::Size{w, h, 1},
-                              d->mainTexture.Get(), 0, 0, mtl::Origin{});
-        blit->endEncoding();
-    }
+    BlitSurfaceTexture(*buffer, *s, *d);
 }
 
 // Copies the depth of the bound targets into `destination`'s texture (a depth render texture), in a blit
@@ -1419,14 +1427,7 @@ void GfxDeviceMetal::CopyRenderSurface(RenderSurface*, RenderSurface* destinatio
     mtl::CommandBuffer* buffer = m_CommandContext.GetCurrentCommandBuffer();
     if (buffer == nullptr)
         return;
-    if (mtl::BlitCommandEncoder* blit = buffer->blitCommandEncoder())
-    {
-        const uint32_t w = std::min(s->mainTexture->width(), d->mainTexture->width());
-        const uint32_t h = std::min(s->mainTexture->height(), d->mainTexture->height());
-        blit->copyFromTexture(s->mainTexture.Get(), 0, 0, mtl::Origin{}, mtl::Size{w, h, 1},
-                              d->mainTexture.Get(), 0, 0, mtl::Origin{});
-        blit->endEncoding();
-    }
+    BlitSurfaceTexture(*buffer, *s, *d);
 }
 
 void GfxDeviceMetal::DiscardContents(RenderSurface*& surface)
