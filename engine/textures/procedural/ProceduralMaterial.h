@@ -147,6 +147,17 @@ struct ProceduralMaterialData
 
 // What the material asks of the generation system. The system installs itself when it is created; while
 // none is installed nothing is queued (the material still loads and keeps its placeholders).
+// What a wait for the generation reports while it waits: the link snapshots it waits for are added to
+// `total`, those linked since to `done` (at most the total), and `*progress` (when set) becomes
+// done x scale / total, or 1 while the total is 0.
+struct SubstanceWaitProgress
+{
+    float* progress = nullptr;
+    float scale = 1.0f;
+    int32_t total = 0;
+    int32_t done = 0;
+};
+
 class ISubstanceSystem
 {
 public:
@@ -157,7 +168,8 @@ public:
     virtual void AddAnimated(ProceduralMaterial& material) = 0;
     virtual void RemoveAnimated(ProceduralMaterial& material) = 0;
     virtual void RemoveUser(ProceduralMaterial& material, void* kitHandle) = 0;
-    virtual void WaitForAll() = 0;
+    virtual void WaitForAll(SubstanceWaitProgress* progress) = 0;
+    void WaitForAll() { WaitForAll(nullptr); }
     // The player loop's step (and the load integration's, with the load's blocking flag).
     virtual void Update(bool blocking) = 0;
     // True while messages, results or device waits are outstanding.

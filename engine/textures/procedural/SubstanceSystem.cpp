@@ -459,18 +459,36 @@ bool SubstanceSystem::IsBusy() const
     return m_PendingMessages.load() > 0 || m_ResultsPending.load() > 0 || m_DeviceWaitsPending.load() > 0;
 }
 
-void SubstanceSystem::WaitForAll()
+void SubstanceSystem::WaitForAll(SubstanceWaitProgress* progress)
 {
     m_Waiting = true;
+    int32_t pending = m_LinkListSize.load();
+    if (progress != nullptr)
+        progress->total += pending;
+    // The snapshots linked since the last look join the done count.
+    const auto report = [&]
+    {
+        if (progress == nullptr)
+            return;
+        const int32_t now = m_LinkListSize.load();
+        if (now < pending)
+            progress->done = std::min(progress->total, progress->done + (pending - now));
+        pending = now;
+        if (progress->progress != nullptr)
+            *progress->progress =
+                progress->total == 0 ? 1.0f : float(progress->done) * progress->scale / float(progress->total);
+    };
     const bool main = CurrentThread::IsMainThread();
     while (IsBusy())
     {
         if (main)
             Update(false);
+        report();
         if (!IsBusy())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    report();
     m_Waiting = false;
 }
 
@@ -772,6 +790,7 @@ void SubstanceSystem::DispatchWorker(SubstanceMessage& message)
         break;
     case kSubstanceAppendToLinkList:
         m_LinkList.push_back(Get<ProceduralMaterialData*>(message, 8));
+        m_LinkListSize.store(int32_t(m_LinkList.size()));
         break;
     case kSubstanceReleaseHandle:
         delete static_cast<proctex::Handle*>(Get<void*>(message, 8));
@@ -1077,6 +1096,7 @@ void SubstanceSystem::LinkList(bool playing)
     }
     ReleaseResultLock();
     m_LinkList.clear();
+    m_LinkListSize.store(0);
 }
 
 bool SubstanceSystem::ReadIdentifiers(ProceduralMaterialData& snapshot)

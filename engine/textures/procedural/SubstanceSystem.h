@@ -100,7 +100,8 @@ public:
     void AddAnimated(ProceduralMaterial& material) override;
     void RemoveAnimated(ProceduralMaterial& material) override;
     void RemoveUser(ProceduralMaterial& material, void* kitHandle) override;
-    void WaitForAll() override;
+    using ISubstanceSystem::WaitForAll;
+    void WaitForAll(SubstanceWaitProgress* progress) override;
     void Update(bool blocking) override;
     bool IsBusy() const override;
     void BeginLoad() override { m_LoadGeneration.fetch_add(1); }
@@ -160,6 +161,8 @@ private:
     std::atomic<int32_t> m_ResultWaiter{0};
     std::atomic<int32_t> m_LinkRequests{0};
     std::vector<ProceduralMaterialData*> m_LinkList;
+    // The link list's length for waiting threads (the list itself is the worker's).
+    std::atomic<int32_t> m_LinkListSize{0};
     ProceduralMaterialData* m_CurrentJob = nullptr;
     ProceduralMaterialData* m_PushedMaterial = nullptr; // the snapshot a link is pushing
     SubstanceJobOutputs m_JobOutputs;

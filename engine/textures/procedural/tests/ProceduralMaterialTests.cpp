@@ -77,7 +77,7 @@ public:
     void AddAnimated(ProceduralMaterial&) override {}
     void RemoveAnimated(ProceduralMaterial&) override {}
     void RemoveUser(ProceduralMaterial&, void*) override { ++usersRemoved; }
-    void WaitForAll() override {}
+    void WaitForAll(SubstanceWaitProgress*) override {}
     void Update(bool) override {}
     bool IsBusy() const override { return false; }
     void BeginLoad() override {}

@@ -259,6 +259,32 @@ TEST_F(Generation, AMaterialLoadedWithGenerationGetsTheKitsPixelsInItsTexture)
     EXPECT_EQ(1, proctex::GetTestHooks().calls[proctex::kOpLink]) << "no new link";
 }
 
+// A wait given a progress record counts the link snapshots it waits for and ends with the record full:
+// three materials queued for linking at once, however far the worker got before the wait began.
+TEST_F(Generation, AWaitWithAProgressRecordEndsWithItFull)
+{
+    for (int i = 0; i < 3; ++i)
+        MakeMaterial(MakePackage(BricksPackage()), ProceduralMaterial::kGenerateAtLoad);
+    float progress = -1.0f;
+    SubstanceWaitProgress record;
+    record.progress = &progress;
+    record.scale = 0.5f;
+    system->WaitForAll(&record);
+    EXPECT_FALSE(system->IsBusy());
+    EXPECT_GE(record.total, 0);
+    EXPECT_LE(record.total, 3);
+    EXPECT_EQ(record.total, record.done);
+    EXPECT_EQ(record.total == 0 ? 1.0f : 0.5f, progress);
+
+    // Nothing left to wait for: no snapshots counted, and a total of 0 reads as done.
+    SubstanceWaitProgress idle;
+    idle.progress = &progress;
+    progress = -1.0f;
+    system->WaitForAll(&idle);
+    EXPECT_EQ(0, idle.total);
+    EXPECT_EQ(1.0f, progress) << "a total of 0 reads as done";
+}
+
 // A replacement output starts with a placeholder of its own on the device: it is its to delete, at unloading
 // as at its first generated upload, which also re-points the material to it.
 TEST_F(Generation, AReplacementOutputDeletesThePlaceholderItStartsWith)
