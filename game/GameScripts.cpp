@@ -286,6 +286,10 @@
 #include "game/vehicle/parts/WingPart.h"
 #include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
+#include "game/level/EyeTracker.h"
+#include "game/level/parts/ForceArea.h"
+#include "game/level/parts/WindFan.h"
+#include "game/ui/ModalLayer.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -674,6 +678,11 @@ void RegisterGameClasses(rt::Image* image)
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);
+    // The input manager's modal layers, the level's force parts and the reward machine.
+    ModalLayer::RegisterClass(image);
+    ForceArea::RegisterClass(image);
+    WindFan::RegisterClass(image);
+    EyeTracker::RegisterClass(image);
 }
 
 void InstallGameScripts()
