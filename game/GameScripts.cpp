@@ -288,6 +288,7 @@
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/level/EyeTracker.h"
 #include "game/level/parts/ForceArea.h"
+#include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
 #include "game/ui/ModalLayer.h"
 #include "platform/runtime/Runtime.h"
@@ -683,6 +684,7 @@ void RegisterGameClasses(rt::Image* image)
     ForceArea::RegisterClass(image);
     WindFan::RegisterClass(image);
     EyeTracker::RegisterClass(image);
+    StickyAttachment::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -14,7 +14,9 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
+#include "engine/scripting/api/physics/Joints.h"
 #include "game/level/parts/ForceArea.h"
+#include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -33,7 +35,7 @@ protected:
     {
         // No game-state listener of an earlier suite hears this suite's states.
         EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
-        m_world.emplace(std::initializer_list<const char*>{WindFan::kLooseTag});
+        m_world.emplace(std::initializer_list<const char*>{WindFan::kLooseTag, StickyAttachment::kRayTagA});
     }
     void TearDown() override
     {
@@ -317,5 +319,77 @@ TEST_F(WindFanForces, TheFanBlowsABodyUpWhileItRunsAndSpinsDownWithinTwoSeconds)
     const float restY = fan->m_blade->get_transform()->get_localEulerAngles().y;
     EXPECT_TRUE(std::fabs(restY) < 1e-3f || std::fabs(restY - 180.0f) < 1e-3f || std::fabs(restY - 360.0f) < 1e-3f)
         << restY;
+}
+
+// A sticky body: a fast one is caught by its ray before it passes a thin wall, a slow one freezes on the
+// static ground by its collision and is released into the game's plane again, and one attached twice
+// keeps only its second joint.
+class StickyAttachmentRun : public ForceRunBase
+{
+protected:
+    StickyAttachment* Sticky(TE::Vector3 at, TE::Vector3 velocity)
+    {
+        TE::GameObject* go = Make("Sticky", at);
+        go->AddComponent<TE::SphereCollider>()->set_radius(0.1f);
+        TE::Rigidbody* body = Body(go, 1.0f, false);
+        body->set_velocity(velocity);
+        return go->AddComponent<StickyAttachment>();
+    }
+    TE::GameObject* Wall(TE::Vector3 at, TE::Vector3 size, const char* tag)
+    {
+        TE::GameObject* go = Make("Wall", at);
+        go->AddComponent<TE::BoxCollider>()->set_size(size);
+        if (tag != nullptr)
+            go->set_tag(rt::StringNew(tag));
+        return go;
+    }
+};
+
+TEST_F(StickyAttachmentRun, AFastBodyIsCaughtByItsRayAtTheWallItWouldPassThrough)
+{
+    // 100 units a second: 2 units a step, past a wall 0.1 thick between two steps.
+    StickyAttachment* sticky = Sticky(TE::Vector3{0, 0, 0}, TE::Vector3{100, 0, 0});
+    Wall(TE::Vector3{3, 0, 0}, TE::Vector3{0.1f, 4, 4}, StickyAttachment::kRayTagA);
+    Step(); // starts: takes its body
+    for (int32_t i = 0; i < 3 && sticky->get_State() == StickyAttachment::kFree; ++i)
+        Step();
+    EXPECT_EQ(sticky->get_State(), StickyAttachment::kJoined) << "the ray's hit";
+    const TE::Vector3 at = sticky->get_transform()->get_position();
+    EXPECT_LT(at.x, 3.0f) << "it never passed the wall";
+    EXPECT_GT(at.x, 2.8f);
+    EXPECT_NEAR(sticky->m_body->get_velocity().get_magnitude(), 0.0f, 1e-3f);
+}
+
+TEST_F(StickyAttachmentRun, ASlowBodyFreezesOnStaticGroundAndIsReleasedIntoThePlane)
+{
+    StickyAttachment* sticky = Sticky(TE::Vector3{0, 0.5f, 0}, TE::Vector3{0, -1, 0});
+    Wall(TE::Vector3{0, -0.5f, 0}, TE::Vector3{10, 1, 4}, nullptr);
+    Step();
+    for (int32_t i = 0; i < 50 && sticky->get_State() == StickyAttachment::kFree; ++i)
+        Step();
+    ASSERT_EQ(sticky->get_State(), StickyAttachment::kFrozen);
+    EXPECT_EQ(sticky->m_body->get_constraints(), TE::RigidbodyConstraints::FreezeAll);
+    sticky->Release();
+    EXPECT_EQ(sticky->get_State(), StickyAttachment::kFree);
+    EXPECT_EQ(static_cast<int32_t>(sticky->m_body->get_constraints()), 56);
+    EXPECT_FALSE(sticky->m_sticky);
+    EXPECT_TRUE(sticky->GetComponent<TE::Collider>()->get_isTrigger()) << "not sticky: a trigger";
+    EXPECT_EQ(StickyAttachment::BreakForceFor(5), 0.0f);
+}
+
+TEST_F(StickyAttachmentRun, AttachingAgainReplacesTheFirstJoint)
+{
+    StickyAttachment* sticky = Sticky(TE::Vector3{0, 0, 0}, TE::Vector3{0, 0, 0});
+    TE::GameObject* carrier = Make("Carrier", TE::Vector3{5, 0, 0});
+    TE::Rigidbody* body = Body(carrier, 1.0f);
+    Step();
+    sticky->AttachTo(body);
+    TE::Joint* first = sticky->m_joint;
+    ASSERT_TRUE(TE::Object::op_Implicit(first));
+    sticky->AttachTo(body);
+    EXPECT_NE(sticky->m_joint, first);
+    Step(); // the old joint goes at the end of the frame
+    EXPECT_FALSE(TE::Object::op_Implicit(first));
+    EXPECT_TRUE(TE::Object::op_Implicit(sticky->m_joint));
 }
 } // namespace
