@@ -26,6 +26,9 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/text/GUITexture.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -717,6 +720,32 @@ TEST_F(DisplayModeUpkeep, TheMacPlayerRegainingFocusFullScreenTakesTheDisplaysRe
     m_screen.m_full = true;
     m_registry->OnApplicationFocus(true);
     EXPECT_EQ(Requested(), "none") << "only the Mac player";
+}
+
+// A screen-space texture of 200 x 100 pixels on the 750 x 1334 screen keeps its picture's proportions: its
+// height is scaled by (750 / 1334) / (200 / 100), from the scale it started with, however often it is
+// refreshed.
+TEST_F(PointerInputOnEngine, AGuiTextureKeepsItsPicturesAspectOnTheScreen)
+{
+    ::GameObject* badge = MakeNative("Badge", {"Transform", "GUITexture"});
+    Texture2D* picture = CreateObjectOfClass<Texture2D>();
+    ASSERT_TRUE(picture->InitTexture(200, 100, kTexFormatRGBA32));
+    badge->QueryComponent<::GUITexture>()->SetTexture(picture);
+    TE::GameObject* object = Script(badge);
+    object->get_transform()->set_localScale(TE::Vector3{2, 3, 1});
+    object->SetActive(false);
+    auto* aspect = object->AddComponent<GuiTextureAspect>();
+    aspect->Start();
+    const float factor = (750.0f / 1334.0f) / (200.0f / 100.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        const TE::Vector3 scale = object->get_transform()->get_localScale();
+        EXPECT_FLOAT_EQ(scale.x, 2.0f);
+        EXPECT_FLOAT_EQ(scale.y, 3.0f * factor);
+        EXPECT_FLOAT_EQ(scale.z, 1.0f);
+        aspect->Refresh();
+    }
+    DestroyObject(picture);
 }
 
 // A character's eyes: two pupils at (-0.3, 0.1) and (0.3, 0.1) of their object, looking at set targets.
