@@ -290,6 +290,7 @@
 #include "game/level/parts/ForceArea.h"
 #include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
+#include "game/ui/ChildLayouts.h"
 #include "game/ui/ModalLayer.h"
 #include "platform/runtime/Runtime.h"
 
@@ -685,6 +686,7 @@ void RegisterGameClasses(rt::Image* image)
     WindFan::RegisterClass(image);
     EyeTracker::RegisterClass(image);
     StickyAttachment::RegisterClass(image);
+    layout::RegisterClasses(image);
 }
 
 void InstallGameScripts()
