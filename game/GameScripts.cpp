@@ -287,6 +287,7 @@
 #include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/level/EyeTracker.h"
+#include "game/level/goals/PartGoalTrigger.h"
 #include "game/level/parts/ForceArea.h"
 #include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
@@ -687,6 +688,7 @@ void RegisterGameClasses(rt::Image* image)
     EyeTracker::RegisterClass(image);
     StickyAttachment::RegisterClass(image);
     layout::RegisterClasses(image);
+    PartGoalTrigger::RegisterClass(image);
 }
 
 void InstallGameScripts()
