@@ -35,7 +35,16 @@ protected:
     {
         // No game-state listener of an earlier suite hears this suite's states.
         EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
-        m_world.emplace(std::initializer_list<const char*>{WindFan::kLooseTag, StickyAttachment::kRayTagA});
+        m_world.emplace();
+        // The tags these objects carry, at numbers of their own: the worlds of other suites define their
+        // tags from 20100 on, and the manager keeps every tag for the process.
+        int32_t number = 20190;
+        for (const char* name : {WindFan::kLooseTag, StickyAttachment::kRayTagA})
+        {
+            if (GetTagManagerPtr()->StringToTag(name) < 0)
+                GetTagManagerPtr()->RegisterTag(number, name);
+            ++number;
+        }
     }
     void TearDown() override
     {
