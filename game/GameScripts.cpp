@@ -287,6 +287,7 @@
 #include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/level/EyeTracker.h"
+#include "game/level/OffscreenPointer.h"
 #include "game/level/goals/PartGoalTrigger.h"
 #include "game/level/parts/ForceArea.h"
 #include "game/level/parts/StickyAttachment.h"
@@ -689,6 +690,7 @@ void RegisterGameClasses(rt::Image* image)
     StickyAttachment::RegisterClass(image);
     layout::RegisterClasses(image);
     PartGoalTrigger::RegisterClass(image);
+    OffscreenPointer::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -40,7 +40,9 @@
 #include "game/core/GameBehaviour.h"
 #include "game/flow/PressButton.h"
 #include "game/services/InputLockRegistry.h"
+#include "engine/meshes/LineRenderer.h"
 #include "game/level/EyeTracker.h"
+#include "game/level/OffscreenPointer.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/ModalLayer.h"
 #include "game/ui/UIElement.h"
@@ -746,6 +748,40 @@ TEST_F(PointerInputOnEngine, AGuiTextureKeepsItsPicturesAspectOnTheScreen)
         aspect->Refresh();
     }
     DestroyObject(picture);
+}
+
+// The pointer to an object off the screen, from the camera's centre: with the target 30 units to the
+// right of a view 5.62 units wide each side, the line lies 1 to 2 units inside the view's right edge and
+// is fully opaque 0.2 s later; back on the screen, it fades out within 0.2 s.
+TEST_F(PointerInputOnEngine, TheOffscreenPointerSitsInsideTheViewEdgeTowardsItsTargetAndFades)
+{
+    ::GameObject* native = MakeNative("Pointer", {"Transform", "LineRenderer"});
+    TE::GameObject* pointerObject = Script(native);
+    pointerObject->SetActive(false);
+    auto* pointer = pointerObject->AddComponent<OffscreenPointer>();
+    pointer->Start();
+    TE::GameObject* target = Script(MakeNative("Target", {"Transform"}));
+    target->get_transform()->set_position(TE::Vector3{30, 0, 0});
+    pointer->m_target = target->get_transform();
+    pointer->m_anchor = m_camera;
+    pointerObject->SetActive(true);
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    const float edge = 10.0f * 750.0f / 1334.0f;
+    ::LineRenderer* line = native->QueryComponent<::LineRenderer>();
+    ASSERT_EQ(line->GetVertexCount(), 2);
+    EXPECT_NEAR(line->GetPositions()[0].x, edge - 2.0f, 1e-3f);
+    EXPECT_NEAR(line->GetPositions()[1].x, edge - 1.0f, 1e-3f);
+    EXPECT_NEAR(line->GetPositions()[1].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(pointer->m_alpha, 1.0f, 1e-4f);
+    EXPECT_EQ(line->GetParameters().m_StartColor.a, 255);
+
+    target->get_transform()->set_position(TE::Vector3{2, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    EXPECT_NEAR(pointer->m_alpha, 0.0f, 1e-4f) << "on the screen: faded out";
+    EXPECT_EQ(line->GetParameters().m_EndColor.a, 0);
+    EXPECT_NEAR(OffscreenPointer::ClipToView(TE::Vector3{0, 0, 0}, TE::Vector3{0, 30, 0}).y, 10.0f, 1e-3f);
 }
 
 // A character's eyes: two pupils at (-0.3, 0.1) and (0.3, 0.1) of their object, looking at set targets.
