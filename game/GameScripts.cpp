@@ -287,6 +287,7 @@
 #include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/level/EyeTracker.h"
+#include "game/level/FloatingMotion.h"
 #include "game/level/OffscreenPointer.h"
 #include "game/level/goals/PartGoalTrigger.h"
 #include "game/level/parts/ForceArea.h"
@@ -691,6 +692,7 @@ void RegisterGameClasses(rt::Image* image)
     layout::RegisterClasses(image);
     PartGoalTrigger::RegisterClass(image);
     OffscreenPointer::RegisterClass(image);
+    level::FloatingMotion::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -42,6 +42,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "engine/meshes/LineRenderer.h"
 #include "game/level/EyeTracker.h"
+#include "game/level/FloatingMotion.h"
 #include "game/level/OffscreenPointer.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/ModalLayer.h"
@@ -782,6 +783,52 @@ TEST_F(PointerInputOnEngine, TheOffscreenPointerSitsInsideTheViewEdgeTowardsItsT
     EXPECT_NEAR(pointer->m_alpha, 0.0f, 1e-4f) << "on the screen: faded out";
     EXPECT_EQ(line->GetParameters().m_EndColor.a, 0);
     EXPECT_NEAR(OffscreenPointer::ClipToView(TE::Vector3{0, 0, 0}, TE::Vector3{0, 30, 0}).y, 10.0f, 1e-3f);
+}
+
+// A drifting decoration on real time: a gap of 0.5 s steps by 0.05 s, one of exactly 0.2 s by 0.2 s, none
+// by 0.05 s; the default pulse of 1.5 turns the scale negative near a phase of -pi/2; its children lean
+// forward while it sinks.
+TEST_F(PointerInputOnEngine, AFloatingDecorationStepsByBoundedRealTimePulsesAndLeansWhileSinking)
+{
+    TE::GameObject* object = Script(MakeNative("Float", {"Transform"}));
+    TE::Transform* child = Script(MakeNative("Leaf", {"Transform"}))->get_transform();
+    child->set_parent(object->get_transform());
+    object->SetActive(false);
+    auto* motion = object->AddComponent<level::FloatingMotion>();
+    motion->m_useRealtime = true;
+    motion->Start();
+    struct Case
+    {
+        double gap;
+        float step;
+    };
+    for (const Case& c : {Case{0.5, 0.05f}, Case{0.2, 0.2f}, Case{0.0, 0.05f}, Case{0.1, 0.1f}})
+    {
+        m_clock.m_now += c.gap;
+        EXPECT_NEAR(motion->StepTime(), c.step, 1e-4f) << "gap " << c.gap;
+    }
+
+    // The pulse alone, held at -pi/2: 1 + sin(-pi/2) x 1.5 = -0.5 of the start scale.
+    object->get_transform()->set_localScale(TE::Vector3{2, 2, 2});
+    motion->m_pulsePhase = -1.5707963f;
+    motion->Start();
+    m_clock.m_now += 0.1;
+    motion->Update();
+    EXPECT_NEAR(object->get_transform()->get_localScale().x, -1.0f, 1e-4f);
+
+    // Bobbing down from its top (phase pi/2): it sinks, so the leaf leans towards 50 degrees.
+    motion->m_pulseAmplitude = 0.0f;
+    motion->m_bobAmplitude = 1.0f;
+    motion->m_bobSpeed = 2.0f;
+    motion->m_bobPhase = 1.5707963f;
+    motion->Start();
+    m_clock.m_now += 0.1;
+    motion->Update(); // at the top: moving up from the start, no lean
+    m_clock.m_now += 0.1;
+    motion->Update();
+    const float lean = child->get_localEulerAngles().x;
+    EXPECT_GT(lean, 0.0f);
+    EXPECT_LE(lean, 50.0f);
 }
 
 // A character's eyes: two pupils at (-0.3, 0.1) and (0.3, 0.1) of their object, looking at set targets.
