@@ -294,6 +294,7 @@
 #include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
 #include "game/ui/ChildLayouts.h"
+#include "game/vehicle/parts/LiftPart.h"
 #include "game/ui/ModalLayer.h"
 #include "platform/runtime/Runtime.h"
 
@@ -693,6 +694,7 @@ void RegisterGameClasses(rt::Image* image)
     PartGoalTrigger::RegisterClass(image);
     OffscreenPointer::RegisterClass(image);
     level::FloatingMotion::RegisterClass(image);
+    LiftPart::RegisterClass(image);
 }
 
 void InstallGameScripts()
