@@ -97,7 +97,8 @@ Scene MakeScene(bool scripted)
     {
         TE::GameObject* go = rt::NewObject<TE::GameObject>(RT_STR("Part"));
         go->get_transform()->set_parent(scene.root->get_transform());
-        go->get_transform()->set_position(Vector3{static_cast<float>(i % 10) * 1.5f - 7.0f, static_cast<float>(i / 10) * 1.5f, 0});
+        go->get_transform()->set_position(
+            Vector3{static_cast<float>(i % 10) * 1.5f - 7.0f, static_cast<float>(i / 10) * 1.5f, 0});
         go->AddComponent<TE::BoxCollider>();
         auto* body = go->AddComponent<TE::Rigidbody>();
         body->set_useGravity(false);

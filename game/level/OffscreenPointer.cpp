@@ -49,7 +49,8 @@ Vector3 OffscreenPointer::ClipToView(Vector3 from, Vector3 to)
     const Vector3 d = to - from;
     float enter = 0.0f, leave = 1.0f;
     bool misses = false;
-    for (const auto& [start, delta, lo, hi] : {std::tuple{from.x, d.x, minX, maxX}, std::tuple{from.y, d.y, minY, maxY}})
+    for (const auto& [start, delta, lo, hi] :
+         {std::tuple{from.x, d.x, minX, maxX}, std::tuple{from.y, d.y, minY, maxY}})
     {
         if (delta == 0.0f)
         {
@@ -69,7 +70,8 @@ Vector3 OffscreenPointer::ClipToView(Vector3 from, Vector3 to)
 
 void OffscreenPointer::Update()
 {
-    if (!TE::Object::op_Implicit(m_target) || !TE::Object::op_Implicit(m_anchor) || !TE::Object::op_Implicit(m_line))
+    if (!TE::Object::op_Implicit(m_target) || !TE::Object::op_Implicit(m_anchor) ||
+        !TE::Object::op_Implicit(m_line))
         return;
     Vector3 a = m_anchor->get_transform()->get_position();
     Vector3 b = m_target->get_position();

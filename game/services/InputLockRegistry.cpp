@@ -641,8 +641,10 @@ void GuiTextureAspect::Refresh()
     TE::Texture* texture = TE::Object::op_Implicit(element) ? element->get_texture() : nullptr;
     if (!TE::Object::op_Implicit(texture))
         return;
-    const float screenAspect = static_cast<float>(TE::Screen::get_width()) / static_cast<float>(TE::Screen::get_height());
-    const float textureAspect = static_cast<float>(texture->get_width()) / static_cast<float>(texture->get_height());
+    const float screenAspect =
+        static_cast<float>(TE::Screen::get_width()) / static_cast<float>(TE::Screen::get_height());
+    const float textureAspect =
+        static_cast<float>(texture->get_width()) / static_cast<float>(texture->get_height());
     get_transform()->set_localScale(
         TE::Vector3{m_startScale.x, m_startScale.y * (screenAspect / textureAspect), m_startScale.z});
 }

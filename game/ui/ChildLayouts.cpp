@@ -30,7 +30,9 @@ void GridLayout::Layout()
         if (transform->GetChild(i)->get_gameObject()->get_activeInHierarchy())
             ++active;
     const float c = static_cast<float>(std::clamp(active - 1, 0, m_perLine - 1));
-    const float x0 = m_alignment == kRight ? c * m_cellWidth : m_alignment == kCentre ? c * m_cellWidth * 0.5f : 0.0f;
+    const float x0 = m_alignment == kRight    ? c * m_cellWidth
+                     : m_alignment == kCentre ? c * m_cellWidth * 0.5f
+                                              : 0.0f;
     int32_t placed = 0, line = 0, column = 0;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -81,7 +83,8 @@ void GridFooter::Place()
         return;
     TE::Transform* grid = m_grid->get_transform();
     const float rows = static_cast<float>(grid->get_childCount());
-    get_transform()->set_position(grid->get_position() + Vector3{0.0f, -1.0f, 0.0f} * (m_grid->m_cellHeight * rows));
+    get_transform()->set_position(grid->get_position() +
+                                  Vector3{0.0f, -1.0f, 0.0f} * (m_grid->m_cellHeight * rows));
 }
 
 void LineLayout::Ctor()

@@ -71,7 +71,8 @@ void RegisterUIElementClasses(rt::Image* image)
     rt::ClassBuilder<HudElement, UIElement>(image, game::kGameNamespace, "HudElement",
                                             rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&HudElement::Ctor>();
-    rt::ClassBuilder<RealtimeCountdown>(image, game::kGameNamespace, "RealtimeCountdown", rt::TypeAttr::Public)
+    rt::ClassBuilder<RealtimeCountdown>(image, game::kGameNamespace, "RealtimeCountdown",
+                                        rt::TypeAttr::Public)
         .field("m_endTime", &RealtimeCountdown::m_endTime, rt::FieldAttr::Private)
         .constructor<&RealtimeCountdown::Ctor>()
         .method<&RealtimeCountdown::IsRunning>("IsRunning");

@@ -100,8 +100,10 @@ void ForceArea::OnDrawGizmos()
     const Vector3 low = bounds.get_min();
     const Vector3 high = bounds.get_max();
     const float z = get_transform()->get_position().z;
-    const Vector3 headA = TE::Quaternion::AngleAxis(kArrowHeadAngle, Vector3::get_forward()) * force * kArrowHeadScale;
-    const Vector3 headB = TE::Quaternion::AngleAxis(-kArrowHeadAngle, Vector3::get_forward()) * force * kArrowHeadScale;
+    const Vector3 headA =
+        TE::Quaternion::AngleAxis(kArrowHeadAngle, Vector3::get_forward()) * force * kArrowHeadScale;
+    const Vector3 headB =
+        TE::Quaternion::AngleAxis(-kArrowHeadAngle, Vector3::get_forward()) * force * kArrowHeadScale;
     for (float y = low.y; y <= high.y; y += kArrowSpacing)
         for (float x = low.x; x <= high.x; x += kArrowSpacing)
         {

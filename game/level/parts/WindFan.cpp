@@ -196,7 +196,8 @@ bool WindFan::CameraInRange()
     }
     if (!Live(m_camera))
         return false;
-    return (m_camera->get_position() - get_transform()->get_position()).get_sqrMagnitude() < m_soundRangeSquared;
+    return (m_camera->get_position() - get_transform()->get_position()).get_sqrMagnitude() <
+           m_soundRangeSquared;
 }
 
 void WindFan::SetLoopVolume(float volume)
@@ -344,7 +345,8 @@ Vector3 WindFan::ForceAt(Vector3 point)
     const Vector3 projection = m_farEnd + m_axis * Vector3::Dot(point - m_farEnd, m_axis);
     const float along = height > 0.0f ? Clamp01((projection - m_farEnd).get_magnitude() / height) : 0.0f;
     const float across =
-        width > 0.0f ? std::fabs(Clamp01((point - projection).get_magnitude() / (width * 0.5f)) - 1.0f) : 0.0f;
+        width > 0.0f ? std::fabs(Clamp01((point - projection).get_magnitude() / (width * 0.5f)) - 1.0f)
+                     : 0.0f;
     return m_axis * (Sample(m_alongCurve, along) * Sample(m_acrossCurve, across) * m_speed);
 }
 
@@ -414,7 +416,8 @@ void WindFan::OnTriggerExit(TE::Collider* other)
     if (!Live(other))
         return;
     auto* part = other->get_gameObject()->GetComponent<BasePart>();
-    TE::Rigidbody* body = Live(part) ? rt::As<TE::Rigidbody>(part->GetCachedComponent()) : other->get_attachedRigidbody();
+    TE::Rigidbody* body =
+        Live(part) ? rt::As<TE::Rigidbody>(part->GetCachedComponent()) : other->get_attachedRigidbody();
     if (Live(body))
         m_bodies->Remove(body);
     if (Live(part))
@@ -427,7 +430,8 @@ Vector3 WindFan::AimAt(Vector3 point)
     const Vector3 position = transform->get_position();
     const Vector3 to = point - position;
     const float angle = Vector3::Angle(to, Vector3::get_up());
-    transform->set_rotation(TE::Quaternion::Euler(Vector3{0.0f, 0.0f, point.x > position.x ? -angle : angle}));
+    transform->set_rotation(
+        TE::Quaternion::Euler(Vector3{0.0f, 0.0f, point.x > position.x ? -angle : angle}));
     const float d = Vector3::Distance(position, point);
     if (Live(m_box))
     {

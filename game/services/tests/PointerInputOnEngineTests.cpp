@@ -18,6 +18,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/LineRenderer.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -26,9 +27,6 @@
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
-#include "engine/text/GUITexture.h"
-#include "engine/textures/Texture2D.h"
-#include "engine/textures/TextureFormat.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -37,14 +35,16 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/text/GUITexture.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "game/core/GameBehaviour.h"
 #include "game/flow/PressButton.h"
-#include "game/services/InputLockRegistry.h"
-#include "engine/meshes/LineRenderer.h"
 #include "game/level/EyeTracker.h"
 #include "game/level/FloatingMotion.h"
 #include "game/level/OffscreenPointer.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/ModalLayer.h"
 #include "game/ui/UIElement.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -595,7 +595,10 @@ public:
     bool IsFullScreen() const override { return m_full; }
     std::vector<ScreenResolution> GetResolutions() const override { return m_modes; }
     ScreenResolution GetCurrentResolution() const override { return m_display; }
-    void ClearRequests() { m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1; }
+    void ClearRequests()
+    {
+        m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreen = m_RequestedRefreshRate = -1;
+    }
     int32_t m_width = 1024, m_height = 768;
     bool m_full = false;
     std::vector<ScreenResolution> m_modes = {{800, 600, 60}, {1920, 1080, 60}, {2560, 1440, 60}};

@@ -17,9 +17,9 @@ using TE::Vector3;
 namespace
 {
 // The angle of attack (degrees) to lift coefficient, in order.
-constexpr float kCurve[13][2] = {{-180, 0},   {-135, -0.2f}, {-90, 0},   {-45, -0.2f}, {-10, 0},
-                                 {10, 1.5f},  {15, 1.75f},   {19, 0.8f}, {22, 0.1f},   {45, 0.2f},
-                                 {90, 0},     {135, -0.2f},  {180, 0}};
+constexpr float kCurve[13][2] = {{-180, 0},  {-135, -0.2f}, {-90, 0},   {-45, -0.2f}, {-10, 0},
+                                 {10, 1.5f}, {15, 1.75f},   {19, 0.8f}, {22, 0.1f},   {45, 0.2f},
+                                 {90, 0},    {135, -0.2f},  {180, 0}};
 } // namespace
 
 void LiftPart::Ctor()

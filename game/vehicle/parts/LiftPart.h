@@ -32,8 +32,8 @@ struct LiftPart : BasePart
     bool HasSupport();
     void FixedUpdate();
     // The lift of the relative air velocity v over a part with these axes.
-    TorvoEngine::Vector3 LiftForce(TorvoEngine::Vector3 v, TorvoEngine::Vector3 right, TorvoEngine::Vector3 forward,
-                                   bool flipped);
+    TorvoEngine::Vector3 LiftForce(TorvoEngine::Vector3 v, TorvoEngine::Vector3 right,
+                                   TorvoEngine::Vector3 forward, bool flipped);
 
     static void RegisterClass(rt::Image* image);
 };

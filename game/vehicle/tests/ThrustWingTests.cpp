@@ -16,9 +16,9 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/LocalizedFormatText.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/LiftPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
 #include "game/vehicle/parts/TogglePart.h"
-#include "game/vehicle/parts/LiftPart.h"
 #include "game/vehicle/parts/WingPart.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -352,8 +352,9 @@ TEST_F(LiftPartLaws, TheCurveAndTheForceAcrossTheFlowFollowTheAngleOfAttack)
     struct Point
     {
         float angle, c;
-    } points[] = {{0.0f, 0.75f}, {15.0f, 1.75f}, {-15.0f, -0.2f + 0.2f * 30.0f / 35.0f}, {19.0f, 0.8f},
-                  {-180.0f, 0.0f}, {135.0f, -0.2f}, {200.0f, 0.0f}};
+    } points[] = {{0.0f, 0.75f}, {15.0f, 1.75f},  {-15.0f, -0.2f + 0.2f * 30.0f / 35.0f},
+                  {19.0f, 0.8f}, {-180.0f, 0.0f}, {135.0f, -0.2f},
+                  {200.0f, 0.0f}};
     for (const Point& p : points)
         EXPECT_NEAR(lift->m_liftCurve->Evaluate(p.angle), p.c, 1e-5f) << p.angle;
 
@@ -369,7 +370,8 @@ TEST_F(LiftPartLaws, TheCurveAndTheForceAcrossTheFlowFollowTheAngleOfAttack)
     const Case cases[] = {
         {"along the right axis", Vector3{2, 0, 0}, false, 0.75f},
         {"15 degrees (the flow below the axis)", Vector3{3 * std::cos(a), -3 * std::sin(a), 0}, false, 1.75f},
-        {"the same flipped", Vector3{3 * std::cos(a), -3 * std::sin(a), 0}, true, -0.2f + 0.2f * 30.0f / 35.0f},
+        {"the same flipped", Vector3{3 * std::cos(a), -3 * std::sin(a), 0}, true,
+         -0.2f + 0.2f * 30.0f / 35.0f},
     };
     for (const Case& c : cases)
     {

@@ -12,9 +12,9 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
-#include "engine/scripting/api/physics/Joints.h"
 #include "game/level/parts/ForceArea.h"
 #include "game/level/parts/StickyAttachment.h"
 #include "game/level/parts/WindFan.h"
@@ -326,7 +326,8 @@ TEST_F(WindFanForces, TheFanBlowsABodyUpWhileItRunsAndSpinsDownWithinTwoSeconds)
     EXPECT_EQ(fan->get_Phase(), WindFan::kOff);
     EXPECT_LE(spinDown * dt, 2.0f + 2.0f * dt);
     const float restY = fan->m_blade->get_transform()->get_localEulerAngles().y;
-    EXPECT_TRUE(std::fabs(restY) < 1e-3f || std::fabs(restY - 180.0f) < 1e-3f || std::fabs(restY - 360.0f) < 1e-3f)
+    EXPECT_TRUE(std::fabs(restY) < 1e-3f || std::fabs(restY - 180.0f) < 1e-3f ||
+                std::fabs(restY - 360.0f) < 1e-3f)
         << restY;
 }
 
