@@ -331,6 +331,30 @@ TEST_F(WindFanForces, TheFanBlowsABodyUpWhileItRunsAndSpinsDownWithinTwoSeconds)
         << restY;
 }
 
+// Aiming turns the fan about z so that its axis points at the point, stretches its box to reach it and
+// answers the far end: the point itself.
+TEST_F(WindFanForces, AimingAtAPointTurnsTheAxisAndStretchesTheBoxToIt)
+{
+    WindFan* fan = Fan();
+    fan->m_box->set_size(TE::Vector3{4, 1, 1});
+    struct Case
+    {
+        TE::Vector3 point;
+        float zAngle; // the fan's rotation about z, in degrees
+    };
+    const float tilt = std::atan2(3.0f, 4.0f) * 180.0f / 3.14159265f;
+    for (const Case& c : {Case{TE::Vector3{3, 4, 0}, 360.0f - tilt}, Case{TE::Vector3{-3, 4, 0}, tilt}})
+    {
+        const TE::Vector3 end = fan->AimAt(c.point);
+        ExpectRelative(end, c.point, "the far end");
+        EXPECT_NEAR(fan->get_transform()->get_eulerAngles().z, c.zAngle, 1e-2f);
+        EXPECT_NEAR(fan->m_box->get_size().y, 5.0f, 1e-4f);
+        EXPECT_NEAR(fan->m_box->get_size().x, 4.0f, 1e-4f) << "the width is kept";
+        ExpectRelative(fan->m_box->get_center(), TE::Vector3{0, 2.5f, 0}, "the box centre, along the axis");
+        ExpectRelative(fan->get_transform()->get_up() * 5.0f, c.point, "the axis");
+    }
+}
+
 // A sticky body: a fast one is caught by its ray before it passes a thin wall, a slow one freezes on the
 // static ground by its collision and is released into the game's plane again, and one attached twice
 // keeps only its second joint.
