@@ -20,6 +20,7 @@
 #include "game/level/parts/WindFan.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
@@ -353,6 +354,46 @@ TEST_F(WindFanForces, AimingAtAPointTurnsTheAxisAndStretchesTheBoxToIt)
         ExpectRelative(fan->m_box->get_center(), TE::Vector3{0, 2.5f, 0}, "the box centre, along the axis");
         ExpectRelative(fan->get_transform()->get_up() * 5.0f, c.point, "the axis");
     }
+}
+
+// Parts entering the running fan: a loose one is pushed by its own body at once; one a joint holds waits
+// a step on the pending list and joins the pushed bodies while a joint still holds it; one whose joint
+// went in the meantime stays waiting and is not pushed.
+TEST_F(WindFanForces, HeldPartsWaitAStepAndJoinOnlyWhileAJointHoldsThem)
+{
+    WindFan* fan = Fan();
+    Frame();
+    State(WindFan::kRunningState);
+    TE::GameObject* vehicleObject = Make("Vehicle", TE::Vector3{50, 50, 0});
+    auto* vehicle = vehicleObject->AddComponent<Contraption>();
+    auto part = [&](const char* name, float x)
+    {
+        TE::GameObject* go = Make(name, TE::Vector3{x, 3, 0});
+        Body(go, 1.0f);
+        auto* p = go->AddComponent<BasePart>();
+        p->m_contraption = vehicle;
+        return p;
+    };
+    BasePart* held = part("Held", -1.0f);
+    BasePart* partner = part("Partner", 1.0f);
+    BasePart* loose = part("Loose", 0.0f);
+    BasePart* released = part("Released", 1.5f);
+    vehicle->m_jointConnections->Add(JointConnectionStruct::Make(held, partner, held));
+    vehicle->m_jointConnections->Add(JointConnectionStruct::Make(released, partner, released));
+    Frame(); // the trigger reports every entry
+    auto pushed = [&](BasePart* p)
+    { return fan->m_bodies->Contains(rt::As<TE::Rigidbody>(p->GetCachedComponent())); };
+    EXPECT_TRUE(pushed(loose)) << "a loose part at once";
+    EXPECT_FALSE(pushed(held));
+    EXPECT_TRUE(fan->m_pendingParts->Contains(held));
+    // The released part's joint goes before the next step.
+    vehicle->m_jointConnections->RemoveAt(1);
+    Frame();
+    EXPECT_TRUE(pushed(held)) << "held by its joint: it joins";
+    EXPECT_FALSE(fan->m_pendingParts->Contains(held));
+    EXPECT_FALSE(fan->m_pendingParts->Contains(loose)) << "its body was pushed already";
+    EXPECT_FALSE(pushed(released));
+    EXPECT_TRUE(fan->m_pendingParts->Contains(released)) << "no joint holds it any more: it waits";
 }
 
 // A sticky body: a fast one is caught by its ray before it passes a thin wall, a slow one freezes on the
