@@ -452,6 +452,21 @@ TEST_F(StickyAttachmentRun, ASlowBodyFreezesOnStaticGroundAndIsReleasedIntoThePl
     EXPECT_EQ(StickyAttachment::BreakForceFor(5), 0.0f);
 }
 
+TEST_F(StickyAttachmentRun, ASlowBodyHittingAMovingBodyIsJoinedToIt)
+{
+    StickyAttachment* sticky = Sticky(TE::Vector3{0, 0.6f, 0}, TE::Vector3{0, -1, 0});
+    TE::GameObject* carrier = Make("Carrier", TE::Vector3{0, -0.5f, 0});
+    Body(carrier, 1.0f);
+    Step();
+    for (int32_t i = 0; i < 50 && sticky->get_State() == StickyAttachment::kFree; ++i)
+        Step();
+    ASSERT_EQ(sticky->get_State(), StickyAttachment::kJoined) << "the collision had a rigid body";
+    ASSERT_TRUE(TE::Object::op_Implicit(sticky->m_joint));
+    EXPECT_EQ(sticky->m_joint->get_gameObject(), carrier) << "the joint sits on the body hit";
+    EXPECT_EQ(sticky->m_joint->get_connectedBody(), sticky->m_body);
+    EXPECT_NE(sticky->m_body->get_constraints(), TE::RigidbodyConstraints::FreezeAll) << "joined, not frozen";
+}
+
 TEST_F(StickyAttachmentRun, AttachingAgainReplacesTheFirstJoint)
 {
     StickyAttachment* sticky = Sticky(TE::Vector3{0, 0, 0}, TE::Vector3{0, 0, 0});
