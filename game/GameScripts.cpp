@@ -298,6 +298,16 @@
 #include "game/vehicle/parts/WingPart.h"
 #include "game/vehicle/parts/LiftForce.h"
 #include "game/vehicle/screens/EpisodeView.h"
+#include "game/level/EyeTracker.h"
+#include "game/level/FloatingMotion.h"
+#include "game/level/OffscreenPointer.h"
+#include "game/level/goals/PartGoalTrigger.h"
+#include "game/level/parts/ForceArea.h"
+#include "game/level/parts/StickyAttachment.h"
+#include "game/level/parts/WindFan.h"
+#include "game/ui/ChildLayouts.h"
+#include "game/vehicle/parts/LiftPart.h"
+#include "game/ui/ModalLayer.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -704,6 +714,17 @@ void RegisterGameClasses(rt::Image* image)
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);
+    // The input manager's modal layers, the level's force parts and the reward machine.
+    ModalLayer::RegisterClass(image);
+    ForceArea::RegisterClass(image);
+    WindFan::RegisterClass(image);
+    EyeTracker::RegisterClass(image);
+    StickyAttachment::RegisterClass(image);
+    layout::RegisterClasses(image);
+    PartGoalTrigger::RegisterClass(image);
+    OffscreenPointer::RegisterClass(image);
+    level::FloatingMotion::RegisterClass(image);
+    LiftPart::RegisterClass(image);
 }
 
 void InstallGameScripts()

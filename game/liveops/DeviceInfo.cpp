@@ -18,8 +18,11 @@ void DeviceInfo::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
+        .staticField("s_activePlatform", &DeviceInfo::s_activePlatform, rt::FieldAttr::Private)
+        .staticField("s_isDesktop", &DeviceInfo::s_isDesktop, rt::FieldAttr::Private)
         .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S)
         .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S)
         .method<&DeviceInfo::get_IsDevice>("get_IsDevice", S)
+        .method<&DeviceInfo::get_IsDesktop>("get_IsDesktop", S)
         .method<&DeviceInfo::get_HasPlatformFlag>("get_HasPlatformFlag", S);
 }

@@ -5,14 +5,19 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/ServicesConstants.h"
+#include "game/ui/ModalLayer.h"
 #include "game/ui/UIElement.h"
+#include "game/vehicle/InputListenerHub.h"
 
 namespace TE = TorvoEngine;
 
@@ -69,6 +74,7 @@ void InputLockRegistry::Ctor()
         m_targets->Add(rt::NewObject<PointerRecord>());
     }
     m_inputEnabled = 1;
+    m_layers = rt::NewObject<rt::List<ModalLayer*>>();
 }
 
 void InputLockRegistry::Register(rt::Object* holder)
@@ -80,7 +86,7 @@ void InputLockRegistry::Register(rt::Object* holder)
 void InputLockRegistry::Unregister(rt::Object* holder)
 {
     // Only a registration that is really undone lowers the count.
-    if (m_lockHolders->Remove(holder))
+    if (m_lockHolders->Remove(holder) && s_lockCount > 0)
         s_lockCount -= 1;
 }
 
@@ -91,7 +97,8 @@ void InputLockRegistry::DropDeadHolders()
         if (HolderAlive(m_lockHolders->get_Item(i)))
             continue;
         m_lockHolders->RemoveAt(i);
-        s_lockCount -= 1;
+        if (s_lockCount > 0)
+            s_lockCount -= 1;
     }
 }
 
@@ -128,7 +135,7 @@ void InputLockRegistry::Send(UIElement* widget, int32_t kind, TE::Vector3 positi
     UIElement::InputHierarchy(widget, kind, event);
 }
 
-void InputLockRegistry::CancelPointerTargets()
+void InputLockRegistry::CancelAll()
 {
     const TE::Vector3 mouse = MousePosition();
     for (TouchState* state : *m_touchStates)
@@ -137,6 +144,11 @@ void InputLockRegistry::CancelPointerTargets()
             Send(current, kEventExit, mouse);
         state->Reset();
     }
+}
+
+void InputLockRegistry::CancelPointerTargets()
+{
+    CancelAll();
     for (int32_t i = 0; i < kSlotCount; ++i)
         m_slotFingers->set_Item(i, -1);
     for (PointerRecord* record : *m_targets)
@@ -363,6 +375,116 @@ void InputLockRegistry::DetectDoubleTap()
     m_lastTapPosition = TE::Vector3{primary->position.x, primary->position.y, 0.0f};
 }
 
+float InputLockRegistry::TopDepth()
+{
+    // Layers destroyed without their disable message leave the stack first.
+    for (int32_t i = m_layers->get_Count() - 1; i >= 0; --i)
+        if (!TE::Object::op_Implicit(m_layers->get_Item(i)))
+            m_layers->RemoveAt(i);
+    const int32_t count = m_layers->get_Count();
+    if (count == 0)
+        return 0.0f;
+    ModalLayer* top = m_layers->get_Item(count - 1);
+    return top->get_transform()->get_position().z - top->GetThickness() - kLayerGap;
+}
+
+void InputLockRegistry::PlaceGuiCamera()
+{
+    TE::Camera* camera = FindGuiCamera();
+    if (!TE::Object::op_Implicit(camera))
+        return;
+    TE::Transform* eye = camera->get_transform();
+    TE::Vector3 at = eye->get_position();
+    if (!m_cameraMoved)
+    {
+        m_cameraMoved = true;
+        m_cameraRestZ = at.z;
+    }
+    if (m_layers->get_Count() > 0)
+        at.z = TopDepth();
+    else
+    {
+        at.z = m_cameraRestZ;
+        m_cameraMoved = false;
+    }
+    eye->set_position(at);
+}
+
+void InputLockRegistry::PushLayer(ModalLayer* layer)
+{
+    if (!TE::Object::op_Implicit(layer))
+        return;
+    const float z = TopDepth();
+    TE::Transform* transform = layer->get_transform();
+    TE::Vector3 at = transform->get_position();
+    at.z = z;
+    transform->set_position(at);
+    m_maxWidgetZ = z + kLayerReach;
+    m_layers->Add(layer);
+    PlaceGuiCamera();
+}
+
+void InputLockRegistry::PopLayer(ModalLayer* layer)
+{
+    m_layers->Remove(layer);
+    (void)TopDepth(); // drops destroyed layers
+    const int32_t count = m_layers->get_Count();
+    // With no layer left the depth limit stays where the last one put it.
+    if (count > 0)
+        m_maxWidgetZ = m_layers->get_Item(count - 1)->get_transform()->get_position().z + kLayerReach;
+    PlaceGuiCamera();
+}
+
+void InputLockRegistry::KeepDisplayMode()
+{
+    using TE::Screen;
+    const bool fullScreen = Screen::get_fullScreen();
+    if (!fullScreen && (Screen::get_height() != m_windowedHeight || Screen::get_width() != m_windowedWidth))
+        Screen::SetResolution(m_windowedWidth, m_windowedHeight, false, 0);
+    if (fullScreen &&
+        (Screen::get_height() != m_fullScreenHeight || Screen::get_width() != m_fullScreenWidth))
+        Screen::SetResolution(m_fullScreenWidth, m_fullScreenHeight, true, 0);
+}
+
+void InputLockRegistry::OnKeyPressed(int32_t key)
+{
+    using TE::Screen;
+    if (key != kFullScreenKey || !DeviceInfo::get_IsDesktop())
+        return;
+    if (Screen::get_fullScreen())
+        Screen::SetResolution(m_windowedWidth, m_windowedHeight, false, 0);
+    else if (m_startedFullScreen)
+        Screen::SetResolution(m_windowedWidth, m_windowedHeight, true, 0);
+    else
+    {
+        const TE::Resolution display = Screen::get_currentResolution();
+        Screen::SetResolution(display.get_width(), display.get_height(), true, 0);
+    }
+}
+
+void InputLockRegistry::OnApplicationFocus(bool focused)
+{
+    using TE::Screen;
+    if (!focused || DeviceInfo::get_ActivePlatform() != kDesktopMac || !Screen::get_fullScreen())
+        return;
+    const TE::Resolution display = Screen::get_currentResolution();
+    if (Screen::get_width() != display.get_width() || Screen::get_height() != display.get_height())
+        Screen::SetResolution(display.get_width(), display.get_height(), true, 0);
+}
+
+void InputLockRegistry::OnEnable()
+{
+    if (m_keyHandler == nullptr)
+        m_keyHandler = rt::NewDelegate<KeyCodeHandler, &InputLockRegistry::OnKeyPressed>(this);
+    InputListenerHub::add_Event1(m_keyHandler);
+}
+
+void InputLockRegistry::OnDisable()
+{
+    if (m_keyHandler != nullptr)
+        InputListenerHub::remove_Event1(m_keyHandler);
+}
+
 void InputLockRegistry::Update()
 {
     rt::Frame frame;
@@ -383,6 +505,8 @@ void InputLockRegistry::Update()
     else
         ProcessMouse();
     DetectDoubleTap();
+    if (DeviceInfo::get_ActivePlatform() == kDesktopOther)
+        KeepDisplayMode();
 }
 
 void InputLockRegistry::Awake()
@@ -391,12 +515,27 @@ void InputLockRegistry::Awake()
     // scene's registry would serve no one until something happened to ask for it by get_Instance.
     if (!IsInstantiated())
         s_instance = this;
+    m_windowedWidth = TE::Screen::get_width();
+    m_windowedHeight = TE::Screen::get_height();
+    m_startedFullScreen = TE::Screen::get_fullScreen();
+    TE::Resolution full = TE::Screen::get_currentResolution();
+    if (DeviceInfo::get_ActivePlatform() == kDesktopOther)
+    {
+        // The largest mode the display offers (the list ends with it).
+        rt::Array<TE::Resolution>* modes = TE::Screen::get_resolutions();
+        if (modes != nullptr && modes->Length() > 0)
+            full = (*modes)[modes->Length() - 1];
+    }
+    m_fullScreenWidth = full.get_width();
+    m_fullScreenHeight = full.get_height();
 }
 
 void InputLockRegistry::OnDestroy()
 {
     // The holders go with this component: their locks must not outlive it.
     s_lockCount -= m_lockHolders->get_Count();
+    if (s_lockCount < 0)
+        s_lockCount = 0;
     m_lockHolders->Clear();
 }
 
@@ -452,6 +591,15 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .field("m_lastTapPosition", &R::m_lastTapPosition, Kept)
         .field("m_maxWidgetZ", &R::m_maxWidgetZ, Kept)
         .field("m_defaultClickSound", &R::m_defaultClickSound, Pr)
+        .field("m_layers", &R::m_layers, Kept)
+        .field("m_windowedWidth", &R::m_windowedWidth, Kept)
+        .field("m_windowedHeight", &R::m_windowedHeight, Kept)
+        .field("m_fullScreenWidth", &R::m_fullScreenWidth, Kept)
+        .field("m_fullScreenHeight", &R::m_fullScreenHeight, Kept)
+        .field("m_startedFullScreen", &R::m_startedFullScreen, Kept)
+        .field("m_cameraMoved", &R::m_cameraMoved, Kept)
+        .field("m_cameraRestZ", &R::m_cameraRestZ, Kept)
+        .field("m_keyHandler", &R::m_keyHandler, Kept)
         .staticField("s_lockCount", &R::s_lockCount, Pr)
         .constructor<&R::Ctor>()
         .method<&R::Register>("Register")
@@ -465,8 +613,48 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .method<&R::set_InputEnabled>("set_InputEnabled")
         .method<&R::IsPointerActive>("IsPointerActive", S)
         .method<&R::CancelPointerTargets>("CancelPointerTargets")
+        .method<&R::CancelAll>("CancelAll")
+        .method<&R::PushLayer>("PushLayer")
+        .method<&R::PopLayer>("PopLayer")
+        .method<&R::TopDepth>("TopDepth")
+        .method<&R::get_LayerCount>("get_LayerCount")
+        .method<&R::OnKeyPressed>("OnKeyPressed")
+        .method<&R::OnApplicationFocus>("OnApplicationFocus")
+        .method<&R::OnEnable>("OnEnable")
+        .method<&R::OnDisable>("OnDisable")
         .method<&R::FindGuiCamera>("FindGuiCamera", S)
         .method<&R::Awake>("Awake")
         .method<&R::Update>("Update")
         .method<&R::OnDestroy>("OnDestroy");
+    GuiTextureAspect::RegisterClass(image);
+}
+
+void GuiTextureAspect::Start()
+{
+    m_startScale = get_transform()->get_localScale();
+    Refresh();
+}
+
+void GuiTextureAspect::Refresh()
+{
+    auto* element = GetComponent<TE::GUITexture>();
+    TE::Texture* texture = TE::Object::op_Implicit(element) ? element->get_texture() : nullptr;
+    if (!TE::Object::op_Implicit(texture))
+        return;
+    const float screenAspect =
+        static_cast<float>(TE::Screen::get_width()) / static_cast<float>(TE::Screen::get_height());
+    const float textureAspect =
+        static_cast<float>(texture->get_width()) / static_cast<float>(texture->get_height());
+    get_transform()->set_localScale(
+        TE::Vector3{m_startScale.x, m_startScale.y * (screenAspect / textureAspect), m_startScale.z});
+}
+
+void GuiTextureAspect::RegisterClass(rt::Image* image)
+{
+    using G = GuiTextureAspect;
+    rt::ClassBuilder<G, TE::MonoBehaviour>(image, game::kGameNamespace, "GuiTextureAspect",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_startScale", &G::m_startScale, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .method<&G::Start>("Start")
+        .method<&G::Refresh>("Refresh");
 }

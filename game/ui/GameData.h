@@ -276,6 +276,9 @@ struct GameData : Singleton<GameData>
     // The daily challenges' piece positions per level and the piece prefabs by challenge type.
     rt::List<ChallengeVariants*>* m_challengeVariants;
     rt::List<TorvoEngine::GameObject*>* m_challengePieces;
+    // The wind fans' sounds: the start sound (played once where a fan starts) and the fan's loop.
+    TorvoEngine::GameObject* m_windFanStart;
+    TorvoEngine::GameObject* m_windFanLoop;
 
     void Ctor();
     void Awake();

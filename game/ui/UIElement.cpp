@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -40,6 +41,16 @@ void UIElement::ReleaseHierarchy(UIElement* element)
     element->OnRelease();
 }
 
+void RealtimeCountdown::Ctor(float seconds)
+{
+    m_endTime = TE::Time::get_realtimeSinceStartup() + seconds;
+}
+
+bool RealtimeCountdown::IsRunning()
+{
+    return TE::Time::get_realtimeSinceStartup() < m_endTime;
+}
+
 void RegisterUIElementClasses(rt::Image* image)
 {
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
@@ -60,4 +71,9 @@ void RegisterUIElementClasses(rt::Image* image)
     rt::ClassBuilder<HudElement, UIElement>(image, game::kGameNamespace, "HudElement",
                                             rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .constructor<&HudElement::Ctor>();
+    rt::ClassBuilder<RealtimeCountdown>(image, game::kGameNamespace, "RealtimeCountdown",
+                                        rt::TypeAttr::Public)
+        .field("m_endTime", &RealtimeCountdown::m_endTime, rt::FieldAttr::Private)
+        .constructor<&RealtimeCountdown::Ctor>()
+        .method<&RealtimeCountdown::IsRunning>("IsRunning");
 }

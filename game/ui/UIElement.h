@@ -2,7 +2,8 @@
 // hands an element its pointer events, whether the element takes pointers other than the primary
 // one, a press notification and a release notification that each element may override, overridable
 // start and per-frame steps, and the hierarchy deliveries that run the same hook on the enclosing
-// elements first (outermost first). HudElement is the base of the HUD's buttons.
+// elements first (outermost first). HudElement is the base of the HUD's buttons. RealtimeCountdown
+// tells whether a span of real time is still running.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -44,6 +45,16 @@ struct UIElement : TorvoEngine::MonoBehaviour
 struct HudElement : UIElement
 {
     void Ctor() { UIElement::Ctor(); }
+};
+
+// Whether a span of real (unscaled) time that began when the countdown was made still runs: a paused
+// game (time scale 0) still counts down. A span of 0 or less is over at once.
+struct RealtimeCountdown : rt::Object
+{
+    float m_endTime; // real time since start-up at which the span ends
+
+    void Ctor(float seconds);
+    bool IsRunning();
 };
 
 void RegisterUIElementClasses(rt::Image* image);

@@ -11,6 +11,8 @@ namespace
 {
 // Escape, Return, 'd' and the number keys '1' to '5'.
 constexpr int32_t kPolledKeys[] = {27, 13, 100, 49, 50, 51, 52, 53};
+// 'f': the input manager's full-screen toggle listens to the first key event.
+constexpr int32_t kFirstEventKeys[] = {102};
 } // namespace
 
 void InputListenerHub::Push(rt::Object* listener)
@@ -40,6 +42,9 @@ void InputListenerHub::Update()
     for (int32_t key : kPolledKeys)
         if (TorvoEngine::Input::GetKeyDown(key))
             RaiseEvent2(key);
+    for (int32_t key : kFirstEventKeys)
+        if (TorvoEngine::Input::GetKeyDown(key))
+            RaiseEvent1(key);
 }
 
 void EventRelay::Raise()

@@ -54,7 +54,8 @@ struct InputListenerHub : Singleton<InputListenerHub>
     static void Remove(rt::Object* listener);
     // Whether `listener` is the last pushed (false while the stack is empty).
     static bool IsTop(rt::Object* listener);
-    // Raises the key event for the keys the level reacts to that went down this frame.
+    // Raises the key event for the keys the level reacts to that went down this frame, and the first
+    // key event for the F key (the desktop full-screen toggle).
     void Update();
 
     // Calls the handlers of `chain` with `argument`: while listeners are pushed, every handler whose

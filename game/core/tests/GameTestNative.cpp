@@ -20,6 +20,7 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/Corlib.h"
@@ -586,6 +587,17 @@ void RegisterViewBodies()
 {
     Register<Id::Screen_get_width>([]() -> int32_t { return g_engine.screenWidth; });
     Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
+    // A device screen: never full screen by request, its one mode the screen's size.
+    Register<Id::Screen_get_fullScreen>([]() -> bool { return false; });
+    Register<Id::Screen_get_currentResolution>(
+        []() { return Resolution{g_engine.screenWidth, g_engine.screenHeight, 60}; });
+    Register<Id::Screen_get_resolutions>(
+        []()
+        {
+            auto* modes = rt::NewArray<Resolution>(1);
+            (*modes)[0] = Resolution{g_engine.screenWidth, g_engine.screenHeight, 60};
+            return modes;
+        });
     Register<Id::Device_get_generation>([]() -> int32_t { return g_engine.deviceGeneration; });
     Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
     Register<Id::AudioClip_get_length>([](AudioClip*) -> float { return g_engine.clipLength; });

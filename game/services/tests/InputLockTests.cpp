@@ -5,6 +5,7 @@
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/UIElement.h"
 
 namespace
 {
@@ -68,6 +69,24 @@ TEST_F(InputLockTest, AHolderDestroyedWithoutUnregisterReleasesItsLock)
     gametest::Destroy(lost);
     EXPECT_EQ(m_input->GetActiveTarget(), m_tracked);
     EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+}
+
+TEST_F(InputLockTest, AnUnregisterAfterTheCountWasClearedLeavesItAtZero)
+{
+    auto* holder = gametest::Create<gametest::LocalManager>();
+    auto* other = gametest::Create<gametest::LocalManager>();
+    m_input->Register(holder);
+    m_input->Register(other);
+    // A second manager's destruction took both locks from the shared count while this one still
+    // lists its holders.
+    InputLockRegistry::s_lockCount = 0;
+    m_input->Unregister(holder);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+    gametest::Destroy(other);
+    EXPECT_FALSE(Locked()) << "the dead holder is dropped without taking the count below 0";
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+    m_input->Register(holder);
+    EXPECT_TRUE(Locked()) << "a new lock counts from 0";
 }
 
 TEST_F(InputLockTest, TheLocksOfADestroyedInputManagerGoWithIt)
@@ -161,5 +180,34 @@ TEST_F(InputLockTest, AWakingRegistryBecomesTheInstanceUnlessOneLives)
     second->Awake();
     EXPECT_EQ(InputLockRegistry::s_instance, m_input);
     InputLockRegistry::s_instance = nullptr;
+}
+} // namespace
+
+namespace
+{
+// A countdown runs on real time from its making: 0 or a negative span is over at once, and a paused
+// game (time scale 0) still counts down.
+TEST(RealtimeCountdownTest, RunsForItsSpanOfRealTimeEvenWhileTheGameIsPaused)
+{
+    gametest::ResetEngine();
+    gametest::Engine().realtime = 10.0f;
+    struct Case
+    {
+        float seconds;
+        bool runningAtOnce;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{-1.0f, false}, Case{0.5f, true}})
+        EXPECT_EQ(rt::NewObject<RealtimeCountdown>(c.seconds)->IsRunning(), c.runningAtOnce) << c.seconds;
+
+    auto* countdown = rt::NewObject<RealtimeCountdown>(1.0f);
+    gametest::Engine().timeScale = 0.0f;
+    gametest::Engine().deltaTime = 0.25f;
+    for (int i = 0; i < 3; ++i)
+        gametest::AdvanceFrame();
+    EXPECT_FLOAT_EQ(gametest::Engine().realtime, 10.75f);
+    EXPECT_TRUE(countdown->IsRunning());
+    gametest::AdvanceFrame();
+    EXPECT_FALSE(countdown->IsRunning()) << "real time reached the end";
+    gametest::ResetEngine();
 }
 } // namespace

@@ -247,7 +247,14 @@ void PropellerPart::RegisterClass(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::LimitForceBySpeed>("LimitForceBySpeed")
         .method<&P::StartLoopSound>("StartLoopSound")
-        .method<&P::get_IsOn>("get_IsOn");
+        .method<&P::get_IsOn>("get_IsOn")
+        .method<&P::get_IsPowered>("get_IsPowered")
+        .method<&P::IsSwitchable>("IsSwitchable")
+        .method<&P::get_WorldDirection>("get_WorldDirection")
+        .method<&P::UpdatePower>("UpdatePower")
+        .method<&P::SetEnabled>("SetEnabled")
+        .method<&P::Toggle>("Toggle")
+        .method<&P::GetVariantIndex>("GetVariantIndex");
 }
 
 void KeepWorldRotation::RegisterClass(rt::Image* image)

@@ -88,6 +88,18 @@ struct PropellerPart : NeighbourSupportedPart
     // The thrust direction in world space through the current transform.
     TorvoEngine::Vector3 WorldThrustDirection();
     bool get_IsOn() { return m_isOn; }
+    // The same steps under the names the vehicle's screens and tools use: powered (a positive target
+    // spin), always switchable, the grid direction of the thrust, the power taken afresh from the
+    // vehicle, the switch and its toggle.
+    bool get_IsPowered() { return m_targetSpin > 0.0f; }
+    bool IsSwitchable() { return true; }
+    int32_t get_WorldDirection() { return GetFacingDirectionBody(); }
+    void UpdatePower() { OnVehicleBuiltBody(); }
+    void SetEnabled(bool on) { SetPowered(on); }
+    void Toggle() { SetPowered(!m_isOn); }
+    // The variant shown for the part: part type 4 upside down (rotation 3) shows variant 2, any other
+    // its own variant index.
+    int32_t GetVariantIndex() { return m_partType == 4 && m_rotation == 3 ? 2 : m_customPartIndex; }
 
     static void RegisterClass(rt::Image* image);
 

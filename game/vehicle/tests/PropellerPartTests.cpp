@@ -535,6 +535,38 @@ TEST_F(Propeller, FacingFollowsTheThrustAndTypeFourUpsideDownHangsOnAWeakerJoint
     EXPECT_EQ(p->IsToggle(), 1);
 }
 
+TEST_F(Propeller, TheVariantShownIsTwoForTypeFourUpsideDownAndTheToggleNeedsPower)
+{
+    PropellerPart* p = Make(4, vehicle::kDirUp);
+    p->m_customPartIndex = 5;
+    const int32_t cases[][3] = {{4, 3, 2}, {4, 0, 5}, {22, 3, 5}}; // type, rotation, variant shown
+    for (const auto& c : cases)
+    {
+        p->m_partType = c[0];
+        p->m_rotation = c[1];
+        EXPECT_EQ(p->GetVariantIndex(), c[2]) << c[0] << "/" << c[1];
+        EXPECT_EQ(p->get_WorldDirection(), p->GetFacingDirection());
+    }
+    EXPECT_TRUE(p->IsSwitchable());
+    Component(0.0f, 1.0f);
+    p->UpdatePower();
+    EXPECT_FALSE(p->get_IsPowered());
+    p->Toggle();
+    EXPECT_FALSE(p->get_IsOn()) << "no power: the toggle does nothing";
+    Component(1.0f, 1.0f);
+    p->UpdatePower();
+    EXPECT_TRUE(p->get_IsPowered());
+    EXPECT_FLOAT_EQ(p->m_targetSpin, 1700.0f);
+    p->ApplyPowerFactor(4.0f);
+    EXPECT_NEAR(p->m_powerFactor, 2.828f, 1e-3f);
+    EXPECT_NEAR(p->m_targetSpin, 3528.4f, 0.1f);
+    p->Toggle();
+    EXPECT_TRUE(p->get_IsOn());
+    p->SetEnabled(false);
+    EXPECT_FALSE(p->get_IsOn());
+    EXPECT_FLOAT_EQ(p->m_bladeAngle, 292.3f);
+}
+
 TEST_F(Propeller, WithTheSupportRuleAPropellerNeedsANeighbourOfferingSupport)
 {
     auto* level = gametest::Create<LevelManager>();

@@ -16,6 +16,7 @@
 #include "game/level/LevelManager.h"
 #include "game/ui/LocalizedFormatText.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/LiftPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
 #include "game/vehicle/parts/TogglePart.h"
 #include "game/vehicle/parts/WingPart.h"
@@ -330,5 +331,57 @@ TEST_F(Wing, AToggledPartFlipsItsFlagAndReevaluatesItsComponent)
     EXPECT_FALSE(toggle->m_enabled);
     toggle->SetPowered(true);
     EXPECT_TRUE(toggle->get_Enabled());
+}
+
+// The lift part: its 13-point curve (0.75 straight along its right axis, between -10 and 10), the force
+// across the flow of c x 0.8 x |v|^2, mirrored when flipped, never longer than 100.
+class LiftPartLaws : public PartSuite
+{
+protected:
+    void SetUp() override
+    {
+        PartSuite::SetUp();
+        lift = gametest::Create<LiftPart>();
+        lift->Awake();
+    }
+    LiftPart* lift = nullptr;
+};
+
+TEST_F(LiftPartLaws, TheCurveAndTheForceAcrossTheFlowFollowTheAngleOfAttack)
+{
+    struct Point
+    {
+        float angle, c;
+    } points[] = {{0.0f, 0.75f}, {15.0f, 1.75f},  {-15.0f, -0.2f + 0.2f * 30.0f / 35.0f},
+                  {19.0f, 0.8f}, {-180.0f, 0.0f}, {135.0f, -0.2f},
+                  {200.0f, 0.0f}};
+    for (const Point& p : points)
+        EXPECT_NEAR(lift->m_liftCurve->Evaluate(p.angle), p.c, 1e-5f) << p.angle;
+
+    const Vector3 right{1, 0, 0}, forward{0, 0, 1};
+    struct Case
+    {
+        const char* name;
+        Vector3 v;
+        bool flipped;
+        float c;
+    };
+    const float a = 15.0f * 3.14159265f / 180.0f;
+    const Case cases[] = {
+        {"along the right axis", Vector3{2, 0, 0}, false, 0.75f},
+        {"15 degrees (the flow below the axis)", Vector3{3 * std::cos(a), -3 * std::sin(a), 0}, false, 1.75f},
+        {"the same flipped", Vector3{3 * std::cos(a), -3 * std::sin(a), 0}, true,
+         -0.2f + 0.2f * 30.0f / 35.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const Vector3 f = lift->LiftForce(c.v, right, forward, c.flipped);
+        const Vector3 n = Vector3::Cross(forward, c.v.get_normalized());
+        const Vector3 want = n * (c.c * 0.8f * c.v.get_sqrMagnitude());
+        EXPECT_NEAR(f.x, want.x, 1e-4f) << c.name;
+        EXPECT_NEAR(f.y, want.y, 1e-4f) << c.name;
+    }
+    EXPECT_NEAR(lift->LiftForce(Vector3{20, 0, 0}, right, forward, false).get_magnitude(), 100.0f, 1e-3f)
+        << "0.75 x 0.8 x 400 = 240, capped";
 }
 } // namespace thrust_wing_tests

@@ -1,0 +1,178 @@
+#include "game/ui/ChildLayouts.h"
+
+#include <algorithm>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+using TE::Vector3;
+
+namespace layout
+{
+void GridLayout::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_perLine = 5;
+    m_cellWidth = 2.0f;
+    m_cellHeight = 2.0f;
+}
+
+void GridLayout::Layout()
+{
+    if (m_perLine <= 0)
+        m_perLine = 1;
+    TE::Transform* transform = get_transform();
+    const int32_t count = transform->get_childCount();
+    int32_t active = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (transform->GetChild(i)->get_gameObject()->get_activeInHierarchy())
+            ++active;
+    const float c = static_cast<float>(std::clamp(active - 1, 0, m_perLine - 1));
+    const float x0 = m_alignment == kRight    ? c * m_cellWidth
+                     : m_alignment == kCentre ? c * m_cellWidth * 0.5f
+                                              : 0.0f;
+    int32_t placed = 0, line = 0, column = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        TE::Transform* child = transform->GetChild(i);
+        if (!child->get_gameObject()->get_activeInHierarchy())
+            continue;
+        if (placed > 0 && placed % m_perLine == 0)
+        {
+            ++line;
+            column = 0;
+        }
+        const float across = static_cast<float>(column), down = static_cast<float>(line);
+        child->set_localPosition(m_direction == kColumns
+                                     ? Vector3{down * m_cellWidth, -(across * m_cellHeight), 0.0f}
+                                     : Vector3{across * m_cellWidth - x0, -(down * m_cellHeight), 0.0f});
+        ++column;
+        ++placed;
+    }
+    if (m_laidOut != nullptr)
+        m_laidOut->Invoke();
+}
+
+void GridFooter::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_mode = 1;
+}
+
+void GridFooter::Awake()
+{
+    Place();
+    if (!TE::Object::op_Implicit(m_grid))
+        return;
+    if (m_handler == nullptr)
+        m_handler = rt::NewDelegate<GameAction, &GridFooter::Place>(this);
+    m_grid->add_LaidOut(m_handler);
+}
+
+void GridFooter::OnDestroy()
+{
+    if (TE::Object::op_Implicit(m_grid) && m_handler != nullptr)
+        m_grid->remove_LaidOut(m_handler);
+}
+
+void GridFooter::Place()
+{
+    if (m_mode != 1 || !TE::Object::op_Implicit(m_grid))
+        return;
+    TE::Transform* grid = m_grid->get_transform();
+    const float rows = static_cast<float>(grid->get_childCount());
+    get_transform()->set_position(grid->get_position() +
+                                  Vector3{0.0f, -1.0f, 0.0f} * (m_grid->m_cellHeight * rows));
+}
+
+void LineLayout::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_items = rt::NewObject<rt::List<TE::GameObject*>>();
+}
+
+Vector3 LineLayout::GetDirection(int32_t code)
+{
+    switch (code)
+    {
+    case 0:
+    case kCentredRow:
+        return Vector3{1.0f, 0.0f, 0.0f};
+    case 1:
+        return Vector3{-1.0f, 0.0f, 0.0f};
+    case 2:
+    case kCentredColumn:
+        return Vector3{0.0f, -1.0f, 0.0f};
+    default:
+        return Vector3{0.0f, 1.0f, 0.0f};
+    }
+}
+
+void LineLayout::Layout()
+{
+    const Vector3 step = GetDirection(m_lineDirection) * m_spacing;
+    Vector3 at{};
+    int32_t active = 0;
+    for (TE::GameObject* item : *m_items)
+        if (TE::Object::op_Implicit(item) && item->get_activeSelf())
+            ++active;
+    if (m_lineDirection == kCentredRow)
+        at.x = m_spacing * static_cast<float>(1 - active) * 0.5f;
+    else if (m_lineDirection == kCentredColumn)
+        at.y = m_spacing * static_cast<float>(active - 1) * 0.5f;
+    for (TE::GameObject* item : *m_items)
+    {
+        if (!TE::Object::op_Implicit(item) || !item->get_activeSelf())
+            continue;
+        item->get_transform()->set_localPosition(at);
+        at = at + step;
+    }
+}
+
+void LineLayout::RemoveItem(TE::GameObject* item)
+{
+    m_items->Remove(item);
+    if (TE::Object::op_Implicit(item))
+        TE::Object::Destroy(item);
+}
+
+void RegisterClasses(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t Kept = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t S = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
+    rt::ClassBuilder<GridLayout, TE::MonoBehaviour>(image, kNamespace, "GridLayout", S)
+        .field("m_direction", &GridLayout::m_direction, P)
+        .field("m_alignment", &GridLayout::m_alignment, P)
+        .field("m_perLine", &GridLayout::m_perLine, P)
+        .field("m_cellWidth", &GridLayout::m_cellWidth, P)
+        .field("m_cellHeight", &GridLayout::m_cellHeight, P)
+        .field("m_laidOut", &GridLayout::m_laidOut, Kept)
+        .constructor<&GridLayout::Ctor>()
+        .method<&GridLayout::Layout>("Layout")
+        .method<&GridLayout::Refresh>("Refresh")
+        .method<&GridLayout::get_CellWidth>("get_CellWidth")
+        .method<&GridLayout::get_CellHeight>("get_CellHeight")
+        .method<&GridLayout::add_LaidOut>("add_LaidOut")
+        .method<&GridLayout::remove_LaidOut>("remove_LaidOut");
+    rt::ClassBuilder<GridFooter, TE::MonoBehaviour>(image, kNamespace, "GridFooter", S)
+        .field("m_grid", &GridFooter::m_grid, P)
+        .field("m_mode", &GridFooter::m_mode, P)
+        .field("m_handler", &GridFooter::m_handler, Kept)
+        .constructor<&GridFooter::Ctor>()
+        .method<&GridFooter::Awake>("Awake")
+        .method<&GridFooter::OnDestroy>("OnDestroy")
+        .method<&GridFooter::Place>("Place");
+    rt::ClassBuilder<LineLayout, TE::MonoBehaviour>(image, kNamespace, "LineLayout", S)
+        .field("m_lineDirection", &LineLayout::m_lineDirection, P)
+        .field("m_spacing", &LineLayout::m_spacing, P)
+        .field("m_items", &LineLayout::m_items, P)
+        .constructor<&LineLayout::Ctor>()
+        .method<&LineLayout::Start>("Start")
+        .method<&LineLayout::Layout>("Layout")
+        .method<&LineLayout::RemoveItem>("RemoveItem")
+        .method<&LineLayout::GetDirection>("GetDirection", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+} // namespace layout
