@@ -279,6 +279,9 @@
 #include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/parts/TetheredPart.h"
+#include "game/services/PromoFont.h"
+#include "game/services/RemoteFileCache.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -336,6 +339,11 @@ void RegisterGameClasses(rt::Image* image)
     RegisterRopeClasses(image);
     RegisterElasticLinkClasses(image);
     RegisterTetheredLiftClasses(image);
+    TetheredPart::RegisterClass(image);
+    PromoFrame::RegisterClass(image);
+    PromoAtlas::RegisterClass(image);
+    PromoFont::RegisterClass(image);
+    RemoteFileCache::RegisterClass(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);
