@@ -3,14 +3,19 @@
 // versions, signed fields, damaged files, measuring) and the disk cache's file names, texts and purge.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/objects/DelayedCallManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -311,5 +316,75 @@ TEST(RemoteFileCache, TextsAreKeptAndThePurgeDeletesWhatThisRunDidNotUse)
     third->Purge();
     EXPECT_FALSE(std::filesystem::exists(folder / "content.json"));
     std::filesystem::remove_all(folder);
+}
+
+// Runs a download to its end as the owner's coroutine would, frame by frame: each frame the player
+// loop's web step marks the finished transfers, then the coroutine goes on.
+void RunDownload(RemoteFileCache* cache, const std::string& url)
+{
+    rt::Iterator download = cache->Download(S(url));
+    for (int32_t frame = 0; download.GetIterator()->MoveNext() && frame < 2000; ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (GetPlayerLoopServices().completeWebRequests != nullptr)
+            GetPlayerLoopServices().completeWebRequests();
+    }
+}
+
+std::string BytesOf(TE::WWW* request)
+{
+    rt::Array<uint8_t>* bytes = request->get_bytes();
+    return bytes == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(bytes->Data()), bytes->Length());
+}
+
+TEST(RemoteFileCache, ADownloadIsKeptForTheNextRunAndAFailedOneIsNot)
+{
+    auto* cache = rt::NewObject<RemoteFileCache>(static_cast<TE::MonoBehaviour*>(nullptr));
+    const std::filesystem::path folder = rt::StringToUtf8(cache->get_Folder());
+    const std::filesystem::path sources =
+        std::filesystem::path(rt::StringToUtf8(TE::Application::get_temporaryCachePath())) / "promo-sources";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(sources);
+    const std::filesystem::path source = sources / "atlas.json";
+    {
+        std::ofstream(source) << "first version";
+    }
+    const std::string url = "file://" + source.string();
+    const std::filesystem::path cached = folder / rt::StringToUtf8(RemoteFileCache::UrlToFileName(S(url)));
+
+    RunDownload(cache, url);
+    ASSERT_NE(cache->get_Request(), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(cache->get_Request()->get_error()), "");
+    EXPECT_EQ(BytesOf(cache->get_Request()), "first version");
+    ASSERT_TRUE(std::filesystem::exists(cached));
+    EXPECT_EQ(std::filesystem::file_size(cached), 13u);
+
+    // The next run reads the kept copy, not the changed source.
+    {
+        std::ofstream(source) << "second version";
+    }
+    auto* later = rt::NewObject<RemoteFileCache>(static_cast<TE::MonoBehaviour*>(nullptr));
+    RunDownload(later, url);
+    EXPECT_EQ(BytesOf(later->get_Request()), "first version");
+    later->Purge();
+    EXPECT_TRUE(std::filesystem::exists(cached)) << "downloaded in this run";
+
+    // An empty kept copy counts as none: the source is read again.
+    {
+        std::ofstream(cached, std::ios::trunc);
+    }
+    auto* third = rt::NewObject<RemoteFileCache>(static_cast<TE::MonoBehaviour*>(nullptr));
+    RunDownload(third, url);
+    EXPECT_EQ(BytesOf(third->get_Request()), "second version");
+
+    // A download that fails leaves nothing in the cache for a later run to take for the file.
+    const std::string missing = "file://" + (sources / "no-such-file").string();
+    RunDownload(third, missing);
+    EXPECT_NE(rt::StringToUtf8(third->get_Request()->get_error()), "");
+    EXPECT_FALSE(
+        std::filesystem::exists(folder / rt::StringToUtf8(RemoteFileCache::UrlToFileName(S(missing)))));
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(sources);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The cross-promotion downloads on the engine itself: one engine start-up with the object model, the
 // texture, shader and mesh classes and script components registered, and one runtime start with the
-// script-side engine classes, every engine module's native bodies and the game's scripts.
+// script-side engine classes, every engine module's native bodies and the game's scripts, and the
+// shell's web transport.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -25,6 +26,7 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
+#include "Classes/Torvo/WWWConnection.h"
 #include "game/GameScripts.h"
 #include "platform/runtime/Runtime.h"
 
@@ -51,6 +53,8 @@ void RegisterClasses()
 
 bool AfterStart()
 {
+    // The drawer's downloads go through the shell's web transport, as in the player.
+    InstallShellWebServices();
     return script_test::StartScriptRuntimeWithManagers();
 }
 
