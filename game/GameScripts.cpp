@@ -282,6 +282,7 @@
 #include "game/vehicle/parts/TetheredPart.h"
 #include "game/services/PromoFont.h"
 #include "game/services/RemoteFileCache.h"
+#include "game/services/CrossPromoSprite.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -344,6 +345,7 @@ void RegisterGameClasses(rt::Image* image)
     PromoAtlas::RegisterClass(image);
     PromoFont::RegisterClass(image);
     RemoteFileCache::RegisterClass(image);
+    CrossPromoSprite::RegisterClass(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);
