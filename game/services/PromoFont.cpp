@@ -1,6 +1,6 @@
 #include "game/services/PromoFont.h"
 
-#include <set>
+#include <bitset>
 
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/math/Vector2.h"
@@ -39,33 +39,50 @@ struct Cursor
     {
         if (Remaining() < 2)
             throw End{};
+        return UncheckedI16();
+    }
+    int16_t UncheckedI16()
+    {
         const uint16_t v = static_cast<uint16_t>((data[at] << 8) | data[at + 1]);
         at += 2;
         return static_cast<int16_t>(v);
     }
 };
+
+int16_t BigEndian16(const uint8_t* p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
+}
+
+// The characters of a read in progress whose characters are not in ascending order, one bit each. The
+// read clears the bits it set when it ends, so no read clears all 8 KiB.
+thread_local std::bitset<65536> t_seen;
 } // namespace
 
 bool promo::ReadFontFile(const uint8_t* data, size_t size, FontFileRecord* font, std::string* error)
 {
     *font = FontFileRecord{};
     Cursor in{data, size};
+    std::string failure;
+    // Characters in ascending order cannot repeat; the set of seen characters is kept only from the
+    // first one out of order on.
+    std::bitset<65536>* seen = nullptr;
+    int32_t last = -1;
+
     try
     {
         if (in.U32() != kFileTag)
             return true;
         in.U32();
-        std::set<char16_t> codes;
-        while (in.Remaining() > 0)
+        while (failure.empty() && in.Remaining() > 0)
         {
             const uint32_t tag = in.U32();
             const int32_t bodySize = static_cast<int32_t>(in.U32());
             // A size that would move backwards or past the end cannot be a chunk of this file.
             if (bodySize < 0 || static_cast<size_t>(bodySize) > in.Remaining())
             {
-                *error = "a chunk's size " + std::to_string(bodySize) + " does not fit the file";
-                *font = FontFileRecord{};
-                return false;
+                failure = "a chunk's size " + std::to_string(bodySize) + " does not fit the file";
+                break;
             }
             const size_t bodyEnd = in.at + static_cast<size_t>(bodySize);
             if (tag != kFontTag)
@@ -92,33 +109,59 @@ bool promo::ReadFontFile(const uint8_t* data, size_t size, FontFileRecord* font,
             body.I16();
             font->spacing = body.I16();
             const int16_t count = body.I16();
+            const size_t recordSize = version == 1 ? 12 : 14;
+            if (count > 0)
+                font->glyphs.reserve(font->glyphs.size() + static_cast<size_t>(count));
             for (int32_t i = 0; i < count; ++i)
             {
+                if (body.Remaining() < recordSize)
+                    throw Cursor::End{};
+                // The record's bytes are checked above: decode them in place.
+                const uint8_t* r = data + body.at;
+                body.at += recordSize;
                 GlyphRecord g;
-                g.code = version == 1 ? static_cast<char16_t>(static_cast<uint16_t>(body.I16()))
-                                      : static_cast<char16_t>(body.U32() & 0xFFFF);
-                g.x = body.I16();
-                g.y = body.I16();
-                g.width = body.I16();
-                g.height = body.I16();
-                g.yOffset = body.I16();
-                if (!codes.insert(g.code).second)
+                if (version == 1)
+                    g.code = static_cast<char16_t>((r[0] << 8) | r[1]);
+                else
+                    g.code = static_cast<char16_t>((r[2] << 8) | r[3]);
+                r += recordSize - 10;
+                g.x = BigEndian16(r);
+                g.y = BigEndian16(r + 2);
+                g.width = BigEndian16(r + 4);
+                g.height = BigEndian16(r + 6);
+                g.yOffset = BigEndian16(r + 8);
+                if (seen == nullptr && g.code <= last)
                 {
-                    *error = "character " + std::to_string(int(g.code)) + " is listed twice";
-                    *font = FontFileRecord{};
-                    return false;
+                    seen = &t_seen;
+                    for (const GlyphRecord& before : font->glyphs)
+                        (*seen)[before.code] = true;
                 }
+                if (seen != nullptr)
+                {
+                    if ((*seen)[g.code])
+                    {
+                        failure = "character " + std::to_string(int(g.code)) + " is listed twice";
+                        break;
+                    }
+                    (*seen)[g.code] = true;
+                }
+                last = g.code;
                 font->glyphs.push_back(g);
             }
         }
-        return true;
     }
     catch (const Cursor::End&)
     {
-        *error = "the file ends inside a field";
-        *font = FontFileRecord{};
-        return false;
+        failure = "the file ends inside a field";
     }
+    if (seen != nullptr)
+        for (const GlyphRecord& g : font->glyphs)
+            (*seen)[g.code] = false;
+    if (failure.empty())
+        return true;
+    *error = failure;
+    *font = FontFileRecord{};
+    return false;
 }
 
 void PromoFont::Ctor()

@@ -188,6 +188,11 @@ TEST(PromoFont, FontFilesAsCases)
         {"a negative chunk size", negative, false, 0, "", 0},
         {"a chunk size past the end", oversized, false, 0, "", 0},
         {"a repeated character", FontFile({{"FONT", FontBody(1, "", 0, {two[0], two[0]})}}), false, 0, "", 0},
+        {"characters out of order", FontFile({{"FONT", FontBody(1, "", 0, {two[1], two[0]})}}), true, 2, "",
+         0},
+        {"a character repeated after one out of order",
+         FontFile({{"FONT", FontBody(1, "", 0, {two[1], two[0], {'c', 0, 0, 1, 1, 1}, two[1]})}}), false, 0,
+         "", 0},
     };
     for (const FontCase& c : cases)
     {
