@@ -283,6 +283,7 @@
 #include "game/services/PromoFont.h"
 #include "game/services/RemoteFileCache.h"
 #include "game/services/CrossPromoSprite.h"
+#include "game/services/CrossPromoDrawer.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -346,6 +347,7 @@ void RegisterGameClasses(rt::Image* image)
     PromoFont::RegisterClass(image);
     RemoteFileCache::RegisterClass(image);
     CrossPromoSprite::RegisterClass(image);
+    CrossPromoDrawer::RegisterClass(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);

@@ -1,0 +1,302 @@
+#include "game/services/CrossPromoDrawer.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/GameConstants.h"
+#include "game/services/CrossPromoContent.h"
+#include "game/vehicle/common/CoroutineRunner.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Encoding.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+// The content records of a drawer: the ones on screen and the ones of the load in progress.
+struct DrawerContent
+{
+    promo::ContentRecord installed;
+    promo::ContentRecord loading;
+};
+
+DrawerContent& ContentOf(void* native)
+{
+    return *static_cast<DrawerContent*>(native);
+}
+
+bool Failed(TE::WWW* request)
+{
+    rt::String* error = request != nullptr ? request->get_error() : rt::StringNew("no request");
+    return error != nullptr && error->m_length > 0;
+}
+
+rt::String* S(const std::string& s)
+{
+    return rt::StringNew(s.c_str());
+}
+
+// Steps a download within the calling coroutine, one frame per step; the load ends when the drawer
+// went meanwhile (its content records with it).
+#define PROMO_DOWNLOAD(url)                                                                                  \
+    for (rt::Iterator download = m_cache->Download(url); download.GetIterator()->MoveNext();)                \
+        co_yield nullptr;                                                                                    \
+    if (m_native == nullptr)                                                                                 \
+    co_return
+
+// Reads the document into the loading record; a failure is logged with its reason.
+promo::ContentRead ReadInto(rt::String* text, promo::ContentRecord* record)
+{
+    std::string error;
+    const promo::ContentRead read = promo::ReadContent(text, record, &error);
+    if (read == promo::ContentRead::Failed)
+        TE::Debug::LogWarning(rt::StringNew(("Cross-promotion content does not read: " + error).c_str()));
+    return read;
+}
+} // namespace
+
+void CrossPromoDrawer::Awake()
+{
+    m_cache = rt::NewObject<RemoteFileCache>(static_cast<TE::MonoBehaviour*>(this));
+    m_wantedVisible = true;
+    m_sprites = rt::NewObject<CrossPromoSprite::Table>();
+    m_atlases = rt::NewObject<rt::List<PromoAtlas*>>();
+    m_pendingAtlases = rt::NewObject<rt::List<PromoAtlas*>>();
+    if (m_native == nullptr)
+        m_native = new DrawerContent();
+}
+
+void CrossPromoDrawer::OnDestroy()
+{
+    if (m_contentReady)
+        Unload();
+    delete static_cast<DrawerContent*>(m_native);
+    m_native = nullptr;
+}
+
+bool CrossPromoDrawer::RenderPlacement(rt::String* placement, rt::String*, rt::Array<uint8_t>* data)
+{
+    if (m_busy || placement == nullptr || rt::StringToUtf8(placement) != promo::kPlacement || data == nullptr)
+        return false;
+    m_content = rt::DecodeWithBomDetection(data->Data(), static_cast<size_t>(data->Length()));
+    CoroutineRunner::get_Instance()->StartCoroutine(ProcessContent(m_content));
+    return true;
+}
+
+void CrossPromoDrawer::DestroyAtlases(rt::List<PromoAtlas*>* atlases)
+{
+    for (int32_t i = 0; atlases != nullptr && i < atlases->get_Count(); ++i)
+        atlases->get_Item(i)->Destroy();
+    if (atlases != nullptr)
+        atlases->Clear();
+}
+
+void CrossPromoDrawer::Unload()
+{
+    rt::List<CrossPromoSprite*>* sprites = m_sprites->ValuesToList();
+    for (int32_t i = 0; i < sprites->get_Count(); ++i)
+        if (TE::Object::op_Implicit(sprites->get_Item(i)->m_mesh))
+            TE::Object::Destroy(sprites->get_Item(i)->m_mesh);
+    m_sprites->Clear();
+    DestroyAtlases(m_atlases);
+    DestroyAtlases(m_pendingAtlases);
+    for (PromoFont* font : {m_font, m_pendingFont})
+        if (font != nullptr)
+            font->Destroy();
+    m_font = m_pendingFont = nullptr;
+    m_contentReady = false;
+}
+
+void CrossPromoDrawer::FailLoading()
+{
+    if (!m_contentError && !m_downloadError)
+        return;
+    m_rebuildPending = false;
+    Unload();
+    m_failure = rt::StringNew(m_contentError ? kContentFailure : kDownloadFailure);
+    TE::Debug::LogWarning(
+        rt::StringNew(("Cross-promotion drawer failed: " + rt::StringToUtf8(m_failure)).c_str()));
+}
+
+bool CrossPromoDrawer::AreSpritesReady()
+{
+    const DrawerContent& c = ContentOf(m_native);
+    const promo::StyleRecord& s = c.installed.style;
+    for (const std::string* name :
+         {&s.backgroundSprite, &s.tabSprite, &s.badgeSprite, &s.notInstalledOverlaySprite,
+          &s.outdatedOverlaySprite, &s.dotSprite, &s.activeDotSprite})
+        if (name->empty() || !m_sprites->ContainsKey(S(*name)))
+            return false;
+    for (const promo::ItemRecord& item : c.installed.items)
+        if (!m_sprites->ContainsKey(S(item.installedImage)))
+            return false;
+    return true;
+}
+
+int32_t CrossPromoDrawer::get_ItemCount()
+{
+    return static_cast<int32_t>(ContentOf(m_native).installed.items.size());
+}
+
+rt::Iterator CrossPromoDrawer::ProcessContent(rt::String* content)
+{
+    // Stage 0: the stored copy stands in for an empty delivery; a new text replaces it.
+    m_busy = true;
+    m_contentError = m_downloadError = false;
+    m_failure = nullptr;
+    rt::String* cached = m_cache->ReadText(rt::StringNew(promo::kContentFileName));
+    const bool delivered = content != nullptr && content->m_length > 0;
+    if (!delivered && cached->m_length == 0)
+    {
+        m_contentError = true;
+        FailLoading();
+        m_busy = false;
+        co_return;
+    }
+    if (cached->m_length == 0 || (delivered && !rt::StringEquals(content, cached)))
+    {
+        m_cache->WriteText(rt::StringNew(promo::kContentFileName), content);
+        cached = content;
+    }
+    co_yield nullptr;
+    if (m_native == nullptr)
+        co_return;
+
+    // Stage 1: the document, then the atlases.
+    const promo::ContentRead read = ReadInto(cached, &ContentOf(m_native).loading);
+    if (read == promo::ContentRead::ItemsNotAnArray)
+    {
+        m_rebuildPending = false;
+        Unload();
+        co_return;
+    }
+    if (read == promo::ContentRead::Failed)
+    {
+        m_contentError = true;
+        FailLoading();
+        co_return;
+    }
+    m_imageUses = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    for (const auto& [image, uses] : ContentOf(m_native).loading.imageUses)
+        m_imageUses->Add(S(image), uses);
+    DestroyAtlases(m_pendingAtlases);
+    m_newSprites = rt::NewObject<CrossPromoSprite::Table>();
+    for (size_t i = 0; i < ContentOf(m_native).loading.atlases.size(); ++i)
+    {
+        rt::String* descriptionUrl = S(ContentOf(m_native).loading.atlases[i].descriptionUrl);
+        rt::String* imageUrl = S(ContentOf(m_native).loading.atlases[i].imageUrl);
+        PROMO_DOWNLOAD(descriptionUrl);
+        if (Failed(m_cache->get_Request()))
+        {
+            m_downloadError = true;
+            break;
+        }
+        rt::String* description = m_cache->get_Request()->get_text();
+        PROMO_DOWNLOAD(imageUrl);
+        if (Failed(m_cache->get_Request()))
+        {
+            m_downloadError = true;
+            break;
+        }
+        auto* atlas = rt::NewObject<PromoAtlas>();
+        if (!atlas->Load(description, m_cache->get_Request()->get_texture()))
+        {
+            m_contentError = true;
+            break;
+        }
+        CrossPromoSprite::AddAtlasSprites(m_newSprites, atlas, m_imageUses);
+        m_pendingAtlases->Add(atlas);
+    }
+
+    // Stage 2: the fonts; the last one is the pending font.
+    if (m_contentError || m_downloadError)
+    {
+        FailLoading();
+        co_return;
+    }
+    for (size_t i = 0; i < ContentOf(m_native).loading.fonts.size(); ++i)
+    {
+        rt::String* fontUrl = S(ContentOf(m_native).loading.fonts[i].descriptionUrl);
+        rt::String* imageUrl = S(ContentOf(m_native).loading.fonts[i].imageUrl);
+        PROMO_DOWNLOAD(fontUrl);
+        if (Failed(m_cache->get_Request()))
+        {
+            m_downloadError = true;
+            break;
+        }
+        rt::Array<uint8_t>* bytes = m_cache->get_Request()->get_bytes();
+        PROMO_DOWNLOAD(imageUrl);
+        if (Failed(m_cache->get_Request()))
+        {
+            m_downloadError = true;
+            break;
+        }
+        auto* font = rt::NewObject<PromoFont>();
+        m_pendingFont = font;
+        if (!font->Load(bytes, m_cache->get_Request()->get_texture()))
+        {
+            m_contentError = true;
+            break;
+        }
+    }
+
+    // Stage 3: install for the next rebuild.
+    if (m_contentError || m_downloadError)
+    {
+        FailLoading();
+        co_return;
+    }
+    ContentOf(m_native).installed = ContentOf(m_native).loading;
+    m_sprites = m_newSprites;
+    m_rebuildPending = true;
+    m_contentReady = true;
+    if (!AreSpritesReady())
+    {
+        TE::Debug::LogWarning(rt::StringNew("Cross-promotion content misses a sprite it needs"));
+        m_contentError = true;
+        FailLoading();
+        co_return;
+    }
+    m_cache->Purge();
+    m_busy = false;
+}
+
+void CrossPromoDrawer::RegisterClass(rt::Image* image)
+{
+    using D = CrossPromoDrawer;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "CrossPromoDrawer",
+                                           rt::TypeAttr::Public)
+        .field("m_wantedVisible", &D::m_wantedVisible, H)
+        .field("m_contentReady", &D::m_contentReady, H)
+        .field("m_busy", &D::m_busy, H)
+        .field("m_rebuildPending", &D::m_rebuildPending, H)
+        .field("m_contentError", &D::m_contentError, H)
+        .field("m_downloadError", &D::m_downloadError, H)
+        .field("m_userTag", &D::m_userTag, H)
+        .field("m_content", &D::m_content, H)
+        .field("m_cache", &D::m_cache, H)
+        .field("m_sprites", &D::m_sprites, H)
+        .field("m_newSprites", &D::m_newSprites, H)
+        .field("m_imageUses", &D::m_imageUses, H)
+        .field("m_atlases", &D::m_atlases, H)
+        .field("m_pendingAtlases", &D::m_pendingAtlases, H)
+        .field("m_font", &D::m_font, H)
+        .field("m_pendingFont", &D::m_pendingFont, H)
+        .field("m_failure", &D::m_failure, H)
+        .field("m_native", &D::m_native, H)
+        .method<&D::Awake>("Awake")
+        .method<&D::OnDestroy>("OnDestroy")
+        .method<&D::RenderPlacement>("RenderPlacement")
+        .method<&D::ProcessContent>("ProcessContent")
+        .method<&D::AreSpritesReady>("AreSpritesReady")
+        .method<&D::Unload>("Unload")
+        .method<&D::get_ItemCount>("get_ItemCount")
+        .method<&D::get_ContentReady>("get_ContentReady")
+        .method<&D::get_Busy>("get_Busy");
+}

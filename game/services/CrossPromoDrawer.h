@@ -1,0 +1,62 @@
+// The cross-promotion drawer's content loading: the ads service hands the drawer's placement a content
+// document; the drawer keeps a copy on disk (an empty delivery shows the stored copy), reads it,
+// downloads its atlases and fonts through its disk cache, makes one sprite per image use and installs
+// the content for the next rebuild. Damage anywhere (a document, description, font or image that does
+// not read, a download that fails, a sprite the style or an item needs and no atlas has) unloads
+// everything with one log line naming the reason; the drawer then stays busy and takes no further
+// delivery in this run, except after an empty delivery with no stored copy.
+//
+// The drawing, input and motion of the drawer are built on CrossPromoMotion, CrossPromoLayout,
+// CrossPromoSprite and CrossPromoProjection; this component does not draw yet.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "game/services/CrossPromoSprite.h"
+#include "game/services/PromoFont.h"
+#include "game/services/RemoteFileCache.h"
+
+struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
+{
+    bool m_wantedVisible;
+    bool m_contentReady;
+    bool m_busy;
+    bool m_rebuildPending;
+    bool m_contentError;
+    bool m_downloadError;
+    int32_t m_userTag;
+    rt::String* m_content; // the text last delivered
+    RemoteFileCache* m_cache;
+    CrossPromoSprite::Table* m_sprites;
+    CrossPromoSprite::Table* m_newSprites;
+    rt::Dictionary<rt::String*, int32_t>* m_imageUses;
+    rt::List<PromoAtlas*>* m_atlases;
+    rt::List<PromoAtlas*>* m_pendingAtlases;
+    PromoFont* m_font;
+    PromoFont* m_pendingFont;
+    rt::String* m_failure; // why the last load failed ("content" or "download"), or null
+    void* m_native;        // the installed and the loading content records (DrawerContent)
+
+    static constexpr const char* kContentFailure = "content";
+    static constexpr const char* kDownloadFailure = "download";
+
+    void Awake();
+    void OnDestroy();
+    // The ads service's renderer of the drawer's placement: false while a load is busy, for another
+    // placement or without data; otherwise the load starts on the coroutine runner and it answers true.
+    bool RenderPlacement(rt::String* placement, rt::String* text, rt::Array<uint8_t>* data);
+    // The load, one frame per step (the downloads stepped within it).
+    rt::Iterator ProcessContent(rt::String* content);
+    // The style's background, tab, badge, overlay and dot sprites and every item's installed image.
+    bool AreSpritesReady();
+    void Unload();
+    // The installed content's items, in order (for the layout).
+    int32_t get_ItemCount();
+    bool get_ContentReady() { return m_contentReady; }
+    bool get_Busy() { return m_busy; }
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    void FailLoading();
+    static void DestroyAtlases(rt::List<PromoAtlas*>* atlases);
+};

@@ -1,0 +1,215 @@
+// The drawer's content load on the engine, its downloads as local files through the shell's web
+// transport: a good document installs its sprites (one per image use), atlas and font and keeps every
+// file in the cache; the next run loads from the cache alone; a bad style, a failed download, a
+// missing sprite each unload with their reason and keep the drawer busy; an empty delivery without a
+// stored copy fails but leaves the drawer free; the renderer refuses other placements and no data.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/player/PlayerLoop.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/services/CrossPromoContent.h"
+#include "game/services/CrossPromoDrawer.h"
+#include "game/services/tests/PromoFontBytes.h"
+#include "platform/runtime/lib/Encoding.h"
+#include "platform/runtime/lib/Text.h"
+#include "tools/imagediff/ImageDiff.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace fs = std::filesystem;
+using namespace promo_test;
+
+const char* kFrames[] = {"panel", "tab", "badge", "new", "old", "dot", "dotOn", "icon", "grey", "deco1"};
+
+struct Sources
+{
+    fs::path folder;
+
+    Sources()
+    {
+        folder =
+            fs::path(rt::StringToUtf8(TE::Application::get_temporaryCachePath())) / "promo-drawer-sources";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        imagediff::Image image;
+        image.width = 128;
+        image.height = 64;
+        image.rgba.assign(128 * 64 * 4, 200);
+        imagediff::WritePng((folder / "atlas.png").string(), image);
+        image.height = 16;
+        image.rgba.assign(128 * 16 * 4, 255);
+        imagediff::WritePng((folder / "font.png").string(), image);
+        WriteAtlas(std::size(kFrames));
+        const Bytes font = FontFile({{"FONT", FontBody(1, "Digits", 1, DigitGlyphs())}});
+        std::ofstream(folder / "font.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(font.data.data()),
+                   static_cast<std::streamsize>(font.data.size()));
+    }
+    ~Sources() { fs::remove_all(folder); }
+    // The atlas description with the first `count` frames.
+    void WriteAtlas(size_t count)
+    {
+        std::string json = R"({"meta":{"format":"promo-pivot"},"frames":[)";
+        for (size_t i = 0; i < count; ++i)
+            json += std::string(i ? "," : "") + R"({"filename":")" + kFrames[i] + R"(","frame":{"x":)" +
+                    std::to_string(i * 12) + R"(,"y":0,"w":12,"h":12}})";
+        std::ofstream(folder / "atlas.json") << json << "]}";
+    }
+    std::string Url(const char* name) const { return "file://" + (folder / name).string(); }
+    std::string Content(const std::string& columns = "3", const char* image = "atlas.png") const
+    {
+        return R"({"style":{"columns":)" + columns +
+               R"(,"rowGap":1,"rows":2,"slideTime":0.25,"bounce":0,"dim":"#00000080",)"
+               R"("panelHeight":0.8,"placement":1,"background":"panel","decoration":"deco","tab":"tab",)"
+               R"("badge":"badge","newOverlay":"new","oldOverlay":"old","frame":null,"dot":"dot",)"
+               R"("activeDot":"dotOn","dotSpacing":2,"scrollEase":8,"lag":0},"items":[)"
+               R"({"name":"A","installedImage":"icon","outdatedImage":"icon","notInstalledImage":"grey",)"
+               R"("scheme":"appa","schemeSuffix":"","storeId":"1","linkId":"LA"},)"
+               R"({"name":"B","installedImage":"icon","outdatedImage":"icon","notInstalledImage":"grey",)"
+               R"("scheme":"appb","schemeSuffix":"v2","storeId":"2","linkId":"LB"}],)"
+               R"("assets":{"atlases":[{"json":")" +
+               Url("atlas.json") + R"(","image":")" + Url(image) + R"("}],"fonts":[{"font":")" +
+               Url("font.bin") + R"(","image":")" + Url("font.png") + R"("}]}})";
+    }
+};
+
+// The drawers a test made; each goes (its content records with it) when the test ends.
+std::vector<TE::GameObject*> g_drawers;
+
+CrossPromoDrawer* NewDrawer()
+{
+    auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("CrossPromoDrawer"));
+    g_drawers.push_back(go);
+    return go->AddComponent<CrossPromoDrawer>();
+}
+
+// Runs the load to its end frame by frame, the player loop's web step between frames.
+void Load(CrossPromoDrawer* drawer, const std::string& content)
+{
+    rt::Iterator load = drawer->ProcessContent(rt::StringNew(content.c_str()));
+    for (int32_t frame = 0; load.GetIterator()->MoveNext() && frame < 4000; ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (GetPlayerLoopServices().completeWebRequests != nullptr)
+            GetPlayerLoopServices().completeWebRequests();
+    }
+}
+
+std::string Failure(CrossPromoDrawer* d)
+{
+    return d->m_failure != nullptr ? rt::StringToUtf8(d->m_failure) : std::string();
+}
+
+class CrossPromoDrawerLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cacheFolder =
+            fs::path(rt::StringToUtf8(TE::Application::get_temporaryCachePath())) / promo::kCacheFolder;
+        fs::remove_all(cacheFolder);
+    }
+    void TearDown() override
+    {
+        for (TE::GameObject* go : g_drawers)
+            TE::Object::DestroyImmediate(go, false);
+        g_drawers.clear();
+        fs::remove_all(cacheFolder);
+    }
+    fs::path cacheFolder;
+    Sources sources;
+};
+
+TEST_F(CrossPromoDrawerLoad, AGoodDocumentInstallsItsSpritesAtlasAndFontAndTheNextRunLoadsFromTheCache)
+{
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, sources.Content());
+    EXPECT_EQ(Failure(drawer), "");
+    EXPECT_TRUE(drawer->get_ContentReady());
+    EXPECT_FALSE(drawer->get_Busy());
+    EXPECT_TRUE(drawer->m_rebuildPending);
+    EXPECT_EQ(drawer->get_ItemCount(), 2);
+    for (const char* name : {"panel", "tab", "icon", "icon#1", "grey", "grey#1", "dotOn"})
+        EXPECT_TRUE(drawer->m_sprites->ContainsKey(rt::StringNew(name))) << name;
+    EXPECT_FALSE(drawer->m_sprites->ContainsKey(rt::StringNew("icon#2")));
+    EXPECT_EQ(drawer->m_pendingAtlases->get_Count(), 1);
+    ASSERT_NE(drawer->m_pendingFont, nullptr);
+    EXPECT_EQ(drawer->m_pendingFont->get_GlyphCount(), 10);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(cacheFolder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 5u) << "the content text and the four downloads";
+
+    // The next run: the sources are gone, the cache holds everything.
+    fs::remove(sources.folder / "atlas.png");
+    fs::remove(sources.folder / "font.bin");
+    CrossPromoDrawer* later = NewDrawer();
+    Load(later, sources.Content());
+    EXPECT_EQ(Failure(later), "");
+    EXPECT_TRUE(later->get_ContentReady());
+    // An empty delivery shows the stored copy.
+    CrossPromoDrawer* third = NewDrawer();
+    Load(third, "");
+    EXPECT_TRUE(third->get_ContentReady());
+    EXPECT_EQ(third->get_ItemCount(), 2);
+}
+
+TEST_F(CrossPromoDrawerLoad, DamageUnloadsWithItsReasonAndKeepsTheDrawerBusy)
+{
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        size_t atlasFrames; // frames the atlas description lists
+        const char* failure;
+    } cases[] = {
+        {"a style without columns", sources.Content("0"), std::size(kFrames),
+         CrossPromoDrawer::kContentFailure},
+        {"an image that does not download", sources.Content("3", "missing.png"), std::size(kFrames),
+         CrossPromoDrawer::kDownloadFailure},
+        {"a sprite no atlas has (the active dot)", sources.Content(), 6, CrossPromoDrawer::kContentFailure},
+        {"not JSON", "{style", std::size(kFrames), CrossPromoDrawer::kContentFailure},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(cacheFolder);
+        sources.WriteAtlas(c.atlasFrames);
+        CrossPromoDrawer* drawer = NewDrawer();
+        Load(drawer, c.content);
+        EXPECT_EQ(Failure(drawer), c.failure) << c.what;
+        EXPECT_FALSE(drawer->get_ContentReady()) << c.what;
+        EXPECT_TRUE(drawer->get_Busy()) << c.what << ": no further delivery in this run";
+        EXPECT_EQ(drawer->m_sprites->get_Count(), 0) << c.what;
+        EXPECT_EQ(drawer->m_pendingAtlases->get_Count(), 0) << c.what;
+        const std::string content = sources.Content();
+        EXPECT_FALSE(drawer->RenderPlacement(rt::StringNew(promo::kPlacement), nullptr,
+                                             rt::ByteArray(content.data(), content.size())))
+            << c.what;
+    }
+}
+
+TEST_F(CrossPromoDrawerLoad, AnEmptyDeliveryWithoutAStoredCopyFailsButLeavesTheDrawerFree)
+{
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, "");
+    EXPECT_EQ(Failure(drawer), CrossPromoDrawer::kContentFailure);
+    EXPECT_FALSE(drawer->get_Busy());
+    // Deliveries for another placement or without data are refused whatever the state.
+    const std::string content = sources.Content();
+    EXPECT_FALSE(drawer->RenderPlacement(rt::StringNew("OtherPlacement"), nullptr,
+                                         rt::ByteArray(content.data(), content.size())));
+    EXPECT_FALSE(drawer->RenderPlacement(rt::StringNew(promo::kPlacement), nullptr, nullptr));
+    Load(drawer, content);
+    EXPECT_EQ(Failure(drawer), "");
+    EXPECT_TRUE(drawer->get_ContentReady());
+}
+} // namespace
