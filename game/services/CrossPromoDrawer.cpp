@@ -8,7 +8,9 @@
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
+#include "game/services/Ads.h"
 #include "game/services/CrossPromoContent.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Encoding.h"
@@ -69,6 +71,29 @@ void CrossPromoDrawer::Awake()
     m_pendingAtlases = rt::NewObject<rt::List<PromoAtlas*>>();
     if (m_native == nullptr)
         m_native = new DrawerContent();
+}
+
+void CrossPromoDrawer::Start()
+{
+    game::Ads* ads = OnlineServicesManager::get_Ads();
+    if (ads == nullptr)
+        return;
+    m_handle = rt::GCHandleNewWeak(this);
+    const uint32_t handle = m_handle;
+    ads->addPlacementWithRenderer(
+        promo::kPlacement,
+        [handle](const std::string& placement, const std::string& contentType,
+                 const std::vector<uint8_t>& content)
+        {
+            // The handle stays with the ads service's renderer for the run (it is never freed, so its
+            // slot is never another object's).
+            rt::Object* target = rt::GCHandleGetTarget(handle);
+            auto* drawer = target != nullptr ? rt::As<CrossPromoDrawer>(target) : nullptr;
+            if (drawer == nullptr || !TE::Object::op_Implicit(drawer))
+                return false;
+            return drawer->RenderPlacement(S(placement), S(contentType),
+                                           rt::ByteArray(content.data(), content.size()));
+        });
 }
 
 void CrossPromoDrawer::OnDestroy()
@@ -290,7 +315,9 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_pendingFont", &D::m_pendingFont, H)
         .field("m_failure", &D::m_failure, H)
         .field("m_native", &D::m_native, H)
+        .field("m_handle", &D::m_handle, H)
         .method<&D::Awake>("Awake")
+        .method<&D::Start>("Start")
         .method<&D::OnDestroy>("OnDestroy")
         .method<&D::RenderPlacement>("RenderPlacement")
         .method<&D::ProcessContent>("ProcessContent")

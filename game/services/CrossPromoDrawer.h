@@ -35,11 +35,15 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     PromoFont* m_pendingFont;
     rt::String* m_failure; // why the last load failed ("content" or "download"), or null
     void* m_native;        // the installed and the loading content records (DrawerContent)
+    uint32_t m_handle;     // the weak handle the ads service's renderer holds
 
     static constexpr const char* kContentFailure = "content";
     static constexpr const char* kDownloadFailure = "download";
 
     void Awake();
+    // Registers the drawer as the renderer of its placement with the online services' ads service
+    // (the ads service reaches the drawer through a weak handle: a drawer that is gone takes nothing).
+    void Start();
     void OnDestroy();
     // The ads service's renderer of the drawer's placement: false while a load is busy, for another
     // placement or without data; otherwise the load starts on the coroutine runner and it answers true.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "game/services/Ads.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/tests/PromoFontBytes.h"
 #include "platform/runtime/lib/Encoding.h"
 #include "platform/runtime/lib/Text.h"
@@ -211,5 +214,51 @@ TEST_F(CrossPromoDrawerLoad, AnEmptyDeliveryWithoutAStoredCopyFailsButLeavesTheD
     Load(drawer, content);
     EXPECT_EQ(Failure(drawer), "");
     EXPECT_TRUE(drawer->get_ContentReady());
+}
+
+// An ads service that keeps the renderers it is given and the events it is told.
+class RendererAds : public game::Ads
+{
+public:
+    void startSession() override {}
+    void addPlacement(const std::string&) override {}
+    void addPlacementWithRenderer(const std::string& placement, Renderer renderer) override
+    {
+        renderers[placement] = std::move(renderer);
+    }
+    void setPlacementRectNormalized(const std::string&, float, float, float, float) override {}
+    int32_t getState(const std::string&) override { return kReady; }
+    bool show(const std::string&) override { return false; }
+    void hide(const std::string&) override {}
+    void setHandler(StateHandler) override {}
+    void setResultHandler(ResultHandler) override {}
+    void handleClick(const std::string&) override {}
+    void trackEvent(const std::string& placement, int32_t code, const std::string& id) override
+    {
+        events.push_back(placement + " " + std::to_string(code) + " " + id);
+    }
+    std::map<std::string, Renderer> renderers;
+    std::vector<std::string> events;
+};
+
+TEST_F(CrossPromoDrawerLoad, TheAdsServiceDeliversThePlacementAndTheLoadStartsOnTheCoroutineRunner)
+{
+    RendererAds ads;
+    game::Ads* const saved = OnlineServicesManager::get_Ads();
+    OnlineServicesManager::SetAds(&ads);
+    CrossPromoDrawer* drawer = NewDrawer();
+    drawer->Start();
+    ASSERT_EQ(ads.renderers.count(promo::kPlacement), 1u);
+    const std::string content = sources.Content();
+    const std::vector<uint8_t> bytes(content.begin(), content.end());
+    EXPECT_TRUE(ads.renderers[promo::kPlacement](promo::kPlacement, "application/json", bytes));
+    EXPECT_TRUE(drawer->get_Busy()) << "the load started at once";
+    EXPECT_FALSE(ads.renderers[promo::kPlacement](promo::kPlacement, "application/json", bytes))
+        << "a delivery while loading is refused";
+    // A drawer that is gone takes nothing.
+    TE::Object::DestroyImmediate(drawer->get_gameObject(), false);
+    g_drawers.clear();
+    EXPECT_FALSE(ads.renderers[promo::kPlacement](promo::kPlacement, "application/json", bytes));
+    OnlineServicesManager::SetAds(saved);
 }
 } // namespace
