@@ -5,11 +5,14 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
 #include "game/services/Ads.h"
 #include "game/services/CrossPromoContent.h"
+#include "game/services/CrossPromoLayout.h"
+#include "game/services/CrossPromoMotion.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -25,6 +28,8 @@ struct DrawerContent
 {
     promo::ContentRecord installed;
     promo::ContentRecord loading;
+    promo::DrawerMotion motion;
+    promo::LayoutResult layout;
 };
 
 DrawerContent& ContentOf(void* native)
@@ -168,6 +173,113 @@ int32_t CrossPromoDrawer::get_ItemCount()
     return static_cast<int32_t>(ContentOf(m_native).installed.items.size());
 }
 
+void CrossPromoDrawer::set_WantedVisible(bool value)
+{
+    m_wantedVisible = value;
+    if (value && m_contentReady && !m_wasVisible)
+        SetState(static_cast<int32_t>(promo::DrawerState::Appearing));
+}
+
+int32_t CrossPromoDrawer::get_State()
+{
+    return m_native != nullptr ? static_cast<int32_t>(ContentOf(m_native).motion.state) : 0;
+}
+
+void CrossPromoDrawer::SetState(int32_t state)
+{
+    if (m_native != nullptr)
+        ContentOf(m_native).motion.SetState(static_cast<promo::DrawerState>(state));
+}
+
+int32_t CrossPromoDrawer::get_MaxPage()
+{
+    return m_native != nullptr ? ContentOf(m_native).layout.maxPage : 0;
+}
+
+int32_t CrossPromoDrawer::get_NewCount()
+{
+    return m_native != nullptr ? ContentOf(m_native).layout.newCount : 0;
+}
+
+void CrossPromoDrawer::RebuildPanel()
+{
+    DrawerContent& c = ContentOf(m_native);
+    DestroyAtlases(m_atlases);
+    for (int32_t i = 0; i < m_pendingAtlases->get_Count(); ++i)
+        m_atlases->Add(m_pendingAtlases->get_Item(i));
+    m_pendingAtlases->Clear();
+    if (m_font != nullptr && m_font != m_pendingFont)
+        m_font->Destroy();
+    m_font = m_pendingFont;
+    const promo::StyleRecord& style = c.installed.style;
+    CrossPromoSprite* background = nullptr;
+    CrossPromoSprite* tab = nullptr;
+    m_sprites->TryGetValue(S(style.backgroundSprite), &background);
+    m_sprites->TryGetValue(S(style.tabSprite), &tab);
+    std::vector<promo::LayoutItem> items;
+    for (const promo::ItemRecord& item : c.installed.items)
+    {
+        promo::LayoutItem l;
+        CrossPromoSprite* installed = nullptr;
+        CrossPromoSprite* missing = nullptr;
+        m_sprites->TryGetValue(S(item.installedImage), &installed);
+        m_sprites->TryGetValue(S(item.notInstalledImage), &missing);
+        if (installed != nullptr)
+            l.installed = promo::SpriteSize{installed->m_width, installed->m_height};
+        if (missing != nullptr)
+            l.notInstalled = promo::SpriteSize{missing->m_width, missing->m_height};
+        // This machine answers no query of the other apps: every item shows as not installed.
+        l.state = promo::InstallState::NotInstalled;
+        l.shown = l.notInstalled;
+        items.push_back(l);
+    }
+    const promo::SpriteSize panel = background != nullptr
+                                        ? promo::SpriteSize{background->m_width, background->m_height}
+                                        : promo::SpriteSize{};
+    if (!promo::LayoutItems(items, panel, background != nullptr ? background->m_pivotX : 0.0f, style.columns,
+                            style.rows, style.rowGapFactor, &c.layout))
+    {
+        // A panel of no size cannot hold the icons: the content is damaged.
+        m_contentError = true;
+        FailLoading();
+        return;
+    }
+    promo::DrawerMotion& m = c.motion;
+    m.openPosition = -panel.width;
+    m.tabWidth = tab != nullptr ? tab->m_width : 0.0f;
+    m.slideDuration = style.slideDuration;
+    m.scrollEase = style.scrollEase;
+    m.maxPage = c.layout.maxPage;
+}
+
+void CrossPromoDrawer::Step(float dt)
+{
+    if (m_native == nullptr)
+        return;
+    promo::DrawerMotion& m = ContentOf(m_native).motion;
+    if (m_wantedVisible && m_contentReady)
+    {
+        m.Animate(dt);
+        if (m_rebuildPending)
+        {
+            RebuildPanel();
+            m_rebuildPending = false;
+            if (m_contentReady && m.state == promo::DrawerState::Inactive)
+            {
+                SetState(static_cast<int32_t>(promo::DrawerState::Appearing));
+                if (game::Ads* ads = OnlineServicesManager::get_Ads())
+                    ads->trackEvent(promo::kPlacement, 0, std::string());
+            }
+        }
+    }
+    m_wasVisible = m_wantedVisible;
+}
+
+void CrossPromoDrawer::Update()
+{
+    Step(TE::Time::get_deltaTime());
+}
+
 rt::Iterator CrossPromoDrawer::ProcessContent(rt::String* content)
 {
     // Stage 0: the stored copy stands in for an empty delivery; a new text replaces it.
@@ -298,6 +410,7 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "CrossPromoDrawer",
                                            rt::TypeAttr::Public)
         .field("m_wantedVisible", &D::m_wantedVisible, H)
+        .field("m_wasVisible", &D::m_wasVisible, H)
         .field("m_contentReady", &D::m_contentReady, H)
         .field("m_busy", &D::m_busy, H)
         .field("m_rebuildPending", &D::m_rebuildPending, H)
@@ -325,5 +438,14 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .method<&D::Unload>("Unload")
         .method<&D::get_ItemCount>("get_ItemCount")
         .method<&D::get_ContentReady>("get_ContentReady")
-        .method<&D::get_Busy>("get_Busy");
+        .method<&D::get_Busy>("get_Busy")
+        .method<&D::get_WantedVisible>("get_WantedVisible")
+        .method<&D::set_WantedVisible>("set_WantedVisible")
+        .method<&D::get_State>("get_State")
+        .method<&D::SetState>("SetState")
+        .method<&D::Update>("Update")
+        .method<&D::Step>("Step")
+        .method<&D::RebuildPanel>("RebuildPanel")
+        .method<&D::get_MaxPage>("get_MaxPage")
+        .method<&D::get_NewCount>("get_NewCount");
 }

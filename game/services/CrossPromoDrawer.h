@@ -18,6 +18,7 @@
 struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 {
     bool m_wantedVisible;
+    bool m_wasVisible; // the wanted value of the previous frame
     bool m_contentReady;
     bool m_busy;
     bool m_rebuildPending;
@@ -55,6 +56,20 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     void Unload();
     // The installed content's items, in order (for the layout).
     int32_t get_ItemCount();
+    // Whether the game wants the drawer shown; shown again after being hidden, it appears anew.
+    bool get_WantedVisible() { return m_wantedVisible; }
+    void set_WantedVisible(bool value);
+    int32_t get_State();
+    void SetState(int32_t state);
+    // Once per frame: the motion while shown and content is ready, and after a load the rebuild (the
+    // new atlases and font made current, the layout); the first rebuild lets the tab appear and tells
+    // the ads service of an impression of the placement.
+    void Update();
+    void Step(float dt);
+    // The drawer's panel geometry of the installed content (background width and the layout).
+    void RebuildPanel();
+    int32_t get_MaxPage();
+    int32_t get_NewCount();
     bool get_ContentReady() { return m_contentReady; }
     bool get_Busy() { return m_busy; }
 

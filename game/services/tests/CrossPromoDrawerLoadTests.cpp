@@ -261,4 +261,35 @@ TEST_F(CrossPromoDrawerLoad, TheAdsServiceDeliversThePlacementAndTheLoadStartsOn
     EXPECT_FALSE(ads.renderers[promo::kPlacement](promo::kPlacement, "application/json", bytes));
     OnlineServicesManager::SetAds(saved);
 }
+
+TEST_F(CrossPromoDrawerLoad, TheFirstRebuildLetsTheTabAppearWithAnImpressionAndHidingAndShowingAppearsAnew)
+{
+    RendererAds ads;
+    game::Ads* const saved = OnlineServicesManager::get_Ads();
+    OnlineServicesManager::SetAds(&ads);
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, sources.Content());
+    ASSERT_TRUE(drawer->get_ContentReady());
+    EXPECT_EQ(drawer->get_State(), 0) << "inactive until the first rebuild";
+    drawer->Step(1.0f / 60.0f);
+    EXPECT_FALSE(drawer->m_rebuildPending);
+    EXPECT_EQ(drawer->get_State(), 6) << "appearing";
+    EXPECT_EQ(ads.events, (std::vector<std::string>{std::string(promo::kPlacement) + " 0 "}));
+    EXPECT_EQ(drawer->get_MaxPage(), 0);
+    EXPECT_EQ(drawer->get_NewCount(), 2) << "this machine knows no other app: both not installed";
+    EXPECT_EQ(drawer->m_atlases->get_Count(), 1) << "the pending atlas is current";
+    EXPECT_EQ(drawer->m_pendingAtlases->get_Count(), 0);
+    // The 12-unit tab slides in at four tab widths a second.
+    for (int32_t frame = 0; frame < 20 && drawer->get_State() == 6; ++frame)
+        drawer->Step(1.0f / 60.0f);
+    EXPECT_EQ(drawer->get_State(), 3) << "closed: only the tab shows";
+    // Hidden, the drawer keeps its state; shown again, it appears anew; no second impression.
+    drawer->set_WantedVisible(false);
+    drawer->Step(1.0f / 60.0f);
+    EXPECT_EQ(drawer->get_State(), 3);
+    drawer->set_WantedVisible(true);
+    EXPECT_EQ(drawer->get_State(), 6);
+    EXPECT_EQ(ads.events.size(), 1u);
+    OnlineServicesManager::SetAds(saved);
+}
 } // namespace
