@@ -23,6 +23,8 @@ namespace promo
 inline constexpr const char* kPlacement = "CrossPromoDrawer";
 inline constexpr const char* kContentFileName = "content.json";
 inline constexpr const char* kSpriteSeparator = "#";
+// The platform store's page of an app ("itms-apps" and the path "/app/id"), followed by its store id.
+inline constexpr const char* kStorePagePrefix = "itms-apps:///app/id";
 
 struct Colour
 {

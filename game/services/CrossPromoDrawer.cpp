@@ -1,10 +1,14 @@
 #include "game/services/CrossPromoDrawer.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
@@ -217,6 +221,7 @@ void CrossPromoDrawer::RebuildPanel()
     m_sprites->TryGetValue(S(style.backgroundSprite), &background);
     m_sprites->TryGetValue(S(style.tabSprite), &tab);
     std::vector<promo::LayoutItem> items;
+    m_shown = rt::NewObject<rt::List<CrossPromoSprite*>>();
     for (const promo::ItemRecord& item : c.installed.items)
     {
         promo::LayoutItem l;
@@ -232,6 +237,7 @@ void CrossPromoDrawer::RebuildPanel()
         l.state = promo::InstallState::NotInstalled;
         l.shown = l.notInstalled;
         items.push_back(l);
+        m_shown->Add(missing);
     }
     const promo::SpriteSize panel = background != nullptr
                                         ? promo::SpriteSize{background->m_width, background->m_height}
@@ -244,6 +250,21 @@ void CrossPromoDrawer::RebuildPanel()
         FailLoading();
         return;
     }
+    for (int32_t i = 0; i < m_shown->get_Count(); ++i)
+        if (CrossPromoSprite* shown = m_shown->get_Item(i))
+            shown->BuildMesh(c.layout.placements[static_cast<size_t>(i)].x,
+                             c.layout.placements[static_cast<size_t>(i)].y, -0.8f);
+    if (tab != nullptr)
+        tab->BuildMesh(0.0f, 0.0f, -0.1f);
+    if (background != nullptr)
+        background->BuildMesh(0.0f, 0.0f, -0.1f);
+    m_screenWidth = static_cast<float>(TE::Screen::get_width());
+    m_screenHeight = static_cast<float>(TE::Screen::get_height());
+    const float panelHeight = m_screenHeight * style.panelHeightFraction;
+    m_scale = panel.height > 0.0f && panelHeight > 0.0f ? panelHeight / panel.height : 1.0f;
+    m_verticalOffset = style.verticalPlacement != 0.0f
+                           ? (m_screenHeight - panelHeight) / (1.0f / style.verticalPlacement + 1.0f)
+                           : 0.0f;
     promo::DrawerMotion& m = c.motion;
     m.openPosition = -panel.width;
     m.tabWidth = tab != nullptr ? tab->m_width : 0.0f;
@@ -260,6 +281,10 @@ void CrossPromoDrawer::Step(float dt)
     if (m_wantedVisible && m_contentReady)
     {
         m.Animate(dt);
+        // The shown panel and strip follow within a frame at 100 frames a second or fewer.
+        const float follow = std::clamp(dt * 100.0f, 0.0f, 1.0f);
+        m.shownPosition += (m.position - m.shownPosition) * follow;
+        m.shownScroll += (m.scroll - m.shownScroll) * follow;
         if (m_rebuildPending)
         {
             RebuildPanel();
@@ -275,8 +300,107 @@ void CrossPromoDrawer::Step(float dt)
     m_wasVisible = m_wantedVisible;
 }
 
+int32_t CrossPromoDrawer::GetItemAt(float x, float y)
+{
+    for (int32_t i = 0; m_shown != nullptr && i < m_shown->get_Count(); ++i)
+        if (CrossPromoSprite* s = m_shown->get_Item(i); s != nullptr && s->HitTest(x, y))
+            return i;
+    return -1;
+}
+
+void CrossPromoDrawer::ActivateItem(int32_t index)
+{
+    const std::vector<promo::ItemRecord>& items = ContentOf(m_native).installed.items;
+    if (index < 0 || static_cast<size_t>(index) >= items.size())
+        return;
+    const promo::ItemRecord& item = items[static_cast<size_t>(index)];
+    // This machine answers no query of the other apps, so every item is not installed: the store page.
+    if (game::Ads* ads = OnlineServicesManager::get_Ads())
+        ads->trackEvent(promo::kPlacement, 1, item.linkId);
+    m_lastOpened = S(promo::kStorePagePrefix + item.storeId);
+    TE::Application::OpenURL(m_lastOpened);
+}
+
+void CrossPromoDrawer::HandlePointer(bool down, bool held, bool up, float x, float y, float time, bool back)
+{
+    promo::DrawerMotion& m = ContentOf(m_native).motion;
+    const float scale = m_scale > 0.0f ? m_scale : 1.0f;
+    m.pointerDelta = 0.0f;
+    if (m_lastX == 0.0f && m_lastY == 0.0f)
+        m_lastX = x, m_lastY = y;
+    else
+    {
+        m.pointerDelta = (x - m_lastX) / scale;
+        m_lastX = x, m_lastY = y;
+    }
+    // Drawer units with y downwards, then the panel's own and the strip's coordinates.
+    const float ux = x / scale;
+    const float uy = m_screenHeight / scale - y / scale;
+    const float px = ux - (m_screenWidth / scale + m.shownPosition);
+    const float py = uy - m_verticalOffset / scale;
+    const float sx = px - m.shownScroll;
+    const promo::StyleRecord& style = ContentOf(m_native).installed.style;
+    CrossPromoSprite* tab = nullptr;
+    CrossPromoSprite* background = nullptr;
+    m_sprites->TryGetValue(S(style.tabSprite), &tab);
+    m_sprites->TryGetValue(S(style.backgroundSprite), &background);
+    const promo::DrawerState before = m.state;
+    if (back)
+        m.Back();
+    if (down)
+    {
+        m.touches.clear();
+        m.AddTouch(promo::TouchSample{px, py, time});
+        if (tab != nullptr && tab->HitTest(px, py))
+            m.PressTab();
+        else if (background != nullptr && background->HitTest(px, py) &&
+                 m.state != promo::DrawerState::Closing && m.state != promo::DrawerState::Appearing)
+        {
+            m.PressPanel();
+            if (m_pressed == nullptr)
+            {
+                const int32_t item = GetItemAt(sx, py);
+                m_pressed = item >= 0 ? m_shown->get_Item(item) : nullptr;
+            }
+        }
+    }
+    else if (held)
+        m.AddTouch(promo::TouchSample{px, py, time});
+    else if (up)
+    {
+        if (m.pageDrag)
+        {
+            const bool tap = m.ReleasePageDrag();
+            if (tap && m_pressed != nullptr)
+                ActivateItem(GetItemAt(sx, py));
+            m_pressed = nullptr;
+            m_lastX = m_lastY = 0.0f;
+        }
+        else if (m.state == promo::DrawerState::Open)
+            m.SetState(promo::DrawerState::Closing);
+        if (m.state == promo::DrawerState::Dragging)
+            m.ReleaseDrawer();
+    }
+    if (m.state != before)
+        m_lastX = m_lastY = 0.0f;
+}
+
 void CrossPromoDrawer::Update()
 {
+    if (m_wantedVisible && m_contentReady && m_native != nullptr)
+    {
+        TE::Vector2 at{0.0f, 0.0f};
+        if (TE::Input::get_touchCount() > 0)
+            at = TE::Input::GetTouch(0).get_position();
+        else
+        {
+            const TE::Vector3 mouse = TE::Input::get_mousePosition();
+            at = TE::Vector2{mouse.x, mouse.y};
+        }
+        HandlePointer(TE::Input::GetMouseButtonDown(0), TE::Input::GetMouseButton(0),
+                      TE::Input::GetMouseButtonUp(0), at.x, at.y, TE::Time::get_time(),
+                      TE::Input::GetKeyDownInt(27));
+    }
     Step(TE::Time::get_deltaTime());
 }
 
@@ -411,6 +535,7 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
                                            rt::TypeAttr::Public)
         .field("m_wantedVisible", &D::m_wantedVisible, H)
         .field("m_wasVisible", &D::m_wasVisible, H)
+        .field("m_shown", &D::m_shown, H)
         .field("m_contentReady", &D::m_contentReady, H)
         .field("m_busy", &D::m_busy, H)
         .field("m_rebuildPending", &D::m_rebuildPending, H)
@@ -429,6 +554,14 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_failure", &D::m_failure, H)
         .field("m_native", &D::m_native, H)
         .field("m_handle", &D::m_handle, H)
+        .field("m_screenWidth", &D::m_screenWidth, H)
+        .field("m_screenHeight", &D::m_screenHeight, H)
+        .field("m_scale", &D::m_scale, H)
+        .field("m_verticalOffset", &D::m_verticalOffset, H)
+        .field("m_lastX", &D::m_lastX, H)
+        .field("m_lastY", &D::m_lastY, H)
+        .field("m_pressed", &D::m_pressed, H)
+        .field("m_lastOpened", &D::m_lastOpened, H)
         .method<&D::Awake>("Awake")
         .method<&D::Start>("Start")
         .method<&D::OnDestroy>("OnDestroy")
@@ -447,5 +580,8 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .method<&D::Step>("Step")
         .method<&D::RebuildPanel>("RebuildPanel")
         .method<&D::get_MaxPage>("get_MaxPage")
-        .method<&D::get_NewCount>("get_NewCount");
+        .method<&D::get_NewCount>("get_NewCount")
+        .method<&D::HandlePointer>("HandlePointer")
+        .method<&D::GetItemAt>("GetItemAt")
+        .method<&D::ActivateItem>("ActivateItem");
 }

@@ -18,7 +18,8 @@
 struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 {
     bool m_wantedVisible;
-    bool m_wasVisible; // the wanted value of the previous frame
+    bool m_wasVisible;                    // the wanted value of the previous frame
+    rt::List<CrossPromoSprite*>* m_shown; // each item's shown sprite, in item order
     bool m_contentReady;
     bool m_busy;
     bool m_rebuildPending;
@@ -70,6 +71,25 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     void RebuildPanel();
     int32_t get_MaxPage();
     int32_t get_NewCount();
+
+    // The screen the panel was laid out for (pixels) and the pixels per drawer unit.
+    float m_screenWidth;
+    float m_screenHeight;
+    float m_scale;
+    float m_verticalOffset; // pixels above the panel
+    float m_lastX, m_lastY; // the pointer's last position in pixels; (0, 0) none
+    CrossPromoSprite* m_pressed;
+    rt::String* m_lastOpened; // the address the last activated item opened
+
+    // One frame of the pointer (pixels, origin bottom-left) and the back key: presses on the tab drag
+    // the panel, presses on the open panel drag the pages or press an icon, releases decide the motion
+    // and a tap on an icon activates it.
+    void HandlePointer(bool down, bool held, bool up, float x, float y, float time, bool back);
+    // The item under the strip point: its shown sprite contains it.
+    int32_t GetItemAt(float x, float y);
+    // A click for the placement (the scheme for an installed app, else the link id) and the app or
+    // its store page opened.
+    void ActivateItem(int32_t index);
     bool get_ContentReady() { return m_contentReady; }
     bool get_Busy() { return m_busy; }
 

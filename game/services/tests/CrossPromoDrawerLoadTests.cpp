@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/player/PlayerLoop.h"
@@ -61,10 +62,20 @@ struct Sources
     // The atlas description with the first `count` frames.
     void WriteAtlas(size_t count)
     {
+        // The panel 120 x 80 from its top-left corner, the tab 12 x 12 left of the panel's edge, the
+        // rest 12 x 12 about their centres.
         std::string json = R"({"meta":{"format":"promo-pivot"},"frames":[)";
         for (size_t i = 0; i < count; ++i)
-            json += std::string(i ? "," : "") + R"({"filename":")" + kFrames[i] + R"(","frame":{"x":)" +
-                    std::to_string(i * 12) + R"(,"y":0,"w":12,"h":12}})";
+        {
+            const std::string name = kFrames[i];
+            const bool panel = name == "panel";
+            const std::string pivot = panel           ? R"(,"pivot":{"x":0,"y":0})"
+                                      : name == "tab" ? R"(,"pivot":{"x":12,"y":0})"
+                                                      : "";
+            json += std::string(i ? "," : "") + R"({"filename":")" + name + R"(","frame":{"x":)" +
+                    std::to_string(panel ? 0 : i * 12) + R"(,"y":)" + (panel ? "0" : "0") + R"(,"w":)" +
+                    (panel ? "120" : "12") + R"(,"h":)" + (panel ? "80" : "12") + "}" + pivot + "}";
+        }
         std::ofstream(folder / "atlas.json") << json << "]}";
     }
     std::string Url(const char* name) const { return "file://" + (folder / name).string(); }
@@ -290,6 +301,57 @@ TEST_F(CrossPromoDrawerLoad, TheFirstRebuildLetsTheTabAppearWithAnImpressionAndH
     drawer->set_WantedVisible(true);
     EXPECT_EQ(drawer->get_State(), 6);
     EXPECT_EQ(ads.events.size(), 1u);
+    OnlineServicesManager::SetAds(saved);
+}
+
+TEST_F(CrossPromoDrawerLoad, PressesOnTheTabAndTheOpenPanelDragTapCloseAndActivateAnItem)
+{
+    RendererAds ads;
+    game::Ads* const saved = OnlineServicesManager::get_Ads();
+    OnlineServicesManager::SetAds(&ads);
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, sources.Content());
+    ASSERT_TRUE(drawer->get_ContentReady());
+    drawer->Step(1.0f / 60.0f);
+    // A 1334 x 750 screen at a pixel a unit, the panel at the top.
+    drawer->m_screenWidth = 1334, drawer->m_screenHeight = 750, drawer->m_scale = 1,
+    drawer->m_verticalOffset = 0;
+    // Pixels (origin bottom-left) of a drawer-local point of a panel at `shown`.
+    auto pixel = [](float x, float y, float shown) {
+        return std::pair<float, float>{x + 1334 + shown, 750 - y};
+    };
+
+    // Closed once the tab has appeared: a tap on the tab (left of the panel's edge) opens.
+    for (int32_t frame = 0; frame < 60 && drawer->get_State() != 3; ++frame)
+        drawer->Step(1.0f / 60.0f);
+    ASSERT_EQ(drawer->get_State(), 3);
+    auto [tx, ty] = pixel(-6, 6, 0);
+    drawer->HandlePointer(true, false, false, tx, ty, 1.0f, false);
+    EXPECT_EQ(drawer->get_State(), 1) << "dragging";
+    drawer->HandlePointer(false, false, true, tx, ty, 1.05f, false);
+    EXPECT_EQ(drawer->get_State(), 4) << "opening";
+    for (int32_t frame = 0; frame < 200 && drawer->get_State() != 5; ++frame)
+        drawer->Step(1.0f / 60.0f);
+    ASSERT_EQ(drawer->get_State(), 5) << "open";
+    drawer->Step(1.0f / 60.0f);
+
+    // Open: a tap on the first icon (its quad at (21, 18), 12 wide) gives a click with its link id and
+    // opens its store page.
+    auto [ix, iy] = pixel(27, 24, -120);
+    drawer->HandlePointer(true, false, false, ix, iy, 2.0f, false);
+    drawer->HandlePointer(false, false, true, ix, iy, 2.05f, false);
+    ASSERT_EQ(ads.events.size(), 2u);
+    EXPECT_EQ(ads.events[1], std::string(promo::kPlacement) + " 1 LA");
+    ASSERT_NE(drawer->m_lastOpened, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(drawer->m_lastOpened), std::string(promo::kStorePagePrefix) + "1");
+    EXPECT_EQ(drawer->get_State(), 5) << "a tap on the panel leaves it open";
+
+    // A tap outside the panel closes it.
+    auto [ox, oy] = pixel(-300, 40, -120);
+    drawer->HandlePointer(true, false, false, ox, oy, 3.0f, false);
+    drawer->HandlePointer(false, false, true, ox, oy, 3.05f, false);
+    EXPECT_EQ(drawer->get_State(), 2) << "closing";
+    EXPECT_EQ(ads.events.size(), 2u) << "no click";
     OnlineServicesManager::SetAds(saved);
 }
 } // namespace
