@@ -10,6 +10,9 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
@@ -17,6 +20,7 @@
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoLayout.h"
 #include "game/services/CrossPromoMotion.h"
+#include "game/services/CrossPromoProjection.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -193,6 +197,11 @@ void CrossPromoDrawer::SetState(int32_t state)
 {
     if (m_native != nullptr)
         ContentOf(m_native).motion.SetState(static_cast<promo::DrawerState>(state));
+}
+
+promo::DrawerMotion& CrossPromoDrawer::GetMotion()
+{
+    return ContentOf(m_native).motion;
 }
 
 int32_t CrossPromoDrawer::get_MaxPage()
@@ -383,6 +392,72 @@ void CrossPromoDrawer::HandlePointer(bool down, bool held, bool up, float x, flo
     }
     if (m.state != before)
         m_lastX = m_lastY = 0.0f;
+}
+
+namespace
+{
+TE::Matrix4x4 Translation(float x, float y)
+{
+    return TE::Matrix4x4::TRS(TE::Vector3{x, y, 0.0f}, TE::Quaternion::get_identity(),
+                              TE::Vector3{1.0f, 1.0f, 1.0f});
+}
+
+// Draws the sprite's last quad with its material's first pass; nothing when the pass cannot be used.
+void DrawSprite(CrossPromoSprite* sprite, const TE::Matrix4x4& matrix)
+{
+    if (sprite == nullptr || !TE::Object::op_Implicit(sprite->m_mesh) ||
+        !TE::Object::op_Implicit(sprite->m_material))
+        return;
+    if (sprite->m_material->SetPass(0))
+        TE::Graphics::DrawMeshNow(sprite->m_mesh, matrix);
+}
+} // namespace
+
+void CrossPromoDrawer::OnRenderObject()
+{
+    if (m_native == nullptr || !m_wantedVisible || !m_contentReady)
+        return;
+    const promo::DrawerMotion& m = ContentOf(m_native).motion;
+    if (m.state == promo::DrawerState::Inactive)
+        return;
+    const float scale = m_scale > 0.0f ? m_scale : 1.0f;
+    const float w = m_screenWidth;
+    const float h = m_screenHeight;
+    rt::String* device = TE::SystemInfo::get_graphicsDeviceVersion();
+    const TE::Matrix4x4 projection = promo::DrawerProjection(
+        w, h, scale, promo::UsesZeroToOneDepth(device != nullptr ? rt::StringToUtf8(device) : std::string()));
+    const TE::Matrix4x4 drawer = Translation(w / scale + m.shownPosition, m_verticalOffset / scale);
+    const TE::Matrix4x4 mvp = projection * drawer;
+    const promo::StyleRecord& style = ContentOf(m_native).installed.style;
+    CrossPromoSprite* background = nullptr;
+    CrossPromoSprite* tab = nullptr;
+    m_sprites->TryGetValue(S(style.backgroundSprite), &background);
+    m_sprites->TryGetValue(S(style.tabSprite), &tab);
+    if (m.state != promo::DrawerState::Appearing &&
+        (m.state != promo::DrawerState::Closed || m.shownPosition < 0.0f))
+    {
+        DrawSprite(background, mvp);
+        const float pivotX = background != nullptr ? background->m_pivotX : 0.0f;
+        const float x0 = std::clamp(w + (m.shownPosition - pivotX) * scale, 0.0f, w);
+        if (x0 < w)
+        {
+            TE::GL::Viewport(TE::Rect{x0, 0.0f, w - x0, h});
+            const TE::Matrix4x4 clip = promo::ClipProjection(x0, 0.0f, w - x0, h, w, h, projection);
+            const float shift = w / scale + m.shownPosition + m.shownScroll;
+            const TE::Matrix4x4 content = drawer * Translation(m.shownScroll, 0.0f);
+            for (int32_t i = 0; m_shown != nullptr && i < m_shown->get_Count(); ++i)
+            {
+                CrossPromoSprite* icon = m_shown->get_Item(i);
+                // Icons wholly left of the visible panel or right of the screen are not drawn.
+                if (icon == nullptr || icon->m_x + icon->m_width + shift < x0 / scale ||
+                    icon->m_x + shift > w / scale)
+                    continue;
+                DrawSprite(icon, clip * content);
+            }
+            TE::GL::Viewport(TE::Rect{0.0f, 0.0f, w, h});
+        }
+    }
+    DrawSprite(tab, mvp);
 }
 
 void CrossPromoDrawer::Update()
@@ -583,5 +658,6 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .method<&D::get_NewCount>("get_NewCount")
         .method<&D::HandlePointer>("HandlePointer")
         .method<&D::GetItemAt>("GetItemAt")
-        .method<&D::ActivateItem>("ActivateItem");
+        .method<&D::ActivateItem>("ActivateItem")
+        .method<&D::OnRenderObject>("OnRenderObject");
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/services/CrossPromoMotion.h"
 #include "game/services/CrossPromoSprite.h"
 #include "game/services/PromoFont.h"
 #include "game/services/RemoteFileCache.h"
@@ -90,10 +91,17 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     // A click for the placement (the scheme for an installed app, else the link id) and the app or
     // its store page opened.
     void ActivateItem(int32_t index);
+    // Each rendered frame, after the scene (the engine's render-object message): the panel and its
+    // icons (cut at the panel's visible left edge by the viewport) while it is out, and the tab in
+    // every shown state. Every matrix already maps to clip space: the drawer has no camera.
+    void OnRenderObject();
     bool get_ContentReady() { return m_contentReady; }
     bool get_Busy() { return m_busy; }
 
     static void RegisterClass(rt::Image* image);
+
+    // The drawer's motion (for the owner's tests).
+    promo::DrawerMotion& GetMotion();
 
 private:
     void FailLoading();

@@ -17,6 +17,11 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/math/Vector4.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "game/services/Ads.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
@@ -353,5 +358,84 @@ TEST_F(CrossPromoDrawerLoad, PressesOnTheTabAndTheOpenPanelDragTapCloseAndActiva
     EXPECT_EQ(drawer->get_State(), 2) << "closing";
     EXPECT_EQ(ads.events.size(), 2u) << "no click";
     OnlineServicesManager::SetAds(saved);
+}
+
+// Puts a recording body in an internal call's slot while it lives.
+template <TE::icall::Id I> struct SlotSwap
+{
+    const void* previous;
+    explicit SlotSwap(TE::icall::FnPtr<I> body)
+    {
+        previous = TE::icall::g_slots[static_cast<int>(I)].load();
+        TE::icall::g_slots[static_cast<int>(I)].store(reinterpret_cast<const void*>(body));
+    }
+    ~SlotSwap() { TE::icall::g_slots[static_cast<int>(I)].store(previous); }
+};
+
+struct Draw
+{
+    TE::Mesh* mesh;
+    TE::Matrix4x4 matrix;
+};
+std::vector<Draw> g_draws;
+std::vector<TE::Rect> g_viewports;
+
+TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCutAtItsEdgeOnlyWhileOut)
+{
+    using TE::icall::Id;
+    SlotSwap<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2> draw(
+        [](TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t) {
+            g_draws.push_back(Draw{mesh, *matrix});
+        });
+    SlotSwap<Id::GL_INTERNAL_CALL_Viewport> viewport([](TE::Rect* r) { g_viewports.push_back(*r); });
+    SlotSwap<Id::Material_SetPass> pass([](TE::Material*, int32_t) { return true; });
+    SlotSwap<Id::SystemInfo_get_graphicsDeviceVersion> device([]() { return rt::StringNew("OpenGL ES 3.2"); });
+    g_draws.clear();
+    g_viewports.clear();
+
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, sources.Content());
+    drawer->OnRenderObject();
+    EXPECT_TRUE(g_draws.empty()) << "nothing before the first rebuild (inactive)";
+    drawer->Step(1.0f / 60.0f);
+    drawer->m_screenWidth = 1334, drawer->m_screenHeight = 750, drawer->m_scale = 1,
+    drawer->m_verticalOffset = 0;
+    CrossPromoSprite* tab = nullptr;
+    CrossPromoSprite* panel = nullptr;
+    drawer->m_sprites->TryGetValue(rt::StringNew("tab"), &tab);
+    drawer->m_sprites->TryGetValue(rt::StringNew("panel"), &panel);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(panel, nullptr);
+
+    drawer->OnRenderObject(); // appearing: the tab only
+    ASSERT_EQ(g_draws.size(), 1u);
+    EXPECT_EQ(g_draws[0].mesh, tab->m_mesh);
+    EXPECT_TRUE(g_viewports.empty());
+
+    drawer->SetState(5); // open, the panel fully out
+    drawer->GetMotion().position = drawer->GetMotion().shownPosition = -120.0f;
+    g_draws.clear();
+    drawer->OnRenderObject();
+    ASSERT_EQ(g_draws.size(), 4u) << "panel, two icons, tab";
+    EXPECT_EQ(g_draws[0].mesh, panel->m_mesh);
+    EXPECT_EQ(g_draws[3].mesh, tab->m_mesh);
+    ASSERT_EQ(g_viewports.size(), 2u);
+    EXPECT_EQ(
+        std::vector<float>({g_viewports[0].x, g_viewports[0].y, g_viewports[0].width, g_viewports[0].height}),
+        std::vector<float>({1214, 0, 120, 750}))
+        << "the visible panel";
+    EXPECT_EQ(g_viewports[1].width, 1334.0f) << "the whole screen again";
+    // The panel's top-left corner lands at the top-left of the visible panel in clip space.
+    const TE::Vector4 corner = g_draws[0].matrix * TE::Vector4{0, 0, -0.1f, 1};
+    EXPECT_NEAR(corner.x, 2.0f * 1214.0f / 1334.0f - 1.0f, 1e-4f);
+    EXPECT_NEAR(corner.y, 1.0f, 1e-4f);
+    // Each icon is drawn with the panel's clip: its left edge maps to the viewport's left.
+    const TE::Vector4 icon = g_draws[1].matrix * TE::Vector4{0, 0, -0.8f, 1};
+    EXPECT_NEAR(icon.x, -1.0f, 1e-4f);
+
+    drawer->set_WantedVisible(false);
+    g_draws.clear();
+    drawer->OnRenderObject();
+    EXPECT_TRUE(g_draws.empty()) << "hidden: nothing drawn";
 }
 } // namespace
