@@ -82,6 +82,8 @@ void CrossPromoDrawer::Awake()
     m_sprites = rt::NewObject<CrossPromoSprite::Table>();
     m_atlases = rt::NewObject<rt::List<PromoAtlas*>>();
     m_pendingAtlases = rt::NewObject<rt::List<PromoAtlas*>>();
+    m_dimMaterial = rt::NewObject<TE::Material>(TE::Shader::Find(rt::StringNew(kDimShader)));
+    m_dimMaterial->set_color(TE::Color{0.0f, 0.0f, 0.0f, 0.0f});
     if (m_native == nullptr)
         m_native = new DrawerContent();
 }
@@ -141,6 +143,19 @@ void CrossPromoDrawer::Unload()
         if (TE::Object::op_Implicit(sprites->get_Item(i)->m_mesh))
             TE::Object::Destroy(sprites->get_Item(i)->m_mesh);
     m_sprites->Clear();
+    for (int32_t i = 0; m_overlays != nullptr && i < m_overlays->get_Count(); ++i)
+        if (TE::Object::op_Implicit(m_overlays->get_Item(i)->m_mesh))
+            TE::Object::Destroy(m_overlays->get_Item(i)->m_mesh);
+    m_overlays = nullptr;
+    m_shown = nullptr;
+    m_decorations = nullptr;
+    for (TE::Object* made : {static_cast<TE::Object*>(m_countText), static_cast<TE::Object*>(m_dimQuad),
+                             static_cast<TE::Object*>(m_dimMaterial)})
+        if (TE::Object::op_Implicit(made))
+            TE::Object::Destroy(made);
+    m_countText = nullptr;
+    m_dimQuad = nullptr;
+    m_dimMaterial = nullptr;
     DestroyAtlases(m_atlases);
     DestroyAtlases(m_pendingAtlases);
     for (PromoFont* font : {m_font, m_pendingFont})
@@ -259,14 +274,53 @@ void CrossPromoDrawer::RebuildPanel()
         FailLoading();
         return;
     }
+    CrossPromoSprite* overlay = nullptr;
+    m_sprites->TryGetValue(S(style.notInstalledOverlaySprite), &overlay);
+    m_overlays = rt::NewObject<rt::List<CrossPromoSprite*>>();
     for (int32_t i = 0; i < m_shown->get_Count(); ++i)
+    {
+        const promo::LayoutPlacement& at = c.layout.placements[static_cast<size_t>(i)];
         if (CrossPromoSprite* shown = m_shown->get_Item(i))
-            shown->BuildMesh(c.layout.placements[static_cast<size_t>(i)].x,
-                             c.layout.placements[static_cast<size_t>(i)].y, -0.8f);
+            shown->BuildMesh(at.x, at.y, -0.8f);
+        if (overlay != nullptr)
+        {
+            CrossPromoSprite* use = overlay->Copy();
+            use->BuildMesh(at.x, at.y, -0.7f);
+            m_overlays->Add(use);
+        }
+    }
     if (tab != nullptr)
         tab->BuildMesh(0.0f, 0.0f, -0.1f);
     if (background != nullptr)
         background->BuildMesh(0.0f, 0.0f, -0.1f);
+    m_decorations = rt::NewObject<rt::List<CrossPromoSprite*>>();
+    CrossPromoSprite* decoration = nullptr;
+    for (int32_t i = 1; m_sprites->TryGetValue(S(style.decorationPrefix + std::to_string(i)), &decoration);
+         ++i)
+    {
+        decoration->BuildMesh(0.0f, 0.0f, -1.0f);
+        m_decorations->Add(decoration);
+    }
+    CrossPromoSprite* dot = nullptr;
+    CrossPromoSprite* activeDot = nullptr;
+    CrossPromoSprite* badge = nullptr;
+    m_sprites->TryGetValue(S(style.dotSprite), &dot);
+    m_sprites->TryGetValue(S(style.activeDotSprite), &activeDot);
+    m_sprites->TryGetValue(S(style.badgeSprite), &badge);
+    if (dot != nullptr)
+        dot->BuildMesh(0.0f, 0.0f, -1.0f);
+    if (activeDot != nullptr)
+        activeDot->BuildMesh(0.0f, 0.0f, -1.0f);
+    m_dotSpacing = dot != nullptr ? dot->m_width * style.dotSpacingFactor : 0.0f;
+    m_countText = nullptr;
+    if (badge != nullptr)
+    {
+        badge->BuildMesh(0.0f, 0.0f, -0.7f);
+        if (c.layout.newCount >= 1 && m_font != nullptr)
+            m_countText = m_font->BuildTextMesh(S(std::to_string(c.layout.newCount)),
+                                                badge->m_width * 0.5f - badge->m_pivotX,
+                                                badge->m_height * 0.5f - badge->m_pivotY, -0.7f);
+    }
     m_screenWidth = static_cast<float>(TE::Screen::get_width());
     m_screenHeight = static_cast<float>(TE::Screen::get_height());
     const float panelHeight = m_screenHeight * style.panelHeightFraction;
@@ -280,6 +334,26 @@ void CrossPromoDrawer::RebuildPanel()
     m.slideDuration = style.slideDuration;
     m.scrollEase = style.scrollEase;
     m.maxPage = c.layout.maxPage;
+    // The screen's dimming quad, in drawer units.
+    const float uw = m_screenWidth / m_scale;
+    const float uh = m_screenHeight / m_scale;
+    auto* vertices = rt::NewArray<TE::Vector3>(4);
+    vertices->Data()[0] = TE::Vector3{0.0f, 0.0f, -10.0f};
+    vertices->Data()[1] = TE::Vector3{uw, 0.0f, -10.0f};
+    vertices->Data()[2] = TE::Vector3{uw, uh, -10.0f};
+    vertices->Data()[3] = TE::Vector3{0.0f, uh, -10.0f};
+    auto* uvs = rt::NewArray<TE::Vector2>(4);
+    uvs->Data()[0] = TE::Vector2{0, 0}, uvs->Data()[1] = TE::Vector2{1, 0};
+    uvs->Data()[2] = TE::Vector2{1, 1}, uvs->Data()[3] = TE::Vector2{0, 1};
+    auto* triangles = rt::NewArray<int32_t>(6);
+    const int32_t order[6] = {0, 1, 2, 2, 3, 0};
+    for (int32_t i = 0; i < 6; ++i)
+        triangles->Data()[i] = order[i];
+    m_dimQuad = rt::NewObject<TE::Mesh>();
+    m_dimQuad->set_vertices(vertices);
+    m_dimQuad->set_uv(uvs);
+    m_dimQuad->set_triangles(triangles);
+    m_dimQuad->UploadMeshData(true);
 }
 
 void CrossPromoDrawer::Step(float dt)
@@ -290,6 +364,13 @@ void CrossPromoDrawer::Step(float dt)
     if (m_wantedVisible && m_contentReady)
     {
         m.Animate(dt);
+        if ((m.state == promo::DrawerState::Dragging || m.state == promo::DrawerState::Closing ||
+             m.state == promo::DrawerState::Opening) &&
+            TE::Object::op_Implicit(m_dimMaterial) && m.openPosition < 0.0f)
+        {
+            const promo::Colour& d = ContentOf(m_native).installed.style.dimColor;
+            m_dimMaterial->set_color(TE::Color{d.r, d.g, d.b, d.a * m.position / m.openPosition});
+        }
         // The shown panel and strip follow within a frame at 100 frames a second or fewer.
         const float follow = std::clamp(dt * 100.0f, 0.0f, 1.0f);
         m.shownPosition += (m.position - m.shownPosition) * follow;
@@ -436,6 +517,9 @@ void CrossPromoDrawer::OnRenderObject()
     if (m.state != promo::DrawerState::Appearing &&
         (m.state != promo::DrawerState::Closed || m.shownPosition < 0.0f))
     {
+        if (TE::Object::op_Implicit(m_dimQuad) && TE::Object::op_Implicit(m_dimMaterial) &&
+            m_dimMaterial->SetPass(0))
+            TE::Graphics::DrawMeshNow(m_dimQuad, projection);
         DrawSprite(background, mvp);
         const float pivotX = background != nullptr ? background->m_pivotX : 0.0f;
         const float x0 = std::clamp(w + (m.shownPosition - pivotX) * scale, 0.0f, w);
@@ -445,19 +529,49 @@ void CrossPromoDrawer::OnRenderObject()
             const TE::Matrix4x4 clip = promo::ClipProjection(x0, 0.0f, w - x0, h, w, h, projection);
             const float shift = w / scale + m.shownPosition + m.shownScroll;
             const TE::Matrix4x4 content = drawer * Translation(m.shownScroll, 0.0f);
-            for (int32_t i = 0; m_shown != nullptr && i < m_shown->get_Count(); ++i)
-            {
-                CrossPromoSprite* icon = m_shown->get_Item(i);
-                // Icons wholly left of the visible panel or right of the screen are not drawn.
-                if (icon == nullptr || icon->m_x + icon->m_width + shift < x0 / scale ||
-                    icon->m_x + shift > w / scale)
-                    continue;
-                DrawSprite(icon, clip * content);
-            }
+            for (rt::List<CrossPromoSprite*>* batch : {m_shown, m_overlays})
+                for (int32_t i = 0; batch != nullptr && i < batch->get_Count(); ++i)
+                {
+                    CrossPromoSprite* icon = batch->get_Item(i);
+                    // Icons wholly left of the visible panel or right of the screen are not drawn.
+                    if (icon == nullptr || icon->m_x + icon->m_width + shift < x0 / scale ||
+                        icon->m_x + shift > w / scale)
+                        continue;
+                    DrawSprite(icon, clip * content);
+                }
             TE::GL::Viewport(TE::Rect{0.0f, 0.0f, w, h});
         }
+        // The page dots, a row centred on the panel; the current page's dot is the active one.
+        const int32_t maxPage = ContentOf(m_native).layout.maxPage;
+        CrossPromoSprite* dot = nullptr;
+        CrossPromoSprite* activeDot = nullptr;
+        m_sprites->TryGetValue(S(style.dotSprite), &dot);
+        m_sprites->TryGetValue(S(style.activeDotSprite), &activeDot);
+        if (maxPage > 0 && dot != nullptr && activeDot != nullptr)
+        {
+            const int32_t page = promo::CurrentPage(m.scroll, m.openPosition, maxPage);
+            for (int32_t n = 0; n <= maxPage; ++n)
+            {
+                const float x = static_cast<float>(n) * m_dotSpacing +
+                                (m.PageWidth() - m_dotSpacing * static_cast<float>(maxPage + 1)) * 0.5f -
+                                pivotX;
+                DrawSprite(n == page ? activeDot : dot, mvp * Translation(x, 0.0f));
+            }
+        }
     }
+    // The tab with its decoration layers, in every shown state; the badge while an app is new.
     DrawSprite(tab, mvp);
+    for (int32_t i = 0; m_decorations != nullptr && i < m_decorations->get_Count(); ++i)
+        DrawSprite(m_decorations->get_Item(i), mvp);
+    CrossPromoSprite* badge = nullptr;
+    m_sprites->TryGetValue(S(style.badgeSprite), &badge);
+    if (ContentOf(m_native).layout.newCount > 0 && badge != nullptr)
+    {
+        DrawSprite(badge, mvp);
+        if (TE::Object::op_Implicit(m_countText) && m_font != nullptr &&
+            TE::Object::op_Implicit(m_font->m_material) && m_font->m_material->SetPass(0))
+            TE::Graphics::DrawMeshNow(m_countText, mvp);
+    }
 }
 
 void CrossPromoDrawer::Update()
@@ -611,6 +725,12 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_wantedVisible", &D::m_wantedVisible, H)
         .field("m_wasVisible", &D::m_wasVisible, H)
         .field("m_shown", &D::m_shown, H)
+        .field("m_overlays", &D::m_overlays, H)
+        .field("m_decorations", &D::m_decorations, H)
+        .field("m_countText", &D::m_countText, H)
+        .field("m_dimQuad", &D::m_dimQuad, H)
+        .field("m_dimMaterial", &D::m_dimMaterial, H)
+        .field("m_dotSpacing", &D::m_dotSpacing, H)
         .field("m_contentReady", &D::m_contentReady, H)
         .field("m_busy", &D::m_busy, H)
         .field("m_rebuildPending", &D::m_rebuildPending, H)

@@ -19,8 +19,14 @@
 struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 {
     bool m_wantedVisible;
-    bool m_wasVisible;                    // the wanted value of the previous frame
-    rt::List<CrossPromoSprite*>* m_shown; // each item's shown sprite, in item order
+    bool m_wasVisible;                          // the wanted value of the previous frame
+    rt::List<CrossPromoSprite*>* m_shown;       // each item's shown sprite, in item order
+    rt::List<CrossPromoSprite*>* m_overlays;    // one use of an overlay per item not installed
+    rt::List<CrossPromoSprite*>* m_decorations; // the tab's decoration layers, in order
+    TorvoEngine::Mesh* m_countText;             // the badge's count, or none
+    TorvoEngine::Mesh* m_dimQuad;
+    TorvoEngine::Material* m_dimMaterial;
+    float m_dotSpacing;
     bool m_contentReady;
     bool m_busy;
     bool m_rebuildPending;
@@ -42,6 +48,7 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 
     static constexpr const char* kContentFailure = "content";
     static constexpr const char* kDownloadFailure = "download";
+    static constexpr const char* kDimShader = "Promo/Dim";
 
     void Awake();
     // Registers the drawer as the renderer of its placement with the online services' ads service

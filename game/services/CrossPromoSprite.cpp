@@ -23,6 +23,16 @@ CrossPromoSprite* CrossPromoSprite::FromFrame(PromoFrame f, TE::Material* materi
     return s;
 }
 
+CrossPromoSprite* CrossPromoSprite::Copy()
+{
+    auto* s = rt::NewObject<CrossPromoSprite>();
+    s->m_material = m_material;
+    s->m_uMin = m_uMin, s->m_vMin = m_vMin, s->m_uMax = m_uMax, s->m_vMax = m_vMax;
+    s->m_x = m_x, s->m_y = m_y, s->m_width = m_width, s->m_height = m_height;
+    s->m_pivotX = m_pivotX, s->m_pivotY = m_pivotY;
+    return s;
+}
+
 TE::Mesh* CrossPromoSprite::BuildMesh(float x, float y, float z)
 {
     const float left = x - m_pivotX;
@@ -102,6 +112,7 @@ void CrossPromoSprite::RegisterClass(rt::Image* image)
         .field("m_mesh", &S::m_mesh, P)
         .method<&S::BuildMesh>("BuildMesh")
         .method<&S::HitTest>("HitTest")
+        .method<&S::Copy>("Copy")
         .method<&S::FromFrame>("FromFrame", St)
         .method<&S::AddAtlasSprites>("AddAtlasSprites", St);
 }

@@ -22,6 +22,8 @@ struct CrossPromoSprite : rt::Object
     using Table = rt::Dictionary<rt::String*, CrossPromoSprite*>;
 
     static CrossPromoSprite* FromFrame(PromoFrame frame, TorvoEngine::Material* material);
+    // A sprite of the same frame with a placement of its own (one use of a shared overlay).
+    CrossPromoSprite* Copy();
     // An uploaded quad with its pivot at (x, y): corners (left, top) to (left + width, top + height),
     // v flipped (the frame's v runs from the top of the image); the corner is kept for hit tests.
     TorvoEngine::Mesh* BuildMesh(float x, float y, float z);

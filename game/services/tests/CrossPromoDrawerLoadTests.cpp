@@ -389,7 +389,8 @@ TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCut
         });
     SlotSwap<Id::GL_INTERNAL_CALL_Viewport> viewport([](TE::Rect* r) { g_viewports.push_back(*r); });
     SlotSwap<Id::Material_SetPass> pass([](TE::Material*, int32_t) { return true; });
-    SlotSwap<Id::SystemInfo_get_graphicsDeviceVersion> device([]() { return rt::StringNew("OpenGL ES 3.2"); });
+    SlotSwap<Id::SystemInfo_get_graphicsDeviceVersion> device([]()
+                                                              { return rt::StringNew("OpenGL ES 3.2"); });
     g_draws.clear();
     g_viewports.clear();
 
@@ -407,18 +408,37 @@ TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCut
     ASSERT_NE(tab, nullptr);
     ASSERT_NE(panel, nullptr);
 
-    drawer->OnRenderObject(); // appearing: the tab only
-    ASSERT_EQ(g_draws.size(), 1u);
-    EXPECT_EQ(g_draws[0].mesh, tab->m_mesh);
+    CrossPromoSprite* deco = nullptr;
+    CrossPromoSprite* badge = nullptr;
+    drawer->m_sprites->TryGetValue(rt::StringNew("deco1"), &deco);
+    drawer->m_sprites->TryGetValue(rt::StringNew("badge"), &badge);
+    ASSERT_NE(deco, nullptr);
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(drawer->m_countText, nullptr) << "two apps not installed: the badge counts 2";
+
+    ASSERT_NE(drawer->m_decorations, nullptr);
+    EXPECT_EQ(drawer->m_decorations->get_Count(), 1);
+    EXPECT_EQ(drawer->get_NewCount(), 2);
+    EXPECT_NE(badge->m_mesh, nullptr);
+    drawer->OnRenderObject(); // appearing: the tab with its decoration and the badge with its count
+    std::vector<TE::Mesh*> meshes;
+    for (const Draw& d : g_draws)
+        meshes.push_back(d.mesh);
+    EXPECT_EQ(meshes,
+              (std::vector<TE::Mesh*>{tab->m_mesh, deco->m_mesh, badge->m_mesh, drawer->m_countText}));
     EXPECT_TRUE(g_viewports.empty());
 
     drawer->SetState(5); // open, the panel fully out
     drawer->GetMotion().position = drawer->GetMotion().shownPosition = -120.0f;
     g_draws.clear();
     drawer->OnRenderObject();
-    ASSERT_EQ(g_draws.size(), 4u) << "panel, two icons, tab";
-    EXPECT_EQ(g_draws[0].mesh, panel->m_mesh);
-    EXPECT_EQ(g_draws[3].mesh, tab->m_mesh);
+    // Dimming, panel, two icons, their two overlays, then the tab batch and the badge; one page: no dots.
+    ASSERT_EQ(g_draws.size(), 10u);
+    EXPECT_EQ(g_draws[0].mesh, drawer->m_dimQuad);
+    EXPECT_EQ(g_draws[1].mesh, panel->m_mesh);
+    EXPECT_EQ(g_draws[4].mesh, drawer->m_overlays->get_Item(0)->m_mesh);
+    EXPECT_EQ(g_draws[6].mesh, tab->m_mesh);
+    EXPECT_EQ(g_draws[9].mesh, drawer->m_countText);
     ASSERT_EQ(g_viewports.size(), 2u);
     EXPECT_EQ(
         std::vector<float>({g_viewports[0].x, g_viewports[0].y, g_viewports[0].width, g_viewports[0].height}),
@@ -426,11 +446,11 @@ TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCut
         << "the visible panel";
     EXPECT_EQ(g_viewports[1].width, 1334.0f) << "the whole screen again";
     // The panel's top-left corner lands at the top-left of the visible panel in clip space.
-    const TE::Vector4 corner = g_draws[0].matrix * TE::Vector4{0, 0, -0.1f, 1};
+    const TE::Vector4 corner = g_draws[1].matrix * TE::Vector4{0, 0, -0.1f, 1};
     EXPECT_NEAR(corner.x, 2.0f * 1214.0f / 1334.0f - 1.0f, 1e-4f);
     EXPECT_NEAR(corner.y, 1.0f, 1e-4f);
-    // Each icon is drawn with the panel's clip: its left edge maps to the viewport's left.
-    const TE::Vector4 icon = g_draws[1].matrix * TE::Vector4{0, 0, -0.8f, 1};
+    // Each icon is drawn with the panel's clip: the panel's left edge maps to the viewport's left.
+    const TE::Vector4 icon = g_draws[2].matrix * TE::Vector4{0, 0, -0.8f, 1};
     EXPECT_NEAR(icon.x, -1.0f, 1e-4f);
 
     drawer->set_WantedVisible(false);
