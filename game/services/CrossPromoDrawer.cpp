@@ -212,6 +212,20 @@ void CrossPromoDrawer::SetState(int32_t state)
 {
     if (m_native != nullptr)
         ContentOf(m_native).motion.SetState(static_cast<promo::DrawerState>(state));
+    TellStates();
+}
+
+void CrossPromoDrawer::TellStates()
+{
+    if (m_native == nullptr)
+        return;
+    // The motion records every state it sets; the listeners hear each in order.
+    std::vector<promo::DrawerState>& raised = ContentOf(m_native).motion.raised;
+    const std::vector<promo::DrawerState> states = std::move(raised);
+    raised.clear();
+    for (promo::DrawerState s : states)
+        if (m_stateChanged != nullptr)
+            m_stateChanged->Invoke(static_cast<int32_t>(s));
 }
 
 promo::DrawerMotion& CrossPromoDrawer::GetMotion()
@@ -388,6 +402,7 @@ void CrossPromoDrawer::Step(float dt)
         }
     }
     m_wasVisible = m_wantedVisible;
+    TellStates();
 }
 
 int32_t CrossPromoDrawer::GetItemAt(float x, float y)
@@ -473,6 +488,7 @@ void CrossPromoDrawer::HandlePointer(bool down, bool held, bool up, float x, flo
     }
     if (m.state != before)
         m_lastX = m_lastY = 0.0f;
+    TellStates();
 }
 
 namespace
@@ -718,6 +734,8 @@ rt::Iterator CrossPromoDrawer::ProcessContent(rt::String* content)
 
 void CrossPromoDrawer::RegisterClass(rt::Image* image)
 {
+    rt::RegisterDelegate<CrossPromoStateChangedHandler>(image, game::kGameNamespace,
+                                                        "CrossPromoStateChangedHandler");
     using D = CrossPromoDrawer;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<D, TE::MonoBehaviour>(image, game::kGameNamespace, "CrossPromoDrawer",
@@ -749,6 +767,7 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_failure", &D::m_failure, H)
         .field("m_native", &D::m_native, H)
         .field("m_handle", &D::m_handle, H)
+        .field("m_stateChanged", &D::m_stateChanged, H)
         .field("m_screenWidth", &D::m_screenWidth, H)
         .field("m_screenHeight", &D::m_screenHeight, H)
         .field("m_scale", &D::m_scale, H)
@@ -779,5 +798,9 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .method<&D::HandlePointer>("HandlePointer")
         .method<&D::GetItemAt>("GetItemAt")
         .method<&D::ActivateItem>("ActivateItem")
-        .method<&D::OnRenderObject>("OnRenderObject");
+        .method<&D::OnRenderObject>("OnRenderObject")
+        .method<&D::add_StateChanged>("add_StateChanged")
+        .method<&D::remove_StateChanged>("remove_StateChanged")
+        .method<&D::get_UserTag>("get_UserTag")
+        .method<&D::set_UserTag>("set_UserTag");
 }

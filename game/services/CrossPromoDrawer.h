@@ -15,6 +15,12 @@
 #include "game/services/CrossPromoSprite.h"
 #include "game/services/PromoFont.h"
 #include "game/services/RemoteFileCache.h"
+#include "platform/runtime/Delegate.h"
+
+// The listeners of the drawer's state changes (the new state).
+struct CrossPromoStateChangedHandler : rt::TypedDelegate<void(int32_t)>
+{
+};
 
 struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 {
@@ -45,6 +51,7 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     rt::String* m_failure; // why the last load failed ("content" or "download"), or null
     void* m_native;        // the installed and the loading content records (DrawerContent)
     uint32_t m_handle;     // the weak handle the ads service's renderer holds
+    CrossPromoStateChangedHandler* m_stateChanged; // told of every state set, also an unchanged one
 
     static constexpr const char* kContentFailure = "content";
     static constexpr const char* kDownloadFailure = "download";
@@ -70,6 +77,13 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     void set_WantedVisible(bool value);
     int32_t get_State();
     void SetState(int32_t state);
+    void add_StateChanged(CrossPromoStateChangedHandler* handler) { rt::EventAdd(m_stateChanged, handler); }
+    void remove_StateChanged(CrossPromoStateChangedHandler* handler)
+    {
+        rt::EventRemove(m_stateChanged, handler);
+    }
+    int32_t get_UserTag() { return m_userTag; }
+    void set_UserTag(int32_t value) { m_userTag = value; }
     // Once per frame: the motion while shown and content is ready, and after a load the rebuild (the
     // new atlases and font made current, the layout); the first rebuild lets the tab appear and tells
     // the ads service of an impression of the placement.
@@ -112,5 +126,6 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 
 private:
     void FailLoading();
+    void TellStates();
     static void DestroyAtlases(rt::List<PromoAtlas*>* atlases);
 };

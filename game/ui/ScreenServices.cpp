@@ -1,9 +1,14 @@
 #include "game/ui/ScreenServices.h"
 
+#include <string>
+
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
+#include "game/services/CrossPromoDrawer.h"
+#include "game/services/CrossPromoMotion.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -14,6 +19,79 @@ void GameStateAccess::StartServices()
     m_servicesStarted = true;
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: services started"));
     OnlineServicesManager::RaiseSessionStarting();
+}
+
+bool GameStateAccess::HasDrawer()
+{
+    return TorvoEngine::Object::op_Implicit(m_drawer);
+}
+
+bool GameStateAccess::IsDrawerWanted()
+{
+    return HasDrawer() && m_drawer->get_WantedVisible();
+}
+
+void GameStateAccess::ForwardToDrawer(int32_t state)
+{
+    if (HasDrawer())
+        m_drawer->set_WantedVisible(state != 0);
+}
+
+void GameStateAccess::CreateDrawer(int32_t show)
+{
+    if (HasDrawer())
+    {
+        SetState(show);
+        return;
+    }
+    TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer created"));
+    m_drawer = get_gameObject()->AddComponent<CrossPromoDrawer>();
+    if (HasDrawer())
+    {
+        m_drawer->add_StateChanged(
+            rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+        m_drawer->set_UserTag(0);
+    }
+    m_drawerPending = false;
+    SetState(show);
+}
+
+void GameStateAccess::DestroyDrawer()
+{
+    if (!HasDrawer())
+        return;
+    TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer destroyed"));
+    m_drawer->remove_StateChanged(
+        rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+    TorvoEngine::Object::Destroy(m_drawer);
+    m_drawer = nullptr;
+}
+
+void GameStateAccess::OnDrawerStateChanged(int32_t state)
+{
+    const auto s = static_cast<promo::DrawerState>(state);
+    TorvoEngine::Debug::Log(
+        rt::StringNew((std::string("GameStateAccess: drawer ") + promo::DrawerStateName(s)).c_str()));
+    InputLockRegistry* registry =
+        InputLockRegistry::IsInstantiated() ? Singleton<InputLockRegistry>::get_Instance() : nullptr;
+    if (s == promo::DrawerState::Open && !m_inputLocked)
+    {
+        if (registry != nullptr)
+        {
+            registry->Register(this);
+            registry->set_InputEnabled(0);
+        }
+        m_inputLocked = true;
+    }
+    else if (s == promo::DrawerState::Closed && m_inputLocked)
+    {
+        if (registry != nullptr)
+        {
+            registry->Unregister(this);
+            registry->set_InputEnabled(1);
+        }
+        m_inputLocked = false;
+    }
 }
 
 void RegisterScreenServiceClasses(rt::Image* image)
@@ -29,6 +107,9 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .field("m_changes", &G::m_changes, P)
         .field("m_servicesStarted", &G::m_servicesStarted, P)
         .field("m_overlay", &G::m_overlay, P)
+        .field("m_drawer", &G::m_drawer, P)
+        .field("m_drawerPending", &G::m_drawerPending, P)
+        .field("m_inputLocked", &G::m_inputLocked, P)
         .staticField("s_overlayReady", &G::s_overlayReady, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
@@ -36,6 +117,12 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&G::get_Instance>("get_Instance", S)
         .method<&G::SetState>("SetState")
         .method<&G::StartServices>("StartServices")
+        .method<&G::HasDrawer>("HasDrawer")
+        .method<&G::IsDrawerPending>("IsDrawerPending")
+        .method<&G::IsDrawerWanted>("IsDrawerWanted")
+        .method<&G::CreateDrawer>("CreateDrawer")
+        .method<&G::DestroyDrawer>("DestroyDrawer")
+        .method<&G::OnDrawerStateChanged>("OnDrawerStateChanged")
         .method<&G::get_HasOverlay>("get_HasOverlay")
         .method<&G::add_OverlayReady>("add_OverlayReady", S)
         .method<&G::remove_OverlayReady>("remove_OverlayReady", S)

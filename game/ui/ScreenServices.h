@@ -6,6 +6,8 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
 
+struct CrossPromoDrawer;
+
 struct OverlayReadyHandler : rt::TypedDelegate<void(rt::Object*)>
 {
 };
@@ -41,7 +43,10 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     }
     bool get_HasOverlay() { return m_overlay != nullptr; }
     static void add_OverlayReady(OverlayReadyHandler* handler) { rt::EventAdd(s_overlayReady, handler); }
-    static void remove_OverlayReady(OverlayReadyHandler* handler) { rt::EventRemove(s_overlayReady, handler); }
+    static void remove_OverlayReady(OverlayReadyHandler* handler)
+    {
+        rt::EventRemove(s_overlayReady, handler);
+    }
     // Keeps the overlay and tells the ready handlers.
     void SetOverlay(rt::Object* overlay)
     {
@@ -53,10 +58,29 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     {
         m_state = state;
         ++m_changes;
+        ForwardToDrawer(state);
     }
     // The start-up's services step: once per holder, the online services are told that the player's
     // session is starting (its listeners turn automatic saving back on).
     void StartServices();
+
+    // --- the cross-promotion drawer this holder owns ---
+    CrossPromoDrawer* m_drawer;
+    bool m_drawerPending; // from start-up until the drawer is made
+    bool m_inputLocked;   // this holder holds an input lock while the drawer is open
+
+    bool HasDrawer();
+    bool IsDrawerPending() { return m_drawerPending; }
+    // False without a drawer, else whether the drawer is wanted on screen.
+    bool IsDrawerWanted();
+    // Makes the drawer on this holder's object once (a later call only sets whether it is wanted),
+    // listening to its states.
+    void CreateDrawer(int32_t show);
+    void DestroyDrawer();
+    // Open locks the game's input (once), Closed gives it back.
+    void OnDrawerStateChanged(int32_t state);
+    // The state set on the holder is whether the drawer is wanted (0 hides it).
+    void ForwardToDrawer(int32_t state);
 };
 
 struct LoadingOverlay : rt::Object

@@ -27,6 +27,13 @@ PromoAtlas* Atlas(const char* frames)
     return atlas;
 }
 
+// The atlas's texture and material go at once (a test has no frame end).
+void Release(PromoAtlas* atlas)
+{
+    TE::Object::DestroyImmediate(atlas->m_texture);
+    TE::Object::DestroyImmediate(atlas->get_Material());
+}
+
 TEST(CrossPromoSprite, AQuadGoesByItsPivotAndItsCornerIsWhatAPressHits)
 {
     PromoAtlas* atlas =
@@ -51,6 +58,7 @@ TEST(CrossPromoSprite, AQuadGoesByItsPivotAndItsCornerIsWhatAPressHits)
     sprite->BuildMesh(0.0f, 0.0f, -0.8f);
     EXPECT_FALSE(sprite->HitTest(100, 50));
     EXPECT_TRUE(sprite->HitTest(0, 0));
+    Release(atlas);
 }
 
 TEST(CrossPromoSprite, AnAtlasGivesOneSpritePerImageUseAndEarlierAtlasesKeepTheirs)
@@ -76,5 +84,7 @@ TEST(CrossPromoSprite, AnAtlasGivesOneSpritePerImageUseAndEarlierAtlasesKeepThei
     ASSERT_TRUE(table->TryGetValue(S("icon#2"), &icon));
     EXPECT_EQ(icon->m_x, 0.0f) << "the first atlas's frame";
     EXPECT_EQ(icon->m_material, first->get_Material());
+    Release(first);
+    Release(second);
 }
 } // namespace

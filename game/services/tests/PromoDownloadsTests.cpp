@@ -236,6 +236,9 @@ TEST(PromoFont, GlyphsMeasureAndBuildTheirMeshAndADamagedFileDestroysItsTexture)
     EndFrame();
     EXPECT_FALSE(TE::Object::op_Implicit(damagedTexture));
     EXPECT_EQ(PromoFont::MakeTag('Q', 'U', 'O', 'V'), static_cast<int32_t>(promo::kFileTag));
+    font->Destroy();
+    EndFrame();
+    EXPECT_FALSE(TE::Object::op_Implicit(texture));
 }
 
 // Writes the font fuzz target's starting corpus when TORVO_WRITE_PROMO_FONT_CORPUS names a folder.

@@ -1,0 +1,62 @@
+// The cross-promotion drawer's host: the drawer made once on the holder's object, the holder's state
+// as whether the drawer is wanted, and the one input lock it holds from the drawer's Open to its
+// Closed (Open twice locks once; Closed without a lock changes nothing).
+#include <gtest/gtest.h>
+
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/services/CrossPromoDrawer.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/ScreenServices.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+TEST(CrossPromoHost, TheHolderMakesOneDrawerAndHoldsOneInputLockWhileItIsOpen)
+{
+    auto* registryObject = rt::NewObject<TE::GameObject>(rt::StringNew("InputLockRegistry"));
+    auto* registry = registryObject->AddComponent<InputLockRegistry>();
+    registry->Awake();
+    ASSERT_TRUE(InputLockRegistry::IsInstantiated());
+    auto* holderObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess"));
+    auto* holder = holderObject->AddComponent<GameStateAccess>();
+    EXPECT_FALSE(holder->HasDrawer());
+    EXPECT_FALSE(holder->IsDrawerWanted());
+
+    holder->CreateDrawer(1);
+    ASSERT_TRUE(holder->HasDrawer());
+    CrossPromoDrawer* drawer = holder->m_drawer;
+    EXPECT_EQ(holderObject->GetComponent<CrossPromoDrawer>(), drawer);
+    EXPECT_TRUE(holder->IsDrawerWanted());
+    EXPECT_FALSE(holder->IsDrawerPending());
+    holder->CreateDrawer(0);
+    EXPECT_EQ(holder->m_drawer, drawer) << "one drawer";
+    EXPECT_FALSE(holder->IsDrawerWanted()) << "a later call only sets whether it is wanted";
+    holder->SetState(1);
+    EXPECT_TRUE(holder->IsDrawerWanted());
+
+    const int32_t locksBefore = InputLockRegistry::s_lockCount;
+    drawer->SetState(3); // closed without a lock: nothing
+    EXPECT_EQ(InputLockRegistry::s_lockCount, locksBefore);
+    EXPECT_FALSE(holder->m_inputLocked);
+    drawer->SetState(5);
+    drawer->SetState(5);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, locksBefore + 1) << "open twice locks once";
+    EXPECT_EQ(registry->get_InputEnabled(), 0);
+    EXPECT_TRUE(holder->m_inputLocked);
+    drawer->SetState(2); // closing keeps the lock
+    EXPECT_TRUE(holder->m_inputLocked);
+    drawer->SetState(3);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, locksBefore);
+    EXPECT_EQ(registry->get_InputEnabled(), 1);
+    EXPECT_FALSE(holder->m_inputLocked);
+
+    holder->DestroyDrawer();
+    EXPECT_EQ(holder->m_drawer, nullptr);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate); // the frame's end: the drawer goes
+    EXPECT_EQ(holderObject->GetComponent<CrossPromoDrawer>(), nullptr);
+    TE::Object::DestroyImmediate(holderObject);
+    TE::Object::DestroyImmediate(registryObject);
+}
+} // namespace
