@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/CrossPromoMotion.h"
 #include "game/services/InputLockRegistry.h"
@@ -56,8 +57,33 @@ void GameStateAccess::CreateDrawer(int32_t show)
     SetState(show);
 }
 
+void GameStateAccess::ReleaseDrawer()
+{
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+    if (!HasDrawer())
+        return;
+    m_drawer->remove_StateChanged(
+        rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+    TorvoEngine::Object::Destroy(m_drawer);
+    m_drawer = nullptr;
+}
+
+void GameStateAccess::RequestDrawer()
+{
+    if (OnlineServicesManager::get_IsInitialized())
+    {
+        CreateDrawer(0);
+        return;
+    }
+    OnlineServicesManager::add_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+}
+
 void GameStateAccess::DestroyDrawer()
 {
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
     if (!HasDrawer())
         return;
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer destroyed"));
@@ -123,6 +149,9 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&G::CreateDrawer>("CreateDrawer")
         .method<&G::DestroyDrawer>("DestroyDrawer")
         .method<&G::OnDrawerStateChanged>("OnDrawerStateChanged")
+        .method<&G::RequestDrawer>("RequestDrawer")
+        .method<&G::ReleaseDrawer>("ReleaseDrawer")
+        .method<&G::OnServicesReady>("OnServicesReady")
         .method<&G::get_HasOverlay>("get_HasOverlay")
         .method<&G::add_OverlayReady>("add_OverlayReady", S)
         .method<&G::remove_OverlayReady>("remove_OverlayReady", S)

@@ -35,6 +35,7 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     {
         if (s_instance == this)
             s_instance = nullptr;
+        ReleaseDrawer();
     }
     // The live holder, or null.
     static GameStateAccess* get_Instance()
@@ -77,6 +78,11 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     // listening to its states.
     void CreateDrawer(int32_t show);
     void DestroyDrawer();
+    // Makes the drawer (hidden) now when the online services report ready, else once they do.
+    void RequestDrawer();
+    void OnServicesReady() { CreateDrawer(0); }
+    // The holder's end: no more ready call, and the drawer goes with it.
+    void ReleaseDrawer();
     // Open locks the game's input (once), Closed gives it back.
     void OnDrawerStateChanged(int32_t state);
     // The state set on the holder is whether the drawer is wanted (0 hides it).

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/ui/ScreenServices.h"
 
 namespace
@@ -58,5 +59,29 @@ TEST(CrossPromoHost, TheHolderMakesOneDrawerAndHoldsOneInputLockWhileItIsOpen)
     EXPECT_EQ(holderObject->GetComponent<CrossPromoDrawer>(), nullptr);
     TE::Object::DestroyImmediate(holderObject);
     TE::Object::DestroyImmediate(registryObject);
+}
+
+TEST(CrossPromoHost, ARequestBeforeTheServicesAreReadyMakesTheDrawerHiddenOnTheirReadyCall)
+{
+    auto* holderObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess"));
+    auto* holder = holderObject->AddComponent<GameStateAccess>();
+    const bool started = OnlineServicesManager::s_isStarted;
+    OnlineServicesManager::s_isStarted = false;
+    holder->RequestDrawer();
+    EXPECT_FALSE(holder->HasDrawer());
+    ASSERT_NE(OnlineServicesManager::s_servicesReady, nullptr);
+    OnlineServicesManager::s_servicesReady->Invoke();
+    ASSERT_TRUE(holder->HasDrawer());
+    EXPECT_FALSE(holder->IsDrawerWanted()) << "made hidden";
+    // Ready already: at once.
+    auto* otherObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess2"));
+    auto* other = otherObject->AddComponent<GameStateAccess>();
+    OnlineServicesManager::s_isStarted = true;
+    other->RequestDrawer();
+    EXPECT_TRUE(other->HasDrawer());
+    OnlineServicesManager::s_isStarted = started;
+    TE::Object::DestroyImmediate(otherObject);
+    TE::Object::DestroyImmediate(holderObject);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
 }
 } // namespace
