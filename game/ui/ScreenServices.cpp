@@ -40,9 +40,10 @@ void GameStateAccess::ForwardToDrawer(int32_t state)
 
 void GameStateAccess::CreateDrawer(int32_t show)
 {
+    // The holder's own state belongs to the level controller: only the drawer hears `show` here.
     if (HasDrawer())
     {
-        SetState(show);
+        ForwardToDrawer(show);
         return;
     }
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer created"));
@@ -54,7 +55,7 @@ void GameStateAccess::CreateDrawer(int32_t show)
         m_drawer->set_UserTag(0);
     }
     m_drawerPending = false;
-    SetState(show);
+    ForwardToDrawer(show);
 }
 
 void GameStateAccess::ReleaseDrawer()
