@@ -1,6 +1,7 @@
 #include "game/services/CrossPromoDrawer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -405,6 +406,22 @@ void CrossPromoDrawer::Step(float dt)
     TellStates();
 }
 
+namespace
+{
+// The pressed mark of an icon's quad, kept on the mesh itself: hide flags 52 pressed, 0 not.
+constexpr int32_t kPressedFlags = 52;
+void MarkPressed(CrossPromoSprite* sprite, bool pressed)
+{
+    if (sprite != nullptr && TE::Object::op_Implicit(sprite->m_mesh))
+        sprite->m_mesh->set_hideFlags(static_cast<TE::HideFlags>(pressed ? kPressedFlags : 0));
+}
+bool IsPressed(CrossPromoSprite* sprite)
+{
+    return sprite != nullptr && TE::Object::op_Implicit(sprite->m_mesh) &&
+           static_cast<int32_t>(sprite->m_mesh->get_hideFlags()) == kPressedFlags;
+}
+} // namespace
+
 int32_t CrossPromoDrawer::GetItemAt(float x, float y)
 {
     for (int32_t i = 0; m_shown != nullptr && i < m_shown->get_Count(); ++i)
@@ -466,16 +483,24 @@ void CrossPromoDrawer::HandlePointer(bool down, bool held, bool up, float x, flo
             {
                 const int32_t item = GetItemAt(sx, py);
                 m_pressed = item >= 0 ? m_shown->get_Item(item) : nullptr;
+                // Darkened only while the strip stands still.
+                if (std::fabs(m.scrollTarget - m.scroll) < promo::kStillDistance)
+                    MarkPressed(m_pressed, true);
             }
         }
     }
     else if (held)
+    {
         m.AddTouch(promo::TouchSample{px, py, time});
+        if (m_pressed != nullptr && m.pageDragDistance > promo::kTapDistance)
+            MarkPressed(m_pressed, false);
+    }
     else if (up)
     {
         if (m.pageDrag)
         {
             const bool tap = m.ReleasePageDrag();
+            MarkPressed(m_pressed, false);
             if (tap && m_pressed != nullptr)
                 ActivateItem(GetItemAt(sx, py));
             m_pressed = nullptr;
@@ -553,6 +578,10 @@ void CrossPromoDrawer::OnRenderObject()
                     if (icon == nullptr || icon->m_x + icon->m_width + shift < x0 / scale ||
                         icon->m_x + shift > w / scale)
                         continue;
+                    // A pressed icon is drawn at half brightness.
+                    if (TE::Object::op_Implicit(icon->m_material))
+                        icon->m_material->set_color(IsPressed(icon) ? TE::Color{0.5f, 0.5f, 0.5f, 1.0f}
+                                                                    : TE::Color{1.0f, 1.0f, 1.0f, 1.0f});
                     DrawSprite(icon, clip * content);
                 }
             TE::GL::Viewport(TE::Rect{0.0f, 0.0f, w, h});

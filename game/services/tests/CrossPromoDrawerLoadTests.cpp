@@ -22,6 +22,7 @@
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/math/Vector4.h"
 #include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Mesh.h"
 #include "game/services/Ads.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
@@ -344,7 +345,10 @@ TEST_F(CrossPromoDrawerLoad, PressesOnTheTabAndTheOpenPanelDragTapCloseAndActiva
     // opens its store page.
     auto [ix, iy] = pixel(27, 24, -120);
     drawer->HandlePointer(true, false, false, ix, iy, 2.0f, false);
+    TE::Mesh* pressed = drawer->m_shown->get_Item(0)->m_mesh;
+    EXPECT_EQ(static_cast<int32_t>(pressed->get_hideFlags()), 52) << "pressed while the strip stands still";
     drawer->HandlePointer(false, false, true, ix, iy, 2.05f, false);
+    EXPECT_EQ(static_cast<int32_t>(pressed->get_hideFlags()), 0) << "released";
     ASSERT_EQ(ads.events.size(), 2u);
     EXPECT_EQ(ads.events[1], std::string(promo::kPlacement) + " 1 LA");
     ASSERT_NE(drawer->m_lastOpened, nullptr);
