@@ -246,7 +246,6 @@ int32_t CrossPromoDrawer::get_NewCount()
 
 void CrossPromoDrawer::RebuildPanel()
 {
-    DrawerContent& c = ContentOf(m_native);
     DestroyAtlases(m_atlases);
     for (int32_t i = 0; i < m_pendingAtlases->get_Count(); ++i)
         m_atlases->Add(m_pendingAtlases->get_Item(i));
@@ -254,7 +253,32 @@ void CrossPromoDrawer::RebuildPanel()
     if (m_font != nullptr && m_font != m_pendingFont)
         m_font->Destroy();
     m_font = m_pendingFont;
+    LayoutPanel();
+}
+
+void CrossPromoDrawer::OnApplicationPause(bool paused)
+{
+    // Back from the background: the layout again (an app may have been installed meanwhile).
+    CrossPromoSprite* background = nullptr;
+    if (!paused && m_contentReady && !m_rebuildPending && !m_contentError && !m_downloadError &&
+        m_native != nullptr &&
+        m_sprites->TryGetValue(S(ContentOf(m_native).installed.style.backgroundSprite), &background))
+        LayoutPanel();
+}
+
+void CrossPromoDrawer::LayoutPanel()
+{
+    DrawerContent& c = ContentOf(m_native);
     const promo::StyleRecord& style = c.installed.style;
+    // The quads of the last layout go first: each is made once per layout.
+    for (rt::List<CrossPromoSprite*>* batch : {m_shown, m_overlays})
+        for (int32_t i = 0; batch != nullptr && i < batch->get_Count(); ++i)
+            if (CrossPromoSprite* sprite = batch->get_Item(i);
+                sprite != nullptr && TE::Object::op_Implicit(sprite->m_mesh))
+                TE::Object::Destroy(sprite->m_mesh);
+    for (TE::Object* made : {static_cast<TE::Object*>(m_countText), static_cast<TE::Object*>(m_dimQuad)})
+        if (TE::Object::op_Implicit(made))
+            TE::Object::Destroy(made);
     CrossPromoSprite* background = nullptr;
     CrossPromoSprite* tab = nullptr;
     m_sprites->TryGetValue(S(style.backgroundSprite), &background);
@@ -822,6 +846,8 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .method<&D::Update>("Update")
         .method<&D::Step>("Step")
         .method<&D::RebuildPanel>("RebuildPanel")
+        .method<&D::LayoutPanel>("LayoutPanel")
+        .method<&D::OnApplicationPause>("OnApplicationPause")
         .method<&D::get_MaxPage>("get_MaxPage")
         .method<&D::get_NewCount>("get_NewCount")
         .method<&D::HandlePointer>("HandlePointer")

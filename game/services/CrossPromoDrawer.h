@@ -91,6 +91,9 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     void Step(float dt);
     // The drawer's panel geometry of the installed content (background width and the layout).
     void RebuildPanel();
+    // The icons' places, the install states and the new count, the panel's quads and geometry.
+    void LayoutPanel();
+    void OnApplicationPause(bool paused);
     int32_t get_MaxPage();
     int32_t get_NewCount();
 

@@ -307,6 +307,14 @@ TEST_F(CrossPromoDrawerLoad, TheFirstRebuildLetsTheTabAppearWithAnImpressionAndH
     drawer->set_WantedVisible(true);
     EXPECT_EQ(drawer->get_State(), 6);
     EXPECT_EQ(ads.events.size(), 1u);
+    // Back from the background the icons are laid out anew (new quads, the same count); pausing does not.
+    TE::Mesh* before = drawer->m_shown->get_Item(0)->m_mesh;
+    drawer->OnApplicationPause(true);
+    EXPECT_EQ(drawer->m_shown->get_Item(0)->m_mesh, before);
+    drawer->OnApplicationPause(false);
+    EXPECT_NE(drawer->m_shown->get_Item(0)->m_mesh, before);
+    EXPECT_EQ(drawer->get_NewCount(), 2);
+    EXPECT_EQ(drawer->get_State(), 6);
     OnlineServicesManager::SetAds(saved);
 }
 
