@@ -18,6 +18,7 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/GameConstants.h"
 #include "game/services/Ads.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoLayout.h"
 #include "game/services/CrossPromoMotion.h"
@@ -55,6 +56,21 @@ bool Failed(TE::WWW* request)
 rt::String* S(const std::string& s)
 {
     return rt::StringNew(s.c_str());
+}
+
+// One analytics event of the drawer with at most one parameter; none while the services have no
+// analytics service.
+void LogDrawerEvent(const char* name, const char* key = nullptr, const std::string& value = std::string())
+{
+    if (OnlineServicesManager::get_Analytics() == nullptr)
+        return;
+    AnalyticsParameters* parameters = nullptr;
+    if (key != nullptr)
+    {
+        parameters = rt::NewObject<AnalyticsParameters>();
+        parameters->set_Item(S(key), S(value));
+    }
+    AnalyticsEvents::LogEvent(S(name), parameters);
 }
 
 // Steps a download within the calling coroutine, one frame per step; the load ends when the drawer
@@ -173,6 +189,7 @@ void CrossPromoDrawer::FailLoading()
     m_rebuildPending = false;
     Unload();
     m_failure = rt::StringNew(m_contentError ? kContentFailure : kDownloadFailure);
+    LogDrawerEvent(kFailedEvent, "reason", rt::StringToUtf8(m_failure));
     TE::Debug::LogWarning(
         rt::StringNew(("Cross-promotion drawer failed: " + rt::StringToUtf8(m_failure)).c_str()));
 }
@@ -402,7 +419,11 @@ void CrossPromoDrawer::Step(float dt)
     promo::DrawerMotion& m = ContentOf(m_native).motion;
     if (m_wantedVisible && m_contentReady)
     {
-        m.Animate(dt);
+        const promo::DrawerMotion::Reached reached = m.Animate(dt);
+        if (reached == promo::DrawerMotion::Reached::Opened)
+            LogDrawerEvent(kOpenedEvent);
+        else if (reached == promo::DrawerMotion::Reached::Closed)
+            LogDrawerEvent(kClosedEvent);
         if ((m.state == promo::DrawerState::Dragging || m.state == promo::DrawerState::Closing ||
              m.state == promo::DrawerState::Opening) &&
             TE::Object::op_Implicit(m_dimMaterial) && m.openPosition < 0.0f)
@@ -425,6 +446,8 @@ void CrossPromoDrawer::Step(float dt)
                     ads->trackEvent(promo::kPlacement, 0, std::string());
             }
         }
+        if (!m_wasVisible && m_contentReady)
+            LogDrawerEvent(kShownEvent, "new", std::to_string(ContentOf(m_native).layout.newCount));
     }
     m_wasVisible = m_wantedVisible;
     TellStates();
@@ -463,6 +486,7 @@ void CrossPromoDrawer::ActivateItem(int32_t index)
     // This machine answers no query of the other apps, so every item is not installed: the store page.
     if (game::Ads* ads = OnlineServicesManager::get_Ads())
         ads->trackEvent(promo::kPlacement, 1, item.linkId);
+    LogDrawerEvent(kStoreNewEvent, "storeId", item.storeId);
     m_lastOpened = S(promo::kStorePagePrefix + item.storeId);
     TE::Application::OpenURL(m_lastOpened);
 }

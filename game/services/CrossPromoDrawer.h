@@ -56,6 +56,12 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     static constexpr const char* kContentFailure = "content";
     static constexpr const char* kDownloadFailure = "download";
     static constexpr const char* kDimShader = "Promo/Dim";
+    // The drawer's analytics events.
+    static constexpr const char* kShownEvent = "CrossPromoShown";
+    static constexpr const char* kOpenedEvent = "CrossPromoOpened";
+    static constexpr const char* kClosedEvent = "CrossPromoClosed";
+    static constexpr const char* kStoreNewEvent = "CrossPromoStoreNew";
+    static constexpr const char* kFailedEvent = "CrossPromoFailed";
 
     void Awake();
     // Registers the drawer as the renderer of its placement with the online services' ads service

@@ -23,7 +23,9 @@
 #include "engine/scripting/api/math/Vector4.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "game/flow/BuildConfig.h"
 #include "game/services/Ads.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/OnlineServicesManager.h"
@@ -469,5 +471,71 @@ TEST_F(CrossPromoDrawerLoad, TheFrameDrawsTheTabAlwaysAndThePanelWithItsIconsCut
     g_draws.clear();
     drawer->OnRenderObject();
     EXPECT_TRUE(g_draws.empty()) << "hidden: nothing drawn";
+}
+
+// The analytics service of the run while it lives: a build with analytics on and recorded events.
+struct AnalyticsOn
+{
+    TE::GameObject* configObject;
+    BuildConfig* previous;
+    rt::Object* previousAnalytics;
+    AnalyticsOn()
+    {
+        configObject = rt::NewObject<TE::GameObject>(rt::StringNew("BuildConfig"));
+        auto* config = configObject->AddComponent<BuildConfig>();
+        config->ApplyConfigText(rt::StringNew(R"({"appVersion":"1.0.0","analyticsEnabled":true})"));
+        previous = Singleton<BuildConfig>::s_instance;
+        Singleton<BuildConfig>::s_instance = config;
+        previousAnalytics = OnlineServicesManager::s_analytics;
+        OnlineServicesManager::s_analytics = rt::NewObject<rt::Object>();
+        AnalyticsEvents::s_events = nullptr;
+    }
+    ~AnalyticsOn()
+    {
+        OnlineServicesManager::s_analytics = previousAnalytics;
+        Singleton<BuildConfig>::s_instance = previous;
+        AnalyticsEvents::s_events = nullptr;
+        TE::Object::DestroyImmediate(configObject);
+    }
+    static std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0;
+             AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::s_events->get_Count(); ++i)
+        {
+            AnalyticsRecord* r = AnalyticsEvents::s_events->get_Item(i);
+            std::string line = rt::StringToUtf8(r->m_name);
+            rt::String* value = nullptr;
+            if (r->m_parameters != nullptr)
+                for (const char* key : {"new", "storeId", "reason"})
+                    if (r->m_parameters->TryGetValue(rt::StringNew(key), &value))
+                        line += std::string(" ") + key + "=" + rt::StringToUtf8(value);
+            names.push_back(line);
+        }
+        return names;
+    }
+};
+
+TEST_F(CrossPromoDrawerLoad, TheDrawerReportsShownOpenedStorePageAndFailureToAnalytics)
+{
+    AnalyticsOn analytics;
+    CrossPromoDrawer* drawer = NewDrawer();
+    Load(drawer, sources.Content());
+    drawer->Step(1.0f / 60.0f);
+    drawer->Step(1.0f / 60.0f);
+    drawer->m_screenWidth = 1334, drawer->m_screenHeight = 750, drawer->m_scale = 1,
+    drawer->m_verticalOffset = 0;
+    drawer->SetState(4); // opening
+    for (int32_t frame = 0; frame < 200 && drawer->get_State() != 5; ++frame)
+        drawer->Step(1.0f / 60.0f);
+    drawer->ActivateItem(1);
+    EXPECT_EQ(AnalyticsOn::Names(), (std::vector<std::string>{"CrossPromoShown new=2", "CrossPromoOpened",
+                                                              "CrossPromoStoreNew storeId=2"}));
+
+    AnalyticsEvents::s_events = nullptr;
+    fs::remove_all(cacheFolder);
+    CrossPromoDrawer* damaged = NewDrawer();
+    Load(damaged, sources.Content("0"));
+    EXPECT_EQ(AnalyticsOn::Names(), (std::vector<std::string>{"CrossPromoFailed reason=content"}));
 }
 } // namespace
