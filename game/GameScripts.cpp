@@ -284,6 +284,7 @@
 #include "game/services/RemoteFileCache.h"
 #include "game/services/CrossPromoSprite.h"
 #include "game/services/CrossPromoDrawer.h"
+#include "game/services/CrossPromoButton.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -348,6 +349,7 @@ void RegisterGameClasses(rt::Image* image)
     RemoteFileCache::RegisterClass(image);
     CrossPromoSprite::RegisterClass(image);
     CrossPromoDrawer::RegisterClass(image);
+    CrossPromoButton::RegisterClass(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);

@@ -5,6 +5,8 @@
 
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "game/flow/PressButton.h"
+#include "game/services/CrossPromoButton.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
@@ -83,5 +85,31 @@ TEST(CrossPromoHost, ARequestBeforeTheServicesAreReadyMakesTheDrawerHiddenOnThei
     TE::Object::DestroyImmediate(otherObject);
     TE::Object::DestroyImmediate(holderObject);
     GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+}
+
+TEST(CrossPromoHost, TheButtonsPressShowsOrHidesTheDrawerThroughTheHolder)
+{
+    auto* holderObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess"));
+    auto* holder = holderObject->AddComponent<GameStateAccess>();
+    holder->Awake();
+    holder->CreateDrawer(0);
+    auto* buttonObject = rt::NewObject<TE::GameObject>(rt::StringNew("PromoButton"));
+    buttonObject->SetActive(false);
+    auto* button = buttonObject->AddComponent<PressButton>();
+    auto* promo = buttonObject->AddComponent<CrossPromoButton>();
+    promo->m_show = 1;
+    buttonObject->SetActive(true); // enabled: it listens to the button
+    ASSERT_EQ(promo->m_button, button);
+    ASSERT_NE(button->m_pressed, nullptr);
+    button->m_pressed->Invoke(1, nullptr); // not a press
+    EXPECT_FALSE(holder->IsDrawerWanted());
+    button->m_pressed->Invoke(0, nullptr);
+    EXPECT_TRUE(holder->IsDrawerWanted());
+    buttonObject->SetActive(false);
+    EXPECT_EQ(button->m_pressed, nullptr) << "disabled: it listens no more";
+    holder->DestroyDrawer();
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+    TE::Object::DestroyImmediate(buttonObject);
+    TE::Object::DestroyImmediate(holderObject);
 }
 } // namespace
