@@ -28,7 +28,7 @@ TEST(CrossPromoProjection, DrawerUnitsMapToClipSpaceWithEitherDepthRange)
 
     const TE::Matrix4x4 z = promo::DrawerProjection(1334, 750, 2, true);
     EXPECT_NEAR(z.e22, -0.1001001f, 1e-7f); // -1 / (far - near)
-    EXPECT_NEAR(z.e23, -0.001001f, 1e-7f); // -near / (far - near)
+    EXPECT_NEAR(z.e23, -0.001001f, 1e-7f);  // -near / (far - near)
     EXPECT_NEAR(Clip(z, 0, 0, -0.01f).z, 0.0f, 1e-6f);
     EXPECT_NEAR(Clip(z, 0, 0, -10.0f).z, 1.0f, 1e-5f);
     // The same layout: x and y as with the other depth range.

@@ -6,6 +6,7 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "Classes/Torvo/WWWConnection.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/Behaviour.h"
@@ -26,7 +27,6 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
-#include "Classes/Torvo/WWWConnection.h"
 #include "game/GameScripts.h"
 #include "platform/runtime/Runtime.h"
 
