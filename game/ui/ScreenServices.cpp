@@ -54,6 +54,8 @@ void GameStateAccess::CreateDrawer(int32_t show)
             rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
         m_drawer->set_UserTag(0);
     }
+    if (s_drawerReady != nullptr)
+        s_drawerReady->Invoke(HasDrawer());
     m_drawerPending = false;
     ForwardToDrawer(show);
 }
@@ -126,6 +128,7 @@ void RegisterScreenServiceClasses(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::RegisterDelegate<OverlayReadyHandler>(image, game::kGameNamespace, "OverlayReadyHandler");
+    rt::RegisterDelegate<DrawerReadyHandler>(image, game::kGameNamespace, "DrawerReadyHandler");
     using G = GameStateAccess;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameStateAccess",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
@@ -138,6 +141,7 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .field("m_drawerPending", &G::m_drawerPending, P)
         .field("m_inputLocked", &G::m_inputLocked, P)
         .staticField("s_overlayReady", &G::s_overlayReady, P)
+        .staticField("s_drawerReady", &G::s_drawerReady, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
@@ -151,6 +155,8 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&G::DestroyDrawer>("DestroyDrawer")
         .method<&G::OnDrawerStateChanged>("OnDrawerStateChanged")
         .method<&G::RequestDrawer>("RequestDrawer")
+        .method<&G::AddDrawerReady>("AddDrawerReady", S)
+        .method<&G::RemoveDrawerReady>("RemoveDrawerReady", S)
         .method<&G::ReleaseDrawer>("ReleaseDrawer")
         .method<&G::OnServicesReady>("OnServicesReady")
         .method<&G::get_HasOverlay>("get_HasOverlay")

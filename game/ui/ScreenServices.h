@@ -8,6 +8,11 @@
 
 struct CrossPromoDrawer;
 
+// Told whether a cross-promotion drawer now exists.
+struct DrawerReadyHandler : rt::TypedDelegate<void(bool)>
+{
+};
+
 struct OverlayReadyHandler : rt::TypedDelegate<void(rt::Object*)>
 {
 };
@@ -70,6 +75,9 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     bool m_drawerPending; // from start-up until the drawer is made
     bool m_inputLocked;   // this holder holds an input lock while the drawer is open
 
+    static inline DrawerReadyHandler* s_drawerReady = nullptr;
+    static void AddDrawerReady(DrawerReadyHandler* handler) { rt::EventAdd(s_drawerReady, handler); }
+    static void RemoveDrawerReady(DrawerReadyHandler* handler) { rt::EventRemove(s_drawerReady, handler); }
     bool HasDrawer();
     bool IsDrawerPending() { return m_drawerPending; }
     // False without a drawer, else whether the drawer is wanted on screen.

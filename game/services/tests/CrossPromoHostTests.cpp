@@ -16,6 +16,14 @@ namespace
 {
 namespace TE = TorvoEngine;
 
+int32_t s_told = 0;
+bool s_exists = false;
+void OnDrawerReady(bool exists)
+{
+    ++s_told;
+    s_exists = exists;
+}
+
 TEST(CrossPromoHost, TheHolderMakesOneDrawerAndHoldsOneInputLockWhileItIsOpen)
 {
     auto* registryObject = rt::NewObject<TE::GameObject>(rt::StringNew("InputLockRegistry"));
@@ -27,14 +35,21 @@ TEST(CrossPromoHost, TheHolderMakesOneDrawerAndHoldsOneInputLockWhileItIsOpen)
     EXPECT_FALSE(holder->HasDrawer());
     EXPECT_FALSE(holder->IsDrawerWanted());
 
+    s_told = 0;
+    DrawerReadyHandler* listener = rt::NewDelegate<DrawerReadyHandler, &OnDrawerReady>();
+    GameStateAccess::AddDrawerReady(listener);
     holder->CreateDrawer(1);
     ASSERT_TRUE(holder->HasDrawer());
+    EXPECT_EQ(s_told, 1);
+    EXPECT_TRUE(s_exists) << "the listeners hear that a drawer exists";
     CrossPromoDrawer* drawer = holder->m_drawer;
     EXPECT_EQ(holderObject->GetComponent<CrossPromoDrawer>(), drawer);
     EXPECT_TRUE(holder->IsDrawerWanted());
     EXPECT_FALSE(holder->IsDrawerPending());
     holder->CreateDrawer(0);
     EXPECT_EQ(holder->m_drawer, drawer) << "one drawer";
+    EXPECT_EQ(s_told, 1) << "told once";
+    GameStateAccess::RemoveDrawerReady(listener);
     EXPECT_FALSE(holder->IsDrawerWanted()) << "a later call only sets whether it is wanted";
     holder->SetState(1);
     EXPECT_TRUE(holder->IsDrawerWanted());
