@@ -291,6 +291,12 @@
 #include "game/vehicle/parts/SpringPart.h"
 #include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/TetheredLiftPart.h"
+#include "game/vehicle/parts/TetheredPart.h"
+#include "game/services/PromoFont.h"
+#include "game/services/RemoteFileCache.h"
+#include "game/services/CrossPromoSprite.h"
+#include "game/services/CrossPromoDrawer.h"
+#include "game/services/CrossPromoButton.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -358,6 +364,14 @@ void RegisterGameClasses(rt::Image* image)
     RegisterRopeClasses(image);
     RegisterElasticLinkClasses(image);
     RegisterTetheredLiftClasses(image);
+    TetheredPart::RegisterClass(image);
+    PromoFrame::RegisterClass(image);
+    PromoAtlas::RegisterClass(image);
+    PromoFont::RegisterClass(image);
+    RemoteFileCache::RegisterClass(image);
+    CrossPromoSprite::RegisterClass(image);
+    CrossPromoDrawer::RegisterClass(image);
+    CrossPromoButton::RegisterClass(image);
     RegisterPropellerClasses(image);
     RegisterSpringClasses(image);
     RegisterPistonClasses(image);

@@ -1,9 +1,15 @@
 #include "game/ui/ScreenServices.h"
 
+#include <string>
+
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/services/CrossPromoDrawer.h"
+#include "game/services/CrossPromoMotion.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -16,11 +22,113 @@ void GameStateAccess::StartServices()
     OnlineServicesManager::RaiseSessionStarting();
 }
 
+bool GameStateAccess::HasDrawer()
+{
+    return TorvoEngine::Object::op_Implicit(m_drawer);
+}
+
+bool GameStateAccess::IsDrawerWanted()
+{
+    return HasDrawer() && m_drawer->get_WantedVisible();
+}
+
+void GameStateAccess::ForwardToDrawer(int32_t state)
+{
+    if (HasDrawer())
+        m_drawer->set_WantedVisible(state != 0);
+}
+
+void GameStateAccess::CreateDrawer(int32_t show)
+{
+    // The holder's own state belongs to the level controller: only the drawer hears `show` here.
+    if (HasDrawer())
+    {
+        ForwardToDrawer(show);
+        return;
+    }
+    TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer created"));
+    m_drawer = get_gameObject()->AddComponent<CrossPromoDrawer>();
+    if (HasDrawer())
+    {
+        m_drawer->add_StateChanged(
+            rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+        m_drawer->set_UserTag(0);
+    }
+    if (s_drawerReady != nullptr)
+        s_drawerReady->Invoke(HasDrawer());
+    m_drawerPending = false;
+    ForwardToDrawer(show);
+}
+
+void GameStateAccess::ReleaseDrawer()
+{
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+    if (!HasDrawer())
+        return;
+    m_drawer->remove_StateChanged(
+        rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+    TorvoEngine::Object::Destroy(m_drawer);
+    m_drawer = nullptr;
+}
+
+void GameStateAccess::RequestDrawer()
+{
+    if (OnlineServicesManager::get_IsInitialized())
+    {
+        CreateDrawer(0);
+        return;
+    }
+    OnlineServicesManager::add_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+}
+
+void GameStateAccess::DestroyDrawer()
+{
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+    if (!HasDrawer())
+        return;
+    TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer destroyed"));
+    m_drawer->remove_StateChanged(
+        rt::NewDelegate<CrossPromoStateChangedHandler, &GameStateAccess::OnDrawerStateChanged>(this));
+    TorvoEngine::Object::Destroy(m_drawer);
+    m_drawer = nullptr;
+}
+
+void GameStateAccess::OnDrawerStateChanged(int32_t state)
+{
+    const auto s = static_cast<promo::DrawerState>(state);
+    TorvoEngine::Debug::Log(
+        rt::StringNew((std::string("GameStateAccess: drawer ") + promo::DrawerStateName(s)).c_str()));
+    InputLockRegistry* registry =
+        InputLockRegistry::IsInstantiated() ? Singleton<InputLockRegistry>::get_Instance() : nullptr;
+    if (s == promo::DrawerState::Open && !m_inputLocked)
+    {
+        if (registry != nullptr)
+        {
+            registry->Register(this);
+            registry->set_InputEnabled(0);
+        }
+        m_inputLocked = true;
+    }
+    else if (s == promo::DrawerState::Closed && m_inputLocked)
+    {
+        if (registry != nullptr)
+        {
+            registry->Unregister(this);
+            registry->set_InputEnabled(1);
+        }
+        m_inputLocked = false;
+    }
+}
+
 void RegisterScreenServiceClasses(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::RegisterDelegate<OverlayReadyHandler>(image, game::kGameNamespace, "OverlayReadyHandler");
+    rt::RegisterDelegate<DrawerReadyHandler>(image, game::kGameNamespace, "DrawerReadyHandler");
     using G = GameStateAccess;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameStateAccess",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
@@ -29,13 +137,28 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .field("m_changes", &G::m_changes, P)
         .field("m_servicesStarted", &G::m_servicesStarted, P)
         .field("m_overlay", &G::m_overlay, P)
+        .field("m_drawer", &G::m_drawer, P)
+        .field("m_drawerPending", &G::m_drawerPending, P)
+        .field("m_inputLocked", &G::m_inputLocked, P)
         .staticField("s_overlayReady", &G::s_overlayReady, P)
+        .staticField("s_drawerReady", &G::s_drawerReady, P)
         .constructor<&G::Ctor>()
         .method<&G::Awake>("Awake")
         .method<&G::OnDestroy>("OnDestroy")
         .method<&G::get_Instance>("get_Instance", S)
         .method<&G::SetState>("SetState")
         .method<&G::StartServices>("StartServices")
+        .method<&G::HasDrawer>("HasDrawer")
+        .method<&G::IsDrawerPending>("IsDrawerPending")
+        .method<&G::IsDrawerWanted>("IsDrawerWanted")
+        .method<&G::CreateDrawer>("CreateDrawer")
+        .method<&G::DestroyDrawer>("DestroyDrawer")
+        .method<&G::OnDrawerStateChanged>("OnDrawerStateChanged")
+        .method<&G::RequestDrawer>("RequestDrawer")
+        .method<&G::AddDrawerReady>("AddDrawerReady", S)
+        .method<&G::RemoveDrawerReady>("RemoveDrawerReady", S)
+        .method<&G::ReleaseDrawer>("ReleaseDrawer")
+        .method<&G::OnServicesReady>("OnServicesReady")
         .method<&G::get_HasOverlay>("get_HasOverlay")
         .method<&G::add_OverlayReady>("add_OverlayReady", S)
         .method<&G::remove_OverlayReady>("remove_OverlayReady", S)

@@ -6,6 +6,13 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
 
+struct CrossPromoDrawer;
+
+// Told whether a cross-promotion drawer now exists.
+struct DrawerReadyHandler : rt::TypedDelegate<void(bool)>
+{
+};
+
 struct OverlayReadyHandler : rt::TypedDelegate<void(rt::Object*)>
 {
 };
@@ -33,6 +40,7 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     {
         if (s_instance == this)
             s_instance = nullptr;
+        ReleaseDrawer();
     }
     // The live holder, or null.
     static GameStateAccess* get_Instance()
@@ -41,7 +49,10 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     }
     bool get_HasOverlay() { return m_overlay != nullptr; }
     static void add_OverlayReady(OverlayReadyHandler* handler) { rt::EventAdd(s_overlayReady, handler); }
-    static void remove_OverlayReady(OverlayReadyHandler* handler) { rt::EventRemove(s_overlayReady, handler); }
+    static void remove_OverlayReady(OverlayReadyHandler* handler)
+    {
+        rt::EventRemove(s_overlayReady, handler);
+    }
     // Keeps the overlay and tells the ready handlers.
     void SetOverlay(rt::Object* overlay)
     {
@@ -53,10 +64,37 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     {
         m_state = state;
         ++m_changes;
+        ForwardToDrawer(state);
     }
     // The start-up's services step: once per holder, the online services are told that the player's
     // session is starting (its listeners turn automatic saving back on).
     void StartServices();
+
+    // --- the cross-promotion drawer this holder owns ---
+    CrossPromoDrawer* m_drawer;
+    bool m_drawerPending; // from start-up until the drawer is made
+    bool m_inputLocked;   // this holder holds an input lock while the drawer is open
+
+    static inline DrawerReadyHandler* s_drawerReady = nullptr;
+    static void AddDrawerReady(DrawerReadyHandler* handler) { rt::EventAdd(s_drawerReady, handler); }
+    static void RemoveDrawerReady(DrawerReadyHandler* handler) { rt::EventRemove(s_drawerReady, handler); }
+    bool HasDrawer();
+    bool IsDrawerPending() { return m_drawerPending; }
+    // False without a drawer, else whether the drawer is wanted on screen.
+    bool IsDrawerWanted();
+    // Makes the drawer on this holder's object once (a later call only sets whether it is wanted),
+    // listening to its states.
+    void CreateDrawer(int32_t show);
+    void DestroyDrawer();
+    // Makes the drawer (hidden) now when the online services report ready, else once they do.
+    void RequestDrawer();
+    void OnServicesReady() { CreateDrawer(0); }
+    // The holder's end: no more ready call, and the drawer goes with it.
+    void ReleaseDrawer();
+    // Open locks the game's input (once), Closed gives it back.
+    void OnDrawerStateChanged(int32_t state);
+    // The state set on the holder is whether the drawer is wanted (0 hides it).
+    void ForwardToDrawer(int32_t state);
 };
 
 struct LoadingOverlay : rt::Object

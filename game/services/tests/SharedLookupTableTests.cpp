@@ -3,6 +3,8 @@
 // read left out with one log line naming them while the rest of the table reads.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/sprites/tests/SpriteTestSupport.h"
 
 namespace
@@ -98,5 +100,57 @@ TEST(SharedLookupTable, GivenTablesReplaceTheReadOnes)
     EXPECT_EQ(Get(table, "a"), nullptr);
     ASSERT_NE(Get(table, "b"), nullptr); // a carriage return before the line feed still reads
     EXPECT_EQ(Get(table, "b")->m_extra, 0);
+}
+} // namespace
+
+namespace
+{
+using namespace sprites_test;
+
+// The edge lines of the two tables, one case each: what the lookup of `id` answers afterwards.
+struct EdgeCase
+{
+    const char* what;
+    std::string sprites;
+    const char* uvs; // null: no second table at all
+    const char* id;
+    bool found;
+    int32_t width; // the entry's ninth number
+    float uvWidth; // its UV rectangle's width
+};
+
+constexpr const char* kRow = "\t'A'\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\t0\n";
+
+TEST(SharedLookupTable, EdgeLinesOfBothTablesAsCases)
+{
+    const std::string a = std::string("a") + kRow;
+    const EdgeCase cases[] = {
+        {"13 fields: a short row is left out", "a\t'A'\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\n", "", "a", false, 0,
+         0},
+        {"a short row beside a good one", "s\t'S'\tx\t1\n" + a, "", "a", true, 4, 0},
+        {"an empty third column: the numbers shift one column left",
+         "a\t'A'\t\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\n", "", "a", true, 10, 0},
+        {"a short UV row changes nothing", a, "a\t1\t1\t1\n", "a", true, 4, 0},
+        {"a duplicate name: the first line holds and takes the UVs",
+         a + "a\t'B'\tx\t0\t0\t0\t0\t0\t0\t0\t0\t9\t9\t0\n", "a\t0\t0\t2\t2\n", "a", true, 4, 2},
+        {"a duplicate UV line: the later one holds", a, "a\t0\t0\t2\t2\na\t0\t0\t3\t3\n", "a", true, 4, 3},
+        {"no second table: the sprites read with zero UVs", a, nullptr, "a", true, 4, 0},
+        {"an empty first table", "", "a\t0\t0\t2\t2\n", "a", false, 0, 0},
+        {"a two-character name gives the empty name", "a\t''\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\t0\n", "", "a",
+         true, 4, 0},
+    };
+    for (const EdgeCase& c : cases)
+    {
+        ConsoleLines log;
+        auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Table"));
+        auto* table = go->AddComponent<SharedLookupTable>();
+        table->SetTables(rt::StringNew(c.sprites.c_str()), c.uvs != nullptr ? rt::StringNew(c.uvs) : nullptr);
+        SpriteAtlasData* entry = table->TryGet(rt::StringNew(c.id));
+        ASSERT_EQ(entry != nullptr, c.found) << c.what;
+        if (entry == nullptr)
+            continue;
+        EXPECT_EQ(entry->m_width, c.width) << c.what;
+        EXPECT_EQ(entry->m_uvRect.width, c.uvWidth) << c.what;
+    }
 }
 } // namespace

@@ -251,7 +251,11 @@ rt::Iterator StartupSequence::MainSequence()
     while (m_waitingForAnswer)
         co_yield nullptr;
     if (GameStateAccess* holder = GameStateAccess::get_Instance())
+    {
         holder->StartServices();
+        // The cross-promotion drawer, hidden until a screen shows it, once the services are ready.
+        holder->RequestDrawer();
+    }
     // The waits count the fixed step of the game's clock per frame, so a stalled start ends after the
     // same number of frames on every machine.
     float t = kWaitLimit;
