@@ -192,6 +192,8 @@
 #include "game/ui/TransformUtil.h"
 #include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/DictionaryPairs.h"
+#include "game/services/WebViewOverlay.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
@@ -671,6 +673,8 @@ void RegisterGameClasses(rt::Image* image)
     RewardVisualSpawner::RegisterClass(image);
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
+    DictionaryPairs::RegisterClass(image);
+    WebViewOverlay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);

@@ -13,6 +13,11 @@
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
 
+namespace hxn
+{
+class Analytics;
+}
+
 namespace game
 {
 class Ads;
@@ -55,6 +60,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline rt::Object* s_analytics = nullptr;
     static inline OnlineSession* s_session = nullptr;
     static rt::Object* get_Analytics() { return s_analytics; }
+    // The maker's analytics service of the SDK (native: owned by whoever made it, null = none), the
+    // cloud sink of the game's analytics events.
+    static inline hxn::Analytics* s_cloudAnalytics = nullptr;
+    static hxn::Analytics* get_CloudAnalytics() { return s_cloudAnalytics; }
+    static void SetCloudAnalytics(hxn::Analytics* analytics) { s_cloudAnalytics = analytics; }
     static OnlineSession* get_Session() { return s_session; }
 
     static inline GameAction* s_servicesReady = nullptr;

@@ -1,0 +1,473 @@
+// The analytics events' three sinks (the usage-analytics client through the native bridge as
+// "key::value##" text, the debug log file, the SDK's analytics fan-out), the bridge's parameter text
+// read back, and the dictionary pair helpers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Vortel/modules/lang/Analytics.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "game/core/Singleton.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsBridge.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/DictionaryPairs.h"
+#include "game/services/OnlineServicesManager.h"
+#include "platform/crashreport/UsageAnalytics.h"
+
+namespace online_services_tests
+{
+std::string Utf8(rt::Object* s)
+{
+    return s != nullptr ? rt::StringToUtf8(static_cast<rt::String*>(s)) : std::string("<null>");
+}
+
+struct CloudListener : lang::analytics::Listener
+{
+    std::vector<lang::analytics::Record> records;
+    void onEvent(const lang::analytics::Record& record) override { records.push_back(record); }
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+AnalyticsParameters* Parameters(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    for (const auto& [key, value] : pairs)
+        parameters->set_Item(rt::StringNew(key), rt::StringNew(value));
+    return parameters;
+}
+
+class AnalyticsSinksTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        crashreport::UsageAnalytics::Shared().ResetForTests();
+        AnalyticsEvents::s_events = nullptr;
+        AnalyticsEvents::s_debugLogging = true;
+        AnalyticsEvents::s_droppedPairLogged = false;
+        std::filesystem::remove(AnalyticsEvents::LogPath());
+        lang::analytics::addListener(&m_cloud);
+        gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true})");
+    }
+    void TearDown() override
+    {
+        lang::analytics::removeListener(&m_cloud);
+        OnlineServicesManager::SetCloudAnalytics(nullptr);
+        Singleton<BuildConfig>::s_instance = nullptr;
+        AnalyticsEvents::s_events = nullptr;
+        crashreport::UsageAnalytics::Shared().ResetForTests();
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    // The SDK's service exists (the sink asks only whether it does).
+    void WithCloudService() { OnlineServicesManager::SetCloudAnalytics(reinterpret_cast<hxn::Analytics*>(&m_cloud)); }
+
+    CloudListener m_cloud;
+};
+
+TEST_F(AnalyticsSinksTest, OneEventReachesTheClientAsPairTextTheLogFileAndTheCloud)
+{
+    WithCloudService();
+    AnalyticsEvents::LogEvent(rt::StringNew("level_end"), Parameters({{"level", "3"}, {"mode", "cake"}, {"", "v"}}));
+
+    const auto events = crashreport::UsageAnalytics::Shared().Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "level_end");
+    const std::map<std::string, std::string> expected{{"level", "3"}, {"mode", "cake"}, {"", "v"}};
+    EXPECT_EQ(events[0].parameters, expected);
+    EXPECT_EQ(ReadAll(AnalyticsEvents::LogPath()), "level_end: level::3##mode::cake##::v##\n");
+    ASSERT_EQ(m_cloud.records.size(), 1u);
+    EXPECT_EQ(m_cloud.records[0].name, "level_end");
+    EXPECT_EQ(m_cloud.records[0].parameters, expected);
+
+    // Appended, one line per event; the one-argument form carries no parameter text.
+    AnalyticsEvents::ReportAnalyticsEvent(rt::StringNew("back"));
+    EXPECT_EQ(ReadAll(AnalyticsEvents::LogPath()), "level_end: level::3##mode::cake##::v##\nback\n");
+    EXPECT_EQ(crashreport::UsageAnalytics::Shared().Events().size(), 2u);
+}
+
+TEST_F(AnalyticsSinksTest, PairsThatWouldSplitOrAreEmptyAreLeftOutOfEverySink)
+{
+    WithCloudService();
+    AnalyticsEvents::LogEvent(rt::StringNew("e"), Parameters({{"a", "1"}, {"", ""}, {"b::c", "2"}, {"d", "x##y"}, {"f", "6"}}));
+    EXPECT_EQ(ReadAll(AnalyticsEvents::LogPath()), "e: a::1##f::6##\n");
+    const std::map<std::string, std::string> expected{{"a", "1"}, {"f", "6"}};
+    EXPECT_EQ(crashreport::UsageAnalytics::Shared().Events().at(0).parameters, expected);
+    ASSERT_EQ(m_cloud.records.size(), 1u);
+    EXPECT_EQ(m_cloud.records[0].parameters, expected);
+    EXPECT_TRUE(AnalyticsEvents::s_droppedPairLogged);
+    // An empty dictionary: empty text for the client, an empty map for the cloud.
+    AnalyticsEvents::LogEvent(rt::StringNew("none"), Parameters({}));
+    EXPECT_TRUE(crashreport::UsageAnalytics::Shared().Events().at(1).parameters.empty());
+    EXPECT_TRUE(m_cloud.records.at(1).parameters.empty());
+}
+
+TEST_F(AnalyticsSinksTest, WithoutTheCloudServiceOrDebugLoggingTheOtherSinksAreStillServed)
+{
+    AnalyticsEvents::set_DebugLogging(false);
+    AnalyticsEvents::LogEvent(rt::StringNew("e"), Parameters({{"k", "v"}}));
+    EXPECT_TRUE(m_cloud.records.empty());
+    EXPECT_FALSE(std::filesystem::exists(AnalyticsEvents::LogPath()));
+    EXPECT_EQ(crashreport::UsageAnalytics::Shared().Events().size(), 1u);
+}
+
+TEST_F(AnalyticsSinksTest, NothingReachesAnySinkInTheEditorOrWithAnalyticsOff)
+{
+    WithCloudService();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Application_get_isEditor>([]() -> bool { return true; });
+    AnalyticsEvents::LogEvent(rt::StringNew("e"), Parameters({{"k", "v"}}));
+    gametest::PutBackBodies();
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":false})");
+    AnalyticsEvents::LogEvent(rt::StringNew("e"), Parameters({{"k", "v"}}));
+    EXPECT_TRUE(crashreport::UsageAnalytics::Shared().Events().empty());
+    EXPECT_TRUE(m_cloud.records.empty());
+    EXPECT_FALSE(std::filesystem::exists(AnalyticsEvents::LogPath()));
+}
+
+TEST(AnalyticsBridgeTest, TheParameterTextReadsBackPairByPair)
+{
+    using Map = std::map<std::string, std::string>;
+    const struct
+    {
+        const char* text;
+        Map expected;
+    } cases[] = {
+        {"level::3##mode::cake##", {{"level", "3"}, {"mode", "cake"}}},
+        {"level::3##mode::cake", {{"level", "3"}}}, // the last piece is never read
+        {"level::3", {}},
+        {"", {}},
+        {"::v##", {{"", "v"}}},
+        {"k::1##k::2##", {{"k", "2"}}},
+        {"novalue##k::a::b##", {{"k", "a::b"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(game::AnalyticsBridgeParameters(c.text), c.expected) << c.text;
+}
+
+class DictionaryPairsTest : public testing::Test
+{
+protected:
+    void SetUp() override { gametest::ResetEngine(); }
+    void TearDown() override { gametest::ResetEngine(); }
+    static rt::Object* S(const char* text) { return rt::StringNew(text); }
+    static ObjectPair* Pair(rt::Object* key, rt::Object* value)
+    {
+        ObjectPair* pair = rt::NewArray<rt::Object*>(2);
+        (*pair)[0] = key;
+        (*pair)[1] = value;
+        return pair;
+    }
+    static std::map<std::string, std::string> Contents(PairDictionary* d)
+    {
+        std::map<std::string, std::string> out;
+        for (auto entry : *d)
+            out[Utf8(entry.Key)] = Utf8(entry.Value);
+        return out;
+    }
+};
+
+TEST_F(DictionaryPairsTest, PairsRoundTripAndBadPairsAreSkipped)
+{
+    auto* d = rt::NewObject<PairDictionary>();
+    EXPECT_EQ(DictionaryPairs::ToPairs(d)->Length(), 0);
+    d->Add(S("a"), S("1"));
+    d->Add(S("b"), S("2"));
+    ObjectPairs* pairs = DictionaryPairs::ToPairs(d);
+    ASSERT_EQ(pairs->Length(), 2);
+    EXPECT_EQ(Utf8((*(*pairs)[0])[0]), "a");
+    EXPECT_EQ(Utf8((*(*pairs)[1])[1]), "2");
+
+    ObjectPairs* input = rt::NewArray<ObjectPair*>(6);
+    (*input)[0] = Pair(S("x"), S("first"));
+    (*input)[1] = Pair(S("x"), S("second")); // the first value stays
+    (*input)[2] = Pair(S("y"), nullptr);
+    (*input)[3] = nullptr;
+    (*input)[4] = rt::NewArray<rt::Object*>(3);
+    (*input)[5] = Pair(nullptr, S("v"));
+    DictionaryPairs::FromPairs(d, input);
+    EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"x", "first"}}));
+    DictionaryPairs::FromPairs(d, pairs);
+    EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}));
+}
+
+TEST_F(DictionaryPairsTest, RenamingOntoATakenKeyKeepsBothEntries)
+{
+    auto* d = rt::NewObject<PairDictionary>();
+    rt::Object* a = S("a");
+    rt::Object* b = S("b");
+    d->Add(a, S("1"));
+    d->Add(b, S("2"));
+    EXPECT_FALSE(DictionaryPairs::RenameKey(d, a, b));
+    EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}));
+    EXPECT_FALSE(DictionaryPairs::RenameKey(d, S("absent"), S("c")));
+    EXPECT_TRUE(DictionaryPairs::RenameKey(d, a, S("c")));
+    EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"b", "2"}, {"c", "1"}}));
+    EXPECT_TRUE(DictionaryPairs::RenameKey(d, b, b));
+    EXPECT_EQ(d->get_Count(), 2);
+}
+} // namespace online_services_tests
+
+#include "game/services/NativeAchievementReporter.h"
+#include "game/services/NativePlugins.h"
+#include "game/services/WebViewOverlay.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/appkit/Facts.h"
+#include "platform/appkit/MediaPlayer.h"
+#include "platform/appkit/Notifications.h"
+#include "platform/appkit/UIKit.h"
+
+namespace online_services_tests
+{
+struct SentMessage
+{
+    std::string object, method, text;
+};
+std::vector<SentMessage>& Sent()
+{
+    static std::vector<SentMessage> sent;
+    return sent;
+}
+void RecordMessage(const char* object, const char* method, const char* text)
+{
+    Sent().push_back({object, method, text});
+}
+
+class NativePluginsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        game::ResetNativePluginsForTests();
+        ak::Application::Shared().ResetForTests();
+        ak::ResetNotificationsForTests();
+        m_defaults = std::filesystem::path(gametest::FreshProgressFolder()) / "defaults.plist";
+        ak::UserDefaults::SetStandardPathForTests(m_defaults.string());
+    }
+    void TearDown() override
+    {
+        game::ResetNativePluginsForTests();
+        ak::Application::Shared().ResetForTests();
+        ak::ResetNotificationsForTests();
+        ak::SystemMusicPlayer::Shared().playbackState = 0;
+        ak::UserDefaults::ResetStandardForTests();
+    }
+    static ak::Value Payload(const ak::Value& alert)
+    {
+        ak::Value aps = ak::Value::Dictionary();
+        aps.Set("alert", alert);
+        ak::Value payload = ak::Value::Dictionary();
+        payload.Set("aps", aps);
+        return payload;
+    }
+    std::filesystem::path m_defaults;
+};
+
+TEST_F(NativePluginsTest, TheLaunchingLocalNotificationMatchesOnce)
+{
+    // As the plug-in always answered: the "none" id matches while nothing is stored.
+    EXPECT_EQ(WasLaunchedFromLocalNotification(game::kNoLaunchNotification), 1);
+    ak::Value userInfo = ak::Value::Dictionary();
+    userInfo.Set("_UT_ID", ak::Value(42));
+    game::StoreLaunchNotification(userInfo);
+    EXPECT_EQ(WasLaunchedFromLocalNotification(7), 0);
+    EXPECT_EQ(WasLaunchedFromLocalNotification(42), 1);
+    EXPECT_EQ(WasLaunchedFromLocalNotification(42), 0);
+    // User info without the id stores 0.
+    game::StoreLaunchNotification(ak::Value::Dictionary());
+    EXPECT_EQ(WasLaunchedFromLocalNotification(0), 1);
+    EXPECT_EQ(WasLaunchedFromLocalNotification(0), 0);
+}
+
+TEST_F(NativePluginsTest, TheLaunchingRemoteNotificationTextMatchesOnce)
+{
+    ak::Value alert = ak::Value::Dictionary();
+    alert.Set("title", ak::Value("T"));
+    const struct
+    {
+        ak::Value payload;
+        const char* probe;
+        int expected;
+    } cases[] = {
+        {Payload(ak::Value("Race now")), "Race now", 1},
+        {Payload(ak::Value("Race now")), "Race later", 0},
+        {Payload(alert), "T", 0}, // an alert dictionary without "body": nothing stored
+        {Payload(ak::Value("x")), nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        game::ResetNativePluginsForTests();
+        game::StoreLaunchNotification(c.payload);
+        EXPECT_EQ(WasLaunchedFromRemoteNotification(c.probe), c.expected) << (c.probe ? c.probe : "null");
+    }
+    alert.Set("body", ak::Value("B"));
+    game::StoreLaunchNotification(Payload(alert));
+    game::StoreLaunchNotification(ak::Value::Dictionary()); // no "aps": a local user info, the text stays
+    EXPECT_EQ(WasLaunchedFromRemoteNotification("B"), 1);
+    EXPECT_EQ(WasLaunchedFromRemoteNotification("B"), 0);
+}
+
+TEST_F(NativePluginsTest, OtherAppsOpenOnlyThroughWebAndConfiguredSchemes)
+{
+    auto& app = ak::Application::Shared();
+    app.SetURLSchemeAllowList({"http", "https", "itms-apps", "torvocards", "torvocards-beta"});
+    game::SetOtherAppSchemes({"torvocards"});
+    EXPECT_EQ(CanOpenOtherApp("torvocards", ""), 1);
+    EXPECT_EQ(CanOpenOtherApp("torvocards", "beta"), 1);
+    EXPECT_EQ(CanOpenOtherApp("torvocards", "gamma"), 0);
+    EXPECT_EQ(CanOpenOtherApp("torvocards://x?", ""), 0);
+
+    EXPECT_EQ(OpenOtherApp("torvocards"), 1);
+    EXPECT_EQ(OpenOtherApp("torvocards-beta"), 0) << "installed, but not a configured scheme";
+    EXPECT_EQ(OpenOtherApp("javascript:alert(1)//"), 0);
+    EXPECT_EQ(OpenOtherApp("https"), 1);
+    EXPECT_EQ(OpenAppStorePage("123456"), 1);
+    EXPECT_EQ(OpenAppStorePage("1/../x"), 0);
+    EXPECT_EQ(app.OpenedURLs(), (std::vector<std::string>{"torvocards://open", "https://open",
+                                                          "itms-apps://apps.apple.com/app/id123456"}));
+    EXPECT_EQ(game::AppStorePageURL("9", "6.1"),
+              "itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/viewSoftware?id=9");
+}
+
+TEST_F(NativePluginsTest, BadgeMusicAndNotificationSettings)
+{
+    SetBadgeNumber(5);
+    ResetBadgeNumber();
+    EXPECT_EQ(GetBadgeNumber(), 5);
+    SetBadgeNumber(0);
+    EXPECT_EQ(GetBadgeNumber(), 0);
+
+    EXPECT_EQ(IsMusicPlaying(), 0);
+    ak::SystemMusicPlayer::Shared().playbackState = 1;
+    EXPECT_EQ(IsMusicPlaying(), 1);
+
+    EXPECT_EQ(RegisterUserNotificationSettings(1), 1);
+    EXPECT_EQ(ak::RegisteredUserNotificationTypes(), 7u);
+}
+
+class WebViewOverlayTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        ak::RunLoop::Main().ResetForTests();
+        m_backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
+        ak::Application::Shared().ResetForTests();
+        game::WebViewImpl::ResetForTests();
+        wv::WebView::ClearScriptedLoads();
+        Sent().clear();
+        m_previousSender = game::GetNativeMessageSender();
+        game::SetNativeMessageSender(&RecordMessage);
+        ak::Screen screen;
+        screen.boundsSize = ak::Size{375, 667};
+        screen.scale = 2.0;
+        ak::Screen::SetScreens({screen});
+    }
+    void TearDown() override
+    {
+        game::SetNativeMessageSender(m_previousSender);
+        game::WebViewImpl::ResetForTests();
+        wv::WebView::ClearScriptedLoads();
+        WebViewOverlay::s_pageLoaded = nullptr;
+        Singleton<WebViewOverlay>::s_instance = nullptr;
+        ak::Application::Shared().ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::RemoveBackend();
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    void Turns(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            m_backend->Turn();
+    }
+    ak::HeadlessBackend* m_backend = nullptr;
+    game::NativeMessageSender m_previousSender = nullptr;
+};
+
+TEST_F(WebViewOverlayTest, TheFirstCreateSetsTheFrameAndALoadAnswersWithThePageTitle)
+{
+    auto* overlay = gametest::Create<WebViewOverlay>();
+    overlay->Awake();
+    overlay->Create(100, 40, 600, 800); // top, left, width, height in pixels; scale 2 halves them
+    wv::WebView* view = game::WebViewImpl::Shared()->webView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->hidden);
+    const ak::Rect frame = view->CurrentFrame();
+    EXPECT_EQ(frame.origin.x, 20);
+    EXPECT_EQ(frame.origin.y, 50);
+    EXPECT_EQ(frame.size.width, 300);
+    EXPECT_EQ(frame.size.height, 400);
+    const std::string name = game::WebViewImpl::Shared()->delegateObject();
+
+    overlay->Create(0, 0, 10, 10);
+    EXPECT_EQ(game::WebViewImpl::Shared()->webView(), view);
+    EXPECT_EQ(view->CurrentFrame().size.width, 300);
+    EXPECT_TRUE(overlay->get_IsCreated());
+
+    overlay->Show();
+    EXPECT_FALSE(view->hidden);
+    wv::WebView::ScriptLoad("https://promo.example/news", 0, "<html><head><title>Weekly news</title></head></html>");
+    wv::WebView::ScriptLoad("https://promo.example/gone", 404);
+    overlay->LoadURL(rt::StringNew("https://promo.example/news"));
+    Turns();
+    overlay->LoadURL(rt::StringNew("https://promo.example/gone"));
+    Turns();
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0].object, name);
+    EXPECT_EQ(Sent()[0].method, "PageLoadSuccess");
+    EXPECT_EQ(Sent()[0].text, "Weekly news");
+    EXPECT_EQ(Sent()[1].method, "PageLoadFailure");
+}
+
+TEST_F(WebViewOverlayTest, LinkClicksLeaveForTheBrowserOnlyWhenTheyAreWebLinks)
+{
+    WebViewCreate("Overlay", 0, 0, 100, 100);
+    wv::WebView* view = game::WebViewImpl::Shared()->webView();
+    view->LoadHTMLString("<title>P</title><a href='https://b.example/'>b</a>", "https://a.example/");
+    Turns();
+    view->ClickLink("https://b.example/");
+    view->ClickLink("torvocards://open");
+    Turns();
+    EXPECT_EQ(ak::Application::Shared().OpenedURLs(), std::vector<std::string>{"https://b.example/"});
+    EXPECT_EQ(view->CurrentURL(), "https://a.example/") << "the overlay keeps its page";
+}
+
+TEST_F(WebViewOverlayTest, FlagsFollowTheMessagesAlsoInTheEditorWhereTheEntriesAreNotCalled)
+{
+    auto* overlay = gametest::Create<WebViewOverlay>();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Application_get_isEditor>([]() -> bool { return true; });
+    overlay->Create(0, 0, 10, 10);
+    EXPECT_EQ(game::WebViewImpl::Shared(), nullptr);
+    EXPECT_FALSE(overlay->get_IsCreated());
+    overlay->PageLoadSuccess(rt::StringNew("T"));
+    EXPECT_TRUE(overlay->get_IsPageLoaded());
+    overlay->PageLoadFailure(rt::StringNew("E"));
+    EXPECT_FALSE(overlay->get_IsPageLoaded());
+    gametest::PutBackBodies();
+    overlay->Create(0, 0, 10, 10);
+    overlay->PageLoadSuccess(rt::StringNew("T"));
+    overlay->Destroy();
+    EXPECT_FALSE(overlay->get_IsCreated());
+    EXPECT_FALSE(overlay->get_IsPageLoaded());
+}
+} // namespace online_services_tests
