@@ -192,6 +192,7 @@
 #include "game/ui/TransformUtil.h"
 #include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/CrashReporterSetup.h"
 #include "game/services/DictionaryPairs.h"
 #include "game/services/WebViewOverlay.h"
 #include "game/flow/DragScrollList.h"
@@ -674,6 +675,9 @@ void RegisterGameClasses(rt::Image* image)
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
     DictionaryPairs::RegisterClass(image);
+    CrashReportClient::RegisterClass(image);
+    CrashReporterSetup::RegisterClass(image);
+    CrashReporterSpawner::RegisterClass(image);
     WebViewOverlay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);

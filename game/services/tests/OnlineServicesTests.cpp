@@ -471,3 +471,58 @@ TEST_F(WebViewOverlayTest, FlagsFollowTheMessagesAlsoInTheEditorWhereTheEntriesA
     EXPECT_FALSE(overlay->get_IsPageLoaded());
 }
 } // namespace online_services_tests
+
+#include "game/services/CrashReporterSetup.h"
+#include "platform/crashreport/CrashReporter.h"
+
+namespace online_services_tests
+{
+class CrashReporterSetupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        crashreport::CrashReporter::Shared().ResetForTests();
+        m_config = gametest::InstallBuildConfig();
+    }
+    void TearDown() override
+    {
+        crashreport::CrashReporter::Shared().ResetForTests();
+        Singleton<BuildConfig>::s_instance = nullptr;
+        gametest::ResetEngine();
+    }
+    BuildConfig* m_config = nullptr;
+};
+
+TEST_F(CrashReporterSetupTest, TheBuildPicksThePairAndTheClientStartsWithIt)
+{
+    m_config->Data()->m_option10 = true;
+    const std::string first = Utf8(CrashReporterSetup::GetAppId());
+    m_config->Data()->m_option10 = false;
+    const std::string second = Utf8(CrashReporterSetup::GetAppId());
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+
+    auto* setup = gametest::Create<CrashReporterSetup>();
+    auto* client = static_cast<CrashReportClient*>(gametest::AddSibling(setup, rt::ClassOf<CrashReportClient>()));
+    setup->Awake();
+    EXPECT_EQ(Utf8(setup->get_gameObject()->get_name()), CrashReporterSetup::kClientObjectName);
+    client->Start();
+    EXPECT_TRUE(crashreport::CrashReporter::Shared().IsStarted());
+    EXPECT_EQ(crashreport::CrashReporter::Shared().AppId(), second);
+    CrashReportClient::ReportException(rt::StringNew("NullReferenceException"), rt::StringNew("at Level.Start"));
+    EXPECT_EQ(crashreport::CrashReporter::Shared().ReportFiles().size(), 1u);
+}
+
+TEST_F(CrashReporterSetupTest, WithoutTheClientBesideItTheObjectKeepsItsName)
+{
+    auto* setup = gametest::Create<CrashReporterSetup>();
+    gametest::Place(setup, "CrashPrefab", nullptr);
+    setup->Awake();
+    EXPECT_EQ(Utf8(setup->get_gameObject()->get_name()), "CrashPrefab");
+    EXPECT_FALSE(crashreport::CrashReporter::Shared().IsStarted());
+}
+} // namespace online_services_tests
