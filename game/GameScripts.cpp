@@ -194,6 +194,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrashReporterSetup.h"
 #include "game/services/DictionaryPairs.h"
+#include "game/services/NativeMessageReceiver.h"
 #include "game/services/WebViewOverlay.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
@@ -675,6 +676,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
     DictionaryPairs::RegisterClass(image);
+    GameNativeMessageReceiver::RegisterClass(image);
     CrashReportClient::RegisterClass(image);
     CrashReporterSetup::RegisterClass(image);
     CrashReporterSpawner::RegisterClass(image);

@@ -526,3 +526,39 @@ TEST_F(CrashReporterSetupTest, WithoutTheClientBesideItTheObjectKeepsItsName)
     EXPECT_FALSE(crashreport::CrashReporter::Shared().IsStarted());
 }
 } // namespace online_services_tests
+
+#include "game/services/NativeMessageReceiver.h"
+
+namespace online_services_tests
+{
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+void FirstListener(rt::String* text)
+{
+    Heard().push_back("first " + Utf8(text));
+}
+void SecondListener(rt::String* text)
+{
+    Heard().push_back("second " + Utf8(text));
+}
+
+TEST(NativeMessageReceiverTest, HandlersHearTheTextInSubscriptionOrderAndNobodyListeningIsFine)
+{
+    gametest::ResetEngine();
+    GameNativeMessageReceiver::s_messageReceived = nullptr;
+    Heard().clear();
+    auto* receiver = gametest::Create<GameNativeMessageReceiver>();
+    receiver->Awake();
+    receiver->OnMessage(rt::StringNew("dropped"));
+    GameNativeMessageReceiver::add_MessageReceived(rt::NewDelegate<NativeMessageHandler, &FirstListener>());
+    GameNativeMessageReceiver::add_MessageReceived(rt::NewDelegate<NativeMessageHandler, &SecondListener>());
+    receiver->OnMessage(rt::StringNew("0AFF|1"));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"first 0AFF|1", "second 0AFF|1"}));
+    GameNativeMessageReceiver::s_messageReceived = nullptr;
+    Singleton<GameNativeMessageReceiver>::s_instance = nullptr;
+    gametest::ResetEngine();
+}
+} // namespace online_services_tests
