@@ -71,6 +71,7 @@
 #include "tools/player/CakeRacePilot.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
+#include "tools/player/ServicesStartup.h"
 #include "tools/player/WebPilot.h"
 
 namespace
@@ -644,10 +645,13 @@ int main(int argc, char** argv)
                                      [path, superSize] { RequestScreenshot(path, superSize); });
         }
     }
+    if (backend != nullptr)
+        InstallServicesPlugins(nullptr);
     if (backend == nullptr)
     {
         ak::HeadlessOptions headlessOptions;
         headlessOptions.maxFrames = options.frames;
+        InstallServicesPlugins(&headlessOptions);
         auto headless = std::make_unique<ak::HeadlessBackend>(std::move(headlessOptions));
         if (!options.script.empty() && !headless->AddScript(options.script, &error))
         {
