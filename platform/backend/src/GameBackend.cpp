@@ -1,5 +1,7 @@
 #include "platform/backend/GameBackend.h"
 
+#include "platform/backend/BackendNames.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -38,8 +40,32 @@ void GameBackend::SetPlayerData(const std::string& playerId, std::map<std::strin
     m_records[playerId] = std::move(records);
 }
 
-void GameBackend::Enqueue(std::function<void()> deliver, Failure failure)
+void GameBackend::Enqueue(std::function<void()> deliver, Failure failure, const char* call)
 {
+    int32_t delay = m_delay;
+    if (call != nullptr)
+    {
+        m_callLog.emplace_back(call);
+        if (auto hook = m_hooks.find(call); hook != m_hooks.end())
+        {
+            const CallHook rule = hook->second;
+            if (hook->second.times > 0 && --hook->second.times == 0)
+                m_hooks.erase(hook);
+            if (rule.drop)
+                return;
+            delay += rule.delayPumps < 0 ? 0 : rule.delayPumps;
+            if (rule.failCode != 0)
+            {
+                const int code = rule.failCode;
+                const std::string message = rule.failMessage;
+                deliver = [failure, code, message]
+                {
+                    if (failure)
+                        failure(code, message);
+                };
+            }
+        }
+    }
     if (m_failureCode != 0)
     {
         const int code = m_failureCode;
@@ -50,7 +76,18 @@ void GameBackend::Enqueue(std::function<void()> deliver, Failure failure)
                 failure(code, message);
         };
     }
-    m_queue.push_back(Queued{m_pumps + 1 + m_delay, std::move(deliver)});
+    m_queue.push_back(Queued{m_pumps + 1 + delay, std::move(deliver)});
+}
+
+void GameBackend::EnqueueFailure(int code, const std::string& message, Failure failure, const char* call)
+{
+    Enqueue(
+        [failure, code, message]
+        {
+            if (failure)
+                failure(code, message);
+        },
+        failure, call);
 }
 
 void GameBackend::QueryLeaderboard(const std::string& statistic, int32_t first, int32_t maxCount,
@@ -58,12 +95,7 @@ void GameBackend::QueryLeaderboard(const std::string& statistic, int32_t first, 
 {
     if (first < 0)
     {
-        Enqueue([failure]
-                {
-                    if (failure)
-                        failure(400, "negative first position");
-                },
-                failure);
+        EnqueueFailure(400, "negative first position", failure, names::kGetLeaderboard);
         return;
     }
     const int32_t count = std::clamp(maxCount, 1, kMaxPage);
@@ -77,7 +109,7 @@ void GameBackend::QueryLeaderboard(const std::string& statistic, int32_t first, 
                 if (answer)
                     answer(page);
             },
-            failure);
+            failure, names::kGetLeaderboard);
 }
 
 void GameBackend::QueryAroundPlayer(const std::string& statistic, int32_t maxCount, EntriesAnswer answer,
@@ -103,7 +135,7 @@ void GameBackend::QueryAroundPlayer(const std::string& statistic, int32_t maxCou
                 if (answer)
                     answer(around);
             },
-            failure);
+            failure, names::kGetLeaderboardAroundPlayer);
 }
 
 void GameBackend::QueryPlayerData(const std::string& playerId, const std::vector<std::string>& keys,
@@ -112,12 +144,7 @@ void GameBackend::QueryPlayerData(const std::string& playerId, const std::vector
     const auto player = m_records.find(playerId);
     if (player == m_records.end())
     {
-        Enqueue([failure]
-                {
-                    if (failure)
-                        failure(404, "unknown player");
-                },
-                failure);
+        EnqueueFailure(404, "unknown player", failure, names::kGetPlayerData);
         return;
     }
     std::map<std::string, std::string> found;
@@ -129,7 +156,7 @@ void GameBackend::QueryPlayerData(const std::string& playerId, const std::vector
                 if (answer)
                     answer(found);
             },
-            failure);
+            failure, names::kGetPlayerData);
 }
 
 void GameBackend::Pump()
