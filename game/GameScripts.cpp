@@ -194,6 +194,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrashReporterSetup.h"
 #include "game/services/DictionaryPairs.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/WebViewOverlay.h"
 #include "game/flow/DragScrollList.h"
@@ -676,6 +677,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
     DictionaryPairs::RegisterClass(image);
+    FacebookIntegration::RegisterClass(image);
     GameNativeMessageReceiver::RegisterClass(image);
     CrashReportClient::RegisterClass(image);
     CrashReporterSetup::RegisterClass(image);

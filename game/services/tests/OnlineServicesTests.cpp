@@ -3,6 +3,7 @@
 // read back, and the dictionary pair helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -560,5 +561,172 @@ TEST(NativeMessageReceiverTest, HandlersHearTheTextInSubscriptionOrderAndNobodyL
     GameNativeMessageReceiver::s_messageReceived = nullptr;
     Singleton<GameNativeMessageReceiver>::s_instance = nullptr;
     gametest::ResetEngine();
+}
+} // namespace online_services_tests
+
+#include "game/audio/InternetReachability.h"
+#include "game/core/GameProgress.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/SocialNetworkManager.h"
+#include "platform/social/SocialClient.h"
+
+namespace online_services_tests
+{
+std::vector<std::string>& SocialEvents()
+{
+    static std::vector<std::string> events;
+    return events;
+}
+void OnSocialInitialized()
+{
+    SocialEvents().push_back("initialized");
+}
+void OnSocialLogin(bool success)
+{
+    SocialEvents().push_back(success ? "login true" : "login false");
+}
+void OnSocialLogout()
+{
+    SocialEvents().push_back("logged out");
+}
+void OnUserInfoA(rt::String* first, rt::String* second)
+{
+    SocialEvents().push_back("A " + Utf8(first) + "|" + Utf8(second));
+}
+void OnUserInfoB(rt::String* first, rt::String* second)
+{
+    SocialEvents().push_back("B " + Utf8(first) + "|" + Utf8(second));
+}
+
+class FacebookIntegrationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        SocialEvents().clear();
+        AnalyticsEvents::s_events = nullptr;
+        client().ResetForTests();
+        client().SetAccount({"tok-77", "fb-77"}, {{"name", "Ada"}, {"email", "ada@example.com"}});
+        FacebookIntegration::s_initialized = FacebookIntegration::s_loggedOut = nullptr;
+        FacebookIntegration::s_loginFinished = nullptr;
+        FacebookIntegration::add_Initialized(rt::NewDelegate<SocialEventHandler, &OnSocialInitialized>());
+        FacebookIntegration::add_LoginFinished(rt::NewDelegate<SocialLoginHandler, &OnSocialLogin>());
+        FacebookIntegration::add_LoggedOut(rt::NewDelegate<SocialEventHandler, &OnSocialLogout>());
+        m_config = gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true})");
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+    }
+    void TearDown() override
+    {
+        m_progress->OnDestroy();
+        FacebookIntegration::s_initialized = FacebookIntegration::s_loggedOut = nullptr;
+        FacebookIntegration::s_loginFinished = nullptr;
+        Singleton<FacebookIntegration>::s_instance = nullptr;
+        Singleton<InternetReachability>::s_instance = nullptr;
+        Singleton<BuildConfig>::s_instance = nullptr;
+        AnalyticsEvents::s_events = nullptr;
+        client().ResetForTests();
+        gametest::ResetEngine();
+    }
+    static social::SocialClient& client() { return social::SocialClient::Shared(); }
+    FacebookIntegration* Start()
+    {
+        auto* facebook = gametest::Create<FacebookIntegration>();
+        facebook->Awake();
+        return facebook;
+    }
+    static std::vector<std::string> AnalyticsNames()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < AnalyticsEvents::Events()->get_Count(); ++i)
+            names.push_back(Utf8(AnalyticsEvents::Events()->get_Item(i)->m_name));
+        return names;
+    }
+    BuildConfig* m_config = nullptr;
+    GameProgress* m_progress = nullptr;
+};
+
+TEST_F(FacebookIntegrationTest, AKeptSessionShowsAsLoggedInOnceInitialisedWithoutALogin)
+{
+    client().SetStartLoggedIn(true);
+    FacebookIntegration* facebook = Start();
+    EXPECT_FALSE(FacebookIntegration::get_IsLoggedIn());
+    EXPECT_FALSE(SocialNetworkManager::IsLoggedIn());
+    facebook->Update();
+    EXPECT_EQ(SocialEvents(), std::vector<std::string>{"initialized"});
+    EXPECT_TRUE(FacebookIntegration::get_IsLoggedIn());
+    EXPECT_TRUE(SocialNetworkManager::IsLoggedIn()) << "the menus read the same client";
+    EXPECT_EQ(FacebookIntegration::get_AccessToken()->userId, "fb-77");
+    EXPECT_EQ(client().Logins(), 0);
+}
+
+TEST_F(FacebookIntegrationTest, LoginOutcomesAndTheirReports)
+{
+    const struct
+    {
+        social::LoginOutcome outcome;
+        bool analytics;
+        const char* event;
+        size_t reports;
+    } cases[] = {{social::LoginOutcome::Succeed, true, "login true", 1},
+                 {social::LoginOutcome::Succeed, false, "login true", 0},
+                 {social::LoginOutcome::Cancel, true, "login false", 0},
+                 {social::LoginOutcome::Fail, true, "login false", 0}};
+    for (const auto& c : cases)
+    {
+        TearDown();
+        SetUp();
+        m_config->Data()->m_analyticsEnabled = c.analytics;
+        FacebookIntegration* facebook = Start();
+        facebook->Update();
+        client().SetLoginOutcome(c.outcome);
+        facebook->Login();
+        EXPECT_TRUE(facebook->m_loginPending);
+        facebook->Update();
+        EXPECT_FALSE(facebook->m_loginPending);
+        EXPECT_EQ(SocialEvents().back(), c.event);
+        EXPECT_EQ(AnalyticsNames().size(), c.reports);
+        if (c.reports > 0)
+            EXPECT_EQ(AnalyticsNames()[0], FacebookIntegration::kLoginEvent);
+    }
+    EXPECT_EQ(client().LastPermissions(), (std::vector<std::string>{"public_profile", "email", "user_friends"}));
+}
+
+TEST_F(FacebookIntegrationTest, LogoutNeedsTheNetworkAndRunsOnceAtATime)
+{
+    client().SetStartLoggedIn(true);
+    FacebookIntegration* facebook = Start();
+    facebook->Update();
+    facebook->Logout();
+    facebook->Logout(); // ignored while the first check runs
+    EXPECT_TRUE(facebook->m_logoutPending);
+    InternetReachability::get_Instance()->Update();
+    EXPECT_FALSE(FacebookIntegration::get_IsLoggedIn());
+    EXPECT_EQ(std::count(SocialEvents().begin(), SocialEvents().end(), "logged out"), 1);
+    EXPECT_EQ(AnalyticsNames(), std::vector<std::string>{FacebookIntegration::kLogoutEvent});
+
+    facebook->Login();
+    facebook->Update();
+    ASSERT_TRUE(FacebookIntegration::get_IsLoggedIn());
+    gametest::Engine().reachability = 0; // offline: the player stays logged in, nothing is raised
+    facebook->Logout();
+    EXPECT_TRUE(FacebookIntegration::get_IsLoggedIn());
+    EXPECT_FALSE(facebook->m_logoutPending);
+    EXPECT_EQ(std::count(SocialEvents().begin(), SocialEvents().end(), "logged out"), 1);
+    gametest::Engine().reachability = 2;
+}
+
+TEST_F(FacebookIntegrationTest, TheFirstProfileAnswerServesEveryWaitingCaller)
+{
+    client().SetStartLoggedIn(true);
+    FacebookIntegration* facebook = Start();
+    facebook->Update();
+    client().DropProfileField("email");
+    facebook->FetchUserInfo(rt::NewDelegate<UserInfoCallback, &OnUserInfoA>());
+    facebook->FetchUserInfo(rt::NewDelegate<UserInfoCallback, &OnUserInfoB>());
+    facebook->Update();
+    EXPECT_EQ(SocialEvents(), (std::vector<std::string>{"initialized", "A Ada|", "B Ada|"}));
 }
 } // namespace online_services_tests
