@@ -194,6 +194,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrashReporterSetup.h"
 #include "game/services/DictionaryPairs.h"
+#include "game/services/FacebookButton.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/WebViewOverlay.h"
@@ -678,6 +679,7 @@ void RegisterGameClasses(rt::Image* image)
     FrameRateDisplay::RegisterClass(image);
     DictionaryPairs::RegisterClass(image);
     FacebookIntegration::RegisterClass(image);
+    FacebookButton::RegisterClass(image);
     GameNativeMessageReceiver::RegisterClass(image);
     CrashReportClient::RegisterClass(image);
     CrashReporterSetup::RegisterClass(image);

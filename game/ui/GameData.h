@@ -276,6 +276,9 @@ struct GameData : Singleton<GameData>
     // The daily challenges' piece positions per level and the piece prefabs by challenge type.
     rt::List<ChallengeVariants*>* m_challengeVariants;
     rt::List<TorvoEngine::GameObject*>* m_challengePieces;
+    // The social button's login and profile dialog prefabs (each carries a DialogWindow).
+    TorvoEngine::GameObject* m_socialLoginDialog;
+    TorvoEngine::GameObject* m_socialProfileDialog;
 
     void Ctor();
     void Awake();

@@ -730,3 +730,72 @@ TEST_F(FacebookIntegrationTest, TheFirstProfileAnswerServesEveryWaitingCaller)
     EXPECT_EQ(SocialEvents(), (std::vector<std::string>{"initialized", "A Ada|", "B Ada|"}));
 }
 } // namespace online_services_tests
+
+#include "game/services/FacebookButton.h"
+
+namespace online_services_tests
+{
+class FacebookButtonTest : public FacebookIntegrationTest
+{
+protected:
+    FacebookButton* Button()
+    {
+        auto* button = gametest::Create<FacebookButton>();
+        auto* out = gametest::Create<GameBehaviour>();
+        auto* label = gametest::Create<GameBehaviour>();
+        auto* in = gametest::Create<GameBehaviour>();
+        button->m_loggedOutVisual = out->get_gameObject();
+        button->m_loggedOutLabel = label->get_gameObject();
+        button->m_loggedInVisual = in->get_gameObject();
+        button->Awake();
+        return button;
+    }
+};
+
+TEST_F(FacebookButtonTest, TheLookFollowsTheClientFromInitialisationOn)
+{
+    client().SetStartLoggedIn(true);
+    FacebookIntegration* facebook = Start();
+    FacebookButton* button = Button();
+    EXPECT_FALSE(button->ShowsLoggedInLook()) << "logged out until the client answers";
+    EXPECT_TRUE(button->m_loggedOutLabel->get_activeSelf());
+    facebook->Update();
+    EXPECT_TRUE(button->ShowsLoggedInLook());
+    EXPECT_FALSE(button->m_loggedOutLabel->get_activeSelf());
+    // A button made after initialisation takes the look at once.
+    FacebookButton* late = Button();
+    EXPECT_TRUE(late->ShowsLoggedInLook());
+
+    facebook->Logout();
+    InternetReachability::get_Instance()->Update();
+    EXPECT_FALSE(button->ShowsLoggedInLook());
+    EXPECT_FALSE(late->ShowsLoggedInLook());
+    button->OnDestroy();
+    late->OnDestroy();
+    // Unsubscribed: a later login leaves their looks alone.
+    facebook->Login();
+    facebook->Update();
+    EXPECT_TRUE(FacebookIntegration::get_IsLoggedIn());
+    EXPECT_FALSE(button->ShowsLoggedInLook());
+}
+
+TEST_F(FacebookButtonTest, APressWhileLoggedOutShowsTheLoginLookUntilTheOutcome)
+{
+    FacebookIntegration* facebook = Start();
+    FacebookButton* button = Button();
+    button->OnPressed(); // not initialised: nothing
+    EXPECT_FALSE(button->ShowsLoggedInLook());
+    facebook->Update();
+    button->OnPressed(); // no dialog prefab in the game data: only the look changes
+    EXPECT_TRUE(button->ShowsLoggedInLook());
+    client().SetLoginOutcome(social::LoginOutcome::Cancel);
+    facebook->Login();
+    facebook->Update();
+    EXPECT_FALSE(button->ShowsLoggedInLook());
+    client().SetLoginOutcome(social::LoginOutcome::Succeed);
+    facebook->Login();
+    facebook->Update();
+    EXPECT_TRUE(button->ShowsLoggedInLook());
+    button->OnDestroy();
+}
+} // namespace online_services_tests
