@@ -11,6 +11,8 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CameraRoll.h"
 #include "game/services/CrossAppRewardQuery.h"
+#include "game/services/FacebookButton.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/NativePlugins.h"
 #include "game/services/WebViewOverlay.h"
@@ -39,6 +41,7 @@ struct Progress
 {
     bool heardMessage = false;
     bool pageAnswered = false;
+    int loginAnswers = 0;
 };
 Progress& Seen()
 {
@@ -50,6 +53,12 @@ void OnMessage(rt::String* text)
 {
     std::printf("ServicesPilot: NativeMessageReceiver heard \"%s\"\n", rt::StringToUtf8(text).c_str());
     Seen().heardMessage = true;
+}
+
+void OnSocialLogin(bool success)
+{
+    std::printf("ServicesPilot: social login %s\n", success ? "true" : "false");
+    ++Seen().loginAnswers;
 }
 
 void OnPageLoaded(bool success, rt::String* text)
@@ -84,7 +93,11 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path)
 struct ServicesPilot : TE::MonoBehaviour
 {
     WebViewOverlay* overlay;
+    FacebookButton* button;
+    FacebookIntegration* facebook;
     int32_t m_frame;
+    int32_t m_doneFrame;
+    bool m_loginAsked;
     bool m_tokenShown;
     bool m_done;
 
@@ -94,6 +107,7 @@ struct ServicesPilot : TE::MonoBehaviour
     {
         GameNativeMessageReceiver::add_MessageReceived(rt::NewDelegate<NativeMessageHandler, &OnMessage>());
         WebViewOverlay::add_PageLoaded(rt::NewDelegate<PageLoadedHandler, &OnPageLoaded>());
+        FacebookIntegration::add_LoginFinished(rt::NewDelegate<SocialLoginHandler, &OnSocialLogin>());
 
         if (!LaunchPayload().empty())
             std::printf("ServicesPilot: launch payload %s\n", LaunchPayload().c_str());
@@ -140,8 +154,29 @@ struct ServicesPilot : TE::MonoBehaviour
             std::printf("ServicesPilot: device token %s\n", DeviceToken().c_str());
             m_tokenShown = true;
         }
-        const bool ready = m_tokenShown && Seen().heardMessage && Seen().pageAnswered;
+        const bool socialReady = TE::Object::RtIsNull(button) || Seen().loginAnswers > 0;
+        if (!m_loginAsked && !TE::Object::RtIsNull(button) && !TE::Object::RtIsNull(facebook) &&
+            FacebookIntegration::get_IsInitialized() && m_frame >= 30 && m_tokenShown && Seen().heardMessage &&
+            Seen().pageAnswered)
+        {
+            m_loginAsked = true;
+            std::printf("ServicesPilot: social button %s look; pressing it\n",
+                        button->ShowsLoggedInLook() ? "logged-in" : "logged-out");
+            button->OnPressed();
+            facebook->Login();
+        }
+        if (m_loginAsked && Seen().loginAnswers == 1 && m_doneFrame == 0)
+        {
+            std::printf("ServicesPilot: social button %s look, user %s\n",
+                        button->ShowsLoggedInLook() ? "logged-in" : "logged-out",
+                        FacebookIntegration::get_AccessToken() ? FacebookIntegration::get_AccessToken()->userId.c_str() : "none");
+            m_doneFrame = m_frame;
+        }
+        const bool ready = m_tokenShown && Seen().heardMessage && Seen().pageAnswered && socialReady;
         if (m_done || (!ready && m_frame < kLastFrame))
+            return;
+        // The looks stay on screen a moment (a windowed run shows the button's change).
+        if (ready && m_frame < m_doneFrame + 120)
             return;
         m_done = true;
         CameraRollSaveSnapshot(nullptr);
@@ -174,7 +209,11 @@ void RegisterServicesPilot(rt::Image* image)
     rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "Demo", "ServicesPilot",
                                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("overlay", &P::overlay)
+        .field("button", &P::button)
+        .field("facebook", &P::facebook)
         .field("m_frame", &P::m_frame, H)
+        .field("m_doneFrame", &P::m_doneFrame, H)
+        .field("m_loginAsked", &P::m_loginAsked, H)
         .field("m_tokenShown", &P::m_tokenShown, H)
         .field("m_done", &P::m_done, H)
         .constructor<&P::Ctor>()
