@@ -75,7 +75,10 @@ void TazelNotifications::DidRegisterForRemoteNotifications(ak::Application& app,
 void TazelNotifications::DidFailToRegisterForRemoteNotifications(ak::Application& app, const std::string& error)
 {
     TorvoAppController::DidFailToRegisterForRemoteNotifications(app, error);
-    LogConsolePrintf("Failed to register for remote notifications: %s\n", error.c_str());
+    // A failure without a description is this machine's push service with nothing set up (no token to
+    // answer with): not worth a line in every run.
+    if (!error.empty())
+        LogConsolePrintf("Failed to register for remote notifications: %s\n", error.c_str());
 }
 
 void TazelNotifications::DidReceiveRemoteNotification(ak::Application& app, const ak::Value& payload)
