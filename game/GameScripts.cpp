@@ -193,6 +193,7 @@
 #include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrashReporterSetup.h"
+#include "game/services/CloudStorage.h"
 #include "game/services/DictionaryPairs.h"
 #include "game/services/FacebookButton.h"
 #include "game/services/FacebookIntegration.h"
@@ -678,6 +679,7 @@ void RegisterGameClasses(rt::Image* image)
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
     DictionaryPairs::RegisterClass(image);
+    CloudStorage::RegisterClass(image);
     FacebookIntegration::RegisterClass(image);
     FacebookButton::RegisterClass(image);
     GameNativeMessageReceiver::RegisterClass(image);

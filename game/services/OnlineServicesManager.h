@@ -20,6 +20,7 @@ class Analytics;
 
 namespace game
 {
+class Storage;
 class Ads;
 class Assets;
 class Payment;
@@ -64,6 +65,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // cloud sink of the game's analytics events.
     static inline hxn::Analytics* s_cloudAnalytics = nullptr;
     static hxn::Analytics* get_CloudAnalytics() { return s_cloudAnalytics; }
+    // The cloud key-value storage service (native, owned by whoever set it up): the services create
+    // none, so it stays null unless a test installs one; `CloudStorage` checks.
+    static inline game::Storage* s_storage = nullptr;
+    static game::Storage* get_Storage() { return s_storage; }
+    static void SetStorage(game::Storage* storage) { s_storage = storage; }
     static void SetCloudAnalytics(hxn::Analytics* analytics) { s_cloudAnalytics = analytics; }
     static OnlineSession* get_Session() { return s_session; }
 

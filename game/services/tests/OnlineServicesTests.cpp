@@ -799,3 +799,115 @@ TEST_F(FacebookButtonTest, APressWhileLoggedOutShowsTheLoginLookUntilTheOutcome)
     button->OnDestroy();
 }
 } // namespace online_services_tests
+
+#include "game/services/CloudStorage.h"
+
+namespace online_services_tests
+{
+// A storage service whose requests wait until the test answers them.
+struct WaitingStorage : game::Storage
+{
+    Saved saved;
+    Failed failed;
+    Conflict conflict;
+    Loaded loaded;
+    std::vector<std::string> calls;
+    void set(const std::string& key, const std::string& value, Saved onSaved, Failed onFailed,
+             Conflict onConflict) override
+    {
+        calls.push_back("set " + key + "=" + value);
+        saved = std::move(onSaved);
+        failed = std::move(onFailed);
+        conflict = std::move(onConflict);
+    }
+    void get(const std::string& key, Loaded onLoaded, Failed onFailed) override
+    {
+        calls.push_back("get " + key);
+        loaded = std::move(onLoaded);
+        failed = std::move(onFailed);
+    }
+};
+
+std::vector<std::string>& CloudAnswers()
+{
+    static std::vector<std::string> answers;
+    return answers;
+}
+void OnCloudSaved(rt::String* key)
+{
+    CloudAnswers().push_back("saved " + Utf8(key));
+}
+void OnCloudFailed(rt::String* key, int32_t error)
+{
+    CloudAnswers().push_back("failed " + Utf8(key) + " " + std::to_string(error));
+}
+void OnCloudLoaded(rt::String* key, rt::String* value)
+{
+    CloudAnswers().push_back("loaded " + Utf8(key) + "=" + Utf8(value));
+}
+rt::String* KeepSecond(rt::String*, rt::String*, rt::String* second)
+{
+    return second;
+}
+
+class CloudStorageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        CloudAnswers().clear();
+        CloudStorage::s_service = nullptr;
+        OnlineServicesManager::SetStorage(nullptr);
+    }
+    void TearDown() override
+    {
+        CloudStorage::s_service = nullptr;
+        OnlineServicesManager::SetStorage(nullptr);
+        gametest::ResetEngine();
+    }
+    static void SetAndGet()
+    {
+        CloudStorage::Set(rt::StringNew("progress"), rt::StringNew("v2"),
+                          rt::NewDelegate<CloudSavedCallback, &OnCloudSaved>(),
+                          rt::NewDelegate<CloudFailedCallback, &OnCloudFailed>(), nullptr);
+        CloudStorage::Get(rt::StringNew("progress"), rt::NewDelegate<CloudLoadedCallback, &OnCloudLoaded>(),
+                          rt::NewDelegate<CloudFailedCallback, &OnCloudFailed>());
+    }
+};
+
+TEST_F(CloudStorageTest, WithoutAServiceNothingIsCalledAndALaterServiceIsPickedUp)
+{
+    SetAndGet();
+    SetAndGet();
+    EXPECT_TRUE(CloudAnswers().empty());
+
+    WaitingStorage storage;
+    OnlineServicesManager::SetStorage(&storage);
+    CloudStorage::Set(rt::StringNew("progress"), rt::StringNew("v3"),
+                      rt::NewDelegate<CloudSavedCallback, &OnCloudSaved>(),
+                      rt::NewDelegate<CloudFailedCallback, &OnCloudFailed>(), nullptr);
+    ASSERT_EQ(storage.calls, std::vector<std::string>{"set progress=v3"});
+    rt::CollectGarbage();
+    EXPECT_EQ(storage.conflict("progress", "first", "second"), "first") << "no conflict callback keeps the first";
+    storage.saved("progress");
+    storage.failed("progress", 7);
+    EXPECT_EQ(CloudAnswers(), (std::vector<std::string>{"saved progress", "failed progress 7"}));
+}
+
+TEST_F(CloudStorageTest, AnswersReachTheCallersCallbacks)
+{
+    WaitingStorage storage;
+    OnlineServicesManager::SetStorage(&storage);
+    CloudStorage::Set(rt::StringNew("k"), rt::StringNew("v"), nullptr, nullptr,
+                      rt::NewDelegate<CloudConflictCallback, &KeepSecond>());
+    EXPECT_EQ(storage.conflict("k", "a", "b"), "b");
+    storage.saved("k"); // no saved callback: nothing
+    CloudStorage::Get(rt::StringNew("k"), rt::NewDelegate<CloudLoadedCallback, &OnCloudLoaded>(),
+                      rt::NewDelegate<CloudFailedCallback, &OnCloudFailed>());
+    rt::CollectGarbage();
+    storage.loaded("k", "v");
+    storage.failed("k", 3);
+    EXPECT_EQ(CloudAnswers(), (std::vector<std::string>{"loaded k=v", "failed k 3"}));
+}
+} // namespace online_services_tests
