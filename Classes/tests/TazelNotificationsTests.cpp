@@ -98,7 +98,9 @@ TEST_F(TazelNotificationsTest, PayloadsBecomeJsonWithTheAlertLifted)
         EXPECT_EQ(read.hasKey("clicked"), c.clicked) << json;
         EXPECT_EQ(read.hasKey("body"), c.body != nullptr) << json;
         if (c.body != nullptr)
+        {
             EXPECT_EQ(read["body"].toString(), std::string("\"") + c.body + "\"");
+        }
         EXPECT_EQ(read.hasKey("title"), c.title != nullptr) << json;
     }
     // A text holding quotes and a line break stays one JSON string.

@@ -689,7 +689,9 @@ TEST_F(FacebookIntegrationTest, LoginOutcomesAndTheirReports)
         EXPECT_EQ(SocialEvents().back(), c.event);
         EXPECT_EQ(AnalyticsNames().size(), c.reports);
         if (c.reports > 0)
+        {
             EXPECT_EQ(AnalyticsNames()[0], FacebookIntegration::kLoginEvent);
+        }
     }
     EXPECT_EQ(client().LastPermissions(), (std::vector<std::string>{"public_profile", "email", "user_friends"}));
 }
