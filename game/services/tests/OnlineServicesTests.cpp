@@ -913,3 +913,45 @@ TEST_F(CloudStorageTest, AnswersReachTheCallersCallbacks)
     EXPECT_EQ(CloudAnswers(), (std::vector<std::string>{"loaded k=v", "failed k 3"}));
 }
 } // namespace online_services_tests
+
+#include "game/services/RateAppAlert.h"
+#include "platform/appkit/AlertView.h"
+
+namespace online_services_tests
+{
+class RateAppAlertTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        game::ResetRateAppAlertForTests();
+        ak::AlertView::DismissAllForTests();
+        Sent().clear();
+        m_previousSender = game::GetNativeMessageSender();
+        game::SetNativeMessageSender(&RecordMessage);
+    }
+    void TearDown() override
+    {
+        game::SetNativeMessageSender(m_previousSender);
+        ak::AlertView::DismissAllForTests();
+        game::ResetRateAppAlertForTests();
+    }
+    game::NativeMessageSender m_previousSender = nullptr;
+};
+
+TEST_F(RateAppAlertTest, EveryAlertReportsToTheObjectTheFirstOneNamed)
+{
+    ShowRateAppAlert("Rate", "Enjoying it?", "Rate now", "Later", "AppRater");
+    ShowRateAppAlert("Rate", "Again?", "Rate now", "Later", "OtherObject");
+    const auto alerts = ak::AlertView::VisibleAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    ASSERT_TRUE(alerts[1]->PressButton(1));
+    ASSERT_TRUE(alerts[0]->PressButton(0));
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0].object, "AppRater");
+    EXPECT_EQ(Sent()[0].text, "1");
+    EXPECT_EQ(Sent()[1].object, "AppRater");
+    EXPECT_EQ(Sent()[1].method, "OnButtonPressed");
+    EXPECT_EQ(Sent()[1].text, "0");
+}
+} // namespace online_services_tests
