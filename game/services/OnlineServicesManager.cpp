@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Nimbrel/source/core/Services.h"
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
@@ -35,6 +36,9 @@ void OnlineServicesManager::NotifyFailed()
 
 void OnlineServicesManager::PumpServices()
 {
+    // The SDK's completions (the cloud analytics service's among them) run here, on the main thread.
+    if (s_cloudAnalytics != nullptr)
+        hxn::Services::update();
     if (s_assets != nullptr)
         s_assets->pump();
     if (s_networkTime != nullptr)

@@ -71,6 +71,7 @@
 #include "tools/player/CakeRacePilot.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
+#include "Nimbrel/source/analytics/Analytics.h"
 #include "tools/player/ServicesStartup.h"
 #include "tools/player/WebPilot.h"
 
@@ -676,12 +677,15 @@ int main(int argc, char** argv)
     ApplyDeviceClockSetting();
     // The game's purchases go through the SDK's payment service over the bundle's catalog.
     InstallPayment();
+    // The analytics events' cloud sink, when a session service is named.
+    std::unique_ptr<hxn::Analytics> cloudAnalytics = InstallCloudAnalytics();
     std::vector<char*> engineArgs;
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    UninstallCloudAnalytics(std::move(cloudAnalytics));
     UninstallPayment();
     UninstallTimeServer(timeServer.get());
     timeServer.reset();

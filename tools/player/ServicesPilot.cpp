@@ -1,5 +1,6 @@
 #include "tools/player/ServicesPilot.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "game/services/FacebookIntegration.h"
 #include "game/services/NativeMessageReceiver.h"
 #include "game/services/NativePlugins.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/WebViewOverlay.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/crashreport/UsageAnalytics.h"
@@ -31,6 +33,12 @@ std::string& DeviceToken()
     static std::string token;
     return token;
 }
+std::chrono::steady_clock::time_point& ReadyTime()
+{
+    static std::chrono::steady_clock::time_point ready;
+    return ready;
+}
+
 std::string& LaunchPayload()
 {
     static std::string payload;
@@ -167,6 +175,7 @@ struct ServicesPilot : TE::MonoBehaviour
         }
         if (m_loginAsked && Seen().loginAnswers == 1 && m_doneFrame == 0)
         {
+            ReadyTime() = std::chrono::steady_clock::now();
             std::printf("ServicesPilot: social button %s look, user %s\n",
                         button->ShowsLoggedInLook() ? "logged-in" : "logged-out",
                         FacebookIntegration::get_AccessToken() ? FacebookIntegration::get_AccessToken()->userId.c_str() : "none");
@@ -175,8 +184,12 @@ struct ServicesPilot : TE::MonoBehaviour
         const bool ready = m_tokenShown && Seen().heardMessage && Seen().pageAnswered && socialReady;
         if (m_done || (!ready && m_frame < kLastFrame))
             return;
-        // The looks stay on screen a moment (a windowed run shows the button's change).
+        // The looks stay on screen a moment (a windowed run shows the button's change); with the SDK's
+        // analytics service the wait lasts 3 s of real time, for its uploads (one every half second).
         if (ready && m_frame < m_doneFrame + 120)
+            return;
+        if (ready && OnlineServicesManager::get_CloudAnalytics() != nullptr &&
+            std::chrono::steady_clock::now() < ReadyTime() + std::chrono::seconds(3))
             return;
         m_done = true;
         CameraRollSaveSnapshot(nullptr);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Classes/TazelNotifications.h"
+#include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/session/Session.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/NativePlugins.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Notifications.h"
@@ -100,4 +103,37 @@ void InstallServicesPlugins(ak::HeadlessOptions* headless)
     ak::Value options = ak::Value::Dictionary();
     options.Set(ak::kLaunchOptionsRemoteNotificationKey, payload);
     headless->launchOptions = options;
+}
+
+std::unique_ptr<hxn::Analytics> InstallCloudAnalytics()
+{
+    const char* url = std::getenv("TORVO_ANALYTICS_SERVER");
+    if (url == nullptr || *url == '\0')
+        return nullptr;
+    const char* token = std::getenv("TORVO_ANALYTICS_TOKEN");
+    const char* secret = std::getenv("TORVO_ANALYTICS_SECRET");
+    hxn::IdentitySessionParameters parameters;
+    parameters.serverUrl = url;
+    parameters.appId = "app1";
+    parameters.clientVersion = "1.0";
+    parameters.clientSecret = secret != nullptr ? secret : "";
+    parameters.locale = "en_US";
+    auto session = std::make_shared<hxn::Session>(std::move(parameters), token != nullptr ? token : "",
+                                                  std::string(), 86400);
+    hxn::analytics::ServiceOptions options;
+    options.intervalMs = 500;
+    options.timing.firstInterval = 500;
+    auto analytics = std::make_unique<hxn::Analytics>(session, options);
+    OnlineServicesManager::SetCloudAnalytics(analytics.get());
+    std::printf("cloud analytics %s\n", url);
+    return analytics;
+}
+
+void UninstallCloudAnalytics(std::unique_ptr<hxn::Analytics> analytics)
+{
+    if (!analytics)
+        return;
+    OnlineServicesManager::SetCloudAnalytics(nullptr);
+    analytics.reset();
+    hxn::Analytics::waitForPendingDeletions(hxn::Analytics::kQuitWaitMs);
 }

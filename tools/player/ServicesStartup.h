@@ -7,9 +7,23 @@
 // TORVO_LAUNCH_NOTIFICATION (a payload's JSON: the application launches from that remote notification),
 // TORVO_SCREEN_SCALE (the main screen's pixels per point, 1 to 4); and TORVO_OTHER_APP_SCHEMES
 // (comma-separated: the other apps installed, which the game may also open).
+#include <memory>
+
 namespace ak
 {
 struct HeadlessOptions;
 }
 
 void InstallServicesPlugins(ak::HeadlessOptions* headless);
+
+// The maker's analytics service of the SDK as the analytics events' cloud sink: made when the setting
+// TORVO_ANALYTICS_SERVER names a session service (its access token TORVO_ANALYTICS_TOKEN, the shared
+// secret TORVO_ANALYTICS_SECRET, application "app1"), uploading every half second; printed as
+// "cloud analytics <url>". Null when no server is named. UninstallCloudAnalytics takes it out of the game
+// and waits for its last upload.
+namespace hxn
+{
+class Analytics;
+}
+std::unique_ptr<hxn::Analytics> InstallCloudAnalytics();
+void UninstallCloudAnalytics(std::unique_ptr<hxn::Analytics> analytics);
