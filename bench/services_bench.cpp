@@ -1,6 +1,7 @@
 // AnalyticsEvents::LogEvent with 8 parameters into its three sinks against the same work written by
 // hand: the pairs joined into the bridge's text, a std::map copy, the client's event, one appended log
-// line and the SDK's fan-out. Goal: LogEvent within 1.5 times the hand-written sinks.
+// line and the SDK's fan-out. Goal: LogEvent within 1.5 times the hand-written sinks. And the services'
+// frame pump with nothing due against the SDK's pump alone (goal: 1.1 times).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/core/Services.h"
 #include "Vortel/modules/lang/Analytics.h"
 #include "bench/BenchMainWithSetup.h"
 #include "bench/GameBenchEngine.h"
@@ -77,6 +79,22 @@ void BM_HandWrittenSinks(benchmark::State& state)
     crashreport::UsageAnalytics::Shared().ResetForTests();
 }
 BENCHMARK(BM_HandWrittenSinks)->Unit(benchmark::kMicrosecond);
+
+// The services' frame pump with nothing due (the cloud analytics service present, so it runs the SDK's
+// pump) against the SDK's pump alone. Goal: within 1.1 times.
+void BM_ManagerPumpNothingDue(benchmark::State& state)
+{
+    for (auto _ : state)
+        OnlineServicesManager::PumpServices();
+}
+BENCHMARK(BM_ManagerPumpNothingDue);
+
+void BM_SdkUpdateAlone(benchmark::State& state)
+{
+    for (auto _ : state)
+        hxn::Services::update();
+}
+BENCHMARK(BM_SdkUpdateAlone);
 
 struct Setup
 {
