@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
 
 #include "engine/scripting/api/core/Logging.h"
 #include "platform/appkit/Facts.h"
