@@ -9,6 +9,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/Ads.h"
+#include "game/services/CloudStorage.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/LocalTimeService.h"
 #include "game/services/NetworkTimeService.h"
@@ -173,6 +174,31 @@ void OnlineServicesManager::DropPaymentOf(const void* owner)
         DropPayment();
 }
 
+void OnlineServicesManager::OnApplicationPause(bool paused)
+{
+    if (s_cloudAnalytics == nullptr)
+        return;
+    if (paused)
+        hxn::Services::dispatchBackgroundEvent();
+    else
+        hxn::Services::dispatchGlobalEvent();
+}
+
+void OnlineServicesManager::DisposeServices()
+{
+    s_cloudAnalytics = nullptr;
+    s_storage = nullptr;
+    CloudStorage::s_service = nullptr;
+}
+
+void OnlineServicesManager::OnApplicationQuit()
+{
+    const bool sdkServices = s_cloudAnalytics != nullptr;
+    DisposeServices();
+    if (sdkServices)
+        hxn::Services::dispatchQuitEvent();
+}
+
 void OnlineServicesManager::OnDestroy()
 {
     if (m_ownedAds != nullptr)
@@ -249,7 +275,9 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
         .method<&M::Update>("Update")
-        .method<&M::OnDestroy>("OnDestroy");
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnApplicationPause>("OnApplicationPause")
+        .method<&M::OnApplicationQuit>("OnApplicationQuit");
 }
 
 void OnlineServicesManager::ReceiveRemoteConfig(rt::String* text)

@@ -161,6 +161,12 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void Start() { NotifyReady(); }
     void Update() { PumpServices(); }
     void OnDestroy();
+    // While the SDK's services run here (the cloud analytics service): a pause and a resume reach the
+    // SDK as its background and foreground events; at quit the services' slots are cleared first (their
+    // owner releases them; the analytics events then skip the cloud sink) and the SDK hears the quit.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+    static void DisposeServices();
 
     static void RegisterClass(rt::Image* image);
 

@@ -955,3 +955,23 @@ TEST_F(RateAppAlertTest, EveryAlertReportsToTheObjectTheFirstOneNamed)
     EXPECT_EQ(Sent()[1].text, "0");
 }
 } // namespace online_services_tests
+
+namespace online_services_tests
+{
+TEST_F(AnalyticsSinksTest, AfterQuitTheServicesAreGoneAndEventsStillReachTheOtherSinks)
+{
+    WithCloudService();
+    WaitingStorage storage;
+    OnlineServicesManager::SetStorage(&storage);
+    auto* manager = gametest::Create<OnlineServicesManager>();
+    manager->OnApplicationQuit();
+    EXPECT_EQ(OnlineServicesManager::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(OnlineServicesManager::get_Storage(), nullptr);
+    EXPECT_NO_THROW(AnalyticsEvents::LogEvent(rt::StringNew("after_quit"), Parameters({{"k", "v"}})));
+    EXPECT_TRUE(m_cloud.records.empty());
+    EXPECT_EQ(crashreport::UsageAnalytics::Shared().Events().size(), 1u);
+    EXPECT_EQ(ReadAll(AnalyticsEvents::LogPath()), "after_quit: k::v##\n");
+    CloudStorage::Get(rt::StringNew("k"), nullptr, nullptr);
+    EXPECT_TRUE(storage.calls.empty());
+}
+} // namespace online_services_tests
