@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include "Nimbrel/source/core/Services.h"
 #include "engine/scripting/api/core/Application.h"
@@ -91,8 +93,31 @@ void OnlineServicesManager::PumpCloudAnswers()
     }
 }
 
+namespace services_manager
+{
+std::optional<std::thread::id>& MainThread()
+{
+    static std::optional<std::thread::id> thread;
+    return thread;
+}
+} // namespace services_manager
+
+bool OnlineServicesManager::IsMainThread()
+{
+    const std::optional<std::thread::id>& main = services_manager::MainThread();
+    return main.has_value() && *main == std::this_thread::get_id();
+}
+
+void OnlineServicesManager::OnNotificationPayload(rt::String* payload)
+{
+    s_pendingNotification = payload;
+    if (s_notificationReceived != nullptr)
+        s_notificationReceived->Invoke();
+}
+
 void OnlineServicesManager::Awake()
 {
+    services_manager::MainThread() = std::this_thread::get_id();
     // Without the online services, the server time is this machine's clock.
     if (s_networkTime == nullptr)
     {
@@ -256,6 +281,8 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .field("m_ownedAds", &M::m_ownedAds, P)
         .staticField("s_sessionStarting", &M::s_sessionStarting, P)
         .staticField("s_signedIn", &M::s_signedIn, P)
+        .staticField("s_pendingNotification", &M::s_pendingNotification, P)
+        .staticField("s_notificationReceived", &M::s_notificationReceived, P)
         .staticField("s_analytics", &M::s_analytics, P)
         .staticField("s_session", &M::s_session, P)
         .method<&M::get_Analytics>("get_Analytics", S)
@@ -277,6 +304,12 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::Update>("Update")
         .method<&M::OnDestroy>("OnDestroy")
         .method<&M::OnApplicationPause>("OnApplicationPause")
+        .method<&M::IsMainThread>("IsMainThread", S)
+        .method<&M::get_PendingNotification>("get_PendingNotification", S)
+        .method<&M::set_PendingNotification>("set_PendingNotification", S)
+        .method<&M::add_NotificationReceived>("add_NotificationReceived", S)
+        .method<&M::remove_NotificationReceived>("remove_NotificationReceived", S)
+        .method<&M::OnNotificationPayload>("OnNotificationPayload", S)
         .method<&M::OnApplicationQuit>("OnApplicationQuit");
 }
 

@@ -165,6 +165,16 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // SDK as its background and foreground events; at quit the services' slots are cleared first (their
     // owner releases them; the analytics events then skip the cloud sink) and the SDK hears the quit.
     void OnApplicationPause(bool paused);
+    // The main thread: the one that woke the services object (unset before).
+    static bool IsMainThread();
+    // The last remote-notification payload and the notification raised when one arrives.
+    static inline rt::String* s_pendingNotification = nullptr;
+    static inline ServicesNotification* s_notificationReceived = nullptr;
+    static rt::String* get_PendingNotification() { return s_pendingNotification; }
+    static void set_PendingNotification(rt::String* payload) { s_pendingNotification = payload; }
+    static void add_NotificationReceived(ServicesNotification* h) { rt::EventAdd(s_notificationReceived, h); }
+    static void remove_NotificationReceived(ServicesNotification* h) { rt::EventRemove(s_notificationReceived, h); }
+    static void OnNotificationPayload(rt::String* payload);
     void OnApplicationQuit();
     static void DisposeServices();
 

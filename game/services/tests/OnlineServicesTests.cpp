@@ -975,3 +975,42 @@ TEST_F(AnalyticsSinksTest, AfterQuitTheServicesAreGoneAndEventsStillReachTheOthe
     EXPECT_TRUE(storage.calls.empty());
 }
 } // namespace online_services_tests
+
+#include <thread>
+
+namespace online_services_tests
+{
+int& NotificationsHeard()
+{
+    static int heard = 0;
+    return heard;
+}
+void OnNotificationHeard()
+{
+    ++NotificationsHeard();
+}
+
+TEST(OnlineServicesManagerTest, APayloadIsKeptAndAnnouncedAndTheMainThreadIsTheWakingOne)
+{
+    gametest::ResetEngine();
+    OnlineServicesManager::s_notificationReceived = nullptr;
+    OnlineServicesManager::s_pendingNotification = nullptr;
+    NotificationsHeard() = 0;
+    OnlineServicesManager::OnNotificationPayload(rt::StringNew("{\"body\":\"dropped\"}")); // nobody listens
+    OnlineServicesManager::add_NotificationReceived(rt::NewDelegate<ServicesNotification, &OnNotificationHeard>());
+    OnlineServicesManager::OnNotificationPayload(rt::StringNew("{\"body\":\"Race now\"}"));
+    EXPECT_EQ(NotificationsHeard(), 1);
+    EXPECT_EQ(Utf8(OnlineServicesManager::get_PendingNotification()), "{\"body\":\"Race now\"}");
+
+    auto* manager = gametest::Create<OnlineServicesManager>();
+    manager->Awake();
+    EXPECT_TRUE(OnlineServicesManager::IsMainThread());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = OnlineServicesManager::IsMainThread(); }).join();
+    EXPECT_FALSE(elsewhere);
+    manager->OnDestroy();
+    OnlineServicesManager::s_notificationReceived = nullptr;
+    OnlineServicesManager::s_pendingNotification = nullptr;
+    gametest::ResetEngine();
+}
+} // namespace online_services_tests
