@@ -8,6 +8,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/Sensors.h"
 #include "Classes/ShellSystemBindings.h"
+#include "Classes/TazelNotifications.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/Torvo/ScreenshotTiles.h"
@@ -146,6 +147,8 @@ void InstallShellDisplayServices()
             SetKeyboardHostView(controller->torvoView());
     };
     FillNotificationServiceHooks(hooks);
+    // The game's notification plug-in keeps the notification that launched the application.
+    hooks.pluginReceivedNotification = &PluginReceivedNotification;
     SetShellServiceHooks(hooks);
     InstallScreenshotTileRenderer();
     SetAfterTouchPublicationHook(&UpdateGameControllers);

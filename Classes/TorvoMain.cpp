@@ -8,6 +8,7 @@
 #include "Classes/DeviceState.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/TazelNotifications.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/ApplicationFolders.h"
@@ -39,6 +40,7 @@ int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend, const
     // A write to a closed socket or pipe fails with an error instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
     RegisterTorvoAppControllerClass();
+    RegisterTazelNotificationsClass();
     InstallShellDisplayServices();
     return ak::ApplicationMain(argc, argv, g_TorvoAppControllerClassName, std::move(backend));
 }

@@ -1,142 +1,134 @@
-// The engine's web download against bare libcurl, each over the same 64 MiB loopback reply:
-//   Download_WWWRequest: the shell's web connection (platform/net, one easy handle on the web pool) filling
-//     a WWWRequest, waited for as a blocking send.
-//   Download_CurlEasyPerform: curl_easy_perform of the same URL appending into a std::string.
-// Goal: WWWRequest / CurlEasyPerform <= 1.05.
-//   ResRead_AssetCatalog / ResRead_Fread: a 16 MiB data asset read through the "res:" handler in 64 KiB reads
-//     (the asset looked up and opened each time) against fopen and fread of the same file. Goal <= 1.1.
-#include "Classes/AssetCatalogFileSystem.h"
-#include "Classes/Torvo/WWWConnection.h"
-#include "bench/CurlGet.h"
-#include "engine/player/web/WWWRequest.h"
-#include "engine/player/web/WebRequestHandlers.h"
-#include "platform/appkit/Facts.h"
-#include "tools/testserver/TestServer.h"
-#include <cstdio>
-#include <sys/stat.h>
+// AnalyticsEvents::LogEvent with 8 parameters into its three sinks against the same work written by
+// hand: the pairs joined into the bridge's text, a std::map copy, the client's event, one appended log
+// line and the SDK's fan-out. Goal: LogEvent within 1.5 times the hand-written sinks. And the services'
+// frame pump with nothing due against the SDK's pump alone (goal: 1.1 times).
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "bench/CurlGet.h"
-#include <benchmark/benchmark.h>
-
-#include <memory>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
+
+#include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/core/Services.h"
+#include "Vortel/modules/lang/Analytics.h"
+#include "bench/BenchMainWithSetup.h"
+#include "bench/GameBenchEngine.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsBridge.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
+#include "platform/crashreport/UsageAnalytics.h"
 
 namespace
 {
-constexpr size_t kBytes = size_t(64) << 20;
+namespace TE = TorvoEngine;
+constexpr int kPairs = 8;
 
-testserver::TestServer& Server()
+struct CountingListener : lang::analytics::Listener
 {
-    static std::unique_ptr<testserver::TestServer> s_Server = []
-    {
-        auto server = std::make_unique<testserver::TestServer>();
-        const std::string body = testserver::TestServer::patternBody(kBytes);
-        server->route("GET", "/bench",
-                      [body](const testserver::Request&, testserver::Response& res)
-                      {
-                          res.body = body;
-                          res.contentType = "application/octet-stream";
-                      });
-        server->start();
-        return server;
-    }();
-    return *s_Server;
+    int64_t events = 0;
+    void onEvent(const lang::analytics::Record&) override { ++events; }
+};
+CountingListener g_cloud;
+uint32_t g_parametersHandle = 0;
+std::string g_logPath;
+
+AnalyticsParameters* Parameters()
+{
+    return static_cast<AnalyticsParameters*>(rt::GCHandleGetTarget(g_parametersHandle));
 }
 
-void Download_WWWRequest(benchmark::State& state)
+void BM_LogEventIntoEverySink(benchmark::State& state)
 {
-    const std::string url = Server().httpUrl("/bench");
-    InstallShellWebServices();
+    AnalyticsParameters* parameters = Parameters();
+    rt::String* name = rt::StringNew("level_end");
+    for (auto _ : state)
+        AnalyticsEvents::LogEvent(name, parameters);
+    AnalyticsEvents::s_events = nullptr;
+    crashreport::UsageAnalytics::Shared().ResetForTests();
+}
+BENCHMARK(BM_LogEventIntoEverySink)->Unit(benchmark::kMicrosecond);
+
+void BM_HandWrittenSinks(benchmark::State& state)
+{
+    AnalyticsParameters* parameters = Parameters();
     for (auto _ : state)
     {
-        // The request keeps what arrives in its download handler, as a device download's does.
-        WWWRequest request;
-        auto* buffer = new DownloadHandlerBuffer();
-        request.SetHandlers(nullptr, buffer);
-        buffer->Release(); // the request holds its own reference
-        void* connection = WebConnectionCreate(&request, "GET", WWWHeaderMap(), url.c_str());
-        WebConnectionSend(connection, nullptr, 0, true);
-        WebConnectionDestroy(connection);
-        if (request.GetBytesReceived() != kBytes)
-            state.SkipWithError("short download");
+        std::string text;
+        std::map<std::string, std::string> map;
+        for (auto entry : *parameters)
+        {
+            const std::string key = rt::StringToUtf8(entry.Key);
+            const std::string value = rt::StringToUtf8(entry.Value);
+            text += key + "::" + value + "##";
+            map[key] = value;
+        }
+        crashreport::UsageAnalytics::Shared().LogEvent("level_end", game::AnalyticsBridgeParameters(text));
+        if (std::FILE* file = std::fopen(g_logPath.c_str(), "ab"))
+        {
+            const std::string line = "level_end: " + text + "\n";
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fclose(file);
+        }
+        hxn::Analytics::log("level_end", map);
+        benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+    crashreport::UsageAnalytics::Shared().ResetForTests();
 }
-BENCHMARK(Download_WWWRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandWrittenSinks)->Unit(benchmark::kMicrosecond);
 
-void Download_CurlEasyPerform(benchmark::State& state)
+// The services' frame pump with nothing due (the cloud analytics service present, so it runs the SDK's
+// pump) against the SDK's pump alone. Goal: within 1.1 times.
+void BM_ManagerPumpNothingDue(benchmark::State& state)
 {
-    const std::string url = Server().httpUrl("/bench");
     for (auto _ : state)
-    {
-        const std::string buffer = benchcurl::Get(url);
-        if (buffer.size() != kBytes)
-            state.SkipWithError("short download");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+        OnlineServicesManager::PumpServices();
 }
-BENCHMARK(Download_CurlEasyPerform)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManagerPumpNothingDue);
 
-constexpr size_t kAssetBytes = size_t(16) << 20;
-constexpr size_t kPiece = 64 << 10;
-
-const std::string& AssetFolder()
+void BM_SdkUpdateAlone(benchmark::State& state)
 {
-    static const std::string s_Folder = []
-    {
-        char pattern[] = "/tmp/torvo-resbench-XXXXXX";
-        std::string folder = mkdtemp(pattern);
-        mkdir((folder + "/DataAssets").c_str(), 0755);
-        FILE* f = fopen((folder + "/DataAssets/big").c_str(), "wb");
-        const std::string bytes = testserver::TestServer::patternBody(kAssetBytes);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-        ak::Bundle::SetMainBundlePath(folder);
-        return folder;
-    }();
-    return s_Folder;
-}
-
-void ResRead_AssetCatalog(benchmark::State& state)
-{
-    AssetFolder();
-    AssetCatalogFileSystemHandler handler("res:");
-    std::string buffer(kPiece, '\0');
     for (auto _ : state)
-    {
-        FileSystemEntry entry;
-        entry.SetPathOnly("res:big");
-        if (!handler.Open(entry, kFileOpenRead, 0))
-            state.SkipWithError("no asset");
-        uint64_t total = 0, count = 0;
-        while (handler.Read(entry, kPiece, buffer.data(), &count) && count != 0)
-            total += count;
-        handler.Close(entry);
-        if (total != kAssetBytes)
-            state.SkipWithError("short read");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kAssetBytes));
+        hxn::Services::update();
 }
-BENCHMARK(ResRead_AssetCatalog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdkUpdateAlone);
 
-void ResRead_Fread(benchmark::State& state)
+struct Setup
 {
-    const std::string path = AssetFolder() + "/DataAssets/big";
-    std::string buffer(kPiece, '\0');
-    for (auto _ : state)
+    Setup()
     {
-        FILE* f = fopen(path.c_str(), "rb");
-        size_t total = 0, n = 0;
-        while ((n = fread(buffer.data(), 1, kPiece, f)) > 0)
-            total += n;
-        fclose(f);
-        if (total != kAssetBytes)
-            state.SkipWithError("short read");
+        // The per-user files (the persistent-data folder with the debug log) in a folder of this run.
+        m_folder = std::filesystem::temp_directory_path() / ("services-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        setenv("TORVO_APP_ROOT", m_folder.c_str(), 1);
+        gamebench::EngineStart start;
+        gamebench::StartEngine(start);
+        g_logPath = AnalyticsEvents::LogPath() + ".hand";
+        auto* object = rt::NewObject<TE::GameObject>(RT_STR("Config"));
+        auto* config = object->AddComponent<BuildConfig>();
+        config->ApplyConfigText(rt::StringNew(R"({"appVersion":"1.0.0","analyticsEnabled":true})"));
+        Singleton<BuildConfig>::s_instance = config;
+        auto* parameters = rt::NewObject<AnalyticsParameters>();
+        for (int i = 0; i < kPairs; ++i)
+            parameters->set_Item(rt::StringNew(("key" + std::to_string(i)).c_str()),
+                                 rt::StringNew(("value-" + std::to_string(i * 37)).c_str()));
+        g_parametersHandle = rt::GCHandleNew(parameters);
+        lang::analytics::addListener(&g_cloud);
+        OnlineServicesManager::SetCloudAnalytics(reinterpret_cast<hxn::Analytics*>(&g_cloud));
+        std::printf("analytics log %s\n", AnalyticsEvents::LogPath().c_str());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kAssetBytes));
-}
-BENCHMARK(ResRead_Fread)->Unit(benchmark::kMillisecond);
+    ~Setup()
+    {
+        lang::analytics::removeListener(&g_cloud);
+        OnlineServicesManager::SetCloudAnalytics(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    std::filesystem::path m_folder;
+};
 } // namespace
 
-BENCHMARK_MAIN();
+TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

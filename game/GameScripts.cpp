@@ -197,6 +197,13 @@
 #include "game/ui/TransformUtil.h"
 #include "game/ui/ChildGridLayout.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/CrashReporterSetup.h"
+#include "game/services/CloudStorage.h"
+#include "game/services/DictionaryPairs.h"
+#include "game/services/FacebookButton.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/NativeMessageReceiver.h"
+#include "game/services/WebViewOverlay.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
@@ -725,6 +732,15 @@ void RegisterGameClasses(rt::Image* image)
     RewardVisualSpawner::RegisterClass(image);
     RewardedOfferProp::RegisterClass(image);
     FrameRateDisplay::RegisterClass(image);
+    DictionaryPairs::RegisterClass(image);
+    CloudStorage::RegisterClass(image);
+    FacebookIntegration::RegisterClass(image);
+    FacebookButton::RegisterClass(image);
+    GameNativeMessageReceiver::RegisterClass(image);
+    CrashReportClient::RegisterClass(image);
+    CrashReporterSetup::RegisterClass(image);
+    CrashReporterSpawner::RegisterClass(image);
+    WebViewOverlay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);

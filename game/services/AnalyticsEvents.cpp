@@ -1,8 +1,18 @@
 #include "game/services/AnalyticsEvents.h"
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+
+#include "Nimbrel/source/analytics/Analytics.h"
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/AnalyticsBridge.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace analytics_events
@@ -20,13 +30,156 @@ AnalyticsRecord* Record(rt::String* name, AnalyticsParameters* parameters)
     }
     return record;
 }
+
+std::string Utf8(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string();
+}
+
+bool HoldsSeparator(const std::string& text)
+{
+    return text.find(game::kAnalyticsPairSeparator) != std::string::npos ||
+           text.find(game::kAnalyticsPairTerminator) != std::string::npos;
+}
+
+// The usage-analytics keys by build; they name the application at the service (not secrets).
+constexpr const char* kKeyFlavour = "TVK-3A1F-FLAVOUR";
+constexpr const char* kKeyVariant0On = "TVK-10B2-DEVICE";
+constexpr const char* kKeyVariant0Off = "TVK-10C3-DEVICE-LITE";
+constexpr const char* kKeyVariant1[2][2] = {{"TVK-21G7-TAB-LITE", "TVK-21F6-TAB"},
+                                           {"TVK-21E5-TAB-FULL-LITE", "TVK-21D4-TAB-FULL"}};
+constexpr const char* kKeyVariant1Option8 = "TVK-21H8-TAB-PROMO";
+constexpr const char* kKeyVariant5 = "TVK-50I9-DESKTOP";
+
+constexpr const char* kLogFileName = "AnalyticsEvents.log";
+constexpr const char* kLogSeparator = ": ";
 } // namespace analytics_events
 using analytics_events::Record;
+using analytics_events::Utf8;
 
 void AnalyticsEvents::Ctor()
 {
     m_lastReportDay = -1;
+    m_apiKey = rt::StringNew("");
     MonoBehaviour::Ctor();
+}
+
+AnalyticsParameters* AnalyticsEvents::get_SharedParameters()
+{
+    if (s_sharedParameters == nullptr)
+        s_sharedParameters = rt::NewObject<AnalyticsParameters>();
+    return s_sharedParameters;
+}
+
+rt::String* AnalyticsEvents::ChooseApiKey()
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (TorvoEngine::Object::RtIsNull(config))
+        return rt::StringNew("");
+    using namespace analytics_events;
+    if (config->IsText3Matching())
+        return rt::StringNew(kKeyFlavour);
+    switch (DeviceInfo::get_ActivePlatform())
+    {
+    case 0:
+        return rt::StringNew(config->get_Option10() ? kKeyVariant0On : kKeyVariant0Off);
+    case 1:
+        if (config->get_Option08())
+            return rt::StringNew(kKeyVariant1Option8);
+        return rt::StringNew(kKeyVariant1[config->get_Option02() ? 1 : 0][config->get_Option10() ? 1 : 0]);
+    case 5:
+        return rt::StringNew(kKeyVariant5);
+    default:
+        return rt::StringNew("");
+    }
+}
+
+void AnalyticsEvents::Awake()
+{
+    TorvoEngine::Object::DontDestroyOnLoad(this);
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (TorvoEngine::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
+    {
+        TorvoEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    m_apiKey = ChooseApiKey();
+    StartAnalyticsSession();
+}
+
+void AnalyticsEvents::StartAnalyticsSession()
+{
+    if (TorvoEngine::Application::get_isEditor())
+        return;
+    const std::string key = Utf8(m_apiKey);
+    AnalyticsBridgeStartSession(key.c_str());
+    if (s_debugLogging)
+        TorvoEngine::Debug::Log(rt::StringNew(("Analytics session started with key " + key + ".").c_str()));
+}
+
+void AnalyticsEvents::EndSession()
+{
+    if (TorvoEngine::Application::get_isEditor())
+        return;
+    AnalyticsBridgeNoOperation();
+    if (s_debugLogging)
+        TorvoEngine::Debug::Log(rt::StringNew("Analytics session ended."));
+}
+
+std::string AnalyticsEvents::ParameterText(AnalyticsParameters* parameters, AnalyticsParameters* kept)
+{
+    std::string text;
+    if (parameters == nullptr)
+        return text;
+    for (auto entry : *parameters)
+    {
+        const std::string key = Utf8(entry.Key);
+        const std::string value = Utf8(entry.Value);
+        if (key.empty() && value.empty())
+            continue;
+        if (analytics_events::HoldsSeparator(key) || analytics_events::HoldsSeparator(value))
+        {
+            if (!s_droppedPairLogged)
+            {
+                s_droppedPairLogged = true;
+                TorvoEngine::Debug::LogWarning(rt::StringNew(
+                    ("Analytics parameter \"" + key + "\" dropped: a key or value holds \"::\" or \"##\".").c_str()));
+            }
+            continue;
+        }
+        text.append(key).append(game::kAnalyticsPairSeparator).append(value).append(game::kAnalyticsPairTerminator);
+        if (kept != nullptr)
+            kept->set_Item(entry.Key, entry.Value);
+    }
+    return text;
+}
+
+std::string AnalyticsEvents::LogPath()
+{
+    return (std::filesystem::path(Utf8(DeviceInfo::get_PersistentDataPath())) / analytics_events::kLogFileName).string();
+}
+
+void AnalyticsEvents::WriteLog(rt::String* text)
+{
+    // No persistent-data folder (a bare test engine): no log rather than a file in the working folder.
+    if (Utf8(DeviceInfo::get_PersistentDataPath()).empty())
+        return;
+    const std::string path = LogPath();
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr)
+        rt::RaiseManagedException("System.IO", "IOException", "Cannot open the analytics log %s", path.c_str());
+    const std::string line = Utf8(text) + "\n";
+    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    std::fclose(file);
+    if (!written)
+        rt::RaiseManagedException("System.IO", "IOException", "Cannot write the analytics log %s", path.c_str());
+}
+
+rt::String* AnalyticsEvents::GetFlagText(bool first, bool second)
+{
+    if (first)
+        return rt::StringNew("");
+    return rt::StringNew(second ? "on" : "off");
 }
 
 rt::List<AnalyticsRecord*>* AnalyticsEvents::Events()
@@ -50,7 +203,35 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
     BuildConfig* config = Singleton<BuildConfig>::get_Instance();
     if (TorvoEngine::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
         return;
-    Events()->Add(Record(name, parameters));
+    const std::string eventName = Utf8(name);
+    // Null parameters: the event without parameters (the one-argument form).
+    AnalyticsParameters* sent = parameters != nullptr ? rt::NewObject<AnalyticsParameters>() : nullptr;
+    const std::string text = ParameterText(parameters, sent);
+    if (parameters != nullptr)
+        AnalyticsBridgeLogEventWithParameters(eventName.c_str(), text.c_str());
+    else
+        AnalyticsBridgeLogEvent(eventName.c_str());
+    Events()->Add(Record(name, sent));
+    if (s_debugLogging)
+        WriteLog(rt::StringNew(parameters != nullptr ? (eventName + analytics_events::kLogSeparator + text).c_str()
+                                                     : eventName.c_str()));
+    if (OnlineServicesManager::get_CloudAnalytics() == nullptr)
+        return;
+    std::map<std::string, std::string> map;
+    if (sent != nullptr)
+        for (auto entry : *sent)
+            map[Utf8(entry.Key)] = Utf8(entry.Value);
+    try
+    {
+        if (parameters != nullptr)
+            hxn::Analytics::log(eventName, map);
+        else
+            hxn::Analytics::log(eventName);
+    }
+    catch (const std::exception& error)
+    {
+        rt::RaiseManagedException("System", "InvalidOperationException", "%s", error.what());
+    }
 }
 
 void AnalyticsEvents::SendNativeEvent(rt::String* name)
@@ -77,8 +258,19 @@ void AnalyticsEvents::RegisterClass(rt::Image* image)
         .staticField("s_events", &A::s_events, P)
         .staticField("s_nativeEvents", &A::s_nativeEvents, P)
         .staticField("s_sharedParameters", &A::s_sharedParameters, P)
+        .staticField("s_debugLogging", &A::s_debugLogging, P)
+        .staticField("s_droppedPairLogged", &A::s_droppedPairLogged, P)
         .field("m_lastReportDay", &A::m_lastReportDay, P)
+        .field("m_apiKey", &A::m_apiKey, P)
         .constructor<&A::Ctor>()
+        .method<&A::Awake>("Awake")
+        .method<&A::StartAnalyticsSession>("StartAnalyticsSession")
+        .method<&A::EndSession>("EndSession")
+        .method<&A::get_DebugLogging>("get_DebugLogging", S)
+        .method<&A::set_DebugLogging>("set_DebugLogging", S)
+        .method<&A::get_SharedParameters>("get_SharedParameters", S)
+        .method<&A::WriteLog>("WriteLog", S)
+        .method<&A::GetFlagText>("GetFlagText", S)
         .method<&A::LogEvent>("LogEvent", S)
         .method<&A::ReportAnalyticsEvent>("ReportAnalyticsEvent", S)
         .method<&A::SendNativeEvent>("SendNativeEvent", S)

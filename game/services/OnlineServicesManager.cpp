@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <thread>
 
+#include "Nimbrel/source/core/Services.h"
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/Ads.h"
+#include "game/services/CloudStorage.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/LocalTimeService.h"
 #include "game/services/NetworkTimeService.h"
@@ -35,6 +39,9 @@ void OnlineServicesManager::NotifyFailed()
 
 void OnlineServicesManager::PumpServices()
 {
+    // The SDK's completions (the cloud analytics service's among them) run here, on the main thread.
+    if (s_cloudAnalytics != nullptr)
+        hxn::Services::update();
     if (s_assets != nullptr)
         s_assets->pump();
     if (s_networkTime != nullptr)
@@ -86,8 +93,31 @@ void OnlineServicesManager::PumpCloudAnswers()
     }
 }
 
+namespace services_manager
+{
+std::optional<std::thread::id>& MainThread()
+{
+    static std::optional<std::thread::id> thread;
+    return thread;
+}
+} // namespace services_manager
+
+bool OnlineServicesManager::IsMainThread()
+{
+    const std::optional<std::thread::id>& main = services_manager::MainThread();
+    return main.has_value() && *main == std::this_thread::get_id();
+}
+
+void OnlineServicesManager::OnNotificationPayload(rt::String* payload)
+{
+    s_pendingNotification = payload;
+    if (s_notificationReceived != nullptr)
+        s_notificationReceived->Invoke();
+}
+
 void OnlineServicesManager::Awake()
 {
+    services_manager::MainThread() = std::this_thread::get_id();
     // Without the online services, the server time is this machine's clock.
     if (s_networkTime == nullptr)
     {
@@ -169,6 +199,31 @@ void OnlineServicesManager::DropPaymentOf(const void* owner)
         DropPayment();
 }
 
+void OnlineServicesManager::OnApplicationPause(bool paused)
+{
+    if (s_cloudAnalytics == nullptr)
+        return;
+    if (paused)
+        hxn::Services::dispatchBackgroundEvent();
+    else
+        hxn::Services::dispatchGlobalEvent();
+}
+
+void OnlineServicesManager::DisposeServices()
+{
+    s_cloudAnalytics = nullptr;
+    s_storage = nullptr;
+    CloudStorage::s_service = nullptr;
+}
+
+void OnlineServicesManager::OnApplicationQuit()
+{
+    const bool sdkServices = s_cloudAnalytics != nullptr;
+    DisposeServices();
+    if (sdkServices)
+        hxn::Services::dispatchQuitEvent();
+}
+
 void OnlineServicesManager::OnDestroy()
 {
     if (m_ownedAds != nullptr)
@@ -226,6 +281,8 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .field("m_ownedAds", &M::m_ownedAds, P)
         .staticField("s_sessionStarting", &M::s_sessionStarting, P)
         .staticField("s_signedIn", &M::s_signedIn, P)
+        .staticField("s_pendingNotification", &M::s_pendingNotification, P)
+        .staticField("s_notificationReceived", &M::s_notificationReceived, P)
         .staticField("s_analytics", &M::s_analytics, P)
         .staticField("s_session", &M::s_session, P)
         .method<&M::get_Analytics>("get_Analytics", S)
@@ -245,7 +302,15 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
         .method<&M::Update>("Update")
-        .method<&M::OnDestroy>("OnDestroy");
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnApplicationPause>("OnApplicationPause")
+        .method<&M::IsMainThread>("IsMainThread", S)
+        .method<&M::get_PendingNotification>("get_PendingNotification", S)
+        .method<&M::set_PendingNotification>("set_PendingNotification", S)
+        .method<&M::add_NotificationReceived>("add_NotificationReceived", S)
+        .method<&M::remove_NotificationReceived>("remove_NotificationReceived", S)
+        .method<&M::OnNotificationPayload>("OnNotificationPayload", S)
+        .method<&M::OnApplicationQuit>("OnApplicationQuit");
 }
 
 void OnlineServicesManager::ReceiveRemoteConfig(rt::String* text)

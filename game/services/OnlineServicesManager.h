@@ -13,8 +13,14 @@
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
 
+namespace hxn
+{
+class Analytics;
+}
+
 namespace game
 {
+class Storage;
 class Ads;
 class Assets;
 class Payment;
@@ -55,6 +61,16 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline rt::Object* s_analytics = nullptr;
     static inline OnlineSession* s_session = nullptr;
     static rt::Object* get_Analytics() { return s_analytics; }
+    // The maker's analytics service of the SDK (native: owned by whoever made it, null = none), the
+    // cloud sink of the game's analytics events.
+    static inline hxn::Analytics* s_cloudAnalytics = nullptr;
+    static hxn::Analytics* get_CloudAnalytics() { return s_cloudAnalytics; }
+    // The cloud key-value storage service (native, owned by whoever set it up): the services create
+    // none, so it stays null unless a test installs one; `CloudStorage` checks.
+    static inline game::Storage* s_storage = nullptr;
+    static game::Storage* get_Storage() { return s_storage; }
+    static void SetStorage(game::Storage* storage) { s_storage = storage; }
+    static void SetCloudAnalytics(hxn::Analytics* analytics) { s_cloudAnalytics = analytics; }
     static OnlineSession* get_Session() { return s_session; }
 
     static inline GameAction* s_servicesReady = nullptr;
@@ -145,6 +161,22 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void Start() { NotifyReady(); }
     void Update() { PumpServices(); }
     void OnDestroy();
+    // While the SDK's services run here (the cloud analytics service): a pause and a resume reach the
+    // SDK as its background and foreground events; at quit the services' slots are cleared first (their
+    // owner releases them; the analytics events then skip the cloud sink) and the SDK hears the quit.
+    void OnApplicationPause(bool paused);
+    // The main thread: the one that woke the services object (unset before).
+    static bool IsMainThread();
+    // The last remote-notification payload and the notification raised when one arrives.
+    static inline rt::String* s_pendingNotification = nullptr;
+    static inline ServicesNotification* s_notificationReceived = nullptr;
+    static rt::String* get_PendingNotification() { return s_pendingNotification; }
+    static void set_PendingNotification(rt::String* payload) { s_pendingNotification = payload; }
+    static void add_NotificationReceived(ServicesNotification* h) { rt::EventAdd(s_notificationReceived, h); }
+    static void remove_NotificationReceived(ServicesNotification* h) { rt::EventRemove(s_notificationReceived, h); }
+    static void OnNotificationPayload(rt::String* payload);
+    void OnApplicationQuit();
+    static void DisposeServices();
 
     static void RegisterClass(rt::Image* image);
 

@@ -29,11 +29,12 @@ private:
     std::string m_objectName;
 };
 
-// The delegates of alerts on screen (an alert does not keep its delegate alive).
-std::vector<std::shared_ptr<AppRater>>& Raters()
+// The one rater of the process, made by the first alert with its object's name: later alerts report
+// their buttons to that same object.
+std::shared_ptr<AppRater>& SharedRater()
 {
-    static std::vector<std::shared_ptr<AppRater>> raters;
-    return raters;
+    static std::shared_ptr<AppRater> rater;
+    return rater;
 }
 } // namespace
 } // namespace game
@@ -44,8 +45,14 @@ extern "C" void ShowRateAppAlert(const char* title, const char* message, const c
     auto alert = ak::AlertView::Create(title != nullptr ? title : "", message != nullptr ? message : "");
     alert->AddButtonWithTitle(cancelButton != nullptr ? cancelButton : "");
     alert->AddButtonWithTitle(otherButton != nullptr ? otherButton : "");
-    auto rater = std::make_shared<game::AppRater>(objectName != nullptr ? objectName : "");
-    game::Raters().push_back(rater);
+    std::shared_ptr<game::AppRater>& rater = game::SharedRater();
+    if (!rater)
+        rater = std::make_shared<game::AppRater>(objectName != nullptr ? objectName : "");
     alert->SetDelegate(rater);
     alert->Show();
+}
+
+void game::ResetRateAppAlertForTests()
+{
+    SharedRater().reset();
 }

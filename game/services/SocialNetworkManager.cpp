@@ -1,12 +1,34 @@
 #include "game/services/SocialNetworkManager.h"
 
+#include <string>
+#include <vector>
+
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/social/SocialClient.h"
+
+bool SocialNetworkManager::get_IsInitialized()
+{
+    return s_initialized || social::SocialClient::Shared().IsInitialized();
+}
+
+bool SocialNetworkManager::IsLoggedIn()
+{
+    return (s_initialized && s_loggedIn) || social::SocialClient::Shared().IsLoggedIn();
+}
 
 void SocialNetworkManager::Login(rt::List<rt::String*>* readPermissions)
 {
     ++s_logins;
     s_lastPermissions = readPermissions;
+    social::SocialClient& client = social::SocialClient::Shared();
+    if (!client.IsInitialized())
+        return;
+    std::vector<std::string> permissions;
+    if (readPermissions != nullptr)
+        for (int32_t i = 0; i < readPermissions->get_Count(); ++i)
+            permissions.push_back(rt::StringToUtf8(readPermissions->get_Item(i)));
+    client.LoginWithReadPermissions(permissions, [] { FinishLogin(social::SocialClient::Shared().IsLoggedIn()); });
 }
 
 void SocialNetworkManager::FinishLogin(bool success)

@@ -1,7 +1,8 @@
 // The social-network client's manager, as far as the menus use it: whether the client is initialised
 // and the player logged in, the login with read permissions, and the static login-result (bool) and
-// login-closed notifications. No social-network client is linked: the client starts uninitialised
-// and logged out, a login is recorded, and its answer comes through `FinishLogin` or `CloseLogin`.
+// login-closed notifications. It reads the same client as `FacebookIntegration` (platform/social): a login
+// is recorded and, once the client is initialised, sent to it; its answer comes through `FinishLogin`.
+// The two flags stand for a client state set by hand (menus' tests); either source counts.
 #pragma once
 
 #include "platform/runtime/Delegate.h"
@@ -23,11 +24,11 @@ struct SocialNetworkManager : rt::Object
     static inline LoginResultHandler* s_loginResult = nullptr;
     static inline LoginClosedHandler* s_loginClosed = nullptr;
 
-    static bool get_IsInitialized() { return s_initialized; }
+    static bool get_IsInitialized();
     // The client is initialised and the player logged in.
-    static bool IsLoggedIn() { return s_initialized && s_loggedIn; }
+    static bool IsLoggedIn();
     // A login can start: the client is initialised.
-    static bool CanLogIn() { return s_initialized; }
+    static bool CanLogIn() { return get_IsInitialized(); }
     static void Login(rt::List<rt::String*>* readPermissions);
     static void FinishLogin(bool success);
     static void CloseLogin();

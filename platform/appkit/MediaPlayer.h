@@ -91,6 +91,19 @@ private:
     bool m_Paused = false;
 };
 
+// The system music player (playback of another app): its playback state, 1 while playing (0 stopped,
+// 2 paused); tests set it.
+class SystemMusicPlayer
+{
+public:
+    static SystemMusicPlayer& Shared()
+    {
+        static SystemMusicPlayer player;
+        return player;
+    }
+    int playbackState = 0;
+};
+
 class StatusBar
 {
 public:

@@ -29,6 +29,7 @@
 #include "tools/player/SampleLevelPilot.h"
 #include "tools/player/CakeRacePilot.h"
 #include "tools/player/WebPilot.h"
+#include "tools/player/ServicesPilot.h"
 
 #include <cstdio>
 #include <string>
@@ -363,6 +364,7 @@ void RegisterDemoScripts()
     RegisterSlidesPilot(image);
     RegisterTimedLevelPilot(image);
     RegisterPartBarPilot(image);
+    RegisterServicesPilot(image);
 }
 } // namespace
 

@@ -72,6 +72,8 @@
 #include "tools/player/CakeRacePilot.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
+#include "Nimbrel/source/analytics/Analytics.h"
+#include "tools/player/ServicesStartup.h"
 #include "tools/player/WebPilot.h"
 
 namespace
@@ -650,10 +652,13 @@ int main(int argc, char** argv)
                                      [path, superSize] { RequestScreenshot(path, superSize); });
         }
     }
+    if (backend != nullptr)
+        InstallServicesPlugins(nullptr);
     if (backend == nullptr)
     {
         ak::HeadlessOptions headlessOptions;
         headlessOptions.maxFrames = options.frames;
+        InstallServicesPlugins(&headlessOptions);
         auto headless = std::make_unique<ak::HeadlessBackend>(std::move(headlessOptions));
         if (!options.script.empty() && !headless->AddScript(options.script, &error))
         {
@@ -678,12 +683,15 @@ int main(int argc, char** argv)
     ApplyDeviceClockSetting();
     // The game's purchases go through the SDK's payment service over the bundle's catalog.
     InstallPayment();
+    // The analytics events' cloud sink, when a session service is named.
+    std::unique_ptr<hxn::Analytics> cloudAnalytics = InstallCloudAnalytics();
     std::vector<char*> engineArgs;
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
     const int code =
         TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
+    UninstallCloudAnalytics(std::move(cloudAnalytics));
     UninstallPayment();
     UninstallTimeServer(timeServer.get());
     timeServer.reset();

@@ -526,6 +526,7 @@ public:
     // The web-request routes (WebRoutes.cpp), added by addWebRoutes (torvo_testserver --web):
     //   GET /web/length: 200, 400 bytes with their length. GET /web/nolength: 200, 400 bytes chunked.
     //   GET /web/notfound: 404 with a body. GET /web/found: 302 with a body, to /web/length.
+    //   GET /web/page: a small HTML page titled "Torvo Weekly News" with one link.
     //   GET /web/slow: 400 bytes, stalled 20 s after the first 100 (releaseStalls ends it).
     //   GET /web/headers: "X-Repeat" three times in three letter cases. * /web/echo: the body back, the
     //   method in "X-Echo-Method".

@@ -90,6 +90,13 @@ void TestServer::addWebRoutes()
               res.chunked = true;
               res.chunkSize = 100;
           });
+    route("GET", "/web/page",
+          [](const Request&, Response& res)
+          {
+              res.addHeader("Content-Type", "text/html; charset=utf-8");
+              res.body = "<html><head><title>Torvo Weekly News</title></head>"
+                         "<body><p>Cake race this weekend.</p><a href='https://torvo.example/race'>Race</a></body></html>";
+          });
     route("GET", "/web/notfound",
           [](const Request&, Response& res)
           {

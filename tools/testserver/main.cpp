@@ -171,6 +171,17 @@ int main(int argc, char** argv)
     sigwait(&signals, &received);
     server.stop();
     std::printf("stopped after %zu requests\n", server.requestCount());
+    // The analytics events uploaded, for the game services' end-to-end test: each event with its
+    // parameters, in the order received.
+    if (cloud)
+        for (const auto& upload : server.analyticsUploads())
+            for (const auto& event : upload.events)
+            {
+                std::string line = "analytics event " + event.name;
+                for (const auto& [key, value] : event.parameters)
+                    line += " " + key + "=" + value;
+                std::printf("%s\n", line.c_str());
+            }
     // What the hardware-statistics receiver made of each report, for the report's end-to-end test.
     if (web)
     {

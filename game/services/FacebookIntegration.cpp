@@ -1,0 +1,178 @@
+#include "game/services/FacebookIntegration.h"
+
+#include <string>
+
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsEvents.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace facebook_integration
+{
+// The live instance the client's answers go to (none after it is destroyed).
+FacebookIntegration* Live()
+{
+    FacebookIntegration* self = Singleton<FacebookIntegration>::s_instance;
+    return TorvoEngine::Object::RtIsNull(self) ? nullptr : self;
+}
+
+rt::String* Text(const social::ProfileFields& fields, const char* key)
+{
+    const auto found = fields.find(key);
+    return rt::StringNew(found != fields.end() ? found->second.c_str() : "");
+}
+} // namespace facebook_integration
+
+void FacebookIntegration::Awake()
+{
+    SetAsPersistentInstance();
+    social::SocialClient::Shared().Initialize(
+        []
+        {
+            if (FacebookIntegration* self = facebook_integration::Live())
+                self->OnInitComplete();
+        });
+}
+
+void FacebookIntegration::Update()
+{
+    social::SocialClient::Shared().Pump();
+}
+
+void FacebookIntegration::OnInitComplete()
+{
+    if (s_initialized != nullptr)
+        s_initialized->Invoke();
+}
+
+bool FacebookIntegration::get_IsInitialized()
+{
+    return social::SocialClient::Shared().IsInitialized();
+}
+
+bool FacebookIntegration::get_IsLoggedIn()
+{
+    const social::SocialClient& client = social::SocialClient::Shared();
+    return client.IsInitialized() && client.IsLoggedIn();
+}
+
+std::optional<social::AccessToken> FacebookIntegration::get_AccessToken()
+{
+    return social::SocialClient::Shared().CurrentAccessToken();
+}
+
+void FacebookIntegration::Login()
+{
+    m_loginPending = true;
+    social::SocialClient::Shared().LoginWithReadPermissions(
+        {kPermissions[0], kPermissions[1], kPermissions[2]},
+        []
+        {
+            if (FacebookIntegration* self = facebook_integration::Live())
+                self->OnLoginResult();
+        });
+}
+
+void FacebookIntegration::ReportAnalytics(const char* event)
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (TorvoEngine::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(rt::StringNew(kProgressParameter),
+                         rt::StringNew(std::to_string(GameProgress::GetCounterA()).c_str()));
+    AnalyticsEvents::LogEvent(rt::StringNew(event), parameters);
+}
+
+void FacebookIntegration::OnLoginResult()
+{
+    m_loginPending = false;
+    const bool loggedIn = social::SocialClient::Shared().IsLoggedIn();
+    if (s_loginFinished != nullptr)
+        s_loginFinished->Invoke(loggedIn);
+    if (loggedIn)
+        ReportAnalytics(kLoginEvent);
+}
+
+void FacebookIntegration::Logout()
+{
+    if (m_logoutPending)
+        return;
+    m_logoutPending = true;
+    if (m_logoutCheck == nullptr)
+        m_logoutCheck =
+            rt::NewDelegate<ConnectivityCallback, &FacebookIntegration::OnLogoutConnectionChecked>(this);
+    InternetReachability::CheckConnection(m_logoutCheck);
+}
+
+void FacebookIntegration::OnLogoutConnectionChecked(bool connected)
+{
+    m_logoutPending = false;
+    if (!connected)
+        return;
+    social::SocialClient::Shared().Logout();
+    if (s_loggedOut != nullptr)
+        s_loggedOut->Invoke();
+    ReportAnalytics(kLogoutEvent);
+}
+
+void FacebookIntegration::FetchUserInfo(UserInfoCallback* callback)
+{
+    m_userInfoCallback = rt::Combine(m_userInfoCallback, callback);
+    social::SocialClient::Shared().GraphRequest(kProfileQuery, 0,
+                                                [](const social::ProfileFields* fields)
+                                                {
+                                                    if (FacebookIntegration* self = facebook_integration::Live())
+                                                        self->OnUserInfo(fields);
+                                                });
+}
+
+void FacebookIntegration::OnUserInfo(const social::ProfileFields* fields)
+{
+    // A result without fields delivers nothing and keeps the callers waiting for the next one.
+    if (fields == nullptr)
+        return;
+    rt::String* first = facebook_integration::Text(*fields, kFirstField);
+    rt::String* second = facebook_integration::Text(*fields, kSecondField);
+    UserInfoCallback* callback = m_userInfoCallback;
+    m_userInfoCallback = nullptr;
+    if (callback != nullptr)
+        callback->Invoke(first, second);
+}
+
+void FacebookIntegration::RegisterClass(rt::Image* image)
+{
+    const char* ns = game::kGameNamespace;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<SocialEventHandler>(image, ns, "SocialEventHandler");
+    rt::RegisterDelegate<SocialLoginHandler>(image, ns, "SocialLoginHandler");
+    rt::RegisterDelegate<UserInfoCallback>(image, ns, "UserInfoCallback");
+    using F = FacebookIntegration;
+    rt::ClassOf<Singleton<F>>();
+    rt::ClassBuilder<F, Singleton<F>>(image, ns, "FacebookIntegration", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_initialized", &F::s_initialized, P)
+        .staticField("s_loginFinished", &F::s_loginFinished, P)
+        .staticField("s_loggedOut", &F::s_loggedOut, P)
+        .field("m_loginPending", &F::m_loginPending, P)
+        .field("m_logoutPending", &F::m_logoutPending, P)
+        .field("m_userInfoCallback", &F::m_userInfoCallback, P)
+        .field("m_logoutCheck", &F::m_logoutCheck, P)
+        .method<&F::Awake>("Awake")
+        .method<&F::Update>("Update")
+        .method<&F::OnInitComplete>("OnInitComplete")
+        .method<&F::get_IsInitialized>("get_IsInitialized", S)
+        .method<&F::get_IsLoggedIn>("get_IsLoggedIn", S)
+        .method<&F::Login>("Login")
+        .method<&F::OnLoginResult>("OnLoginResult")
+        .method<&F::Logout>("Logout")
+        .method<&F::OnLogoutConnectionChecked>("OnLogoutConnectionChecked")
+        .method<&F::FetchUserInfo>("FetchUserInfo")
+        .method<&F::add_Initialized>("add_Initialized", S)
+        .method<&F::remove_Initialized>("remove_Initialized", S)
+        .method<&F::add_LoginFinished>("add_LoginFinished", S)
+        .method<&F::remove_LoginFinished>("remove_LoginFinished", S)
+        .method<&F::add_LoggedOut>("add_LoggedOut", S)
+        .method<&F::remove_LoggedOut>("remove_LoggedOut", S);
+}
