@@ -34,7 +34,8 @@ constexpr int32_t kForwardRenderPathSlot = 2;
 
 bool HasForwardSubShader(const RenderObjectEntry& object)
 {
-    const Tintwork::RuntimeShader* parsed = object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
+    const Tintwork::RuntimeShader* parsed =
+        object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
     return parsed != nullptr && parsed->renderPathSubShader[kForwardRenderPathSlot] >= 0;
 }
 } // namespace
@@ -51,8 +52,9 @@ void CopyDeferredDepth(RenderLoopContext& context, int32_t depthFormat, Deferred
     RenderTexturePool* pool = GetRenderTexturePool();
     if (!RendererCopiesDeferredDepth(device.GetRenderer()) || pool == nullptr)
         return;
-    RenderTexture* copy = pool->GetTempBuffer(-1, -1, depthFormat, kDepthColorFormat,
-                                              kTempBufferDepthSurfaceOption, kRenderTextureReadWriteLinear, 0, 1);
+    RenderTexture* copy =
+        pool->GetTempBuffer(-1, -1, depthFormat, kDepthColorFormat, kTempBufferDepthSurfaceOption,
+                            kRenderTextureReadWriteLinear, 0, 1);
     if (copy == nullptr)
         return;
     copy->SetName("Deferred Depth");
@@ -79,10 +81,12 @@ void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<R
     items.reserve(objects.size());
     for (const RenderObjectEntry& object : objects)
     {
-        if (!wholeList && ((nodes[object.nodeIndex].rendererData.m_RendererFlags & kRendererReceiveShadowsBit) == 0 ||
-                           !HasForwardSubShader(object)))
+        if (!wholeList &&
+            ((nodes[object.nodeIndex].rendererData.m_RendererFlags & kRendererReceiveShadowsBit) == 0 ||
+             !HasForwardSubShader(object)))
             continue;
-        items.push_back(VisibleNodeItem{(int32_t)object.nodeIndex, (int32_t)object.materialSlot, object.viewDepth});
+        items.push_back(
+            VisibleNodeItem{(int32_t)object.nodeIndex, (int32_t)object.materialSlot, object.viewDepth});
     }
     if (items.empty())
         return;
@@ -111,10 +115,9 @@ bool WantsForwardObjectsDepth(const Camera& camera, const CameraCullingData& cul
     if (!GetGraphicsCaps().hasNativeDepthTexture)
         return false;
     const ActiveLights& lights = cullingOutput.activeLights;
-    const bool shadowedDirectionalMain = lights.m_HasMainLight && lights.GetTotalCount() > 0 &&
-                                         lights.lights[0].m_Type == kLightDirectional &&
-                                         lights.lights[0].m_Light != nullptr &&
-                                         lights.lights[0].m_Light->m_ShadowType != 0;
+    const bool shadowedDirectionalMain =
+        lights.m_HasMainLight && lights.GetTotalCount() > 0 && lights.lights[0].m_Type == kLightDirectional &&
+        lights.lights[0].m_Light != nullptr && lights.lights[0].m_Light->m_ShadowType != 0;
     return wholeList || shadowedDirectionalMain;
 }
 

@@ -68,8 +68,8 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, DeferredRenderLoo
 {
     RenderTexturePool* pool = GetRenderTexturePool();
     GfxDevice& device = GetGfxDevice();
-    RenderTexture* target = pool != nullptr ? pool->GetTempBuffer(-1, -1, 2, 1, 0, kRenderTextureReadWriteLinear, 0, 1)
-                                            : nullptr;
+    RenderTexture* target =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, 2, 1, 0, kRenderTextureReadWriteLinear, 0, 1) : nullptr;
     if (target == nullptr)
         return nullptr;
     target->SetName("Deferred BasePassDepth");

@@ -121,8 +121,9 @@ void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
         settings->SetFogEnabled(true);
     const RenderLoopDepthRecord& depth = context.m_DepthRecord;
     if (depth.depthTarget != nullptr)
-        RenderDepthTexturesForLoop(context, depth.depthTarget, depth.depthNormals, leftovers.data(), leftovers.size(),
-                                   depth.depthCopied, 1, true, RenderPassContext{&GetGlobalShaderState(), false});
+        RenderDepthTexturesForLoop(context, depth.depthTarget, depth.depthNormals, leftovers.data(),
+                                   leftovers.size(), depth.depthCopied, 1, true,
+                                   RenderPassContext{&GetGlobalShaderState(), false});
 }
 
 void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool opaque)
@@ -222,8 +223,8 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         if (deferred.ran)
         {
             drawn = true;
-            context->m_DepthRecord = RenderLoopDepthRecord{deferred.depthTarget, deferred.depthNormals,
-                                                           deferred.depthCopied};
+            context->m_DepthRecord =
+                RenderLoopDepthRecord{deferred.depthTarget, deferred.depthNormals, deferred.depthCopied};
             RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
         }
     }
@@ -236,8 +237,8 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
         if (prepass.ran)
         {
             drawn = true;
-            context->m_DepthRecord = RenderLoopDepthRecord{prepass.depthTarget, prepass.depthNormals,
-                                                           prepass.depthCopied};
+            context->m_DepthRecord =
+                RenderLoopDepthRecord{prepass.depthTarget, prepass.depthNormals, prepass.depthCopied};
             RenderLeftoverForward(renderingPath, *context, cullingOutput, leftovers);
         }
     }

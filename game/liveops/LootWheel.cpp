@@ -597,6 +597,14 @@ rt::Iterator LootWheelSpinner::Ticks(float tickAngle)
     }
 }
 
+// The flap's pointer at phase t (0 at rest) around its rest angle.
+void LootWheelSpinner::PlaceFlap(float restZ, float t)
+{
+    m_flap = t;
+    if (Alive(m_pointer))
+        m_pointer->set_rotation(ZRotation(restZ + FlapCurve(t) * kFlapAngle));
+}
+
 rt::Iterator LootWheelSpinner::Flap()
 {
     const float restZ = Alive(m_pointer) ? ZAngle(m_pointer->get_rotation()) : 0.0f;
@@ -604,12 +612,6 @@ rt::Iterator LootWheelSpinner::Flap()
     float edge = FindLowerBound(last);
     float t = 0.0f;
     bool rising = false;
-    auto place = [&]
-    {
-        m_flap = t;
-        if (Alive(m_pointer))
-            m_pointer->set_rotation(ZRotation(restZ + FlapCurve(t) * kFlapAngle));
-    };
     while (m_isSpinning)
     {
         const float a = GetAngle();
@@ -630,14 +632,14 @@ rt::Iterator LootWheelSpinner::Flap()
         else
             t -= step;
         t = std::clamp(t, 0.0f, 1.0f);
-        place();
+        PlaceFlap(restZ, t);
         last = a;
         co_yield nullptr;
     }
     while (t > 0.0f)
     {
         t = std::max(t - kFlapRate * TE::Time::get_deltaTime(), 0.0f);
-        place();
+        PlaceFlap(restZ, t);
         co_yield nullptr;
     }
 }

@@ -172,6 +172,7 @@ struct LootWheelSpinner : rt::Object
                              float tickAngle);
     rt::Iterator Ticks(float tickAngle);
     rt::Iterator Flap();
+    void PlaceFlap(float restZ, float t);
 };
 
 struct LootWheel : GameBehaviour

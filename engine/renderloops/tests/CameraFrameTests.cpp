@@ -3401,7 +3401,8 @@ namespace
 bool PoolHoldsTemporaryNamed(const char* name)
 {
     for (const FreeTempBuffer& entry : GetRenderTexturePool()->GetFreeList())
-        if (const RenderTexture* texture = entry.texture; texture != nullptr && std::string(texture->GetName()) == name)
+        if (const RenderTexture* texture = entry.texture;
+            texture != nullptr && std::string(texture->GetName()) == name)
             return true;
     return false;
 }
@@ -3452,9 +3453,10 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(nullptr, graphics);
     FrameObjects scene;
-    Material* shading = MakeGlslShaderMaterialOfSources(kDeferredShadingText,
-                                                        {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
-    Material* deferredSurface = MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
+    Material* shading = MakeGlslShaderMaterialOfSources(
+        kDeferredShadingText, {kDeferredLightGlsl, kDeferredShadingGlsl}, scene.objects);
+    Material* deferredSurface =
+        MakeGlslShaderMaterial(kDeferredSurfaceText, kDeferredSurfaceGlsl, scene.objects);
     const std::string ldr = PrepassLightGlsl("vec4(exp2(-light), 1.0)");
     const std::string hdr = PrepassLightGlsl("vec4(light, 1.0)");
     Material* lighting =
@@ -3467,8 +3469,8 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
     ASSERT_TRUE(shading && deferredSurface && lighting && prepassSurface && caster && view);
     const QuadPair pair = AddQuadPair(scene, *deferredSurface, *caster, 2.0f, 2.5f);
     const uint8_t white[4] = {255, 255, 255, 255};
-    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f), false, 0,
-                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f),
+                    false, 0, scene.objects);
     RenderTexture* target = MakeTarget(scene, 64);
     Camera* camera = MakePerspectiveCameraOnTarget(scene, *target, 3);
     ASSERT_NE(nullptr, camera);
@@ -3495,8 +3497,8 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
     int32_t quadDepth = -1;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "path " << c.path << ", renderer " << c.renderer << ", depth mode "
-                                        << c.depthMode);
+        SCOPED_TRACE(testing::Message()
+                     << "path " << c.path << ", renderer " << c.renderer << ", depth mode " << c.depthMode);
         pair.left->SetMaterial((c.path == 3 ? deferredSurface : prepassSurface)->GetInstanceID(), 0);
         camera->SetRenderingPath(c.path);
         camera->SetDepthTextureMode(c.depthMode);
@@ -3507,7 +3509,8 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
         }
         ASSERT_EQ(c.path, camera->CalculateRenderingPath());
         for (const char* name : {"Deferred Depth", "Deferred BasePassDepth"})
-            EXPECT_EQ(c.made != nullptr && std::string(c.made) == name, PoolHoldsTemporaryNamed(name)) << name;
+            EXPECT_EQ(c.made != nullptr && std::string(c.made) == name, PoolHoldsTemporaryNamed(name))
+                << name;
         EXPECT_EQ(c.renderer == kGfxRendererOpenGLES20, PoolHoldsTemporaryNamed("Camera DepthTexture"))
             << "the camera's own depth texture";
         const imagediff::Image image = Read(*target, 64);
@@ -3515,7 +3518,8 @@ TEST(RenderLoopShareFrame, DeferredPathsHandTheShadersTheirDepth)
         const int32_t right = PixelAtWorldPoint(image.rgba, 64, 2.5f, 0.0f)[0];
         EXPECT_EQ(255, image.rgba[((size_t)2 * 64 + 2) * 4]) << "the background keeps the cleared depth";
         // Both quads lie at the same distance: where their depth is, it is the same value.
-        for (const auto& [hasDepth, value] : {std::pair{c.leftHasDepth, left}, std::pair{c.rightHasDepth, right}})
+        for (const auto& [hasDepth, value] :
+             {std::pair{c.leftHasDepth, left}, std::pair{c.rightHasDepth, right}})
         {
             if (!hasDepth)
             {

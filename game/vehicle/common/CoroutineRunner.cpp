@@ -178,11 +178,13 @@ void TransformMoveRoutine::Reset()
     part_routine::RefuseReset();
 }
 
+// The routines' fields (their registration lambdas read it without capturing it).
+constexpr uint32_t kRoutineField = rt::FieldAttr::Private;
+
 void CoroutineRunner::RegisterClass(rt::Image* image)
 {
     using C = CoroutineRunner;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    constexpr uint32_t F = rt::FieldAttr::Private;
     rt::ClassOf<Singleton<C>>();
     rt::ClassBuilder<C, Singleton<C>>(image, game::kGameNamespace, "CoroutineRunner", rt::TypeAttr::Public)
         .constructor<&C::Ctor>()
@@ -197,38 +199,44 @@ void CoroutineRunner::RegisterClass(rt::Image* image)
                                                     [](auto& b)
                                                     {
                                                         using R = DelayedCallRoutine;
-                                                        b.field("m_delay", &R::m_delay, F)
-                                                            .field("m_remaining", &R::m_remaining, F)
-                                                            .field("m_realTime", &R::m_realTime, F)
-                                                            .field("m_action", &R::m_action, F);
+                                                        b.field("m_delay", &R::m_delay, kRoutineField)
+                                                            .field("m_remaining", &R::m_remaining,
+                                                                   kRoutineField)
+                                                            .field("m_realTime", &R::m_realTime,
+                                                                   kRoutineField)
+                                                            .field("m_action", &R::m_action, kRoutineField);
                                                     });
     part_routine::RegisterClass<FrameDelayRoutine>(
         image, "FrameDelayRoutine",
         [](auto& b)
         {
             using R = FrameDelayRoutine;
-            b.field("m_framesLeft", &R::m_framesLeft, F).field("m_action", &R::m_action, F);
+            b.field("m_framesLeft", &R::m_framesLeft, kRoutineField)
+                .field("m_action", &R::m_action, kRoutineField);
         });
     part_routine::RegisterClass<CountdownRoutine>(image, "CountdownRoutine",
                                                   [](auto& b)
                                                   {
                                                       using R = CountdownRoutine;
-                                                      b.field("m_duration", &R::m_duration, F)
-                                                          .field("m_remaining", &R::m_remaining, F)
-                                                          .field("m_unscaled", &R::m_unscaled, F)
-                                                          .field("m_progress", &R::m_progress, F);
+                                                      b.field("m_duration", &R::m_duration, kRoutineField)
+                                                          .field("m_remaining", &R::m_remaining,
+                                                                 kRoutineField)
+                                                          .field("m_unscaled", &R::m_unscaled, kRoutineField)
+                                                          .field("m_progress", &R::m_progress, kRoutineField);
                                                   });
     part_routine::RegisterClass<TransformMoveRoutine>(image, "TransformMoveRoutine",
                                                       [](auto& b)
                                                       {
                                                           using R = TransformMoveRoutine;
-                                                          b.field("m_elapsed", &R::m_elapsed, F)
-                                                              .field("m_duration", &R::m_duration, F)
+                                                          b.field("m_elapsed", &R::m_elapsed, kRoutineField)
+                                                              .field("m_duration", &R::m_duration,
+                                                                     kRoutineField)
                                                               .field("m_inverseDuration",
-                                                                     &R::m_inverseDuration, F)
-                                                              .field("m_local", &R::m_local, F)
-                                                              .field("m_transform", &R::m_transform, F)
-                                                              .field("m_start", &R::m_start, F)
-                                                              .field("m_target", &R::m_target, F);
+                                                                     &R::m_inverseDuration, kRoutineField)
+                                                              .field("m_local", &R::m_local, kRoutineField)
+                                                              .field("m_transform", &R::m_transform,
+                                                                     kRoutineField)
+                                                              .field("m_start", &R::m_start, kRoutineField)
+                                                              .field("m_target", &R::m_target, kRoutineField);
                                                       });
 }
