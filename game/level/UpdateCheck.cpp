@@ -170,7 +170,7 @@ bool UpdateCheck::IsOsAtLeast(rt::String* version)
     parts.resize(3, kOsFiller);
     for (std::string& part : parts)
         if (part.empty())
-            part = kOsFiller;
+            part = std::string(kOsFiller); // moved in: GCC 12 reports a false overlap for the copy here
     const std::string device = parts[0] + "." + parts[1] + "." + parts[2];
     return ParseVersion(device) >= ParseVersionText(version);
 }
