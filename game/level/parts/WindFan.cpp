@@ -89,6 +89,13 @@ void WindFan::OnDestroy()
     rt::Frame frame;
     EventManager::RemoveListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &WindFan::OnGameStateChanged>(this));
+    // The spin-down curve is the fan's own: its native keys go with the fan, not at a collection that
+    // may never come before the process ends.
+    if (m_spinDownCurve != nullptr)
+    {
+        m_spinDownCurve->Cleanup();
+        m_spinDownCurve = nullptr;
+    }
 }
 
 void WindFan::Init()
