@@ -40,6 +40,24 @@ bool HasForwardSubShader(const RenderObjectEntry& object)
 }
 } // namespace
 
+RenderTexture* TakeLoopTarget(int32_t depthFormat, int32_t colorFormat, uint32_t flags, int32_t readWrite,
+                              const char* name)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTempBuffer(-1, -1, depthFormat, colorFormat, flags, readWrite, 0, 1) : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(0);
+    if (!texture->EnsureCreated())
+    {
+        pool->ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
 bool RendererCopiesDeferredDepth(int32_t renderer)
 {
     return renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal ||
@@ -49,21 +67,12 @@ bool RendererCopiesDeferredDepth(int32_t renderer)
 void CopyDeferredDepth(RenderLoopContext& context, int32_t depthFormat, DeferredDepth& depth)
 {
     GfxDevice& device = GetGfxDevice();
-    RenderTexturePool* pool = GetRenderTexturePool();
-    if (!RendererCopiesDeferredDepth(device.GetRenderer()) || pool == nullptr)
+    if (!RendererCopiesDeferredDepth(device.GetRenderer()))
         return;
-    RenderTexture* copy =
-        pool->GetTempBuffer(-1, -1, depthFormat, kDepthColorFormat, kTempBufferDepthSurfaceOption,
-                            kRenderTextureReadWriteLinear, 0, 1);
+    RenderTexture* copy = TakeLoopTarget(depthFormat, kDepthColorFormat, kTempBufferDepthSurfaceOption,
+                                         kRenderTextureReadWriteLinear, "Deferred Depth");
     if (copy == nullptr)
         return;
-    copy->SetName("Deferred Depth");
-    copy->SetFilterMode(0);
-    if (!copy->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(copy);
-        return;
-    }
     context.SetBuiltinRT(kResolvedDepthBuiltinSlot, copy);
     // The device copies the depth buffer of the bound targets into the copy's depth surface.
     device.CopyRenderSurface(device.GetActiveRenderColorSurface(0), copy->GetDepthSurface());

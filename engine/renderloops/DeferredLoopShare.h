@@ -145,6 +145,10 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
 // centre written to the device.
 Vector4f PrepareShadowFade(CameraCullingData& cullingOutput, const Camera& camera);
 RenderTexture* CameraTarget(const Camera& camera);
+// A camera-sized temporary of the loops (point filtering, anti-aliasing 1) under its name, created; null
+// (and given back) when the pool has none or it cannot be created.
+RenderTexture* TakeLoopTarget(int32_t depthFormat, int32_t colorFormat, uint32_t flags, int32_t readWrite,
+                              const char* name);
 // Binds the camera's target (the back buffer when it has none) with the camera's viewport.
 void ActivateCameraTarget(Camera& camera);
 // The camera's depth-normals texture combined from the normals of the G-buffer or the pre-pass (slot 4).

@@ -376,21 +376,12 @@ void DrawFullViewport(GfxDevice& device, Camera& camera, Material& material, int
 RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& camera, Material& material,
                                          RenderTexture* cameraTarget, bool hdr)
 {
-    RenderTexturePool* pool = GetRenderTexturePool();
     GfxDevice& device = GetGfxDevice();
     const uint32_t mask = GetGraphicsCaps().renderTextureFormatMask;
     const int32_t format = hdr && ((mask >> 2) & 1u) != 0 ? 2 : (((mask >> 8) & 1u) != 0 ? 8 : 0);
-    RenderTexture* target = pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, format, 0, 0, 0, 1) : nullptr;
+    RenderTexture* target = TakeLoopTarget(0, format, 0, 0, "Deferred Reflections");
     if (target == nullptr)
     {
-        TORVO_ERROR(Format("Failed to create RenderTexture with format %d", format).c_str());
-        return nullptr;
-    }
-    target->SetName("Deferred Reflections");
-    target->SetFilterMode(0);
-    if (!target->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(target);
         TORVO_ERROR(Format("Failed to create RenderTexture with format %d", format).c_str());
         return nullptr;
     }
@@ -511,18 +502,9 @@ RenderTexture* RenderCombinedDepthNormals(RenderLoopContext& context)
     s_CombineMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     if (material == nullptr)
         return nullptr;
-    RenderTexturePool* pool = GetRenderTexturePool();
-    RenderTexture* target =
-        pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, 0, 0, kRenderTextureReadWriteLinear, 0, 1) : nullptr;
+    RenderTexture* target = TakeLoopTarget(0, 0, 0, kRenderTextureReadWriteLinear, "Camera DepthNormals");
     if (target == nullptr)
         return nullptr;
-    target->SetFilterMode(0);
-    target->SetName("Camera DepthNormals");
-    if (!target->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(target);
-        return nullptr;
-    }
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     // What the combine pass discards keeps "far away, facing the camera".
     const float cleared[4] = {0.5f, 0.5f, 1.0f, 1.0f};
@@ -708,7 +690,6 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
     if (start.loop == nullptr)
         return out;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    RenderTexturePool* pool = GetRenderTexturePool();
     Material* material = start.material;
     DeferredRenderLoopRecord* loop = start.loop;
     GfxDevice& device = GetGfxDevice();
@@ -748,16 +729,9 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
         }
         const int32_t format = i >= 2 && wideFormat ? 8 : 0;
         const int32_t readWrite = i >= 2 ? kRenderTextureReadWriteLinear : 0;
-        RenderTexture* texture = pool->GetTempBuffer(-1, -1, 0, format, 0, readWrite, 0, 1);
+        RenderTexture* texture = TakeLoopTarget(0, format, 0, readWrite, "Deferred GBuffer");
         if (texture == nullptr)
             break;
-        texture->SetName("Deferred GBuffer");
-        texture->SetFilterMode(0);
-        if (!texture->EnsureCreated())
-        {
-            pool->ReleaseTempBuffer(texture);
-            break;
-        }
         targets[i] = texture;
         colors[i] = texture->GetColorSurface();
         context.SetBuiltinRT(kGBufferBuiltinSlot + i, texture);

@@ -66,19 +66,10 @@ void DrawRecordPasses(DeferredRenderLoopRecord& loop, const DeviceStencilState* 
 // answers; null when the pool gives no target.
 RenderTexture* RenderBasePassDepth(RenderLoopContext& context, DeferredRenderLoopRecord& loop)
 {
-    RenderTexturePool* pool = GetRenderTexturePool();
     GfxDevice& device = GetGfxDevice();
-    RenderTexture* target =
-        pool != nullptr ? pool->GetTempBuffer(-1, -1, 2, 1, 0, kRenderTextureReadWriteLinear, 0, 1) : nullptr;
+    RenderTexture* target = TakeLoopTarget(2, 1, 0, kRenderTextureReadWriteLinear, "Deferred BasePassDepth");
     if (target == nullptr)
         return nullptr;
-    target->SetName("Deferred BasePassDepth");
-    target->SetFilterMode(0);
-    if (!target->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(target);
-        return nullptr;
-    }
     RenderTexture::SetActive(target);
     const float none[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearAll, none, 1.0f, 0);
@@ -96,18 +87,10 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, DeferredRenderLoo
 RenderTexture* RenderPrepassBase(RenderLoopContext& context, DeferredRenderLoopRecord& loop, Camera& camera,
                                  RenderTexture* cameraTarget)
 {
-    RenderTexturePool* pool = GetRenderTexturePool();
     GfxDevice& device = GetGfxDevice();
-    RenderTexture* normals = pool != nullptr ? pool->GetTempBuffer(-1, -1, 0, 0, 0, 0, 0, 1) : nullptr;
+    RenderTexture* normals = TakeLoopTarget(0, 0, 0, 0, "Deferred NormalsSpec");
     if (normals == nullptr)
         return nullptr;
-    normals->SetName("Deferred NormalsSpec");
-    normals->SetFilterMode(0);
-    if (!normals->EnsureCreated())
-    {
-        pool->ReleaseTempBuffer(normals);
-        return nullptr;
-    }
     RenderSurface* color = normals->GetColorSurface();
     RenderSurface* depth =
         cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : device.GetBackBufferDepthSurface();
