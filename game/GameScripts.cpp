@@ -304,6 +304,7 @@
 #include "game/services/CrossPromoSprite.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/CrossPromoButton.h"
+#include "game/services/UnlockableLevelButton.h"
 #include "game/vehicle/parts/ToggleConnectorPart.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
@@ -755,6 +756,7 @@ void RegisterGameClasses(rt::Image* image)
     OffscreenPointer::RegisterClass(image);
     level::FloatingMotion::RegisterClass(image);
     LiftPart::RegisterClass(image);
+    RegisterUnlockableLevelButtonClasses(image);
 }
 
 void InstallGameScripts()

@@ -282,6 +282,8 @@ struct GameData : Singleton<GameData>
     // The social button's login and profile dialog prefabs (each carries a DialogWindow).
     TorvoEngine::GameObject* m_socialLoginDialog;
     TorvoEngine::GameObject* m_socialProfileDialog;
+    // The sound of a level bought on the pack screen (a sound prefab).
+    TorvoEngine::GameObject* m_unlockSound;
 
     void Ctor();
     void Awake();
