@@ -1,10 +1,11 @@
 // Reads arbitrary bytes as a level file with a sink that builds nothing: the reader never reads past
 // the input, never asks for more elements than the bytes left can hold, stops at its first error with an
 // offset inside the input, and hands over only indices inside the lists it was given. Every
-// component-data block, and the whole input, also goes through the component-data record parser.
+// component-data block, and the whole input, also goes through the object-data reader's line walk.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,13 +25,23 @@ void check(bool condition)
         std::abort();
 }
 
+// Walks the text line by line as the object-data reader does: depths are never negative before the end,
+// and every line is consumed once.
 void ParseComponentText(std::span<const uint8_t> bytes)
 {
-    std::string target;
-    std::vector<std::vector<std::string>> records;
-    if (ObjectDataReader::ParseText(std::string(bytes.begin(), bytes.end()), target, records))
-        for (const auto& record : records)
-            check(record.size() >= 4);
+    objectdata::ObjectDataReaderContext context(std::string(bytes.begin(), bytes.end()), nullptr);
+    int32_t lines = 0;
+    for (int32_t depth = context.GetDepth(); depth >= 0; depth = context.GetDepth())
+    {
+        check(context.GetDepth() == depth);
+        if (std::optional<objectdata::ObjectDataToken> token = context.ReadToken())
+        {
+            (void)token->GetInt();
+            (void)token->GetFloat();
+            (void)token->GetString();
+        }
+        check(context.LineNumber() == ++lines);
+    }
 }
 
 class NullSink final : public levelfile::Sink

@@ -1,67 +1,800 @@
 #include "game/audio/ObjectDataReader.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/math/Bounds.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameConstants.h"
+#include "game/ui/screens/ScreenUtilities.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
 
 namespace objectdata
 {
+namespace
+{
+// The value kinds by their keywords.
+constexpr std::array<const char*, 2> kIntegerKinds = {"int", "Int32"};
+constexpr const char* kFloatKind = "float";
+constexpr const char* kStringKind = "string";
+constexpr const char* kBoolKind = "bool";
+constexpr const char* kBoundsKind = "bounds";
+constexpr const char* kReferenceKind = "ref";
+constexpr const char* kListKind = "list";
+constexpr const char* kArrayKind = "array";
+constexpr const char* kColorKind = "color";
+constexpr const char* kVectorKind = "vector";
+constexpr std::array<const char*, 7> kStructKinds = {"struct",     "Vector2", "Vector3", "Vector4",
+                                                     "Quaternion", "Color",   "Rect"};
+// The vector and colour component names, and the object array's property.
+constexpr std::array<const char*, 3> kVectorNames = {"x", "y", "z"};
+constexpr std::array<const char*, 4> kColorNames = {"r", "g", "b", "a"};
+constexpr const char* kArrayProperty = "Items";
+// The particle system's three modules and the members read from them.
+constexpr const char* kInitialModule = "InitialModule";
+constexpr const char* kEmissionModule = "EmissionModule";
+constexpr const char* kShapeModule = "ShapeModule";
+constexpr const char* kStartLifetime = "startLifetime";
+constexpr const char* kStartSpeed = "startSpeed";
+constexpr const char* kEmissionRate = "rate";
+// Member names stored by the authoring side that no object of this game takes.
+constexpr std::array<const char*, 12> kIgnoredNames = {
+    "hideFlags", "name",     "tag",          "layer",      "gameObject",  "transform",
+    "script",    "instance", "prefabParent", "prefabLink", "editorFlags", "classIdentifier"};
+
+struct NameRedirect
+{
+    const char* typeName;
+    const char* from;
+    const char* to;
+};
+// Bounds take their centre under its property name; a camera's stored size name is its property's.
+constexpr NameRedirect kFieldRedirects[] = {{"Bounds", "center", "m_Center"}};
+constexpr NameRedirect kNameReplacements[] = {{"Camera", "size", "orthographicSize"}};
+constexpr NameRedirect kLateRedirects[] = {{"Bounds", "extents", "m_Extents"},
+                                           {"Bounds", "centre", "m_Center"}};
+
+bool IsOneOf(const std::string& word, const auto& list)
+{
+    for (const char* entry : list)
+        if (word == entry)
+            return true;
+    return false;
+}
+
+const char* Redirect(rt::Class* klass, const std::string& name, const auto& table)
+{
+    for (const NameRedirect& entry : table)
+        if (name == entry.from && std::strcmp(rt::ClassGetName(klass), entry.typeName) == 0)
+            return entry.to;
+    return nullptr;
+}
+
 std::vector<std::string> Split(const std::string& line)
 {
-    std::vector<std::string> tokens;
+    std::vector<std::string> words;
     size_t start = 0;
-    while (start <= line.size())
+    while (true)
     {
         const size_t space = line.find(' ', start);
-        const size_t end = space == std::string::npos ? line.size() : space;
-        tokens.push_back(line.substr(start, end - start));
+        words.push_back(line.substr(start, space == std::string::npos ? std::string::npos : space - start));
         if (space == std::string::npos)
-            break;
+            return words;
         start = space + 1;
     }
-    return tokens;
 }
 
-bool ParseFloat(const std::string& text, float& out)
+template <class T> rt::Object* BoxOf(const T& value)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size();
+    return rt::Box(rt::ClassOf<T>(), &value);
 }
 
-bool ParseInt(const std::string& text, int32_t& out)
+bool IsEngineObjectClass(rt::Class* klass)
 {
-    if (text.empty())
+    return klass != nullptr && rt::ClassIsSubclassOf(klass, rt::ClassOf<TE::Object>(), false);
+}
+
+// Stores the value into the field: a value of the field's class (an integer into a float field too),
+// an object the field's class takes, or null into a reference field.
+bool StoreIntoField(rt::Object* object, rt::Field* field, rt::Object* value)
+{
+    rt::Class* fieldClass = rt::ClassFromType(rt::FieldGetType(field));
+    if (fieldClass == nullptr)
         return false;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size() || v < INT32_MIN || v > INT32_MAX)
+    if (!rt::ClassIsValueType(fieldClass))
+        return rt::FieldSetObjectChecked(object, true, field, value);
+    if (value == nullptr)
         return false;
-    out = static_cast<int32_t>(v);
+    rt::Class* valueClass = rt::ObjectGetClass(value);
+    if (valueClass == fieldClass)
+    {
+        rt::FieldSetValue(object, field, rt::Unbox(value));
+        return true;
+    }
+    if (fieldClass == rt::ClassOf<float>() && valueClass == rt::ClassOf<int32_t>())
+    {
+        const float widened = static_cast<float>(*static_cast<int32_t*>(rt::Unbox(value)));
+        rt::FieldSetValue(object, field, &widened);
+        return true;
+    }
+    return false;
+}
+
+// The setter `set_NAME` of one argument, called with the value converted to its parameter.
+bool CallSetter(rt::Object* object, const std::string& name, rt::Object* value)
+{
+    rt::Method* setter =
+        rt::ClassGetMethodFromName(rt::ObjectGetClass(object), ("set_" + name).c_str(), 1, 0);
+    if (setter == nullptr || !rt::MethodIsInstance(setter))
+        return false;
+    rt::Object* exception = nullptr;
+    void* arguments[1] = {value};
+    rt::RuntimeInvokeWithArguments(setter, object, arguments, 1, &exception, true);
+    return exception == nullptr;
+}
+
+// A stored field of the name: instance, not run-time state.
+rt::Field* StoredField(rt::Object* object, const char* name)
+{
+    rt::Field* field = rt::ClassGetFieldFromName(rt::ObjectGetClass(object), name);
+    if (field == nullptr || rt::FieldIsStatic(field) ||
+        (rt::FieldGetFlags(field) & rt::FieldAttr::NotSerialized) != 0)
+        return nullptr;
+    return field;
+}
+
+// Up to `names.size()` lines at the depth, each setting the component its name selects.
+template <size_t N>
+void ReadComponents(float* out, const std::array<const char*, N>& names, int32_t depth,
+                    ObjectDataReaderContext& context)
+{
+    for (size_t read = 0; read < N && context.GetDepth() == depth; ++read)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        context.SkipDeeper(depth);
+        if (!token)
+            continue;
+        for (size_t i = 0; i < N; ++i)
+            if (token->m_name == names[i])
+            {
+                if (std::optional<float> v = token->GetFloat())
+                    out[i] = *v;
+                else
+                    context.Warn("the component " + token->m_name + " is no number");
+            }
+    }
+}
+
+TE::Vector3 ReadVector3(int32_t depth, ObjectDataReaderContext& context)
+{
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    ReadComponents(v, kVectorNames, depth, context);
+    return TE::Vector3{v[0], v[1], v[2]};
+}
+
+TE::Color ReadColor(int32_t depth, ObjectDataReaderContext& context)
+{
+    float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ReadComponents(c, kColorNames, depth, context);
+    return TE::Color{c[0], c[1], c[2], c[3]};
+}
+
+TE::Quaternion ReadRotation(int32_t depth, ObjectDataReaderContext& context)
+{
+    constexpr std::array<const char*, 4> names = {"x", "y", "z", "w"};
+    float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    ReadComponents(q, names, depth, context);
+    return TE::Quaternion{q[0], q[1], q[2], q[3]};
+}
+
+TE::Bounds ReadBounds(int32_t depth, ObjectDataReaderContext& context)
+{
+    TE::Vector3 center{0.0f, 0.0f, 0.0f}, extents{0.0f, 0.0f, 0.0f};
+    if (context.GetDepth() == depth)
+    {
+        context.ReadLine(); // the centre's header
+        center = ReadVector3(depth + 1, context);
+    }
+    if (context.GetDepth() == depth)
+    {
+        context.ReadLine(); // the extents' header
+        extents = ReadVector3(depth + 1, context);
+    }
+    return TE::Bounds{center, extents};
+}
+
+// The simple kinds' values, boxed; `known` tells whether the kind is one of them, `ok` whether its value
+// read (a reference to nothing alive reads as null).
+rt::Object* SimpleValue(const ObjectDataToken& token, int32_t depth, ObjectDataReaderContext& context,
+                        bool& known, bool& ok)
+{
+    known = true;
+    ok = true;
+    if (IsOneOf(token.m_kind, kIntegerKinds))
+    {
+        if (std::optional<int32_t> v = token.GetInt())
+            return BoxOf(*v);
+        context.Warn("the value of " + token.m_name + " is no integer");
+        ok = false;
+        return nullptr;
+    }
+    if (token.m_kind == kFloatKind)
+    {
+        if (std::optional<float> v = token.GetFloat())
+            return BoxOf(*v);
+        context.Warn("the value of " + token.m_name + " is no number");
+        ok = false;
+        return nullptr;
+    }
+    if (token.m_kind == kStringKind)
+        return rt::StringNew(token.GetString().c_str());
+    if (token.m_kind == kBoolKind)
+        return BoxOf(token.GetBool());
+    if (token.m_kind == kBoundsKind)
+        return BoxOf(ReadBounds(depth + 1, context));
+    if (token.m_kind == kColorKind)
+        return BoxOf(ReadColor(depth + 1, context));
+    if (token.m_kind == kVectorKind)
+        return BoxOf(ReadVector3(depth + 1, context));
+    if (token.m_kind == kReferenceKind)
+    {
+        std::optional<int32_t> index = token.GetInt();
+        if (!index)
+        {
+            context.Warn("the reference of " + token.m_name + " is no index");
+            ok = false;
+        }
+        TE::Object* referenced = index ? context.GetReference(*index) : nullptr;
+        return referenced != nullptr && TE::Object::op_Implicit(referenced) ? referenced : nullptr;
+    }
+    known = false;
+    ok = false;
+    return nullptr;
+}
+
+rt::Object* InvokeOn(rt::Object* target, const char* method, int count, void** arguments,
+                     ObjectDataReaderContext& context)
+{
+    rt::Method* m = rt::ClassGetMethodFromName(rt::ObjectGetClass(target), method, count, 0);
+    if (m == nullptr)
+        return nullptr;
+    rt::Object* exception = nullptr;
+    rt::Object* result = rt::RuntimeInvokeWithArguments(m, target, arguments, count, &exception, true);
+    if (exception != nullptr)
+        context.Warn(std::string("the list refused ") + method);
+    return result;
+}
+
+int32_t CountOf(rt::Object* list, ObjectDataReaderContext& context)
+{
+    rt::Object* count = InvokeOn(list, "get_Count", 0, nullptr, context);
+    return count != nullptr ? *static_cast<int32_t*>(rt::Unbox(count)) : 0;
+}
+
+// The member field's object, made with its class's constructor when the field holds none.
+rt::Object* MemberObject(rt::Object* owner, rt::Field* field)
+{
+    rt::Object* value = nullptr;
+    rt::FieldGetValue(owner, field, &value);
+    if (value != nullptr)
+        return value;
+    rt::Class* klass = rt::ClassFromType(rt::FieldGetType(field));
+    if (klass == nullptr || rt::ClassIsValueType(klass) || IsEngineObjectClass(klass))
+        return nullptr;
+    value = rt::ObjectNew(klass);
+    rt::Object* exception = nullptr;
+    rt::ObjectRunConstructor(value, &exception);
+    if (exception != nullptr || !rt::FieldSetObjectChecked(owner, true, field, value))
+        return nullptr;
+    return value;
+}
+
+void ReadList(rt::Object* object, const std::string& name, int32_t depth, ObjectDataReaderContext& context)
+{
+    rt::Field* field = StoredField(object, name.c_str());
+    rt::Class* listClass = field != nullptr ? rt::ClassFromType(rt::FieldGetType(field)) : nullptr;
+    if (listClass == nullptr || !rt::IsGenericList(listClass))
+        return;
+    rt::Object* list = MemberObject(object, field);
+    rt::Field* items = list != nullptr ? rt::GetGenericListItemsField(listClass) : nullptr;
+    if (items == nullptr)
+        return;
+    rt::Class* elementClass = rt::ClassFromTypeOrElement(rt::FieldGetType(items));
+    // The count: a missing count line empties the list.
+    int32_t wanted = 0;
+    if (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        std::optional<int32_t> count = token ? token->GetInt() : std::nullopt;
+        if (!count || *count < 0)
+            context.Warn("the list " + name + " has no count");
+        wanted = count && *count > 0 ? *count : 0;
+        context.SkipDeeper(depth);
+    }
+    for (int32_t count = CountOf(list, context); count > wanted; --count)
+    {
+        int32_t last = count - 1;
+        void* arguments[1] = {BoxOf(last)};
+        InvokeOn(list, "RemoveAt", 1, arguments, context);
+    }
+    const bool valueElements = elementClass != nullptr && rt::ClassIsValueType(elementClass);
+    const bool objectElements = IsEngineObjectClass(elementClass);
+    while (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        if (!token || token->m_kind != kElementKeyword)
+        {
+            context.SkipDeeper(depth);
+            continue;
+        }
+        ObjectDataToken indexToken{token->m_kind, token->m_name, token->m_name};
+        std::optional<int32_t> parsed = indexToken.GetInt();
+        if (!parsed || *parsed < 0)
+        {
+            context.Warn("the element index " + token->m_name + " of " + name + " is no index");
+            context.SkipDeeper(depth);
+            continue;
+        }
+        int32_t index = *parsed;
+        int32_t count = CountOf(list, context);
+        if (valueElements && count < index)
+        {
+            void* arguments[1] = {DefaultValueOf(elementClass)};
+            InvokeOn(list, "Add", 1, arguments, context);
+            count = CountOf(list, context);
+        }
+        if (index > count)
+        {
+            context.Warn("the element " + std::to_string(index) + " of " + name + " lies past the end (" +
+                         std::to_string(count) + ")");
+            context.SkipDeeper(depth);
+            continue;
+        }
+        rt::Object* value = nullptr;
+        if (objectElements)
+        {
+            // An object element is a reference: the next line's value is its index in the reference list.
+            std::optional<ObjectDataToken> reference = context.ReadToken();
+            std::optional<int32_t> at = reference ? reference->GetInt() : std::nullopt;
+            value = at ? context.GetReference(*at) : nullptr;
+            if (value != nullptr && !TE::Object::op_Implicit(static_cast<TE::Object*>(value)))
+                value = nullptr;
+        }
+        else
+        {
+            value = ReadValue(depth + 1, context);
+        }
+        context.SkipDeeper(depth);
+        void* arguments[2] = {BoxOf(index), value};
+        if (index < count)
+            InvokeOn(list, "set_Item", 2, arguments, context);
+        else
+            InvokeOn(list, "Insert", 2, arguments, context);
+    }
+}
+
+void ReadObjectArray(rt::Object* object, const std::string& name, int32_t depth,
+                     ObjectDataReaderContext& context)
+{
+    rt::Field* field = StoredField(object, name.c_str());
+    rt::Object* holder = field != nullptr ? MemberObject(object, field) : nullptr;
+    if (holder == nullptr)
+        return;
+    rt::Method* getter = rt::ClassGetMethodFromName(rt::ObjectGetClass(holder),
+                                                    (std::string("get_") + kArrayProperty).c_str(), 0, 0);
+    if (getter == nullptr)
+        return;
+    rt::Class* arrayClass = rt::ClassFromType(rt::MethodGetReturnType(getter));
+    rt::Class* elementClass = arrayClass != nullptr ? rt::ClassGetElementType(arrayClass) : nullptr;
+    if (elementClass == nullptr || rt::ClassIsValueType(elementClass))
+        return;
+    auto* existing = static_cast<rt::Array<rt::Object*>*>(static_cast<void*>(
+        InvokeOn(holder, getter == nullptr ? "" : rt::MethodGetName(getter), 0, nullptr, context)));
+    int32_t wanted = existing != nullptr ? existing->Length() : 0;
+    if (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        std::optional<int32_t> count = token ? token->GetInt() : std::nullopt;
+        if (!count || *count < 0 || *count > 65536)
+            context.Warn("the array " + name + " has no usable count");
+        else
+            wanted = *count;
+        context.SkipDeeper(depth);
+    }
+    auto* array =
+        static_cast<rt::Array<rt::Object*>*>(static_cast<void*>(rt::ArrayNew(elementClass, wanted)));
+    for (int32_t i = 0; i < wanted; ++i)
+    {
+        rt::Object* element = existing != nullptr && i < existing->Length() ? (*existing)[i] : nullptr;
+        if (element == nullptr)
+        {
+            element = rt::ObjectNew(elementClass);
+            rt::Object* exception = nullptr;
+            rt::ObjectRunConstructor(element, &exception);
+        }
+        (*array)[i] = element;
+    }
+    while (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        ObjectDataToken indexToken{"", "", token ? std::optional<std::string>(token->m_name) : std::nullopt};
+        std::optional<int32_t> index = indexToken.GetInt();
+        if (token && token->m_kind == kElementKeyword && index && *index >= 0 && *index < wanted)
+            ReadMembers((*array)[*index], depth + 1, context);
+        else if (token && token->m_kind == kElementKeyword)
+            context.Warn("the element " + token->m_name + " of " + name + " lies outside the array");
+        context.SkipDeeper(depth);
+    }
+    void* arguments[1] = {array};
+    InvokeOn(holder, (std::string("set_") + kArrayProperty).c_str(), 1, arguments, context);
+}
+
+// A struct member: the field's value read member by member, stored back when it is a value.
+void ReadStruct(rt::Object* object, const std::string& name, int32_t depth, ObjectDataReaderContext& context)
+{
+    rt::Field* field = StoredField(object, name.c_str());
+    rt::Class* klass = field != nullptr ? rt::ClassFromType(rt::FieldGetType(field)) : nullptr;
+    if (klass == nullptr)
+        return;
+    if (!rt::ClassIsValueType(klass))
+    {
+        rt::Object* value = nullptr;
+        rt::FieldGetValue(object, field, &value);
+        if (value != nullptr)
+            ReadMembers(value, depth, context);
+        return;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(rt::ClassGetValueSize(klass), 1)));
+    rt::FieldGetValue(object, field, bytes.data());
+    rt::Object* boxed = rt::Box(klass, bytes.data());
+    ReadMembers(boxed, depth, context);
+    rt::FieldSetValue(object, field, rt::Unbox(boxed));
+}
+
+// The engine members a line of no value kind may name.
+void ReadEngineMember(rt::Object* object, const ObjectDataToken& token, int32_t depth,
+                      ObjectDataReaderContext& context)
+{
+    const std::string& name = token.m_name;
+    if (auto* camera = rt::As<TE::Camera>(object); camera != nullptr && name == "backgroundColor")
+        camera->set_backgroundColor(ReadColor(depth, context));
+    else if (auto* box = rt::As<TE::BoxCollider>(object);
+             box != nullptr && (name == "center" || name == "size"))
+    {
+        const TE::Vector3 v = ReadVector3(depth, context);
+        name == "center" ? box->set_center(v) : box->set_size(v);
+    }
+    else if (auto* transform = rt::As<TE::Transform>(object); transform != nullptr)
+    {
+        if (name == "localPosition")
+            transform->set_localPosition(ReadVector3(depth, context));
+        else if (name == "localScale")
+            transform->set_localScale(ReadVector3(depth, context));
+        else if (name == "localRotation")
+            transform->set_localRotation(ReadRotation(depth, context));
+    }
+}
+} // namespace
+
+// --- the token and the context ---------------------------------------------------------------------------
+
+std::optional<int32_t> ObjectDataToken::GetInt() const
+{
+    if (!m_value || m_value->empty())
+        return std::nullopt;
+    const char* first = m_value->data();
+    const char* last = first + m_value->size();
+    if (*first == '+')
+        ++first;
+    int32_t v = 0;
+    auto [end, error] = std::from_chars(first, last, v);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<float> ObjectDataToken::GetFloat() const
+{
+    if (!m_value || m_value->empty())
+        return std::nullopt;
+    const char* first = m_value->data();
+    const char* last = first + m_value->size();
+    if (*first == '+')
+        ++first;
+    float v = 0.0f;
+    auto [end, error] = std::from_chars(first, last, v, std::chars_format::general);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return v;
+}
+
+std::string ObjectDataToken::GetString() const
+{
+    if (!m_value || m_value->size() < 2)
+        return std::string();
+    return m_value->substr(1, m_value->size() - 2);
+}
+
+bool ObjectDataToken::GetBool() const
+{
+    return m_value && *m_value == kTrueWord;
+}
+
+ObjectDataReaderContext::ObjectDataReaderContext(std::string text, rt::List<TE::Object*>* references)
+    : m_text(std::move(text)), m_references(references)
+{
+}
+
+int32_t ObjectDataReaderContext::GetDepth()
+{
+    if (!m_depthKnown)
+    {
+        if (m_position >= m_text.size())
+            return -1;
+        int32_t tabs = 0;
+        while (m_position < m_text.size() && m_text[m_position] == '\t')
+        {
+            ++tabs;
+            ++m_position;
+        }
+        m_depth = tabs;
+        m_depthKnown = true;
+    }
+    return m_depth;
+}
+
+std::string ObjectDataReaderContext::ReadLine()
+{
+    GetDepth();
+    m_depthKnown = false;
+    if (m_position > m_text.size())
+        return std::string();
+    size_t end = m_text.find('\n', m_position);
+    if (end == std::string::npos)
+        end = m_text.size();
+    std::string line = m_text.substr(m_position, end - m_position);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    m_position = end + 1;
+    ++m_lineNumber;
+    return line;
+}
+
+std::optional<ObjectDataToken> ObjectDataReaderContext::ReadToken()
+{
+    const std::vector<std::string> words = Split(ReadLine());
+    if (words.size() == 2)
+        return ObjectDataToken{words[0], words[1], std::nullopt};
+    if (words.size() < 4 || words[words.size() - 2] != kSeparatorWord)
+        return std::nullopt;
+    std::string name = words[1];
+    for (size_t i = 2; i + 2 < words.size(); ++i)
+        name += " " + words[i];
+    return ObjectDataToken{words[0], name, words.back()};
+}
+
+std::optional<ObjectDataToken> ObjectDataReaderContext::ReadPair()
+{
+    const std::string line = ReadLine();
+    const size_t space = line.find(' ');
+    if (space == std::string::npos)
+        return std::nullopt;
+    return ObjectDataToken{line.substr(0, space), line.substr(space + 1), std::nullopt};
+}
+
+TE::Object* ObjectDataReaderContext::GetReference(int32_t index)
+{
+    if (m_references == nullptr || index < 0 || index >= m_references->get_Count())
+        return nullptr;
+    return m_references->get_Item(index);
+}
+
+void ObjectDataReaderContext::SkipDeeper(int32_t depth)
+{
+    while (GetDepth() > depth)
+        ReadLine();
+}
+
+void ObjectDataReaderContext::Warn(const std::string& what)
+{
+    ++m_warnings;
+    const std::string message =
+        "Object data line " + std::to_string(m_lineNumber) + ": " + what + "; the line is skipped";
+    TE::Debug::LogWarning(rt::StringNew(message.c_str()));
+}
+
+// --- the reading ---------------------------------------------------------------------------------------
+
+bool Apply(TE::GameObject* target, ObjectDataReaderContext& context)
+{
+    if (TE::Object::RtIsNull(target) || context.GetDepth() != 0)
+        return false;
+    std::optional<ObjectDataToken> first = context.ReadPair();
+    if (!first || first->m_kind != kObjectKeyword || first->m_name != rt::StringToUtf8(target->get_name()))
+        return false;
+    ReadGameObject(target, 1, context);
     return true;
 }
 
-std::string Rest(const std::vector<std::string>& tokens, size_t from)
+void ReadGameObject(TE::GameObject* object, int32_t depth, ObjectDataReaderContext& context)
 {
-    std::string text;
-    for (size_t i = from; i < tokens.size(); ++i)
-        text += (i > from ? " " : "") + tokens[i];
-    return text;
+    while (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> pair = context.ReadPair();
+        if (pair && pair->m_kind == kComponentKeyword)
+        {
+            std::string typeName = pair->m_name;
+            if (const size_t dot = typeName.find(kQualifierSeparator); dot != std::string::npos)
+                typeName = typeName.substr(dot + 1);
+            rt::String* type = rt::StringNew(typeName.c_str());
+            TE::Component* component = object->GetComponentByName(type);
+            if (TE::Object::RtIsNull(component))
+                component = ComponentTypeRegistry::AddComponentByName(object, type);
+            if (auto* system = rt::As<TE::ParticleSystem>(component); system != nullptr)
+                ReadParticleSystem(system, depth + 1, context);
+            else if (!TE::Object::RtIsNull(component))
+                ReadMembers(component, depth + 1, context);
+        }
+        else if (pair && pair->m_kind == kObjectKeyword)
+        {
+            TE::Transform* child = object->get_transform()->FindChild(rt::StringNew(pair->m_name.c_str()));
+            if (!TE::Object::RtIsNull(child))
+                ReadGameObject(child->get_gameObject(), depth + 1, context);
+        }
+        context.SkipDeeper(depth);
+    }
+}
+
+void ReadMembers(rt::Object* object, int32_t depth, ObjectDataReaderContext& context)
+{
+    while (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> token = context.ReadToken();
+        if (!token)
+        {
+            context.SkipDeeper(depth);
+            continue;
+        }
+        bool known = false, ok = false;
+        rt::Object* value = SimpleValue(*token, depth, context, known, ok);
+        if (known)
+        {
+            if (token->m_kind == kStringKind)
+                context.ReadLine(); // the line after a text belongs to it
+            else if (token->m_kind == kReferenceKind)
+                for (int i = 0; i < 2 && context.GetDepth() == depth + 1; ++i)
+                    context.ReadLine();
+            if (ok)
+                SetMember(object, token->m_name, value);
+        }
+        else if (token->m_kind == kListKind)
+            ReadList(object, token->m_name, depth + 1, context);
+        else if (token->m_kind == kArrayKind)
+            ReadObjectArray(object, token->m_name, depth + 1, context);
+        else if (IsOneOf(token->m_kind, kStructKinds))
+            ReadStruct(object, token->m_name, depth + 1, context);
+        else
+            ReadEngineMember(object, *token, depth + 1, context);
+        context.SkipDeeper(depth);
+    }
+}
+
+void ReadParticleSystem(TE::ParticleSystem* system, int32_t depth, ObjectDataReaderContext& context)
+{
+    while (context.GetDepth() == depth)
+    {
+        std::optional<ObjectDataToken> module = context.ReadPair();
+        const std::string moduleName = module ? module->m_name : std::string();
+        while (context.GetDepth() == depth + 1)
+        {
+            std::optional<ObjectDataToken> member = context.ReadToken();
+            // The member's value is the float of the line after it.
+            std::optional<float> value;
+            if (member && context.GetDepth() > depth + 1)
+            {
+                std::optional<ObjectDataToken> number = context.ReadToken();
+                value = number ? number->GetFloat() : std::nullopt;
+                if (!value)
+                    context.Warn("the value of " + member->m_name + " is no number");
+            }
+            if (member && value && moduleName == kInitialModule && member->m_name == kStartLifetime)
+                system->set_startLifetime(*value);
+            else if (member && value && moduleName == kInitialModule && member->m_name == kStartSpeed)
+                system->set_startSpeed(*value);
+            else if (member && value && moduleName == kEmissionModule && member->m_name == kEmissionRate)
+            {
+                TE::ParticleSystemMinMaxCurve curve{};
+                curve.Ctor(*value);
+                system->get_emission().set_rate(curve);
+            }
+            context.SkipDeeper(depth + 1);
+        }
+        (void)kShapeModule; // read, with no effect
+        context.SkipDeeper(depth);
+    }
+}
+
+bool SetMember(rt::Object* object, const std::string& name, rt::Object* value)
+{
+    if (object == nullptr)
+        return false;
+    rt::Class* klass = rt::ObjectGetClass(object);
+    if (const char* to = Redirect(klass, name, kFieldRedirects))
+        if (rt::Field* field = StoredField(object, to))
+            return StoreIntoField(object, field, value);
+    if (rt::Field* field = StoredField(object, name.c_str()))
+        return StoreIntoField(object, field, value);
+    const char* replaced = Redirect(klass, name, kNameReplacements);
+    const std::string property = replaced != nullptr ? replaced : name;
+    if (CallSetter(object, property, value))
+        return true;
+    if (auto* behaviour = rt::As<TE::Behaviour>(object); behaviour != nullptr && name == "enabled" &&
+                                                         value != nullptr &&
+                                                         rt::ObjectGetClass(value) == rt::ClassOf<bool>())
+    {
+        behaviour->set_enabled(*static_cast<bool*>(rt::Unbox(value)));
+        return true;
+    }
+    if (auto* camera = rt::As<TE::Camera>(object); camera != nullptr && name == "orthographicSize" &&
+                                                   value != nullptr &&
+                                                   rt::ObjectGetClass(value) == rt::ClassOf<float>())
+    {
+        camera->set_orthographicSize(*static_cast<float*>(rt::Unbox(value)));
+        return true;
+    }
+    if (const char* to = Redirect(klass, name, kLateRedirects))
+        if (rt::Field* field = StoredField(object, to))
+            return StoreIntoField(object, field, value);
+    // The authoring side's bookkeeping names, and any name nothing takes, are passed over.
+    (void)IsOneOf(name, kIgnoredNames);
+    return false;
+}
+
+rt::Object* ReadValue(int32_t depth, ObjectDataReaderContext& context)
+{
+    if (context.GetDepth() != depth)
+        return nullptr;
+    std::optional<ObjectDataToken> token = context.ReadToken();
+    if (!token)
+        return nullptr;
+    bool known = false, ok = false;
+    return SimpleValue(*token, depth, context, known, ok);
+}
+
+rt::Object* DefaultValueOf(rt::Class* klass)
+{
+    if (klass == rt::ClassOf<int32_t>())
+        return BoxOf(int32_t{0});
+    if (klass == rt::ClassOf<float>())
+        return BoxOf(0.0f);
+    if (klass == rt::ClassOf<bool>())
+        return BoxOf(false);
+    if (klass == rt::ClassOf<rt::String>())
+        return rt::StringEmpty();
+    if (klass != nullptr && rt::ClassIsValueType(klass) &&
+        (klass == rt::ClassOf<TE::Vector3>() || klass == rt::ClassOf<TE::Color>() ||
+         klass == rt::ClassOf<TE::Bounds>() || klass == rt::ClassOf<TE::Quaternion>()))
+    {
+        std::vector<uint8_t> zero(static_cast<size_t>(std::max(rt::ClassGetValueSize(klass), 1)), 0);
+        return rt::Box(klass, zero.data());
+    }
+    return nullptr;
 }
 } // namespace objectdata
-using namespace objectdata;
+
+// --- the level file's entry ------------------------------------------------------------------------------
 
 void ObjectDataReader::Ctor(rt::String* text, rt::List<TE::Object*>* references, int32_t mode)
 {
@@ -71,173 +804,13 @@ void ObjectDataReader::Ctor(rt::String* text, rt::List<TE::Object*>* references,
     m_mode = mode;
 }
 
-bool ObjectDataReader::ParseText(const std::string& all, std::string& target,
-                                 std::vector<std::vector<std::string>>& records, std::vector<int32_t>* lines)
-{
-    size_t position = 0;
-    int32_t lineNumber = 0;
-    auto next = [&](std::string& line)
-    {
-        if (position >= all.size())
-            return false;
-        size_t end = all.find('\n', position);
-        if (end == std::string::npos)
-            end = all.size();
-        line = all.substr(position, end - position);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        position = end + 1;
-        ++lineNumber;
-        return true;
-    };
-    std::string line;
-    if (!next(line) || line.rfind("object ", 0) != 0)
-        return false;
-    target = line.substr(7);
-    while (next(line))
-    {
-        std::vector<std::string> tokens = Split(line);
-        if (tokens.size() >= 4)
-        {
-            records.push_back(std::move(tokens));
-            if (lines != nullptr)
-                lines->push_back(lineNumber);
-        }
-    }
-    return true;
-}
-
 int32_t ObjectDataReader::Apply(TE::GameObject* target)
 {
-    // The text is read once: a second application finds it consumed.
     if (TE::Object::RtIsNull(target) || m_position > 0)
         return 0;
-    const std::string all = rt::StringToUtf8(m_text);
-    std::string name;
-    std::vector<std::vector<std::string>> records;
-    std::vector<int32_t> lines;
-    if (!ParseText(all, name, records, &lines))
-        return 0;
     m_position = std::max(m_text->Length(), 1);
-    if (name != rt::StringToUtf8(target->get_name()))
-        return 0;
-    int32_t applied = 0;
-    for (size_t record = 0; record < records.size(); ++record)
-    {
-        const std::vector<std::string>& tokens = records[record];
-        TE::GameObject* object = target;
-        if (tokens[0] != ".")
-        {
-            TE::Transform* child = target->get_transform()->Find(rt::StringNew(tokens[0].c_str()));
-            if (TE::Object::RtIsNull(child))
-                continue;
-            object = child->get_gameObject();
-        }
-        TE::Component* component = object->GetComponent(rt::StringNew(tokens[1].c_str()));
-        if (TE::Object::RtIsNull(component))
-            continue;
-        rt::Field* field = rt::ClassGetFieldFromName(rt::ObjectGetClass(component), tokens[2].c_str());
-        // Only the fields a scene stores: never statics or run-time state.
-        if (field == nullptr || rt::FieldIsStatic(field) ||
-            (rt::FieldGetFlags(field) & rt::FieldAttr::NotSerialized) != 0)
-            continue;
-        const rt::Type* type = rt::FieldGetType(field);
-        const auto kind = static_cast<rt::TypeCode>(rt::TypeGetKind(type));
-        const std::string& value = tokens[3];
-        bool set = false;
-        bool malformed = false; // a value of the field's kind that does not read
-        switch (kind)
-        {
-        case rt::TypeCode::Boolean:
-        {
-            const bool b = value == "true" || value == "True" || value == "1";
-            if (b || value == "false" || value == "False" || value == "0")
-            {
-                rt::FieldSetValue(component, field, &b);
-                set = true;
-            }
-            else
-                malformed = true;
-            break;
-        }
-        case rt::TypeCode::I4:
-        {
-            int32_t v = 0;
-            if (ParseInt(value, v))
-            {
-                rt::FieldSetValue(component, field, &v);
-                set = true;
-            }
-            else
-                malformed = true;
-            break;
-        }
-        case rt::TypeCode::R4:
-        {
-            float v = 0.0f;
-            if (ParseFloat(value, v))
-            {
-                rt::FieldSetValue(component, field, &v);
-                set = true;
-            }
-            else
-                malformed = true;
-            break;
-        }
-        case rt::TypeCode::String:
-        {
-            rt::String* text = rt::StringNew(Rest(tokens, 3).c_str());
-            rt::FieldSetValue(component, field, &text);
-            set = true;
-            break;
-        }
-        case rt::TypeCode::Class:
-        case rt::TypeCode::Object:
-        {
-            int32_t index = -1;
-            if (value.size() > 1 && value[0] == '@' && ParseInt(value.substr(1), index) &&
-                m_references != nullptr && index >= 0 && index < m_references->get_Count())
-                set = rt::FieldSetObjectChecked(component, true, field, m_references->get_Item(index));
-            break;
-        }
-        case rt::TypeCode::ValueType:
-        {
-            const char* name = rt::ClassGetName(rt::ClassFromType(type));
-            float v[3] = {0.0f, 0.0f, 0.0f};
-            const size_t need = std::string(name) == "Vector2" ? 2 : std::string(name) == "Vector3" ? 3 : 0;
-            if (need == 0)
-                break;
-            if (tokens.size() < 3 + need)
-            {
-                malformed = true;
-                break;
-            }
-            bool ok = true;
-            for (size_t i = 0; i < need; ++i)
-                ok = ok && ParseFloat(tokens[3 + i], v[i]);
-            if (ok)
-            {
-                rt::FieldSetValue(component, field, v);
-                set = true;
-            }
-            else
-                malformed = true;
-            break;
-        }
-        default:
-            break;
-        }
-        if (set)
-            ++applied;
-        else if (malformed)
-        {
-            const std::string message = "Object data line " + std::to_string(lines[record]) +
-                                        ": the value of " + tokens[1] + "." + tokens[2] + " does not read (" +
-                                        Rest(tokens, 3) + "); the record is skipped";
-            TE::Debug::LogWarning(rt::StringNew(message.c_str()));
-        }
-    }
-    return applied;
+    objectdata::ObjectDataReaderContext context(rt::StringToUtf8(m_text), m_references);
+    return objectdata::Apply(target, context) ? 1 : 0;
 }
 
 void ObjectDataReader::RegisterClass(rt::Image* image)

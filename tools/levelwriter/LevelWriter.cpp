@@ -250,7 +250,9 @@ std::vector<Object> SampleLevel()
     configured.euler = Vec3{};
     configured.scale = Vec3{1.0f, 1.0f, 1.0f};
     configured.extraKind = 2;
-    configured.componentText = "object Sign\n. LevelDataObject m_levelName Level 7";
+    // A text value keeps no spaces; the line after it belongs to it.
+    configured.componentText =
+        "object Sign\n\tcomponent LevelDataObject\n\t\tstring m_levelName = \"Level-7\"\n\t\t\t\n";
 
     Object inner;
     inner.kind = Object::kGroup;

@@ -184,7 +184,7 @@ TEST_F(LevelFileBuildsTerrain, TheSampleLevelBuildsItsObjectsTerrainAndGround)
     ExpectNear(crate->get_transform()->get_eulerAngles(), {0, 0, 90}, "Crate rotation");
     ExpectNear(crate->get_transform()->get_localScale(), {2, 2, 1}, "Crate scale");
     // The component-data block set the sign's level name.
-    EXPECT_EQ(rt::StringToUtf8(sign->GetComponent<LevelDataObject>()->get_LevelName()), "Level 7");
+    EXPECT_EQ(rt::StringToUtf8(sign->GetComponent<LevelDataObject>()->get_LevelName()), "Level-7");
     EXPECT_EQ(rt::StringToUtf8(crate->GetComponent<LevelDataObject>()->get_LevelName()), "");
 
     // The terrain: fill UVs from the offset and the prefab's tiling, the fill colour and texture.
@@ -285,7 +285,8 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithT
     negative.overrideChildCount = true;
     negative.childCount = -2;
     lw::Object otherTarget = Prop("Lone", 2);
-    otherTarget.componentText = "object Somebody\n. LevelDataObject m_levelName Changed";
+    otherTarget.componentText =
+        "object Somebody\n\tcomponent LevelDataObject\n\t\tstring m_levelName = \"Changed\"\n\t\t\t\n";
     std::vector<lw::Object> badIndex = lw::SampleLevel();
     badIndex[1].prefabIndex = 9;
     struct Case

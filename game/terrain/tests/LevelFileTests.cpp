@@ -11,9 +11,11 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/audio/SoundEffectPlayer.h"
+#include "game/flow/SwipeCarousel.h"
 #include "game/level/LevelGoals.h"
 #include "game/terrain/LevelFile.h"
 #include "game/terrain/TerrainMeshBuilder.h"
+#include "game/ui/level/LevelTimerDisplay.h"
 #include "tools/levelwriter/LevelWriter.h"
 
 namespace
@@ -61,13 +63,14 @@ TEST(LevelFile, TheSampleLevelArrivesInFileOrder)
     Recorder sink;
     const levelfile::Result result = Read(lw::Write(lw::SampleLevel()), sink);
     ASSERT_TRUE(result.ok) << result.error;
-    const std::vector<std::string> expected = {"group Scenery in -1",
-                                               "prefab Sign #1 in 0",
-                                               "data object Sign\n. LevelDataObject m_levelName Level 7",
-                                               "group Props in 0",
-                                               "prefab Crate #1 in 2",
-                                               "prefab Ground #0 in -1",
-                                               "terrain"};
+    const std::vector<std::string> expected = {
+        "group Scenery in -1",
+        "prefab Sign #1 in 0",
+        "data object Sign\n\tcomponent LevelDataObject\n\t\tstring m_levelName = \"Level-7\"\n\t\t\t\n",
+        "group Props in 0",
+        "prefab Crate #1 in 2",
+        "prefab Ground #0 in -1",
+        "terrain"};
     EXPECT_EQ(sink.events, expected);
     const levelfile::TerrainRecord& t = sink.terrains.at(0);
     EXPECT_EQ(t.fill.positions.size(), 7u);
@@ -187,15 +190,15 @@ TEST(LevelEndGoals, TheIndicatorCallHighlightsTheSingleton)
     EXPECT_EQ(SoundEffectPlayer::get_Instance(), nullptr);
 }
 
-// The component-data text sets the stored fields of the target's hierarchy by name, and nothing else.
-TEST(ObjectDataText, RecordsSetStoredFieldsOfTheTargetsHierarchy)
+// The object data sets the stored members of the target's hierarchy by name: components found or added,
+// children by name, values of every simple kind, structs member by member, and nothing else.
+TEST(ObjectDataText, LinesSetTheStoredMembersOfTheTargetsHierarchy)
 {
     namespace TE = TorvoEngine;
     auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Island"));
     auto* terrain = target->AddComponent<TerrainMeshBuilder>();
     auto* child = rt::NewObject<TE::GameObject>(rt::StringNew("Flag"));
     child->get_transform()->set_parent(target->get_transform());
-    auto* indicator = child->AddComponent<SoundEffectPlayer>();
     auto* texture = rt::NewObject<TE::Texture2D>(2, 2);
     auto* references = rt::NewObject<rt::List<TE::Object*>>();
     references->Add(texture);
@@ -206,65 +209,179 @@ TEST(ObjectDataText, RecordsSetStoredFieldsOfTheTargetsHierarchy)
     };
 
     EXPECT_EQ(apply("object Island\n"
-                    ". TerrainMeshBuilder m_closed true\n"
-                    ". TerrainMeshBuilder m_fillTiling 2.5 4\n"
-                    ". TerrainMeshBuilder m_fillTexture @0\n"
-                    "Flag SoundEffectPlayer m_displayState 7\n"
-                    ". TerrainMeshBuilder m_fillFaultLogged true\n" // run-time state: skipped
-                    ". TerrainMeshBuilder m_fillTexture @4\n"       // no such reference: skipped
-                    ". Missing m_closed false\n"                    // no such component: skipped
-                    "Nowhere SoundEffectPlayer m_displayState 1\n"  // no such child: skipped
-                    ". TerrainMeshBuilder m_closed maybe"),         // not a bool: skipped
-              4);
+                    "\tcomponent Game.TerrainMeshBuilder\n" // qualified: counted from its first '.'
+                    "\t\tbool m_closed = True\n"
+                    "\t\tVector2 m_fillTiling\n"
+                    "\t\t\tfloat x = 2.5\n"
+                    "\t\t\tfloat y = -4e1\n"
+                    "\t\tref m_fillTexture = 0\n"
+                    "\t\tbool m_fillFaultLogged = True\n" // run-time state: not taken
+                    "\t\tunknown m_closed = 7\n"          // no value kind: passed over with its lines
+                    "\t\t\tint deeper = 1\n"
+                    "\tcomponent Missing\n" // no such type: passed over with its lines
+                    "\t\tbool m_closed = False\n"
+                    "\tobject Nowhere\n"
+                    "\t\tcomponent TerrainMeshBuilder\n"
+                    "\t\t\tbool m_closed = False\n"
+                    "\tobject Flag\n"
+                    "\t\tcomponent SoundEffectPlayer\n" // added to the child
+                    "\t\t\tint m_displayState = 7\n"
+                    "\t\t\tbool enabled = False\n" // the behaviour's switch, through its property
+                    "\t\tcomponent Transform\n"
+                    "\t\t\tVector3f localPosition\n" // an engine member by name
+                    "\t\t\t\tfloat x = 1\n"
+                    "\t\t\t\tfloat z = -2\n"
+                    "\t\t\tVector3f localScale\n"
+                    "\t\t\t\tfloat y = 3\n"),
+              1);
     EXPECT_TRUE(terrain->m_closed);
     EXPECT_FLOAT_EQ(terrain->m_fillTiling.x, 2.5f);
-    EXPECT_FLOAT_EQ(terrain->m_fillTiling.y, 4.0f);
+    EXPECT_FLOAT_EQ(terrain->m_fillTiling.y, -40.0f);
     EXPECT_EQ(terrain->m_fillTexture, texture);
-    EXPECT_EQ(indicator->get_DisplayState(), 7);
     EXPECT_FALSE(terrain->m_fillFaultLogged);
-    // A first record naming another object, or none, changes nothing.
-    EXPECT_EQ(apply("object Other\n. TerrainMeshBuilder m_closed false"), 0);
-    EXPECT_EQ(apply(". TerrainMeshBuilder m_closed false"), 0);
+    auto* indicator = child->GetComponent<SoundEffectPlayer>();
+    ASSERT_TRUE(TE::Object::op_Implicit(indicator));
+    EXPECT_EQ(indicator->get_DisplayState(), 7);
+    EXPECT_FALSE(indicator->get_enabled());
+    const TE::Vector3 position = child->get_transform()->get_localPosition();
+    EXPECT_FLOAT_EQ(position.x, 1.0f);
+    EXPECT_FLOAT_EQ(position.y, 0.0f);
+    EXPECT_FLOAT_EQ(position.z, -2.0f);
+    EXPECT_FLOAT_EQ(child->get_transform()->get_localScale().y, 3.0f);
+    EXPECT_FLOAT_EQ(child->get_transform()->get_localScale().x, 0.0f) << "components not named are 0";
+    // A reference past the list stores null; a first line naming another object, or none, changes nothing.
+    EXPECT_EQ(apply("object Island\n\tcomponent TerrainMeshBuilder\n\t\tref m_fillTexture = 4\n"), 1);
+    EXPECT_EQ(terrain->m_fillTexture, nullptr);
+    EXPECT_EQ(apply("object Other\n\tcomponent TerrainMeshBuilder\n\t\tbool m_closed = False\n"), 0);
+    EXPECT_EQ(apply("\tcomponent TerrainMeshBuilder\n\t\tbool m_closed = False\n"), 0);
     EXPECT_TRUE(terrain->m_closed);
     TE::Object::DestroyImmediate(target);
     TE::Object::DestroyImmediate(texture);
 }
 
-// Object data is input: a record whose value does not read is skipped with one warning naming its line,
-// and the records after it still apply.
-TEST(ObjectDataText, AMalformedValueSkipsItsRecordWithOneWarningAndTheReaderGoesOn)
+// Lists: the count trims from the end (a missing count empties the list), elements replace or insert by
+// index, a value list grows by one default element up to its index, object elements come from the
+// reference list, and an index past the end is skipped with one warning.
+TEST(ObjectDataText, ListsTakeTheirCountAndElementsByIndex)
 {
     namespace TE = TorvoEngine;
-    auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Island"));
-    auto* terrain = target->AddComponent<TerrainMeshBuilder>();
-    auto* child = rt::NewObject<TE::GameObject>(rt::StringNew("Flag"));
-    child->get_transform()->set_parent(target->get_transform());
-    auto* indicator = child->AddComponent<SoundEffectPlayer>();
-    const float tilingBefore = terrain->m_fillTiling.x;
+    auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Strip"));
+    auto* carousel = target->AddComponent<SwipeCarousel>();
+    auto* first = rt::NewObject<TE::GameObject>(rt::StringNew("First"));
+    auto* second = rt::NewObject<TE::GameObject>(rt::StringNew("Second"));
+    auto* references = rt::NewObject<rt::List<TE::Object*>>();
+    references->Add(first);
+    references->Add(second);
+    auto apply = [&](const char* text)
+    {
+        return ObjectDataReader::ApplyTo(target,
+                                         rt::NewObject<ObjectDataReader>(rt::StringNew(text), references, 0));
+    };
     objects_test::LogCapture logs;
-    const int32_t applied = ObjectDataReader::ApplyTo(
-        target, rt::NewObject<ObjectDataReader>(rt::StringNew("object Island\n"
-                                                              ". TerrainMeshBuilder m_fillTiling 1,5 2\n"
-                                                              "\n"
-                                                              "Flag SoundEffectPlayer m_displayState 3x\n"
-                                                              ". TerrainMeshBuilder m_closed true\n"
-                                                              ". TerrainMeshBuilder m_fillTiling 3\n"
-                                                              "Flag SoundEffectPlayer m_displayState 5\n"),
-                                                nullptr, 0));
-    EXPECT_EQ(applied, 2) << "the two good records after the bad ones";
-    EXPECT_TRUE(terrain->m_closed);
-    EXPECT_EQ(indicator->get_DisplayState(), 5);
-    EXPECT_FLOAT_EQ(terrain->m_fillTiling.x, tilingBefore) << "a decimal comma is no number: nothing is set";
-    EXPECT_EQ(logs.Count("Object data line "), 3u);
-    EXPECT_EQ(
-        logs.Count("Object data line 2: the value of TerrainMeshBuilder.m_fillTiling does not read (1,5 2)"),
-        1u);
-    EXPECT_EQ(
-        logs.Count("Object data line 4: the value of SoundEffectPlayer.m_displayState does not read (3x)"),
-        1u);
-    EXPECT_EQ(
-        logs.Count("Object data line 6: the value of TerrainMeshBuilder.m_fillTiling does not read (3)"), 1u)
-        << "too few parts for a vector";
+    EXPECT_EQ(apply("object Strip\n"
+                    "\tcomponent SwipeCarousel\n"
+                    "\t\tlist m_items\n"
+                    "\t\t\tint size = 3\n"
+                    "\t\t\telement 0\n"
+                    "\t\t\t\tref item = 1\n"
+                    "\t\t\telement 1\n"
+                    "\t\t\t\tref item = 0\n"
+                    "\t\t\telement 5\n" // past the end
+                    "\t\t\t\tref item = 0\n"
+                    "\t\tfloat m_spacing = 1.5\n"
+                    "\t\tint m_damping = 12x\n" // no integer: skipped, the reader goes on
+                    "\t\tint m_screenWidth = 640\n"),
+              1);
+    ASSERT_NE(carousel->m_items, nullptr);
+    ASSERT_EQ(carousel->m_items->get_Count(), 2);
+    EXPECT_EQ(carousel->m_items->get_Item(0), second);
+    EXPECT_EQ(carousel->m_items->get_Item(1), first);
+    EXPECT_FLOAT_EQ(carousel->m_spacing, 1.5f);
+    EXPECT_EQ(carousel->m_screenWidth, 640);
+    EXPECT_EQ(logs.Count("Object data line "), 2u);
+    EXPECT_EQ(logs.Count("Object data line 9: the element 5 of m_items lies past the end (2)"), 1u);
+    EXPECT_EQ(logs.Count("Object data line 12: the value of m_damping is no integer"), 1u);
+
+    // A smaller count trims from the end; element 1 replaces in place.
+    EXPECT_EQ(apply("object Strip\n\tcomponent SwipeCarousel\n\t\tlist m_items\n\t\t\tint size = 1\n"), 1);
+    ASSERT_EQ(carousel->m_items->get_Count(), 1);
+    EXPECT_EQ(carousel->m_items->get_Item(0), second);
+    // No count line: the list is emptied.
+    EXPECT_EQ(apply("object Strip\n\tcomponent SwipeCarousel\n\t\tlist m_items\n\t\tfloat m_spacing = 2\n"),
+              1);
+    EXPECT_EQ(carousel->m_items->get_Count(), 0);
+    EXPECT_FLOAT_EQ(carousel->m_spacing, 2.0f);
+
+    // A value list grows by one default element before an index one past its end.
+    auto* timer = target->AddComponent<LevelTimerDisplay>();
+    EXPECT_EQ(apply("object Strip\n"
+                    "\tcomponent LevelTimerDisplay\n"
+                    "\t\tlist m_timeLimits\n"
+                    "\t\t\tint size = 3\n"
+                    "\t\t\telement 0\n"
+                    "\t\t\t\tfloat value = 30\n"
+                    "\t\t\telement 2\n"
+                    "\t\t\t\tfloat value = 90.5\n"),
+              1);
+    ASSERT_NE(timer->m_timeLimits, nullptr);
+    ASSERT_EQ(timer->m_timeLimits->get_Count(), 3);
+    EXPECT_FLOAT_EQ(timer->m_timeLimits->get_Item(0), 30.0f);
+    EXPECT_FLOAT_EQ(timer->m_timeLimits->get_Item(1), 0.0f);
+    EXPECT_FLOAT_EQ(timer->m_timeLimits->get_Item(2), 90.5f);
     TE::Object::DestroyImmediate(target);
+    TE::Object::DestroyImmediate(first);
+    TE::Object::DestroyImmediate(second);
+}
+
+// Names of several words, the separator word, texts and the lines that give no token.
+TEST(ObjectDataText, TokensAsCases)
+{
+    struct Case
+    {
+        const char* line;
+        bool token;
+        const char* kind;
+        const char* name;
+        const char* value; // null: none
+    };
+    const Case cases[] = {
+        {"int m_count = 3", true, "int", "m_count", "3"},
+        {"component Level Sign", false, "", "", nullptr}, // three words: no token
+        {"object Sign", true, "object", "Sign", nullptr},
+        {"string my long name = \"x\"", true, "string", "my long name", "\"x\""},
+        {"int m_count 3 4", false, "", "", nullptr}, // four words without the separator
+        {"single", false, "", "", nullptr},
+        {"", false, "", "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        objectdata::ObjectDataReaderContext context(c.line, nullptr);
+        EXPECT_EQ(context.GetDepth(), c.line[0] != 0 ? 0 : -1) << "an empty text has no line: " << c.line;
+        std::optional<objectdata::ObjectDataToken> token = context.ReadToken();
+        ASSERT_EQ(token.has_value(), c.token) << c.line;
+        if (!token)
+            continue;
+        EXPECT_EQ(token->m_kind, c.kind) << c.line;
+        EXPECT_EQ(token->m_name, c.name) << c.line;
+        EXPECT_EQ(token->m_value.has_value(), c.value != nullptr) << c.line;
+        if (c.value != nullptr)
+            EXPECT_EQ(*token->m_value, c.value) << c.line;
+        EXPECT_EQ(context.GetDepth(), -1) << "one line only";
+    }
+    const objectdata::ObjectDataToken text{"string", "m_name", "'Level-7'"};
+    EXPECT_EQ(text.GetString(), "Level-7");
+    EXPECT_TRUE((objectdata::ObjectDataToken{"bool", "b", "True"}.GetBool()));
+    EXPECT_FALSE((objectdata::ObjectDataToken{"bool", "b", "true"}.GetBool()));
+    EXPECT_FALSE((objectdata::ObjectDataToken{"int", "i", "2147483648"}.GetInt().has_value()));
+    EXPECT_FALSE((objectdata::ObjectDataToken{"float", "f", "1,5"}.GetFloat().has_value()));
+    // Depths count tabs once per line.
+    objectdata::ObjectDataReaderContext context("\t\tint a = 1\n\tint b = 2\nint c = 3", nullptr);
+    EXPECT_EQ(context.GetDepth(), 2);
+    EXPECT_EQ(context.GetDepth(), 2);
+    context.ReadLine();
+    EXPECT_EQ(context.GetDepth(), 1);
+    context.SkipDeeper(0);
+    EXPECT_EQ(context.GetDepth(), 0);
+    EXPECT_EQ(context.LineNumber(), 2);
 }
 } // namespace

@@ -178,7 +178,7 @@ TEST(DataBuilderLevelScene, TheLoaderBuildsTheLevelFilesObjectsAndTerrain)
     ExpectNear(crate->get_transform()->get_position(), {3, 4, 0}, "Crate");
     ExpectNear(crate->get_transform()->get_eulerAngles(), {0, 0, 90}, "Crate rotation");
     ExpectNear(crate->get_transform()->get_localScale(), {2, 2, 1}, "Crate scale");
-    EXPECT_EQ(rt::StringToUtf8(sign->GetComponent<LevelDataObject>()->get_LevelName()), "Level 7");
+    EXPECT_EQ(rt::StringToUtf8(sign->GetComponent<LevelDataObject>()->get_LevelName()), "Level-7");
     // A prop instance keeps the prefab's renderer.
     EXPECT_NE(crate->GetComponent<TE::Renderer>(), nullptr);
 
