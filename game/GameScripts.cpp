@@ -196,6 +196,7 @@
 #include "game/ui/LayerUtil.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/ChildGridLayout.h"
+#include "game/ui/GridSpriteQuad.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrashReporterSetup.h"
 #include "game/services/CloudStorage.h"
@@ -728,6 +729,7 @@ void RegisterGameClasses(rt::Image* image)
     LayerUtil::RegisterClass(image);
     TransformUtil::RegisterClass(image);
     ChildGridLayout::RegisterClass(image);
+    GridSpriteQuad::RegisterClass(image);
     OfferPrompt::RegisterClass(image);
     PropStateSwitch::RegisterClass(image);
     RewardVisualSpawner::RegisterClass(image);

@@ -7,11 +7,13 @@
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/PPtr.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/BuiltinTextures.h"
@@ -479,6 +481,10 @@ namespace
 bool DeviceTextureOfInstance(int32_t instanceID, ShaderTextureInfo& info)
 {
     Texture* texture = dynamic_instanceID_cast<Texture>(Object::IDToPointer(instanceID));
+    // A texture an unload of unused assets took out of memory while no loaded material used it is read
+    // back from its file when a material binds it again (on the main thread, where loading may happen).
+    if (texture == nullptr && CurrentThread::IsMainThread())
+        texture = dynamic_instanceID_cast<Texture>(DereferencePPtr(instanceID));
     if (texture == nullptr)
         return false;
     const Vector4f hdr =

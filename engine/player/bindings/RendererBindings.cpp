@@ -340,8 +340,10 @@ void RegisterRendererBindings()
     icall::Register<Id::Material_GetTexture>(
         [](M* self, int32_t id)
         {
+            // The texture is read back from its file when an unload of unused assets took it out of memory.
             const int32_t texture = Self(self).GetTextureID(PropertyOf(id));
-            return bindings::Result<TE::Texture>(dynamic_instanceID_cast<::Texture>(Object::IDToPointer(texture)));
+            return bindings::Result<TE::Texture>(
+                dynamic_instanceID_cast<::Texture>(DereferencePPtr(texture)));
         });
     icall::Register<Id::Material_SetFloat>(
         [](M* self, int32_t id, float value) { Self(self).SetFloat(PropertyOf(id), value); });
