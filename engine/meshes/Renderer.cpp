@@ -2,8 +2,10 @@
 
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/PPtr.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Material.h"
@@ -339,7 +341,11 @@ Material* Renderer::GetMaterialInstance(int32_t index, int32_t flags)
 {
     if (index < 0)
         return nullptr;
-    Material* source = dynamic_instanceID_cast<Material>(Object::IDToPointer(GetMaterialID(index)));
+    // A material an unload of unused assets took out of memory is read back from its file (on the main
+    // thread, where loading may happen): the instance copies it, not a default material.
+    const int32_t sourceID = GetMaterialID(index);
+    Material* source = dynamic_instanceID_cast<Material>(
+        CurrentThread::IsMainThread() ? DereferencePPtr(sourceID) : Object::IDToPointer(sourceID));
     Material* own = Material::GetInstantiatedMaterial(source, *this, static_cast<uint32_t>(flags));
     if (own == nullptr || own == source)
         return own;
