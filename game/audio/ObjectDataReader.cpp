@@ -490,34 +490,34 @@ void ReadEngineMember(rt::Object* object, const ObjectDataToken& token, int32_t 
 
 // --- the token and the context ---------------------------------------------------------------------------
 
-std::optional<int32_t> ObjectDataToken::GetInt() const
+namespace
 {
-    if (!m_value || m_value->empty())
+// The whole value as a number of T ('+' allowed before it; floats in the invariant form); none otherwise.
+template <class T, class... Format>
+std::optional<T> ParseWhole(const std::optional<std::string>& value, Format... format)
+{
+    if (!value || value->empty())
         return std::nullopt;
-    const char* first = m_value->data();
-    const char* last = first + m_value->size();
+    const char* first = value->data();
+    const char* last = first + value->size();
     if (*first == '+')
         ++first;
-    int32_t v = 0;
-    auto [end, error] = std::from_chars(first, last, v);
+    T v{};
+    auto [end, error] = std::from_chars(first, last, v, format...);
     if (error != std::errc() || end != last)
         return std::nullopt;
     return v;
 }
+} // namespace
+
+std::optional<int32_t> ObjectDataToken::GetInt() const
+{
+    return ParseWhole<int32_t>(m_value);
+}
 
 std::optional<float> ObjectDataToken::GetFloat() const
 {
-    if (!m_value || m_value->empty())
-        return std::nullopt;
-    const char* first = m_value->data();
-    const char* last = first + m_value->size();
-    if (*first == '+')
-        ++first;
-    float v = 0.0f;
-    auto [end, error] = std::from_chars(first, last, v, std::chars_format::general);
-    if (error != std::errc() || end != last)
-        return std::nullopt;
-    return v;
+    return ParseWhole<float>(m_value, std::chars_format::general);
 }
 
 std::string ObjectDataToken::GetString() const

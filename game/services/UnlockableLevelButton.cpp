@@ -350,6 +350,21 @@ void UnlockableLevelButton::RefreshProgress()
     SetShown(m_unlockedObjects, true);
 }
 
+LevelUnlockPurchase* UnlockableLevelButton::MakePurchase(rt::String* levelName, PurchaseDialog* dialog,
+                                                         int32_t price, LevelAffordability* canAfford,
+                                                         bool soundAfterClose)
+{
+    auto* purchase = rt::NewObject<LevelUnlockPurchase>();
+    purchase->m_levelName = levelName;
+    purchase->m_dialog = dialog;
+    purchase->m_price = price;
+    purchase->m_canAfford = canAfford;
+    purchase->m_button = this;
+    purchase->m_soundAfterClose = soundAfterClose;
+    m_purchase = purchase;
+    return purchase;
+}
+
 void UnlockableLevelButton::SetupDialogButton(PressButton* button, int32_t price, rt::String* levelName,
                                               LevelAffordability* canAfford)
 {
@@ -366,14 +381,7 @@ void UnlockableLevelButton::SetupDialogButton(PressButton* button, int32_t price
     dialog->set_ItemText(levelName);
     dialog->Refresh();
     dialog->Close();
-    auto* purchase = rt::NewObject<LevelUnlockPurchase>();
-    purchase->m_levelName = levelName;
-    purchase->m_dialog = dialog;
-    purchase->m_price = price;
-    purchase->m_canAfford = canAfford;
-    purchase->m_button = this;
-    purchase->m_soundAfterClose = true;
-    m_purchase = purchase;
+    LevelUnlockPurchase* purchase = MakePurchase(levelName, dialog, price, canAfford, true);
     dialog->SetConfirmedHandler(
         rt::NewDelegate<DialogConfirmedHandler, &LevelUnlockPurchase::OnConfirmed>(purchase));
     for (int32_t i = 0; m_priceLabels != nullptr && i < m_priceLabels->Length(); ++i)
@@ -387,14 +395,7 @@ void UnlockableLevelButton::SetupUnlockButton(PressButton* button, PurchaseDialo
 {
     if (MethodReference* target = TargetOf(button))
         target->Bind(this, S("OnUnlockPressed"));
-    auto* purchase = rt::NewObject<LevelUnlockPurchase>();
-    purchase->m_levelName = levelName;
-    purchase->m_dialog = dialog;
-    purchase->m_price = price;
-    purchase->m_canAfford = canAfford;
-    purchase->m_button = this;
-    purchase->m_soundAfterClose = false;
-    m_purchase = purchase;
+    LevelUnlockPurchase* purchase = MakePurchase(levelName, dialog, price, canAfford, false);
     m_onUnlockPressed = rt::NewDelegate<GameAction, &LevelUnlockPurchase::Offer>(purchase);
 }
 

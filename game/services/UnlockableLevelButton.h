@@ -139,6 +139,9 @@ struct UnlockableLevelButton : TorvoEngine::MonoBehaviour
 
 private:
     static LevelAffordability* MakeAffordability(int32_t price);
+    // The purchase this button's press or its dialog's confirmation runs (kept in m_purchase).
+    LevelUnlockPurchase* MakePurchase(rt::String* levelName, PurchaseDialog* dialog, int32_t price,
+                                      LevelAffordability* canAfford, bool soundAfterClose);
     void ShowUnlocked();
     void ShowLocked();
     void SetShown(rt::Array<TorvoEngine::GameObject*>* objects, bool shown);
