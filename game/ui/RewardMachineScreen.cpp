@@ -720,6 +720,9 @@ void RMS::Refresh()
 
 void RMS::StartIntro()
 {
+    // A buy dialog placed in the scene waits closed until a load falls short.
+    if (RmLive(m_buyDialog))
+        m_buyDialog->get_gameObject()->SetActive(false);
     CoroutineRunner* runner = CoroutineRunner::get_Instance();
     if (RmLive(runner))
         runner->StartCoroutine(IntroSequence());
@@ -936,7 +939,7 @@ void RMS::ShowBuyDialog(int32_t amount, int32_t tier)
     if (!RmLive(m_buyDialog))
         return;
     m_buyDialog->SetOffer(amount, tier, price);
-    m_buyDialog->SetText(RmFormat(kPriceFormat, price));
+    m_buyDialog->SetPriceText(RmFormat(kPriceFormat, price));
     m_buyDialog->Close();
     m_buyDialog->set_Action(rt::NewDelegate<DialogNotification, &RMS::BuyMissingPoints>(this));
     m_buyDialog->Open();
@@ -969,6 +972,7 @@ void MachineBuyDialog::Ctor()
     DialogWindow::Ctor();
     m_amount = m_tier = m_price = 0;
     m_action = m_secondary = nullptr;
+    m_priceText = nullptr;
 }
 
 void MachineBuyDialog::SetOffer(int32_t amount, int32_t tier, int32_t price)
@@ -976,6 +980,13 @@ void MachineBuyDialog::SetOffer(int32_t amount, int32_t tier, int32_t price)
     m_amount = amount;
     m_tier = tier;
     m_price = price;
+}
+
+void MachineBuyDialog::SetPriceText(rt::String* text)
+{
+    SetText(text);
+    if (RmLive(m_priceText))
+        m_priceText->set_text(text);
 }
 
 void MachineBuyDialog::Buy()
@@ -992,6 +1003,7 @@ void MachineBuyDialog::RegisterClass(rt::Image* image)
         .field("m_amount", &D::m_amount, P)
         .field("m_tier", &D::m_tier, P)
         .field("m_price", &D::m_price, P)
+        .field("m_priceText", &D::m_priceText, rt::FieldAttr::Public)
         .field("m_action", &D::m_action, P)
         .field("m_secondary", &D::m_secondary, P)
         .constructor<&D::Ctor>()

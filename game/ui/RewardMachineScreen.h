@@ -207,11 +207,14 @@ struct MachineBuyDialog : DialogWindow
     int32_t m_amount;
     int32_t m_tier;
     int32_t m_price;
+    TorvoEngine::TextMesh* m_priceText;
     DialogNotification* m_action;
     DialogNotification* m_secondary;
 
     void Ctor();
     void SetOffer(int32_t amount, int32_t tier, int32_t price);
+    // The dialog's texts and its own price label.
+    void SetPriceText(rt::String* text);
     void set_Action(DialogNotification* action) { m_action = action; }
     void set_SecondaryHandler(DialogNotification* handler) { m_secondary = handler; }
     // The dialog's buy button.
