@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
 #include "game/level/PropStateSwitch.h"
