@@ -10,7 +10,10 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/ui/DialogWindow.h"
+#include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
+#include "game/ui/RewardedOfferPanel.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_pilot
@@ -28,20 +31,44 @@ std::string ActiveScene()
     return name == nullptr ? std::string() : rt::StringToUtf8(name);
 }
 
-// Kept across the scene change: reports the scene the machine's close leads to.
+// Kept across the scene change: reports the scene the machine's close leads to, the map's machine button
+// and offer panel, then closes the map's bonus dialog.
 struct RewardMachineSceneWatch : TE::MonoBehaviour
 {
-    bool m_reported;
+    int32_t m_mapFrames;
     void Ctor() { MonoBehaviour::Ctor(); }
+    template <class T> static T* Find(const char* name)
+    {
+        TE::GameObject* o = TE::GameObject::Find(rt::StringNew(name));
+        return Live(o) ? o->GetComponent<T>() : nullptr;
+    }
     void Update()
     {
-        if (m_reported || ActiveScene() != "Map")
+        if (m_mapFrames > 2 || ActiveScene() != "Map")
             return;
-        m_reported = true;
-        std::printf(
-            "RewardMachinePilot: back in the map scene, stock %d, meter %d, balance %d, screen gone %s\n",
-            GameProgress::GetStock(), RewardMachineScreen::GetMeterValue(), GameProgress::GetBalance(),
-            RewardMachineScreen::s_screenGone ? "yes" : "no");
+        if (++m_mapFrames == 1)
+            std::printf(
+                "RewardMachinePilot: back in the map scene, stock %d, meter %d, balance %d, screen gone %s\n",
+                GameProgress::GetStock(), RewardMachineScreen::GetMeterValue(), GameProgress::GetBalance(),
+                RewardMachineScreen::s_screenGone ? "yes" : "no");
+        if (m_mapFrames == 2)
+        {
+            RewardMachineButton* button = Find<RewardMachineButton>("Machine Button");
+            if (Live(button))
+                std::printf("RewardMachinePilot: machine button %s, badge %s\n",
+                            button->get_gameObject()->get_activeSelf() ? "shown" : "hidden",
+                            button->m_badgeShown ? "yes" : "no");
+            RewardedOfferPanel* panel = Find<RewardedOfferPanel>("Offer Panel");
+            if (Live(panel))
+                std::printf("RewardMachinePilot: offer panel look %d, %d items\n", panel->m_look,
+                            panel->m_itemCount);
+        }
+        if (m_mapFrames == 3)
+            if (DialogWindow* bonus = Find<DialogWindow>("Bonus Dialog"); Live(bonus))
+            {
+                bonus->Close();
+                std::printf("RewardMachinePilot: bonus dialog closed, stock %d\n", GameProgress::GetStock());
+            }
         std::fflush(stdout);
     }
 };
@@ -85,6 +112,7 @@ struct RewardMachinePilot : TE::MonoBehaviour
                 EventManager::Handler<RewardMachineEvent, &RewardMachinePilot::OnMachineEvent>(this));
             GameProgress::AddStock(340 - GameProgress::GetStock());
             GameProgress::SetBalance(200);
+            RewardMachineScreen::set_UnlockFlagB(true);
             if (GameSession* session = GameSession::get_Instance(); Live(session))
             {
                 session->m_mode = 3;
@@ -162,7 +190,7 @@ void RegisterRewardMachinePilot(rt::Image* image)
     using W = RewardMachineSceneWatch;
     rt::ClassBuilder<W, TorvoEngine::MonoBehaviour>(image, "Demo", "RewardMachineSceneWatch",
                                                     rt::TypeAttr::Public)
-        .field("m_reported", &W::m_reported, H)
+        .field("m_mapFrames", &W::m_mapFrames, H)
         .constructor<&W::Ctor>()
         .method<&W::Update>("Update");
 }
