@@ -20,6 +20,17 @@ namespace reward_machine_pilot
 {
 namespace TE = TorvoEngine;
 
+// FNV-1a over the machine's events and the states the pilot saw, printed at the map.
+uint64_t g_hash = 1469598103934665603ull;
+void Mix(int64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        g_hash ^= static_cast<uint64_t>(value >> (8 * i)) & 0xff;
+        g_hash *= 1099511628211ull;
+    }
+}
+
 bool Live(TE::Object* o)
 {
     return TE::Object::op_Implicit(o);
@@ -68,6 +79,8 @@ struct RewardMachineSceneWatch : TE::MonoBehaviour
             {
                 bonus->Close();
                 std::printf("RewardMachinePilot: bonus dialog closed, stock %d\n", GameProgress::GetStock());
+                Mix(GameProgress::GetStock());
+                std::printf("RewardMachinePilot: hash %016llx\n", static_cast<unsigned long long>(g_hash));
             }
         std::fflush(stdout);
     }
@@ -94,6 +107,8 @@ struct RewardMachinePilot : TE::MonoBehaviour
     void OnMachineEvent(RewardMachineEvent e)
     {
         std::printf("RewardMachinePilot: event %d, value %d\n", e.action, e.value);
+        Mix(e.action);
+        Mix(e.value);
     }
     void OnDestroy()
     {
@@ -140,6 +155,9 @@ struct RewardMachinePilot : TE::MonoBehaviour
             m_balance = balance;
             std::printf("RewardMachinePilot: meter %d (tier %d), stock %d, balance %d\n", meter,
                         screen->GetTier(meter), stock, balance);
+            Mix(meter);
+            Mix(stock);
+            Mix(balance);
             if (Live(stockText))
                 stockText->set_text(rt::StringNew(("Stock " + std::to_string(stock)).c_str()));
         }
