@@ -323,6 +323,10 @@
 #include "game/ui/ChildLayouts.h"
 #include "game/vehicle/parts/LiftPart.h"
 #include "game/ui/ModalLayer.h"
+#include "game/level/LevelOverlaySpawner.h"
+#include "game/ui/RewardMachineParts.h"
+#include "game/ui/RewardedOfferPanel.h"
+#include "game/ui/RewardMachineScreen.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -759,6 +763,14 @@ void RegisterGameClasses(rt::Image* image)
     level::FloatingMotion::RegisterClass(image);
     LiftPart::RegisterClass(image);
     RegisterUnlockableLevelButtonClasses(image);
+    RewardMachineScreen::RegisterClass(image);
+    RewardCatalog::RegisterClass(image);
+    MachineCompanion::RegisterClass(image);
+    MachineUnlockNotifier::RegisterClass(image);
+    RewardMachineButton::RegisterClass(image);
+    BonusPointsDialog::RegisterClass(image);
+    RewardedOfferPanel::RegisterClass(image);
+    LevelOverlaySpawner::RegisterClass(image);
 }
 
 void InstallGameScripts()

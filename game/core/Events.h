@@ -1,4 +1,4 @@
-// The game's 60 event types (Events.def): value records and small shared classes, payload fields
+// The game's 61 event types (Events.def): value records and small shared classes, payload fields
 // public and in declaration order.
 #pragma once
 

@@ -301,6 +301,11 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static int32_t GetBalance();
     static void SetBalance(int32_t value);
     static bool TrySpendBalance(int32_t amount);
+    // The reward machine's point stock: read, add (held at 0 to the largest int) and spend when it holds
+    // enough (a spend below 1 is refused: it would credit the stock).
+    static int32_t GetStock();
+    static void AddStock(int32_t amount);
+    static bool TrySpendStock(int32_t amount);
     static void AddToStoredCount(int32_t amount);
     // How often the experience source was granted for the level (each source pays once per level).
     static int32_t GetTierGrantCount(int32_t source, rt::String* levelKey);

@@ -442,6 +442,23 @@ bool G::TrySpendBalance(int32_t amount)
     SetBalance(balance - amount);
     return true;
 }
+int32_t G::GetStock()
+{
+    return I(game::kMachineStockKey);
+}
+void G::AddStock(int32_t amount)
+{
+    const int64_t sum = static_cast<int64_t>(GetStock()) + amount;
+    SetI(game::kMachineStockKey, static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX)));
+}
+bool G::TrySpendStock(int32_t amount)
+{
+    const int32_t stock = GetStock();
+    if (amount < 1 || stock < amount)
+        return false;
+    SetI(game::kMachineStockKey, stock - amount);
+    return true;
+}
 void G::AddToStoredCount(int32_t amount)
 {
     if (!IsText3Matching())
@@ -915,6 +932,9 @@ void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::Mono
     M(GetBalance);
     M(SetBalance);
     M(TrySpendBalance);
+    M(GetStock);
+    M(AddStock);
+    M(TrySpendStock);
     M(AddToStoredCount);
     M(GetTierGrantCount);
     M(IncrementTierGrantCount);

@@ -45,6 +45,7 @@ inline constexpr const char* kCounterKeys[7] = {"counter_a", "counter_b", "count
                                                 "counter_e", "counter_f", "counter_g"};
 inline constexpr const char* kBalanceKey = "balance";
 inline constexpr const char* kSecondBalanceKey = "balance_2";
+inline constexpr const char* kMachineStockKey = "machine_points";
 inline constexpr const char* kHintCountKey = "hint_count";
 inline constexpr const char* kCappedCountAKey = "capped_a";
 inline constexpr const char* kCappedCountBKey = "capped_b";

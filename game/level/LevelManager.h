@@ -29,6 +29,7 @@ struct ScoredObject;
 namespace TorvoEngine
 {
 struct TextMesh;
+struct Texture;
 }
 
 // A part type and how many of it the level allows.
@@ -78,6 +79,9 @@ struct LevelManager : GameBehaviour
     float m_previewSpeed;
     float m_previewWaitTimer;
     bool m_overlayFlag;
+    // Where the level's overlay goes and the texture it shows (none: the overlay's own).
+    TorvoEngine::Vector3 m_overlayPosition;
+    TorvoEngine::Texture* m_overlayTexture;
     rt::Object* m_levelObject;
     ContraptionDataset* m_defaultLayout;
     rt::List<ContraptionDataset*>* m_layouts;
@@ -220,6 +224,13 @@ struct LevelManager : GameBehaviour
     static inline int32_t s_cakeRaceRequested = 0;
     // The game clock's value at which the last delayed sound was asked for; -1 before any.
     static inline float s_delayedSoundTime = -1.0f;
+    // The real time from which the next rewarded offer may show (0: at once).
+    static inline float s_nextOfferTime = 0.0f;
+    static constexpr float kOfferCooldown = 240.0f;
+    static constexpr const char* kOfferCooldownSection = "rewarded_offer";
+    static constexpr const char* kOfferCooldownKey = "cooldown_seconds";
+    // The next offer waits 240 s of real time, or the configured number of seconds when one is set.
+    static void StartOfferCooldown();
 
     static constexpr const char* kLevelTag = game::kLevelRootTag;
     static constexpr const char* kPreviewTag = "PreviewTarget";

@@ -279,6 +279,8 @@ struct GameData : Singleton<GameData>
     // The wind fans' sounds: the start sound (played once where a fan starts) and the fan's loop.
     TorvoEngine::GameObject* m_windFanStart;
     TorvoEngine::GameObject* m_windFanLoop;
+    // The overlay a level's overlay spawner puts under the level controller (none: no overlay).
+    TorvoEngine::GameObject* m_levelOverlayPrefab;
     // The social button's login and profile dialog prefabs (each carries a DialogWindow).
     TorvoEngine::GameObject* m_socialLoginDialog;
     TorvoEngine::GameObject* m_socialProfileDialog;

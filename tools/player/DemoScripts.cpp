@@ -22,6 +22,7 @@
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
 #include "tools/player/SlidesPilot.h"
+#include "tools/player/RewardMachinePilot.h"
 #include "tools/player/TimedLevelPilot.h"
 #include "tools/player/PartBarPilot.h"
 #include "tools/player/ProgressProbe.h"
@@ -362,6 +363,7 @@ void RegisterDemoScripts()
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
     RegisterSlidesPilot(image);
+    RegisterRewardMachinePilot(image);
     RegisterTimedLevelPilot(image);
     RegisterPartBarPilot(image);
     RegisterServicesPilot(image);

@@ -1,0 +1,461 @@
+// The reward machine: tiers and the needle against the thresholds, the thresholds and prices read from
+// the configuration as outside data, loads that stop at the next threshold and offer the shortfall for
+// the premium balance (the price in 64 bits), redeeming that spends the tier's price once, the
+// character's animation notifications, and the timed steps that end when the screen is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/ConfigData.h"
+#include "game/liveops/SkeletonAnimation.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/RewardMachineParts.h"
+#include "game/ui/RewardMachineScreen.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace reward_machine_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+using R = RewardMachineScreen;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_events;
+
+struct MachineEventLog : rt::Object
+{
+    void Ctor() {}
+    void OnEvent(RewardMachineEvent e) { g_events.push_back({e.action, e.value}); }
+};
+
+constexpr const char* kCharacter =
+    "skeleton machine\nanimation intro 1\nanimation add 0.5\nanimation add_0 0.5\n"
+    "animation add_1 0.5\nanimation add_2 0.5\nanimation add_3 0.5\n"
+    "animation loop_0 1\nanimation loop_1 1\nanimation loop_2 1\nanimation loop_3 1\n"
+    "animation redeem 2\nanimation nothing 0.5\nanimation empty 0.5\nanimation close 0.5\n";
+
+class RewardMachineTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
+        rt::ClassBuilder<MachineEventLog>(image, "Tests", "MachineEventLog", rt::TypeAttr::Public)
+            .constructor<&MachineEventLog::Ctor>()
+            .method<&MachineEventLog::OnEvent>("OnEvent");
+    }
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig();
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(rt::StringNew((m_dir / "p.dat").c_str()),
+                                                                   false, rt::StringNew("k"));
+        EventManager::ListenerHolder<RewardMachineEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<PointerPressEvent>::m_handler = nullptr;
+        gametest::ReplaceBody<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
+                                                        { gametest::NativeOf(g)->active = on; });
+        gametest::ReplaceBody<Id::Random_RandomRangeInt>([](int32_t low, int32_t) { return low; });
+        g_events.clear();
+        m_log = rt::NewObject<MachineEventLog>();
+        EventManager::AddListener<RewardMachineEvent>(
+            EventManager::Handler<RewardMachineEvent, &MachineEventLog::OnEvent>(m_log));
+        Configure({{"Tier1", "100"}, {"Tier2", "300"}, {"Tier3", "600"}}, {{"Tier1", "80"}, {"Tier2", "250"}},
+                  "5");
+        m_catalog = gametest::Create<RewardCatalog>();
+        m_catalog->m_entries = rt::NewArray<RewardCatalogEntry*>(3);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            auto* e = rt::NewObject<RewardCatalogEntry>();
+            e->m_tier = i + 1;
+            e->m_kind = 0;
+            e->m_id = rt::StringNew(("reward_" + std::to_string(i + 1)).c_str());
+            (*m_catalog->m_entries)[i] = e;
+        }
+        m_catalog->Awake();
+        R::s_screenGone = true;
+        m_screen = gametest::Create<R>();
+        m_screen->Awake();
+    }
+    void TearDown() override
+    {
+        if (TE::Object::op_Implicit(m_screen))
+            m_screen->OnDestroy();
+        EventManager::ListenerHolder<RewardMachineEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<PointerPressEvent>::m_handler = nullptr;
+        GameConfiguration::s_sections = nullptr;
+        RewardCatalog::s_instance = nullptr;
+        R::s_screenGone = true;
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    using Pairs = std::vector<std::pair<const char*, const char*>>;
+    static void Section(const char* name, const Pairs& pairs)
+    {
+        auto* section = rt::NewObject<ConfigData>(S(name), static_cast<rt::Hashtable*>(nullptr));
+        for (const auto& [key, value] : pairs)
+            section->Add(S(key), S(value));
+        GameConfiguration::s_sections->set_Item(S(name), section);
+    }
+    static void Configure(const Pairs& thresholds, const Pairs& prices, const char* perPoint)
+    {
+        GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        Section(R::kSection, thresholds);
+        Section(R::kPriceSection, prices);
+        Section(R::kShopSection, {{R::kPricePerPointKey, perPoint}});
+    }
+    // A screen past its intro: idle, with the thresholds read.
+    void Ready()
+    {
+        m_screen->m_busy = false;
+        m_screen->m_introRunning = false;
+    }
+    SkeletonAnimation* Character()
+    {
+        auto* character = gametest::Create<SkeletonAnimation>();
+        character->Ctor();
+        character->InitializeWithText(S(kCharacter));
+        character->m_autoUpdate = false;
+        auto names = [](std::initializer_list<const char*> list)
+        {
+            auto* a = rt::NewArray<rt::String*>(static_cast<int32_t>(list.size()));
+            int32_t i = 0;
+            for (const char* n : list)
+                (*a)[i++] = S(n);
+            return a;
+        };
+        m_screen->m_character = character;
+        m_screen->m_introAnimation = S("intro");
+        m_screen->m_addAnimation = S("add");
+        m_screen->m_redeemAnimation = S("redeem");
+        m_screen->m_nothingToRedeemAnimation = S("nothing");
+        m_screen->m_tierAddAnimations = names({"add_0", "add_1", "add_2", "add_3"});
+        m_screen->m_tierLoopAnimations = names({"loop_0", "loop_1", "loop_2", "loop_3"});
+        return character;
+    }
+    bool Logged(const std::string& part)
+    {
+        for (const std::string& line : gametest::LogLines())
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    MachineEventLog* m_log = nullptr;
+    RewardCatalog* m_catalog = nullptr;
+    R* m_screen = nullptr;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(RewardMachineTest, TheTierAndTheNeedleFollowTheThresholds)
+{
+    const struct
+    {
+        int32_t value;
+        int32_t tier;
+        float angle;
+        float frequency;
+    } cases[] = {{0, 0, 1.0f, 1.0f},      {50, 0, 19.0f, 3.0f},     {100, 1, 63.0f, 6.0f},
+                 {150, 1, 68.5f, 6.0f},   {300, 2, 116.0f, 9.0f},   {450, 2, 127.0f, 9.0f},
+                 {600, 3, 164.0f, 12.0f}, {2999, 3, 164.0f, 12.0f}, {3000, 4, 164.0f, 12.0f}};
+    for (const auto& c : cases)
+    {
+        float frequency = 0.0f;
+        EXPECT_EQ(R::GetTier(c.value, 100, 300, 600), c.tier) << c.value;
+        EXPECT_FLOAT_EQ(R::NeedleAngle(c.value, 100, 300, 600, &frequency), c.angle) << c.value;
+        EXPECT_EQ(frequency, c.frequency) << c.value;
+    }
+    // Equal thresholds skip their empty segment; thresholds at 0 divide by nothing.
+    float frequency = 0.0f;
+    EXPECT_FLOAT_EQ(R::NeedleAngle(100, 100, 100, 600, &frequency), 116.0f);
+    EXPECT_FLOAT_EQ(R::NeedleAngle(10, 0, 0, 0, &frequency), 164.0f);
+}
+
+TEST_F(RewardMachineTest, BadConfiguredThresholdsFallBackToZeroAndAreSortedWithALogLine)
+{
+    const struct
+    {
+        Pairs thresholds;
+        int32_t t1, t2, t3;
+        const char* logged;
+    } cases[] = {
+        {{{"Tier1", "100"}, {"Tier2", "300"}, {"Tier3", "600"}}, 100, 300, 600, nullptr},
+        {{{"Tier2", "300"}, {"Tier3", "600"}}, 0, 300, 600, "no reward_machine/Tier1"},
+        {{{"Tier1", "-40"}, {"Tier2", "300"}, {"Tier3", "600"}},
+         0,
+         300,
+         600,
+         "\"-40\" is not a number from 0"},
+        {{{"Tier1", "lots"}, {"Tier2", "300"}, {"Tier3", "600"}}, 0, 300, 600, "\"lots\" is not a number"},
+        {{{"Tier1", "600"}, {"Tier2", "100"}, {"Tier3", "300"}}, 100, 300, 600, "sorted to 100, 300, 600"},
+    };
+    for (const auto& c : cases)
+    {
+        gametest::LogLines().clear();
+        Configure(c.thresholds, {}, "5");
+        m_screen->ReadThresholds();
+        EXPECT_EQ(m_screen->m_t1, c.t1);
+        EXPECT_EQ(m_screen->m_t2, c.t2);
+        EXPECT_EQ(m_screen->m_t3, c.t3);
+        if (c.logged != nullptr)
+            EXPECT_TRUE(Logged(c.logged)) << c.logged;
+        else
+            EXPECT_TRUE(gametest::LogLines().empty());
+    }
+}
+
+// The price of the missing points is computed in 64 bits: a product past the largest int is no offer
+// (in 32 bits it wrapped to a small or negative price), and so is a price per point below 1.
+TEST_F(RewardMachineTest, TheOfferPriceIsComputedInSixtyFourBitsAndRefusesNonPositivePrices)
+{
+    EXPECT_EQ(R::OfferPrice(5, 60), 300);
+    EXPECT_EQ(R::OfferPrice(1, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(R::OfferPrice(100000, 30000), 0);
+    EXPECT_EQ(R::OfferPrice(65536, 65536), 0);
+    EXPECT_EQ(R::OfferPrice(0, 60), 0);
+    EXPECT_EQ(R::OfferPrice(-3, 60), 0);
+    EXPECT_EQ(R::OfferPrice(5, 0), 0);
+    // A negative stock spend is refused, not credited.
+    GameProgress::AddStock(10);
+    EXPECT_FALSE(GameProgress::TrySpendStock(-5));
+    EXPECT_FALSE(GameProgress::TrySpendStock(0));
+    EXPECT_EQ(GameProgress::GetStock(), 10);
+    GameProgress::AddStock(INT32_MAX);
+    EXPECT_EQ(GameProgress::GetStock(), INT32_MAX);
+}
+
+TEST_F(RewardMachineTest, ALoadStopsAtTheNextThresholdAndOffersTheShortfall)
+{
+    Ready();
+    // An empty stock: the dialog for all 100 points of tier 1 and nothing loaded.
+    m_screen->AddPoints();
+    EXPECT_TRUE(Logged("buy dialog for 100 points of tier 1, price 500"));
+    EXPECT_EQ(R::GetMeterValue(), 0);
+    EXPECT_TRUE(g_events.empty());
+    // 40 free where 100 are needed: the dialog for 60, and 40 loaded.
+    gametest::LogLines().clear();
+    GameProgress::AddStock(40);
+    m_screen->AddPoints();
+    EXPECT_TRUE(Logged("buy dialog for 60 points of tier 1, price 300"));
+    EXPECT_EQ(R::GetMeterValue(), 40);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0], std::make_pair(3, 40));
+    // Enough stock loads up to the next threshold only.
+    GameProgress::AddStock(1000);
+    m_screen->AddPoints();
+    EXPECT_EQ(R::GetMeterValue(), 100);
+    m_screen->AddPoints();
+    EXPECT_EQ(R::GetMeterValue(), 300);
+    EXPECT_EQ(R::GetTier(R::GetMeterValue(), 100, 300, 600), 2);
+    // With a price per point of 0 no dialog opens even though points are missing.
+    Configure({{"Tier1", "100"}, {"Tier2", "300"}, {"Tier3", "600"}}, {}, "0");
+    gametest::LogLines().clear();
+    R::SetStoredMeterValue(0);
+    GameProgress::TrySpendStock(GameProgress::GetStock());
+    m_screen->AddPoints();
+    EXPECT_FALSE(Logged("buy dialog"));
+    EXPECT_TRUE(Logged("no offer for 100 points"));
+}
+
+TEST_F(RewardMachineTest, ALoadDuringAnAwaitedAnimationIsReplayedWhenItEnds)
+{
+    SkeletonAnimation* character = Character();
+    Ready();
+    GameProgress::AddStock(500);
+    m_screen->RegisterAnimationHandlers();
+    m_screen->PlayAnimation(S("nothing"), false, false, true);
+    ASSERT_TRUE(m_screen->get_IsBusy());
+    m_screen->AddPoints();
+    m_screen->Update();
+    EXPECT_EQ(R::GetMeterValue(), 0);
+    EXPECT_EQ(m_screen->m_pendingLoads, 1);
+    character->UpdateState(0.6f); // "nothing" ends
+    EXPECT_FALSE(m_screen->m_busy);
+    m_screen->Update();
+    EXPECT_EQ(R::GetMeterValue(), 100);
+    EXPECT_EQ(m_screen->m_pendingLoads, 0);
+}
+
+TEST_F(RewardMachineTest, RedeemingSpendsTheTiersPriceOnceAndRaisesSpentThenRedeemed)
+{
+    Character();
+    Ready();
+    m_screen->RegisterAnimationHandlers();
+    GameProgress::AddStock(150);
+    R::SetStoredMeterValue(150);
+    m_screen->Redeem();
+    EXPECT_EQ(GameProgress::GetStock(), 70);
+    EXPECT_EQ(R::GetMeterValue(), 70);
+    ASSERT_EQ(g_events.size(), 2u);
+    EXPECT_EQ(g_events[0], std::make_pair(4, 70));
+    EXPECT_EQ(g_events[1], std::make_pair(5, 1));
+    EXPECT_TRUE(GameProgress::IsCollected(S(RewardCatalog::kCollectOwner), S("reward_1")));
+    EXPECT_EQ(RewardCatalog::CountForTier(1), 0);
+    // The redeem animation keeps the screen locked until the reveal closes.
+    EXPECT_TRUE(m_screen->get_IsBusy());
+    m_screen->Redeem();
+    EXPECT_EQ(g_events.size(), 2u);
+    m_screen->CloseReveal();
+    EXPECT_FALSE(m_screen->m_busy);
+}
+
+TEST_F(RewardMachineTest, ATierWithoutAPositivePriceOrWithoutStockIsNotRedeemed)
+{
+    Character();
+    Ready();
+    m_screen->RegisterAnimationHandlers();
+    const struct
+    {
+        const char* price;
+        int32_t stock;
+    } cases[] = {{"0", 500}, {"-80", 500}, {"abc", 500}, {"80", 50}};
+    for (const auto& c : cases)
+    {
+        Configure({{"Tier1", "100"}, {"Tier2", "300"}, {"Tier3", "600"}}, {{"Tier1", c.price}}, "5");
+        GameProgress::TrySpendStock(GameProgress::GetStock());
+        GameProgress::AddStock(c.stock);
+        R::SetStoredMeterValue(120);
+        g_events.clear();
+        m_screen->m_busy = false;
+        m_screen->Redeem();
+        EXPECT_EQ(GameProgress::GetStock(), c.stock) << c.price;
+        EXPECT_EQ(R::GetMeterValue(), 120) << c.price;
+        EXPECT_TRUE(g_events.empty()) << c.price;
+    }
+    // Tier 0 plays the refusal and changes nothing.
+    R::SetStoredMeterValue(20);
+    m_screen->m_busy = false;
+    m_screen->Redeem();
+    EXPECT_EQ(R::GetMeterValue(), 20);
+    EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(RewardMachineTest, TierAnimationIndexesPastTheScenesArraysAreLoggedAndSkipped)
+{
+    Character();
+    Ready();
+    m_screen->RegisterAnimationHandlers();
+    auto* two = rt::NewArray<rt::String*>(2);
+    (*two)[0] = S("add_0");
+    (*two)[1] = S("add_1");
+    m_screen->m_tierAddAnimations = two;
+    m_screen->m_tierLoopAnimations = two;
+    GameProgress::AddStock(1000);
+    R::SetStoredMeterValue(300);
+    m_screen->AddPoints(); // reaches tier 3: no third entry
+    EXPECT_EQ(R::GetMeterValue(), 600);
+    EXPECT_TRUE(Logged("no tier add animation 3 (the scene gives 2)"));
+    EXPECT_EQ(g_events.back(), std::make_pair(3, 600));
+}
+
+TEST_F(RewardMachineTest, TheIntroEndsItsBusyStateAndReportsTheIntrosEnd)
+{
+    SkeletonAnimation* character = Character();
+    gametest::Engine().timedWaits = true;
+    R::SetStoredMeterValue(150);
+    m_screen->StartIntro();
+    EXPECT_TRUE(m_screen->get_IsBusy());
+    for (int i = 0; i < 200 && m_screen->m_introRunning; ++i)
+    {
+        character->UpdateState(gametest::Engine().deltaTime);
+        gametest::AdvanceFrame();
+    }
+    EXPECT_FALSE(m_screen->get_IsBusy());
+    EXPECT_EQ(m_screen->m_meterShown, 150);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.front(), std::make_pair(1, 0));
+    // Animation event names reach the particles and sounds; unknown names do nothing.
+    const int32_t sounds = m_screen->m_soundsPlayed;
+    character->FireEvent(0, S("clank"));
+    character->FireEvent(0, S("whirl")); // extended mode only
+    character->FireEvent(0, S("unknown"));
+    EXPECT_EQ(m_screen->m_soundsPlayed, sounds + 1);
+}
+
+// A scene change destroys the screen while its intro waits: the routine ends at its next step without
+// touching the screen, and points spent before stay spent.
+TEST_F(RewardMachineTest, TheIntroEndsWhenTheScreenIsGone)
+{
+    Character();
+    gametest::Engine().timedWaits = true;
+    GameProgress::AddStock(150);
+    R::SetStoredMeterValue(150);
+    m_screen->StartIntro();
+    m_screen->OnDestroy();
+    gametest::Destroy(m_screen);
+    for (int i = 0; i < 200; ++i)
+        gametest::AdvanceFrame();
+    EXPECT_TRUE(R::s_screenGone);
+    EXPECT_EQ(GameProgress::GetStock(), 150);
+    EXPECT_FALSE(Logged("intro done"));
+    m_screen = nullptr;
+}
+
+TEST_F(RewardMachineTest, BuyingTheMissingPointsSpendsTheBalanceOnceAndLoadsThem)
+{
+    Ready();
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    dialog->SetOffer(60, 1, 300);
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(299);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(GameProgress::GetBalance(), 299);
+    EXPECT_EQ(GameProgress::GetStock(), 0);
+    GameProgress::SetBalance(400);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(GameProgress::GetBalance(), 100);
+    EXPECT_EQ(GameProgress::GetStock(), 60);
+    EXPECT_EQ(R::GetMeterValue(), 60);
+    // A dialog left with a price below 1 never credits the balance.
+    dialog->SetOffer(60, 1, -300);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(GameProgress::GetBalance(), 100);
+}
+
+TEST_F(RewardMachineTest, TheBonusDialogGrantsTheFullBonusFliesAtMostTwoHundredAndRefusesANegativeOne)
+{
+    const struct
+    {
+        const char* bonus;
+        int32_t granted;
+        int32_t effect;
+    } cases[] = {{"500", 500, 200}, {"50", 50, 50}, {"-40", 0, 0}, {"x", 0, 0}};
+    for (const auto& c : cases)
+    {
+        Configure({{R::kBonusKey, c.bonus}}, {}, "5");
+        GameProgress::TrySpendStock(GameProgress::GetStock());
+        auto* bonus = gametest::Create<BonusPointsDialog>();
+        bonus->Initialize();
+        bonus->OnClosed();
+        EXPECT_EQ(GameProgress::GetStock(), c.granted) << c.bonus;
+        EXPECT_EQ(bonus->m_lastEffect, c.effect) << c.bonus;
+    }
+}
+
+TEST_F(RewardMachineTest, TheMenuButtonStaysHiddenUntilTheMachineUnlocks)
+{
+    MachineUnlockNotifier::s_unlocked = nullptr;
+    auto* button = gametest::Create<RewardMachineButton>();
+    button->Setup();
+    EXPECT_FALSE(gametest::NativeOf(button->get_gameObject())->active);
+    EXPECT_TRUE(button->m_subscribed);
+    R::set_UnlockFlagB(true);
+    EXPECT_TRUE(gametest::NativeOf(button->get_gameObject())->active);
+    button->OnDestroy();
+    EXPECT_EQ(MachineUnlockNotifier::s_unlocked, nullptr);
+}
+} // namespace reward_machine_tests
