@@ -57,6 +57,8 @@
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
+#include "engine/ui/canvas/CanvasManager.h"
+#include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
@@ -250,6 +252,26 @@ void ReadLastFramePixels(GfxDeviceGLES& device)
         std::fprintf(stderr, "torvo_player: the back buffer no longer holds the last presented frame\n");
 }
 
+// The canvases' work over the run, when it had canvases: batch builds and the frames that started any,
+// the last frame's builds and drawn batches, and the UI library's layout and graphic rebuilds (a frame
+// where nothing changed builds and rebuilds nothing).
+void ReportCanvasWork()
+{
+    const UI::CanvasRunCounts& canvas = UI::GetCanvasRunCounts();
+    if (canvas.frames == 0)
+        return;
+    const guisystem::RebuildRunCounts& rebuilt = guisystem::GetRebuildRunCounts();
+    std::printf("Canvas batches: %lld builds in %lld of %lld frames, the last frame %lld builds and %lld "
+                "batches drawn\n",
+                (long long)canvas.builds, (long long)canvas.framesWithBuilds, (long long)canvas.frames,
+                (long long)canvas.frameBuilds, (long long)canvas.frameBatches);
+    std::printf("Canvas rebuilds: %lld layout and %lld graphic in %lld of %lld runs, the last run %lld layout "
+                "and %lld graphic\n",
+                (long long)rebuilt.layoutRebuilds, (long long)rebuilt.graphicRebuilds,
+                (long long)rebuilt.runsWithRebuilds, (long long)rebuilt.runs, (long long)rebuilt.lastLayoutRebuilds,
+                (long long)rebuilt.lastGraphicRebuilds);
+}
+
 // The summary of the last presented frame, and --last-frame's file.
 void ReportLastFrame()
 {
@@ -273,13 +295,14 @@ void ReportLastFrame()
         "%d)\n",
         c.calls, c.setPassCalls, (long long)c.vertices, s_LastFrame.centre[0], s_LastFrame.centre[1],
         s_LastFrame.centre[2], s_LastFrame.centre[3]);
-    if (s_LastFramePath.empty())
-        return;
-    std::string error;
-    if (imagediff::WritePng(s_LastFramePath, s_LastFrame.image, &error))
-        std::printf("Last frame written to %s\n", s_LastFramePath.c_str());
-    else
-        std::fprintf(stderr, "torvo_player: --last-frame: %s\n", error.c_str());
+    if (!s_LastFramePath.empty())
+    {
+        std::string error;
+        if (imagediff::WritePng(s_LastFramePath, s_LastFrame.image, &error))
+            std::printf("Last frame written to %s\n", s_LastFramePath.c_str());
+        else
+            std::fprintf(stderr, "torvo_player: --last-frame: %s\n", error.c_str());
+    }
 }
 
 // When the bundle's data cannot be read, one line of the player's own after the engine's says where it
@@ -504,6 +527,7 @@ void StopPlayer(bool forced)
             std::printf("Metal device: renderer %d, %d frames presented\n", int(kGfxRendererMetal),
                         metal->PresentedFrameCount());
         }
+    ReportCanvasWork();
     if (s_Windowed)
         if (const TorvoAppController* controller = GetAppController();
             controller != nullptr && controller->torvoView())

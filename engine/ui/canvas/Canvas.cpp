@@ -658,6 +658,7 @@ void Canvas::BatchJob(void* data)
 void Canvas::BuildBatches(float alpha)
 {
     WaitForBatches();
+    ++GetCanvasRunCounts().builds;
     auto* job = new BuildJobData();
     const int32_t nodeCount = alpha > 0.0f ? static_cast<int32_t>(m_RenderList.GetNodes().size()) : 0;
     job->nodes.assign(m_RenderList.GetNodes().begin(), m_RenderList.GetNodes().begin() + nodeCount);
@@ -858,7 +859,10 @@ void Canvas::DrawOverlay()
         device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
         if (m_BatchData.m_VertexBuffer != nullptr && m_BatchData.m_IndexBuffer != nullptr)
+        {
+            ++GetCanvasRunCounts().frameBatches;
             DrawBatch(batch);
+        }
     }
     for (; nested < m_NestedCanvases.size(); ++nested)
         m_NestedCanvases[nested]->DrawOverlay();
@@ -916,6 +920,7 @@ void Canvas::SubmitBatchToCamera(const UIBatch& batch, const Matrix4x4f& matrix,
         (box.max.x == -inf && box.max.y == -inf && box.max.z == -inf))
         return;
     const AABB bounds((box.min + box.max) * 0.5f, (box.max - box.min) * 0.5f);
+    ++GetCanvasRunCounts().frameBatches;
     CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(
         &m_IntermediateRenderers, m_BatchData.m_VertexBuffer, m_Declaration, sizeof(TorvoEngine::UIVertex),
         m_BatchData.m_IndexBuffer, matrix, counter, bounds, static_cast<int32_t>(batch.materialID), layer, 0, false,

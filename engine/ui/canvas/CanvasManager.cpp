@@ -47,6 +47,29 @@ template <void (CanvasManager::*Operation)()> void ManagerHook()
         (g_CanvasManager->*Operation)();
 }
 
+// Slot 40: one frame's batching, counted.
+void PrepareBatchesHook()
+{
+    if (g_CanvasManager == nullptr)
+        return;
+    CanvasRunCounts& counts = GetCanvasRunCounts();
+    const bool listed = !g_CanvasManager->GetRoots().empty();
+    if (listed)
+    {
+        ++counts.frames;
+        counts.frameBuilds = 0;
+        counts.frameBatches = 0;
+    }
+    const int64_t before = counts.builds;
+    g_CanvasManager->PrepareBatches();
+    if (listed)
+    {
+        counts.frameBuilds = counts.builds - before;
+        if (counts.frameBuilds > 0)
+            ++counts.framesWithBuilds;
+    }
+}
+
 void RenderOverlaysHook(int32_t display)
 {
     if (g_CanvasManager != nullptr)
@@ -282,6 +305,12 @@ void CanvasManager::RenderOverlays(int32_t display)
             canvas->DrawOverlay();
 }
 
+CanvasRunCounts& GetCanvasRunCounts()
+{
+    static CanvasRunCounts s_Counts;
+    return s_Counts;
+}
+
 void CanvasManager::Initialize()
 {
     if (g_CanvasManager != nullptr)
@@ -290,7 +319,7 @@ void CanvasManager::Initialize()
     SetPlayerLoopHook(kSlotEarlyUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
     SetPlayerLoopHook(kSlotLateUpdate, &ManagerHook<&CanvasManager::UpdateCanvases>);
     SetPlayerLoopHook(kSlotBeforeBatching, &ManagerHook<&CanvasManager::FollowCameras>);
-    SetPlayerLoopHook(kSlotBatching, &ManagerHook<&CanvasManager::PrepareBatches>);
+    SetPlayerLoopHook(kSlotBatching, &PrepareBatchesHook);
     SetPlayerLoopHook(kSlotSubmitWorld, &ManagerHook<&CanvasManager::SubmitWorldCanvases>);
     SetPlayerLoopHook(kSlotSubmitCameraScreen, &ManagerHook<&CanvasManager::SubmitCameraScreenCanvases>);
     SetPlayerLoopDisplayHook(kPlayerLoopDisplayHookAfterCameras, &RenderOverlaysHook);

@@ -78,4 +78,18 @@ bool CompareRootCanvases(const Canvas* a, const Canvas* b);
 
 // The manager, null before Initialize and after Cleanup.
 CanvasManager* GetCanvasManager();
+
+// What the canvases of this process did, for the player's end report: the frames whose batching slot
+// ran with canvases listed, the batch builds started (all frames, and in the frames that started any),
+// and the builds and drawn batches (overlay draws plus batches handed to cameras) since the last
+// batching slot began, i.e. of the last frame once the run stops. Main thread only.
+struct CanvasRunCounts
+{
+    int64_t frames = 0;
+    int64_t framesWithBuilds = 0;
+    int64_t builds = 0;
+    int64_t frameBuilds = 0;
+    int64_t frameBatches = 0;
+};
+CanvasRunCounts& GetCanvasRunCounts();
 } // namespace UI

@@ -1,5 +1,6 @@
 #include "engine/ui/canvas/RectTransformUtility.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/camera/Camera.h"
@@ -113,6 +114,36 @@ Vector3f PixelAdjustAncestorOffset(Transform& element, const Transform* stop, fl
     return Vector3f(x / scale, y / scale, 0.0f);
 }
 
+namespace
+{
+// QuadContainsPoint(corners, p) == 0, without the edge distances for a point plainly outside: such a point
+// lies farther from every edge than the distances' rounding (a margin of 1e-5 of the corners' size), so
+// their minimum could not be 0. A corner that is no finite number takes the full test.
+bool QuadHoldsPoint(const Vector3f corners[4], const Vector2f& p)
+{
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (int i = 1; i < 4; ++i)
+    {
+        minX = std::min(minX, corners[i].x);
+        maxX = std::max(maxX, corners[i].x);
+        minY = std::min(minY, corners[i].y);
+        maxY = std::max(maxY, corners[i].y);
+    }
+    bool finite = true;
+    for (int i = 0; i < 4; ++i)
+        finite = finite && std::isfinite(corners[i].x) && std::isfinite(corners[i].y);
+    if (finite)
+    {
+        const float size =
+            std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
+        const float margin = 1e-5f * size + 1e-30f;
+        if (p.x < minX - margin || p.x > maxX + margin || p.y < minY - margin || p.y > maxY + margin)
+            return false;
+    }
+    return QuadContainsPoint(corners, p) == 0.0f;
+}
+} // namespace
+
 bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Camera* camera)
 {
     if (rect == nullptr)
@@ -129,7 +160,7 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
         return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
                IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
     }
-    return QuadContainsPoint(corners, point) == 0.0f;
+    return QuadHoldsPoint(corners, point);
 }
 
 Vector2f PixelAdjustPoint(const Vector2f& point, Transform* element, Canvas* canvas)

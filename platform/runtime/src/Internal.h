@@ -120,10 +120,17 @@ struct Class
     bool settingUp = false;
     bool hasFinalizer = false;
     bool cctorDone = false;
+    // Set up with the class: some class of its parent chain (not the class itself) is an interface. Without
+    // one, an interface is found only among allInterfaces.
+    bool interfaceInParentChain = false;
     int32_t dataEnd = kObjectHeaderSize; // end of the last instance field
     std::vector<Method*> vtable;
     std::vector<std::pair<Method*, Method*>> interfaceMap; // interface method -> implementation
     std::vector<Class*> allInterfaces;
+    // The class's parent chain from the root down to the class itself (chain[depth] is the class), made
+    // when the class is set up over a set-up parent; empty when the parent was still being set up (a
+    // test then walks the parents).
+    std::vector<Class*> chain;
     std::vector<int32_t> refOffsets; // reference slots of an instance (objects: from the start;
                                      // value types: from the start of the value)
     std::atomic<Object*> typeObject{nullptr};

@@ -449,6 +449,8 @@ void EnsureSetup(Class* c)
         c->parent = SlotClass(c->parentSlot, c, "parent");
         EnsureSetup(c->parent);
     }
+    c->interfaceInParentChain = c->parent != nullptr && (c->parent->kind == ClassKind::Interface ||
+                                                         c->parent->interfaceInParentChain);
     if (c->declaringSlot && !c->declaringType)
         c->declaringType = SlotClass(c->declaringSlot, c, "declaring class");
     c->interfaces.clear();
@@ -524,6 +526,13 @@ void EnsureSetup(Class* c)
         for (Class* iface : c->allInterfaces)
             for (Method* im : iface->methods)
                 c->interfaceMap.emplace_back(im, FindImplementation(c, iface, im));
+    c->chain.clear();
+    if (c->parent == nullptr || !c->parent->chain.empty())
+    {
+        if (c->parent != nullptr)
+            c->chain = c->parent->chain;
+        c->chain.push_back(c);
+    }
 
     c->settingUp = false;
     c->ready.store(true, std::memory_order_release);
@@ -838,8 +847,22 @@ bool ClassIsSubclassOf(Class* klass, Class* parent, bool checkInterfaces)
     if (klass == parent)
         return true;
     Ready(klass);
-    if (ClassHasParent(klass, parent))
-        return true;
+    // An interface stands in a parent chain only where the class was set up with one there; otherwise the
+    // walk up the chain cannot find it.
+    const bool chainMayHold = parent->kind != ClassKind::Interface || klass->interfaceInParentChain;
+    if (chainMayHold)
+    {
+        // A set-up parent with its chain stands at its depth in the class's chain or nowhere in it.
+        const std::vector<Class*>& chain = klass->chain;
+        if (!chain.empty() && parent->ready.load(std::memory_order_acquire) && !parent->chain.empty())
+        {
+            const size_t depth = parent->chain.size() - 1;
+            if (depth < chain.size() && chain[depth] == parent)
+                return true;
+        }
+        else if (ClassHasParent(klass, parent))
+            return true;
+    }
     if (checkInterfaces && parent->kind == ClassKind::Interface)
     {
         for (Class* i : klass->allInterfaces)

@@ -201,6 +201,14 @@ TEST(RuntimeObjectModel, ClassFlagsKindsAndRelations)
     EXPECT_TRUE(rt::ClassIsSubclassOf(derived, base));
     EXPECT_TRUE(rt::ClassIsSubclassOf(base, base));
     EXPECT_FALSE(rt::ClassIsSubclassOf(base, derived));
+    // Ancestors at every depth, from the root down, and classes off the chain.
+    EXPECT_TRUE(rt::ClassIsSubclassOf(derived, K("System", "Object")));
+    EXPECT_TRUE(rt::ClassIsSubclassOf(K("Game", "Mode"), K("System", "ValueType")));
+    EXPECT_TRUE(rt::ClassIsSubclassOf(K("Game", "Mode"), K("System", "Object")));
+    EXPECT_FALSE(rt::ClassIsSubclassOf(K("Game", "Mode"), K("Game", "Vec3")));
+    EXPECT_FALSE(rt::ClassIsSubclassOf(K("Game", "Vec3"), base));
+    EXPECT_FALSE(rt::ClassIsSubclassOf(K("System", "Object"), base));
+    EXPECT_FALSE(rt::ClassIsSubclassOf(base, ienum));
     EXPECT_TRUE(rt::ClassIsSubclassOf(counter, ienum));
     EXPECT_FALSE(rt::ClassHasParent(counter, ienum)); // interfaces are not parents
     EXPECT_FALSE(rt::ClassIsSubclassOf(counter, ienum, false));

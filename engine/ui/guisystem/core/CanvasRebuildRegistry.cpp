@@ -167,6 +167,12 @@ void CanvasRebuildRegistry::DropDeadElements()
     DropDead(graphicQueue, &IRebuildable::GraphicRebuildDone);
 }
 
+RebuildRunCounts& GetRebuildRunCounts()
+{
+    static RebuildRunCounts s_Counts;
+    return s_Counts;
+}
+
 void CanvasRebuildRegistry::RunRebuilds()
 {
     if (running)
@@ -178,6 +184,8 @@ void CanvasRebuildRegistry::RunRebuilds()
     layoutQueue->Sort(&CompareByDepth);
     for (RebuildPhase phase : {RebuildPhase::BeforeLayout, RebuildPhase::Layout, RebuildPhase::AfterLayout})
         RunPhase(layoutQueue, phase);
+    RebuildRunCounts& counts = GetRebuildRunCounts();
+    counts.lastLayoutRebuilds = layoutQueue->get_Count();
     for (int32_t i = 0; i < layoutQueue->get_Count(); ++i)
         layoutQueue->get_Item(i)->LayoutRebuildDone();
     layoutQueue->Clear();
@@ -188,9 +196,15 @@ void CanvasRebuildRegistry::RunRebuilds()
     graphicRebuilding = true;
     for (RebuildPhase phase : {RebuildPhase::BeforeRender, RebuildPhase::LateBeforeRender})
         RunPhase(graphicQueue, phase);
+    counts.lastGraphicRebuilds = graphicQueue->get_Count();
     for (int32_t i = 0; i < graphicQueue->get_Count(); ++i)
         graphicQueue->get_Item(i)->GraphicRebuildDone();
     graphicQueue->Clear();
+    ++counts.runs;
+    counts.layoutRebuilds += counts.lastLayoutRebuilds;
+    counts.graphicRebuilds += counts.lastGraphicRebuilds;
+    if (counts.lastLayoutRebuilds + counts.lastGraphicRebuilds > 0)
+        ++counts.runsWithRebuilds;
     graphicRebuilding = false;
     running = false;
 }

@@ -67,5 +67,18 @@ struct CanvasRebuildRegistry : rt::Object
     static int32_t CompareByDepth(IRebuildable* a, IRebuildable* b);
 };
 
+// What the registry's runs of this process rebuilt, for the player's end report: the runs, the elements
+// that left the layout and graphic queues done (all runs, and the last run's). Main thread only.
+struct RebuildRunCounts
+{
+    int64_t runs = 0;
+    int64_t runsWithRebuilds = 0;
+    int64_t layoutRebuilds = 0;
+    int64_t graphicRebuilds = 0;
+    int64_t lastLayoutRebuilds = 0;
+    int64_t lastGraphicRebuilds = 0;
+};
+RebuildRunCounts& GetRebuildRunCounts();
+
 void RegisterRebuildRegistryClasses(rt::Image* image);
 } // namespace guisystem

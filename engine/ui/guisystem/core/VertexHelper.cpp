@@ -20,21 +20,27 @@ template <class T> void AppendArray(rt::List<T>* list, rt::Array<T>* values)
         list->Add(values->Data()[i]);
 }
 
-// Makes room for `n` more elements at the list's end, counts them in and returns where they go; the
-// caller writes every one of them.
-template <class T> T* Extend(rt::List<T>* list, int32_t n)
+// Grows a list's backing array to hold `n` more elements: doubled, or to the size needed when more.
+template <class T> [[gnu::noinline]] void Grow(rt::List<T>* list, int32_t n)
 {
     const int32_t size = list->m_size;
     const int32_t capacity = list->get_Capacity();
-    if (size > capacity - n)
-    {
-        int32_t grown = capacity == 0              ? rt::List<T>::kDefaultCapacity
-                        : capacity > INT32_MAX / 2 ? INT32_MAX
-                                                   : capacity * 2;
-        if (grown - n < size)
-            grown = size + n;
-        list->set_Capacity(grown);
-    }
+    int32_t grown = capacity == 0              ? rt::List<T>::kDefaultCapacity
+                    : capacity > INT32_MAX / 2 ? INT32_MAX
+                                               : capacity * 2;
+    if (grown - n < size)
+        grown = size + n;
+    list->set_Capacity(grown);
+}
+
+// Makes room for `n` more elements at the list's end, counts them in and returns where they go; the
+// caller writes every one of them. The quads of a frame's graphics land in lists already long enough:
+// that path is inline, the growth (rare once the shared builder has served a few graphics) out of line.
+template <class T> [[gnu::always_inline]] inline T* Extend(rt::List<T>* list, int32_t n)
+{
+    const int32_t size = list->m_size;
+    if (size > list->get_Capacity() - n) [[unlikely]]
+        Grow(list, n);
     list->m_size = size + n;
     ++list->m_version;
     return list->m_items->Data() + size;

@@ -81,8 +81,10 @@ struct EventDispatch : rt::Object
             RaiseMissingResults();
         if (TorvoEngine::Object::op_Equality(obj, nullptr) || !obj->get_activeInHierarchy())
             return;
+        // The engine's query keeps only the components of the kind (in component order), so the others
+        // never get a script wrapper made or looked up for this walk.
         rt::List<TorvoEngine::Component*>* components = TakeComponentList();
-        obj->GetComponents<TorvoEngine::Component>(components);
+        obj->GetComponents<T>(components);
         for (int32_t i = 0; i < components->get_Count(); ++i)
         {
             TorvoEngine::Component* c = components->get_Item(i);

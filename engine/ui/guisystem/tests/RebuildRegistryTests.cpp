@@ -128,12 +128,24 @@ TEST_F(RebuildRegistry, PhasesRunInOrderAndAnElementQueuedDuringAWalkRunsInThatP
     CanvasRebuildRegistry::QueueLayoutRebuild(a->AsRebuildable());
     EXPECT_FALSE(CanvasRebuildRegistry::TryQueueLayoutRebuild(a->AsRebuildable())) << "queued once";
     EXPECT_TRUE(CanvasRebuildRegistry::QueueGraphicRebuild(g->AsRebuildable()));
+    const guisystem::RebuildRunCounts before = guisystem::GetRebuildRunCounts();
     Run();
     EXPECT_EQ(g_log, (Log{"1:0", "1:1", "2:1", "1:2", "2:2", "1:layout done", "2:layout done", "3:3", "3:4",
                           "3:graphic done"}));
+    // The player's report counts what left the queues done: the element added mid-phase too.
+    const guisystem::RebuildRunCounts& counts = guisystem::GetRebuildRunCounts();
+    EXPECT_EQ(counts.runs - before.runs, 1);
+    EXPECT_EQ(counts.runsWithRebuilds - before.runsWithRebuilds, 1);
+    EXPECT_EQ(counts.lastLayoutRebuilds, 2);
+    EXPECT_EQ(counts.lastGraphicRebuilds, 1);
+    EXPECT_EQ(counts.layoutRebuilds - before.layoutRebuilds, 2);
+    EXPECT_EQ(counts.graphicRebuilds - before.graphicRebuilds, 1);
     g_log.clear();
     Run();
     EXPECT_TRUE(g_log.empty()) << "both queues are empty after a run";
+    EXPECT_EQ(counts.runs - before.runs, 2);
+    EXPECT_EQ(counts.runsWithRebuilds - before.runsWithRebuilds, 1) << "an idle run rebuilds nothing";
+    EXPECT_EQ(counts.lastLayoutRebuilds + counts.lastGraphicRebuilds, 0);
 }
 
 TEST_F(RebuildRegistry, GraphicQueueRefusesAddsAndRemovalsWhileItIsWalked)
