@@ -102,6 +102,9 @@ constexpr int32_t kAnswerFrames = 60;
 constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
+// Player frames the game's results screen may take to make its buttons pressable (its panel comes in
+// about 5 s after the goal), and a tapped button to leave the level's scene.
+constexpr int32_t kResultsFrames = 600;
 // The seed of the script generator in a headless run.
 constexpr int32_t kRandomSeed = 125;
 // Fixed steps the pilot lets a first run of "break" go on after the crate broke before it goes back to
@@ -143,6 +146,9 @@ enum class Phase
     WaitStars,
     // The results screen after the goal, for the seconds TORVO_RESULTS_SECONDS asks.
     WatchResults,
+    // In the game: the results screen's lower panel coming in, its button tapped, the scene leaving.
+    WaitResults,
+    WaitLeave,
     Done,
 };
 
@@ -476,6 +482,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // 2, 2 and 1 steps (221); the game's level, opened later in the player's run, waits for the same, so
     // that its run goes through the same steps in the same frames.
     int32_t m_playStepPattern;
+    // The results button the pilot tapped last.
+    static inline std::string s_tappedButton;
 
     void Ctor()
     {
@@ -738,6 +746,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 s_resultsFrom = TE::Time::get_realtimeSinceStartup();
                 Enter(Phase::WatchResults);
             }
+            else if (s_State.reported && m_backWhenDone && TE::Object::op_Implicit(ResultsScreen()))
+                Enter(Phase::WaitResults);
             else if (s_State.reported && m_backWhenDone)
             {
                 std::printf("SampleLevelPilot: done in frame %d, back to the return scene\n", s_State.updates);
@@ -753,6 +763,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 TE::Application::Quit();
             }
             break;
+        case Phase::WaitResults:
+            TapResultsButton();
+            break;
+        case Phase::WaitLeave:
+            if (s_State.waited > kAnswerFrames)
+                Fail(("results screen: the tap on " + s_tappedButton + " did not leave the level").c_str());
+            break;
         case Phase::WatchResults:
             if (TE::Time::get_realtimeSinceStartup() - s_resultsFrom >= s_resultSeconds)
             {
@@ -766,6 +783,44 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::Done:
             break;
         }
+    }
+
+    // The level's results screen (the game's: the screen set shows it once the goal is reached).
+    static LevelCompleteScreen* ResultsScreen()
+    {
+        return TE::Object::FindObjectOfType<LevelCompleteScreen>();
+    }
+
+    // Once the results' lower panel is in: the results as the screen shows them, then a tap on its
+    // next-level button when it shows one (else on its back button) by a touch.
+    void TapResultsButton()
+    {
+        LevelCompleteScreen* screen = ResultsScreen();
+        if (!TE::Object::op_Implicit(screen) || !screen->m_pressable)
+        {
+            if (s_State.waited > kResultsFrames)
+                Fail("results screen: its buttons did not come in");
+            return;
+        }
+        TE::Transform* panel =
+            TE::Object::op_Implicit(screen->m_lowerPanel) ? screen->m_lowerPanel->get_transform() : nullptr;
+        TE::Transform* next = panel != nullptr ? panel->Find(S("NextStepNextLevel")) : nullptr;
+        const bool nextShown = TE::Object::op_Implicit(next) && next->get_gameObject()->get_activeSelf();
+        std::printf("SampleLevelPilot: results: %d stars (%d new), coins %d, balance %d, next level %s\n",
+                    screen->m_runStars, screen->m_newStars, screen->m_coinTotal, GameProgress::GetBalance(),
+                    nextShown ? "offered" : "none");
+        s_tappedButton = nextShown ? "NextStepNextLevel" : "Back";
+        TE::Transform* button = panel != nullptr ? panel->Find(S(s_tappedButton.c_str())) : nullptr;
+        ak::Point point{};
+        if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
+        {
+            Fail(("results screen: no " + s_tappedButton + " button to tap").c_str());
+            return;
+        }
+        std::printf("SampleLevelPilot: results: %s tapped in frame %d\n", s_tappedButton.c_str(), s_State.updates);
+        std::fflush(stdout);
+        Tap(point);
+        Enter(Phase::WaitLeave);
     }
 
     static void Enter(Phase phase)

@@ -371,6 +371,36 @@ TEST_F(LevelCompleteSequence, BuildingAgainDuringTheWaitStoresTheResultsFirst)
         });
 }
 
+// A screen that the completion itself shows (enabled while the completed state's event goes out, too
+// late to hear it) starts its sequence once when enabled in that state; enabled in another state it
+// waits for the completion; hidden after storing, the next completion presents again.
+TEST_F(LevelCompleteSequence, AScreenEnabledOnTheCompletedLevelPresentsOnce)
+{
+    Checked(
+        [&]
+        {
+            m_challenges[0]->m_met = true;
+            m_level->m_gameState = LevelState::Building;
+            m_screen->OnEnable();
+            for (int i = 0; i < 30; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_FALSE(m_screen->m_presented) << "not completed: nothing to present";
+            m_screen->OnDisable();
+            m_level->m_gameState = LevelState::Completed;
+            m_screen->OnEnable();
+            EXPECT_TRUE(m_screen->m_presented);
+            Run(0.5f);
+            EXPECT_EQ(Stars(), 2);
+            m_screen->OnDisable();
+            EXPECT_FALSE(m_screen->m_presented) << "stored and hidden: the next completion presents anew";
+            UseLevel("L2");
+            m_screen->OnEnable();
+            Run(0.5f);
+            EXPECT_EQ(Stars(), 2) << "the second completion's results";
+            m_screen->OnDisable();
+        });
+}
+
 TEST_F(LevelCompleteSequence, OutsideLevelPlayNothingIsShownOrStored)
 {
     Checked(
