@@ -221,7 +221,7 @@ struct MenuPilot : TE::MonoBehaviour
             s_phase = 12;
             button->Activate();
         }
-        else if (s_phase == 12 && m_frames == 3)
+        else if ((s_phase == 12 || s_phase == 14) && m_frames == 3)
         {
             GameSession* session = GameSession::get_Instance();
             std::printf("MenuPilot: back on the pack screen (scene %s, last pack %s)\n",
@@ -229,11 +229,33 @@ struct MenuPilot : TE::MonoBehaviour
                         session != nullptr && session->m_openPackId != nullptr
                             ? rt::StringToUtf8(session->m_openPackId).c_str()
                             : "none");
-            PackTiles("pack screen again");
+            PackTiles(s_phase == 12 ? "pack screen again" : "pack screen after lift");
+            if (s_phase == 12)
+            {
+                // The lift pack next: its tile opens the lift level's own scene.
+                m_shownAt = TE::Time::get_realtimeSinceStartup();
+                s_phase = 13;
+                return;
+            }
             std::printf("MenuPilot: done with the packs\n");
             std::fflush(stdout);
             s_phase = 99;
             TE::Application::Quit();
+        }
+        else if (s_phase == 13 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
+        {
+            TE::GameObject* lift = TE::GameObject::Find(rt::StringNew("Lift Tile"));
+            PressButton* button = TE::Object::op_Implicit(lift) ? lift->GetComponent<PressButton>() : nullptr;
+            if (!TE::Object::op_Implicit(button))
+            {
+                std::printf("MenuPilot: no lift tile on the pack screen\n");
+                s_phase = 99;
+                return;
+            }
+            std::printf("MenuPilot: the lift tile pressed\n");
+            std::fflush(stdout);
+            s_phase = 14;
+            button->Activate();
         }
     }
 

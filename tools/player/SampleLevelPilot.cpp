@@ -36,6 +36,7 @@
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/render/level/LevelReference.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -309,8 +310,14 @@ KeyedDataTable* FindTable()
     return TE::Object::op_Implicit(table) ? table : nullptr;
 }
 
+// The level the scene holds: its level data object's name (a pack's level, in the game, goes by the
+// pack's level name, which differs), else the session's current level.
 std::string LevelName()
 {
+    if (rt::Array<LevelDataObject*>* data = TE::Object::FindObjectsOfType<LevelDataObject>();
+        data != nullptr && data->Length() > 0 && TE::Object::op_Implicit((*data)[0]) &&
+        (*data)[0]->get_LevelName() != nullptr)
+        return rt::StringToUtf8((*data)[0]->get_LevelName());
     if (!GameSession::IsInstantiated())
         return "?";
     rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
