@@ -19,6 +19,7 @@
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -239,8 +240,9 @@ struct MenuPilot : TE::MonoBehaviour
             }
             std::printf("MenuPilot: done with the packs\n");
             std::fflush(stdout);
-            s_phase = 99;
-            TE::Application::Quit();
+            // Back to the home screen (the pack screen's start-scene action), to the episode's levels.
+            s_phase = 20;
+            screen->GoToStartScene();
         }
         else if (s_phase == 13 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
         {
@@ -259,9 +261,48 @@ struct MenuPilot : TE::MonoBehaviour
         }
     }
 
+    // On the home screen again: the episode's level selection under the title starts its second level
+    // (dash); the level's pilot plays it and takes each results screen's next-level button (lift, then
+    // break) until a level has no next one, whose back button comes back here.
+    void EpisodeSteps()
+    {
+        auto* select = TE::Object::FindObjectOfType<LevelSelectScreen>();
+        if (!TE::Object::op_Implicit(select))
+            return;
+        GameSession* session = GameSession::get_Instance();
+        if (s_phase == 20 && m_frames == 3)
+        {
+            std::printf("MenuPilot: home: the level selection of episode %d, %d levels\n", select->m_episodeIndex,
+                        select->m_levels != nullptr ? select->m_levels->get_Count() : 0);
+            std::printf("MenuPilot: the level selection's level 2 pressed\n");
+            std::fflush(stdout);
+            s_phase = 21;
+            select->OnLevelPressed(rt::StringNew("1"));
+        }
+        else if (s_phase == 21 && m_frames == 3)
+        {
+            std::printf("MenuPilot: back on the level selection (scene %s, level %d of episode %d)\n",
+                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                        session != nullptr ? session->get_LevelIndex() + 1 : 0,
+                        session != nullptr ? session->get_SubIndex() : 0);
+            for (const char* level : {"dash", "lift", "break"})
+                std::printf("MenuPilot: level %s: %d stars\n", level, GameSession::StarsOf(rt::StringNew(level)));
+            std::printf("MenuPilot: balance %d\n", GameProgress::GetBalance());
+            std::printf("MenuPilot: done with the episode\n");
+            std::fflush(stdout);
+            s_phase = 99;
+            TE::Application::Quit();
+        }
+    }
+
     void Update()
     {
         ++m_frames;
+        if (s_phase >= 20)
+        {
+            EpisodeSteps();
+            return;
+        }
         if (s_phase >= 10)
         {
             PackScreenSteps();

@@ -489,6 +489,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // 2, 2 and 1 steps (221); the game's level, opened later in the player's run, waits for the same, so
     // that its run goes through the same steps in the same frames.
     int32_t m_playStepPattern;
+    // The results screen's button the pilot taps, by name (empty: the next-level button when the screen
+    // offers one, else the back button).
+    rt::String* m_resultsButton;
     // The results button the pilot tapped last.
     static inline std::string s_tappedButton;
 
@@ -498,6 +501,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         m_backWhenDone = false;
         m_frameRate = 0;
         m_playStepPattern = 0;
+        m_resultsButton = nullptr;
     }
 
     void Awake()
@@ -816,7 +820,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
         std::printf("SampleLevelPilot: results: %d stars (%d new), coins %d, balance %d, next level %s\n",
                     screen->m_runStars, screen->m_newStars, screen->m_coinTotal, GameProgress::GetBalance(),
                     nextShown ? "offered" : "none");
-        s_tappedButton = nextShown ? "NextStepNextLevel" : "Back";
+        s_tappedButton = m_resultsButton != nullptr && rt::StringLength(m_resultsButton) > 0
+                             ? rt::StringToUtf8(m_resultsButton)
+                             : nextShown ? "NextStepNextLevel" : "Back";
         TE::Transform* button = panel != nullptr ? panel->Find(S(s_tappedButton.c_str())) : nullptr;
         ak::Point point{};
         if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
@@ -1663,6 +1669,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .field("m_backWhenDone", &SampleLevelPilot::m_backWhenDone, rt::FieldAttr::Public)
         .field("m_frameRate", &SampleLevelPilot::m_frameRate, rt::FieldAttr::Public)
         .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
+        .field("m_resultsButton", &SampleLevelPilot::m_resultsButton, rt::FieldAttr::Public)
         .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
