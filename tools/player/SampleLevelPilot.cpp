@@ -456,9 +456,35 @@ void Tap(const ak::Point& p)
     Script(Step(k, "touch 2 " + At(p)) + ";" + Step(k + kStepRefreshes, "lift 2"));
 }
 
+// The step of the level's play a phase belongs to, for the failure line.
+const char* StepOf(Phase phase)
+{
+    switch (phase)
+    {
+    case Phase::FindLevel:
+        return "loading";
+    case Phase::PressEntry:
+    case Phase::WaitDrag:
+    case Phase::WaitPlaced:
+    case Phase::TapPlay:
+    case Phase::WaitHandle:
+    case Phase::WaitRestored:
+        return "building";
+    case Phase::WaitStars:
+        return "completion";
+    case Phase::WatchResults:
+    case Phase::WaitResults:
+    case Phase::WaitLeave:
+        return "results";
+    default:
+        return "run";
+    }
+}
+
+// One line naming the level's screen and the step that did not answer; the player ends with exit code 1.
 void Fail(const char* reason)
 {
-    std::printf("SampleLevelPilot: failed: %s\n", reason);
+    std::printf("SampleLevelPilot: failed: level %s, %s: %s\n", LevelName().c_str(), StepOf(s_State.phase), reason);
     std::fflush(stdout);
     s_State.exitCode = 1;
     s_State.phase = Phase::Done;
@@ -779,7 +805,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             break;
         case Phase::WaitLeave:
             if (s_State.waited > kAnswerFrames)
-                Fail(("results screen: the tap on " + s_tappedButton + " did not leave the level").c_str());
+                Fail(("the tap on " + s_tappedButton + " did not leave the level").c_str());
             break;
         case Phase::WatchResults:
             if (TE::Time::get_realtimeSinceStartup() - s_resultsFrom >= s_resultSeconds)
@@ -810,7 +836,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         if (!TE::Object::op_Implicit(screen) || !screen->m_pressable)
         {
             if (s_State.waited > kResultsFrames)
-                Fail("results screen: its buttons did not come in");
+                Fail("its buttons did not come in");
             return;
         }
         TE::Transform* panel =
@@ -827,7 +853,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         ak::Point point{};
         if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
         {
-            Fail(("results screen: no " + s_tappedButton + " button to tap").c_str());
+            Fail(("no " + s_tappedButton + " button to tap").c_str());
             return;
         }
         std::printf("SampleLevelPilot: results: %s tapped in frame %d\n", s_tappedButton.c_str(), s_State.updates);
