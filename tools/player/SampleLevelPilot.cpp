@@ -106,6 +106,8 @@ constexpr int32_t kStarFrames = 90;
 // Player frames the game's results screen may take to make its buttons pressable (its panel comes in
 // about 5 s after the goal), and a tapped button to leave the level's scene.
 constexpr int32_t kResultsFrames = 600;
+// Player frames the pilot looks at the results' panel before it taps a button.
+constexpr int32_t kResultsLookFrames = 30;
 // The seed of the script generator in a headless run.
 constexpr int32_t kRandomSeed = 125;
 // Fixed steps the pilot lets a first run of "break" go on after the crate broke before it goes back to
@@ -518,6 +520,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // The results screen's button the pilot taps, by name (empty: the next-level button when the screen
     // offers one, else the back button).
     rt::String* m_resultsButton;
+    // The frame of the results' wait in which the panel was in (-1: not yet).
+    static inline int32_t s_pressableAt = -1;
     // The results button the pilot tapped last.
     static inline std::string s_tappedButton;
 
@@ -837,8 +841,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
         {
             if (s_State.waited > kResultsFrames)
                 Fail("its buttons did not come in");
+            s_pressableAt = -1;
             return;
         }
+        // The panel in: a look at the results first, as a person takes one.
+        if (s_pressableAt < 0)
+            s_pressableAt = s_State.waited;
+        if (s_State.waited - s_pressableAt < kResultsLookFrames)
+            return;
         TE::Transform* panel =
             TE::Object::op_Implicit(screen->m_lowerPanel) ? screen->m_lowerPanel->get_transform() : nullptr;
         TE::Transform* next = panel != nullptr ? panel->Find(S("NextStepNextLevel")) : nullptr;
