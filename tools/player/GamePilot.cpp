@@ -30,9 +30,10 @@ namespace TE = TorvoEngine;
 
 constexpr float kBackAt = 21.0f;
 constexpr float kUnlockAt = 25.0f;
-// Seconds the pack screen stays up before the pilot taps its first tile (the pack screen's frames show
-// it then).
-constexpr float kPackScreenSeconds = 2.0f;
+// Player frames the pack screen stays up before the pilot taps a tile (about 2 s; the pack screen's frames
+// show it then). Counted in frames, not seconds, so that the levels start in the same frame in every run
+// (the results' frames show them).
+constexpr int32_t kPackScreenFrames = 120;
 
 const char* Shown(TE::GameObject* go)
 {
@@ -239,10 +240,10 @@ struct GamePilot : TE::MonoBehaviour
                         rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
                         screen->get_Entries() != nullptr ? screen->get_Entries()->get_Count() : 0);
             PackTiles("pack screen");
-            m_shownAt = TE::Time::get_realtimeSinceStartup();
+            m_shownAt = static_cast<float>(m_frames);
             s_phase = 11;
         }
-        else if (s_phase == 11 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
+        else if (s_phase == 11 && static_cast<float>(m_frames) - m_shownAt >= kPackScreenFrames)
         {
             TE::GameObject* dash = TE::GameObject::Find(rt::StringNew("Dash Tile"));
             PressButton* button = TE::Object::op_Implicit(dash) ? dash->GetComponent<PressButton>() : nullptr;
@@ -270,7 +271,7 @@ struct GamePilot : TE::MonoBehaviour
             if (s_phase == 12)
             {
                 // The lift pack next: its tile opens the lift level's own scene.
-                m_shownAt = TE::Time::get_realtimeSinceStartup();
+                m_shownAt = static_cast<float>(m_frames);
                 s_phase = 13;
                 return;
             }
@@ -281,7 +282,7 @@ struct GamePilot : TE::MonoBehaviour
             Pressed("pack", "back to the home screen");
             screen->GoToStartScene();
         }
-        else if (s_phase == 13 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
+        else if (s_phase == 13 && static_cast<float>(m_frames) - m_shownAt >= kPackScreenFrames)
         {
             TE::GameObject* lift = TE::GameObject::Find(rt::StringNew("Lift Tile"));
             PressButton* button = TE::Object::op_Implicit(lift) ? lift->GetComponent<PressButton>() : nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game played from its title by its pilots: builds the game sample's bundle once, then runs the player
 # headless on it with --job-workers 0, 1 and 7, each run from an empty progress store of its own. Each
-# run's flow (the game pilot's lines, the level pilots' lines and the results screens' star lines, with
+# run's flow (the game pilot's lines, the shop pilot's, the level pilots' and the results screens' star lines, with
 # the player frame numbers taken out: they vary by a frame from run to run, the fixed steps do not) must
 # equal the stored text, and the player must end with exit code 0. Prints each run's verdict and exit
 # code, the first run's flow, and last "game flow matches" or "game flow differs".
@@ -27,7 +27,7 @@ for workers in 0 1 7; do
   log="$bundle.run$workers.log"
   "$player" --bundle "$bundle" --job-workers "$workers" "$@" >"$log" 2>&1
   code=$?
-  grep -a "^GamePilot: \|^SampleLevelPilot: \|^LevelCompleteScreen: stars " "$log" |
+  grep -a "^GamePilot: \|^GameShopPilot: \|^SampleLevelPilot: \|^LevelCompleteScreen: stars " "$log" |
     grep -a -v "^SampleLevelPilot: touch " | sed -E 's/ in frame [0-9]+//' >"$bundle.flow$workers"
   [ "$workers" = 0 ] && cat "$bundle.flow0"
   if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ] && [ "$workers" = 0 ]; then
