@@ -401,6 +401,43 @@ TEST_F(LevelCompleteSequence, AScreenEnabledOnTheCompletedLevelPresentsOnce)
         });
 }
 
+// The panels slide in their parent's space: the lower panel of a screen that moves with its camera starts
+// 5 below its place and ends on it wherever the screen has moved meanwhile (its world position is never
+// written).
+TEST_F(LevelCompleteSequence, ThePanelsSlideInTheirParentsSpace)
+{
+    static std::map<gametest::NativeObject*, Vector3> local;
+    local.clear();
+    Checked(
+        [&]
+        {
+            Override<Id::Transform_INTERNAL_get_localPosition>(
+                [](Transform* t, Vector3* out)
+                {
+                    auto it = local.find(gametest::NativeOf(t->get_gameObject()));
+                    *out = it != local.end() ? it->second : Vector3{};
+                });
+            Override<Id::Transform_INTERNAL_set_localPosition>(
+                [](Transform* t, Vector3* v) { local[gametest::NativeOf(t->get_gameObject())] = *v; });
+            GameObject* panel = gametest::Create<gametest::Plain>()->get_gameObject();
+            local[gametest::NativeOf(panel)] = Vector3{1.0f, -3.5f, -0.6f};
+            gametest::NativeOf(panel)->position = Vector3{40.0f, 7.0f, 3.0f}; // wherever the camera took it
+            m_screen->m_lowerPanel = panel;
+            m_challenges[0]->m_met = true;
+            m_screen->StartSequence();
+            gametest::AdvanceFrame();
+            const Vector3 start = local[gametest::NativeOf(panel)];
+            EXPECT_FLOAT_EQ(start.x, 1.0f);
+            EXPECT_FLOAT_EQ(start.y, -8.5f) << "5 below its place";
+            Run(8.0f);
+            const Vector3 end = local[gametest::NativeOf(panel)];
+            EXPECT_FLOAT_EQ(end.y, -3.5f) << "on its place";
+            EXPECT_FLOAT_EQ(end.z, -0.6f);
+            EXPECT_TRUE(m_screen->m_pressable);
+            EXPECT_FLOAT_EQ(gametest::NativeOf(panel)->position.x, 40.0f) << "the world position is the parent's affair";
+        });
+}
+
 TEST_F(LevelCompleteSequence, OutsideLevelPlayNothingIsShownOrStored)
 {
     Checked(
