@@ -321,6 +321,17 @@ void GameSession::ReturnToHome()
     UserSettings::SetBool(Str(game::kReturnedHomeKey), true);
     Request(Str(game::kSceneHome), 2, true, true);
 }
+void GameSession::OpenLevelList(int32_t position)
+{
+    GameTime::SetPaused(false);
+    if (rt::StringIsNullOrEmpty(m_returnScene))
+    {
+        LoadFixedScene(true);
+        return;
+    }
+    UserSettings::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), position);
+    LoadNamedScene(m_returnScene, true);
+}
 void GameSession::LoadSetASelect()
 {
     GameTime::SetPaused(false);
@@ -1090,6 +1101,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::StartSetALevelFromList>("StartSetALevelFromList")
         .method<&G::ReloadLevelScene>("ReloadLevelScene")
         .method<&G::ReturnToHome>("ReturnToHome")
+        .method<&G::OpenLevelList>("OpenLevelList")
         .method<&G::RememberPackScreen>("RememberPackScreen")
         .method<&G::OpenPack>("OpenPack")
         .method<&G::LoadSetASelect>("LoadSetASelect")

@@ -126,6 +126,9 @@ struct GameSession : Singleton<GameSession>
     void StartSetALevelFromList(rt::String* name);
     void ReloadLevelScene();
     void ReturnToHome();
+    // The level list the current level was picked on (the return scene; the home scene without one):
+    // the list's page is stored as `position` and the list's scene loads.
+    void OpenLevelList(int32_t position);
     void LoadSetASelect();
     void LoadEpisodeSceneA();
     void LoadEpisodeSceneB();

@@ -39,7 +39,8 @@ bool IsLevelTarget(rt::String* scene, int32_t mode)
     const std::string name = scene != nullptr ? rt::StringToUtf8(scene) : std::string();
     if (name == game::kSceneHome || name == game::kSceneMode1)
         return false; // the two fixed scenes that never host a level
-    return name == game::kSceneLevel || mode == 5 || mode == 7;
+    // (Mode 4 also names a level's scene of its own, as a reload of the level asks for it.)
+    return name == game::kSceneLevel || mode == 4 || mode == 5 || mode == 7;
 }
 } // namespace
 
@@ -92,6 +93,9 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
     if (session != nullptr && IsLevelTarget(sceneName, newMode))
     {
         LevelComponent* level = session->LoadLevelPrefab();
+        // A level that plays in a scene of its own loads that scene in place of the level scene.
+        if (level != nullptr && !rt::StringIsNullOrEmpty(level->get_SceneName()))
+            sceneName = m_sceneName = level->get_SceneName();
         rt::String* bundle = level != nullptr ? level->get_BundleName() : nullptr;
         if (!rt::StringIsNullOrEmpty(bundle) && AssetBundleManager::FindEntry(bundle) != nullptr &&
             !AssetBundleManager::IsBundleLoaded(bundle))

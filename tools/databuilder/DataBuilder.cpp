@@ -2,8 +2,8 @@
 // folder the player starts from: Data/globalgamemanagers (the global managers at path ID = slot + 1),
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
-// Data/sharedassets1.assets (a scene the scripts load by name; a third and a fourth likewise as level2 and
-// level3), Data/torvo default resources (the built-in
+// Data/sharedassets1.assets (a scene the scripts load by name; a third to a sixth likewise as level2 to
+// level5), Data/torvo default resources (the built-in
 // resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
 // hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components
 // whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
@@ -175,12 +175,16 @@ const SampleKey kSampleKeys[] = {
     {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
     {"scene2.root", "Second Root"},             // the name of that scene's root game object
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
-    // Further scenes, level2 and level3 (each only with scene2 and the one before it): the scene path and
+    // Further scenes, level2 to level5 (each only with scene2 and the one before it): the scene path and
     // the name of its root game object; their scripted objects are "sceneK.scripted.N" (N up to 40).
     {"scene3", ""},
     {"scene3.root", "Third Root"},
     {"scene4", ""},
     {"scene4.root", "Fourth Root"},
+    {"scene5", ""},
+    {"scene5.root", "Fifth Root"},
+    {"scene6", ""},
+    {"scene6.root", "Sixth Root"},
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
@@ -510,16 +514,16 @@ constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 40;
-// Scenes after the second (scene3, scene4).
-constexpr int32_t kLaterSceneCount = 2;
+// Scenes after the second (scene3 to scene6).
+constexpr int32_t kLaterSceneCount = 4;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;
 
-// The length of a later scene's prefix of a key ("scene2." to "scene4."), 0 for the first scene's keys.
+// The length of a later scene's prefix of a key ("scene2." to "scene6."), 0 for the first scene's keys.
 size_t ScenePrefixLength(const std::string& name)
 {
-    return name.size() > 7 && name.compare(0, 5, "scene") == 0 && name[5] >= '2' && name[5] <= '4' &&
+    return name.size() > 7 && name.compare(0, 5, "scene") == 0 && name[5] >= '2' && name[5] <= '6' &&
                    name[6] == '.'
                ? 7
                : 0;
@@ -532,7 +536,8 @@ const SampleKey* FindSampleKey(const std::string& name)
             return &key;
     static const SampleKey kNumberedPrefab{"prefab.N", ""};
     static const SampleKey kLaterSceneObject{"sceneK.scripted.N", ""};
-    if ((name.compare(0, 16, "scene3.scripted.") == 0 || name.compare(0, 16, "scene4.scripted.") == 0) &&
+    if (name.compare(0, 5, "scene") == 0 && name.size() > 5 && name[5] >= '3' && name[5] <= '6' &&
+        name.compare(6, 10, ".scripted.") == 0 &&
         name.size() > 16 && name.size() <= 18 && name.find_first_not_of("0123456789", 16) == std::string::npos &&
         name[16] != '0' && std::stoi(name.substr(16)) <= kScriptedObjectCount)
         return &kLaterSceneObject;
@@ -2097,7 +2102,8 @@ int main(int argc, char** argv)
         build->levels.push_back("level1");
     }
     // The later scenes, each after the one before it.
-    const std::string laterScenePaths[kLaterSceneCount] = {Get(sample, "scene3"), Get(sample, "scene4")};
+    const std::string laterScenePaths[kLaterSceneCount] = {Get(sample, "scene3"), Get(sample, "scene4"),
+                                                           Get(sample, "scene5"), Get(sample, "scene6")};
     for (int32_t k = 0; k < kLaterSceneCount; ++k)
     {
         if (laterScenePaths[k].empty())
@@ -3038,7 +3044,7 @@ int main(int argc, char** argv)
         secondRoot->SetSelfActiveInternal(true);
     }
     // The later scenes: a root game object with a transform each.
-    const std::string laterSceneFiles[kLaterSceneCount] = {"level2", "level3"};
+    const std::string laterSceneFiles[kLaterSceneCount] = {"level2", "level3", "level4", "level5"};
     std::vector<ObjectFileEntry> laterScenes[kLaterSceneCount];
     for (int32_t k = 0; k < kLaterSceneCount; ++k)
     {
@@ -3262,7 +3268,9 @@ int main(int argc, char** argv)
     const ScriptedScene scriptedScenes[] = {{"scripted.", sceneFile, &sceneObjects},
                                             {"scene2.scripted.", secondSceneFile, &secondScene},
                                             {"scene3.scripted.", laterSceneFiles[0].c_str(), &laterScenes[0]},
-                                            {"scene4.scripted.", laterSceneFiles[1].c_str(), &laterScenes[1]}};
+                                            {"scene4.scripted.", laterSceneFiles[1].c_str(), &laterScenes[1]},
+                                            {"scene5.scripted.", laterSceneFiles[2].c_str(), &laterScenes[2]},
+                                            {"scene6.scripted.", laterSceneFiles[3].c_str(), &laterScenes[3]}};
     for (const ScriptedScene& scene : scriptedScenes)
         for (int i = 1; i <= kScriptedObjectCount; ++i)
         {

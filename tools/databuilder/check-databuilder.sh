@@ -146,6 +146,14 @@ expect "third scene's object without a third scene" 2 'scene3.scripted.2: the sa
 expect "a fourth scene with its objects" 0 'level3: 5 objects' -- \
   "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene3=Assets/Scenes/Third.torvo" \
   "scene4=Assets/Scenes/Fourth.torvo" "scene4.scripted.40=Manager | GameTime"
+# Up to six scenes, in the same way: a sixth only after a fifth, and its objects in level5.
+expect "sixth scene without a fifth" 2 'scene6 comes after scene5, which the sample does not name' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene3=Assets/Scenes/Third.torvo" \
+  "scene4=Assets/Scenes/Fourth.torvo" "scene6=Assets/Scenes/Sixth.torvo"
+expect "a sixth scene with its objects" 0 'level5: 5 objects' -- \
+  "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene3=Assets/Scenes/Third.torvo" \
+  "scene4=Assets/Scenes/Fourth.torvo" "scene5=Assets/Scenes/Fifth.torvo" "scene6=Assets/Scenes/Sixth.torvo" \
+  "scene6.scripted.40=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
 cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"

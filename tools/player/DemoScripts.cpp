@@ -4,7 +4,7 @@
 #include "tools/player/DialogPilot.h"
 #include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
-#include "tools/player/MenuPilot.h"
+#include "tools/player/GamePilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
@@ -359,7 +359,7 @@ void RegisterDemoScripts()
     RegisterShopPilot(image);
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
-    RegisterMenuPilot(image);
+    RegisterGamePilot(image);
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
     RegisterSlidesPilot(image);

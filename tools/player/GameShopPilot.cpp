@@ -32,6 +32,9 @@ struct GameShopPilot : TE::MonoBehaviour
 {
     static inline int32_t s_succeeded = 0; // the kind of the last purchase that succeeded (0: none yet)
     static inline int32_t s_failed = 0;
+    // The purchases run once in a player run: the home screen shown again (after a level) does not buy
+    // them again, nor subscribes the pilot's handlers a second time.
+    static inline bool s_started = false;
 
     int32_t m_step;
     int32_t m_balance;
@@ -56,7 +59,14 @@ struct GameShopPilot : TE::MonoBehaviour
         switch (m_step)
         {
         case 0:
+            if (s_started)
+            {
+                m_step = 6;
+                break;
+            }
             BuyWithCoins();
+            if (m_step != 0)
+                s_started = true;
             break;
         case 1:
             BuyFromTheStore();

@@ -67,6 +67,7 @@
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 #include "tools/player/GUIProbe.h"
+#include "tools/player/GamePilot.h"
 #include "tools/player/InputProbe.h"
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
@@ -727,6 +728,8 @@ int main(int argc, char** argv)
         return code;
     if (SampleLevelPilotExitCode() != 0)
         return SampleLevelPilotExitCode();
+    if (GamePilotExitCode() != 0)
+        return GamePilotExitCode();
     if (CakeRacePilotExitCode() != 0)
         return CakeRacePilotExitCode();
     return WebPilotExitCode() != 0 ? WebPilotExitCode() : NetworkPilotExitCode();

@@ -36,6 +36,7 @@
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/render/level/LevelReference.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -102,6 +103,11 @@ constexpr int32_t kAnswerFrames = 60;
 constexpr uint64_t kStepRefreshes = 4;
 // Player frames the pilot waits after the goal for the completion to store the run's stars.
 constexpr int32_t kStarFrames = 90;
+// Player frames the game's results screen may take to make its buttons pressable (its panel comes in
+// about 5 s after the goal), and a tapped button to leave the level's scene.
+constexpr int32_t kResultsFrames = 600;
+// Player frames the pilot looks at the results' panel before it taps a button.
+constexpr int32_t kResultsLookFrames = 30;
 // The seed of the script generator in a headless run.
 constexpr int32_t kRandomSeed = 125;
 // Fixed steps the pilot lets a first run of "break" go on after the crate broke before it goes back to
@@ -143,6 +149,9 @@ enum class Phase
     WaitStars,
     // The results screen after the goal, for the seconds TORVO_RESULTS_SECONDS asks.
     WatchResults,
+    // In the game: the results screen's lower panel coming in, its button tapped, the scene leaving.
+    WaitResults,
+    WaitLeave,
     Done,
 };
 
@@ -303,8 +312,14 @@ KeyedDataTable* FindTable()
     return TE::Object::op_Implicit(table) ? table : nullptr;
 }
 
+// The level the scene holds: its level data object's name (a pack's level, in the game, goes by the
+// pack's level name, which differs), else the session's current level.
 std::string LevelName()
 {
+    if (rt::Array<LevelDataObject*>* data = TE::Object::FindObjectsOfType<LevelDataObject>();
+        data != nullptr && data->Length() > 0 && TE::Object::op_Implicit((*data)[0]) &&
+        (*data)[0]->get_LevelName() != nullptr)
+        return rt::StringToUtf8((*data)[0]->get_LevelName());
     if (!GameSession::IsInstantiated())
         return "?";
     rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
@@ -443,9 +458,35 @@ void Tap(const ak::Point& p)
     Script(Step(k, "touch 2 " + At(p)) + ";" + Step(k + kStepRefreshes, "lift 2"));
 }
 
+// The step of the level's play a phase belongs to, for the failure line.
+const char* StepOf(Phase phase)
+{
+    switch (phase)
+    {
+    case Phase::FindLevel:
+        return "loading";
+    case Phase::PressEntry:
+    case Phase::WaitDrag:
+    case Phase::WaitPlaced:
+    case Phase::TapPlay:
+    case Phase::WaitHandle:
+    case Phase::WaitRestored:
+        return "building";
+    case Phase::WaitStars:
+        return "completion";
+    case Phase::WatchResults:
+    case Phase::WaitResults:
+    case Phase::WaitLeave:
+        return "results";
+    default:
+        return "run";
+    }
+}
+
+// One line naming the level's screen and the step that did not answer; the player ends with exit code 1.
 void Fail(const char* reason)
 {
-    std::printf("SampleLevelPilot: failed: %s\n", reason);
+    std::printf("SampleLevelPilot: failed: level %s, %s: %s\n", LevelName().c_str(), StepOf(s_State.phase), reason);
     std::fflush(stdout);
     s_State.exitCode = 1;
     s_State.phase = Phase::Done;
@@ -476,6 +517,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // 2, 2 and 1 steps (221); the game's level, opened later in the player's run, waits for the same, so
     // that its run goes through the same steps in the same frames.
     int32_t m_playStepPattern;
+    // The results screen's button the pilot taps, by name (empty: the next-level button when the screen
+    // offers one, else the back button).
+    rt::String* m_resultsButton;
+    // The frame of the results' wait in which the panel was in (-1: not yet).
+    static inline int32_t s_pressableAt = -1;
+    // The results button the pilot tapped last.
+    static inline std::string s_tappedButton;
 
     void Ctor()
     {
@@ -483,6 +531,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         m_backWhenDone = false;
         m_frameRate = 0;
         m_playStepPattern = 0;
+        m_resultsButton = nullptr;
     }
 
     void Awake()
@@ -738,6 +787,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 s_resultsFrom = TE::Time::get_realtimeSinceStartup();
                 Enter(Phase::WatchResults);
             }
+            else if (s_State.reported && m_backWhenDone && TE::Object::op_Implicit(ResultsScreen()))
+                Enter(Phase::WaitResults);
             else if (s_State.reported && m_backWhenDone)
             {
                 std::printf("SampleLevelPilot: done in frame %d, back to the return scene\n", s_State.updates);
@@ -753,6 +804,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 TE::Application::Quit();
             }
             break;
+        case Phase::WaitResults:
+            TapResultsButton();
+            break;
+        case Phase::WaitLeave:
+            if (s_State.waited > kAnswerFrames)
+                Fail(("the tap on " + s_tappedButton + " did not leave the level").c_str());
+            break;
         case Phase::WatchResults:
             if (TE::Time::get_realtimeSinceStartup() - s_resultsFrom >= s_resultSeconds)
             {
@@ -766,6 +824,52 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::Done:
             break;
         }
+    }
+
+    // The level's results screen (the game's: the screen set shows it once the goal is reached).
+    static LevelCompleteScreen* ResultsScreen()
+    {
+        return TE::Object::FindObjectOfType<LevelCompleteScreen>();
+    }
+
+    // Once the results' lower panel is in: the results as the screen shows them, then a tap on its
+    // next-level button when it shows one (else on its back button) by a touch.
+    void TapResultsButton()
+    {
+        LevelCompleteScreen* screen = ResultsScreen();
+        if (!TE::Object::op_Implicit(screen) || !screen->m_pressable)
+        {
+            if (s_State.waited > kResultsFrames)
+                Fail("its buttons did not come in");
+            s_pressableAt = -1;
+            return;
+        }
+        // The panel in: a look at the results first, as a person takes one.
+        if (s_pressableAt < 0)
+            s_pressableAt = s_State.waited;
+        if (s_State.waited - s_pressableAt < kResultsLookFrames)
+            return;
+        TE::Transform* panel =
+            TE::Object::op_Implicit(screen->m_lowerPanel) ? screen->m_lowerPanel->get_transform() : nullptr;
+        TE::Transform* next = panel != nullptr ? panel->Find(S("NextStepNextLevel")) : nullptr;
+        const bool nextShown = TE::Object::op_Implicit(next) && next->get_gameObject()->get_activeSelf();
+        std::printf("SampleLevelPilot: results: %d stars (%d new), coins %d, balance %d, next level %s\n",
+                    screen->m_runStars, screen->m_newStars, screen->m_coinTotal, GameProgress::GetBalance(),
+                    nextShown ? "offered" : "none");
+        s_tappedButton = m_resultsButton != nullptr && rt::StringLength(m_resultsButton) > 0
+                             ? rt::StringToUtf8(m_resultsButton)
+                             : nextShown ? "NextStepNextLevel" : "Back";
+        TE::Transform* button = panel != nullptr ? panel->Find(S(s_tappedButton.c_str())) : nullptr;
+        ak::Point point{};
+        if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_position(), &point))
+        {
+            Fail(("no " + s_tappedButton + " button to tap").c_str());
+            return;
+        }
+        std::printf("SampleLevelPilot: results: %s tapped in frame %d\n", s_tappedButton.c_str(), s_State.updates);
+        std::fflush(stdout);
+        Tap(point);
+        Enter(Phase::WaitLeave);
     }
 
     static void Enter(Phase phase)
@@ -1601,6 +1705,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .field("m_backWhenDone", &SampleLevelPilot::m_backWhenDone, rt::FieldAttr::Public)
         .field("m_frameRate", &SampleLevelPilot::m_frameRate, rt::FieldAttr::Public)
         .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
+        .field("m_resultsButton", &SampleLevelPilot::m_resultsButton, rt::FieldAttr::Public)
         .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")

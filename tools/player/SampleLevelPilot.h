@@ -4,7 +4,9 @@
 // on each part panel entry dragged to its grid cell, a tap on the HUD's play button, a tap on the running
 // vehicle's propeller. It then watches the run until the goal fires or 600 fixed steps pass and prints
 // what happened (the goal's step, the hash of the running vehicle's bodies at that step, the stars and the
-// time), and quits the player. In a window it drives nothing: it prints the same lines and the touches it
+// time), and quits the player; in the game (the level opened from the game's flow) it waits for the
+// level's results screen instead and taps its next-level button, or its back button when the level has
+// no next one. In a window it drives nothing: it prints the same lines and the touches it
 // sees while a person plays; R takes a run that is on or over back to building and, while building, loads
 // the level anew.
 #include <cstdint>

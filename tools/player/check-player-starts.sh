@@ -20,9 +20,9 @@ for ((i = 1; i <= starts; i++)); do
   code=$?
   cat "$bundle.run"
   echo "exit code $code"
-  if grep -q '^MenuPilot: rate alert: "' "$bundle.run"; then
+  if grep -q '^GamePilot: rate alert: "' "$bundle.run"; then
     echo "start $i: rate alert shown"
-  elif grep -q '^MenuPilot: rate alert: none' "$bundle.run"; then
+  elif grep -q '^GamePilot: rate alert: none' "$bundle.run"; then
     echo "start $i: no rate alert"
   else
     echo "start $i: title not reached"

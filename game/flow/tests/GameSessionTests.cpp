@@ -21,6 +21,7 @@
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelDataHelper.h"
 #include "game/render/level/LevelReference.h"
@@ -256,6 +257,32 @@ TEST_F(GameSessionTest, APackOpensTheLevelSceneWithItsLevelNameAndTheReturnIsThe
     gametest::Destroy(screen);
     m_session->OpenPack(S("lift"));
     EXPECT_EQ(U(m_session->m_currentLevelName), LevelPackScreen::kDefaultLevelName);
+}
+
+// The results' way back: the level list the level was picked on (the return scene, its page stored as a
+// user setting) opens as a named scene with game time running; without a return scene the home scene.
+TEST_F(GameSessionTest, TheLevelListIsTheReturnSceneAtItsStoredPageOrElseTheHomeScene)
+{
+    UserSettings::s_store = nullptr; // the settings of this test's persistent folder
+    m_session->m_returnScene = S("Pack");
+    UserSettings::SetInt(S("Pack_page"), 4);
+    GameTime::SetPaused(true);
+    gametest::Engine().requestedScenes.clear();
+    m_session->OpenLevelList(0);
+    EXPECT_FALSE(GameTime::get_IsPaused());
+    EXPECT_EQ(UserSettings::GetInt(S("Pack_page"), -1), 0);
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{"Pack"});
+    Frame();
+    gametest::FinishSceneLoad("Pack");
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 3);
+
+    m_session->m_returnScene = nullptr;
+    gametest::Engine().requestedScenes.clear();
+    m_session->OpenLevelList(2);
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneHome});
 }
 
 TEST_F(GameSessionTest, AnEpisodeButtonPressRecordsTheChoiceClearsItsBadgeAndOpensTheScene)

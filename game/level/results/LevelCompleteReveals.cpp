@@ -305,7 +305,7 @@ bool SlideRoutine::MoveNext()
             m_t = std::min(m_t + TE::Time::get_deltaTime() * speed, 1.0f);
             const TE::Vector3 from = m_panel == 0 ? s->m_upperStart : s->m_lowerStart;
             const TE::Vector3 to = m_panel == 0 ? s->m_upperHome : s->m_lowerHome;
-            panel->get_transform()->set_position(TE::Vector3::Slerp(from, to, m_t));
+            panel->get_transform()->set_localPosition(TE::Vector3::Slerp(from, to, m_t));
             if (m_t < 1.0f)
             {
                 m_current = nullptr;
@@ -373,7 +373,7 @@ bool TitleSlideRoutine::MoveNext()
         [[fallthrough]];
     case 2:
         m_t = std::min(m_t + TE::Time::get_deltaTime() / 0.3f, 1.0f);
-        s->m_titlePanel->get_transform()->set_position(TE::Vector3::Slerp(s->m_titleStart, s->m_titleHome, m_t));
+        s->m_titlePanel->get_transform()->set_localPosition(TE::Vector3::Slerp(s->m_titleStart, s->m_titleHome, m_t));
         if (m_t < 1.0f)
         {
             m_current = nullptr;
@@ -393,7 +393,7 @@ bool TitleSlideRoutine::MoveNext()
         [[fallthrough]];
     case 4:
         m_t = std::min(m_t + TE::Time::get_deltaTime() / 0.3f, 1.0f);
-        s->m_titlePanel->get_transform()->set_position(TE::Vector3::Slerp(s->m_titleStart, s->m_titleHome, m_t));
+        s->m_titlePanel->get_transform()->set_localPosition(TE::Vector3::Slerp(s->m_titleStart, s->m_titleHome, m_t));
         if (m_t < 1.0f)
         {
             m_current = nullptr;

@@ -191,12 +191,19 @@ void LevelCompleteScreen::OnEnable()
 {
     EventManager::AddListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &LevelCompleteScreen::OnStateEvent>(this));
+    // A screen that the completion itself shows (the level's screen set enables it while the completed
+    // state's event goes out, whose listeners were taken before this one) starts its sequence here.
+    if (LevelManager* level = Level(); TE::Object::op_Implicit(level) && level->get_GameState() == LevelState::Completed)
+        StartSequence();
 }
 
 void LevelCompleteScreen::OnDisable()
 {
     EventManager::RemoveListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &LevelCompleteScreen::OnStateEvent>(this));
+    // Hidden after its results were stored: the next completion presents anew.
+    if (m_presented && !m_waiting)
+        m_presented = false;
 }
 
 void LevelCompleteScreen::OnStateEvent(GameStateChangedEvent event)
@@ -589,7 +596,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelCompleteScreen",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_resultPanelRoot", &L::m_resultPanelRoot, P)
+        .field("m_resultPanelRoot", &L::m_resultPanelRoot, Pub)
         .field("m_starItems", &L::m_starItems, P)
         .field("m_starVisualA", &L::m_starVisualA, P)
         .field("m_starVisualB", &L::m_starVisualB, P)
@@ -692,6 +699,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::OpenLevel>("OpenLevel")
         .method<&L::OpenMainMenu>("OpenMainMenu")
         .method<&L::OpenNextLevel>("OpenNextLevel")
+        .method<&L::OpenLevelList>("OpenLevelList")
         .method<&L::ReportAction>("ReportAction", S)
         .method<&L::ReportStars>("ReportStars", S);
 }

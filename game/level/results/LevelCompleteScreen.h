@@ -309,6 +309,8 @@ struct LevelCompleteScreen : GameBehaviour
     void OpenLevel(rt::String* levelName);
     void OpenMainMenu();
     void OpenNextLevel();
+    // Back to the level list the level was picked on, at its first position.
+    void OpenLevelList();
     static void ReportAction(rt::String* modeIdentifier, rt::String* action);
     static void ReportStars(rt::String* heldText, rt::String* newText);
 

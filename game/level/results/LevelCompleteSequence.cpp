@@ -206,11 +206,16 @@ void LevelCompleteScreen::SequenceSetUp()
     {
         if (!ResultsLive(p.panel))
             continue;
+        // In the panel's parent's space: a screen that moves with its camera (a level's HUD) slides its
+        // panels with it.
         TE::Transform* t = p.panel->get_transform();
-        *p.home = t->get_position();
+        *p.home = t->get_localPosition();
         *p.start = *p.home + TE::Vector3{0.0f, p.offset, 0.0f};
-        t->set_position(*p.start);
+        t->set_localPosition(*p.start);
     }
+    // The next-step panel of the opened screen: the next level when the level has one, else the end of
+    // its set.
+    SetupNextStepPanel();
     m_boostActive = CoinBoost::IsActiveNow();
     TE::GameObject* badge = ResultsChild(this, kRecordBadgeName);
     if (badge != nullptr)
@@ -632,6 +637,11 @@ void LevelCompleteScreen::OpenMainMenu()
 void LevelCompleteScreen::OpenNextLevel()
 {
     TE::Deref(GameSession::get_Instance())->StartNextLevel();
+}
+
+void LevelCompleteScreen::OpenLevelList()
+{
+    TE::Deref(GameSession::get_Instance())->OpenLevelList(0);
 }
 
 void RegisterLevelCompleteSequence(rt::Image* image)

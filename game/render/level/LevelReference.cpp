@@ -30,6 +30,7 @@ void LevelComponent::Ctor()
 {
     MonoBehaviour::Ctor();
     m_bundleName = rt::StringNew("");
+    m_sceneName = rt::StringNew("");
 }
 
 void LevelDataObject::Ctor()
@@ -65,8 +66,10 @@ void RegisterLevelReferenceClasses(rt::Image* image)
     rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                  "LevelComponent", rt::TypeAttr::Public)
         .field("m_bundleName", &LevelComponent::m_bundleName, Pub)
+        .field("m_sceneName", &LevelComponent::m_sceneName, Pub)
         .constructor<&LevelComponent::Ctor>()
-        .method<&LevelComponent::get_BundleName>("get_BundleName");
+        .method<&LevelComponent::get_BundleName>("get_BundleName")
+        .method<&LevelComponent::get_SceneName>("get_SceneName");
     rt::ClassBuilder<LevelDataObject, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
                                                                   "LevelDataObject", rt::TypeAttr::Public)
         .field("m_levelName", &LevelDataObject::m_levelName, Pub)

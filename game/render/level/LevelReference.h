@@ -1,6 +1,6 @@
 // A level of an episode's level list, by the asset path of its level prefab; its level name is the
 // text after the last '/' up to the first '_'. And the level component of a level prefab, which names
-// the asset bundle the level needs.
+// the asset bundle the level needs and the scene it plays in when that is not the level scene.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -18,9 +18,13 @@ struct LevelReference : rt::Object
 struct LevelComponent : TorvoEngine::MonoBehaviour
 {
     rt::String* m_bundleName; // empty: the level needs no bundle
+    // The scene the level plays in (empty: the game's level scene): the scene loader loads it in place
+    // of the level scene.
+    rt::String* m_sceneName;
 
     void Ctor();
     rt::String* get_BundleName() { return m_bundleName; }
+    rt::String* get_SceneName() { return m_sceneName; }
 };
 
 // Placed in a level scene: the name of the level the scene shows.

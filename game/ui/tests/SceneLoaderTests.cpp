@@ -291,4 +291,43 @@ TEST_F(SceneLoaderTest, ABundleThatNeverArrivesHoldsTheLoadForThirtySecondsOfRea
     EXPECT_FALSE(SceneLoader::get_IsLoading());
     EXPECT_EQ(gametest::LogLines().size(), 1u);
 }
+
+// A level whose prefab names a scene of its own plays there: the loader asks for that scene in place of
+// the level scene (a level reload in mode 4 too); without a name the level scene loads; a scene that is
+// no level target keeps its own name.
+TEST_F(SceneLoaderTest, ALevelPlaysInTheSceneItsPrefabNames)
+{
+    auto* level = gametest::Create<LevelComponent>();
+    level->m_sceneName = S("LiftLevel");
+    gametest::NativeOf(level->get_gameObject())->persistent = true;
+    g_levelPrefab = level->get_gameObject();
+    gametest::ReplaceBody<TE::icall::Id::Resources_Load>([](rt::String*, rt::Object*) -> TE::Object*
+                                                         { return g_levelPrefab; });
+    m_session->m_levels->Add(rt::NewObject<LevelReference>(S("Assets/Resources/Levels/lift_level.prefab")));
+    m_session->m_levelIndex = 0;
+    m_session->m_levelKind = 1;
+    struct Case
+    {
+        const char* sceneName; // the prefab's
+        const char* scene;     // asked for
+        int32_t mode;
+        const char* loaded;
+    };
+    const Case cases[] = {{"LiftLevel", game::kSceneLevel, 4, "LiftLevel"},
+                          {"LiftLevel", "LiftLevel", 4, "LiftLevel"},
+                          {"", game::kSceneLevel, 4, game::kSceneLevel},
+                          {"LiftLevel", "Arena", 3, "Arena"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.scene) + " mode " + std::to_string(c.mode));
+        level->m_sceneName = S(c.sceneName);
+        gametest::Engine().requestedScenes.clear();
+        m_loader->LoadScene(S(c.scene), c.mode, false, true);
+        for (int i = 0; i < 3; ++i)
+            Frame();
+        EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{c.loaded});
+        gametest::Destroy(CoroutineRunner::get_Instance());
+        SceneLoader::s_isLoading = false;
+    }
+}
 } // namespace scene_loader_tests

@@ -371,6 +371,73 @@ TEST_F(LevelCompleteSequence, BuildingAgainDuringTheWaitStoresTheResultsFirst)
         });
 }
 
+// A screen that the completion itself shows (enabled while the completed state's event goes out, too
+// late to hear it) starts its sequence once when enabled in that state; enabled in another state it
+// waits for the completion; hidden after storing, the next completion presents again.
+TEST_F(LevelCompleteSequence, AScreenEnabledOnTheCompletedLevelPresentsOnce)
+{
+    Checked(
+        [&]
+        {
+            m_challenges[0]->m_met = true;
+            m_level->m_gameState = LevelState::Building;
+            m_screen->OnEnable();
+            for (int i = 0; i < 30; ++i)
+                gametest::AdvanceFrame();
+            EXPECT_FALSE(m_screen->m_presented) << "not completed: nothing to present";
+            m_screen->OnDisable();
+            m_level->m_gameState = LevelState::Completed;
+            m_screen->OnEnable();
+            EXPECT_TRUE(m_screen->m_presented);
+            Run(0.5f);
+            EXPECT_EQ(Stars(), 2);
+            m_screen->OnDisable();
+            EXPECT_FALSE(m_screen->m_presented) << "stored and hidden: the next completion presents anew";
+            UseLevel("L2");
+            m_screen->OnEnable();
+            Run(0.5f);
+            EXPECT_EQ(Stars(), 2) << "the second completion's results";
+            m_screen->OnDisable();
+        });
+}
+
+// The panels slide in their parent's space: the lower panel of a screen that moves with its camera starts
+// 5 below its place and ends on it wherever the screen has moved meanwhile (its world position is never
+// written).
+TEST_F(LevelCompleteSequence, ThePanelsSlideInTheirParentsSpace)
+{
+    static std::map<gametest::NativeObject*, Vector3> local;
+    local.clear();
+    Checked(
+        [&]
+        {
+            Override<Id::Transform_INTERNAL_get_localPosition>(
+                [](Transform* t, Vector3* out)
+                {
+                    auto it = local.find(gametest::NativeOf(t->get_gameObject()));
+                    *out = it != local.end() ? it->second : Vector3{};
+                });
+            Override<Id::Transform_INTERNAL_set_localPosition>(
+                [](Transform* t, Vector3* v) { local[gametest::NativeOf(t->get_gameObject())] = *v; });
+            GameObject* panel = gametest::Create<gametest::Plain>()->get_gameObject();
+            local[gametest::NativeOf(panel)] = Vector3{1.0f, -3.5f, -0.6f};
+            gametest::NativeOf(panel)->position = Vector3{40.0f, 7.0f, 3.0f}; // wherever the camera took it
+            m_screen->m_lowerPanel = panel;
+            m_challenges[0]->m_met = true;
+            m_screen->StartSequence();
+            gametest::AdvanceFrame();
+            const Vector3 start = local[gametest::NativeOf(panel)];
+            EXPECT_FLOAT_EQ(start.x, 1.0f);
+            EXPECT_FLOAT_EQ(start.y, -8.5f) << "5 below its place";
+            Run(8.0f);
+            const Vector3 end = local[gametest::NativeOf(panel)];
+            EXPECT_FLOAT_EQ(end.y, -3.5f) << "on its place";
+            EXPECT_FLOAT_EQ(end.z, -0.6f);
+            EXPECT_TRUE(m_screen->m_pressable);
+            EXPECT_FLOAT_EQ(gametest::NativeOf(panel)->position.x, 40.0f) << "the world position is the parent's affair";
+        });
+}
+
 TEST_F(LevelCompleteSequence, OutsideLevelPlayNothingIsShownOrStored)
 {
     Checked(

@@ -1,4 +1,4 @@
-#include "tools/player/MenuPilot.h"
+#include "tools/player/GamePilot.h"
 
 #include <cstdio>
 #include <string>
@@ -19,6 +19,7 @@
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -29,9 +30,10 @@ namespace TE = TorvoEngine;
 
 constexpr float kBackAt = 21.0f;
 constexpr float kUnlockAt = 25.0f;
-// Seconds the pack screen stays up before the pilot taps its first tile (the pack screen's frames show
-// it then).
-constexpr float kPackScreenSeconds = 2.0f;
+// Player frames the pack screen stays up before the pilot taps a tile (about 2 s; the pack screen's frames
+// show it then). Counted in frames, not seconds, so that the levels start in the same frame in every run
+// (the results' frames show them).
+constexpr int32_t kPackScreenFrames = 120;
 
 const char* Shown(TE::GameObject* go)
 {
@@ -58,18 +60,51 @@ void Flush()
     Pending().clear();
 }
 
-struct MenuPilot : TE::MonoBehaviour
+// Player frames a screen may take to answer a press (its scene to change) before the pilot fails.
+constexpr int32_t kAnswerFrames = 900;
+
+// 1 once the pilot failed: the player's exit code when it would otherwise end with 0.
+int32_t s_exitCode = 0;
+
+struct GamePilot : TE::MonoBehaviour
 {
     // The pilot's phase survives the scene reload its unlock asks for.
     static inline int32_t s_phase = 0;
+    // The press this screen must answer by leaving for another scene: the frame it came in (-1: none),
+    // the screen and the step.
+    static inline const char* s_pressScreen = "";
+    static inline std::string s_pressStep;
+    // Set by a static step's press: the next Update records it.
+    static inline bool s_pressedNow = false;
     int32_t m_frames;
     float m_shownAt;
+    int32_t m_pressedAt;
+
+    // A press the screen answers by opening another scene within kAnswerFrames frames.
+    void Pressed(const char* screen, const std::string& step)
+    {
+        m_pressedAt = m_frames;
+        s_pressScreen = screen;
+        s_pressStep = step;
+    }
+
+    // One line naming the screen and the step that did not answer; the player ends with exit code 1.
+    static void Fail(const char* screen, const std::string& step)
+    {
+        std::printf("GamePilot: failed: %s screen, %s: no answer within %d frames\n", screen, step.c_str(),
+                    kAnswerFrames);
+        std::fflush(stdout);
+        s_exitCode = 1;
+        s_phase = 99;
+        TE::Application::Quit();
+    }
 
     void Ctor()
     {
         MonoBehaviour::Ctor();
         m_frames = 0;
         m_shownAt = 0.0f;
+        m_pressedAt = -1;
     }
 
     static MainMenu* Menu()
@@ -80,7 +115,7 @@ struct MenuPilot : TE::MonoBehaviour
 
     static void State(MainMenu* menu, const char* step)
     {
-        Say(std::string("MenuPilot: ") + step + ": news panel " + Shown(menu->m_newsPanel) +
+        Say(std::string("GamePilot: ") + step + ": news panel " + Shown(menu->m_newsPanel) +
             ", pack selection " + Shown(menu->m_secondPage) + ", main page " + Shown(menu->m_mainPage) +
             ", quit prompt " + Shown(menu->m_quitPrompt));
     }
@@ -94,12 +129,14 @@ struct MenuPilot : TE::MonoBehaviour
             tile != nullptr ? tile->get_gameObject()->GetComponent<PressButton>() : nullptr;
         if (!TE::Object::op_Implicit(button))
         {
-            std::printf("MenuPilot: no first pack tile\n");
+            std::printf("GamePilot: no first pack tile\n");
             s_phase = 99;
             return;
         }
-        std::printf("MenuPilot: pack %s pressed on the pack selection\n", rt::StringToUtf8(tile->m_packId).c_str());
+        std::printf("GamePilot: pack %s pressed on the pack selection\n", rt::StringToUtf8(tile->m_packId).c_str());
         s_phase = 10;
+        s_pressedNow = true;
+        s_pressStep = "the " + rt::StringToUtf8(tile->m_packId) + " pack tile";
         button->Activate();
     }
 
@@ -144,7 +181,7 @@ struct MenuPilot : TE::MonoBehaviour
     {
         for (int32_t i = 0; i < 6; ++i)
             if (PackButton* tile = Tile(menu, i); tile != nullptr)
-                Say("MenuPilot: tile " + rt::StringToUtf8(tile->m_packId) + ": " + Look(tile));
+                Say("GamePilot: tile " + rt::StringToUtf8(tile->m_packId) + ": " + Look(tile));
     }
 
     // The pack screen of the "Pack" scene: its tiles, by name.
@@ -176,7 +213,7 @@ struct MenuPilot : TE::MonoBehaviour
             TE::GameObject* go = TE::GameObject::Find(rt::StringNew(name));
             if (!TE::Object::op_Implicit(go))
                 continue;
-            std::string line = std::string("MenuPilot: ") + step + ": " + name;
+            std::string line = std::string("GamePilot: ") + step + ": " + name;
             if (LevelPackTile* tile = go->GetComponent<LevelPackTile>(); TE::Object::op_Implicit(tile))
                 line += " " + Text(tile->m_countText) + ", button " + Binding(go);
             else if (LockedPackTile* locked = go->GetComponent<LockedPackTile>(); TE::Object::op_Implicit(locked))
@@ -199,38 +236,99 @@ struct MenuPilot : TE::MonoBehaviour
             return;
         if (s_phase == 10 && m_frames == 3)
         {
-            std::printf("MenuPilot: scene %s: the pack screen with %d packs\n",
+            std::printf("GamePilot: scene %s: the pack screen with %d packs\n",
                         rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
                         screen->get_Entries() != nullptr ? screen->get_Entries()->get_Count() : 0);
             PackTiles("pack screen");
-            m_shownAt = TE::Time::get_realtimeSinceStartup();
+            m_shownAt = static_cast<float>(m_frames);
             s_phase = 11;
         }
-        else if (s_phase == 11 && TE::Time::get_realtimeSinceStartup() - m_shownAt >= kPackScreenSeconds)
+        else if (s_phase == 11 && static_cast<float>(m_frames) - m_shownAt >= kPackScreenFrames)
         {
             TE::GameObject* dash = TE::GameObject::Find(rt::StringNew("Dash Tile"));
             PressButton* button = TE::Object::op_Implicit(dash) ? dash->GetComponent<PressButton>() : nullptr;
             if (!TE::Object::op_Implicit(button))
             {
-                std::printf("MenuPilot: no dash tile on the pack screen\n");
+                std::printf("GamePilot: no dash tile on the pack screen\n");
                 s_phase = 99;
                 return;
             }
-            std::printf("MenuPilot: the dash tile pressed\n");
+            std::printf("GamePilot: the dash tile pressed\n");
             std::fflush(stdout);
             s_phase = 12;
+            Pressed("pack", "the dash tile");
             button->Activate();
         }
-        else if (s_phase == 12 && m_frames == 3)
+        else if ((s_phase == 12 || s_phase == 14) && m_frames == 3)
         {
             GameSession* session = GameSession::get_Instance();
-            std::printf("MenuPilot: back on the pack screen (scene %s, last pack %s)\n",
+            std::printf("GamePilot: back on the pack screen (scene %s, last pack %s)\n",
                         rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
                         session != nullptr && session->m_openPackId != nullptr
                             ? rt::StringToUtf8(session->m_openPackId).c_str()
                             : "none");
-            PackTiles("pack screen again");
-            std::printf("MenuPilot: done with the packs\n");
+            PackTiles(s_phase == 12 ? "pack screen again" : "pack screen after lift");
+            if (s_phase == 12)
+            {
+                // The lift pack next: its tile opens the lift level's own scene.
+                m_shownAt = static_cast<float>(m_frames);
+                s_phase = 13;
+                return;
+            }
+            std::printf("GamePilot: done with the packs\n");
+            std::fflush(stdout);
+            // Back to the home screen (the pack screen's start-scene action), to the episode's levels.
+            s_phase = 20;
+            Pressed("pack", "back to the home screen");
+            screen->GoToStartScene();
+        }
+        else if (s_phase == 13 && static_cast<float>(m_frames) - m_shownAt >= kPackScreenFrames)
+        {
+            TE::GameObject* lift = TE::GameObject::Find(rt::StringNew("Lift Tile"));
+            PressButton* button = TE::Object::op_Implicit(lift) ? lift->GetComponent<PressButton>() : nullptr;
+            if (!TE::Object::op_Implicit(button))
+            {
+                std::printf("GamePilot: no lift tile on the pack screen\n");
+                s_phase = 99;
+                return;
+            }
+            std::printf("GamePilot: the lift tile pressed\n");
+            std::fflush(stdout);
+            s_phase = 14;
+            Pressed("pack", "the lift tile");
+            button->Activate();
+        }
+    }
+
+    // On the home screen again: the episode's level selection under the title starts its second level
+    // (dash); the level's pilot plays it and takes each results screen's next-level button (lift, then
+    // break) until a level has no next one, whose back button comes back here.
+    void EpisodeSteps()
+    {
+        auto* select = TE::Object::FindObjectOfType<LevelSelectScreen>();
+        if (!TE::Object::op_Implicit(select))
+            return;
+        GameSession* session = GameSession::get_Instance();
+        if (s_phase == 20 && m_frames == 3)
+        {
+            std::printf("GamePilot: home: the level selection of episode %d, %d levels\n", select->m_episodeIndex,
+                        select->m_levels != nullptr ? select->m_levels->get_Count() : 0);
+            std::printf("GamePilot: the level selection's level 2 pressed\n");
+            std::fflush(stdout);
+            s_phase = 21;
+            Pressed("level selection", "level 2");
+            select->OnLevelPressed(rt::StringNew("1"));
+        }
+        else if (s_phase == 21 && m_frames == 3)
+        {
+            std::printf("GamePilot: back on the level selection (scene %s, level %d of episode %d)\n",
+                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                        session != nullptr ? session->get_LevelIndex() + 1 : 0,
+                        session != nullptr ? session->get_SubIndex() : 0);
+            for (const char* level : {"dash", "lift", "break"})
+                std::printf("GamePilot: level %s: %d stars\n", level, GameSession::StarsOf(rt::StringNew(level)));
+            std::printf("GamePilot: balance %d\n", GameProgress::GetBalance());
+            std::printf("GamePilot: done with the episode\n");
             std::fflush(stdout);
             s_phase = 99;
             TE::Application::Quit();
@@ -240,6 +338,22 @@ struct MenuPilot : TE::MonoBehaviour
     void Update()
     {
         ++m_frames;
+        if (s_pressedNow)
+        {
+            s_pressedNow = false;
+            m_pressedAt = m_frames;
+            s_pressScreen = "title";
+        }
+        if (m_pressedAt >= 0 && s_phase != 99 && m_frames - m_pressedAt > kAnswerFrames)
+        {
+            Fail(s_pressScreen, s_pressStep);
+            return;
+        }
+        if (s_phase >= 20)
+        {
+            EpisodeSteps();
+            return;
+        }
         if (s_phase >= 10)
         {
             PackScreenSteps();
@@ -254,9 +368,9 @@ struct MenuPilot : TE::MonoBehaviour
             const auto alerts = ak::AlertView::VisibleAlerts();
             // (Said at once: a run of a few seconds tells it.)
             if (alerts.empty())
-                std::printf("MenuPilot: rate alert: none\n");
+                std::printf("GamePilot: rate alert: none\n");
             else
-                std::printf("MenuPilot: rate alert: \"%s\" with %zu buttons\n", alerts[0]->Title().c_str(),
+                std::printf("GamePilot: rate alert: \"%s\" with %zu buttons\n", alerts[0]->Title().c_str(),
                             alerts[0]->ButtonTitles().size());
             State(menu, "title");
             // The credits column scrolls by the wall clock: its camera goes off so that the menu's frames
@@ -299,20 +413,20 @@ struct MenuPilot : TE::MonoBehaviour
             PackButton* tile = Tile(menu, 2);
             if (tile == nullptr || tile->get_Offer() == nullptr)
             {
-                std::printf("MenuPilot: no unlock offer on the third tile\n");
+                std::printf("GamePilot: no unlock offer on the third tile\n");
                 s_phase = 9;
                 return;
             }
             GameProgress::SetBalance(150);
             const bool bought = tile->get_Offer()->OnConfirmed();
-            std::printf("MenuPilot: unlock of %s confirmed: %s, balance 150 -> %d\n",
+            std::printf("GamePilot: unlock of %s confirmed: %s, balance 150 -> %d\n",
                         rt::StringToUtf8(tile->m_packId).c_str(), bought ? "bought" : "refused",
                         GameProgress::GetBalance());
             s_phase = 3;
         }
         else if (s_phase == 3 && m_frames == 3)
         {
-            std::printf("MenuPilot: the scene reloaded\n");
+            std::printf("GamePilot: the scene reloaded\n");
             menu->OpenSecondPage();
             s_phase = 4;
         }
@@ -330,9 +444,9 @@ struct MenuPilot : TE::MonoBehaviour
             const int32_t before = GameProgress::GetBalance();
             const bool bought = confirm->OnConfirmed();
             const int32_t spent = before - GameProgress::GetBalance();
-            std::printf("MenuPilot: a second confirm of break: %s, %s\n", bought ? "bought" : "refused",
+            std::printf("GamePilot: a second confirm of break: %s, %s\n", bought ? "bought" : "refused",
                         spent == 0 ? "nothing spent" : ("spent " + std::to_string(spent)).c_str());
-            std::printf("MenuPilot: done\n");
+            std::printf("GamePilot: done\n");
             s_phase = 9;
             m_frames = 0;
         }
@@ -346,14 +460,20 @@ struct MenuPilot : TE::MonoBehaviour
 };
 } // namespace
 
-void RegisterMenuPilot(rt::Image* image)
+int32_t GamePilotExitCode()
 {
-    using P = MenuPilot;
+    return s_exitCode;
+}
+
+void RegisterGamePilot(rt::Image* image)
+{
+    using P = GamePilot;
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
-    rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "MenuPilot",
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "GamePilot",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &P::m_frames, H)
         .field("m_shownAt", &P::m_shownAt, H)
+        .field("m_pressedAt", &P::m_pressedAt, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The game sample's pilot (class Demo.GamePilot, on the home and pack screens of samples/game.txt): the
+// game played headless from its title as a new player does, each step a "GamePilot:" line. On the title
+// it sends the back key through the key hub as a key press does: with the news panel over the pack
+// selection the first press closes the news panel, the second the pack selection, the third shows the
+// quit prompt and the fourth hides it. It writes a pack's stars and best time, opens the pack selection
+// anew and reads what the six tiles show; at 21 s the back key closes the pack selection. Once the shop
+// pilot is through (25 s), it buys the third pack with coins: the price is spent once and the scene
+// reloads; after the reload the pack's tile is open and a second confirm spends nothing. Then the pack
+// selection's first tile opens the pack screen, whose dash tile and then lift tile open their levels
+// (each level's own pilot plays it and takes its results' back button); back on the home screen the
+// episode's level selection starts level 2 (dash), whose results lead on to lift and break, and break's
+// back button returns to the level selection. A press that a screen does not answer by opening another
+// scene within its bound fails the pilot: one line naming the screen and the step, exit code 1.
+
+#include <cstdint>
+
+namespace rt
+{
+struct Image;
+}
+
+void RegisterGamePilot(rt::Image* image);
+// 1 once the pilot failed, else 0: the player's exit code when it would otherwise end with 0.
+int32_t GamePilotExitCode();

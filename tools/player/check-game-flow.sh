@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The game played from its title by its pilots: builds the game sample's bundle once, then runs the player
+# headless on it with --job-workers 0, 1 and 7, each run from an empty progress store of its own. Each
+# run's flow (the game pilot's lines, the shop pilot's, the level pilots' and the results screens' star lines, with
+# the player frame numbers taken out: they vary by a frame from run to run, the fixed steps do not) must
+# equal the stored text, and the player must end with exit code 0. Prints each run's verdict and exit
+# code, the first run's flow, and last "game flow matches" or "game flow differs".
+# Usage: check-game-flow.sh <databuilder> <player> <sample.txt> <stored.txt> <bundle> [key=value ...] -- [player args ...]
+builder=$1 player=$2 sample=$3 stored=$4 bundle=$5
+shift 5
+overrides=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  overrides+=("$1")
+  shift
+done
+[ "${1:-}" = "--" ] && shift
+rm -rf "$bundle" "$bundle".root* "$bundle".flow*
+if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
+  cat "$bundle.log"
+  echo "data builder failed"
+  exit 1
+fi
+export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
+verdict="game flow matches"
+for workers in 0 1 7; do
+  export TORVO_APP_ROOT="$PWD/$bundle.root$workers"
+  log="$bundle.run$workers.log"
+  "$player" --bundle "$bundle" --job-workers "$workers" "$@" >"$log" 2>&1
+  code=$?
+  grep -a "^GamePilot: \|^GameShopPilot: \|^SampleLevelPilot: \|^LevelCompleteScreen: stars " "$log" |
+    grep -a -v "^SampleLevelPilot: touch " | sed -E 's/ in frame [0-9]+//' >"$bundle.flow$workers"
+  [ "$workers" = 0 ] && cat "$bundle.flow0"
+  if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ] && [ "$workers" = 0 ]; then
+    cp "$bundle.flow0" "$stored"
+    echo "stored flow updated: $stored"
+  fi
+  if diff "$stored" "$bundle.flow$workers" >"$bundle.diff$workers"; then
+    echo "run with --job-workers $workers: the flow matches"
+  else
+    echo "run with --job-workers $workers: the flow differs from $stored:"
+    cat "$bundle.diff$workers"
+    verdict="game flow differs"
+  fi
+  echo "run with --job-workers $workers: exit code $code"
+  if [ "$code" -ne 0 ]; then
+    tail -40 "$log"
+    verdict="game flow differs"
+  fi
+done
+echo "$verdict"
