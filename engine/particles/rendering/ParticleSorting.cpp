@@ -79,14 +79,27 @@ void SortParticles(const Matrix4x4f& particleToView, const Matrix4x4f& viewToPar
     std::sort(entries, entries + count,
               [](const ParticleSortEntry& a, const ParticleSortEntry& b) { return KeyBits(a.key) > KeyBits(b.key); });
 
-    // Entry o's key becomes the sorted position of the particle now at o; then the cycles of that
-    // permutation are walked with one store swap per step.
+    // Small stores walk the cycles of the permutation with one store swap per step: entry o's key becomes
+    // the sorted position of the particle now at o. Larger ones gather each array into the sorted order
+    // through one scratch array (reads scattered, writes in order, one array at a time), which spares the
+    // swaps' scattered visits of every array at once.
+    if (count <= kStackEntries)
+    {
+        for (size_t i = 0; i < count; ++i)
+            SetTarget(entries[entries[i].index], uint32_t(i));
+        for (size_t i = 0; i < count; ++i)
+            for (uint32_t t = GetTarget(entries[i]); t != i; t = GetTarget(entries[i]))
+            {
+                std::swap(entries[i], entries[t]);
+                store.SwapParticles(i, t);
+            }
+        return;
+    }
+    std::unique_ptr<uint32_t, void (*)(uint32_t*)> order(
+        static_cast<uint32_t*>(TORVO_MALLOC(kMemTempAlloc, count * sizeof(uint32_t))),
+        [](uint32_t* p) { TORVO_FREE(kMemTempAlloc, p); });
     for (size_t i = 0; i < count; ++i)
-        SetTarget(entries[entries[i].index], uint32_t(i));
-    for (size_t i = 0; i < count; ++i)
-        for (uint32_t t = GetTarget(entries[i]); t != i; t = GetTarget(entries[i]))
-        {
-            std::swap(entries[i], entries[t]);
-            store.SwapParticles(i, t);
-        }
+        order.get()[i] = entries[i].index;
+    onHeap.reset();
+    store.GatherParticles(order.get(), count);
 }
