@@ -184,7 +184,9 @@ TEST(ParticleSortingTests, LargeStoresEndBackToFrontWithEveryAttribute)
         for (size_t i = 0; i < store.array_size(); ++i)
         {
             if (i > 0)
+            {
                 ASSERT_LE(store.positionZ[i - 1], store.positionZ[i]) << count << " " << i;
+            }
             const uint32_t seed = store.randomSeed[i];
             ASSERT_LT(seed, uint32_t(count));
             ASSERT_EQ(store.positionZ[i], positions[seed].z) << count << " " << i;
