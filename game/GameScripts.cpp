@@ -593,6 +593,7 @@ void RegisterGameClasses(rt::Image* image)
     AltGoalTrigger::RegisterClass(image);
     VanishOnPartHit::RegisterClass(image);
     GoalComponentHolder::RegisterClass(image);
+    GoalBurst::RegisterClass(image);
     RankedTextEntry::RegisterClass(image);
     RankedTextFiller::RegisterClass(image);
     GizmoArrows::RegisterClass(image);

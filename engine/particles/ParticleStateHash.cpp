@@ -5,6 +5,7 @@
 
 #include "engine/core/utilities/Hash.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/particles/legacy/LegacyParticles.h"
 
 namespace
 {
@@ -89,6 +90,37 @@ ParticleStateSummary SummarizeParticleSystems()
         ++summary.systems;
         summary.live += system->GetParticleCount();
         summary.hash = HashParticleSystemState(*system, summary.hash);
+    }
+    return summary;
+}
+
+LegacyParticleStateSummary SummarizeLegacyParticleEmitters()
+{
+    dynamic_array<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ParticleEmitter::kClassID, objects, true);
+    LegacyParticleStateSummary summary;
+    summary.hash = FNV1a64Begin();
+    for (const Rand* random : {&ParticleEmitter::GetEmissionRandom(), &EllipsoidParticleEmitter::GetPlacementRandom(),
+                               &ParticleAnimator::GetForceRandom()})
+        summary.hash = MixGenerator(summary.hash, *random);
+    for (Object* object : objects)
+    {
+        const auto* emitter = dynamic_cast<const ParticleEmitter*>(object);
+        if (emitter == nullptr || emitter->IsPersistent())
+            continue;
+        const LegacyParticleArray& particles = emitter->GetParticles();
+        ++summary.emitters;
+        summary.live += particles.size();
+        summary.hash = Mix(summary.hash, uint64_t(particles.size()));
+        summary.hash = Mix(summary.hash, emitter->GetEmissionRemainder());
+        for (const LegacyParticle& p : particles)
+        {
+            const float values[] = {p.position.x, p.position.y, p.position.z, p.velocity.x, p.velocity.y,
+                                    p.velocity.z, p.size,       p.rotation,   p.angularVelocity,
+                                    p.energy,     p.startEnergy};
+            summary.hash = FNV1a64Update(summary.hash, values, sizeof(values));
+            summary.hash = Mix(summary.hash, p.color);
+        }
     }
     return summary;
 }

@@ -19,3 +19,14 @@ struct ParticleStateSummary
     uint64_t hash = 0;
 };
 ParticleStateSummary SummarizeParticleSystems();
+
+// The legacy emitters of the loaded scenes in instance ID order: their count, their live particles and
+// FNV-1a-64 over the three shared generators, then per emitter its particle count, its carried emission
+// fraction and each particle's values as bits in list order (the update order fixes that order).
+struct LegacyParticleStateSummary
+{
+    int32_t emitters = 0;
+    uint64_t live = 0;
+    uint64_t hash = 0;
+};
+LegacyParticleStateSummary SummarizeLegacyParticleEmitters();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -122,6 +124,34 @@ void ParticleStore::SwapParticles(size_t i, size_t j)
         const bool a = triggerBits.Get(i);
         triggerBits.Set(i, triggerBits.Get(j));
         triggerBits.Set(j, a);
+    }
+}
+
+void ParticleStore::GatherParticles(const uint32_t* order, size_t count)
+{
+    if (count == 0)
+        return;
+    // Every per-particle value is 4 bytes wide (floats, colours, seeds).
+    void* scratch = TORVO_MALLOC(kMemTempAlloc, count * 4);
+    ForEachPresentArray(
+        [&](auto& array)
+        {
+            using T = std::remove_reference_t<decltype(array[0])>;
+            static_assert(sizeof(T) == 4, "the gather's scratch holds 4-byte values");
+            T* gathered = static_cast<T*>(scratch);
+            const T* from = array.data();
+            for (size_t i = 0; i < count; ++i)
+                gathered[i] = from[order[i]];
+            std::memcpy(static_cast<void*>(array.data()), gathered, count * sizeof(T));
+        });
+    TORVO_FREE(kMemTempAlloc, scratch);
+    if (usesTriggerBits && triggerBits.words != nullptr)
+    {
+        std::vector<bool> bits(count);
+        for (size_t i = 0; i < count; ++i)
+            bits[i] = triggerBits.Get(order[i]);
+        for (size_t i = 0; i < count; ++i)
+            triggerBits.Set(i, bits[i]);
     }
 }
 

@@ -120,6 +120,10 @@ public:
     int32_t subEmitterAccumulatorCount = 0;
     std::atomic<int32_t> referenceCount{1};
 
+    // Puts the particle now at order[i] at i, for i below count (order a permutation of 0 .. count - 1),
+    // every present array gathered through one scratch array.
+    void GatherParticles(const uint32_t* order, size_t count);
+
 private:
     // Calls f on every present per-particle array.
     template <typename F> void ForEachPresentArray(F&& f);

@@ -579,10 +579,16 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
         }
         else
         {
+            // A start on or inside the collider: the normal points from the contact (the sphere's deepest
+            // point) to the start, and the point is where the sphere's surface rests once moved out by the
+            // depth. The contact plane is the collider's surface: one through the sphere's deepest point
+            // would hold a sunken particle at its depth, and handed on through the particle plane cache
+            // to its neighbours it would let them sink to it, deeper at every cast.
             const Vector3f away = q.from - Engine(bestHit.position);
             const float m = Magnitude(away);
             out.normal = m > 1e-5f ? away / m : Vector3f(0, 1, 0);
-            out.point = q.from - out.normal * q.radius;
+            const float depth = std::max(-bestHit.distance, 0.0f);
+            out.point = q.from - out.normal * (q.radius - depth);
         }
     }
     return written;

@@ -856,9 +856,10 @@ struct PxGeometryQuery
     static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose,
                                     float inflation = 1.01f);
     // Moves geometry0 (a sphere, box or capsule) along unitDir over distance against geometry1. An
-    // overlap at the start is, with eMTD, a hit at minus the penetration depth with the normal that
-    // separates the two; without eMTD a hit at distance 0 (with eDISTANCE asked for, only when the
-    // sweep moves into geometry1).
+    // overlap at the start is, with eMTD, a hit at minus the penetration depth with the normal along which
+    // geometry0 moves out, at geometry0's deepest point inside geometry1 (so the way from that point to
+    // geometry0's centre is the way out however deep the start lies); without eMTD a hit at distance 0
+    // (with eDISTANCE asked for, only when the sweep moves into geometry1).
     static bool sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                       const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
                       PxSweepHit& sweepHit,

@@ -539,6 +539,10 @@ void StopPlayer(bool forced)
     if (const ParticleStateSummary particles = SummarizeParticleSystems(); particles.systems > 0)
         std::printf("particles: %d systems, %llu live, hash %016llx\n", particles.systems,
                     (unsigned long long)particles.live, (unsigned long long)particles.hash);
+    // And the legacy emitters, when there are any.
+    if (const LegacyParticleStateSummary legacy = SummarizeLegacyParticleEmitters(); legacy.emitters > 0)
+        std::printf("legacy particles: %d emitters, %llu live, hash %016llx\n", legacy.emitters,
+                    (unsigned long long)legacy.live, (unsigned long long)legacy.hash);
     std::string captured;
     const bool written = FinishAudioCapture(captured);
     if (!captured.empty())

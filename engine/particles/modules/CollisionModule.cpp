@@ -337,13 +337,24 @@ void CollisionModule::Update(const ParticleSystemSettings& settings, ParticleSys
                 continue;
             }
             const Vector3f p0 = x - v * dt;
-            const float f = -(d + Dot(n, p0) - r) / e;
-            if (!exact && (f < 0.0f || f > 1.0f))
+            // The sphere's signed distance from the plane at the step's start: below 0 it starts inside
+            // (a particle resting on a collider, or one that sank into it between casts). Moving further in,
+            // it is put back onto the surface along the normal: along its path, a particle sliding slowly
+            // in would be carried far back. A plane from the cache takes back only a start less than a
+            // radius deep: one deeper may lie on the plane's far side.
+            const float s0 = d + Dot(n, p0) - r;
+            if (s0 < 0.0f && e < 0.0f && (exact || s0 >= -r))
+                c = p0 - n * s0;
+            else
             {
-                ++i;
-                continue;
+                const float f = -s0 / e;
+                if (!exact && (f < 0.0f || f > 1.0f))
+                {
+                    ++i;
+                    continue;
+                }
+                c = p0 + v * dt * f;
             }
-            c = p0 + v * dt * f;
         }
         else
         {

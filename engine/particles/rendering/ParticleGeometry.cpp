@@ -216,7 +216,10 @@ void GenerateViewBillboards(const ParticleRenderParams& params, const ParticleRe
             corners[2] = P - d1;
             corners[3] = P - d2;
         }
-        WriteQuad(out + 4 * i, corners, NormalizeOrZero(corners[0] - P), NormalizeOrZero(corners[1] - P), params,
+        // Without a spread the corner directions add nothing to the normals: their lengths are not taken.
+        const bool spread = params.normalSpread != 0.0f;
+        WriteQuad(out + 4 * i, corners, spread ? NormalizeOrZero(corners[0] - P) : Vector3f(0, 0, 0),
+                  spread ? NormalizeOrZero(corners[1] - P) : Vector3f(0, 0, 0), params,
                   snapshot.colors[i], ComputeSheet(params, snapshot, i), store.rotationZ[i]);
     }
 }
@@ -314,7 +317,9 @@ void GenerateFlatBillboards(const ParticleRenderParams& params, const ParticleRe
             corners[2] = P - e1;
             corners[3] = P - e2;
         }
-        WriteQuad(out + 4 * i, corners, NormalizeOrZero(e1), NormalizeOrZero(e2), params, snapshot.colors[i],
+        const bool spread = params.normalSpread != 0.0f;
+        WriteQuad(out + 4 * i, corners, spread ? NormalizeOrZero(e1) : Vector3f(0, 0, 0),
+                  spread ? NormalizeOrZero(e2) : Vector3f(0, 0, 0), params, snapshot.colors[i],
                   ComputeSheet(params, snapshot, i), r);
     }
 }
@@ -468,6 +473,10 @@ void CompleteRenderParams(const ParticleRendererSettings& settings, uint32_t uvC
 
     const float a = settings.normalDirection * 90.0f * kDegreesToRadians;
     params.normalSpread = std::cos(a) * (settings.renderMode == kParticleRenderBillboard ? kHalfSqrt2 : 1.0f);
+    // Normals straight along the facing (direction 1): the cosine of the right angle comes out near 4e-8,
+    // not 0; it is none.
+    if (std::fabs(params.normalSpread) < 1e-6f)
+        params.normalSpread = 0.0f;
     Vector3f facing(0, 0, 1);
     if (settings.renderMode == kParticleRenderHorizontalBillboard ||
         settings.renderMode == kParticleRenderVerticalBillboard)

@@ -38,6 +38,7 @@ void BuildParticleSortKeys(ParticleSortEntry* entries, const ParticleSortPlane& 
 
 // Sorts the store for drawing, first particle drawn first: entries whose key bits read as an unsigned
 // integer are greater come first, which puts the farthest (most negative) distance, the youngest or the oldest
-// first. A mode without a key rule (0, or above 3) leaves the order as it is.
+// first (past 250 particles equal keys keep their store order). A mode without a key rule (0, or above 3)
+// leaves the order as it is.
 void SortParticles(const Matrix4x4f& particleToView, const Matrix4x4f& viewToParticle, ParticleStore& store,
                    uint16_t sortMode);

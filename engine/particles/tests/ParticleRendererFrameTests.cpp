@@ -3,6 +3,7 @@
 // size-limited particle, an alpha-blended pair sorted back to front and 40,000 particles in one draw, then
 // the flat modes under a tilted camera, each scene against a stored PNG. Geometry built on job workers gives
 // the same pixels; a camera with unchanged matrices reuses the chunk and a changed culling mask rebuilds it.
+// The legacy renderer's six modes with their sheet tiles, and its tails from a moving camera in either space.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -27,11 +29,17 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/particles/ParticleClasses.h"
+#include "engine/particles/legacy/LegacyParticleGeometry.h"
+#include "engine/particles/legacy/LegacyParticleRenderer.h"
+#include "engine/particles/legacy/LegacyParticles.h"
 #include "engine/particles/rendering/ParticleGeometry.h"
 #include "engine/particles/rendering/ParticleSorting.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
 #include "tools/imagediff/ImageDiff.h"
 
 using namespace forward_frame;
@@ -592,4 +600,201 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.afterStart = [] { return !s_Scratch.empty(); };
     startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
+}
+
+namespace
+{
+// The legacy renderer's vertices through an unlit program that shows their uvs: red across a quad's u, green
+// along its v, times the vertex colour, so each quad shows which sheet tile it took.
+const char* const kUvColourGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+in vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+out vec4 v_color;
+out vec2 v_uv;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_color = _glesColor; v_uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 v_color;
+in vec2 v_uv;
+out vec4 fragColor;
+void main() { fragColor = vec4(v_uv.x, v_uv.y, 0.35, 1.0) * v_color; }
+#endif
+)";
+const char* const kUvColourText = R"(Shader "Test/Legacy Particle Uvs" {
+SubShader { Pass { Cull Off
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+Material* MakeUvColourMaterial(std::vector<Object*>& owned)
+{
+    const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, kUvColourGlsl, 0x0D);
+    Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
+        Shader::kClassID,
+        shader_bake::WriteShaderRecord("LegacyUvs.shader", kUvColourText, shader_bake::MakeSubProgramBlob({record, record}),
+                                       {})));
+    owned.push_back(shader);
+    if (!shader->IsSupported())
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, 0);
+    owned.insert(owned.begin(), material);
+    return material;
+}
+
+class LegacyParticleFrame : public ParticleRendererFrame
+{
+protected:
+    void SetUp() override
+    {
+        ParticleRendererFrame::SetUp();
+        m_Previous = GetRenderManager()->GetCurrentCameraID();
+        GetRenderManager()->SetCurrentCameraID(m_Camera->GetInstanceID());
+        m_Uvs = MakeUvColourMaterial(m_Objects);
+        ASSERT_NE(m_Uvs, nullptr);
+    }
+    void TearDown() override
+    {
+        GetRenderManager()->SetCurrentCameraID(m_Previous);
+        ParticleRendererFrame::TearDown();
+    }
+
+    // A legacy emitter holding exactly these particles (world space), with an animator that leaves them as
+    // they are and a renderer of `mode` over a 4 x 2 sheet; one short update hands the bounds to the scene.
+    ParticleRenderer* AddLegacy(int32_t mode, const std::vector<LegacyParticle>& particles)
+    {
+        const char* const components[] = {"Transform", "EllipsoidParticleEmitter", "ParticleAnimator",
+                                          "ParticleRenderer", nullptr};
+        GameObject* go = CreateGameObject("Legacy Particles", components);
+        m_Objects.insert(m_Objects.begin(), go);
+        auto* emitter = go->QueryComponent<EllipsoidParticleEmitter>();
+        emitter->GetSettings().emit = false;
+        LegacyAnimatorSettings& animation = go->QueryComponent<ParticleAnimator>()->GetSettings();
+        animation.doesAnimateColor = false;
+        animation.damping = 1.0f;
+        for (const LegacyParticle& p : particles)
+            emitter->GetParticles().push_back(p);
+        auto* renderer = go->QueryComponent<ParticleRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(m_Uvs->GetInstanceID(), 0);
+        renderer->renderMode = mode;
+        renderer->uvAnimation = LegacyUVAnimation{4, 2, 1.0f};
+        renderer->RebuildUVRects();
+        renderer->lengthScale = 1.0f;
+        renderer->velocityScale = 0.1f;
+        renderer->maxParticleSize = 0.5f;
+        emitter->UpdateEmitter(1e-4f);
+        Renderer::FlushPendingSceneUpdates(false);
+        return renderer;
+    }
+
+    static LegacyParticle Particle(const Vector3f& position, float size, float life, uint32_t colour,
+                                   float rotation = 0.0f, const Vector3f& velocity = Vector3f(0, 0, 0))
+    {
+        LegacyParticle p;
+        p.position = position;
+        p.velocity = velocity;
+        p.size = size;
+        p.rotation = rotation;
+        p.startEnergy = 1.0f;
+        p.energy = life;
+        p.color = colour;
+        return p;
+    }
+
+    Material* m_Uvs = nullptr;
+    int32_t m_Previous = 0;
+};
+} // namespace
+
+// The six legacy render modes, each with three particles on different tiles of the 4 x 2 sheet (the tile
+// by the particle's remaining life), seen by a camera looking down at 35 degrees so that the horizontal
+// quads show: camera-facing, stretched forward along the velocity, sorted camera-facing, stretched back
+// from the head, horizontal and upright. A mode outside 0 to 5 draws nothing.
+TEST_F(LegacyParticleFrame, TheSixModesWithTheirSheetTiles)
+{
+    Transform* camera = m_Camera->GetGameObject().GetTransform();
+    const float angle = 35.0f * 0.017453292f;
+    camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
+                                   AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
+    const uint32_t white = 0xFFFFFFFFu, warm = 0xFF80E0FFu, cool = 0xFFFFC080u;
+    const auto three = [&](const Vector3f& at, float rotation, const Vector3f& velocity)
+    {
+        return std::vector<LegacyParticle>{
+            Particle(at + Vector3f(-0.8f, 0.3f, 0), 1.1f, 0.95f, white, rotation, velocity),
+            Particle(at + Vector3f(0.7f, 0.4f, 0.3f), 1.0f, 0.55f, warm, -rotation, velocity),
+            Particle(at + Vector3f(0, -0.6f, -0.3f), 0.9f, 0.2f, cool, 0.0f, velocity)};
+    };
+    namespace Mode = LegacyParticleRenderMode;
+    AddLegacy(Mode::Billboard, three(Vector3f(-3.2f, 2.6f, 0), 0.4f, Vector3f(0, 0, 0)));
+    AddLegacy(Mode::ForwardStretch, three(Vector3f(-0.6f, 2.6f, 0), 0.0f, Vector3f(4, 1, 0)));
+    AddLegacy(Mode::SortedBillboard, three(Vector3f(3.2f, 2.6f, 0), 0.0f, Vector3f(0, 0, 0)));
+    AddLegacy(Mode::Stretch, three(Vector3f(-3.0f, -1.6f, 0), 0.0f, Vector3f(0, 5, 0)));
+    AddLegacy(Mode::HorizontalBillboard, three(Vector3f(0.0f, -1.8f, 0), 0.0f, Vector3f(0, 0, 0)));
+    AddLegacy(Mode::VerticalBillboard, three(Vector3f(3.2f, -1.8f, 0), 0.3f, Vector3f(0, 0, 0)));
+    ParticleRenderer* outside = AddLegacy(7, three(Vector3f(0, 0.4f, 0), 0.0f, Vector3f(0, 0, 0)));
+    ASSERT_TRUE(outside->IsInScene());
+    const imagediff::Image image = Render();
+    ExpectGolden(image, "LegacyParticleModes.png");
+    // Nothing of the mode outside the range at its particles.
+    const uint8_t* empty = Probe(image, 0.0f, 0.4f * std::cos(angle));
+    EXPECT_LT(empty[0] + empty[1], 120);
+}
+
+// A stretched particle standing still takes its tail from the camera's motion: the node holds the camera's
+// velocity in the particles' space, so an emitter in its own space turned 90 degrees about y gets it turned
+// back, and in the world both tails lie along the camera's world motion (+x), 1 x 2 x 0.5 / 10 = 0.1 s of it
+// (cameraVelocityScale x lengthScale x size / speed) behind the particle.
+TEST_F(LegacyParticleFrame, AMovingCameraStretchesAStillParticleAlongItsWorldMotionInEitherSpace)
+{
+    CameraServices& services = GetCameraServices();
+    float (*const inverseDeltaTime)() = services.getInverseDeltaTime;
+    services.getInverseDeltaTime = [] { return 10.0f; };
+    Transform* cameraTransform = m_Camera->GetGameObject().GetTransform();
+    m_Camera->UpdateVelocity();
+    cameraTransform->SetPosition(cameraTransform->GetPosition() + Vector3f(1, 0, 0)); // in a tenth of a second
+    m_Camera->UpdateVelocity();
+    services.getInverseDeltaTime = inverseDeltaTime;
+    ASSERT_NEAR(m_Camera->GetVelocity().x, 10.0f, 1e-4f);
+
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f);
+    for (const bool worldSpace : {true, false})
+    {
+        ParticleRenderer* r = AddLegacy(LegacyParticleRenderMode::Stretch,
+                                        {Particle(Vector3f(0, 0, 0), 0.5f, 1.0f, 0xFFFFFFFFu)});
+        ParticleEmitter* emitter = r->GetEmitter();
+        emitter->GetSettings().useWorldSpace = worldSpace;
+        emitter->UpdateEmitter(1e-4f); // the info takes the space
+        r->GetGameObject().GetTransform()->SetRotation(turn);
+        r->cameraVelocityScale = 1.0f;
+        r->velocityScale = 0.0f;
+        r->lengthScale = 2.0f;
+
+        RenderNodeQueue queue;
+        queue.Resize(1);
+        RenderNodeArguments arguments;
+        arguments.pageBlock = &queue.AddPageBlock();
+        ASSERT_EQ(r->AddAsRenderNode(queue.GetNodes(), arguments), 0) << worldSpace;
+        const auto* data = static_cast<const LegacyParticleRenderNodeData*>(queue[0].nodeData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->worldSpace, worldSpace);
+        // In the emitter's space the camera's +x is the turned emitter's +z.
+        const Vector3f expected = worldSpace ? Vector3f(10, 0, 0) : Vector3f(0, 0, 10);
+        EXPECT_NEAR(Magnitude(data->cameraVelocity - expected), 0.0f, 1e-4f) << worldSpace;
+
+        LegacyParticleVertex quad[4];
+        GenerateLegacyParticleGeometry(quad, *data);
+        // Corners 0 and 3 at the particle, 1 and 2 at the tail's end.
+        for (int k = 0; k < 4; ++k)
+        {
+            const float x = (k == 1 || k == 2) ? 1.0f : 0.0f;
+            EXPECT_NEAR(quad[k].position[0], x, 1e-4f) << worldSpace << " " << k;
+            EXPECT_NEAR(quad[k].position[2], 0.0f, 1e-4f) << worldSpace << " " << k;
+        }
+        queue.Clear();
+        r->GetGameObject().SetActive(false);
+    }
 }

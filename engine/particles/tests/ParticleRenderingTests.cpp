@@ -160,17 +160,40 @@ TEST(ParticleSortingTests, SwapParticlesMovesOptionalAttributesAndTriggerBits)
     EXPECT_TRUE(store.triggerBits.Get(1));
 }
 
-// A large store sorts through heap scratch and ends sorted.
-TEST(ParticleSortingTests, LargeStoresEndBackToFront)
+// Stores past the stack scratch sort through heap scratch, and past 250 particles gather every array into
+// the sorted order instead of swapping: either way the store ends back to front with every attribute, the
+// optional ones and the trigger bits included, still with its particle.
+TEST(ParticleSortingTests, LargeStoresEndBackToFrontWithEveryAttribute)
 {
-    ParticleStore store;
-    std::vector<Vector3f> positions;
-    for (int i = 0; i < 5000; ++i)
-        positions.push_back(Vector3f(0, 0, -float((i * 7919) % 5000) - 1.0f));
-    Fill(store, positions);
-    SortParticles(kIdentity, kIdentity, store, kParticleSortDistance);
-    for (size_t i = 1; i < store.array_size(); ++i)
-        ASSERT_LE(store.positionZ[i - 1], store.positionZ[i]) << i;
+    for (const int count : {250, 251, 5000})
+    {
+        ParticleStore store;
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < count; ++i)
+            positions.push_back(Vector3f(0, 0, -float((i * 7919) % count) - 1.0f));
+        Fill(store, positions);
+        store.EnableAxisOfRotation();
+        store.SetUsesTriggerBits(true);
+        for (int i = 0; i < count; ++i)
+        {
+            store.randomSeed[i] = uint32_t(i);
+            store.axisOfRotationX[i] = 2.0f * store.positionZ[i];
+            store.triggerBits.Set(size_t(i), i % 3 == 0);
+        }
+        SortParticles(kIdentity, kIdentity, store, kParticleSortDistance);
+        for (size_t i = 0; i < store.array_size(); ++i)
+        {
+            if (i > 0)
+            {
+                ASSERT_LE(store.positionZ[i - 1], store.positionZ[i]) << count << " " << i;
+            }
+            const uint32_t seed = store.randomSeed[i];
+            ASSERT_LT(seed, uint32_t(count));
+            ASSERT_EQ(store.positionZ[i], positions[seed].z) << count << " " << i;
+            ASSERT_EQ(store.axisOfRotationX[i], 2.0f * positions[seed].z) << count << " " << i;
+            ASSERT_EQ(store.triggerBits.Get(i), seed % 3 == 0) << count << " " << i;
+        }
+    }
 }
 
 // The colour passes multiply per channel by (g + 1) >> 8; the size factor never goes below 0; the sheet

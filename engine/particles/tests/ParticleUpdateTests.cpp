@@ -1477,6 +1477,53 @@ TEST_F(ParticleWallWorld, WorldCollisionCastsTheBudgetsWindowAndServesTheRestFro
     store.Resize(0);
 }
 
+// A step that starts inside a collider and moves further in (a particle resting on it, or one that sank
+// between casts) is put back onto the surface along the normal. With High's exact casts at any depth; a
+// plane of Medium's cache only for a start less than a radius deep (a deeper one may lie on the plane's far
+// side), which otherwise goes on. The wall's face is at z = 1; radius 0.05, so touching at z = 0.95.
+TEST_F(ParticleWallWorld, AStartInsideMovingInIsPutBackOntoTheSurface)
+{
+    ParticleSystem& system = Make();
+    ParticleSystemModules& m = system.GetModules();
+    ParticleSystemRunState& rs = system.GetRunState();
+    ParticleStore& store = system.GetStore();
+    CollisionModule& collision = m.collisionModule;
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    const struct
+    {
+        int32_t quality;
+        float startZ; // where the step starts; it moves 0.05 further in
+        bool putBack;
+    } cases[] = {
+        {kCollisionQualityHigh, 1.2f, true},    // the centre 0.2 past the face
+        {kCollisionQualityMedium, 0.97f, true}, // the sphere 0.02 in
+        {kCollisionQualityMedium, 1.2f, false}, // deeper than the radius: not from a cached plane
+    };
+    for (const auto& c : cases)
+    {
+        collision.quality = c.quality;
+        store.Reserve(8);
+        store.Resize(1);
+        SetParticle(store, 0, Vector3f(0.0f, 0.0f, c.startZ + 0.05f), Vector3f(0.0f, 0.0f, 0.5f), 0.1f, 0.0f);
+        rs.collisionBudget = 1;
+        rs.collisionWindowStart = 0;
+        collision.Update(m.settings, rs, store, 0, 0.1f);
+        ASSERT_EQ(store.array_size(), 1u);
+        if (c.putBack)
+        {
+            EXPECT_LE(store.positionZ[0], 0.95f + 1e-5f) << c.quality << " " << c.startZ;
+            EXPECT_LT(store.velocityZ[0], 0.0f) << c.quality << " " << c.startZ;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(store.positionZ[0], c.startZ + 0.05f) << c.quality;
+            EXPECT_FLOAT_EQ(store.velocityZ[0], 0.5f) << c.quality;
+        }
+    }
+    store.Resize(0);
+}
+
 // Triggers: the colliders come from the six references on the main thread; each action applies to its
 // condition (inside: beyond z = 1 in the stand-in world); the enter and exit conditions compare with the
 // bit kept from the last test; with every collider gone the particles inside at the last test leave;

@@ -615,11 +615,28 @@ TEST(PhysicsQueries, BatchedSphereCastsFindTheFirstColliderPerParticle)
     EXPECT_NEAR(hits[0].normal.z, -1.0f, 1e-3f);
     EXPECT_EQ(queries[0].userWord, 77u);
 
-    // With initial overlap allowed, the particle inside reports a hit one radius behind its centre.
+    // With initial overlap allowed, a particle inside reports the way out and the point where its surface
+    // rests once moved out: on the wall's face, also for the one at the wall's centre (0.6 deep, its centre
+    // 0.5 from every face).
     SphereCastHit inside[4];
     const int32_t m = raycaster->BatchSphereCast(queries + 2, 1, inside, 0xFFFFFFFFu, true, 8, 0, true);
     ASSERT_EQ(m, 1);
-    EXPECT_NEAR(Magnitude(inside[0].point - (queries[2].from - inside[0].normal * 0.1f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(inside[0].normal), 1.0f, 1e-4f);
+    EXPECT_NEAR(Dot(inside[0].point - queries[2].from, inside[0].normal), 0.5f, 2e-3f);
+    // Resting in the wall's near face, 0.03 and 0.13 deep (the second with its centre past the face): the
+    // normal points back out of the face and the point lies on it.
+    for (const float depth : {0.03f, 0.13f})
+    {
+        SphereCastQuery sunk;
+        sunk.from = Vector3f(0.2f, 0.1f, 4.5f - 0.1f + depth);
+        sunk.to = sunk.from + Vector3f(0, 0, 0.003f);
+        sunk.radius = 0.1f;
+        SphereCastHit hit;
+        ASSERT_EQ(raycaster->BatchSphereCast(&sunk, 1, &hit, 0xFFFFFFFFu, true, 8, 0, true), 1) << depth;
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f) << depth;
+        EXPECT_NEAR(hit.point.z, 4.5f, 2e-3f) << depth;
+        EXPECT_NEAR(hit.point.x, 0.2f, 2e-3f) << depth;
+    }
 
     // A particle resting a hair's breadth in front of the wall (closer than the kit's cast tolerance) and
     // moving into it hits the wall: it does not start inside, so it is no initial overlap.

@@ -312,6 +312,36 @@ void VanishOnPartHit::RegisterClass(rt::Image* image)
         .method<&Vh::OnCollisionEnter>("OnCollisionEnter");
 }
 
+void GoalBurst::OnEnable()
+{
+    EventManager::AddListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &GoalBurst::OnGoalReached>(this));
+}
+
+void GoalBurst::OnDisable()
+{
+    EventManager::RemoveListener<ObjectTriggeredEvent>(
+        EventManager::Handler<ObjectTriggeredEvent, &GoalBurst::OnGoalReached>(this));
+}
+
+void GoalBurst::OnGoalReached(ObjectTriggeredEvent)
+{
+    // Played from its start: a burst at time 0, again at every goal.
+    if (auto* particles = GetComponent<TE::ParticleSystem>(); TE::Object::op_Implicit(particles))
+        particles->Play();
+}
+
+void GoalBurst::RegisterClass(rt::Image* image)
+{
+    using B = GoalBurst;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "GoalBurst",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&B::Ctor>()
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::OnDisable>("OnDisable")
+        .method<&B::OnGoalReached>("OnGoalReached");
+}
+
 void GoalComponentHolder::RegisterClass(rt::Image* image)
 {
     using H = GoalComponentHolder;

@@ -101,6 +101,17 @@ struct VanishOnPartHit : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The goal's burst: the particle system on this object plays once each time a goal completes the level
+// (the goal then sends ObjectTriggeredEvent), so the arrival is seen. It listens only while enabled.
+struct GoalBurst : GameBehaviour
+{
+    void Ctor() { GameBehaviour::Ctor(); }
+    void OnEnable();
+    void OnDisable();
+    void OnGoalReached(ObjectTriggeredEvent event);
+    static void RegisterClass(rt::Image* image);
+};
+
 // A game behaviour that holds two component references for the goal's objects.
 struct GoalComponentHolder : GameBehaviour
 {

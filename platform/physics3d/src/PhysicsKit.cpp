@@ -5209,14 +5209,16 @@ bool SweepSphereAgainstRoundSegment(const btVector3& centre, float r0, const btV
         const float gap = std::sqrt(gap2);
         const btVector3 n = gap > 1e-6f ? away / gap : -dir;
         hit.flags = hitFlags;
-        hit.position = ToPx(nearStart + n * r1);
         if ((hitFlags & PxHitFlag::eMTD) != 0)
         {
+            // The sphere's deepest point: the way from it to the centre is the way out.
+            hit.position = ToPx(centre - n * r0);
             hit.normal = ToPx(n);
             hit.distance = -(r - gap);
         }
         else
         {
+            hit.position = ToPx(nearStart + n * r1);
             hit.normal = ToPx(-dir);
             hit.distance = 0;
         }
@@ -5350,20 +5352,23 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
         btGjkEpaSolver2::Penetration(a, from, b, other, other.getOrigin() - from.getOrigin(), penetration))
     {
         sweepHit.flags = hitFlags;
-        sweepHit.position = ToPx(penetration.witnesses[1]);
         if ((hitFlags & PxHitFlag::eMTD) != 0)
         {
-            // Moving the deepest point of geometry0 onto the surface of geometry1 separates them.
+            // Moving the deepest point of geometry0 (witness 0) onto the surface of geometry1 (witness 1)
+            // separates them. The hit is at that deepest point: the surface point lies beyond geometry0's
+            // centre once the centre is inside, and the way from it to the centre would point further in.
             btVector3 n = penetration.witnesses[1] - penetration.witnesses[0];
             if (n.length2() < 1e-12f)
                 n = penetration.normal;
             if (n.length2() > 0)
                 n.normalize();
+            sweepHit.position = ToPx(penetration.witnesses[0]);
             sweepHit.normal = ToPx(n);
             sweepHit.distance = -btFabs(penetration.distance);
         }
         else
         {
+            sweepHit.position = ToPx(penetration.witnesses[1]);
             sweepHit.normal = ToPx(-ToBt(unitDir));
             sweepHit.distance = 0;
         }

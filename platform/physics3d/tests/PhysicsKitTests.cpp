@@ -839,6 +839,48 @@ TEST_F(PhysicsKit, GeometrySweepAndBoundsOfSinglePrimitives)
     EXPECT_FLOAT_EQ(capsule.maximum.y, 0.5f);
 }
 
+// A sphere starting inside a floor box at every depth, swept with MTD: the depth, the way out along the
+// nearer face, and the hit at the sphere's deepest point, so the way from the hit to the centre is the way
+// out also once the centre has passed the top face (it pointed further in then). Past the box's middle the
+// nearer face is the bottom one. The same for a sphere starting inside a sphere.
+TEST_F(PhysicsKit, AStartInsideGivesTheWayOutFromTheDeepestPointAtEveryDepth)
+{
+    const PxBoxGeometry floor(PxVec3(20, 0.5f, 5));
+    const PxTransform floorPose(PxVec3(0, -14, 0));
+    const float r = 0.05f;
+    const struct
+    {
+        float centreY;
+        float depth;
+        float normalY;
+    } cases[] = {
+        {-13.47f, 0.02f, 1.0f},  // the sphere's lower part inside, its centre above the top
+        {-13.52f, 0.07f, 1.0f},  // the centre just below the top
+        {-13.80f, 0.35f, 1.0f},  // above the middle
+        {-14.20f, 0.35f, -1.0f}, // below the middle: out through the bottom
+    };
+    for (const auto& c : cases)
+    {
+        PxSweepHit hit;
+        const PxVec3 centre(1, c.centreY, 0);
+        ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, -1, 0), 0.01f, PxSphereGeometry(r), PxTransform(centre),
+                                           floor, floorPose, hit,
+                                           PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD))
+            << c.centreY;
+        EXPECT_NEAR(hit.distance, -c.depth, 2e-3f) << c.centreY;
+        EXPECT_NEAR(hit.normal.y, c.normalY, 1e-3f) << c.centreY;
+        EXPECT_NEAR(centre.y - hit.position.y, c.normalY * r, 2e-3f) << c.centreY;
+        EXPECT_NEAR(centre.x - hit.position.x, 0.0f, 2e-3f) << c.centreY;
+    }
+    PxSweepHit hit;
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 1, PxSphereGeometry(0.5f), PxTransform(PxVec3(9.8f, 0, 0)),
+                                       PxSphereGeometry(1), PxTransform(PxVec3(10, 0, 0)), hit,
+                                       PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
+    EXPECT_NEAR(hit.distance, -1.3f, 1e-5f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(hit.position.x, 10.3f, 1e-5f);
+}
+
 TEST_F(PhysicsKit, KinematicTargetsMoveBodiesAndTeleportsGiveNoVelocity)
 {
     MakeScene();

@@ -56,10 +56,13 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/text/Font.h"
 #include "engine/text/TextMesh.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/GameSession.h"
@@ -946,6 +949,43 @@ TEST(DataBuilderDashScene, TheBuiltVehicleDrivesToTheGoal)
     frame();
     EXPECT_EQ(results != nullptr ? results->m_runStars : -1, 3);
     time->SetClock(nullptr);
+}
+
+// The particles are drawn: the dust prefab through an alpha-blended particle material, the goal's burst
+// through an additive one, each with the builder's soft round sprite. The burst waits unplayed until a goal
+// completes the level (the goal's ObjectTriggeredEvent), then throws up its 40 sparks.
+TEST(DataBuilderDashScene, TheDustAndTheGoalBurstAreDrawnAndTheBurstWaitsForTheGoal)
+{
+    const auto shaderOf = [](GameObject& object)
+    {
+        const auto* renderer = object.QueryComponent<ParticleSystemRenderer>();
+        if (renderer == nullptr || renderer->GetMaterialCount() != 1)
+            return std::string("(no renderer)");
+        const auto* material = dynamic_cast<Material*>(Object::IDToPointer(renderer->GetMaterialID(0)));
+        return material != nullptr && material->GetShader() != nullptr ? std::string(material->GetShader()->GetName())
+                                                                       : std::string("(no material)");
+    };
+    GameData* data = GameSession::get_Instance()->get_GameData();
+    ASSERT_TRUE(TE::Object::op_Implicit(data));
+    EXPECT_EQ(shaderOf(*bindings::Argument<GameObject>(data->m_dustEffect)), "Particles/Alpha Blended");
+
+    TE::GameObject* burstObject = Find("Goal Burst");
+    ASSERT_NE(burstObject, nullptr);
+    EXPECT_NE(burstObject->GetComponent<GoalBurst>(), nullptr);
+    EXPECT_EQ(shaderOf(*bindings::Argument<GameObject>(burstObject)), "Particles/Additive");
+    auto* burst = bindings::Argument<::ParticleSystem>(burstObject->GetComponent<TE::ParticleSystem>());
+    ASSERT_NE(burst, nullptr);
+    burst->Stop();
+    burst->Clear(true);
+    PlayerLoop();
+    EXPECT_FALSE(burst->IsPlaying());
+    EXPECT_EQ(burst->GetParticleCount(), 0u);
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    EXPECT_TRUE(burst->IsPlaying());
+    PlayerLoop();
+    EXPECT_EQ(burst->GetParticleCount(), 40u);
+    burst->Stop();
+    burst->Clear(true);
 }
 
 constexpr char kScratchTemplate[] = "/tmp/torvo-databuilder-dash-XXXXXX";

@@ -357,6 +357,30 @@ TEST(ParticleSample, ParticleWorldCollision)
         EXPECT_GT(lowest[k], falling[k].floorTop - 0.1f) << name;
         EXPECT_LT(lowest[k], falling[k].floorTop + 0.1f) << name; // the particles reach it
     }
+
+    // At rest on the floors over ten more seconds: no particle sinks into its box (the 3D systems collide
+    // from inside shapes too), none falls through, and the resting heights hold still. The particles'
+    // radius is 0.05: resting, their centres are that far above the floor's top.
+    float settled[std::size(falling)];
+    std::fill(std::begin(settled), std::end(settled), 1e9f);
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        frames.Run(1.0 / 60.0);
+        for (size_t k = 0; k < std::size(falling); ++k)
+        {
+            const float now = Lowest(*falling[k].system);
+            if (frame == 60)
+                settled[k] = now;
+            lowest[k] = std::min(lowest[k], now);
+        }
+    }
+    for (size_t k = 0; k < std::size(falling); ++k)
+    {
+        const char* name = falling[k].system->GetGameObject().GetName();
+        EXPECT_EQ(falling[k].system->GetParticleCount(), falling[k].count) << name;
+        EXPECT_GT(lowest[k], falling[k].floorTop + 0.05f - 0.005f) << name;
+        EXPECT_NEAR(Lowest(*falling[k].system), settled[k], 0.002f) << name;
+    }
 }
 
 constexpr char kScratchTemplate[] = "/tmp/torvo-particle-sample-XXXXXX";
