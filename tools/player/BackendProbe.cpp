@@ -11,7 +11,9 @@
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Notifications.h"
 #include "platform/runtime/lib/WallClock.h"
 #include "platform/backend/GameBackend.h"
@@ -98,12 +100,21 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         s_play = mode != nullptr && std::strcmp(mode, "play") == 0;
         s_notificationsMode = mode != nullptr && std::strcmp(mode, "notifications") == 0;
         EventManager::AddListener<CloudSyncEvent>(EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
-        auto* info = rt::New<OnlineSessionInfo>();
-        info->m_accountId = rt::StringNew("device-7");
-        info->m_shortId = rt::StringNew("d7f3a9c2");
-        info->m_playerId = rt::StringNew("maker-7");
-        if (GameBackendSession* session = GameBackendSession::get_Instance())
-            session->Login(info);
+        // With the maker's services the services manager's login flow logs the player in to the backend;
+        // without them the probe does, with a fixed device account.
+        OnlineServicesManager::add_IdentityLinked(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
+        OnlineServicesManager::add_LoginFlowAborted(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
+        if (!OnlineServicesManager::ServicesConfigured())
+        {
+            auto* info = rt::New<OnlineSessionInfo>();
+            info->m_accountId = rt::StringNew("device-7");
+            info->m_shortId = rt::StringNew("d7f3a9c2");
+            info->m_playerId = rt::StringNew("maker-7");
+            if (GameBackendSession* session = GameBackendSession::get_Instance())
+                session->Login(info);
+        }
         LocalNotifications* notifications = LocalNotifications::Instance();
         notifications->Initialize(true, 0, false);
         notifications->add_NotificationsReceived(
@@ -134,8 +145,27 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         }
     }
 
+    // The services manager's login flow ended with a linked identity, or gave up.
+    void OnIdentityLinked()
+    {
+        PlayerIdentity* player = OnlineServicesManager::get_CurrentPlayer();
+        std::printf("BackendProbe: identity linked at frame %d: player %s, backend id %s, social user \"%s\"\n",
+                    s_frames, rt::StringToUtf8(player->get_PlayerId()).c_str(),
+                    rt::StringToUtf8(player->get_BackendId()).c_str(),
+                    player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
+                                                            : "");
+    }
+    void OnLoginFlowAborted()
+    {
+        std::printf("BackendProbe: login flow aborted (%d)\n", OnlineServicesManager::s_lastAbortCode);
+    }
+
     void OnApplicationQuit()
     {
+        OnlineServicesManager::remove_IdentityLinked(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
+        OnlineServicesManager::remove_LoginFlowAborted(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
         EventManager::RemoveListener<CloudSyncEvent>(
             EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
         backend::GameBackend* client = backend::CurrentBackend();
@@ -160,5 +190,7 @@ void RegisterBackendProbe(rt::Image* image)
         .method<&BackendProbe::Update>("Update")
         .method<&BackendProbe::OnSync>("OnSync")
         .method<&BackendProbe::OnDelivered>("OnDelivered")
+        .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
+        .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
         .method<&BackendProbe::OnApplicationQuit>("OnApplicationQuit");
 }
