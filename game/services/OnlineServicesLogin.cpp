@@ -25,6 +25,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/audio/InternetReachability.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
@@ -581,6 +582,18 @@ void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String*
 
 void OnlineServicesManager::FinishLinking()
 {
+    // The progress store switches players only between the backend's uploads: an upload under way
+    // belongs to the store being left, so the switch waits for the end of its run.
+    GameBackendSession* backend = GameBackendSession::get_Instance();
+    EventManager::RemoveListener<CloudSyncEvent>(
+        EventManager::Handler<CloudSyncEvent, &OnlineServicesManager::OnBackendStateEvent>(this));
+    if (backend != nullptr && backend->get_UploadInFlight())
+    {
+        Log("waiting for the backend's upload before switching players");
+        EventManager::AddListener<CloudSyncEvent>(
+            EventManager::Handler<CloudSyncEvent, &OnlineServicesManager::OnBackendStateEvent>(this));
+        return;
+    }
     rt::String* profile = s_currentPlayer != nullptr && s_currentPlayer->HasFacebookUserId()
                               ? s_currentPlayer->get_FacebookUserId()
                               : rt::StringEmpty();
@@ -592,6 +605,13 @@ void OnlineServicesManager::FinishLinking()
     Raise(s_identityLinked);
     if (!s_isStarted)
         NotifyReady();
+}
+
+void OnlineServicesManager::OnBackendStateEvent(CloudSyncEvent e)
+{
+    if (e.code != kUploadRunEnded)
+        return;
+    FinishLinking();
 }
 
 void OnlineServicesManager::AbortLoginFlow(int32_t code)

@@ -15,6 +15,7 @@
 #include "Nimbrel/source/push/PushNotifications.h"
 #include "Nimbrel/source/session/Session.h"
 #include "engine/scripting/api/core/Application.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/Ads.h"
@@ -389,6 +390,7 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::OnFacebookLoginFinished>("OnFacebookLoginFinished")
         .method<&M::OnFacebookLoggedOut>("OnFacebookLoggedOut")
         .method<&M::OnBackendLoggedIn>("OnBackendLoggedIn")
+        .method<&M::OnBackendStateEvent>("OnBackendStateEvent")
         .method<&M::ResetToDeviceSession>("ResetToDeviceSession")
         .method<&M::EndWithoutNotification>("EndWithoutNotification", S);
     PlayerIdentity::RegisterClass(image);

@@ -55,6 +55,7 @@ struct OnlineSession : rt::Object
 };
 
 struct PlayerIdentity;
+struct CloudSyncEvent;
 
 struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 {
@@ -271,6 +272,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void OnFacebookLoginFinished(bool success);
     void OnFacebookLoggedOut();
     void OnBackendLoggedIn(rt::String* backendId, rt::String* socialName);
+    // The backend's sync events: 2 ends an upload run.
+    static constexpr int32_t kUploadRunEnded = 2;
+    void OnBackendStateEvent(CloudSyncEvent e);
     static rt::String* GetFacebookNetworkId();
     static void EndWithoutNotification();
     static rt::String* ReadDeviceSessionToken();

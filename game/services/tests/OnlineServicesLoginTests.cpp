@@ -18,6 +18,8 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/FacebookIntegration.h"
+#include "game/services/GameBackendSession.h"
+#include "game/core/EventManager.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineServicesSdk.h"
 #include "game/services/PlayerIdentity.h"
@@ -239,6 +241,30 @@ TEST_F(OnlineServicesLoginFlowTest, QuitClearsEveryServiceSlotAndLaterEventsStil
     // The offline start reopened the profile kept in the preferences: the device's.
     EXPECT_TRUE(M::s_loginAborted);
     EXPECT_EQ(M::s_lastAbortCode, M::kAbortOffline);
+}
+
+TEST_F(OnlineServicesLoginFlowTest, ThePlayerSwitchWaitsForTheBackendsUploadRunToEnd)
+{
+    EventManager::ListenerHolder<CloudSyncEvent>::m_handler = nullptr;
+    OnlineServicesManager* manager = Wake();
+    auto* backend = gametest::Create<GameBackendSession>();
+    auto* player = rt::New<PlayerIdentity>();
+    player->Ctor(rt::StringNew("player-7"), rt::StringNew("\"c7\""));
+    player->SetFacebook(rt::StringNew("token"), rt::StringNew("fb-7"));
+    M::set_CurrentPlayer(player);
+    backend->set_UploadInFlight(true);
+    manager->FinishLinking();
+    EXPECT_FALSE(M::s_identityReady);
+    EventManager::Send<CloudSyncEvent>(CloudSyncEvent{1});
+    EXPECT_FALSE(M::s_identityReady);
+    backend->set_UploadInFlight(false);
+    EventManager::Send<CloudSyncEvent>(CloudSyncEvent{2});
+    EXPECT_TRUE(M::s_identityReady);
+    EXPECT_EQ(Utf8(GameProgress::s_profileName), "fb-7");
+    EXPECT_EQ(Preferences()[M::kProfilePreference], "fb-7");
+    // The wait is over: no listener is left on the bus.
+    EXPECT_EQ(EventManager::ListenerHolder<CloudSyncEvent>::m_handler, nullptr);
+    gametest::Destroy(backend);
 }
 
 TEST_F(OnlineServicesLoginFlowTest, TheDeviceSessionTokenLivesInTheKeychainAndOlderInstallsReadThePreference)
