@@ -603,6 +603,7 @@ void OnlineServicesManager::FinishLinking()
     Log("identity linked: player " + Utf8(s_currentPlayer->get_PlayerId()) + ", origin " +
         std::to_string(s_sessionOrigin) + ", profile \"" + Utf8(profile) + "\"");
     Raise(s_identityLinked);
+    RaiseSignedIn();
     if (!s_isStarted)
         NotifyReady();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
@@ -27,6 +28,10 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     static inline bool s_played = false;
     static inline bool s_applied = false;
     static inline int32_t s_frames = 0;
+    // With the maker's services: the frame at which the login flow ended (-1 before), and the frames the
+    // probe runs on afterwards before it quits (the backend's first answers come in them).
+    static inline int32_t s_flowEndFrame = -1;
+    static constexpr int32_t kFramesAfterTheFlow = 120;
     // The notifications mode: switched off at start, on again at frame kSwitchOnFrame.
     static inline bool s_notificationsMode = false;
     static constexpr int32_t kSwitchOnFrame = 180;
@@ -136,6 +141,11 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     void Update()
     {
         ++s_frames;
+        if (s_flowEndFrame >= 0 && s_frames == s_flowEndFrame + kFramesAfterTheFlow)
+        {
+            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n", kFramesAfterTheFlow);
+            TorvoEngine::Application::Quit();
+        }
         FollowPlatformClock();
         if (s_notificationsMode && s_frames == kSwitchOnFrame)
         {
@@ -154,10 +164,12 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
                     rt::StringToUtf8(player->get_BackendId()).c_str(),
                     player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
                                                             : "");
+        s_flowEndFrame = s_frames;
     }
     void OnLoginFlowAborted()
     {
         std::printf("BackendProbe: login flow aborted (%d)\n", OnlineServicesManager::s_lastAbortCode);
+        s_flowEndFrame = s_frames;
     }
 
     void OnApplicationQuit()

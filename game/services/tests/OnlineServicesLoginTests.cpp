@@ -112,6 +112,9 @@ protected:
     {
         if (m_manager != nullptr)
             m_manager->OnApplicationQuit();
+        // The services on this machine that the wake made go with the component.
+        if (m_woken != nullptr)
+            m_woken->OnDestroy();
         unsetenv("TORVO_SERVICES_SERVER");
         unsetenv("TORVO_SERVICES_SECRET");
         ResetStatics();
@@ -144,6 +147,7 @@ protected:
     {
         m_manager = gametest::Create<OnlineServicesManager>();
         m_manager->Awake();
+        m_woken = m_manager;
         return m_manager;
     }
     // Pumps the SDK until the flow has ended (at most 20 s of real time).
@@ -153,6 +157,7 @@ protected:
     }
 
     OnlineServicesManager* m_manager = nullptr;
+    OnlineServicesManager* m_woken = nullptr;
 };
 
 TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegistrationAbortsWithItsCode)
