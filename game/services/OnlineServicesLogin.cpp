@@ -30,6 +30,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
@@ -127,6 +128,7 @@ int32_t EnvironmentPair()
     const std::string text = Utf8(name);
     if (text == "live" || text == "review")
         return 0;
+    // "sandbox" and every other name.
     return 1;
 }
 
@@ -195,6 +197,22 @@ std::string OnlineServicesManager::GetClientSecret()
         {"TORVO_SERVICES_SECRET_LIVE_DEMO", "TORVO_SERVICES_SECRET_LIVE"},
         {"TORVO_SERVICES_SECRET_DEMO", "TORVO_SERVICES_SECRET"}};
     return Setting(kSettings[EnvironmentPair()][Text3Matches() ? 0 : 1]);
+}
+
+bool OnlineServicesManager::IsAlternateEnvironment()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    rt::String* name = config != nullptr ? config->get_ServicesProfile() : nullptr;
+    return name != nullptr && Utf8(name) == kAlternateEnvironment;
+}
+
+bool OnlineServicesManager::IsPlatformOptionEnabled()
+{
+    const int32_t variant = DeviceInfo::get_ActivePlatform();
+    if (variant == 5 || variant == 1)
+        return false;
+    BuildConfig* config = BuildConfig::get_Instance();
+    return config != nullptr && config->get_Option11();
 }
 
 bool OnlineServicesManager::get_IsInitialized()
@@ -468,6 +486,9 @@ void OnlineServicesManager::OnSessionReady(bool link)
         s_currentPlayer = rt::New<PlayerIdentity>();
         s_currentPlayer->Ctor(S(playerId), S(player != nullptr ? player->getCustomerId() : ""));
     }
+    // The menus' account line shows the session's player.
+    s_session = rt::New<OnlineSession>();
+    s_session->m_playerId = s_currentPlayer->get_PlayerId();
     if (s_sessionOrigin == 1 && session != nullptr && rt::StringLength(ReadDeviceSessionToken()) == 0)
     {
         const std::string refresh = session->getRefreshToken();

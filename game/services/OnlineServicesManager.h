@@ -241,6 +241,11 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static std::string GetServerUrl();
     static std::string GetAppId();
     static std::string GetClientSecret();
+    // The build's environment name is the one that selects the second application id ("sandbox").
+    static constexpr const char* kAlternateEnvironment = "sandbox";
+    static bool IsAlternateEnvironment();
+    // False on platform variants 1 and 5; otherwise the build's eleventh option.
+    static bool IsPlatformOptionEnabled();
     static void add_IdentityLinked(ServicesNotification* h) { rt::EventAdd(s_identityLinked, h); }
     static void remove_IdentityLinked(ServicesNotification* h) { rt::EventRemove(s_identityLinked, h); }
     static void add_LoginFlowAborted(ServicesNotification* h) { rt::EventAdd(s_loginFlowAborted, h); }

@@ -16,6 +16,8 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
@@ -91,6 +93,47 @@ TEST(OnlineServicesLoginTest, FailedRestoresMigrationsAndLinksLeadOnAsTheErrorSa
     }
 }
 
+TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplicationAndItsSecretSetting)
+{
+    struct Case
+    {
+        const char* config;
+        const char* appId;
+        const char* secretSetting;
+        bool alternate;
+    };
+    const Case cases[] = {
+        {R"({})", "app1", "TORVO_SERVICES_SECRET", false},
+        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false},
+        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false},
+        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo", "TORVO_SERVICES_SECRET_LIVE_DEMO", false},
+        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true},
+        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.config);
+        gametest::ResetEngine();
+        gametest::InstallBuildConfig(c.config);
+        setenv(c.secretSetting, "the-secret", 1);
+        EXPECT_EQ(M::GetAppId(), c.appId);
+        EXPECT_EQ(M::GetClientSecret(), "the-secret");
+        EXPECT_EQ(M::IsAlternateEnvironment(), c.alternate);
+        unsetenv(c.secretSetting);
+        EXPECT_EQ(M::GetClientSecret(), "");
+    }
+    // The platform option: the eleventh option, never on variants 1 and 5.
+    gametest::InstallBuildConfig(R"({"option11":true})");
+    for (const auto& [variant, enabled] : {std::pair{0, true}, {1, false}, {2, true}, {5, false}})
+    {
+        DeviceInfo::s_activePlatform = variant;
+        EXPECT_EQ(M::IsPlatformOptionEnabled(), enabled) << variant;
+    }
+    DeviceInfo::s_activePlatform = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::ResetEngine();
+}
+
 class OnlineServicesLoginFlowTest : public testing::Test
 {
 protected:
@@ -100,7 +143,8 @@ protected:
         gametest::FreshProgressFolder();
         gametest::InstallBuildConfig(R"({"appVersion":"2.0.1","buildLabel":"Login 2","analyticsEnabled":true})");
         InstallPreferences();
-        gametest::Create<GameProgress>()->Awake();
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
         ak::SetKeychainFolder(gametest::ProcessDataFolder() + "/keychain");
         std::filesystem::remove_all(gametest::ProcessDataFolder() + "/keychain");
         ResetStatics();
@@ -120,6 +164,8 @@ protected:
         ResetStatics();
         services_sdk::Sdk().session.reset();
         ak::SetKeychainFolder("");
+        Singleton<BuildConfig>::s_instance = nullptr;
+        m_progress->OnDestroy();
         gametest::PutBackBodies();
         gametest::ResetEngine();
     }
@@ -140,6 +186,7 @@ protected:
         M::s_remoteConfigEnded = false;
         M::s_remoteConfigFetching = false;
         M::s_cloudAnalytics = nullptr;
+        M::s_session = nullptr;
         FacebookIntegration::s_loginFinished = nullptr;
         FacebookIntegration::s_loggedOut = nullptr;
     }
@@ -158,6 +205,7 @@ protected:
 
     OnlineServicesManager* m_manager = nullptr;
     OnlineServicesManager* m_woken = nullptr;
+    GameProgress* m_progress = nullptr;
 };
 
 TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegistrationAbortsWithItsCode)
@@ -190,6 +238,9 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_EQ(Utf8(M::get_TestDeviceId()), "");
     ASSERT_NE(M::get_CurrentPlayer(), nullptr);
     EXPECT_EQ(Utf8(M::get_CurrentPlayer()->get_PlayerId()), "");
+    // The menus' session shows the same player.
+    ASSERT_NE(M::get_Session(), nullptr);
+    EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
 }
 
 int& AbortsHeard()
