@@ -6,7 +6,8 @@
 #   conflict: device A logs in with the social account logged in and links it; device B, also logged in
 #             with that account, finds it linked to A's player and continues as that player.
 # Prints each run's output, "exit code N" after it and "run N" before it, then "same player on both runs"
-# or "other players: A / B" for the players the two runs' flows linked.
+# or "other players: A / B" for the players the two runs' flows linked, and "the first run registered for
+# push" when the SDK confirmed the first run's push registration.
 # Usage: check-services-login.sh <first|conflict> <testserver> <databuilder> <player> <sample.txt> <bundle>
 #        -- [player args ...]
 mode=$1 server=$2 builder=$3 player=$4 sample=$5 bundle=$6
@@ -67,4 +68,7 @@ if [ -n "$first" ] && [ "$first" = "$second" ]; then
   echo "same player on both runs"
 else
   echo "other players: ${first:-none} / ${second:-none}"
+fi
+if grep -q "^Services: push registered" "$bundle.run1.log"; then
+  echo "the first run registered for push"
 fi
