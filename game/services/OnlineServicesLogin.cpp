@@ -580,7 +580,7 @@ void OnlineServicesManager::LinkBackendAccount()
     backend->Login(info);
 }
 
-void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String*)
+void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue)
 {
     if (GameBackendSession* backend = GameBackendSession::get_Instance())
         backend->remove_LoginFinished(
@@ -593,6 +593,8 @@ void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String*
     const std::string id = Utf8(backendId);
     const auto stored = data.getPublicData().find(kBackendIdKey);
     s_currentPlayer->set_BackendId(backendId);
+    // The second text the backend's login reports (the linked social account's name, or the player id).
+    s_currentPlayer->set_BackendValue(backendValue);
     if (stored != data.getPublicData().end() && stored->second == id)
         return FinishLinking();
     data.setPublicValue(kBackendIdKey, id);

@@ -276,7 +276,7 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void OnSessionOpened();
     void OnFacebookLoginFinished(bool success);
     void OnFacebookLoggedOut();
-    void OnBackendLoggedIn(rt::String* backendId, rt::String* socialName);
+    void OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue);
     // The backend's sync events: 2 ends an upload run.
     static constexpr int32_t kUploadRunEnded = 2;
     void OnBackendStateEvent(CloudSyncEvent e);
