@@ -243,6 +243,18 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
 }
 
+TEST_F(OnlineServicesLoginFlowTest, ARestoreWithTheDeviceTokenThatFailsAbortsWithTheRestoreCode)
+{
+    OnlineServicesManager* manager = Wake();
+    manager->OpenSession(rt::StringNew("device-token"));
+    EXPECT_EQ(M::s_sessionOrigin, 1);
+    EXPECT_FALSE(M::s_identityReady);
+    // The SDK's session reports a refused connection as its "other" error (7), which aborts the flow.
+    ASSERT_TRUE(PumpUntilAborted());
+    EXPECT_EQ(M::s_lastAbortCode, M::kAbortRestore);
+    EXPECT_TRUE(M::s_servicesCreated);
+}
+
 int& AbortsHeard()
 {
     static int heard = 0;
