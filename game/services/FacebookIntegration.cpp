@@ -141,6 +141,35 @@ void FacebookIntegration::OnUserInfo(const social::ProfileFields* fields)
         callback->Invoke(first, second);
 }
 
+void FacebookIntegration::RequestProfileNames(UserInfoCallback* callback)
+{
+    FacebookIntegration* self = facebook_integration::Live();
+    if (self == nullptr)
+    {
+        if (callback != nullptr)
+            callback->Invoke(rt::StringEmpty(), rt::StringEmpty());
+        return;
+    }
+    self->m_profileNamesCallback = rt::Combine(self->m_profileNamesCallback, callback);
+    social::SocialClient::Shared().GraphRequest(kNamesQuery, 0,
+                                                [](const social::ProfileFields* fields)
+                                                {
+                                                    if (FacebookIntegration* live = facebook_integration::Live())
+                                                        live->OnProfileNames(fields);
+                                                });
+}
+
+void FacebookIntegration::OnProfileNames(const social::ProfileFields* fields)
+{
+    if (fields == nullptr)
+        return;
+    UserInfoCallback* callback = m_profileNamesCallback;
+    m_profileNamesCallback = nullptr;
+    if (callback != nullptr)
+        callback->Invoke(facebook_integration::Text(*fields, kFirstNameField),
+                         facebook_integration::Text(*fields, kLastNameField));
+}
+
 void FacebookIntegration::RegisterClass(rt::Image* image)
 {
     const char* ns = game::kGameNamespace;
@@ -159,6 +188,8 @@ void FacebookIntegration::RegisterClass(rt::Image* image)
         .field("m_logoutPending", &F::m_logoutPending, P)
         .field("m_userInfoCallback", &F::m_userInfoCallback, P)
         .field("m_logoutCheck", &F::m_logoutCheck, P)
+        .field("m_profileNamesCallback", &F::m_profileNamesCallback, P)
+        .method<&F::RequestProfileNames>("RequestProfileNames", S)
         .method<&F::Awake>("Awake")
         .method<&F::Update>("Update")
         .method<&F::OnInitComplete>("OnInitComplete")

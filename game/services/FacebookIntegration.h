@@ -29,6 +29,9 @@ struct FacebookIntegration : Singleton<FacebookIntegration>
     static constexpr const char* kProfileQuery = "me?fields=name,email";
     static constexpr const char* kFirstField = "name";
     static constexpr const char* kSecondField = "email";
+    static constexpr const char* kNamesQuery = "me?fields=first_name,last_name";
+    static constexpr const char* kFirstNameField = "first_name";
+    static constexpr const char* kLastNameField = "last_name";
     static constexpr const char* kLoginEvent = "SocialLogin";
     static constexpr const char* kLogoutEvent = "SocialLogout";
     static constexpr const char* kProgressParameter = "progress";
@@ -41,6 +44,8 @@ struct FacebookIntegration : Singleton<FacebookIntegration>
     bool m_logoutPending;
     UserInfoCallback* m_userInfoCallback;
     ConnectivityCallback* m_logoutCheck;
+    // The callers waiting for the player's profile names (first, last).
+    UserInfoCallback* m_profileNamesCallback;
 
     void Awake();
     // The client's answers run here, on the main thread.
@@ -58,6 +63,11 @@ struct FacebookIntegration : Singleton<FacebookIntegration>
     void OnLogoutConnectionChecked(bool connected);
     void FetchUserInfo(UserInfoCallback* callback);
     void OnUserInfo(const social::ProfileFields* fields);
+    // Adds the callback and asks the client for the player's first and last names; every waiting caller
+    // hears the first answer with fields (a missing name is the empty text). Without a live instance the
+    // callback hears two empty texts at once.
+    static void RequestProfileNames(UserInfoCallback* callback);
+    void OnProfileNames(const social::ProfileFields* fields);
 
     static void add_Initialized(SocialEventHandler* h) { rt::EventAdd(s_initialized, h); }
     static void remove_Initialized(SocialEventHandler* h) { rt::EventRemove(s_initialized, h); }

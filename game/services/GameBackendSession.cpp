@@ -13,6 +13,7 @@
 #include "game/flow/GameTime.h"
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "platform/backend/BackendJson.h"
@@ -305,8 +306,13 @@ void GameBackendSession::OnLoginSuccess(int32_t generation, rt::String* playerId
     m_isLoggedIn = true;
     Log("logged in as " + rt::StringToUtf8(playerId));
     RaiseLoginFinished(playerId, socialName);
-    // No social client answers profile names on this machine: the name comes from the session's id.
-    SetDisplayNameFrom(rt::StringEmpty(), rt::StringEmpty());
+    // The display name: the social profile's names when the player is logged in there, else the
+    // default name with the session's id.
+    if (!FacebookIntegration::get_IsLoggedIn())
+        SetDisplayNameFrom(rt::StringEmpty(), rt::StringEmpty());
+    else
+        FacebookIntegration::RequestProfileNames(
+            rt::NewDelegate<UserInfoCallback, &GameBackendSession::SetDisplayNameFrom>(this));
 }
 
 void GameBackendSession::OnLoginError(int32_t generation, int32_t code)
@@ -362,6 +368,8 @@ void GameBackendSession::OnFacebookLinked()
 {
     if (m_session == nullptr)
         return;
+    FacebookIntegration::RequestProfileNames(
+        rt::NewDelegate<UserInfoCallback, &GameBackendSession::SetDisplayNameFrom>(this));
     RaiseLoginFinished(m_session->get_BackendId(), m_session->get_PlayerId());
 }
 

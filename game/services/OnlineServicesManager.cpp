@@ -6,8 +6,16 @@
 #include <system_error>
 #include <thread>
 
+#include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/appconfiguration/AppConfiguration.h"
+#include "Nimbrel/source/core/NetworkTime.h"
 #include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/core/TestDevice.h"
+#include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/push/PushNotifications.h"
+#include "Nimbrel/source/session/Session.h"
 #include "engine/scripting/api/core/Application.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/FlowConstants.h"
 #include "game/services/Ads.h"
@@ -15,7 +23,9 @@
 #include "game/services/LocalAssetService.h"
 #include "game/services/LocalTimeService.h"
 #include "game/services/NetworkTimeService.h"
+#include "game/services/OnlineServicesSdk.h"
 #include "game/services/Payment.h"
+#include "game/services/PlayerIdentity.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void OnlineServicesManager::NotifyReady()
@@ -25,7 +35,7 @@ void OnlineServicesManager::NotifyReady()
         ready->Invoke();
     // A start-up that fetched no remote configuration ends the request: the loaders go on with the
     // downloaded and built-in copies.
-    if (!s_remoteConfigEnded)
+    if (!s_remoteConfigEnded && !s_remoteConfigFetching)
         FailRemoteConfig();
 }
 
@@ -40,7 +50,7 @@ void OnlineServicesManager::NotifyFailed()
 void OnlineServicesManager::PumpServices()
 {
     // The SDK's completions (the cloud analytics service's among them) run here, on the main thread.
-    if (s_cloudAnalytics != nullptr)
+    if (s_cloudAnalytics != nullptr && !s_sdkInitialized)
         hxn::Services::update();
     if (s_assets != nullptr)
         s_assets->pump();
@@ -116,6 +126,28 @@ void OnlineServicesManager::OnNotificationPayload(rt::String* payload)
 }
 
 void OnlineServicesManager::Awake()
+{
+    SetUpLocalServices();
+    if (ServicesConfigured())
+        Initialize();
+}
+
+void OnlineServicesManager::Start()
+{
+    if (!s_sdkInitialized)
+        NotifyReady();
+    else if (s_sdkOwner == this)
+        StartLoginFlow();
+}
+
+void OnlineServicesManager::Update()
+{
+    PumpServices();
+    if (s_sdkInitialized && s_sdkOwner == this)
+        UpdateServices();
+}
+
+void OnlineServicesManager::SetUpLocalServices()
 {
     services_manager::MainThread() = std::this_thread::get_id();
     // Without the online services, the server time is this machine's clock.
@@ -201,7 +233,7 @@ void OnlineServicesManager::DropPaymentOf(const void* owner)
 
 void OnlineServicesManager::OnApplicationPause(bool paused)
 {
-    if (s_cloudAnalytics == nullptr)
+    if (s_cloudAnalytics == nullptr && !s_servicesCreated)
         return;
     if (paused)
         hxn::Services::dispatchBackgroundEvent();
@@ -211,17 +243,36 @@ void OnlineServicesManager::OnApplicationPause(bool paused)
 
 void OnlineServicesManager::DisposeServices()
 {
+    // The slots are cleared before the services go, so nothing reaches a released service afterwards
+    // (the analytics events then skip the cloud sink).
     s_cloudAnalytics = nullptr;
     s_storage = nullptr;
     CloudStorage::s_service = nullptr;
+    s_testDeviceId = nullptr;
+    services_sdk::State& sdk = services_sdk::Sdk();
+    sdk.analytics.reset();
+    sdk.networkTime.reset();
+    sdk.testDevice.reset();
+    sdk.handle.reset();
+    s_servicesCreated = false;
 }
 
 void OnlineServicesManager::OnApplicationQuit()
 {
-    const bool sdkServices = s_cloudAnalytics != nullptr;
+    const bool sdkServices = s_cloudAnalytics != nullptr || s_sdkInitialized;
     DisposeServices();
-    if (sdkServices)
-        hxn::Services::dispatchQuitEvent();
+    if (!sdkServices)
+        return;
+    hxn::Services::dispatchQuitEvent();
+    if (s_sdkOwner != this)
+        return;
+    // The process ends: the session and the services that outlive the others go last.
+    services_sdk::State& sdk = services_sdk::Sdk();
+    sdk.appConfiguration.reset();
+    sdk.push.reset();
+    sdk.migration.reset();
+    sdk.session.reset();
+    hxn::Analytics::waitForPendingDeletions(hxn::Analytics::kQuitWaitMs);
 }
 
 void OnlineServicesManager::OnDestroy()
@@ -310,7 +361,39 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .method<&M::add_NotificationReceived>("add_NotificationReceived", S)
         .method<&M::remove_NotificationReceived>("remove_NotificationReceived", S)
         .method<&M::OnNotificationPayload>("OnNotificationPayload", S)
-        .method<&M::OnApplicationQuit>("OnApplicationQuit");
+        .method<&M::OnApplicationQuit>("OnApplicationQuit")
+        .staticField("s_sdkOwner", &M::s_sdkOwner, P)
+        .staticField("s_currentPlayer", &M::s_currentPlayer, P)
+        .staticField("s_identityLinked", &M::s_identityLinked, P)
+        .staticField("s_loginFlowAborted", &M::s_loginFlowAborted, P)
+        .staticField("s_notificationCleared", &M::s_notificationCleared, P)
+        .staticField("s_backendLoggedIn", &M::s_backendLoggedIn, P)
+        .staticField("s_testDeviceId", &M::s_testDeviceId, P)
+        .field("m_deviceToken", &M::m_deviceToken, P)
+        .field("m_pushRegistered", &M::m_pushRegistered, P)
+        .field("m_refreshTimer", &M::m_refreshTimer, P)
+        .method<&M::get_IsLoginAborted>("get_IsLoginAborted", S)
+        .method<&M::get_CurrentPlayer>("get_CurrentPlayer", S)
+        .method<&M::set_CurrentPlayer>("set_CurrentPlayer", S)
+        .method<&M::get_TestDeviceId>("get_TestDeviceId", S)
+        .method<&M::add_IdentityLinked>("add_IdentityLinked", S)
+        .method<&M::remove_IdentityLinked>("remove_IdentityLinked", S)
+        .method<&M::add_LoginFlowAborted>("add_LoginFlowAborted", S)
+        .method<&M::remove_LoginFlowAborted>("remove_LoginFlowAborted", S)
+        .method<&M::add_NotificationCleared>("add_NotificationCleared", S)
+        .method<&M::remove_NotificationCleared>("remove_NotificationCleared", S)
+        .method<&M::add_BackendLoggedIn>("add_BackendLoggedIn", S)
+        .method<&M::remove_BackendLoggedIn>("remove_BackendLoggedIn", S)
+        .method<&M::OnDeviceTokenReceived>("OnDeviceTokenReceived")
+        .method<&M::OnPushRegistered>("OnPushRegistered")
+        .method<&M::OnConnectionChecked>("OnConnectionChecked")
+        .method<&M::OnFacebookLoginFinished>("OnFacebookLoginFinished")
+        .method<&M::OnFacebookLoggedOut>("OnFacebookLoggedOut")
+        .method<&M::OnBackendLoggedIn>("OnBackendLoggedIn")
+        .method<&M::OnBackendStateEvent>("OnBackendStateEvent")
+        .method<&M::ResetToDeviceSession>("ResetToDeviceSession")
+        .method<&M::EndWithoutNotification>("EndWithoutNotification", S);
+    PlayerIdentity::RegisterClass(image);
 }
 
 void OnlineServicesManager::ReceiveRemoteConfig(rt::String* text)

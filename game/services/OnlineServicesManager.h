@@ -54,6 +54,9 @@ struct OnlineSession : rt::Object
     rt::String* get_PlayerId() { return m_playerId; }
 };
 
+struct PlayerIdentity;
+struct CloudSyncEvent;
+
 struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 {
     // The maker's analytics service object (null until it exists) and the current online session
@@ -79,10 +82,10 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // Native: owned by whoever set it up (the start-up or a test); null = no asset service.
     static inline game::Assets* s_assets = nullptr;
 
-    static bool get_IsSecondaryFlag() { return s_isStarted; }
-    // Whether the services are initialised: here the same moment as their start-up's end, since no
-    // sign-in follows it.
-    static bool get_IsInitialized() { return s_isStarted; }
+    // Without the SDK: both the started flag (no sign-in follows the start). With it: the SDK was set up,
+    // and a login flow has identified and linked the player (false while no manager lives).
+    static bool get_IsSecondaryFlag();
+    static bool get_IsInitialized();
     static game::Assets* get_Assets() { return s_assets; }
     // The ads service (native: owned by whoever set it up; null = none). The scene's services object
     // sets up the one of this machine when none was.
@@ -158,8 +161,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // server folder, it serves that folder through the asset service on this machine (downloads into
     // the asset download folder) for as long as it lives; its start ends the services' start-up.
     void Awake();
-    void Start() { NotifyReady(); }
-    void Update() { PumpServices(); }
+    void SetUpLocalServices();
+    void Start();
+    void Update();
     void OnDestroy();
     // While the SDK's services run here (the cloud analytics service): a pause and a resume reach the
     // SDK as its background and foreground events; at quit the services' slots are cleared first (their
@@ -178,6 +182,109 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void OnApplicationQuit();
     static void DisposeServices();
 
+    // The maker's SDK session and services (OnlineServicesLogin.cpp). They run where the build names the
+    // services' server (GetServerUrl; this machine has no production service, so the setting
+    // TORVO_SERVICES_SERVER names one and without it the game keeps the services above on its own).
+    // Awake configures the SDK, builds the session parameters and the session; Start runs the login flow
+    // (restore, migration or registration, the social link, the backend login, the progress profile);
+    // Update pumps every SDK answer on the main thread and retries the push registration every 20 s.
+    static inline bool s_sdkInitialized = false; // the SDK was set up (never cleared)
+    static inline bool s_servicesCreated = false;
+    static inline bool s_identityReady = false;
+    static inline bool s_loginAborted = false;
+    static inline int32_t s_sessionOrigin = 0; // 0 no flow yet, 1 this device's own, 2 tied to the social account
+    // Counts login flows: answers of an older flow are dropped (a social login or logout starts a new one).
+    static inline int32_t s_flowGeneration = 0;
+    static inline int32_t s_droppedAnswers = 0; // answers of older flows dropped so far
+    static inline int32_t s_lastAbortCode = 0;
+    static inline OnlineServicesManager* s_sdkOwner = nullptr;
+    static inline PlayerIdentity* s_currentPlayer = nullptr;
+    static inline ServicesNotification* s_identityLinked = nullptr;
+    static inline ServicesNotification* s_loginFlowAborted = nullptr;
+    static inline ServicesNotification* s_notificationCleared = nullptr;
+    static inline ServicesNotification* s_backendLoggedIn = nullptr;
+    static inline bool s_remoteConfigFetching = false;
+    static inline rt::String* s_testDeviceId = nullptr;
+    static constexpr int32_t kNetworkTimeoutMs = 20000;
+    static constexpr float kPushRetrySeconds = 20.0f;
+    static constexpr const char* kPublisherName = "Torvo";
+    static constexpr const char* kProductName = "Torvo Cakes";
+    static constexpr const char* kBackendIdKey = "backendId";
+    static constexpr const char* kProfilePreference = "ServicesProgressProfile";
+    static constexpr const char* kLegacyDeviceSessionPreference = "ServicesDeviceSession";
+    static constexpr const char* kKeychainService = "com.torvo.services";
+    static constexpr const char* kKeychainAccount = "device-session";
+    // Why a login flow gave up.
+    static constexpr int32_t kAbortNoSession = -1, kAbortMigration = -2, kAbortRegistration = -3,
+                             kAbortNoBackendId = -4, kAbortOffline = -5, kAbortSocialLogin = -6,
+                             kAbortRestore = -7;
+    // What a failed restore, migration or social link leads to (the SDK's error values).
+    enum class Next
+    {
+        Register,
+        Abort,
+        Nothing,
+        LoginAsLinkedPlayer,
+        DeviceSession,
+    };
+    static Next AfterRestoreFailed(int32_t sessionError);
+    static Next AfterMigrationFailed(int32_t sessionError);
+    static Next AfterLinkFailed(int32_t playerError);
+
+    static bool get_IsLoginAborted();
+    static bool get_IdentityReady() { return s_identityReady; }
+    static int32_t get_SessionOrigin() { return s_sessionOrigin; }
+    static PlayerIdentity* get_CurrentPlayer() { return s_currentPlayer; }
+    static void set_CurrentPlayer(PlayerIdentity* player) { s_currentPlayer = player; }
+    static rt::String* get_TestDeviceId();
+    static bool ServicesConfigured();
+    static std::string GetServerUrl();
+    static std::string GetAppId();
+    static std::string GetClientSecret();
+    // The build's environment name is the one that selects the second application id ("sandbox").
+    static constexpr const char* kAlternateEnvironment = "sandbox";
+    static bool IsAlternateEnvironment();
+    // False on platform variants 1 and 5; otherwise the build's eleventh option.
+    static bool IsPlatformOptionEnabled();
+    static void add_IdentityLinked(ServicesNotification* h) { rt::EventAdd(s_identityLinked, h); }
+    static void remove_IdentityLinked(ServicesNotification* h) { rt::EventRemove(s_identityLinked, h); }
+    static void add_LoginFlowAborted(ServicesNotification* h) { rt::EventAdd(s_loginFlowAborted, h); }
+    static void remove_LoginFlowAborted(ServicesNotification* h) { rt::EventRemove(s_loginFlowAborted, h); }
+    static void add_NotificationCleared(ServicesNotification* h) { rt::EventAdd(s_notificationCleared, h); }
+    static void remove_NotificationCleared(ServicesNotification* h) { rt::EventRemove(s_notificationCleared, h); }
+    static void add_BackendLoggedIn(ServicesNotification* h) { rt::EventAdd(s_backendLoggedIn, h); }
+    static void remove_BackendLoggedIn(ServicesNotification* h) { rt::EventRemove(s_backendLoggedIn, h); }
+
+    void Initialize();
+    void StartLoginFlow();
+    void UpdateServices();
+    void CreateServices();
+    void PeriodicRefresh();
+    void OnDeviceTokenReceived(rt::String* token) { m_deviceToken = token; }
+    void OnPushRegistered() { m_pushRegistered = true; }
+    // The login flow's steps.
+    void OnConnectionChecked(bool connected);
+    void OpenSession(rt::String* token);
+    void RegisterPlayer();
+    void LoginWithFacebook();
+    void ResetToDeviceSession();
+    void LinkFacebookAccount();
+    void LinkBackendAccount();
+    void FinishLinking();
+    void AbortLoginFlow(int32_t code);
+    void OnSessionReady(bool link);
+    void OnSessionOpened();
+    void OnFacebookLoginFinished(bool success);
+    void OnFacebookLoggedOut();
+    void OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue);
+    // The backend's sync events: 2 ends an upload run.
+    static constexpr int32_t kUploadRunEnded = 2;
+    void OnBackendStateEvent(CloudSyncEvent e);
+    static rt::String* GetFacebookNetworkId();
+    static void EndWithoutNotification();
+    static rt::String* ReadDeviceSessionToken();
+    static void StoreDeviceSessionToken(rt::String* token);
+
     static void RegisterClass(rt::Image* image);
 
     // The services this object made (native, deleted with the object): the asset service and, when no
@@ -185,4 +292,9 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     void* m_ownedAssets;
     void* m_ownedTime;
     void* m_ownedAds;
+    // The push device token the platform delivered, whether the push registration went through, and the
+    // count-down to its next retry.
+    rt::String* m_deviceToken;
+    bool m_pushRegistered;
+    float m_refreshTimer;
 };

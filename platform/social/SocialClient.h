@@ -6,6 +6,7 @@
 //
 // Settings read by ApplySettings: TORVO_SOCIAL_TOKEN and TORVO_SOCIAL_USER (the account; none: a login
 // fails), TORVO_SOCIAL_NAME and TORVO_SOCIAL_EMAIL (profile fields "name" and "email"),
+// TORVO_SOCIAL_FIRST_NAME and TORVO_SOCIAL_LAST_NAME ("first_name" and "last_name"),
 // TORVO_SOCIAL_LOGGED_IN=1 (a session kept from before: logged in once initialised) and
 // TORVO_SOCIAL_LOGIN=cancel or fail (how logins end).
 #include <functional>

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/LocalNotifications.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "game/services/PlayerIdentity.h"
 #include "platform/appkit/Notifications.h"
 #include "platform/runtime/lib/WallClock.h"
 #include "platform/backend/GameBackend.h"
@@ -25,6 +28,10 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     static inline bool s_played = false;
     static inline bool s_applied = false;
     static inline int32_t s_frames = 0;
+    // With the maker's services: the frame at which the login flow ended (-1 before), and the frames the
+    // probe runs on afterwards before it quits (the backend's first answers come in them).
+    static inline int32_t s_flowEndFrame = -1;
+    static constexpr int32_t kFramesAfterTheFlow = 120;
     // The notifications mode: switched off at start, on again at frame kSwitchOnFrame.
     static inline bool s_notificationsMode = false;
     static constexpr int32_t kSwitchOnFrame = 180;
@@ -98,12 +105,21 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         s_play = mode != nullptr && std::strcmp(mode, "play") == 0;
         s_notificationsMode = mode != nullptr && std::strcmp(mode, "notifications") == 0;
         EventManager::AddListener<CloudSyncEvent>(EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
-        auto* info = rt::New<OnlineSessionInfo>();
-        info->m_accountId = rt::StringNew("device-7");
-        info->m_shortId = rt::StringNew("d7f3a9c2");
-        info->m_playerId = rt::StringNew("maker-7");
-        if (GameBackendSession* session = GameBackendSession::get_Instance())
-            session->Login(info);
+        // With the maker's services the services manager's login flow logs the player in to the backend;
+        // without them the probe does, with a fixed device account.
+        OnlineServicesManager::add_IdentityLinked(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
+        OnlineServicesManager::add_LoginFlowAborted(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
+        if (!OnlineServicesManager::ServicesConfigured())
+        {
+            auto* info = rt::New<OnlineSessionInfo>();
+            info->m_accountId = rt::StringNew("device-7");
+            info->m_shortId = rt::StringNew("d7f3a9c2");
+            info->m_playerId = rt::StringNew("maker-7");
+            if (GameBackendSession* session = GameBackendSession::get_Instance())
+                session->Login(info);
+        }
         LocalNotifications* notifications = LocalNotifications::Instance();
         notifications->Initialize(true, 0, false);
         notifications->add_NotificationsReceived(
@@ -125,6 +141,11 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
     void Update()
     {
         ++s_frames;
+        if (s_flowEndFrame >= 0 && s_frames == s_flowEndFrame + kFramesAfterTheFlow)
+        {
+            std::printf("BackendProbe: the login flow ended %d frames ago: quitting\n", kFramesAfterTheFlow);
+            TorvoEngine::Application::Quit();
+        }
         FollowPlatformClock();
         if (s_notificationsMode && s_frames == kSwitchOnFrame)
         {
@@ -134,8 +155,29 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         }
     }
 
+    // The services manager's login flow ended with a linked identity, or gave up.
+    void OnIdentityLinked()
+    {
+        PlayerIdentity* player = OnlineServicesManager::get_CurrentPlayer();
+        std::printf("BackendProbe: identity linked at frame %d: player %s, backend id %s, social user \"%s\"\n",
+                    s_frames, rt::StringToUtf8(player->get_PlayerId()).c_str(),
+                    rt::StringToUtf8(player->get_BackendId()).c_str(),
+                    player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
+                                                            : "");
+        s_flowEndFrame = s_frames;
+    }
+    void OnLoginFlowAborted()
+    {
+        std::printf("BackendProbe: login flow aborted (%d)\n", OnlineServicesManager::s_lastAbortCode);
+        s_flowEndFrame = s_frames;
+    }
+
     void OnApplicationQuit()
     {
+        OnlineServicesManager::remove_IdentityLinked(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
+        OnlineServicesManager::remove_LoginFlowAborted(
+            rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
         EventManager::RemoveListener<CloudSyncEvent>(
             EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
         backend::GameBackend* client = backend::CurrentBackend();
@@ -160,5 +202,7 @@ void RegisterBackendProbe(rt::Image* image)
         .method<&BackendProbe::Update>("Update")
         .method<&BackendProbe::OnSync>("OnSync")
         .method<&BackendProbe::OnDelivered>("OnDelivered")
+        .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
+        .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
         .method<&BackendProbe::OnApplicationQuit>("OnApplicationQuit");
 }

@@ -10,6 +10,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/services/BackendServices.h"
 #include "game/services/CloudProgressSync.h"
+#include "game/services/FacebookIntegration.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineSessionInfo.h"
 #include "platform/backend/BackendNames.h"
@@ -290,6 +291,44 @@ TEST_F(GameBackendSessionTest, TheLoginsStatisticsBecomeProgressAndAnEmptyOveral
     EXPECT_FALSE(m_session->HasStoredStatistics());
     // The display name was set from the short id (the first part cut to 24 minus its length).
     EXPECT_EQ(m_client.CurrentAccount()->displayName, "Player P.abcde#abcdefghij"); // cut to 24 - 10
+}
+
+TEST_F(GameBackendSessionTest, ASocialPlayersDisplayNameComesFromTheProfileNamesAtLoginAndAtTheLink)
+{
+    social::SocialClient& client = social::SocialClient::Shared();
+    client.ResetForTests();
+    client.SetAccount({"social-token-ada", "fb-1001"}, {{"first_name", "Ada"}, {"last_name", "Lovelace"}});
+    client.SetStartLoggedIn(true);
+    auto* facebook = gametest::Create<FacebookIntegration>();
+    facebook->Awake();
+    facebook->Update(); // initialised: the kept session shows as logged in
+    ASSERT_TRUE(FacebookIntegration::get_IsLoggedIn());
+    const std::string expected = rt::StringToUtf8(
+        GameBackendSession::DisplayNameFrom(rt::StringNew("Ada"), rt::StringNew("Lovelace"), m_info->get_ShortId()));
+    m_session->Login(m_info);
+    for (int i = 0; i < 4; ++i)
+    {
+        Frames(1);
+        facebook->Update();
+    }
+    ASSERT_TRUE(m_session->get_IsLoggedIn());
+    EXPECT_EQ(m_client.CurrentAccount()->displayName, expected);
+
+    // Linking the social account asks for the names again; a changed profile renames the player.
+    client.SetAccount({"social-token-ada", "fb-1001"}, {{"first_name", "Grace"}});
+    m_info->m_facebookToken = rt::StringNew("social-token-ada");
+    m_session->Login(m_info);
+    for (int i = 0; i < 4; ++i)
+    {
+        Frames(1);
+        facebook->Update();
+    }
+    EXPECT_EQ(m_client.CurrentAccount()->displayName,
+              rt::StringToUtf8(GameBackendSession::DisplayNameFrom(rt::StringNew("Grace"), rt::StringEmpty(),
+                                                                   m_info->get_ShortId())));
+    gametest::Destroy(facebook);
+    Singleton<FacebookIntegration>::s_instance = nullptr;
+    client.ResetForTests();
 }
 
 TEST_F(GameBackendSessionTest, TitleDataAnswersTheKeysThatExist)

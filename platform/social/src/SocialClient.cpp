@@ -118,6 +118,10 @@ void SocialClient::ApplySettings()
             profile["name"] = name;
         if (const std::string email = Setting("TORVO_SOCIAL_EMAIL"); !email.empty())
             profile["email"] = email;
+        if (const std::string first = Setting("TORVO_SOCIAL_FIRST_NAME"); !first.empty())
+            profile["first_name"] = first;
+        if (const std::string last = Setting("TORVO_SOCIAL_LAST_NAME"); !last.empty())
+            profile["last_name"] = last;
         SetAccount(AccessToken{token, user}, std::move(profile));
     }
     m_startLoggedIn = Setting("TORVO_SOCIAL_LOGGED_IN") == "1";

@@ -1,0 +1,718 @@
+// The online services manager's SDK side: the SDK's process-wide set-up, the session, the services made
+// once a login flow has a session (or gave up), the push registration's retry, and the login flow that
+// gets the player a session (restored, migrated or registered), ties it to the social account, logs the
+// player in to the game backend and opens the player's progress profile.
+//
+// Every SDK answer runs inside the manager's per-frame pump, on the main thread. Each login flow has a
+// number; a social login or logout starts a new flow, and an answer that belongs to an older flow is
+// dropped, so two chains never act on the same fields at once.
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/appconfiguration/AppConfiguration.h"
+#include "Nimbrel/source/core/NetworkTime.h"
+#include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/core/TestDevice.h"
+#include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
+#include "Nimbrel/source/push/PushNotifications.h"
+#include "Nimbrel/source/session/NetworkCredentials.h"
+#include "Nimbrel/source/session/Player.h"
+#include "Nimbrel/source/session/Session.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/audio/InternetReachability.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameTime.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/GameBackendSession.h"
+#include "game/services/LocalNotifications.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/services/OnlineServicesSdk.h"
+#include "game/services/OnlineSessionInfo.h"
+#include "game/services/PlayerIdentity.h"
+#include "platform/appkit/Keychain.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace services_sdk
+{
+State& Sdk()
+{
+    static State* state = new State();
+    return *state;
+}
+
+std::shared_ptr<hxn::Session> CreateSession()
+{
+    return std::make_shared<hxn::Session>(Sdk().parameters);
+}
+} // namespace services_sdk
+
+namespace services_manager
+{
+std::optional<std::thread::id>& MainThread();
+}
+
+namespace
+{
+using M = OnlineServicesManager;
+using services_sdk::Sdk;
+
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+
+std::string Utf8(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string();
+}
+
+void Log(const std::string& text)
+{
+    TE::Debug::Log(S("Services: " + text));
+}
+
+void Raise(ServicesNotification* handlers)
+{
+    if (handlers != nullptr)
+        handlers->Invoke();
+}
+
+// The live manager that set the SDK up (null once it is gone).
+OnlineServicesManager* Live()
+{
+    return TE::Object::RtIsNull(M::s_sdkOwner) ? nullptr : M::s_sdkOwner;
+}
+
+// An SDK answer for the current flow: it reaches the live manager only while no newer flow began.
+template <class F> auto ForThisFlow(F step)
+{
+    const int32_t generation = M::s_flowGeneration;
+    return [generation, step](auto&&... args)
+    {
+        if (generation != M::s_flowGeneration)
+        {
+            ++M::s_droppedAnswers;
+            Log("an answer of an earlier login flow is dropped");
+            return;
+        }
+        if (OnlineServicesManager* manager = Live())
+            step(manager, args...);
+    };
+}
+
+std::string Setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The environment selector of the application ids and client secrets: the build's environment name
+// picks the first pair (0) or the second (1); no name or another name takes the second.
+int32_t EnvironmentPair()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    rt::String* name = config != nullptr ? config->get_ServicesProfile() : nullptr;
+    if (name == nullptr)
+        return 1;
+    const std::string text = Utf8(name);
+    if (text == "live" || text == "review")
+        return 0;
+    // "sandbox" and every other name.
+    return 1;
+}
+
+bool Text3Matches()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    return config != nullptr && config->IsText3Matching();
+}
+
+std::string BuildText(rt::String* (BuildConfig::*get)())
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    return config != nullptr ? Utf8((config->*get)()) : std::string();
+}
+
+std::string CurrentPlayerId()
+{
+    return Sdk().session != nullptr ? Sdk().session->getPlayerId() : std::string();
+}
+} // namespace
+
+M::Next OnlineServicesManager::AfterRestoreFailed(int32_t sessionError)
+{
+    // The server does not know the session (not found, gone) or gave no answer: a new player.
+    if (sessionError == hxn::Session::ErrorNotFound || sessionError == hxn::Session::ErrorGone ||
+        sessionError == hxn::Session::ErrorConnection)
+        return Next::Register;
+    return Next::Abort;
+}
+
+M::Next OnlineServicesManager::AfterMigrationFailed(int32_t sessionError)
+{
+    if (sessionError == hxn::Session::ErrorInvalidRequest)
+        return Next::Register;
+    if (sessionError >= 1 && sessionError <= 7)
+        return Next::Abort;
+    return Next::Nothing;
+}
+
+M::Next OnlineServicesManager::AfterLinkFailed(int32_t playerError)
+{
+    return playerError == hxn::Player::ErrorConflict ? Next::LoginAsLinkedPlayer : Next::DeviceSession;
+}
+
+bool OnlineServicesManager::ServicesConfigured()
+{
+    return !Setting("TORVO_SERVICES_SERVER").empty();
+}
+
+std::string OnlineServicesManager::GetServerUrl()
+{
+    const std::string server = Setting("TORVO_SERVICES_SERVER");
+    return server.empty() ? std::string(hxn::Services::kProductionUrl) : server;
+}
+
+std::string OnlineServicesManager::GetAppId()
+{
+    static const char* const kIds[2][2] = {{"torvo.live.demo", "torvo.live"}, {"app1.demo", "app1"}};
+    return kIds[EnvironmentPair()][Text3Matches() ? 0 : 1];
+}
+
+std::string OnlineServicesManager::GetClientSecret()
+{
+    // The secrets are settings of the deployment, never texts of the build.
+    static const char* const kSettings[2][2] = {
+        {"TORVO_SERVICES_SECRET_LIVE_DEMO", "TORVO_SERVICES_SECRET_LIVE"},
+        {"TORVO_SERVICES_SECRET_DEMO", "TORVO_SERVICES_SECRET"}};
+    return Setting(kSettings[EnvironmentPair()][Text3Matches() ? 0 : 1]);
+}
+
+bool OnlineServicesManager::IsAlternateEnvironment()
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    rt::String* name = config != nullptr ? config->get_ServicesProfile() : nullptr;
+    return name != nullptr && Utf8(name) == kAlternateEnvironment;
+}
+
+bool OnlineServicesManager::IsPlatformOptionEnabled()
+{
+    const int32_t variant = DeviceInfo::get_ActivePlatform();
+    if (variant == 5 || variant == 1)
+        return false;
+    BuildConfig* config = BuildConfig::get_Instance();
+    return config != nullptr && config->get_Option11();
+}
+
+bool OnlineServicesManager::get_IsInitialized()
+{
+    if (s_sdkInitialized)
+        return Live() != nullptr;
+    return s_isStarted;
+}
+
+bool OnlineServicesManager::get_IsSecondaryFlag()
+{
+    if (s_sdkInitialized)
+        return Live() != nullptr && s_identityReady;
+    return s_isStarted;
+}
+
+bool OnlineServicesManager::get_IsLoginAborted()
+{
+    return Live() == nullptr || s_loginAborted;
+}
+
+rt::String* OnlineServicesManager::get_TestDeviceId()
+{
+    return s_testDeviceId != nullptr ? s_testDeviceId : rt::StringEmpty();
+}
+
+void OnlineServicesManager::Initialize()
+{
+    if (s_sdkInitialized || Live() != nullptr)
+    {
+        // A second manager (a later scene's) leaves the first one's state alone.
+        TE::Object::Destroy(this);
+        return;
+    }
+    services_manager::MainThread() = std::this_thread::get_id();
+    s_sdkOwner = this;
+    TE::Object::DontDestroyOnLoad(this);
+    hxn::Services::initialize(kPublisherName, kProductName);
+    hxn::Services::disableStdoutLogging();
+    PlatformServices::add_DeviceTokenReceived(
+        rt::NewDelegate<TextHandler, &OnlineServicesManager::OnDeviceTokenReceived>(this));
+    PlatformServices::add_RemoteNotificationReceived(
+        rt::NewDelegate<TextHandler, &OnlineServicesManager::OnNotificationPayload>());
+    hxn::Services::setNetworkTimeout(kNetworkTimeoutMs);
+    hxn::IdentitySessionParameters& parameters = Sdk().parameters;
+    parameters = hxn::IdentitySessionParameters();
+    parameters.appId = GetAppId();
+    parameters.clientSecret = GetClientSecret();
+    parameters.clientVersion = BuildText(&BuildConfig::get_AppVersion);
+    parameters.buildId = BuildText(&BuildConfig::get_BuildLabel);
+    parameters.serverUrl = GetServerUrl();
+    parameters.distributionChannel = BuildText(&BuildConfig::get_Text3);
+    Sdk().session = services_sdk::CreateSession();
+    Sdk().handle = Sdk().session;
+    s_sdkInitialized = true;
+    m_refreshTimer = kPushRetrySeconds;
+    FacebookIntegration::add_LoginFinished(
+        rt::NewDelegate<SocialLoginHandler, &OnlineServicesManager::OnFacebookLoginFinished>(this));
+    FacebookIntegration::add_LoggedOut(
+        rt::NewDelegate<SocialEventHandler, &OnlineServicesManager::OnFacebookLoggedOut>(this));
+    Log("set up for " + parameters.serverUrl + " as " + parameters.appId);
+}
+
+void OnlineServicesManager::UpdateServices()
+{
+    hxn::Services::update();
+    if (m_pushRegistered)
+        return;
+    m_refreshTimer -= GameTime::get_RealDeltaTime();
+    if (m_refreshTimer <= 0.0f)
+    {
+        PeriodicRefresh();
+        m_refreshTimer = kPushRetrySeconds;
+    }
+}
+
+void OnlineServicesManager::CreateServices()
+{
+    if (s_servicesCreated)
+        return;
+    const std::shared_ptr<hxn::IdentitySessionBase> session = Sdk().session;
+    // The analytics events' cloud sink, unless the start-up gave them one already.
+    Sdk().analytics = std::make_unique<hxn::Analytics>(session);
+    if (s_cloudAnalytics == nullptr)
+        s_cloudAnalytics = Sdk().analytics.get();
+    Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
+    // No cloud-storage service: the storage facade does nothing.
+    s_storage = nullptr;
+    Sdk().appConfiguration = std::make_unique<hxn::AppConfiguration>(session);
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (config != nullptr && config->get_Option04())
+    {
+        Sdk().testDevice = std::make_unique<hxn::TestDevice>(session);
+        s_testDeviceId = S(hxn::TestDevice::getDeviceCode());
+    }
+    PeriodicRefresh();
+    s_servicesCreated = true;
+    s_remoteConfigFetching = true;
+    Sdk().appConfiguration->fetch(
+        [](const std::string& configuration)
+        {
+            s_remoteConfigFetching = false;
+            ReceiveRemoteConfig(S(configuration));
+        },
+        [](hxn::AppConfiguration::ErrorCode, const std::string& message)
+        {
+            s_remoteConfigFetching = false;
+            Log("remote configuration failed: " + message);
+            FailRemoteConfig();
+        });
+    Log("services created");
+}
+
+void OnlineServicesManager::PeriodicRefresh()
+{
+    std::string token = Utf8(PlatformServices::GetDeviceToken());
+    if (token.empty())
+        token = Utf8(m_deviceToken);
+    if (Sdk().push == nullptr && !token.empty() && Sdk().session != nullptr)
+        Sdk().push = std::make_unique<hxn::PushNotifications>(Sdk().session, token);
+    if (Sdk().push == nullptr || m_pushRegistered)
+        return;
+    Sdk().push->registerDevice(
+        []()
+        {
+            if (OnlineServicesManager* manager = Live())
+            {
+                manager->OnPushRegistered();
+                Log("push registered");
+            }
+        },
+        // A failure is silent: the next retry tries again.
+        [](int, const std::string&) {});
+}
+
+void OnlineServicesManager::StartLoginFlow()
+{
+    ++s_flowGeneration;
+    InternetReachability::CheckConnection(
+        rt::NewDelegate<ConnectivityCallback, &OnlineServicesManager::OnConnectionChecked>(this));
+}
+
+void OnlineServicesManager::OnConnectionChecked(bool connected)
+{
+    if (!connected)
+        return AbortLoginFlow(kAbortOffline);
+    OpenSession(rt::StringEmpty());
+}
+
+void OnlineServicesManager::OpenSession(rt::String* token)
+{
+    s_identityReady = false;
+    if (Sdk().session == nullptr)
+        return AbortLoginFlow(kAbortNoSession);
+    auto opened = ForThisFlow([](OnlineServicesManager* m) { m->OnSessionOpened(); });
+    auto failed = ForThisFlow(
+        [](OnlineServicesManager* m, hxn::Session::ErrorCode error)
+        {
+            Log("restore failed: " + std::to_string(int32_t(error)));
+            if (AfterRestoreFailed(error) == Next::Register)
+                m->RegisterPlayer();
+            else
+                m->AbortLoginFlow(kAbortRestore);
+        });
+    if (rt::StringLength(token) > 0)
+    {
+        s_sessionOrigin = 1;
+        Log("restoring the device session");
+        Sdk().session->restore(Utf8(token), opened, failed);
+        return;
+    }
+    if (hxn::Session::hasStoredSession())
+    {
+        Log("restoring the stored session");
+        Sdk().session->restore(opened, failed);
+        return;
+    }
+    if (hxn::IdentityToSessionMigration::hasMigratableIdentity())
+    {
+        Log("migrating the older identity");
+        Sdk().migration = std::make_unique<hxn::IdentityToSessionMigration>(Sdk().parameters);
+        Sdk().migration->restoreMigratableIdentity(
+            ForThisFlow(
+                [](OnlineServicesManager* m, std::shared_ptr<hxn::Session> session)
+                {
+                    if (session != nullptr)
+                        Sdk().session = std::move(session);
+                    m->CreateServices();
+                    m->OnSessionReady(true);
+                }),
+            ForThisFlow(
+                [](OnlineServicesManager* m, hxn::Session::ErrorCode error)
+                {
+                    const Next next = AfterMigrationFailed(error);
+                    if (next == Next::Register)
+                        m->RegisterPlayer();
+                    else if (next == Next::Abort)
+                        m->AbortLoginFlow(kAbortMigration);
+                }));
+        return;
+    }
+    s_sessionOrigin = 1;
+    RegisterPlayer();
+}
+
+void OnlineServicesManager::RegisterPlayer()
+{
+    Log("registering a new player");
+    Sdk().session->registerPlayer(ForThisFlow([](OnlineServicesManager* m) { m->OnSessionOpened(); }),
+                                  ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode)
+                                              { m->AbortLoginFlow(kAbortRegistration); }));
+}
+
+void OnlineServicesManager::LoginWithFacebook()
+{
+    RaiseSessionStarting();
+    Sdk().session = services_sdk::CreateSession();
+    const std::optional<social::AccessToken> token = FacebookIntegration::get_AccessToken();
+    if (!token.has_value())
+        return;
+    Log("logging in as the social account's player");
+    Sdk().session->login(hxn::NetworkCredentials::createFacebook(token->tokenString),
+                         ForThisFlow([](OnlineServicesManager* m) { m->OnSessionOpened(); }),
+                         ForThisFlow([](OnlineServicesManager* m, hxn::Session::ErrorCode)
+                                     { m->AbortLoginFlow(kAbortSocialLogin); }));
+}
+
+void OnlineServicesManager::ResetToDeviceSession()
+{
+    RaiseSessionStarting();
+    Sdk().session = services_sdk::CreateSession();
+    s_sessionOrigin = 1;
+    rt::String* token = ReadDeviceSessionToken();
+    Log(rt::StringLength(token) == 0 ? "back to a new device player" : "back to the device's own player");
+    if (rt::StringLength(token) == 0)
+        RegisterPlayer();
+    else
+        OpenSession(token);
+}
+
+void OnlineServicesManager::OnSessionOpened()
+{
+    Log("session open for player " + CurrentPlayerId());
+    CreateServices();
+    OnSessionReady(true);
+}
+
+void OnlineServicesManager::OnFacebookLoginFinished(bool success)
+{
+    if (!success)
+        return;
+    ++s_flowGeneration;
+    s_sessionOrigin = 2;
+    CreateServices();
+    OnSessionReady(true);
+}
+
+void OnlineServicesManager::OnFacebookLoggedOut()
+{
+    ++s_flowGeneration;
+    ResetToDeviceSession();
+}
+
+void OnlineServicesManager::OnSessionReady(bool link)
+{
+    hxn::Session* session = Sdk().session.get();
+    const std::string playerId = CurrentPlayerId();
+    if (s_currentPlayer == nullptr || Utf8(s_currentPlayer->get_PlayerId()) != playerId)
+    {
+        hxn::Player* player = session != nullptr ? session->getCurrentPlayer() : nullptr;
+        s_currentPlayer = rt::New<PlayerIdentity>();
+        s_currentPlayer->Ctor(S(playerId), S(player != nullptr ? player->getCustomerId() : ""));
+    }
+    // The menus' account line shows the session's player.
+    s_session = rt::New<OnlineSession>();
+    s_session->m_playerId = s_currentPlayer->get_PlayerId();
+    if (s_sessionOrigin == 1 && session != nullptr && rt::StringLength(ReadDeviceSessionToken()) == 0)
+    {
+        const std::string refresh = session->getRefreshToken();
+        if (!refresh.empty())
+            StoreDeviceSessionToken(S(refresh));
+    }
+    if (!link)
+        return EndWithoutNotification();
+    if (FacebookIntegration::get_IsLoggedIn())
+        return LinkFacebookAccount();
+    if (GameBackendSession* backend = GameBackendSession::get_Instance())
+        backend->ResetLogin();
+    if (rt::StringLength(GetFacebookNetworkId()) == 0)
+        LinkBackendAccount();
+    else
+        ResetToDeviceSession();
+}
+
+void OnlineServicesManager::LinkFacebookAccount()
+{
+    const std::string linked = Utf8(GetFacebookNetworkId());
+    const std::optional<social::AccessToken> token = FacebookIntegration::get_AccessToken();
+    if (!linked.empty())
+    {
+        if (!token.has_value())
+            return;
+        if (token->userId != linked)
+            return ResetToDeviceSession();
+        s_currentPlayer->SetFacebook(S(token->tokenString), S(token->userId));
+        s_sessionOrigin = 2;
+        return LinkBackendAccount();
+    }
+    if (!token.has_value())
+        return;
+    hxn::Player* player = Sdk().session->getCurrentPlayer();
+    Log("linking the social account");
+    const std::string text = token->tokenString;
+    const std::string userId = token->userId;
+    player->addNetwork(hxn::NetworkCredentials::createFacebook(text),
+                       ForThisFlow(
+                           [text, userId](OnlineServicesManager* m)
+                           {
+                               Log("social account linked");
+                               s_currentPlayer->SetFacebook(S(text), S(userId));
+                               s_sessionOrigin = 2;
+                               StoreDeviceSessionToken(rt::StringEmpty());
+                               m->LinkBackendAccount();
+                           }),
+                       ForThisFlow(
+                           [](OnlineServicesManager* m, hxn::Player::ErrorCode error)
+                           {
+                               if (AfterLinkFailed(error) == Next::LoginAsLinkedPlayer)
+                               {
+                                   Log("the social account belongs to another player");
+                                   if (GameBackendSession* backend = GameBackendSession::get_Instance())
+                                       backend->ResetLogin();
+                                   s_sessionOrigin = 2;
+                                   m->LoginWithFacebook();
+                               }
+                               else
+                               {
+                                   Log("social link failed: " + std::to_string(int32_t(error)));
+                                   m->ResetToDeviceSession();
+                               }
+                           }));
+}
+
+void OnlineServicesManager::LinkBackendAccount()
+{
+    GameBackendSession* backend = GameBackendSession::get_Instance();
+    if (backend == nullptr)
+    {
+        // No game backend in this build: the player is linked as far as it goes.
+        return FinishLinking();
+    }
+    auto* handler = rt::NewDelegate<BackendLoginFinished, &OnlineServicesManager::OnBackendLoggedIn>(this);
+    backend->remove_LoginFinished(handler);
+    backend->add_LoginFinished(handler);
+    // A new identity replaces an earlier backend login.
+    if (backend->get_IsLoggedIn())
+        backend->ResetLogin();
+    auto* info = rt::New<OnlineSessionInfo>();
+    info->m_accountId = s_currentPlayer->get_PlayerId();
+    const std::string id = Utf8(s_currentPlayer->get_PlayerId());
+    info->m_shortId = S(id.substr(0, 8));
+    info->m_playerId = s_currentPlayer->get_PlayerId();
+    info->m_backendId = s_currentPlayer->get_BackendId();
+    info->m_facebookToken = s_currentPlayer->get_FacebookToken();
+    backend->Login(info);
+}
+
+void OnlineServicesManager::OnBackendLoggedIn(rt::String* backendId, rt::String* backendValue)
+{
+    if (GameBackendSession* backend = GameBackendSession::get_Instance())
+        backend->remove_LoginFinished(
+            rt::NewDelegate<BackendLoginFinished, &OnlineServicesManager::OnBackendLoggedIn>(this));
+    if (rt::StringLength(backendId) == 0)
+        return AbortLoginFlow(kAbortNoBackendId);
+    Raise(s_backendLoggedIn);
+    hxn::Player* player = Sdk().session->getCurrentPlayer();
+    hxn::PlayerData data = player->getData();
+    const std::string id = Utf8(backendId);
+    const auto stored = data.getPublicData().find(kBackendIdKey);
+    s_currentPlayer->set_BackendId(backendId);
+    // The second text the backend's login reports (the linked social account's name, or the player id).
+    s_currentPlayer->set_BackendValue(backendValue);
+    if (stored != data.getPublicData().end() && stored->second == id)
+        return FinishLinking();
+    data.setPublicValue(kBackendIdKey, id);
+    Log("saving the backend id " + id);
+    player->setData(data, ForThisFlow([](OnlineServicesManager* m) { m->FinishLinking(); }),
+                    ForThisFlow([](OnlineServicesManager* m, hxn::Player::ErrorCode) { m->FinishLinking(); }));
+}
+
+void OnlineServicesManager::FinishLinking()
+{
+    // The progress store switches players only between the backend's uploads: an upload under way
+    // belongs to the store being left, so the switch waits for the end of its run.
+    GameBackendSession* backend = GameBackendSession::get_Instance();
+    EventManager::RemoveListener<CloudSyncEvent>(
+        EventManager::Handler<CloudSyncEvent, &OnlineServicesManager::OnBackendStateEvent>(this));
+    if (backend != nullptr && backend->get_UploadInFlight())
+    {
+        Log("waiting for the backend's upload before switching players");
+        EventManager::AddListener<CloudSyncEvent>(
+            EventManager::Handler<CloudSyncEvent, &OnlineServicesManager::OnBackendStateEvent>(this));
+        return;
+    }
+    rt::String* profile = s_currentPlayer != nullptr && s_currentPlayer->HasFacebookUserId()
+                              ? s_currentPlayer->get_FacebookUserId()
+                              : rt::StringEmpty();
+    GameProgress::SetProfile(profile);
+    TE::PlayerPrefs::SetString(S(kProfilePreference), profile);
+    s_identityReady = true;
+    Log("identity linked: player " + Utf8(s_currentPlayer->get_PlayerId()) + ", origin " +
+        std::to_string(s_sessionOrigin) + ", profile \"" + Utf8(profile) + "\"");
+    Raise(s_identityLinked);
+    RaiseSignedIn();
+    if (!s_isStarted)
+        NotifyReady();
+}
+
+void OnlineServicesManager::OnBackendStateEvent(CloudSyncEvent e)
+{
+    if (e.code != kUploadRunEnded)
+        return;
+    FinishLinking();
+}
+
+void OnlineServicesManager::AbortLoginFlow(int32_t code)
+{
+    Log("login flow aborted: " + std::to_string(code));
+    s_lastAbortCode = code;
+    CreateServices();
+    OnSessionReady(false);
+    if (code == kAbortOffline)
+        GameProgress::SetProfile(TE::PlayerPrefs::GetString(S(kProfilePreference), rt::StringEmpty()));
+    Raise(s_loginFlowAborted);
+    s_loginAborted = true;
+    if (!s_isStarted)
+        NotifyReady();
+}
+
+rt::String* OnlineServicesManager::GetFacebookNetworkId()
+{
+    if (Sdk().session == nullptr)
+        return rt::StringEmpty();
+    hxn::Player* player = Sdk().session->getCurrentPlayer();
+    if (player == nullptr)
+        return rt::StringEmpty();
+    return S(player->getNetworkId(hxn::NetworkProvider::FACEBOOK));
+}
+
+void OnlineServicesManager::EndWithoutNotification()
+{
+    s_pendingNotification = rt::StringEmpty();
+    Raise(s_notificationCleared);
+}
+
+rt::String* OnlineServicesManager::ReadDeviceSessionToken()
+{
+    ak::KeychainItem item;
+    if (ak::KeychainCopyMatching(kKeychainService, kKeychainAccount, &item) == ak::kKeychainSuccess)
+        return S(item.data);
+    // Installations from before the secure store kept it in the player preferences.
+    return TE::PlayerPrefs::GetString(S(kLegacyDeviceSessionPreference), rt::StringEmpty());
+}
+
+void OnlineServicesManager::StoreDeviceSessionToken(rt::String* token)
+{
+    const std::string text = Utf8(token);
+    if (text.empty())
+    {
+        ak::KeychainDelete(kKeychainService, kKeychainAccount);
+        TE::PlayerPrefs::SetString(S(kLegacyDeviceSessionPreference), rt::StringEmpty());
+        return;
+    }
+    ak::KeychainItem item;
+    item.service = kKeychainService;
+    item.account = kKeychainAccount;
+    item.data = text;
+    if (ak::KeychainAdd(item) == ak::kKeychainDuplicateItem)
+        ak::KeychainUpdate(kKeychainService, kKeychainAccount, text, ak::kKeychainAccessibleWhenUnlocked);
+}
+
+void PlayerIdentity::RegisterClass(rt::Image* image)
+{
+    using P = PlayerIdentity;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<P>(image, game::kGameNamespace, "PlayerIdentity", rt::TypeAttr::Public)
+        .field("m_playerId", &P::m_playerId, F)
+        .field("m_customerId", &P::m_customerId, F)
+        .field("m_backendId", &P::m_backendId, F)
+        .field("m_backendValue", &P::m_backendValue, F)
+        .field("m_facebookToken", &P::m_facebookToken, F)
+        .field("m_facebookUserId", &P::m_facebookUserId, F)
+        .constructor<&P::Ctor>()
+        .method<&P::get_PlayerId>("get_PlayerId")
+        .method<&P::get_CustomerId>("get_CustomerId")
+        .method<&P::get_BackendId>("get_BackendId")
+        .method<&P::set_BackendId>("set_BackendId")
+        .method<&P::get_FacebookToken>("get_FacebookToken")
+        .method<&P::get_FacebookUserId>("get_FacebookUserId")
+        .method<&P::SetFacebook>("SetFacebook")
+        .method<&P::HasBackendId>("HasBackendId")
+        .method<&P::HasFacebookUserId>("HasFacebookUserId");
+}

@@ -1,0 +1,41 @@
+// The maker SDK's objects that the online services manager owns (OnlineServicesLogin.cpp): the session
+// parameters, the session and the services made once a login flow has a session. Native objects; null
+// before the manager made them, and the services again after quit.
+#pragma once
+
+#include <memory>
+
+#include "Nimbrel/source/core/IdentitySessionParameters.h"
+
+namespace hxn
+{
+class Session;
+class IdentitySessionBase;
+class Analytics;
+class NetworkTime;
+class AppConfiguration;
+class TestDevice;
+class PushNotifications;
+class IdentityToSessionMigration;
+} // namespace hxn
+
+namespace services_sdk
+{
+struct State
+{
+    hxn::IdentitySessionParameters parameters;
+    std::shared_ptr<hxn::Session> session;
+    // The same session as its identity base, held from set-up until the services are disposed.
+    std::shared_ptr<hxn::IdentitySessionBase> handle;
+    std::unique_ptr<hxn::Analytics> analytics;
+    std::unique_ptr<hxn::NetworkTime> networkTime;
+    std::unique_ptr<hxn::AppConfiguration> appConfiguration;
+    std::unique_ptr<hxn::TestDevice> testDevice;
+    std::unique_ptr<hxn::PushNotifications> push;
+    std::unique_ptr<hxn::IdentityToSessionMigration> migration;
+};
+
+State& Sdk();
+// A new session from the kept parameters (no request is made).
+std::shared_ptr<hxn::Session> CreateSession();
+} // namespace services_sdk

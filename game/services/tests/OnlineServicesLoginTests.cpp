@@ -1,0 +1,354 @@
+// The services manager's SDK side: what a failed restore, migration or social link leads to, the device
+// session token's store, and a login flow against a server that refuses every connection (the flow gives
+// up with the registration's code, the services exist afterwards, a newer flow drops an older flow's
+// answer, and quit clears every service slot).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/session/Session.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/FacebookIntegration.h"
+#include "game/services/GameBackendSession.h"
+#include "game/core/EventManager.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/services/OnlineServicesSdk.h"
+#include "game/services/PlayerIdentity.h"
+#include "platform/appkit/Keychain.h"
+
+namespace online_services_login_tests
+{
+using M = OnlineServicesManager;
+
+std::string Utf8(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string("<null>");
+}
+
+// The player preferences' texts, kept in memory for the test.
+std::map<std::string, std::string>& Preferences()
+{
+    static std::map<std::string, std::string> preferences;
+    return preferences;
+}
+
+void InstallPreferences()
+{
+    namespace icall = TorvoEngine::icall;
+    Preferences().clear();
+    gametest::ReplaceBody<icall::Id::PlayerPrefs_TrySetSetString>(
+        [](rt::String* key, rt::String* value) -> bool
+        {
+            Preferences()[Utf8(key)] = Utf8(value);
+            return true;
+        });
+    gametest::ReplaceBody<icall::Id::PlayerPrefs_GetString>(
+        [](rt::String* key, rt::String* fallback) -> rt::String*
+        {
+            const auto found = Preferences().find(Utf8(key));
+            return found != Preferences().end() ? rt::StringNew(found->second.c_str()) : fallback;
+        });
+}
+
+TEST(OnlineServicesLoginTest, FailedRestoresMigrationsAndLinksLeadOnAsTheErrorSays)
+{
+    using N = M::Next;
+    struct Case
+    {
+        int32_t error;
+        N restore;
+        N migration;
+        N link;
+    };
+    // Session errors: 0 invalid, 1 not found, 2 gone, 3 unauthorized, 4 no answer, 6 rejected, 7 other;
+    // player errors: 1 is the conflict (the account is another player's).
+    const Case cases[] = {
+        {0, N::Abort, N::Register, N::DeviceSession},
+        {1, N::Register, N::Abort, N::LoginAsLinkedPlayer},
+        {2, N::Register, N::Abort, N::DeviceSession},
+        {3, N::Abort, N::Abort, N::DeviceSession},
+        {4, N::Register, N::Abort, N::DeviceSession},
+        {6, N::Abort, N::Abort, N::DeviceSession},
+        {7, N::Abort, N::Abort, N::DeviceSession},
+        {8, N::Abort, N::Nothing, N::DeviceSession},
+        {-1, N::Abort, N::Nothing, N::DeviceSession},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(M::AfterRestoreFailed(c.error), c.restore);
+        EXPECT_EQ(M::AfterMigrationFailed(c.error), c.migration);
+        EXPECT_EQ(M::AfterLinkFailed(c.error), c.link);
+    }
+}
+
+TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplicationAndItsSecretSetting)
+{
+    struct Case
+    {
+        const char* config;
+        const char* appId;
+        const char* secretSetting;
+        bool alternate;
+    };
+    const Case cases[] = {
+        {R"({})", "app1", "TORVO_SERVICES_SECRET", false},
+        {R"({"text3":"demo"})", "app1.demo", "TORVO_SERVICES_SECRET_DEMO", false},
+        {R"({"servicesProfile":"live"})", "torvo.live", "TORVO_SERVICES_SECRET_LIVE", false},
+        {R"({"servicesProfile":"review","text3":"demo"})", "torvo.live.demo", "TORVO_SERVICES_SECRET_LIVE_DEMO", false},
+        {R"({"servicesProfile":"sandbox"})", "app1", "TORVO_SERVICES_SECRET", true},
+        {R"({"servicesProfile":"elsewhere"})", "app1", "TORVO_SERVICES_SECRET", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.config);
+        gametest::ResetEngine();
+        gametest::InstallBuildConfig(c.config);
+        setenv(c.secretSetting, "the-secret", 1);
+        EXPECT_EQ(M::GetAppId(), c.appId);
+        EXPECT_EQ(M::GetClientSecret(), "the-secret");
+        EXPECT_EQ(M::IsAlternateEnvironment(), c.alternate);
+        unsetenv(c.secretSetting);
+        EXPECT_EQ(M::GetClientSecret(), "");
+    }
+    // The platform option: the eleventh option, never on variants 1 and 5.
+    gametest::InstallBuildConfig(R"({"option11":true})");
+    for (const auto& [variant, enabled] : {std::pair{0, true}, {1, false}, {2, true}, {5, false}})
+    {
+        DeviceInfo::s_activePlatform = variant;
+        EXPECT_EQ(M::IsPlatformOptionEnabled(), enabled) << variant;
+    }
+    DeviceInfo::s_activePlatform = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::ResetEngine();
+}
+
+class OnlineServicesLoginFlowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig(R"({"appVersion":"2.0.1","buildLabel":"Login 2","analyticsEnabled":true})");
+        InstallPreferences();
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        ak::SetKeychainFolder(gametest::ProcessDataFolder() + "/keychain");
+        std::filesystem::remove_all(gametest::ProcessDataFolder() + "/keychain");
+        ResetStatics();
+        // Nothing listens on the discard port: every request of the flow is refused at once.
+        setenv("TORVO_SERVICES_SERVER", "http://127.0.0.1:9", 1);
+        setenv("TORVO_SERVICES_SECRET", "login-secret", 1);
+    }
+    void TearDown() override
+    {
+        if (m_manager != nullptr)
+            m_manager->OnApplicationQuit();
+        // The services on this machine that the wake made go with the component.
+        if (m_woken != nullptr)
+            m_woken->OnDestroy();
+        unsetenv("TORVO_SERVICES_SERVER");
+        unsetenv("TORVO_SERVICES_SECRET");
+        ResetStatics();
+        services_sdk::Sdk().session.reset();
+        ak::SetKeychainFolder("");
+        Singleton<BuildConfig>::s_instance = nullptr;
+        m_progress->OnDestroy();
+        gametest::PutBackBodies();
+        gametest::ResetEngine();
+    }
+    static void ResetStatics()
+    {
+        M::s_sdkInitialized = false;
+        M::s_servicesCreated = false;
+        M::s_identityReady = false;
+        M::s_loginAborted = false;
+        M::s_sessionOrigin = 0;
+        M::s_lastAbortCode = 0;
+        M::s_sdkOwner = nullptr;
+        M::s_currentPlayer = nullptr;
+        M::s_loginFlowAborted = nullptr;
+        M::s_identityLinked = nullptr;
+        M::s_isStarted = false;
+        M::s_servicesReady = nullptr;
+        M::s_remoteConfigEnded = false;
+        M::s_remoteConfigFetching = false;
+        M::s_cloudAnalytics = nullptr;
+        M::s_session = nullptr;
+        FacebookIntegration::s_loginFinished = nullptr;
+        FacebookIntegration::s_loggedOut = nullptr;
+    }
+    OnlineServicesManager* Wake()
+    {
+        m_manager = gametest::Create<OnlineServicesManager>();
+        m_manager->Awake();
+        m_woken = m_manager;
+        return m_manager;
+    }
+    // Pumps the SDK until the flow has ended (at most 20 s of real time).
+    bool PumpUntilAborted()
+    {
+        return hxn::Services::pumpUntil([] { return M::s_loginAborted; });
+    }
+
+    OnlineServicesManager* m_manager = nullptr;
+    OnlineServicesManager* m_woken = nullptr;
+    GameProgress* m_progress = nullptr;
+};
+
+TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegistrationAbortsWithItsCode)
+{
+    EXPECT_FALSE(M::get_IsInitialized());
+    EXPECT_TRUE(M::get_IsLoginAborted()); // no manager: waiting code does not wait
+    OnlineServicesManager* manager = Wake();
+    ASSERT_TRUE(M::get_IsInitialized());
+    const hxn::IdentitySessionParameters& parameters = services_sdk::Sdk().parameters;
+    EXPECT_EQ(parameters.serverUrl, "http://127.0.0.1:9");
+    EXPECT_EQ(parameters.appId, "app1");
+    EXPECT_EQ(parameters.clientSecret, "login-secret");
+    EXPECT_EQ(parameters.clientVersion, "2.0.1");
+    EXPECT_EQ(parameters.buildId, "Login 2");
+    EXPECT_TRUE(parameters.locale.empty());
+    EXPECT_TRUE(parameters.definition.empty());
+    ASSERT_NE(services_sdk::Sdk().session, nullptr);
+    EXPECT_FALSE(M::s_servicesCreated);
+    EXPECT_FALSE(M::get_IsLoginAborted());
+
+    manager->RegisterPlayer();
+    ASSERT_TRUE(PumpUntilAborted());
+    EXPECT_EQ(M::s_lastAbortCode, M::kAbortRegistration);
+    EXPECT_FALSE(M::get_IsSecondaryFlag());
+    // Whatever the outcome, the services exist and the start-up has ended.
+    EXPECT_TRUE(M::s_servicesCreated);
+    EXPECT_NE(M::get_CloudAnalytics(), nullptr);
+    EXPECT_TRUE(M::s_isStarted);
+    // The test-device option is off: no test device.
+    EXPECT_EQ(Utf8(M::get_TestDeviceId()), "");
+    ASSERT_NE(M::get_CurrentPlayer(), nullptr);
+    EXPECT_EQ(Utf8(M::get_CurrentPlayer()->get_PlayerId()), "");
+    // The menus' session shows the same player.
+    ASSERT_NE(M::get_Session(), nullptr);
+    EXPECT_EQ(Utf8(M::get_Session()->get_PlayerId()), "");
+}
+
+TEST_F(OnlineServicesLoginFlowTest, ARestoreWithTheDeviceTokenThatFailsAbortsWithTheRestoreCode)
+{
+    OnlineServicesManager* manager = Wake();
+    manager->OpenSession(rt::StringNew("device-token"));
+    EXPECT_EQ(M::s_sessionOrigin, 1);
+    EXPECT_FALSE(M::s_identityReady);
+    // The SDK's session reports a refused connection as its "other" error (7), which aborts the flow.
+    ASSERT_TRUE(PumpUntilAborted());
+    EXPECT_EQ(M::s_lastAbortCode, M::kAbortRestore);
+    EXPECT_TRUE(M::s_servicesCreated);
+}
+
+int& AbortsHeard()
+{
+    static int heard = 0;
+    return heard;
+}
+void OnAbortHeard()
+{
+    ++AbortsHeard();
+}
+
+TEST_F(OnlineServicesLoginFlowTest, AnAnswerOfAnOlderFlowIsDroppedOnceANewFlowBegan)
+{
+    OnlineServicesManager* manager = Wake();
+    AbortsHeard() = 0;
+    M::add_LoginFlowAborted(rt::NewDelegate<ServicesNotification, &OnAbortHeard>());
+    const int32_t first = M::s_flowGeneration;
+    manager->RegisterPlayer();
+    // A social logout starts a new flow before the registration answers: back to a device player, whose
+    // registration is refused as well. Only the newer flow's refusal ends a flow.
+    manager->OnFacebookLoggedOut();
+    EXPECT_EQ(M::s_flowGeneration, first + 1);
+    EXPECT_EQ(M::s_sessionOrigin, 1);
+    const int32_t dropped = M::s_droppedAnswers;
+    ASSERT_TRUE(hxn::Services::pumpUntil([dropped] { return M::s_loginAborted && M::s_droppedAnswers == dropped + 1; }));
+    EXPECT_EQ(AbortsHeard(), 1);
+    EXPECT_EQ(M::s_lastAbortCode, M::kAbortRegistration);
+
+    // An older flow's refusal arriving alone changes nothing.
+    M::s_loginAborted = false;
+    manager->RegisterPlayer();
+    ++M::s_flowGeneration;
+    ASSERT_TRUE(hxn::Services::pumpUntil([dropped] { return M::s_droppedAnswers == dropped + 2; }));
+    EXPECT_EQ(AbortsHeard(), 1);
+    EXPECT_FALSE(M::s_loginAborted);
+}
+
+TEST_F(OnlineServicesLoginFlowTest, QuitClearsEveryServiceSlotAndLaterEventsStillLog)
+{
+    OnlineServicesManager* manager = Wake();
+    manager->AbortLoginFlow(M::kAbortOffline);
+    ASSERT_NE(M::get_CloudAnalytics(), nullptr);
+    ASSERT_NE(services_sdk::Sdk().networkTime, nullptr);
+    manager->OnApplicationQuit();
+    m_manager = nullptr;
+    EXPECT_EQ(M::get_CloudAnalytics(), nullptr);
+    EXPECT_EQ(M::get_Storage(), nullptr);
+    EXPECT_EQ(services_sdk::Sdk().analytics, nullptr);
+    EXPECT_EQ(services_sdk::Sdk().networkTime, nullptr);
+    EXPECT_EQ(services_sdk::Sdk().handle, nullptr);
+    EXPECT_FALSE(M::s_servicesCreated);
+    EXPECT_NO_THROW(AnalyticsEvents::LogEvent(rt::StringNew("after_quit"), nullptr));
+    // The offline start reopened the profile kept in the preferences: the device's.
+    EXPECT_TRUE(M::s_loginAborted);
+    EXPECT_EQ(M::s_lastAbortCode, M::kAbortOffline);
+}
+
+TEST_F(OnlineServicesLoginFlowTest, ThePlayerSwitchWaitsForTheBackendsUploadRunToEnd)
+{
+    EventManager::ListenerHolder<CloudSyncEvent>::m_handler = nullptr;
+    OnlineServicesManager* manager = Wake();
+    auto* backend = gametest::Create<GameBackendSession>();
+    auto* player = rt::New<PlayerIdentity>();
+    player->Ctor(rt::StringNew("player-7"), rt::StringNew("\"c7\""));
+    player->SetFacebook(rt::StringNew("token"), rt::StringNew("fb-7"));
+    M::set_CurrentPlayer(player);
+    backend->set_UploadInFlight(true);
+    manager->FinishLinking();
+    EXPECT_FALSE(M::s_identityReady);
+    EventManager::Send<CloudSyncEvent>(CloudSyncEvent{1});
+    EXPECT_FALSE(M::s_identityReady);
+    backend->set_UploadInFlight(false);
+    EventManager::Send<CloudSyncEvent>(CloudSyncEvent{2});
+    EXPECT_TRUE(M::s_identityReady);
+    EXPECT_EQ(Utf8(GameProgress::s_profileName), "fb-7");
+    EXPECT_EQ(Preferences()[M::kProfilePreference], "fb-7");
+    // The wait is over: no listener is left on the bus.
+    EXPECT_EQ(EventManager::ListenerHolder<CloudSyncEvent>::m_handler, nullptr);
+    gametest::Destroy(backend);
+}
+
+TEST_F(OnlineServicesLoginFlowTest, TheDeviceSessionTokenLivesInTheKeychainAndOlderInstallsReadThePreference)
+{
+    EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "");
+    TorvoEngine::PlayerPrefs::SetString(rt::StringNew(M::kLegacyDeviceSessionPreference), rt::StringNew("old-token"));
+    EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "old-token");
+    M::StoreDeviceSessionToken(rt::StringNew("new-token"));
+    EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "new-token");
+    ak::KeychainItem item;
+    ASSERT_EQ(ak::KeychainCopyMatching(M::kKeychainService, M::kKeychainAccount, &item), ak::kKeychainSuccess);
+    EXPECT_EQ(item.data, "new-token");
+    M::StoreDeviceSessionToken(rt::StringNew("newer-token"));
+    EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "newer-token");
+    // Clearing clears both places.
+    M::StoreDeviceSessionToken(rt::StringEmpty());
+    EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "");
+}
+} // namespace online_services_login_tests
