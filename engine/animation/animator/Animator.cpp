@@ -6,6 +6,8 @@
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/QuaternionMath.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
@@ -55,6 +57,67 @@ Vector3f ToVector(const kinemor::float3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
+
+// Temporary poses of the skin-matrix job are made and freed within one job call.
+kinemor::memory::KinemorAllocator& TemporaryPoseAllocator()
+{
+    static kinemor::memory::KinemorAllocator allocator{kMemAnimation};
+    return allocator;
+}
+} // namespace
+
+// The skeleton of an optimised hierarchy whose avatar holds none: one node per transform below the
+// animator (the root first, depth first), each named by the hash of its path, resting where the
+// transform stood when the animator bound. The arrays never move once the offset pointers point at them.
+struct DefaultAvatar
+{
+    kinemor::AvatarConstant constant;
+    kinemor::Skeleton skeleton;
+    kinemor::SkeletonPose pose;
+    std::vector<kinemor::SkeletonNode> nodes;
+    std::vector<uint32_t> ids;
+    std::vector<kinemor::xform> rest;
+};
+
+namespace
+{
+DefaultAvatar* BuildDefaultAvatar(Transform& root, kinemor::memory::Allocator& allocator)
+{
+    uint32_t count = 0;
+    AnimatorHierarchyEntry* entries = CollectAnimatorHierarchy(root, nullptr, false, count, allocator);
+    if (entries == nullptr || count == 0)
+    {
+        allocator.Deallocate(entries);
+        return nullptr;
+    }
+    DefaultAvatar* avatar = new DefaultAvatar();
+    avatar->nodes.resize(count);
+    avatar->ids.resize(count);
+    avatar->rest.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform& transform = *entries[i].m_Transform;
+        avatar->ids[i] = entries[i].m_PathHash;
+        for (uint32_t j = 0; j < i; ++j)
+            if (entries[j].m_Transform == transform.GetParent())
+                avatar->nodes[i].m_ParentIndex = int32_t(j);
+        const Vector3f t = transform.GetLocalPosition();
+        const Quaternionf q = transform.GetLocalRotation();
+        const Vector3f sc = transform.GetLocalScale();
+        avatar->rest[i].t = {t.x, t.y, t.z};
+        avatar->rest[i].q = {q.x, q.y, q.z, q.w};
+        avatar->rest[i].s = {sc.x, sc.y, sc.z};
+    }
+    allocator.Deallocate(entries);
+    avatar->skeleton.m_NodeCount = count;
+    avatar->skeleton.m_Nodes.Set(avatar->nodes.data());
+    avatar->skeleton.m_IDs.Set(avatar->ids.data());
+    avatar->pose.m_X.count = count;
+    avatar->pose.m_X.data.Set(avatar->rest.data());
+    avatar->constant.m_AvatarSkeleton = &avatar->skeleton;
+    avatar->constant.m_AvatarSkeletonPose = &avatar->pose;
+    return avatar;
+}
 } // namespace
 
 Animator::Animator(MemoryLabel label, CreationRegistration mode)
@@ -65,6 +128,7 @@ Animator::Animator(MemoryLabel label, CreationRegistration mode)
 Animator::~Animator()
 {
     ClearBindings();
+    FreeSkeletonPoses();
     DeleteOwnPlayable();
     delete m_PendingEvents;
 }
@@ -351,6 +415,10 @@ void Animator::SetActivePlayable(AnimationPlayable* playable)
 
 void Animator::ClearBindings()
 {
+    // Skinned meshes on this animator's skeleton drop their bone mapping; jobs still reading the pose end.
+    NotifyEventCallbacks(this, kAnimatorEvent);
+    m_JobFence.Sync();
+    m_SkeletonPoseOutputReady = false;
     m_Evaluated = false;
     if (m_Output != nullptr)
         kinemor::DestroyEvaluationOutput(m_Output, m_Allocator);
@@ -358,6 +426,10 @@ void Animator::ClearBindings()
     m_Initialized = false;
     ReleaseControllerBindings();
     ReleaseControllerPlayables();
+    FreeSkeletonPoses();
+    m_AvatarConstant = nullptr;
+    delete m_OwnAvatar;
+    m_OwnAvatar = nullptr;
     if (m_ActivePlayable != nullptr)
         m_ActivePlayable->ReleaseStateMachineBehaviours();
     if (!IsActiveAndEnabled())
@@ -401,14 +473,28 @@ const kinemor::AvatarConstant* Animator::GetAvatarConstant()
 {
     if (!m_Initialized)
         BindAvatar();
-    Avatar* avatar = m_Avatar;
-    return avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    return m_AvatarConstant;
 }
 
 void Animator::BindAvatar()
 {
+    m_AvatarConstant = nullptr;
     if (Avatar* avatar = m_Avatar)
+    {
         DependentList::LinkBothWays(avatar->GetUsers(), m_ControllerLink);
+        m_AvatarConstant = avatar->GetAvatarConstant();
+    }
+    GameObject* gameObject = GetGameObjectPtr();
+    if (m_AvatarConstant == nullptr && !m_HasTransformHierarchy && gameObject != nullptr &&
+        gameObject->GetTransform() != nullptr)
+    {
+        delete m_OwnAvatar;
+        m_OwnAvatar = BuildDefaultAvatar(*gameObject->GetTransform(), m_BindingsAllocator);
+        if (m_OwnAvatar != nullptr)
+            m_AvatarConstant = &m_OwnAvatar->constant;
+    }
+    if (gameObject != nullptr)
+        CacheRootPose();
     m_AvatarInput = kinemor::AvatarInput{};
     m_AvatarInput.m_LinearVelocityBlending = m_LinearVelocityBlending ? 1 : 0;
     m_Initialized = true;
@@ -440,11 +526,15 @@ void Animator::BindController()
     if (m_SetBindings == nullptr)
         return;
     Transform& root = *GetGameObject().GetTransform();
-    const kinemor::AvatarConstant* avatar = nullptr;
-    if (Avatar* asset = m_Avatar)
-        avatar = asset->GetAvatarConstant();
-    m_Bindings = CreateAnimatorBindings(*m_SetBindings, root, avatar, constant,
-                                        m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    // Without a transform hierarchy the transform channels drive the avatar skeleton's nodes.
+    if (!m_HasTransformHierarchy && avatar != nullptr && avatar->m_AvatarSkeleton != nullptr)
+        m_Bindings = CreateAnimatorBindingsOptimized(*m_SetBindings, root, avatar, constant, nullptr, 0,
+                                                     m_AllowConstantClipSamplingOptimization,
+                                                     m_BindingsAllocator);
+    else
+        m_Bindings = CreateAnimatorBindings(*m_SetBindings, root, avatar, constant,
+                                            m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
     if (m_Bindings == nullptr)
         return;
     const bool motion = m_ApplyRootMotion || m_SetBindings->animationSet->m_HasMotionCurves;
@@ -511,8 +601,7 @@ void Animator::FillEvaluationConstant()
     const AnimationSet& set = *m_SetBindings->animationSet;
     c.m_ValueArrayConstant = m_Bindings->m_Workspace->m_ValueArrayConstant;
     c.m_DefaultValues = m_Bindings->m_Workspace->m_DefaultValues;
-    Avatar* avatar = m_Avatar;
-    c.m_Avatar = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    c.m_Avatar = m_AvatarConstant;
     c.m_SkeletonNodeValues = m_Bindings->m_Workspace->m_SkeletonNodeValues;
     c.m_ClipEntries = set.m_ClipConstant;
     c.m_ClipEntryCount = set.m_ClipCount;
@@ -695,6 +784,15 @@ void Animator::WriteSecondPass()
         return;
     if (!m_Visible)
         return;
+    // Skin jobs of the last frame may still read the pose.
+    m_JobFence.Sync();
+    if (!m_HasTransformHierarchy)
+    {
+        WriteFloatValues(*m_Bindings, *m_Output->m_Values);
+        WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
+        BuildSkeletonPose();
+        return;
+    }
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
     WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
@@ -710,6 +808,111 @@ void Animator::WriteSecondPass()
             SendPendingTransformChanges(*target);
         previous = target;
     }
+}
+
+void Animator::CacheRootPose()
+{
+    Transform& root = *GetGameObject().GetTransform();
+    const Vector3f t = root.GetPosition();
+    const Quaternionf q = root.GetRotation();
+    const Vector3f s = root.GetWorldScale();
+    m_RootX.t = {t.x, t.y, t.z};
+    m_RootX.q = {q.x, q.y, q.z, q.w};
+    m_RootX.s = {s.x, s.y, s.z};
+}
+
+void Animator::FreeSkeletonPoses()
+{
+    m_SkeletonPoseOutputReady = false;
+    kinemor::DestroySkeletonPose(m_LocalPose, m_Allocator);
+    kinemor::DestroySkeletonPose(m_GlobalPose, m_Allocator);
+    kinemor::DestroySkeletonMatrixPose(m_GlobalMatrices, m_Allocator);
+    m_LocalPose = m_GlobalPose = nullptr;
+    m_GlobalMatrices = nullptr;
+}
+
+void Animator::BuildSkeletonPose()
+{
+    m_SkeletonPoseOutputReady = false;
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    const kinemor::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton : nullptr;
+    const kinemor::SkeletonPose* rest =
+        avatar != nullptr ? (avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose)
+                          : nullptr;
+    const AnimatorBindingWorkspace* workspace = m_Bindings->m_Workspace;
+    if (skeleton == nullptr || rest == nullptr || skeleton->m_NodeCount == 0 || workspace == nullptr)
+        return;
+    if (m_LocalPose == nullptr)
+    {
+        m_LocalPose = kinemor::CreateSkeletonPose(skeleton, m_Allocator);
+        m_GlobalPose = kinemor::CreateSkeletonPose(skeleton, m_Allocator);
+        m_GlobalMatrices = kinemor::CreateSkeletonMatrixPose(skeleton, m_Allocator);
+    }
+    if (m_LocalPose == nullptr || m_GlobalPose == nullptr || m_GlobalMatrices == nullptr)
+        return;
+    const uint32_t nodes = std::min({skeleton->m_NodeCount, rest->m_X.count, m_LocalPose->m_X.count});
+    for (uint32_t i = 0; i < nodes; ++i)
+        m_LocalPose->m_X[i] = rest->m_X[i];
+    if (workspace->m_SkeletonNodeValues != nullptr)
+        kinemor::SkeletonPoseFromValues(std::min(nodes, workspace->m_SkeletonNodeCount), *rest,
+                                        *m_Output->m_Values, workspace->m_SkeletonNodeValues, *m_LocalPose,
+                                        nullptr, 1);
+    // Rotations as a transform would hold them (blends and euler curves leave them slightly off unit).
+    for (uint32_t i = 1; i < nodes; ++i)
+        m_LocalPose->m_X[i].q = kinemor::math::Normalize(m_LocalPose->m_X[i].q);
+    // Node 0 stands where the animator's own object stands.
+    CacheRootPose();
+    m_LocalPose->m_X[0] = m_RootX;
+    kinemor::ComputeGlobalPose(skeleton, m_LocalPose, m_GlobalPose);
+    kinemor::SkeletonPoseToMatrices(m_GlobalPose, m_GlobalMatrices);
+    m_SkeletonPoseOutputReady = true;
+}
+
+AnimatorGlobalPose Animator::GetGlobalPose(int32_t rootIndex)
+{
+    AnimatorGlobalPose result;
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    const kinemor::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton : nullptr;
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return result;
+    const bool rootInPose = rootIndex >= 0 && uint32_t(rootIndex) < skeleton->m_NodeCount;
+    if (m_SkeletonPoseOutputReady && m_GlobalMatrices != nullptr)
+    {
+        result.m_Pose = m_GlobalMatrices;
+        if (rootInPose && uint32_t(rootIndex) < m_GlobalPose->m_X.count)
+            result.m_RootRotation = m_GlobalPose->m_X[uint32_t(rootIndex)].q;
+        return result;
+    }
+    const kinemor::SkeletonPose* rest =
+        avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose;
+    if (rest == nullptr || rest->m_X.count < skeleton->m_NodeCount)
+        return result;
+    kinemor::memory::Allocator& temporary = TemporaryPoseAllocator();
+    kinemor::SkeletonPose* local = kinemor::CreateSkeletonPose(skeleton, temporary);
+    kinemor::SkeletonPose* global = kinemor::CreateSkeletonPose(skeleton, temporary);
+    kinemor::SkeletonMatrixPose* matrices = kinemor::CreateSkeletonMatrixPose(skeleton, temporary);
+    if (local != nullptr && global != nullptr && matrices != nullptr)
+    {
+        for (uint32_t i = 0; i < skeleton->m_NodeCount; ++i)
+            local->m_X[i] = rest->m_X[i];
+        local->m_X[0] = m_RootX;
+        kinemor::ComputeGlobalPose(skeleton, local, global);
+        kinemor::SkeletonPoseToMatrices(global, matrices);
+        result.m_Pose = matrices;
+        result.m_PoseToRelease = matrices;
+        if (rootInPose)
+            result.m_RootRotation = global->m_X[uint32_t(rootIndex)].q;
+        matrices = nullptr;
+    }
+    kinemor::DestroySkeletonPose(local, temporary);
+    kinemor::DestroySkeletonPose(global, temporary);
+    kinemor::DestroySkeletonMatrixPose(matrices, temporary);
+    return result;
+}
+
+void Animator::ReleaseGlobalPose(kinemor::SkeletonMatrixPose* pose)
+{
+    kinemor::DestroySkeletonMatrixPose(pose, TemporaryPoseAllocator());
 }
 
 namespace
@@ -754,6 +957,7 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             continue;
         }
         animator->m_FirstEval = false;
+        animator->m_JobFence.Sync();
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
