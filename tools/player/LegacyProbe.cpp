@@ -111,6 +111,11 @@ struct LegacyEventProbe : TE::MonoBehaviour
     }
     void OnPulse() { ++GetLegacyEventCounts().pulses; }
 };
+// Takes its animator's root motion over: it only counts the calls.
+struct RootMoveProbe : TE::MonoBehaviour
+{
+    void OnAnimatorMove() { ++GetLegacyEventCounts().animatorMoves; }
+};
 } // namespace
 
 LegacyEventCounts& GetLegacyEventCounts()
@@ -126,6 +131,8 @@ void RegisterLegacyProbe(rt::Image* image)
         .field("pulse", &LegacyEventProbe::pulse)
         .method<&LegacyEventProbe::OnBeat>("OnBeat")
         .method<&LegacyEventProbe::OnPulse>("OnPulse");
+    rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
+        .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
         .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
         .method<&LegacyProbe::Start>("Start")

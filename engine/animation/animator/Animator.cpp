@@ -22,6 +22,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -796,7 +797,7 @@ void Animator::WriteSecondPass()
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
     WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
-    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion);
+    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
     const BoundCurve* curves = m_Bindings->TransformCurves();
@@ -980,26 +981,63 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         // An event may have destroyed the animator's bindings.
         if (!animator->IsBound() || animator->m_Output == nullptr)
             continue;
-        PassFlagScope moving(animator->m_PassFlags, kPassRootMotion);
-        const kinemor::MotionOutput* motion = animator->m_Output->m_MotionOutput;
-        animator->m_DeltaPosition = Vector3f::zero;
-        if (motion != nullptr && animator->m_ApplyRootMotion)
-        {
-            Transform& transform = *animator->GetGameObject().GetTransform();
-            const float dt = motion->m_DeltaTime;
-            const Vector3f localDelta =
-                animator->m_LinearVelocityBlending ? ToVector(motion->m_Velocity) : ToVector(motion->m_Velocity) * dt;
-            Vector3f position;
-            Quaternionf rotation;
-            transform.GetPositionAndRotation(position, rotation);
-            animator->m_DeltaPosition = RotateVectorByQuat(rotation, localDelta);
-            const Vector3f turn = ToVector(motion->m_AngularVelocity) * dt;
-            const float angle = Magnitude(turn);
-            const Quaternionf spin =
-                angle > 1e-7f ? AxisAngleToQuaternion(turn / angle, angle) : Quaternionf::identity;
-            transform.SetPositionAndRotation(position + animator->m_DeltaPosition, NormalizeSafe(rotation * spin));
-        }
+        animator->ApplyRootMotion();
     }
+}
+
+void Animator::ApplyRootMotion()
+{
+    PassFlagScope moving(m_PassFlags, kPassRootMotion);
+    m_DeltaPosition = Vector3f::zero;
+    // A script that handles "OnAnimatorMove" takes the root motion over: the animator neither moves the
+    // root nor writes its position and rotation curves this frame.
+    m_RootMovedByScript = false;
+    GameObject& gameObject = GetGameObject();
+    if (gameObject.WillHandleMessage(kOnAnimatorMove))
+    {
+        m_RootMovedByScript = true;
+        MessageData none;
+        gameObject.SendMessage(kOnAnimatorMove, none);
+        return;
+    }
+    if (m_ApplyRootMotion)
+        ApplyBuiltinRootMotion();
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    if ((m_PassFlags & kPassRootMotion) == 0 || m_Output == nullptr)
+        return;
+    const kinemor::MotionOutput* motion = m_Output->m_MotionOutput;
+    if (motion == nullptr)
+        return;
+    Transform& transform = *GetGameObject().GetTransform();
+    const float dt = motion->m_DeltaTime;
+    const Vector3f localDelta =
+        m_LinearVelocityBlending ? ToVector(motion->m_Velocity) : ToVector(motion->m_Velocity) * dt;
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    m_DeltaPosition = RotateVectorByQuat(rotation, localDelta);
+    const Vector3f turn = ToVector(motion->m_AngularVelocity) * dt;
+    const float angle = Magnitude(turn);
+    const Quaternionf spin = angle > 1e-7f ? AxisAngleToQuaternion(turn / angle, angle) : Quaternionf::identity;
+    const Quaternionf target = NormalizeSafe(rotation * spin);
+    // Physics bodies on the object move themselves by the motion (and say so).
+    AnimatorMoveRecord record;
+    record.positionDelta = m_DeltaPosition;
+    record.targetRotation = target;
+    const int32_t gravity = m_EvaluationConstant.m_GravityWeightIndex;
+    const kinemor::ValueArray& values = *m_Output->m_Values;
+    if (gravity >= 0 && uint32_t(gravity) < values.m_FloatValues.count)
+        record.gravityWeight = values.m_FloatValues[uint32_t(gravity)];
+    MessageData data = MessageData::Record(100006, &record);
+    GetGameObject().SendMessage(kOnAnimatorMoveBuiltin, data);
+    if (!IsBound() || record.handled)
+        return;
+    if (Magnitude(ToVector(motion->m_Velocity)) == 0.0f && angle == 0.0f)
+        return;
+    transform.SetPositionAndRotation(position + m_DeltaPosition, target);
 }
 
 namespace

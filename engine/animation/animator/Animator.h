@@ -161,6 +161,12 @@ private:
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
     void WriteSecondPass();
+    // The root-motion step of the first pass (main thread): "OnAnimatorMove" to scripts that take the
+    // motion over, else the animator's own motion when it applies root motion.
+    void ApplyRootMotion();
+    // Offers the motion to the object's physics bodies ("OnAnimatorMoveBuiltin"), then moves the root
+    // unless one of them did, or the motion is none.
+    void ApplyBuiltinRootMotion();
     // Optimised hierarchy: the skeleton pose from the evaluated values (the root from its transform).
     void BuildSkeletonPose();
     void CacheRootPose();
@@ -214,6 +220,8 @@ private:
     kinemor::SkeletonPose* m_GlobalPose = nullptr;
     kinemor::SkeletonMatrixPose* m_GlobalMatrices = nullptr;
     bool m_SkeletonPoseOutputReady = false;
+    // A script took this frame's root motion over ("OnAnimatorMove").
+    bool m_RootMovedByScript = false;
 };
 
 void RegisterAnimatorClassCallbacks();
