@@ -25,6 +25,7 @@
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 #include <algorithm>
@@ -449,6 +450,15 @@ void Animator::ReleaseControllerBindings()
         DestroyAnimationSetBindings(m_OwnSetBindings, m_Allocator);
     m_OwnSetBindings = nullptr;
     m_SetBindings = nullptr;
+}
+
+void Animator::OnGlobalReset()
+{
+    m_JobFence.Sync();
+    m_SkeletonPoseOutputReady = false;
+    m_Evaluated = false;
+    ReleaseControllerBindings();
+    FillEvaluationConstant();
 }
 
 void Animator::ReleaseControllerPlayables()
@@ -1088,8 +1098,25 @@ void AnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
     static_cast<Animator*>(receiver)->OnComponentAdded(dynamic_cast<Torvo::Component*>(data.GetObject()));
 }
 
+// Script class tables are about to be dropped: every animator lets go of the bindings built from them
+// (script fields among them); its next update binds again.
+void AnimatorGlobalReset()
+{
+    dynamic_array<Object*, alignof(Object*)> animators;
+    Object::FindObjectsOfType(Animator::kClassID, animators, false);
+    for (Object* object : animators)
+        static_cast<Animator*>(object)->OnGlobalReset();
+}
+
+void AnimatorClassCleanup()
+{
+    UnregisterScriptingClassCacheClearCallback(&AnimatorGlobalReset);
+}
+
 void AnimatorClassInitialize()
 {
+    if (!IsScriptingClassCacheClearCallbackRegistered(&AnimatorGlobalReset))
+        RegisterScriptingClassCacheCallbacks(nullptr, &AnimatorGlobalReset);
     RegisterMessageCallback(Animator::kClassID, kOnTransformChanged, &AnimatorTransformChanged, kMessageParamInt);
     RegisterMessageCallback(Animator::kClassID, kOnDidAddComponent, &AnimatorComponentAdded, 2);
     for (const EngineMessage* message :
@@ -1101,5 +1128,5 @@ void AnimatorClassInitialize()
 void RegisterAnimatorClassCallbacks()
 {
     RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClassInfoStatic, &AnimatorClassInitialize,
-                           nullptr, nullptr);
+                           nullptr, &AnimatorClassCleanup);
 }

@@ -74,6 +74,8 @@ public:
     void Rebind();
     // Throws every binding away; the next pass rebuilds them.
     void ClearBindings();
+    // The script class tables go away: the bindings built from them are freed (the next pass binds again).
+    void OnGlobalReset();
     // Rebinds when not bound; copies the speed into the controller; answers whether it is bound.
     bool EnsureBound();
     void SetActivePlayable(AnimationPlayable* playable);
