@@ -371,6 +371,24 @@ Transform* SkinnedMeshRenderer::GetRootTransform() const
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const
 {
+    // Bones on a mapped animator skeleton: the skin-matrix function's plain world matrices, on this thread.
+    if (m_Bones.empty() && m_AnimatorBonesState == 1 && m_BoneAnimator != nullptr)
+    {
+        const AnimatorSkinMatricesFunction function = GetAnimatorSkinMatricesFunction();
+        if (function == nullptr || count <= 0 || count > static_cast<int32_t>(m_SkeletonBoneIndices.size()))
+            return false;
+        AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+        if (job == nullptr)
+            return false;
+        job->m_Animator = m_BoneAnimator;
+        job->m_BoneIndices = m_SkeletonBoneIndices.data();
+        job->m_RootIndex = m_SkeletonRootIndex;
+        job->m_BoneCount = count;
+        job->m_WorldMatrices = true;
+        job->m_Output = out;
+        function(job);
+        return true;
+    }
     if (count <= 0 || count > static_cast<int32_t>(m_Bones.size()))
         return false;
     bool any = false;

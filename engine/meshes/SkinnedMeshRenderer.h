@@ -78,7 +78,8 @@ public:
     // The root bone when it resolves to a live transform, else the renderer's own transform.
     Transform* GetRootTransform() const;
     // World matrices of the first `count` bones (identity for a missing one); false without bones, for a
-    // count past them, or when none resolves.
+    // count past them, or when none resolves. Bones mapped onto an animator's skeleton give the pose's
+    // world matrices (through the skin-matrix function, called directly).
     bool GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const;
     // The union of the mesh's per-bone boxes moved by the matrices; false without a mesh, with bone indices
     // at or past `count`, or with fewer per-bone boxes than `count`.

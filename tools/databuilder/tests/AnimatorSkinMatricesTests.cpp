@@ -4,7 +4,8 @@
 // the tube of "Jointed", whose animator writes its bone transforms; Skeletal's own bone transforms never
 // move. The three runs end on the same hash of the skinned vertices. Then the job on a hand-made record
 // over the real animator: world matrices, matrices relative to a root that stands at a pure translation,
-// and the identity for a bone index outside the skeleton.
+// and the identity for a bone index outside the skeleton; the renderer's bone world matrices from the same
+// pose.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -202,6 +203,15 @@ TEST(AnimatorSkinMatrices, AHandMadeRecordOnTheAnimatorGivesWorldAndRootRelative
         return out;
     };
     const std::vector<Matrix4x4f> world = compute(true, 3);
+    // The renderer's own world matrices of its bones come the same way (called directly).
+    Matrix4x4f boneWorld[3];
+    ASSERT_TRUE(skeletal.renderer->GetBoneWorldMatrices(boneWorld, 2));
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(boneWorld[0].m_Data[i], world[0].m_Data[i]) << "element " << i;
+        EXPECT_FLOAT_EQ(boneWorld[1].m_Data[i], world[2].m_Data[i]) << "element " << i;
+    }
+    EXPECT_FALSE(skeletal.renderer->GetBoneWorldMatrices(boneWorld, 3)) << "past the mapped bones";
     const std::vector<Matrix4x4f> relative = compute(false, 0);
     // Jointed writes the same pose into its transforms, 2.2 further along x.
     const Matrix4x4f shoulder = jointed.shoulder->GetLocalToWorldMatrix();
