@@ -25,10 +25,13 @@
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 TORVO_IMPLEMENT_CLASS(Animator, "Animator")
@@ -1098,6 +1101,55 @@ void AnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
     static_cast<Animator*>(receiver)->OnComponentAdded(dynamic_cast<Torvo::Component*>(data.GetObject()));
 }
 
+// The script types of the state machine behaviour messages' parameters.
+bool TypeIs(ScriptingTypePtr type, const char* nameSpace, const char* name)
+{
+    const ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromType(type) : nullptr;
+    if (klass == nullptr)
+        return false;
+    const char* ns = Scripting::ClassGetNamespace(klass);
+    const char* className = Scripting::ClassGetName(klass);
+    return ns != nullptr && className != nullptr && std::strcmp(ns, nameSpace) == 0 &&
+           std::strcmp(className, name) == 0;
+}
+
+// A state message takes (Animator, AnimatorStateInfo, Int32) or those and the controller playable; a state
+// machine message (Animator, Int32) or those and the playable. A method of the name with other types in
+// those counts is never called; other counts are taken as found.
+void CheckBehaviourMessage(ScriptingMethodPair& method, bool stateForm)
+{
+    const int count = Scripting::MethodGetParameterCount(method.method);
+    const int shortForm = stateForm ? 3 : 2;
+    if (count != shortForm && count != shortForm + 1)
+        return;
+    auto parameter = [&](int i) { return Scripting::MethodGetParameterType(method.method, i); };
+    bool accepted = TypeIs(parameter(0), "TorvoEngine", "Animator");
+    int next = 1;
+    if (stateForm)
+        accepted = accepted && TypeIs(parameter(next++), "TorvoEngine", "AnimatorStateInfo");
+    accepted = accepted && TypeIs(parameter(next++), "System", "Int32");
+    if (count == shortForm + 1)
+        accepted = accepted &&
+                   TypeIs(parameter(next), "TorvoEngine.Experimental.Director", "AnimatorControllerPlayable");
+    if (!accepted)
+        method = ScriptingMethodPair{};
+}
+
+void ResolveStateMessage(ScriptingMethodPair& method, ScriptingClassPtr, Object*, ScriptingManager&)
+{
+    CheckBehaviourMessage(method, true);
+}
+
+void ResolveStateMachineMessage(ScriptingMethodPair& method, ScriptingClassPtr, Object*, ScriptingManager&)
+{
+    CheckBehaviourMessage(method, false);
+}
+
+// Method-cache entries 22 to 28: the seven state machine behaviour messages.
+constexpr const char* kBehaviourMessageNames[7] = {"OnStateEnter",  "OnStateExit",         "OnStateUpdate",
+                                                   "OnStateMove",   "OnStateIK",           "OnStateMachineEnter",
+                                                   "OnStateMachineExit"};
+
 // Script class tables are about to be dropped: every animator lets go of the bindings built from them
 // (script fields among them); its next update binds again.
 void AnimatorGlobalReset()
@@ -1111,10 +1163,15 @@ void AnimatorGlobalReset()
 void AnimatorClassCleanup()
 {
     UnregisterScriptingClassCacheClearCallback(&AnimatorGlobalReset);
+    for (int32_t i = 0; i < 7; ++i)
+        RegisterScriptMessage(kScriptMessageAnimatorStateEnter + i, nullptr, nullptr);
 }
 
 void AnimatorClassInitialize()
 {
+    for (int32_t i = 0; i < 7; ++i)
+        RegisterScriptMessage(kScriptMessageAnimatorStateEnter + i, i < 5 ? &ResolveStateMessage : &ResolveStateMachineMessage,
+                              kBehaviourMessageNames[i]);
     if (!IsScriptingClassCacheClearCallbackRegistered(&AnimatorGlobalReset))
         RegisterScriptingClassCacheCallbacks(nullptr, &AnimatorGlobalReset);
     RegisterMessageCallback(Animator::kClassID, kOnTransformChanged, &AnimatorTransformChanged, kMessageParamInt);

@@ -17,6 +17,8 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
@@ -219,6 +221,36 @@ TEST(AnimatorTransitions, DroppingTheScriptClassTablesUnbindsEveryAnimatorUntilI
     EXPECT_NEAR(arm->GetLocalPosition().x, 2.0f * (stateTime - std::floor(stateTime)), 1e-3f)
         << "the Arm is written again";
     EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+}
+
+// The animator registers the seven state machine behaviour messages in the script method cache with
+// their parameter checks: Demo.StateProbe keeps the methods of accepted parameters only.
+TEST(AnimatorTransitions, TheMethodCacheKeepsBehaviourMessagesOfTheAcceptedParameters)
+{
+    const ScriptingClassPtr probe = Scripting::ClassFromName("Demo", "StateProbe");
+    ASSERT_NE(probe, nullptr);
+    MonoScriptCache* cache = MonoScriptCache::Create(probe, nullptr);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_TRUE(cache->IsStateMachineBehaviour());
+    const struct
+    {
+        int32_t entry;
+        bool kept;
+        const char* why;
+    } cases[] = {
+        {kScriptMessageAnimatorStateEnter, true, "(Animator, AnimatorStateInfo, Int32)"},
+        {kScriptMessageAnimatorStateExit, false, "a float layer index"},
+        {kScriptMessageAnimatorStateUpdate, true, "another parameter count is taken as found"},
+        {kScriptMessageAnimatorStateMove, false, "no such method"},
+        {kScriptMessageAnimatorStateIK, false, "a fourth parameter that is no controller playable"},
+        {kScriptMessageAnimatorStateMachineEnter, true, "(Animator, Int32)"},
+        {kScriptMessageAnimatorStateMachineExit, false, "a float path hash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cache->GetMethod(c.entry).IsValid(), c.kept) << c.entry << ": " << c.why;
+    EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateEnter), "OnStateEnter");
+    EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateMachineExit), "OnStateMachineExit");
+    cache->Release();
 }
 } // namespace
 
