@@ -25,6 +25,7 @@
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
@@ -1005,8 +1006,9 @@ void Animator::ApplyRootMotion()
     // A script that handles "OnAnimatorMove" takes the root motion over: the animator neither moves the
     // root nor writes its position and rotation curves this frame.
     m_RootMovedByScript = false;
+    // The game object's union of its components' wanted messages says whether one handles it.
     GameObject& gameObject = GetGameObject();
-    if (gameObject.WillHandleMessage(kOnAnimatorMove))
+    if ((gameObject.GetWantedMessageFlags() & kSupportsAnimatorMove) != 0)
     {
         m_RootMovedByScript = true;
         MessageData none;

@@ -12,6 +12,7 @@
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
 #include "tools/player/LegacyProbe.h"
 
@@ -99,6 +100,7 @@ TEST(AnimatorCulling, AScriptHandlingOnAnimatorMoveTakesTheRootMotionOver)
     Animator* animator = mover->QueryComponent<Animator>();
     ASSERT_NE(animator, nullptr);
     ASSERT_TRUE(mover->WillHandleMessage(kOnAnimatorMove)) << "the probe script handles the message";
+    ASSERT_NE(mover->GetWantedMessageFlags() & kSupportsAnimatorMove, 0u) << "so say the message bits";
     animator->SetApplyRootMotion(true);
     Clocked clock(10.0);
     ASSERT_EQ(animator->SetBool(Hash("Walk"), true), kParameterDone);
@@ -118,6 +120,7 @@ TEST(AnimatorCulling, AScriptHandlingOnAnimatorMoveTakesTheRootMotionOver)
     ASSERT_NE(probe, nullptr);
     DestroyObject(probe);
     ASSERT_FALSE(mover->WillHandleMessage(kOnAnimatorMove));
+    ASSERT_EQ(mover->GetWantedMessageFlags() & kSupportsAnimatorMove, 0u);
     for (int i = 0; i < 3; ++i)
         clock.Frame(0.1);
     EXPECT_GT(mover->GetTransform()->GetPosition().z - start.z, 0.15f);
