@@ -673,7 +673,9 @@ void Animator::WriteDefaultValues()
 
 void Animator::OnTransformChanged(int32_t)
 {
-    // The root pose lives in the transform itself; nothing is cached while no avatar memory is kept.
+    // The root pose that a skeleton pose made between second passes stands on.
+    if (GetGameObjectPtr() != nullptr && GetGameObject().GetTransform() != nullptr)
+        CacheRootPose();
 }
 
 AnimatorControllerPlayable* Animator::GetControllerPlayable()
@@ -973,6 +975,8 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         }
         animator->m_FirstEval = false;
         animator->m_JobFence.Sync();
+        // Until this frame's second pass builds it, a pose query gets the rest pose under the root.
+        animator->m_SkeletonPoseOutputReady = false;
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }

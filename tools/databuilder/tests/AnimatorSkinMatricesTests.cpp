@@ -14,6 +14,7 @@
 
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorSkinMatrices.h"
+#include "engine/animation/bindings/AnimatorBindings.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/meshes/AnimatorSkinJob.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
@@ -228,6 +229,38 @@ TEST(AnimatorSkinMatrices, AHandMadeRecordOnTheAnimatorGivesWorldAndRootRelative
         EXPECT_NEAR(relative[0].m_Data[i], world[0].m_Data[i] + back, 1e-4f) << "element " << i;
         EXPECT_NEAR(relative[2].m_Data[i], world[2].m_Data[i] + back, 1e-4f) << "element " << i;
     }
+}
+
+// Before a second pass has built the pose (just bound), the job reads a temporary pose: the skeleton's
+// rest pose under the animator's root as it stands now (its transform change refreshed it), released
+// after the call.
+TEST(AnimatorSkinMatrices, WithoutABuiltPoseTheJobReadsTheRestPoseUnderTheRoot)
+{
+    Rig skeletal("Skeletal");
+    ASSERT_TRUE(skeletal.Complete());
+    skeletal.animator->ClearBindings();
+    ASSERT_NE(skeletal.animator->GetAvatarConstant(), nullptr) << "the skeleton made from the hierarchy";
+    ASSERT_FALSE(skeletal.animator->IsSkeletonPoseReady());
+    Transform& root = *skeletal.object->GetTransform();
+    root.SetPosition(Vector3f(0.5f, 2.0f, 1.0f));
+    SendPendingTransformChanges(root);
+
+    const uint16_t bones[2] = {1, 2};
+    Matrix4x4f out[2];
+    AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+    job->m_Animator = skeletal.animator;
+    job->m_BoneIndices = bones;
+    job->m_BoneCount = 2;
+    job->m_WorldMatrices = true;
+    job->m_Output = out;
+    ComputeAnimatorSkinMatrices(job);
+    EXPECT_NEAR(out[0].m_Data[12], 0.5f, 1e-5f) << "the shoulder rests at the root";
+    EXPECT_NEAR(out[0].m_Data[13], 2.0f, 1e-5f);
+    EXPECT_NEAR(out[0].m_Data[14], 1.0f, 1e-5f);
+    EXPECT_NEAR(out[1].m_Data[12], 0.5f, 1e-5f) << "the elbow 1.5 above it";
+    EXPECT_NEAR(out[1].m_Data[13], 3.5f, 1e-5f);
+    EXPECT_NEAR(out[1].m_Data[14], 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(out[1].m_Data[0], 1.0f) << "the rest rotation";
 }
 } // namespace
 
