@@ -5,6 +5,7 @@
 #include "engine/animation/animator/RuntimeAnimatorController.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/ClipValues.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
@@ -208,6 +209,7 @@ void Animator::AfterLoad(int32_t awakeMode)
 void Animator::Deactivate(int32_t deactivationMode)
 {
     Super::Deactivate(deactivationMode);
+    ReleaseMaterialRenderers();
     ClearBindings();
     ClearRenderers();
 }
@@ -481,7 +483,36 @@ void Animator::Rebind()
     BindAvatar();
     BindController();
     CreateControllerPlayable();
+    CollectMaterialRenderers();
     m_FirstEval = true;
+}
+
+void Animator::CollectMaterialRenderers()
+{
+    if (m_Bindings == nullptr)
+        return;
+    const BoundCurve* curves = m_Bindings->m_Curves.arrays[kAnimatorFloatCurves];
+    const Object* previous = nullptr;
+    for (size_t i = 0; curves != nullptr && i < m_Bindings->m_Curves.counts[kAnimatorFloatCurves]; ++i)
+    {
+        const BoundCurve& curve = curves[i];
+        if (curve.targetType != RendererMaterialAnimationBinding::kCustomType || curve.targetObject == nullptr ||
+            curve.targetObject == previous)
+            continue;
+        previous = curve.targetObject;
+        // Each renderer once, however often the animator binds again.
+        const int32_t id = curve.targetObject->GetInstanceID();
+        if (std::find(m_MaterialRenderers.begin(), m_MaterialRenderers.end(), id) == m_MaterialRenderers.end())
+            m_MaterialRenderers.push_back(id);
+    }
+}
+
+void Animator::ReleaseMaterialRenderers()
+{
+    for (int32_t id : m_MaterialRenderers)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(Object::IDToPointer(id)))
+            renderer->SetCustomProperties(nullptr);
+    m_MaterialRenderers.clear();
 }
 
 const kinemor::AvatarConstant* Animator::GetAvatarConstant()
@@ -656,6 +687,7 @@ void Animator::OnTopologyChanged(const FrameData&, Playable*, int32_t)
         ReleaseControllerPlayables();
         BindController();
         CreateControllerPlayable();
+        CollectMaterialRenderers();
     }
     if (m_ActivePlayable != nullptr)
         BindTree(m_ActivePlayable, m_EvaluationConstant);

@@ -121,6 +121,10 @@ public:
     void ClearRenderers();
     void OnComponentAdded(Torvo::Component* component);
     const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
+    // The renderers whose material properties the bindings animate (each once), by instance ID; at
+    // deactivation each still there drops the property sheet the animation wrote into it.
+    const std::vector<int32_t>& GetMaterialRenderers() const { return m_MaterialRenderers; }
+    void ReleaseMaterialRenderers();
     bool IsBound() const { return m_Initialized && m_Bindings != nullptr; }
 
     // The controller playable that answers the parameter and state queries: the first one below the
@@ -173,6 +177,7 @@ private:
     void BuildSkeletonPose();
     void CacheRootPose();
     void FreeSkeletonPoses();
+    void CollectMaterialRenderers();
     static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
 
     PPtr<Avatar> m_Avatar;
@@ -222,6 +227,7 @@ private:
     kinemor::SkeletonPose* m_GlobalPose = nullptr;
     kinemor::SkeletonMatrixPose* m_GlobalMatrices = nullptr;
     bool m_SkeletonPoseOutputReady = false;
+    std::vector<int32_t> m_MaterialRenderers;
     // A script took this frame's root motion over ("OnAnimatorMove").
     bool m_RootMovedByScript = false;
 };

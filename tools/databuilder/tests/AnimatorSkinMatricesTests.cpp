@@ -14,7 +14,16 @@
 
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorSkinMatrices.h"
+#include "engine/animation/animator/AnimatorController.h"
+#include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
+#include "engine/animation/clips/AnimationClip.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "tools/controllerbuilder/ControllerBuilder.h"
+#include "tools/muscleclip/MuscleClipBuilder.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/meshes/AnimatorSkinJob.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
@@ -261,6 +270,50 @@ TEST(AnimatorSkinMatrices, WithoutABuiltPoseTheJobReadsTheRestPoseUnderTheRoot)
     EXPECT_NEAR(out[1].m_Data[13], 3.5f, 1e-5f);
     EXPECT_NEAR(out[1].m_Data[14], 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(out[1].m_Data[0], 1.0f) << "the rest rotation";
+}
+
+// An animator whose clip animates a renderer's material colour (its own property sheet) keeps that
+// renderer in its material list, once however often it binds; deactivating the animator's object drops
+// the sheet the animation wrote.
+TEST(AnimatorSkinMatrices, DeactivationDropsThePropertySheetsOfAnimatedMaterials)
+{
+    AnimationClip* clip = CreateObjectOfClass<AnimationClip>();
+    const GenericBinding colour = CreateGenericBinding("Arm", MeshRenderer::kClassID, 0, "material._Color.r", false);
+    ASSERT_EQ(colour.customType, RendererMaterialAnimationBinding::kCustomType);
+    MuscleClipBuilder clipBuilder;
+    clipBuilder.AddStreamedCurve({{0.0f, 0.25f, 0.0f, 0.0f}, {1.0f, 0.75f, 0.0f, 0.0f}}, colour);
+    clipBuilder.SetTiming(0.0f, 1.0f, true);
+    ASSERT_TRUE(clipBuilder.BuildInto(*clip));
+    AnimatorController* controller = CreateObjectOfClass<AnimatorController>();
+    ControllerBuilder build;
+    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}};
+    layer.states.push_back(ControllerStateDesc{"Tint", 0, -1, {}, 1.0f, true});
+    build.layers.push_back(layer);
+    build.clipLengths = {1.0f};
+    ASSERT_TRUE(build.BuildInto(*controller, {clip}));
+
+    const char* const transformOnly[] = {"Transform", nullptr};
+    const char* const drawn[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
+    GameObject* painter = CreateGameObject("Painter", transformOnly);
+    GameObject* arm = CreateGameObject("Arm", drawn);
+    arm->GetTransform()->SetParent(painter->GetTransform());
+    auto* renderer = arm->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    auto* animator = static_cast<Animator*>(AddComponent(*painter, Animator::kClassID));
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->EnsureBound());
+    animator->Rebind();
+    EXPECT_EQ(animator->GetMaterialRenderers(), std::vector<int32_t>{renderer->GetInstanceID()});
+    Clocked clock(10.0);
+    clock.Frame(0.1);
+    EXPECT_NE(renderer->GetCustomProperties(), nullptr) << "the curve wrote the renderer's own sheet";
+
+    painter->SetActive(false);
+    EXPECT_EQ(renderer->GetCustomProperties(), nullptr) << "deactivation dropped it";
+    EXPECT_TRUE(animator->GetMaterialRenderers().empty());
+    DestroyGameObjectHierarchy(*painter);
+    DestroyObject(controller);
+    DestroyObject(clip);
 }
 } // namespace
 
