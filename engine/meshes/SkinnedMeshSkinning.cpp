@@ -16,12 +16,12 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/meshes/AnimatorSkinJob.h"
-#include "engine/objects/transform/RectTransform.h"
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/PlayerSettings.h"
 
