@@ -1,6 +1,7 @@
 #include "engine/animation/KinemorAnimationModule.h"
 
 #include "engine/animation/animator/Animator.h"
+#include "engine/animation/animator/AnimatorSkinMatrices.h"
 #include "engine/animation/animator/Avatar.h"
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/core/memory/MemoryManager.h"
@@ -118,12 +119,16 @@ void CreateAnimationModule()
                                    kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
     s_Module = new (memory) KinemorAnimationModule();
     Kinemor::SetKinemorAnimation(s_Module);
+    // Skinned meshes whose bones stand on an animator's skeleton take their matrices from its pose.
+    SetAnimatorSkinMatricesFunction(&ComputeAnimatorSkinMatrices);
 }
 
 void DestroyAnimationModule()
 {
     if (s_Module == nullptr)
         return;
+    if (GetAnimatorSkinMatricesFunction() == &ComputeAnimatorSkinMatrices)
+        SetAnimatorSkinMatricesFunction(nullptr);
     if (Kinemor::GetKinemorAnimation() == s_Module)
         Kinemor::SetKinemorAnimation(nullptr);
     s_Module->~KinemorAnimationModule();
@@ -172,6 +177,12 @@ bool KinemorAnimationModule::MapBones(Object* object, const uint32_t* boneHashes
         return false;
     }
     return true;
+}
+
+JobFence* KinemorAnimationModule::GetJobFence(Object* object)
+{
+    Animator* animator = dynamic_cast<Animator*>(object);
+    return animator != nullptr ? &animator->GetJobFence() : nullptr;
 }
 
 void KinemorAnimationModule::RegisterBinding(int32_t classID, int32_t bindingKind,

@@ -8,11 +8,14 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/AnimatorSkinJob.h"
 #include "engine/meshes/BlendShapeBinding.h"
 #include "engine/meshes/SharedMeshData.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/textures/StoredMathFields.h"
@@ -115,6 +118,7 @@ void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
     if (m_SkinFence.HasJob())
         JobFence::Sync(m_SkinFence);
+    ForgetBoneAnimator();
     UnlinkVisible();
     m_MeshNode.Unlink();
     m_CachedMesh = nullptr;
@@ -129,6 +133,70 @@ void SkinnedMeshRenderer::Deactivate(int32_t deactivationMode)
 {
     Renderer::Deactivate(deactivationMode);
     UnlinkVisible();
+    ForgetBoneAnimator();
+}
+
+void SkinnedMeshRenderer::ForgetBoneAnimator()
+{
+    if (m_BoneAnimator != nullptr)
+        Object::RemoveEventCallback(m_BoneAnimator, &SkinnedMeshRenderer::BoneAnimatorEvent, this);
+    m_BoneAnimator = nullptr;
+    m_SkeletonBoneIndices.clear();
+    m_AnimatorBonesState = 0;
+}
+
+void SkinnedMeshRenderer::BoneAnimatorEvent(void* userData, Object*, int32_t eventCode)
+{
+    SkinnedMeshRenderer& self = *static_cast<SkinnedMeshRenderer*>(userData);
+    if (eventCode == kAnimatorEvent)
+        self.m_AnimatorBonesState = 0; // the bindings changed: map again on the next skinning
+    else if (eventCode == kWillDestroyEvent)
+    {
+        // The animator's event list goes with it.
+        self.m_BoneAnimator = nullptr;
+        self.m_SkeletonBoneIndices.clear();
+        self.m_AnimatorBonesState = 0;
+    }
+}
+
+bool SkinnedMeshRenderer::MapAnimatorBones()
+{
+    if (m_AnimatorBonesState != 0)
+        return m_AnimatorBonesState == 1;
+    m_AnimatorBonesState = 2;
+    Kinemor::KinemorAnimation* animation = Kinemor::GetKinemorAnimation();
+    Mesh* mesh = m_CachedMesh;
+    if (animation == nullptr || GetAnimatorSkinMatricesFunction() == nullptr || mesh == nullptr ||
+        !m_Bones.empty())
+        return false;
+    // The nearest animator at or above the renderer's object.
+    constexpr int32_t kAnimatorClassID = 95;
+    Object* animator = nullptr;
+    for (Transform* t = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
+         t != nullptr && animator == nullptr; t = t->GetParent())
+        if (GameObject* owner = t->GetGameObjectPtr())
+            animator = owner->QueryComponentDerivedFrom(kAnimatorClassID);
+    if (animator != m_BoneAnimator)
+    {
+        ForgetBoneAnimator();
+        m_AnimatorBonesState = 2;
+        m_BoneAnimator = animator;
+        if (animator != nullptr)
+            Object::AddEventCallback(animator, &SkinnedMeshRenderer::BoneAnimatorEvent, this);
+    }
+    if (animator == nullptr)
+        return false;
+    const size_t bones = mesh->GetSharedData().m_BindPose.size();
+    if (bones == 0 || mesh->m_BoneNameHashes.size() < bones)
+        return false;
+    m_SkeletonBoneIndices.assign(bones, 0);
+    uint16_t root = 0;
+    if (!animation->MapBones(animator, mesh->m_BoneNameHashes.data(), int32_t(bones), m_SkeletonBoneIndices.data()) ||
+        !animation->MapBones(animator, &mesh->m_RootBoneNameHash, 1, &root))
+        return false;
+    m_SkeletonRootIndex = root;
+    m_AnimatorBonesState = 1;
+    return true;
 }
 
 void SkinnedMeshRenderer::UpdateSceneRegistration()
@@ -303,6 +371,24 @@ Transform* SkinnedMeshRenderer::GetRootTransform() const
 
 bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const
 {
+    // Bones on a mapped animator skeleton: the skin-matrix function's plain world matrices, on this thread.
+    if (m_Bones.empty() && m_AnimatorBonesState == 1 && m_BoneAnimator != nullptr)
+    {
+        const AnimatorSkinMatricesFunction function = GetAnimatorSkinMatricesFunction();
+        if (function == nullptr || count <= 0 || count > static_cast<int32_t>(m_SkeletonBoneIndices.size()))
+            return false;
+        AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+        if (job == nullptr)
+            return false;
+        job->m_Animator = m_BoneAnimator;
+        job->m_BoneIndices = m_SkeletonBoneIndices.data();
+        job->m_RootIndex = m_SkeletonRootIndex;
+        job->m_BoneCount = count;
+        job->m_WorldMatrices = true;
+        job->m_Output = out;
+        function(job);
+        return true;
+    }
     if (count <= 0 || count > static_cast<int32_t>(m_Bones.size()))
         return false;
     bool any = false;

@@ -3,6 +3,10 @@
 // (in the mesh's users), its bones and root bone, its blend-shape weights and its bounds, which follow the
 // bones every frame, a root bone, or stored bounds; visible enabled renderers sit in one process-wide list
 // that the per-frame skinning walks. The skinning and drawing are in SkinnedMeshSkinning.
+// A renderer without bone transforms under an animator that keeps no transform hierarchy takes its bone
+// matrices from that animator's skeleton pose: its mesh's bone name hashes map onto skeleton nodes through
+// the animation module (redone after the animator's bindings change, object event 3), and the installed
+// bone-matrix hook computes the matrices as a job in the animator's fence.
 #include <cstdint>
 #include <vector>
 
@@ -74,7 +78,8 @@ public:
     // The root bone when it resolves to a live transform, else the renderer's own transform.
     Transform* GetRootTransform() const;
     // World matrices of the first `count` bones (identity for a missing one); false without bones, for a
-    // count past them, or when none resolves.
+    // count past them, or when none resolves. Bones mapped onto an animator's skeleton give the pose's
+    // world matrices (through the skin-matrix function, called directly).
     bool GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) const;
     // The union of the mesh's per-bone boxes moved by the matrices; false without a mesh, with bone indices
     // at or past `count`, or with fewer per-bone boxes than `count`.
@@ -118,6 +123,12 @@ public:
     // The previous frame's matrix, and with motion vectors the previous frame's skinned vertices.
     void StorePreviousFrameMatrix() override;
 
+    // The animator whose skeleton gives the bones (null when the bones are transforms or none maps), and
+    // the skeleton node of each bone and of the root bone. Maps on first need.
+    Object* GetBoneAnimator() const { return m_BoneAnimator; }
+    const std::vector<uint16_t>& GetSkeletonBoneIndices() const { return m_SkeletonBoneIndices; }
+    bool MapAnimatorBones();
+
     JobFence m_SkinFence;
 
 protected:
@@ -135,6 +146,10 @@ private:
     void SubmitGPUSkin(SkinningTask* task, bool lastInBatch);
     void ReleaseSkinBuffers();
     bool IsSkinned() const;
+    // Schedules the hook's job that writes the task's bone matrices from the animator's pose.
+    bool ScheduleAnimatorSkinMatrices(SkinningTask* task, int32_t boneCount);
+    void ForgetBoneAnimator();
+    static void BoneAnimatorEvent(void* userData, Object* animator, int32_t eventCode);
 
     dynamic_array<uint8_t> m_SkinnedVertices = dynamic_array<uint8_t>(kMemVertexData);
     uint32_t m_SkinnedStride = 0;
@@ -159,6 +174,11 @@ private:
     SkinnedMeshRenderer* m_VisiblePrev = nullptr;
     SkinnedMeshRenderer* m_VisibleNext = nullptr;
     bool m_InVisibleList = false;
+    Object* m_BoneAnimator = nullptr;
+    std::vector<uint16_t> m_SkeletonBoneIndices;
+    uint16_t m_SkeletonRootIndex = 0;
+    // 0 not mapped yet, 1 mapped, 2 the mapping failed (tried again after the animator's next change).
+    uint8_t m_AnimatorBonesState = 0;
 };
 
 // What the device skinned since the process started (SubmitGPUSkin): skinnings and their vertices. The player

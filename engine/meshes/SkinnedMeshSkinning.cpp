@@ -15,11 +15,13 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/meshes/AnimatorSkinJob.h"
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshSkinning.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/PlayerSettings.h"
 
@@ -155,6 +157,7 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
     int32_t bones = static_cast<int32_t>(shared.m_BindPose.size());
     const int32_t active = ActiveBlendShapeCount(m_BlendShapeWeights, m_BlendShapeChannelCount);
     bool skinning = false;
+    bool fromAnimator = false;
     if (bones > 0)
     {
         if (!mesh->ValidateBoneIndices(bones))
@@ -162,12 +165,16 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
             ReportLogEntry("Bone influences do not match bones.", __LINE__, kLogModeError, GetInstanceID());
             return nullptr;
         }
-        // Without bone transforms the bones would come from an animator's skeleton, which is not mapped
-        // here: the mesh is then not skinned.
-        if (shared.m_Skin.empty() || m_Bones.empty())
+        // Without bone transforms the bones come from an animator's skeleton when they map onto it; else
+        // the mesh is not skinned.
+        if (shared.m_Skin.empty())
             bones = 0;
-        else
+        else if (!m_Bones.empty())
             skinning = true;
+        else if (MapAnimatorBones())
+            skinning = fromAnimator = true;
+        else
+            bones = 0;
     }
     // The deformation reads positions, normals and tangents as packed 32-bit floats of stream 0.
     if (!HasFloatDeformableChannels(vertices))
@@ -191,11 +198,19 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
     {
         task->bonesPerVertex = bonesPerVertex;
         task->boneWeights = mesh->GetSkinInfluence(task->bonesPerVertex);
-        Transform* root = GetRootTransform();
+        if (fromAnimator)
+        {
+            if (task->boneWeights == nullptr || !ScheduleAnimatorSkinMatrices(task, bones))
+            {
+                SkinningTask::Free(task);
+                return nullptr;
+            }
+        }
+        Transform* root = fromAnimator ? nullptr : GetRootTransform();
         Matrix4x4f base(Matrix4x4f::kIdentity);
         if (root != nullptr)
             base.SetTRInverse(root->GetPosition(), root->GetRotation());
-        if (task->boneWeights == nullptr || !CalculateSkinMatrices(base, task->boneMatrices, bones))
+        if (!fromAnimator && (task->boneWeights == nullptr || !CalculateSkinMatrices(base, task->boneMatrices, bones)))
         {
             SkinningTask::Free(task);
             return nullptr;
@@ -243,6 +258,48 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
     return task;
 }
 
+namespace
+{
+void RunAnimatorSkinMatrices(void* data)
+{
+    AnimatorSkinMatricesJobData* job = static_cast<AnimatorSkinMatricesJobData*>(data);
+    if (AnimatorSkinMatricesFunction function = GetAnimatorSkinMatricesFunction())
+        function(job);
+    else
+        FreeAnimatorSkinMatricesJobData(job);
+}
+} // namespace
+
+bool SkinnedMeshRenderer::ScheduleAnimatorSkinMatrices(SkinningTask* task, int32_t boneCount)
+{
+    Kinemor::KinemorAnimation* animation = Kinemor::GetKinemorAnimation();
+    if (animation == nullptr || GetAnimatorSkinMatricesFunction() == nullptr || m_BoneAnimator == nullptr ||
+        static_cast<size_t>(boneCount) > m_SkeletonBoneIndices.size())
+        return false;
+    AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+    if (job == nullptr)
+        return false;
+    job->m_Animator = m_BoneAnimator;
+    job->m_BoneIndices = m_SkeletonBoneIndices.data();
+    job->m_RootIndex = m_SkeletonRootIndex;
+    job->m_BoneCount = boneCount;
+    job->m_MeshData = const_cast<SharedMeshData*>(&m_CachedMesh->GetSharedData());
+    job->m_MeshData->AddRef();
+    job->m_WorldMatrices = false;
+    job->m_Output = task->boneMatrices;
+    // After whatever already reads the animator's pose; the animator waits for the last one before it
+    // changes the pose, and the deformation waits for this one before it reads the matrices.
+    if (JobFence* fence = animation->GetJobFence(m_BoneAnimator))
+    {
+        const JobFence previous = *fence;
+        ScheduleJobDepends(task->matricesFence, &RunAnimatorSkinMatrices, job, previous);
+        *fence = task->matricesFence;
+    }
+    else
+        ScheduleJob(task->matricesFence, &RunAnimatorSkinMatrices, job);
+    return true;
+}
+
 bool SkinnedMeshRenderer::PrepareGPUDestination(size_t bytes)
 {
     // A node of an earlier frame may still draw the current buffer: a new one is made then.
@@ -266,6 +323,8 @@ bool SkinnedMeshRenderer::PrepareGPUDestination(size_t bytes)
 void SkinnedMeshRenderer::SubmitGPUSkin(SkinningTask* task, bool lastInBatch)
 {
     GfxDevice& device = GetGfxDevice();
+    if (task->matricesFence.HasJob())
+        JobFence::Sync(task->matricesFence);
     device.UpdateSkinPoseBuffer(m_PoseBuffer, task->boneMatrices, task->boneCount);
     MeshBuffers buffers;
     if (m_CachedMesh != nullptr && m_SkinHolder != nullptr &&

@@ -321,6 +321,16 @@ void ClearScriptingClassCacheCallbacks()
     g_CommonCallbacksRegistered = false;
 }
 
+void UnregisterScriptingClassCacheClearCallback(ScriptingClassCacheCallback clear)
+{
+    g_ClearCallbacks.Unregister(clear);
+}
+
+bool IsScriptingClassCacheClearCallbackRegistered(ScriptingClassCacheCallback clear)
+{
+    return g_ClearCallbacks.IsRegistered(clear);
+}
+
 void RunScriptingClassCacheFillCallbacks()
 {
     g_FillCallbacks.Invoke();

@@ -137,6 +137,9 @@ typedef void (*ScriptingClassCacheCallback)();
 void RegisterScriptingClassCacheCallbacks(ScriptingClassCacheCallback fill,
                                           ScriptingClassCacheCallback clear);
 void ClearScriptingClassCacheCallbacks();
+// Removes one callback of the clear list (a class going away), and asks whether it is listed.
+void UnregisterScriptingClassCacheClearCallback(ScriptingClassCacheCallback clear);
+bool IsScriptingClassCacheClearCallbackRegistered(ScriptingClassCacheCallback clear);
 // Runs the fill list (FillCoreScriptingClasses does this first) or the clear list (runtime shutdown).
 void RunScriptingClassCacheFillCallbacks();
 void RunScriptingClassCacheClearCallbacks();

@@ -40,6 +40,7 @@
 #include "engine/ui/guisystem/GuiSystem.h"
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/AnimatorController.h"
+#include "engine/animation/animator/AvatarRootSearch.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/audio/AudioManager.h"
@@ -3539,12 +3540,30 @@ int main(int argc, char** argv)
                         return std::string();
                     }
                     // "@Name": a game object of the object's scene (or prefab), with its transform.
+                    // "@Name", or "@Name/Child/..." for an object below the first of that name (where
+                    // several objects share a child's name).
                     auto namedObject = [&](const std::string& name, Transform** transform) -> GameObject*
                     {
+                        const size_t slash = name.find('/');
                         Object* other = name.size() > 1 && name[0] == '@'
-                                            ? lookupFor(owner->second.objects)(name.substr(1))
+                                            ? lookupFor(owner->second.objects)(name.substr(1, slash - 1))
                                             : nullptr;
                         GameObject* found = dynamic_instanceID_cast<GameObject>(other);
+                        for (size_t at = slash; found != nullptr && at != std::string::npos;)
+                        {
+                            const size_t next = name.find('/', at + 1);
+                            const std::string child =
+                                name.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+                            Transform* parent = found->QueryComponent<Transform>();
+                            found = nullptr;
+                            for (int32_t c = 0; parent != nullptr && c < parent->GetChildCount(); ++c)
+                                if (child == parent->GetChild(c).GetGameObject().GetName())
+                                {
+                                    found = &parent->GetChild(c).GetGameObject();
+                                    break;
+                                }
+                            at = next;
+                        }
                         *transform = found != nullptr ? found->QueryComponent<Transform>() : nullptr;
                         return found;
                     };
@@ -4009,14 +4028,17 @@ int main(int argc, char** argv)
                         return std::string();
                     }
                     // A skinned mesh renderer: "tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base
-                    // @Joint", then "quality 1|2|4" (bones per vertex) if wanted. The tube (BuildSkinnedTube)
-                    // lies in the object's space; the two bones are the named objects' transforms, at rest
-                    // where the tube's base and middle are.
+                    // @Joint", then "quality 1|2|4" (bones per vertex) and "animator" if wanted. The tube
+                    // (BuildSkinnedTube) lies in the object's space; the two bones are the named objects'
+                    // transforms, at rest where the tube's base and middle are. With "animator" the
+                    // renderer keeps no bone transforms: the mesh names its bones and root bone (the
+                    // renderer's own object) by their path hashes below the nearest animator above, whose
+                    // skeleton gives the bones.
                     if (kind == "skinned")
                     {
-                        if (f.size() != 4 && f.size() != 5)
+                        if (f.size() < 4 || f.size() > 6)
                             return "expected \"tube LENGTH RADIUS RINGS | shader | r g b a | bones @Base "
-                                   "@Joint\", then \"quality 1|2|4\" if wanted";
+                                   "@Joint\", then \"quality 1|2|4\" and \"animator\" if wanted";
                         if (gameObject.QueryComponent<Renderer>() != nullptr)
                             return "the object has a renderer already";
                         const auto [shape, size] = SplitOption(f[0]);
@@ -4045,21 +4067,66 @@ int main(int argc, char** argv)
                         if (bonesWord != "bones" || bones.size() != 2)
                             return "\"" + f[3] + "\" is not \"bones @Base @Joint\"";
                         int32_t quality = 0;
-                        if (f.size() == 5)
+                        bool fromAnimator = false;
+                        for (size_t k = 4; k < f.size(); ++k)
                         {
-                            const auto [word, number] = SplitOption(f[4]);
-                            if (word != "quality" || (number != "1" && number != "2" && number != "4"))
-                                return "\"" + f[4] + "\" is not \"quality 1|2|4\"";
-                            quality = std::stoi(number);
+                            const auto [word, number] = SplitOption(f[k]);
+                            if (word == "animator" && number.empty() && !fromAnimator)
+                                fromAnimator = true;
+                            else if (word == "quality" && (number == "1" || number == "2" || number == "4"))
+                                quality = std::stoi(number);
+                            else
+                                return "\"" + f[k] + "\" is not \"quality 1|2|4\" or \"animator\"";
+                        }
+                        // Path hashes below the nearest animator at or above the renderer's object.
+                        std::vector<uint32_t> boneHashes;
+                        uint32_t rootHash = 0;
+                        if (fromAnimator)
+                        {
+                            Transform* animatorRoot = nullptr;
+                            for (Transform* t = gameObject.GetTransform(); t != nullptr && animatorRoot == nullptr;
+                                 t = t->GetParent())
+                                if (t->GetGameObject().QueryComponent<Animator>() != nullptr)
+                                    animatorRoot = t;
+                            if (animatorRoot == nullptr)
+                                return "\"animator\" needs an animator on the object or above it";
+                            auto pathHash = [&](Transform* t, uint32_t& out)
+                            {
+                                std::vector<std::string> names;
+                                for (; t != nullptr && t != animatorRoot; t = t->GetParent())
+                                    names.push_back(t->GetGameObject().GetName());
+                                if (t == nullptr)
+                                    return false;
+                                uint32_t reg = kEmptyPathRegister;
+                                for (auto name = names.rbegin(); name != names.rend(); ++name)
+                                    reg = AppendPathHash(reg, name->c_str());
+                                out = ~reg;
+                                return true;
+                            };
+                            if (!pathHash(gameObject.GetTransform(), rootHash))
+                                return "the renderer's object is not below its animator";
+                            for (int32_t id : bones)
+                            {
+                                uint32_t hash = 0;
+                                if (!pathHash(dynamic_cast<Transform*>(Object::IDToPointer(id)), hash))
+                                    return "a bone is not below the renderer's animator";
+                                boneHashes.push_back(hash);
+                            }
                         }
                         Mesh* mesh = AddFileObject<Mesh>(sceneAssetFile);
                         BuildSkinnedTube(*mesh, tube[0], tube[1], (int32_t)tube[2]);
+                        if (fromAnimator)
+                        {
+                            mesh->m_BoneNameHashes.assign(boneHashes.data(), boneHashes.data() + boneHashes.size());
+                            mesh->m_RootBoneNameHash = rootHash;
+                        }
                         auto* renderer = AddSampleComponent<SkinnedMeshRenderer>(gameObject, to);
                         renderer->SetMaterialCount(1);
                         Material* material = makeMaterial(shader, colour, gameObject.GetName());
                         renderer->SetMaterial(material->GetInstanceID(), 0);
                         renderer->SetMesh(mesh->GetInstanceID());
-                        renderer->SetBones(bones);
+                        if (!fromAnimator)
+                            renderer->SetBones(bones);
                         renderer->SetQuality(quality);
                         // Bounds that hold the tube bent either way about its middle.
                         const float reach = 0.5f * tube[0] + tube[1];

@@ -653,7 +653,7 @@ std::string BuildSampleAnimator(const std::string& value, const std::map<std::st
                                 Animator& animator)
 {
     const std::vector<std::string> f = Split(value, '|');
-    const char* const kForm = "expected \"CONTROLLER | cull always|transforms|all | physics\"";
+    const char* const kForm = "expected \"CONTROLLER | cull always|transforms|all | physics | optimized\"";
     if (f.empty() || f[0].empty())
         return kForm;
     auto controller = controllers.find(f[0]);
@@ -670,8 +670,11 @@ std::string BuildSampleAnimator(const std::string& value, const std::map<std::st
                                                                 : Animator::kCullSkipAllWhenInvisible);
         else if (option.size() == 1 && option[0] == "physics")
             animator.SetUpdateMode(Animator::kUpdateAnimatePhysics);
+        // The animator writes no transforms: its skeleton (made from the hierarchy) gives skinned bones.
+        else if (option.size() == 1 && option[0] == "optimized")
+            animator.SetHasTransformHierarchy(false);
         else
-            return "unknown animator option \"" + f[i] + "\" (cull always|transforms|all, physics)";
+            return "unknown animator option \"" + f[i] + "\" (cull always|transforms|all, physics, optimized)";
     }
     return std::string();
 }

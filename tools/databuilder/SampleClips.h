@@ -67,9 +67,10 @@ std::string BuildSampleController(const std::string& head, const std::string& la
                                   const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
                                   AnimatorController& controller, SampleControllerLine* where);
 
-// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics": the controller
-// by its "controller.N" name; while its renderers are invisible it animates always, skips its writes
-// ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps. Answers the problem as
-// text (empty when built).
+// Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics | optimized":
+// the controller by its "controller.N" name; while its renderers are invisible it animates always, skips
+// its writes ("transforms") or skips everything ("all"); "physics" runs it in the fixed steps; "optimized"
+// keeps no transform hierarchy (the animator writes no transforms and skinned meshes below it take their
+// bones from its skeleton). Answers the problem as text (empty when built).
 std::string BuildSampleAnimator(const std::string& value, const std::map<std::string, AnimatorController*>& controllers,
                                 Animator& animator);

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural skinning; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural skinning skinanimator; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -106,6 +106,16 @@ expect "skinned renderer with one bone" 2 "is not \"bones @Base @Joint\"" -- \
   "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder"
 expect "skinned renderer on a bone of no object" 2 "\"@Wrist\" names no game object" -- \
   "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Wrist"
+expect "skinned bones by path without an animator" 2 "\"animator\" needs an animator on the object or above it" -- \
+  "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Elbow | animator"
+expect "skinned renderer of an unknown option" 2 "is not \"quality 1|2|4\" or \"animator\"" -- \
+  "$samples/skinanimator.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Skeletal/Shoulder @Skeletal/Shoulder/Elbow | skeleton"
+expect "skinned bone by a path of no object" 2 "\"@Skeletal/Wrist\" names no game object" -- \
+  "$samples/skinanimator.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Skeletal/Shoulder @Skeletal/Wrist | animator"
+expect "skinned bone outside the animator" 2 "a bone is not below the renderer's animator" -- \
+  "$samples/skinanimator.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Sun @Skeletal/Shoulder/Elbow | animator"
+expect "animator of an unknown option" 2 "unknown animator option \"flat\" (cull always|transforms|all, physics, optimized)" -- \
+  "$samples/skinanimator.txt" "$work/out" "scripted.2.animator=Flexer | flat"
 expect "renderer of an unlisted procedural material" 2 "no procedural material \"Stones\" (a \"procedural.N\" name)" -- \
   "$samples/procedural.txt" "$work/out" "object.1=Floor | Plane.fbx | Unlit-Texture | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0 | procedural Stones"
 expect "lightmap spot not colours" 2 "lightmap.1: expected \"spot r g b | r g b\"" -- \

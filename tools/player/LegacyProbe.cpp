@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/EngineObject.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -111,6 +112,22 @@ struct LegacyEventProbe : TE::MonoBehaviour
     }
     void OnPulse() { ++GetLegacyEventCounts().pulses; }
 };
+// State machine behaviours whose message methods take the accepted parameters or others: the method cache
+// keeps only the accepted ones (the bodies are never run by the tests that build their caches).
+struct StateProbe : TE::StateMachineBehaviour
+{
+    void OnStateEnter(TE::Animator*, TE::AnimatorStateInfo, int32_t) {}
+    void OnStateExit(TE::Animator*, TE::AnimatorStateInfo, float) {}
+    void OnStateUpdate(TE::Animator*) {}
+    void OnStateIK(TE::Animator*, TE::AnimatorStateInfo, int32_t, TE::Animator*) {}
+    void OnStateMachineEnter(TE::Animator*, int32_t) {}
+    void OnStateMachineExit(TE::Animator*, float) {}
+};
+// Takes its animator's root motion over: it only counts the calls.
+struct RootMoveProbe : TE::MonoBehaviour
+{
+    void OnAnimatorMove() { ++GetLegacyEventCounts().animatorMoves; }
+};
 } // namespace
 
 LegacyEventCounts& GetLegacyEventCounts()
@@ -126,6 +143,15 @@ void RegisterLegacyProbe(rt::Image* image)
         .field("pulse", &LegacyEventProbe::pulse)
         .method<&LegacyEventProbe::OnBeat>("OnBeat")
         .method<&LegacyEventProbe::OnPulse>("OnPulse");
+    rt::ClassBuilder<StateProbe, TE::StateMachineBehaviour>(image, "Demo", "StateProbe", rt::TypeAttr::Serializable)
+        .method<&StateProbe::OnStateEnter>("OnStateEnter")
+        .method<&StateProbe::OnStateExit>("OnStateExit")
+        .method<&StateProbe::OnStateUpdate>("OnStateUpdate")
+        .method<&StateProbe::OnStateIK>("OnStateIK")
+        .method<&StateProbe::OnStateMachineEnter>("OnStateMachineEnter")
+        .method<&StateProbe::OnStateMachineExit>("OnStateMachineExit");
+    rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
+        .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
         .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
         .method<&LegacyProbe::Start>("Start")

@@ -13,11 +13,13 @@ void RegisterLegacyProbe(rt::Image* image);
 
 // Demo.LegacyEventProbe: the receiver of a legacy clip's "OnBeat" events and of a muscle clip's "OnPulse"
 // events (its field `pulse` holds that clip). What it received, for the tests of the legacy bundle; with
-// `holdOnBeat` the next beat sets its state's speed to 0.
+// `holdOnBeat` the next beat sets its state's speed to 0. Demo.RootMoveProbe handles "OnAnimatorMove" (so
+// its animator leaves the root motion to it) and counts the calls in `animatorMoves`.
 struct LegacyEventCounts
 {
     int beats = 0;
     int pulses = 0;
+    int animatorMoves = 0;
     bool holdOnBeat = false;
     float lastBeatTime = 0.0f;
 };

@@ -5,7 +5,10 @@
 #include "engine/animation/animator/RuntimeAnimatorController.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
+#include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/QuaternionMath.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
@@ -20,11 +23,17 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 TORVO_IMPLEMENT_CLASS(Animator, "Animator")
@@ -55,6 +64,67 @@ Vector3f ToVector(const kinemor::float3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
+
+// Temporary poses of the skin-matrix job are made and freed within one job call.
+kinemor::memory::KinemorAllocator& TemporaryPoseAllocator()
+{
+    static kinemor::memory::KinemorAllocator allocator{kMemAnimation};
+    return allocator;
+}
+} // namespace
+
+// The skeleton of an optimised hierarchy whose avatar holds none: one node per transform below the
+// animator (the root first, depth first), each named by the hash of its path, resting where the
+// transform stood when the animator bound. The arrays never move once the offset pointers point at them.
+struct DefaultAvatar
+{
+    kinemor::AvatarConstant constant;
+    kinemor::Skeleton skeleton;
+    kinemor::SkeletonPose pose;
+    std::vector<kinemor::SkeletonNode> nodes;
+    std::vector<uint32_t> ids;
+    std::vector<kinemor::xform> rest;
+};
+
+namespace
+{
+DefaultAvatar* BuildDefaultAvatar(Transform& root, kinemor::memory::Allocator& allocator)
+{
+    uint32_t count = 0;
+    AnimatorHierarchyEntry* entries = CollectAnimatorHierarchy(root, nullptr, false, count, allocator);
+    if (entries == nullptr || count == 0)
+    {
+        allocator.Deallocate(entries);
+        return nullptr;
+    }
+    DefaultAvatar* avatar = new DefaultAvatar();
+    avatar->nodes.resize(count);
+    avatar->ids.resize(count);
+    avatar->rest.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform& transform = *entries[i].m_Transform;
+        avatar->ids[i] = entries[i].m_PathHash;
+        for (uint32_t j = 0; j < i; ++j)
+            if (entries[j].m_Transform == transform.GetParent())
+                avatar->nodes[i].m_ParentIndex = int32_t(j);
+        const Vector3f t = transform.GetLocalPosition();
+        const Quaternionf q = transform.GetLocalRotation();
+        const Vector3f sc = transform.GetLocalScale();
+        avatar->rest[i].t = {t.x, t.y, t.z};
+        avatar->rest[i].q = {q.x, q.y, q.z, q.w};
+        avatar->rest[i].s = {sc.x, sc.y, sc.z};
+    }
+    allocator.Deallocate(entries);
+    avatar->skeleton.m_NodeCount = count;
+    avatar->skeleton.m_Nodes.Set(avatar->nodes.data());
+    avatar->skeleton.m_IDs.Set(avatar->ids.data());
+    avatar->pose.m_X.count = count;
+    avatar->pose.m_X.data.Set(avatar->rest.data());
+    avatar->constant.m_AvatarSkeleton = &avatar->skeleton;
+    avatar->constant.m_AvatarSkeletonPose = &avatar->pose;
+    return avatar;
+}
 } // namespace
 
 Animator::Animator(MemoryLabel label, CreationRegistration mode)
@@ -65,6 +135,7 @@ Animator::Animator(MemoryLabel label, CreationRegistration mode)
 Animator::~Animator()
 {
     ClearBindings();
+    FreeSkeletonPoses();
     DeleteOwnPlayable();
     delete m_PendingEvents;
 }
@@ -138,6 +209,7 @@ void Animator::AfterLoad(int32_t awakeMode)
 void Animator::Deactivate(int32_t deactivationMode)
 {
     Super::Deactivate(deactivationMode);
+    ReleaseMaterialRenderers();
     ClearBindings();
     ClearRenderers();
 }
@@ -351,6 +423,10 @@ void Animator::SetActivePlayable(AnimationPlayable* playable)
 
 void Animator::ClearBindings()
 {
+    // Skinned meshes on this animator's skeleton drop their bone mapping; jobs still reading the pose end.
+    NotifyEventCallbacks(this, kAnimatorEvent);
+    m_JobFence.Sync();
+    m_SkeletonPoseOutputReady = false;
     m_Evaluated = false;
     if (m_Output != nullptr)
         kinemor::DestroyEvaluationOutput(m_Output, m_Allocator);
@@ -358,6 +434,10 @@ void Animator::ClearBindings()
     m_Initialized = false;
     ReleaseControllerBindings();
     ReleaseControllerPlayables();
+    FreeSkeletonPoses();
+    m_AvatarConstant = nullptr;
+    delete m_OwnAvatar;
+    m_OwnAvatar = nullptr;
     if (m_ActivePlayable != nullptr)
         m_ActivePlayable->ReleaseStateMachineBehaviours();
     if (!IsActiveAndEnabled())
@@ -378,6 +458,15 @@ void Animator::ReleaseControllerBindings()
     m_SetBindings = nullptr;
 }
 
+void Animator::OnGlobalReset()
+{
+    m_JobFence.Sync();
+    m_SkeletonPoseOutputReady = false;
+    m_Evaluated = false;
+    ReleaseControllerBindings();
+    FillEvaluationConstant();
+}
+
 void Animator::ReleaseControllerPlayables()
 {
     if (m_ActivePlayable != nullptr)
@@ -394,21 +483,64 @@ void Animator::Rebind()
     BindAvatar();
     BindController();
     CreateControllerPlayable();
+    CollectMaterialRenderers();
     m_FirstEval = true;
+}
+
+void Animator::CollectMaterialRenderers()
+{
+    if (m_Bindings == nullptr)
+        return;
+    const BoundCurve* curves = m_Bindings->m_Curves.arrays[kAnimatorFloatCurves];
+    const Object* previous = nullptr;
+    for (size_t i = 0; curves != nullptr && i < m_Bindings->m_Curves.counts[kAnimatorFloatCurves]; ++i)
+    {
+        const BoundCurve& curve = curves[i];
+        if (curve.targetType != RendererMaterialAnimationBinding::kCustomType || curve.targetObject == nullptr ||
+            curve.targetObject == previous)
+            continue;
+        previous = curve.targetObject;
+        // Each renderer once, however often the animator binds again.
+        const int32_t id = curve.targetObject->GetInstanceID();
+        if (std::find(m_MaterialRenderers.begin(), m_MaterialRenderers.end(), id) == m_MaterialRenderers.end())
+            m_MaterialRenderers.push_back(id);
+    }
+}
+
+void Animator::ReleaseMaterialRenderers()
+{
+    for (int32_t id : m_MaterialRenderers)
+        if (Renderer* renderer = dynamic_cast<Renderer*>(Object::IDToPointer(id)))
+            renderer->SetCustomProperties(nullptr);
+    m_MaterialRenderers.clear();
 }
 
 const kinemor::AvatarConstant* Animator::GetAvatarConstant()
 {
     if (!m_Initialized)
         BindAvatar();
-    Avatar* avatar = m_Avatar;
-    return avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    return m_AvatarConstant;
 }
 
 void Animator::BindAvatar()
 {
+    m_AvatarConstant = nullptr;
     if (Avatar* avatar = m_Avatar)
+    {
         DependentList::LinkBothWays(avatar->GetUsers(), m_ControllerLink);
+        m_AvatarConstant = avatar->GetAvatarConstant();
+    }
+    GameObject* gameObject = GetGameObjectPtr();
+    if (m_AvatarConstant == nullptr && !m_HasTransformHierarchy && gameObject != nullptr &&
+        gameObject->GetTransform() != nullptr)
+    {
+        delete m_OwnAvatar;
+        m_OwnAvatar = BuildDefaultAvatar(*gameObject->GetTransform(), m_BindingsAllocator);
+        if (m_OwnAvatar != nullptr)
+            m_AvatarConstant = &m_OwnAvatar->constant;
+    }
+    if (gameObject != nullptr)
+        CacheRootPose();
     m_AvatarInput = kinemor::AvatarInput{};
     m_AvatarInput.m_LinearVelocityBlending = m_LinearVelocityBlending ? 1 : 0;
     m_Initialized = true;
@@ -440,11 +572,15 @@ void Animator::BindController()
     if (m_SetBindings == nullptr)
         return;
     Transform& root = *GetGameObject().GetTransform();
-    const kinemor::AvatarConstant* avatar = nullptr;
-    if (Avatar* asset = m_Avatar)
-        avatar = asset->GetAvatarConstant();
-    m_Bindings = CreateAnimatorBindings(*m_SetBindings, root, avatar, constant,
-                                        m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    // Without a transform hierarchy the transform channels drive the avatar skeleton's nodes.
+    if (!m_HasTransformHierarchy && avatar != nullptr && avatar->m_AvatarSkeleton != nullptr)
+        m_Bindings = CreateAnimatorBindingsOptimized(*m_SetBindings, root, avatar, constant, nullptr, 0,
+                                                     m_AllowConstantClipSamplingOptimization,
+                                                     m_BindingsAllocator);
+    else
+        m_Bindings = CreateAnimatorBindings(*m_SetBindings, root, avatar, constant,
+                                            m_AllowConstantClipSamplingOptimization, m_BindingsAllocator);
     if (m_Bindings == nullptr)
         return;
     const bool motion = m_ApplyRootMotion || m_SetBindings->animationSet->m_HasMotionCurves;
@@ -511,8 +647,7 @@ void Animator::FillEvaluationConstant()
     const AnimationSet& set = *m_SetBindings->animationSet;
     c.m_ValueArrayConstant = m_Bindings->m_Workspace->m_ValueArrayConstant;
     c.m_DefaultValues = m_Bindings->m_Workspace->m_DefaultValues;
-    Avatar* avatar = m_Avatar;
-    c.m_Avatar = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    c.m_Avatar = m_AvatarConstant;
     c.m_SkeletonNodeValues = m_Bindings->m_Workspace->m_SkeletonNodeValues;
     c.m_ClipEntries = set.m_ClipConstant;
     c.m_ClipEntryCount = set.m_ClipCount;
@@ -552,6 +687,7 @@ void Animator::OnTopologyChanged(const FrameData&, Playable*, int32_t)
         ReleaseControllerPlayables();
         BindController();
         CreateControllerPlayable();
+        CollectMaterialRenderers();
     }
     if (m_ActivePlayable != nullptr)
         BindTree(m_ActivePlayable, m_EvaluationConstant);
@@ -569,7 +705,9 @@ void Animator::WriteDefaultValues()
 
 void Animator::OnTransformChanged(int32_t)
 {
-    // The root pose lives in the transform itself; nothing is cached while no avatar memory is kept.
+    // The root pose that a skeleton pose made between second passes stands on.
+    if (GetGameObjectPtr() != nullptr && GetGameObject().GetTransform() != nullptr)
+        CacheRootPose();
 }
 
 AnimatorControllerPlayable* Animator::GetControllerPlayable()
@@ -695,10 +833,19 @@ void Animator::WriteSecondPass()
         return;
     if (!m_Visible)
         return;
+    // Skin jobs of the last frame may still read the pose.
+    m_JobFence.Sync();
+    if (!m_HasTransformHierarchy)
+    {
+        WriteFloatValues(*m_Bindings, *m_Output->m_Values);
+        WriteObjectReferenceValues(*m_Bindings, *m_Output->m_Values);
+        BuildSkeletonPose();
+        return;
+    }
     Transform& root = *GetGameObject().GetTransform();
     const kinemor::ValueArray& values = *m_Output->m_Values;
     WriteTransformValues(m_Bindings->TransformCurves(), m_Bindings->TransformCurveCount(), values, &root);
-    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion);
+    WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
     const BoundCurve* curves = m_Bindings->TransformCurves();
@@ -710,6 +857,111 @@ void Animator::WriteSecondPass()
             SendPendingTransformChanges(*target);
         previous = target;
     }
+}
+
+void Animator::CacheRootPose()
+{
+    Transform& root = *GetGameObject().GetTransform();
+    const Vector3f t = root.GetPosition();
+    const Quaternionf q = root.GetRotation();
+    const Vector3f s = root.GetWorldScale();
+    m_RootX.t = {t.x, t.y, t.z};
+    m_RootX.q = {q.x, q.y, q.z, q.w};
+    m_RootX.s = {s.x, s.y, s.z};
+}
+
+void Animator::FreeSkeletonPoses()
+{
+    m_SkeletonPoseOutputReady = false;
+    kinemor::DestroySkeletonPose(m_LocalPose, m_Allocator);
+    kinemor::DestroySkeletonPose(m_GlobalPose, m_Allocator);
+    kinemor::DestroySkeletonMatrixPose(m_GlobalMatrices, m_Allocator);
+    m_LocalPose = m_GlobalPose = nullptr;
+    m_GlobalMatrices = nullptr;
+}
+
+void Animator::BuildSkeletonPose()
+{
+    m_SkeletonPoseOutputReady = false;
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    const kinemor::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton : nullptr;
+    const kinemor::SkeletonPose* rest =
+        avatar != nullptr ? (avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose)
+                          : nullptr;
+    const AnimatorBindingWorkspace* workspace = m_Bindings->m_Workspace;
+    if (skeleton == nullptr || rest == nullptr || skeleton->m_NodeCount == 0 || workspace == nullptr)
+        return;
+    if (m_LocalPose == nullptr)
+    {
+        m_LocalPose = kinemor::CreateSkeletonPose(skeleton, m_Allocator);
+        m_GlobalPose = kinemor::CreateSkeletonPose(skeleton, m_Allocator);
+        m_GlobalMatrices = kinemor::CreateSkeletonMatrixPose(skeleton, m_Allocator);
+    }
+    if (m_LocalPose == nullptr || m_GlobalPose == nullptr || m_GlobalMatrices == nullptr)
+        return;
+    const uint32_t nodes = std::min({skeleton->m_NodeCount, rest->m_X.count, m_LocalPose->m_X.count});
+    for (uint32_t i = 0; i < nodes; ++i)
+        m_LocalPose->m_X[i] = rest->m_X[i];
+    if (workspace->m_SkeletonNodeValues != nullptr)
+        kinemor::SkeletonPoseFromValues(std::min(nodes, workspace->m_SkeletonNodeCount), *rest,
+                                        *m_Output->m_Values, workspace->m_SkeletonNodeValues, *m_LocalPose,
+                                        nullptr, 1);
+    // Rotations as a transform would hold them (blends and euler curves leave them slightly off unit).
+    for (uint32_t i = 1; i < nodes; ++i)
+        m_LocalPose->m_X[i].q = kinemor::math::Normalize(m_LocalPose->m_X[i].q);
+    // Node 0 stands where the animator's own object stands.
+    CacheRootPose();
+    m_LocalPose->m_X[0] = m_RootX;
+    kinemor::ComputeGlobalPose(skeleton, m_LocalPose, m_GlobalPose);
+    kinemor::SkeletonPoseToMatrices(m_GlobalPose, m_GlobalMatrices);
+    m_SkeletonPoseOutputReady = true;
+}
+
+AnimatorGlobalPose Animator::GetGlobalPose(int32_t rootIndex)
+{
+    AnimatorGlobalPose result;
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    const kinemor::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton : nullptr;
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return result;
+    const bool rootInPose = rootIndex >= 0 && uint32_t(rootIndex) < skeleton->m_NodeCount;
+    if (m_SkeletonPoseOutputReady && m_GlobalMatrices != nullptr)
+    {
+        result.m_Pose = m_GlobalMatrices;
+        if (rootInPose && uint32_t(rootIndex) < m_GlobalPose->m_X.count)
+            result.m_RootRotation = m_GlobalPose->m_X[uint32_t(rootIndex)].q;
+        return result;
+    }
+    const kinemor::SkeletonPose* rest =
+        avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose;
+    if (rest == nullptr || rest->m_X.count < skeleton->m_NodeCount)
+        return result;
+    kinemor::memory::Allocator& temporary = TemporaryPoseAllocator();
+    kinemor::SkeletonPose* local = kinemor::CreateSkeletonPose(skeleton, temporary);
+    kinemor::SkeletonPose* global = kinemor::CreateSkeletonPose(skeleton, temporary);
+    kinemor::SkeletonMatrixPose* matrices = kinemor::CreateSkeletonMatrixPose(skeleton, temporary);
+    if (local != nullptr && global != nullptr && matrices != nullptr)
+    {
+        for (uint32_t i = 0; i < skeleton->m_NodeCount; ++i)
+            local->m_X[i] = rest->m_X[i];
+        local->m_X[0] = m_RootX;
+        kinemor::ComputeGlobalPose(skeleton, local, global);
+        kinemor::SkeletonPoseToMatrices(global, matrices);
+        result.m_Pose = matrices;
+        result.m_PoseToRelease = matrices;
+        if (rootInPose)
+            result.m_RootRotation = global->m_X[uint32_t(rootIndex)].q;
+        matrices = nullptr;
+    }
+    kinemor::DestroySkeletonPose(local, temporary);
+    kinemor::DestroySkeletonPose(global, temporary);
+    kinemor::DestroySkeletonMatrixPose(matrices, temporary);
+    return result;
+}
+
+void Animator::ReleaseGlobalPose(kinemor::SkeletonMatrixPose* pose)
+{
+    kinemor::DestroySkeletonMatrixPose(pose, TemporaryPoseAllocator());
 }
 
 namespace
@@ -754,6 +1006,9 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             continue;
         }
         animator->m_FirstEval = false;
+        animator->m_JobFence.Sync();
+        // Until this frame's second pass builds it, a pose query gets the rest pose under the root.
+        animator->m_SkeletonPoseOutputReady = false;
         animators.push_back(animator);
         deltas.push_back(float(entry.graph->frame.time - entry.graph->frame.previousTime));
     }
@@ -776,26 +1031,64 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         // An event may have destroyed the animator's bindings.
         if (!animator->IsBound() || animator->m_Output == nullptr)
             continue;
-        PassFlagScope moving(animator->m_PassFlags, kPassRootMotion);
-        const kinemor::MotionOutput* motion = animator->m_Output->m_MotionOutput;
-        animator->m_DeltaPosition = Vector3f::zero;
-        if (motion != nullptr && animator->m_ApplyRootMotion)
-        {
-            Transform& transform = *animator->GetGameObject().GetTransform();
-            const float dt = motion->m_DeltaTime;
-            const Vector3f localDelta =
-                animator->m_LinearVelocityBlending ? ToVector(motion->m_Velocity) : ToVector(motion->m_Velocity) * dt;
-            Vector3f position;
-            Quaternionf rotation;
-            transform.GetPositionAndRotation(position, rotation);
-            animator->m_DeltaPosition = RotateVectorByQuat(rotation, localDelta);
-            const Vector3f turn = ToVector(motion->m_AngularVelocity) * dt;
-            const float angle = Magnitude(turn);
-            const Quaternionf spin =
-                angle > 1e-7f ? AxisAngleToQuaternion(turn / angle, angle) : Quaternionf::identity;
-            transform.SetPositionAndRotation(position + animator->m_DeltaPosition, NormalizeSafe(rotation * spin));
-        }
+        animator->ApplyRootMotion();
     }
+}
+
+void Animator::ApplyRootMotion()
+{
+    PassFlagScope moving(m_PassFlags, kPassRootMotion);
+    m_DeltaPosition = Vector3f::zero;
+    // A script that handles "OnAnimatorMove" takes the root motion over: the animator neither moves the
+    // root nor writes its position and rotation curves this frame.
+    m_RootMovedByScript = false;
+    // The game object's union of its components' wanted messages says whether one handles it.
+    GameObject& gameObject = GetGameObject();
+    if ((gameObject.GetWantedMessageFlags() & kSupportsAnimatorMove) != 0)
+    {
+        m_RootMovedByScript = true;
+        MessageData none;
+        gameObject.SendMessage(kOnAnimatorMove, none);
+        return;
+    }
+    if (m_ApplyRootMotion)
+        ApplyBuiltinRootMotion();
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    if ((m_PassFlags & kPassRootMotion) == 0 || m_Output == nullptr)
+        return;
+    const kinemor::MotionOutput* motion = m_Output->m_MotionOutput;
+    if (motion == nullptr)
+        return;
+    Transform& transform = *GetGameObject().GetTransform();
+    const float dt = motion->m_DeltaTime;
+    const Vector3f localDelta =
+        m_LinearVelocityBlending ? ToVector(motion->m_Velocity) : ToVector(motion->m_Velocity) * dt;
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    m_DeltaPosition = RotateVectorByQuat(rotation, localDelta);
+    const Vector3f turn = ToVector(motion->m_AngularVelocity) * dt;
+    const float angle = Magnitude(turn);
+    const Quaternionf spin = angle > 1e-7f ? AxisAngleToQuaternion(turn / angle, angle) : Quaternionf::identity;
+    const Quaternionf target = NormalizeSafe(rotation * spin);
+    // Physics bodies on the object move themselves by the motion (and say so).
+    AnimatorMoveRecord record;
+    record.positionDelta = m_DeltaPosition;
+    record.targetRotation = target;
+    const int32_t gravity = m_EvaluationConstant.m_GravityWeightIndex;
+    const kinemor::ValueArray& values = *m_Output->m_Values;
+    if (gravity >= 0 && uint32_t(gravity) < values.m_FloatValues.count)
+        record.gravityWeight = values.m_FloatValues[uint32_t(gravity)];
+    MessageData data = MessageData::Record(100006, &record);
+    GetGameObject().SendMessage(kOnAnimatorMoveBuiltin, data);
+    if (!IsBound() || record.handled)
+        return;
+    if (Magnitude(ToVector(motion->m_Velocity)) == 0.0f && angle == 0.0f)
+        return;
+    transform.SetPositionAndRotation(position + m_DeltaPosition, target);
 }
 
 namespace
@@ -846,8 +1139,79 @@ void AnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
     static_cast<Animator*>(receiver)->OnComponentAdded(dynamic_cast<Torvo::Component*>(data.GetObject()));
 }
 
+// The script types of the state machine behaviour messages' parameters.
+bool TypeIs(ScriptingTypePtr type, const char* nameSpace, const char* name)
+{
+    const ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromType(type) : nullptr;
+    if (klass == nullptr)
+        return false;
+    const char* ns = Scripting::ClassGetNamespace(klass);
+    const char* className = Scripting::ClassGetName(klass);
+    return ns != nullptr && className != nullptr && std::strcmp(ns, nameSpace) == 0 &&
+           std::strcmp(className, name) == 0;
+}
+
+// A state message takes (Animator, AnimatorStateInfo, Int32) or those and the controller playable; a state
+// machine message (Animator, Int32) or those and the playable. A method of the name with other types in
+// those counts is never called; other counts are taken as found.
+void CheckBehaviourMessage(ScriptingMethodPair& method, bool stateForm)
+{
+    const int count = Scripting::MethodGetParameterCount(method.method);
+    const int shortForm = stateForm ? 3 : 2;
+    if (count != shortForm && count != shortForm + 1)
+        return;
+    auto parameter = [&](int i) { return Scripting::MethodGetParameterType(method.method, i); };
+    bool accepted = TypeIs(parameter(0), "TorvoEngine", "Animator");
+    int next = 1;
+    if (stateForm)
+        accepted = accepted && TypeIs(parameter(next++), "TorvoEngine", "AnimatorStateInfo");
+    accepted = accepted && TypeIs(parameter(next++), "System", "Int32");
+    if (count == shortForm + 1)
+        accepted = accepted &&
+                   TypeIs(parameter(next), "TorvoEngine.Experimental.Director", "AnimatorControllerPlayable");
+    if (!accepted)
+        method = ScriptingMethodPair{};
+}
+
+void ResolveStateMessage(ScriptingMethodPair& method, ScriptingClassPtr, Object*, ScriptingManager&)
+{
+    CheckBehaviourMessage(method, true);
+}
+
+void ResolveStateMachineMessage(ScriptingMethodPair& method, ScriptingClassPtr, Object*, ScriptingManager&)
+{
+    CheckBehaviourMessage(method, false);
+}
+
+// Method-cache entries 22 to 28: the seven state machine behaviour messages.
+constexpr const char* kBehaviourMessageNames[7] = {"OnStateEnter",  "OnStateExit",         "OnStateUpdate",
+                                                   "OnStateMove",   "OnStateIK",           "OnStateMachineEnter",
+                                                   "OnStateMachineExit"};
+
+// Script class tables are about to be dropped: every animator lets go of the bindings built from them
+// (script fields among them); its next update binds again.
+void AnimatorGlobalReset()
+{
+    dynamic_array<Object*, alignof(Object*)> animators;
+    Object::FindObjectsOfType(Animator::kClassID, animators, false);
+    for (Object* object : animators)
+        static_cast<Animator*>(object)->OnGlobalReset();
+}
+
+void AnimatorClassCleanup()
+{
+    UnregisterScriptingClassCacheClearCallback(&AnimatorGlobalReset);
+    for (int32_t i = 0; i < 7; ++i)
+        RegisterScriptMessage(kScriptMessageAnimatorStateEnter + i, nullptr, nullptr);
+}
+
 void AnimatorClassInitialize()
 {
+    for (int32_t i = 0; i < 7; ++i)
+        RegisterScriptMessage(kScriptMessageAnimatorStateEnter + i, i < 5 ? &ResolveStateMessage : &ResolveStateMachineMessage,
+                              kBehaviourMessageNames[i]);
+    if (!IsScriptingClassCacheClearCallbackRegistered(&AnimatorGlobalReset))
+        RegisterScriptingClassCacheCallbacks(nullptr, &AnimatorGlobalReset);
     RegisterMessageCallback(Animator::kClassID, kOnTransformChanged, &AnimatorTransformChanged, kMessageParamInt);
     RegisterMessageCallback(Animator::kClassID, kOnDidAddComponent, &AnimatorComponentAdded, 2);
     for (const EngineMessage* message :
@@ -859,5 +1223,5 @@ void AnimatorClassInitialize()
 void RegisterAnimatorClassCallbacks()
 {
     RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClassInfoStatic, &AnimatorClassInitialize,
-                           nullptr, nullptr);
+                           nullptr, &AnimatorClassCleanup);
 }

@@ -4,10 +4,16 @@
 // its first pass evaluates the tree into its evaluation output, fires the clips' events and moves the root
 // by the root motion, and its second pass writes the values through the animator's bindings. Bindings are
 // built when first needed and only thrown away when something they depend on changes.
+// An animator without a transform hierarchy writes no transforms: its second pass builds the global pose
+// of its avatar's skeleton (a skeleton made from the hierarchy below it when the avatar holds none), which
+// skinned meshes read through the skin-matrix job; such jobs go in the animator's job fence, which the
+// animator waits for before it changes the pose or its bindings.
 #include "engine/animation/DirectorPlayer.h"
+#include "engine/animation/animator/AnimatorSkinMatrices.h"
 #include "engine/animation/kinemor/Memory.h"
 #include "engine/animation/kinemor/Workspace.h"
 #include "engine/animation/playables/AnimationPlayable.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/objects/DependentList.h"
 #include "engine/objects/PPtr.h"
@@ -30,7 +36,7 @@ struct AnimationSetBindings;
 struct AnimatorBindings;
 struct ClipEventRequest;
 
-class Animator : public DirectorPlayer
+class Animator : public DirectorPlayer, public IAnimatorPoseSource
 {
     TORVO_DECLARE_CLASS(Animator, DirectorPlayer, 95)
     TORVO_DECLARE_OBJECT_SERIALIZE()
@@ -68,10 +74,20 @@ public:
     void Rebind();
     // Throws every binding away; the next pass rebuilds them.
     void ClearBindings();
+    // The script class tables go away: the bindings built from them are freed (the next pass binds again).
+    void OnGlobalReset();
     // Rebinds when not bound; copies the speed into the controller; answers whether it is bound.
     bool EnsureBound();
     void SetActivePlayable(AnimationPlayable* playable);
     void OnTransformChanged(int32_t mask);
+
+    // The skeleton's global pose for the skin-matrix job: the last second pass's when it built one, else a
+    // temporary pose of the avatar's default pose under the animator's root (to be released); no pose
+    // without an avatar skeleton. Safe on a worker while the job sits in the animator's fence.
+    AnimatorGlobalPose GetGlobalPose(int32_t rootIndex) override;
+    void ReleaseGlobalPose(kinemor::SkeletonMatrixPose* pose) override;
+    JobFence& GetJobFence() { return m_JobFence; }
+    bool IsSkeletonPoseReady() const { return m_SkeletonPoseOutputReady; }
 
     // The two passes of a frame over the animators of a stage.
     static void UpdateFirstPass(std::vector<OutputEntry>& entries);
@@ -105,6 +121,10 @@ public:
     void ClearRenderers();
     void OnComponentAdded(Torvo::Component* component);
     const std::vector<Renderer*>& GetRenderers() const { return m_Renderers; }
+    // The renderers whose material properties the bindings animate (each once), by instance ID; at
+    // deactivation each still there drops the property sheet the animation wrote into it.
+    const std::vector<int32_t>& GetMaterialRenderers() const { return m_MaterialRenderers; }
+    void ReleaseMaterialRenderers();
     bool IsBound() const { return m_Initialized && m_Bindings != nullptr; }
 
     // The controller playable that answers the parameter and state queries: the first one below the
@@ -147,6 +167,17 @@ private:
     // The first pass of one animator: evaluation, events, root motion.
     void EvaluateFirstPass(float deltaTime);
     void WriteSecondPass();
+    // The root-motion step of the first pass (main thread): "OnAnimatorMove" to scripts that take the
+    // motion over, else the animator's own motion when it applies root motion.
+    void ApplyRootMotion();
+    // Offers the motion to the object's physics bodies ("OnAnimatorMoveBuiltin"), then moves the root
+    // unless one of them did, or the motion is none.
+    void ApplyBuiltinRootMotion();
+    // Optimised hierarchy: the skeleton pose from the evaluated values (the root from its transform).
+    void BuildSkeletonPose();
+    void CacheRootPose();
+    void FreeSkeletonPoses();
+    void CollectMaterialRenderers();
     static void RendererEvent(void* userData, Object* renderer, int32_t eventCode);
 
     PPtr<Avatar> m_Avatar;
@@ -185,6 +216,20 @@ private:
     // Set when bound and when the animator becomes visible: the next first pass runs even when culled.
     bool m_FirstEval = true;
     std::vector<Renderer*> m_Renderers;
+
+    // The avatar constant the bindings and the evaluation use: the avatar's, or the default one built for
+    // an optimised hierarchy when the avatar holds none (owned then).
+    const kinemor::AvatarConstant* m_AvatarConstant = nullptr;
+    struct DefaultAvatar* m_OwnAvatar = nullptr;
+    JobFence m_JobFence;
+    kinemor::xform m_RootX;
+    kinemor::SkeletonPose* m_LocalPose = nullptr;
+    kinemor::SkeletonPose* m_GlobalPose = nullptr;
+    kinemor::SkeletonMatrixPose* m_GlobalMatrices = nullptr;
+    bool m_SkeletonPoseOutputReady = false;
+    std::vector<int32_t> m_MaterialRenderers;
+    // A script took this frame's root motion over ("OnAnimatorMove").
+    bool m_RootMovedByScript = false;
 };
 
 void RegisterAnimatorClassCallbacks();

@@ -2,6 +2,7 @@
 
 #include "engine/animation/kinemor/QuaternionMath.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/objects/Object.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/SharedMeshData.h"
 
@@ -103,20 +104,16 @@ void WriteMatrices(const AnimatorSkinMatricesJobData& job, const AnimatorGlobalP
 }
 } // namespace
 
-AnimatorSkinMatricesJobData* CreateAnimatorSkinMatricesJobData()
-{
-    void* block = LabeledAllocate(sizeof(AnimatorSkinMatricesJobData), alignof(AnimatorSkinMatricesJobData),
-                                  kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-    return block != nullptr ? new (block) AnimatorSkinMatricesJobData() : nullptr;
-}
-
 void ComputeAnimatorSkinMatrices(AnimatorSkinMatricesJobData* job)
 {
     if (job == nullptr)
         return;
+    IAnimatorPoseSource* source = job->m_PoseSource;
+    if (source == nullptr)
+        source = dynamic_cast<IAnimatorPoseSource*>(job->m_Animator);
     AnimatorGlobalPose pose;
-    if (job->m_Animator != nullptr)
-        pose = job->m_Animator->GetGlobalPose(job->m_RootIndex);
+    if (source != nullptr)
+        pose = source->GetGlobalPose(job->m_RootIndex);
     if (pose.m_Pose == nullptr)
     {
         ReportLogEntry(kNoAnimatedPoseError, __LINE__, kLogModeError);
@@ -125,9 +122,6 @@ void ComputeAnimatorSkinMatrices(AnimatorSkinMatricesJobData* job)
     else
         WriteMatrices(*job, pose);
     if (pose.m_PoseToRelease != nullptr)
-        job->m_Animator->ReleaseGlobalPose(pose.m_PoseToRelease);
-    if (job->m_MeshData != nullptr)
-        job->m_MeshData->Release(kMemVertexData);
-    job->~AnimatorSkinMatricesJobData();
-    LabeledFree(job, kMemTempJobAlloc);
+        source->ReleaseGlobalPose(pose.m_PoseToRelease);
+    FreeAnimatorSkinMatricesJobData(job);
 }

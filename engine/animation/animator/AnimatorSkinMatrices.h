@@ -4,10 +4,9 @@
 // temporary one it computes for the call), writes one matrix per bone and frees the record.
 #include "engine/animation/kinemor/Skeleton.h"
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/meshes/AnimatorSkinJob.h"
 
 #include <cstdint>
-
-class SharedMeshData;
 
 // What a pose query gives: the global matrix of every skeleton node, the global rotation of the asked root
 // node, and the pose to hand back when it was made for the call (else null).
@@ -29,23 +28,9 @@ protected:
     ~IAnimatorPoseSource() = default;
 };
 
-struct AnimatorSkinMatricesJobData
-{
-    IAnimatorPoseSource* m_Animator = nullptr;
-    // The skeleton node of each bone; 0xFFFF marks a bone the mapping did not find.
-    const uint16_t* m_BoneIndices = nullptr;
-    int32_t m_RootIndex = 0;
-    int32_t m_BoneCount = 0;
-    // Holds the bind poses (one per bone); may be null. The record owns one reference.
-    SharedMeshData* m_MeshData = nullptr;
-    bool m_WorldMatrices = false;
-    Matrix4x4f* m_Output = nullptr;
-};
-
 constexpr const char* kNoAnimatedPoseError = "no animated pose. thread failure.";
 
-// Allocates a record under the job label, for the renderer to fill.
-AnimatorSkinMatricesJobData* CreateAnimatorSkinMatricesJobData();
-// The job: writes the record's output, releases what the record holds and frees it. A bone whose node is
-// outside the pose, or every bone when the root node is, gets the identity.
+// The job (the bone-matrix hook the animation module installs): reads the pose of the record's pose
+// source, else of its animator, writes the record's output, releases what the record holds and frees it.
+// A bone whose node is outside the pose, or every bone when the root node is, gets the identity.
 void ComputeAnimatorSkinMatrices(AnimatorSkinMatricesJobData* job);

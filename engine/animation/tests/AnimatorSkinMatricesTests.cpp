@@ -76,7 +76,7 @@ void ExpectTranslation(const Matrix4x4f& m, float x, float y, float z, float sca
 AnimatorSkinMatricesJobData* Job(PoseSource& source, const uint16_t* bones, int32_t count, Matrix4x4f* out)
 {
     AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
-    job->m_Animator = &source;
+    job->m_PoseSource = &source;
     job->m_BoneIndices = bones;
     job->m_BoneCount = count;
     job->m_Output = out;

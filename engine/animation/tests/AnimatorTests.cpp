@@ -4,6 +4,7 @@
 
 #include "engine/animation/animator/Animator.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
+#include "engine/core/threads/JobQueue.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -15,6 +16,9 @@
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace animator_test
@@ -140,5 +144,47 @@ TEST(AnimatorTest, AnAnimatorWithoutAControllerAnswersAsHavingNoControllerPlayab
     Animator::UpdateSecondPass(entries);
     EXPECT_FALSE(animator->IsBound());
     DestroyObject(object);
+}
+
+// Jobs that read the animator's pose sit in its fence: throwing the bindings away first tells the skinned
+// meshes (object event 3) and then waits for the fence, so a job still running finishes before anything
+// it reads is freed.
+TEST(AnimatorTest, ClearBindingsRaisesTheAnimatorEventAndWaitsForTheFence)
+{
+    const bool hadQueue = GetJobQueue() != nullptr;
+    const uint32_t workers = GetJobQueueThreadCount();
+    DestroyJobQueue();
+    CreateJobQueueWithWorkerCount(1);
+    const char* const transformOnly[] = {"Transform", nullptr};
+    GameObject* object = CreateGameObject("Rig", transformOnly);
+    auto* animator = static_cast<Animator*>(AddComponent(*object, Animator::kClassID));
+    ASSERT_NE(animator, nullptr);
+    struct Seen
+    {
+        int animatorEvents = 0;
+        std::atomic<bool> jobDone{false};
+    } seen;
+    auto onEvent = [](void* user, Object*, int32_t code)
+    {
+        Seen& s = *static_cast<Seen*>(user);
+        if (code == kAnimatorEvent)
+            ++s.animatorEvents;
+    };
+    Object::AddEventCallback(animator, onEvent, &seen);
+    auto slowJob = [](void* user)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        static_cast<Seen*>(user)->jobDone.store(true);
+    };
+    ScheduleJob(animator->GetJobFence(), slowJob, &seen);
+    animator->ClearBindings();
+    EXPECT_TRUE(seen.jobDone.load()) << "ClearBindings waited for the job in the fence";
+    EXPECT_EQ(seen.animatorEvents, 1);
+    EXPECT_FALSE(animator->GetJobFence().HasJob());
+    Object::RemoveEventCallback(animator, onEvent, &seen);
+    DestroyObject(object);
+    DestroyJobQueue();
+    if (hadQueue)
+        CreateJobQueueWithWorkerCount(workers);
 }
 } // namespace animator_test

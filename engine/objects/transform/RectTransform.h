@@ -6,6 +6,7 @@
 
 #include <string>
 
+struct JobFence;
 struct MessageData;
 
 // The animation module's interface as far as the object model uses it. The module installs its
@@ -61,6 +62,9 @@ public:
     virtual bool MapBones(Object* animator, const uint32_t* boneHashes, int32_t count, uint16_t* out) = 0;
     // Registers a property binding of a class under a binding kind (20 to 28).
     virtual void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) = 0;
+    // The animator's job fence: jobs that read its pose go in it, and the animator waits for it before it
+    // changes its pose or bindings. Null for an object that is no animator.
+    virtual JobFence* GetJobFence(Object* animator) = 0;
 };
 
 KinemorAnimation* GetKinemorAnimation();

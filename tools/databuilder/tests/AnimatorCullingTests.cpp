@@ -11,6 +11,8 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/CloneObject.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
 #include "tools/player/LegacyProbe.h"
 
@@ -85,6 +87,44 @@ TEST(AnimatorCulling, AnInvisibleAnimatorOfModeOneFiresEventsAndMovesItsRootButW
         EXPECT_NEAR(ArmOf(*copy)->GetLocalPosition().x, 7.0f, 1e-6f);
         DestroyObject(copy);
     }
+    animator->SetBool(Hash("Walk"), false);
+}
+
+// "Mover" plays Walker under Demo.RootMoveProbe, which handles "OnAnimatorMove": every first pass calls
+// it once and the animator moves its root neither by the motion nor by its curves. Without the script the
+// same animator moves by the Walk state's root motion.
+TEST(AnimatorCulling, AScriptHandlingOnAnimatorMoveTakesTheRootMotionOver)
+{
+    GameObject* mover = FindGameObject("Mover");
+    ASSERT_NE(mover, nullptr);
+    Animator* animator = mover->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(mover->WillHandleMessage(kOnAnimatorMove)) << "the probe script handles the message";
+    ASSERT_NE(mover->GetWantedMessageFlags() & kSupportsAnimatorMove, 0u) << "so say the message bits";
+    animator->SetApplyRootMotion(true);
+    Clocked clock(10.0);
+    ASSERT_EQ(animator->SetBool(Hash("Walk"), true), kParameterDone);
+    const Vector3f start = mover->GetTransform()->GetPosition();
+    const int moves = GetLegacyEventCounts().animatorMoves;
+    for (int i = 0; i < 6; ++i)
+        clock.Frame(0.1);
+    EXPECT_EQ(GetLegacyEventCounts().animatorMoves, moves + 6) << "one call a frame";
+    EXPECT_EQ(mover->GetTransform()->GetPosition(), start) << "the script took the motion over";
+
+    // The same animator without a receiver: the Walk state's root motion moves it along z.
+    Torvo::Component* probe = nullptr;
+    for (int32_t i = 0; i < mover->GetComponentCount(); ++i)
+        if (mover->GetComponentPtrAtIndex(i)->GetClassID() != Animator::kClassID &&
+            mover->GetComponentPtrAtIndex(i)->GetClassID() != Transform::kClassID)
+            probe = mover->GetComponentPtrAtIndex(i);
+    ASSERT_NE(probe, nullptr);
+    DestroyObject(probe);
+    ASSERT_FALSE(mover->WillHandleMessage(kOnAnimatorMove));
+    ASSERT_EQ(mover->GetWantedMessageFlags() & kSupportsAnimatorMove, 0u);
+    for (int i = 0; i < 3; ++i)
+        clock.Frame(0.1);
+    EXPECT_GT(mover->GetTransform()->GetPosition().z - start.z, 0.15f);
+    EXPECT_EQ(GetLegacyEventCounts().animatorMoves, moves + 6);
     animator->SetBool(Hash("Walk"), false);
 }
 } // namespace

@@ -17,6 +17,9 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
 
@@ -190,6 +193,64 @@ TEST(AnimatorTransitions, ANestedAnimatorWritesAfterTheAnimatorAboveIt)
         clock.Frame(0.1);
     EXPECT_NEAR(arm->GetLocalPosition().x, -0.45f, 1e-5f) << "the Arm's own animator wrote last";
     EXPECT_GT(arm->GetLocalPosition().y, 0.5f) << "the Cube's bob";
+}
+
+// The script class tables are dropped (as at a runtime shutdown): every animator frees the bindings built
+// from them and binds again at its next update, playing on where it was.
+TEST(AnimatorTransitions, DroppingTheScriptClassTablesUnbindsEveryAnimatorUntilItsNextUpdate)
+{
+    GameObject* stepper = FindGameObject("Stepper");
+    ASSERT_NE(stepper, nullptr);
+    Animator* animator = stepper->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    Transform* arm = &stepper->GetTransform()->GetChild(0);
+    Clocked clock(10.0);
+    ASSERT_EQ(animator->SetBool(kWalk, true), kParameterDone);
+    clock.Frame(0.1);
+    ASSERT_TRUE(animator->IsBound());
+    RunScriptingClassCacheClearCallbacks();
+    EXPECT_FALSE(animator->IsBound()) << "the bindings went with the class tables";
+    RunScriptingClassCacheFillCallbacks();
+    arm->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    clock.Frame(0.1);
+    EXPECT_TRUE(animator->IsBound()) << "the update bound again";
+    TE::AnimatorStateInfo info = {};
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kCurrentState, info));
+    EXPECT_EQ(uint32_t(info.m_NameHash), Hash("Walk"));
+    const float stateTime = info.m_NormalizedTime * info.m_Length;
+    EXPECT_NEAR(arm->GetLocalPosition().x, 2.0f * (stateTime - std::floor(stateTime)), 1e-3f)
+        << "the Arm is written again";
+    EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+}
+
+// The animator registers the seven state machine behaviour messages in the script method cache with
+// their parameter checks: Demo.StateProbe keeps the methods of accepted parameters only.
+TEST(AnimatorTransitions, TheMethodCacheKeepsBehaviourMessagesOfTheAcceptedParameters)
+{
+    const ScriptingClassPtr probe = Scripting::ClassFromName("Demo", "StateProbe");
+    ASSERT_NE(probe, nullptr);
+    MonoScriptCache* cache = MonoScriptCache::Create(probe, nullptr);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_TRUE(cache->IsStateMachineBehaviour());
+    const struct
+    {
+        int32_t entry;
+        bool kept;
+        const char* why;
+    } cases[] = {
+        {kScriptMessageAnimatorStateEnter, true, "(Animator, AnimatorStateInfo, Int32)"},
+        {kScriptMessageAnimatorStateExit, false, "a float layer index"},
+        {kScriptMessageAnimatorStateUpdate, true, "another parameter count is taken as found"},
+        {kScriptMessageAnimatorStateMove, false, "no such method"},
+        {kScriptMessageAnimatorStateIK, false, "a fourth parameter that is no controller playable"},
+        {kScriptMessageAnimatorStateMachineEnter, true, "(Animator, Int32)"},
+        {kScriptMessageAnimatorStateMachineExit, false, "a float path hash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cache->GetMethod(c.entry).IsValid(), c.kept) << c.entry << ": " << c.why;
+    EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateEnter), "OnStateEnter");
+    EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateMachineExit), "OnStateMachineExit");
+    cache->Release();
 }
 } // namespace
 
