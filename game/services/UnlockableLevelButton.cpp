@@ -220,7 +220,12 @@ int32_t UnlockableLevelButton::GetPrice(rt::String* levelName)
     const int32_t group = PriceCase(levelName);
     if (group < 0)
         return INT32_MAX;
-    return GameConfiguration::GetValue<int32_t>(S(kPriceSection), S(kPriceKeys[group]));
+    // A configuration not arrived yet, or one without the key, reads 0: that would give the level away.
+    rt::String* section = S(kPriceSection);
+    rt::String* key = S(kPriceKeys[group]);
+    if (!GameConfiguration::get_IsReady() || !GameConfiguration::HasValue(section, key))
+        return INT32_MAX;
+    return GameConfiguration::GetValue<int32_t>(section, key);
 }
 
 LevelAffordability* UnlockableLevelButton::MakeAffordability(int32_t price)

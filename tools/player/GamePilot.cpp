@@ -4,23 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
-#include "game/level/MethodReference.h"
-#include "engine/scripting/api/core/Application.h"
-#include "engine/scripting/api/core/SceneManagement.h"
 #include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
+#include "game/services/UnlockableLevelButton.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/ui/menus/PackSelectScreen.h"
-#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/appkit/AlertView.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -207,7 +208,7 @@ struct GamePilot : TE::MonoBehaviour
 
     static void PackTiles(const char* step)
     {
-        const char* const names[] = {"Gates Tile", "Dash Tile", "Lift Tile"};
+        const char* const names[] = {"Gates Tile", "Dash Tile", "Lift Tile", "Roll Tile"};
         for (const char* name : names)
         {
             TE::GameObject* go = TE::GameObject::Find(rt::StringNew(name));
@@ -222,6 +223,13 @@ struct GamePilot : TE::MonoBehaviour
                                              : " locked \"" + Text(locked->m_requirementText) + "\"";
                 if (UnlockDialogContext* context = locked->get_Context(); context != nullptr)
                     line += ", unlock for " + std::to_string(context->m_offer->m_cost);
+            }
+            else if (auto* level = go->GetComponent<UnlockableLevelButton>(); TE::Object::op_Implicit(level))
+            {
+                line += (level->get_IsShownUnlocked() ? " open " : " locked ") + Text(level->m_countLabel);
+                if (LevelUnlockPurchase* purchase = level->get_Purchase(); purchase != nullptr)
+                    line += ", unlock for " + std::to_string(purchase->m_price);
+                line += ", button " + Binding(go);
             }
             std::printf("%s\n", line.c_str());
         }

@@ -83,6 +83,7 @@ protected:
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         UnlockableLevelButton::ResetShared();
         GameConfiguration::s_sections = nullptr;
+        GameConfiguration::s_isReady = false;
         Singleton<GameConfiguration>::s_instance = nullptr;
         Singleton<ShopManager>::s_instance = nullptr;
         gametest::PutBackBodies();
@@ -97,6 +98,7 @@ protected:
         prices->Add(S(UnlockableLevelButton::kPriceKeys[2]), S(std::to_string(special).c_str()));
         GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
         GameConfiguration::s_sections->set_Item(S(UnlockableLevelButton::kPriceSection), prices);
+        GameConfiguration::s_isReady = true;
     }
     TE::GameObject* Object(const char* name, TE::Component* parent)
     {
@@ -147,6 +149,15 @@ TEST_F(UnlockableLevelButtonTest, PricesComeFromTheLevelsGroupAndTheMaximumOutsi
     for (const auto& [level, price] : cases)
         EXPECT_EQ(UnlockableLevelButton::GetPrice(S(level)), price) << level;
     EXPECT_EQ(UnlockableLevelButton::GetPrice(nullptr), INT32_MAX);
+    // A configuration not arrived yet, or one without the group's key, would read 0 and give the level
+    // away: the maximum.
+    GameConfiguration::s_isReady = false;
+    EXPECT_EQ(UnlockableLevelButton::GetPrice(S("dash")), INT32_MAX);
+    GameConfiguration::s_isReady = true;
+    GameConfiguration::s_sections->set_Item(S(UnlockableLevelButton::kPriceSection),
+                                            rt::NewObject<ConfigData>(S(UnlockableLevelButton::kPriceSection),
+                                                                      static_cast<rt::Hashtable*>(nullptr)));
+    EXPECT_EQ(UnlockableLevelButton::GetPrice(S("dash")), INT32_MAX);
 }
 
 TEST_F(UnlockableLevelButtonTest, ALockedLevelIsBoughtOnceThroughTheSharedDialogWithTheBalance)
