@@ -2,7 +2,6 @@
 
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RendererScene.h"
-#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PPtr.h"
@@ -341,11 +340,9 @@ Material* Renderer::GetMaterialInstance(int32_t index, int32_t flags)
 {
     if (index < 0)
         return nullptr;
-    // A material an unload of unused assets took out of memory is read back from its file (on the main
-    // thread, where loading may happen): the instance copies it, not a default material.
-    const int32_t sourceID = GetMaterialID(index);
-    Material* source = dynamic_instanceID_cast<Material>(
-        CurrentThread::IsMainThread() ? DereferencePPtr(sourceID) : Object::IDToPointer(sourceID));
+    // A material an unload of unused assets took out of memory is read back from its file: the instance
+    // copies it, not a default material.
+    Material* source = dynamic_instanceID_cast<Material>(DereferencePPtrOnMainThread(GetMaterialID(index)));
     Material* own = Material::GetInstantiatedMaterial(source, *this, static_cast<uint32_t>(flags));
     if (own == nullptr || own == source)
         return own;

@@ -377,15 +377,9 @@ bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out, int32_t count) c
         const AnimatorSkinMatricesFunction function = GetAnimatorSkinMatricesFunction();
         if (function == nullptr || count <= 0 || count > static_cast<int32_t>(m_SkeletonBoneIndices.size()))
             return false;
-        AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+        AnimatorSkinMatricesJobData* job = NewAnimatorSkinJob(count, true, out);
         if (job == nullptr)
             return false;
-        job->m_Animator = m_BoneAnimator;
-        job->m_BoneIndices = m_SkeletonBoneIndices.data();
-        job->m_RootIndex = m_SkeletonRootIndex;
-        job->m_BoneCount = count;
-        job->m_WorldMatrices = true;
-        job->m_Output = out;
         function(job);
         return true;
     }

@@ -148,6 +148,9 @@ private:
     bool IsSkinned() const;
     // Schedules the hook's job that writes the task's bone matrices from the animator's pose.
     bool ScheduleAnimatorSkinMatrices(SkinningTask* task, int32_t boneCount);
+    // A skin-matrix job record for the mapped animator's bones (null when none can be made).
+    struct AnimatorSkinMatricesJobData* NewAnimatorSkinJob(int32_t boneCount, bool worldMatrices,
+                                                           Matrix4x4f* output) const;
     void ForgetBoneAnimator();
     static void BoneAnimatorEvent(void* userData, Object* animator, int32_t eventCode);
 

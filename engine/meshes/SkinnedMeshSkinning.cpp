@@ -270,23 +270,32 @@ void RunAnimatorSkinMatrices(void* data)
 }
 } // namespace
 
+AnimatorSkinMatricesJobData* SkinnedMeshRenderer::NewAnimatorSkinJob(int32_t boneCount, bool worldMatrices,
+                                                                     Matrix4x4f* output) const
+{
+    AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+    if (job == nullptr)
+        return nullptr;
+    job->m_Animator = m_BoneAnimator;
+    job->m_BoneIndices = m_SkeletonBoneIndices.data();
+    job->m_RootIndex = m_SkeletonRootIndex;
+    job->m_BoneCount = boneCount;
+    job->m_WorldMatrices = worldMatrices;
+    job->m_Output = output;
+    return job;
+}
+
 bool SkinnedMeshRenderer::ScheduleAnimatorSkinMatrices(SkinningTask* task, int32_t boneCount)
 {
     Kinemor::KinemorAnimation* animation = Kinemor::GetKinemorAnimation();
     if (animation == nullptr || GetAnimatorSkinMatricesFunction() == nullptr || m_BoneAnimator == nullptr ||
         static_cast<size_t>(boneCount) > m_SkeletonBoneIndices.size())
         return false;
-    AnimatorSkinMatricesJobData* job = CreateAnimatorSkinMatricesJobData();
+    AnimatorSkinMatricesJobData* job = NewAnimatorSkinJob(boneCount, false, task->boneMatrices);
     if (job == nullptr)
         return false;
-    job->m_Animator = m_BoneAnimator;
-    job->m_BoneIndices = m_SkeletonBoneIndices.data();
-    job->m_RootIndex = m_SkeletonRootIndex;
-    job->m_BoneCount = boneCount;
     job->m_MeshData = const_cast<SharedMeshData*>(&m_CachedMesh->GetSharedData());
     job->m_MeshData->AddRef();
-    job->m_WorldMatrices = false;
-    job->m_Output = task->boneMatrices;
     // After whatever already reads the animator's pose; the animator waits for the last one before it
     // changes the pose, and the deformation waits for this one before it reads the matrices.
     if (JobFence* fence = animation->GetJobFence(m_BoneAnimator))

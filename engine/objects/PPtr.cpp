@@ -1,5 +1,6 @@
 #include "engine/objects/PPtr.h"
 
+#include "engine/core/threads/Thread.h"
 #include "engine/objects/Object.h"
 
 Object* DereferencePPtr(int32_t instanceID)
@@ -15,6 +16,11 @@ Object* DereferencePPtrOfClass(int32_t instanceID, int32_t classID)
 {
     Object* object = DereferencePPtr(instanceID);
     return (object != nullptr && object->IsDerivedFromClass(classID)) ? object : nullptr;
+}
+
+Object* DereferencePPtrOnMainThread(int32_t instanceID)
+{
+    return CurrentThread::IsMainThread() ? DereferencePPtr(instanceID) : Object::IDToPointer(instanceID);
 }
 
 int32_t GetInstanceIdOfObject(const Object* object)

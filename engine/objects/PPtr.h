@@ -12,6 +12,9 @@ class Object;
 Object* DereferencePPtr(int32_t instanceID);
 // The dereference, then null unless the object's class is the class or derives from it.
 Object* DereferencePPtrOfClass(int32_t instanceID, int32_t classID);
+// The dereference where loading may happen (the main thread); on other threads only an object already in
+// memory is answered.
+Object* DereferencePPtrOnMainThread(int32_t instanceID);
 // The instance ID of an object (0 for null), without the full Object definition.
 int32_t GetInstanceIdOfObject(const Object* object);
 

@@ -7,7 +7,6 @@
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
-#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -480,11 +479,9 @@ namespace
 // the HDR decode values of its usage mode and colour space.
 bool DeviceTextureOfInstance(int32_t instanceID, ShaderTextureInfo& info)
 {
-    Texture* texture = dynamic_instanceID_cast<Texture>(Object::IDToPointer(instanceID));
     // A texture an unload of unused assets took out of memory while no loaded material used it is read
-    // back from its file when a material binds it again (on the main thread, where loading may happen).
-    if (texture == nullptr && CurrentThread::IsMainThread())
-        texture = dynamic_instanceID_cast<Texture>(DereferencePPtr(instanceID));
+    // back from its file when a material binds it again.
+    Texture* texture = dynamic_instanceID_cast<Texture>(DereferencePPtrOnMainThread(instanceID));
     if (texture == nullptr)
         return false;
     const Vector4f hdr =

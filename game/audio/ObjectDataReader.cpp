@@ -42,17 +42,12 @@ constexpr std::array<const char*, 7> kStructKinds = {"struct",     "Vector2", "V
 constexpr std::array<const char*, 3> kVectorNames = {"x", "y", "z"};
 constexpr std::array<const char*, 4> kColorNames = {"r", "g", "b", "a"};
 constexpr const char* kArrayProperty = "Items";
-// The particle system's three modules and the members read from them.
+// The particle system's modules whose members are read (the shape module's lines change nothing).
 constexpr const char* kInitialModule = "InitialModule";
 constexpr const char* kEmissionModule = "EmissionModule";
-constexpr const char* kShapeModule = "ShapeModule";
 constexpr const char* kStartLifetime = "startLifetime";
 constexpr const char* kStartSpeed = "startSpeed";
 constexpr const char* kEmissionRate = "rate";
-// Member names stored by the authoring side that no object of this game takes.
-constexpr std::array<const char*, 12> kIgnoredNames = {
-    "hideFlags", "name",     "tag",          "layer",      "gameObject",  "transform",
-    "script",    "instance", "prefabParent", "prefabLink", "editorFlags", "classIdentifier"};
 
 struct NameRedirect
 {
@@ -400,8 +395,10 @@ void ReadObjectArray(rt::Object* object, const std::string& name, int32_t depth,
     rt::Class* elementClass = arrayClass != nullptr ? rt::ClassGetElementType(arrayClass) : nullptr;
     if (elementClass == nullptr || rt::ClassIsValueType(elementClass))
         return;
-    auto* existing = static_cast<rt::Array<rt::Object*>*>(static_cast<void*>(
-        InvokeOn(holder, getter == nullptr ? "" : rt::MethodGetName(getter), 0, nullptr, context)));
+    rt::Object* exception = nullptr;
+    rt::Object* current = rt::RuntimeInvokeWithArguments(getter, holder, nullptr, 0, &exception, true);
+    auto* existing =
+        exception == nullptr ? static_cast<rt::Array<rt::Object*>*>(static_cast<void*>(current)) : nullptr;
     int32_t wanted = existing != nullptr ? existing->Length() : 0;
     if (context.GetDepth() == depth)
     {
@@ -421,8 +418,8 @@ void ReadObjectArray(rt::Object* object, const std::string& name, int32_t depth,
         if (element == nullptr)
         {
             element = rt::ObjectNew(elementClass);
-            rt::Object* exception = nullptr;
-            rt::ObjectRunConstructor(element, &exception);
+            rt::Object* failed = nullptr;
+            rt::ObjectRunConstructor(element, &failed);
         }
         (*array)[i] = element;
     }
@@ -721,7 +718,6 @@ void ReadParticleSystem(TE::ParticleSystem* system, int32_t depth, ObjectDataRea
             }
             context.SkipDeeper(depth + 1);
         }
-        (void)kShapeModule; // read, with no effect
         context.SkipDeeper(depth);
     }
 }
@@ -757,8 +753,7 @@ bool SetMember(rt::Object* object, const std::string& name, rt::Object* value)
     if (const char* to = Redirect(klass, name, kLateRedirects))
         if (rt::Field* field = StoredField(object, to))
             return StoreIntoField(object, field, value);
-    // The authoring side's bookkeeping names, and any name nothing takes, are passed over.
-    (void)IsOneOf(name, kIgnoredNames);
+    // A name nothing takes is passed over.
     return false;
 }
 

@@ -632,17 +632,8 @@ SubShader { Pass { Cull Off
 
 Material* MakeUvColourMaterial(std::vector<Object*>& owned)
 {
-    const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, kUvColourGlsl, 0x0D);
-    Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
-        Shader::kClassID,
-        shader_bake::WriteShaderRecord("LegacyUvs.shader", kUvColourText, shader_bake::MakeSubProgramBlob({record, record}),
-                                       {})));
-    owned.push_back(shader);
-    if (!shader->IsSupported())
-        return nullptr;
-    Material* material = Material::CreateMaterial(shader, 0);
-    owned.insert(owned.begin(), material);
-    return material;
+    // Position, colour and the first texture coordinates.
+    return MakeGlslShaderMaterialOfSources(kUvColourText, {kUvColourGlsl}, owned, 0x0D);
 }
 
 class LegacyParticleFrame : public ParticleRendererFrame

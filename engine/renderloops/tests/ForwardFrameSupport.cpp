@@ -204,13 +204,12 @@ Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::
 }
 
 Material* MakeGlslShaderMaterialOfSources(const char* shaderText, const std::vector<const char*>& glsl,
-                                          std::vector<Object*>& owned)
+                                          std::vector<Object*>& owned, uint32_t channelMask)
 {
-    // The source mask: the vertex position only.
     std::vector<std::vector<uint8_t>> records;
     for (const char* source : glsl)
     {
-        const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, source, 0x01);
+        const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, source, channelMask);
         records.push_back(record);
         records.push_back(record);
     }

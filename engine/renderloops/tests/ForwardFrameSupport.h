@@ -32,9 +32,10 @@ bool StartPlayerOnGLES(const std::string& dataFolder);
 // A material of a shader text whose programs are all GpuProgramIndex 0 (vertex) and 1 (fragment) of one
 // GLSL source reading the vertex position only; null when the shader is not supported.
 Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::vector<Object*>& owned);
-// The same with several GLSL sources: source k is GpuProgramIndex 2k (vertex) and 2k + 1 (fragment).
+// The same with several GLSL sources: source k is GpuProgramIndex 2k (vertex) and 2k + 1 (fragment); the
+// programs read the vertex channels of `channelMask` (the position only unless given).
 Material* MakeGlslShaderMaterialOfSources(const char* shaderText, const std::vector<const char*>& glsl,
-                                          std::vector<Object*>& owned);
+                                          std::vector<Object*>& owned, uint32_t channelMask = 0x01);
 
 // The sorting layer above "Default" (installed by InstallSortingLayers).
 constexpr int32_t kFrontLayerID = 4242;
