@@ -372,22 +372,28 @@ TEST_F(GUIPassTest, AStepButtonStepsOnItsFirstRepaintThenAfter250msThenEvery30ms
     EXPECT_EQ(GUI::scrollControlId, 0); // the next press counts as a first one again
 }
 
+// The window function of the test below, at namespace scope: a function of a local class has no linkage,
+// so not every compiler takes it as a template argument.
+struct WindowFunctionProbe
+{
+    static inline TE::GUISkin* s_Seen = nullptr;
+    static inline Rect s_Rects[2];
+    static void Run(int32_t)
+    {
+        s_Seen = GUI::currentSkin;
+        TE::GUIStyle* fixed = PlainStyle();
+        fixed->set_stretchWidth(false);
+        s_Rects[0] = TE::GUILayoutUtility::ReserveRectSized(40, 20, fixed, nullptr);
+        s_Rects[1] = TE::GUILayoutUtility::ReserveRectSized(30, 10, fixed, nullptr);
+    }
+};
+
 TEST_F(GUIPassTest, AWindowFunctionRunsInItsSkinAndLaysOutItsOwnTree)
 {
-    static TE::GUISkin* s_Seen = nullptr;
-    static Rect s_Rects[2];
-    struct Function
-    {
-        static void Run(int32_t)
-        {
-            s_Seen = GUI::currentSkin;
-            TE::GUIStyle* fixed = PlainStyle();
-            fixed->set_stretchWidth(false);
-            s_Rects[0] = TE::GUILayoutUtility::ReserveRectSized(40, 20, fixed, nullptr);
-            s_Rects[1] = TE::GUILayoutUtility::ReserveRectSized(30, 10, fixed, nullptr);
-        }
-    };
-    auto* function = rt::NewDelegate<GUI::WindowFunction, &Function::Run>();
+    TE::GUISkin*& s_Seen = WindowFunctionProbe::s_Seen;
+    Rect(&s_Rects)[2] = WindowFunctionProbe::s_Rects;
+    s_Seen = nullptr;
+    auto* function = rt::NewDelegate<GUI::WindowFunction, &WindowFunctionProbe::Run>();
     TE::GUISkin* windowSkin = SlotSkin();
     TE::GUIStyle* style = PlainStyle();
     auto call = [&] { GUI::CallWindowDelegate(function, 7301, windowSkin, 1, 200, 120, style); };
