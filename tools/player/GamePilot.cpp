@@ -11,11 +11,14 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/services/UnlockableLevelButton.h"
+#include "game/ui/UserSettings.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/menus/MainMenu.h"
@@ -308,7 +311,7 @@ struct GamePilot : TE::MonoBehaviour
         }
     }
 
-    // On the home screen again: the episode's level selection under the title starts its second level
+    // On the home screen again: the episode's level selection under the title starts its first level
     // (dash); the level's pilot plays it and takes each results screen's next-level button (lift, then
     // break) until a level has no next one, whose back button comes back here.
     void EpisodeSteps()
@@ -321,11 +324,11 @@ struct GamePilot : TE::MonoBehaviour
         {
             std::printf("GamePilot: home: the level selection of episode %d, %d levels\n", select->m_episodeIndex,
                         select->m_levels != nullptr ? select->m_levels->get_Count() : 0);
-            std::printf("GamePilot: the level selection's level 2 pressed\n");
+            std::printf("GamePilot: the level selection's level 1 pressed\n");
             std::fflush(stdout);
             s_phase = 21;
-            Pressed("level selection", "level 2");
-            select->OnLevelPressed(rt::StringNew("1"));
+            Pressed("level selection", "level 1");
+            select->OnLevelPressed(rt::StringNew("0"));
         }
         else if (s_phase == 21 && m_frames == 3)
         {
@@ -336,11 +339,78 @@ struct GamePilot : TE::MonoBehaviour
             for (const char* level : {"dash", "lift", "break"})
                 std::printf("GamePilot: level %s: %d stars\n", level, GameSession::StarsOf(rt::StringNew(level)));
             std::printf("GamePilot: balance %d\n", GameProgress::GetBalance());
+            // The title's sound button switches the sound off (the settings store keeps it).
+            TE::GameObject* sound = TE::GameObject::Find(rt::StringNew("Sound Button"));
+            PressButton* button =
+                TE::Object::op_Implicit(sound) ? sound->GetComponent<PressButton>() : nullptr;
+            if (TE::Object::op_Implicit(button))
+            {
+                button->Activate();
+                std::printf("GamePilot: the sound button pressed: sound %s, icon %s\n",
+                            AudioManager::IsInstantiated() && AudioManager::get_Instance()->get_IsMuted()
+                                ? "off"
+                                : "on",
+                            Shown(TE::GameObject::Find(rt::StringNew("MutedIcon"))) == std::string("shown")
+                                ? "muted"
+                                : "sound");
+            }
+            else
+                std::printf("GamePilot: no sound button on the title\n");
             std::printf("GamePilot: done with the episode\n");
             std::fflush(stdout);
             s_phase = 99;
             TE::Application::Quit();
         }
+    }
+
+    // What a returning player finds on the title: the episode's stars and the coins, the sound setting,
+    // and the first levels of the level selection as its buttons show them (open with their stars, or
+    // locked). Then the run ends.
+    static void ReturningReport()
+    {
+        std::printf("GamePilot: a returning player on the title\n");
+        for (const char* level : {"dash", "lift", "break"})
+            std::printf("GamePilot: kept: level %s: %d stars\n", level,
+                        GameSession::StarsOf(rt::StringNew(level)));
+        std::printf("GamePilot: kept: balance %d\n", GameProgress::GetBalance());
+        std::printf("GamePilot: kept: sound %s\n",
+                    UserSettings::GetBool(rt::StringNew(AudioManager::kMuteKey), false) ? "off" : "on");
+        auto* select = TE::Object::FindObjectOfType<LevelSelectScreen>();
+        rt::List<TE::GameObject*>* buttons =
+            TE::Object::op_Implicit(select) && TE::Object::op_Implicit(select->m_grid)
+                ? select->m_grid->m_buttons
+                : nullptr;
+        if (buttons != nullptr)
+        {
+            std::string line = "GamePilot: the level selection:";
+            for (int32_t i = 0; i < buttons->get_Count() && i < 6; ++i)
+            {
+                TE::Transform* button = buttons->get_Item(i)->get_transform();
+                int32_t stars = 0;
+                bool locked = false;
+                for (int32_t c = 0; c < button->get_childCount(); ++c)
+                {
+                    TE::GameObject* child = button->GetChild(c)->get_gameObject();
+                    const std::string name = rt::StringToUtf8(child->get_name());
+                    if (!child->get_activeSelf())
+                        continue;
+                    if (name == LevelSelectScreen::kLockChild)
+                        locked = true;
+                    else if (name.rfind(LevelSelectScreen::kStarChildA, 0) == 0 ||
+                             name.rfind(LevelSelectScreen::kStarChildB, 0) == 0)
+                        ++stars;
+                }
+                line += (i == 0 ? " " : ", ") + std::to_string(i + 1) +
+                        (locked ? std::string(" locked") : " open " + std::to_string(stars) + " stars");
+            }
+            std::printf("%s\n", line.c_str());
+        }
+        else
+            std::printf("GamePilot: no level selection on the title\n");
+        std::printf("GamePilot: done with the returning player\n");
+        std::fflush(stdout);
+        s_phase = 99;
+        TE::Application::Quit();
     }
 
     void Update()
@@ -370,6 +440,11 @@ struct GamePilot : TE::MonoBehaviour
         MainMenu* menu = Menu();
         if (!TE::Object::op_Implicit(menu))
             return;
+        if (s_phase == 0 && m_frames == 3 && GamePilotReturningPlayer())
+        {
+            ReturningReport();
+            return;
+        }
         if (s_phase == 0 && m_frames == 3)
         {
             // The rate prompt of this start-up (on screen a second after the start, before the title).
@@ -471,6 +546,11 @@ struct GamePilot : TE::MonoBehaviour
 int32_t GamePilotExitCode()
 {
     return s_exitCode;
+}
+
+bool GamePilotReturningPlayer()
+{
+    return GameSession::StarsOf(rt::StringNew("dash")) > 0;
 }
 
 void RegisterGamePilot(rt::Image* image)

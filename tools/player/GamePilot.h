@@ -9,9 +9,13 @@
 // reloads; after the reload the pack's tile is open and a second confirm spends nothing. Then the pack
 // selection's first tile opens the pack screen, whose dash tile and then lift tile open their levels
 // (each level's own pilot plays it and takes its results' back button); back on the home screen the
-// episode's level selection starts level 2 (dash), whose results lead on to lift and break, and break's
+// episode's level selection starts level 1 (dash), whose results lead on to lift and break, and break's
 // back button returns to the level selection. A press that a screen does not answer by opening another
-// scene within its bound fails the pilot: one line naming the screen and the step, exit code 1.
+// scene within its bound fails the pilot: one line naming the screen and the step, exit code 1. At the
+// end it switches the sound off with the title's sound button.
+// A returning player (a progress store in which an earlier run finished the episode's dash level) is
+// not played again: the pilot reports what the title keeps (stars, coins, the sound setting, the level
+// selection's first buttons) and ends the run.
 
 #include <cstdint>
 
@@ -23,3 +27,5 @@ struct Image;
 void RegisterGamePilot(rt::Image* image);
 // 1 once the pilot failed, else 0: the player's exit code when it would otherwise end with 0.
 int32_t GamePilotExitCode();
+// Whether the progress store is that of a returning player (the shop pilot buys nothing for one).
+bool GamePilotReturningPlayer();

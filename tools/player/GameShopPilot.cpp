@@ -1,4 +1,5 @@
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/GamePilot.h"
 #include "tools/player/ShopPilot.h"
 
 #include <cstdio>
@@ -59,8 +60,10 @@ struct GameShopPilot : TE::MonoBehaviour
         switch (m_step)
         {
         case 0:
-            if (s_started)
+            // Once a run, and not for a returning player (whose coins the game pilot reports as kept).
+            if (s_started || GamePilotReturningPlayer())
             {
+                s_started = true;
                 m_step = 6;
                 break;
             }
