@@ -26,6 +26,7 @@
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/appkit/AlertView.h"
+#include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -415,6 +416,23 @@ struct GamePilot : TE::MonoBehaviour
 
     void Update()
     {
+        // In a window the game is the person's: the pilot plays only headless; there it says when the
+        // person opened the pack selection from the title.
+        if (dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend()) == nullptr)
+        {
+            if (s_phase == 0)
+                std::printf("GamePilot: in a window: the person plays\n");
+            MainMenu* menu = s_phase != 98 ? Menu() : nullptr;
+            if (menu != nullptr && TE::Object::op_Implicit(menu->m_secondPage) &&
+                menu->m_secondPage->get_activeSelf())
+            {
+                std::printf("GamePilot: in a window: the pack selection opened\n");
+                s_phase = 98;
+            }
+            else if (s_phase == 0)
+                s_phase = 97;
+            return;
+        }
         ++m_frames;
         if (s_pressedNow)
         {

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/text/Text.h"
-#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameProgress.h"
-#include "game/flow/ProductButton.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/ProductButton.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
+#include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/Payments.h"
@@ -60,8 +61,10 @@ struct GameShopPilot : TE::MonoBehaviour
         switch (m_step)
         {
         case 0:
-            // Once a run, and not for a returning player (whose coins the game pilot reports as kept).
-            if (s_started || GamePilotReturningPlayer())
+            // Once a run, and not for a returning player (whose coins the game pilot reports as kept) nor in
+            // a window (whose coins are the person's).
+            if (s_started || GamePilotReturningPlayer() ||
+                dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend()) == nullptr)
             {
                 s_started = true;
                 m_step = 6;
