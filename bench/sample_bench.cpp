@@ -36,35 +36,15 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
-#include <time.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Classes/TouchBindings.h"
-#include "Classes/TouchInput.h"
+#include "bench/PlayerBenchSession.h"
 #include "engine/camera/Camera.h"
-#include "engine/core/threads/JobQueue.h"
-#include "engine/core/utilities/Logging.h"
-#include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gfx/GfxDevice.h"
-#include "engine/gfx/opengles/GfxDeviceGLES.h"
-#include "engine/meshes/MeshVertexFormat.h"
-#include "engine/objects/PersistentManager.h"
-#include "engine/player/PlayerLoop.h"
-#include "engine/player/TimeManager.h"
-#include "engine/player/startup/EngineStartup.h"
-#include "engine/player/startup/GfxPlayerServices.h"
-#include "engine/player/startup/PlayerStartup.h"
-#include "engine/renderloops/Skybox.h"
-#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Camera.h"
@@ -75,58 +55,16 @@
 #include "game/level/goals/GoalTrigger.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
-#include "platform/appkit/Backend.h"
-#include "tools/player/DemoScripts.h"
-#include "tools/player/tests/PlayerTouchShellTestStartup.h"
 
 namespace TE = TorvoEngine;
 using TE::Vector3;
 
 namespace
 {
+using namespace playerbench;
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 constexpr int kDefaultFrames = 600;
-
-using Clock = std::chrono::steady_clock;
-
-inline double Now()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-int EnvInt(const char* name, int fallback)
-{
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::atoi(text) : fallback;
-}
-
-// The engine's console log, counted and dropped (the pilot's lines are written by itself, not through it).
-int g_LogRecords = 0;
-int g_LogErrors = 0;
-bool CountLogRecord(LogType type, const char*, va_list)
-{
-    ++g_LogRecords;
-    if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
-        ++g_LogErrors;
-    return false;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-rt::String* S(const char* text)
-{
-    return rt::StringNew(text);
-}
-
-template <class T> T* FindComponent(const char* objectName)
-{
-    TE::GameObject* object = TE::GameObject::Find(S(objectName));
-    return TE::Object::op_Implicit(object) ? object->GetComponent<T>() : nullptr;
-}
 
 // ---- Where the frame's time goes -------------------------------------------------------------------
 // Every slot of the player loop's hook table holds a trampoline of its own while the run is measured:
@@ -145,13 +83,6 @@ struct Phases
     double physicsMainCpu = 0, physicsWorkerCpu = 0;
 };
 Phases g_Phases;
-
-double ThreadCpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 // The job workers' CPU clocks, found by their thread name among the process's threads once the queue is
 // made (a thread's CPU clock id is made from its thread id as the kernel defines it).
@@ -315,136 +246,6 @@ double ScriptSeconds(const Phases& p)
     return p.gap[9][11] + p.gap[10][11] + p.gap[21][22] + p.gap[28][45] + p.gap[22][23] + p.gap[32][30];
 }
 
-// ---- The player ------------------------------------------------------------------------------------
-struct SteppedClock : RealTimeClock
-{
-    double now = 100.0;
-    double GetTimeSinceStartup() override { return now; }
-};
-
-struct Player
-{
-    std::string scratch;
-    HeadlessTouchShell* shell = nullptr;
-    TimeManager* time = nullptr;
-    SteppedClock clock;
-    uint64_t refresh = 0;
-    std::string error;
-};
-
-void BackBufferSize(int32_t* width, int32_t* height)
-{
-    *width = kWidth;
-    *height = kHeight;
-}
-
-// The player's frame sink: the draw counters of each frame and, when the frame came whole, its centre.
-struct FrameSink
-{
-    bool wholeFrames = false;
-    bool centreKept = false;
-    uint8_t centre[4] = {};
-    int64_t vertices = 0;
-};
-FrameSink g_Sink;
-
-PresentedFramePixels SinkPixels(void*)
-{
-    return g_Sink.wholeFrames ? PresentedFramePixels::kWhole : PresentedFramePixels::kNone;
-}
-
-void SinkFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
-{
-    g_Sink.vertices = GetGfxDevice().GetFrameStats().GetDrawCounters().vertices;
-    g_Sink.centreKept = rgba != nullptr;
-    if (rgba != nullptr)
-        std::memcpy(g_Sink.centre, rgba + ((size_t)(height / 2) * (size_t)width + (size_t)(width / 2)) * 4,
-                    4);
-}
-
-// The centre of the last frame, read from the back buffer when the sink was handed no pixels.
-uint32_t SinkCentre(GfxDeviceGLES& device)
-{
-    if (!g_Sink.centreKept && device.ReadPresentedFrame(device.BackBufferWidth() / 2,
-                                                        device.BackBufferHeight() / 2, 1, 1, g_Sink.centre))
-        g_Sink.centreKept = true;
-    return ((uint32_t)g_Sink.centre[0] << 24) | ((uint32_t)g_Sink.centre[1] << 16) |
-           ((uint32_t)g_Sink.centre[2] << 8) | g_Sink.centre[3];
-}
-
-// The player's start-up stages on the bundle's data, as the shell's launch runs them (the shell's touch
-// bindings before the runtime, the sample's scripts as the script module), on the OpenGL ES device.
-bool StartPlayer(Player& player, const std::string& sample)
-{
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    std::string folder = (std::filesystem::temp_directory_path() / "torvo_sample_bench_XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr)
-        return (player.error = "no scratch folder"), false;
-    player.scratch = folder;
-    setenv("TORVO_APP_ROOT", folder.c_str(), 1);
-    const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(sample) + " " + Quoted(folder) +
-                                " >" + Quoted(folder + "/databuilder.log") + " 2>&1";
-    if (std::system(command.c_str()) != 0)
-        return (player.error = "the data builder failed: " + command), false;
-    const std::string data = folder + "/Data";
-    PreInitializeEngine();
-    RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
-    InstallTouchBindings();
-    if (!StartEngineScriptRuntime((data + "/Managed").c_str()) || !InitializeEngine())
-        return (player.error = "the engine did not start"), false;
-    InitPersistentManager();
-    if (!PlayerInitEngineNoGraphics(data, folder))
-        return (player.error = "the bundle's settings did not load"), false;
-    InstallGfxDeviceGLES();
-    GfxDeviceGLESOptions options;
-    options.backBufferSize = &BackBufferSize;
-    g_Sink.wholeFrames = EnvInt("TORVO_SAMPLE_BENCH_WHOLE_FRAMES", 0) != 0;
-    options.presentedFrame = &SinkFrame;
-    options.presentedFramePixels = &SinkPixels;
-    SetGfxDeviceGLESOptions(options);
-    // The start-up with graphics makes the job queue unless one exists.
-    if (const int workers = EnvInt("TORVO_SAMPLE_BENCH_WORKERS", -1); workers >= 0)
-        CreateJobQueueWithWorkerCount((uint32_t)workers);
-    if (CreateGfxDevice(kGfxCreateDirect) == nullptr || !PlayerInitEngineGraphics())
-        return (player.error = "no OpenGL ES device"), false;
-    // The device's frame steps in the player loop (begin, end, present), as the shell installs them.
-    InstallGfxPlayerLoopServices();
-    ResolveStaticVertexFormats();
-    FindWorkerClocks();
-    player.shell = StartHeadlessTouchShell(kWidth, kHeight);
-    player.time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
-    player.time->SetClock(&player.clock);
-    player.time->ResetTime(true);
-    player.time->SetMaximumDeltaTime(10.0f);
-    player.time->SetFixedDeltaTime(0.02f);
-    return true;
-}
-
-void StopPlayer(Player& player)
-{
-    if (player.time != nullptr)
-        player.time->SetClock(nullptr);
-    StopHeadlessTouchShell(player.shell);
-    ReleaseSkyboxBuffers();
-    PlayerStop(true);
-    RemoveGfxPlayerLoopServices();
-    DestroyGfxDevice();
-    GetStaticCallbackList().RunDestroy();
-    if (!player.scratch.empty())
-        std::filesystem::remove_all(player.scratch);
-}
-
-// One display refresh: the back end's scripted touches due at it, the shell's touch table published
-// (as the player's frame does first), then the player loop on a clock 0.02 s further on.
-void Refresh(Player& player)
-{
-    player.shell->backend->RunScheduledAt(++player.refresh);
-    PublishTouches();
-    player.clock.now += 0.02;
-    PlayerLoop();
-}
-
 // The refresh a profiler collects, in a function of its own (not a tail call, so that the refresh
 // runs inside it).
 __attribute__((noinline)) void ProfiledFrame(Player& player)
@@ -532,15 +333,6 @@ private:
     int m_runStart = -1;
 };
 
-double Percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, (size_t)(q * (double)(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 void BM_SampleLevel(benchmark::State& state)
 {
     static bool s_Ran = false;
@@ -560,7 +352,16 @@ void BM_SampleLevel(benchmark::State& state)
     {
         Player player;
         const char* sample = std::getenv("TORVO_SAMPLE_BENCH_SAMPLE");
-        if (!StartPlayer(player, sample != nullptr && *sample != '\0' ? sample : TORVO_SAMPLES "/dash.txt"))
+        PlayerOptions options;
+        options.sample = sample != nullptr && *sample != '\0' ? sample : TORVO_SAMPLES "/dash.txt";
+        options.scratchName = "torvo_sample_bench";
+        options.width = kWidth;
+        options.height = kHeight;
+        options.wholeFrames = EnvInt("TORVO_SAMPLE_BENCH_WHOLE_FRAMES", 0) != 0;
+        options.workers = EnvInt("TORVO_SAMPLE_BENCH_WORKERS", -1);
+        const bool started = StartPlayer(player, options, TORVO_DATABUILDER);
+        FindWorkerClocks();
+        if (!started)
         {
             state.SkipWithError(player.error.c_str());
             return;
@@ -627,8 +428,6 @@ void BM_SampleLevel(benchmark::State& state)
         for (double s : frameSeconds)
             total += s;
         const Phases& p = g_Phases;
-        struct rusage usage = {};
-        getrusage(RUSAGE_SELF, &usage);
         const int32_t parts = TE::Object::op_Implicit(build->m_contraption)
                                   ? build->m_contraption->get_Parts()->get_Count()
                                   : 0;
@@ -651,7 +450,7 @@ void BM_SampleLevel(benchmark::State& state)
         // scene's end of frame, between slots 46 and 47.
         state.counters["present_pct"] = 100.0 * p.gap[46][47] / total;
         state.counters["load_ms"] = loadSeconds * 1e3;
-        state.counters["peak_rss_mb"] = (double)usage.ru_maxrss / 1024.0;
+        state.counters["peak_rss_mb"] = PeakResidentMegabytes();
         state.counters["goal_step"] = goalStep;
         state.counters["parts"] = parts;
         state.counters["whole_frames"] = g_Sink.wholeFrames ? 1 : 0;
