@@ -104,11 +104,8 @@ void VideoPlayerImplBase::updateEarliestCue()
                                                   : std::numeric_limits<float>::infinity();
 }
 
-void VideoPlayerImplBase::checkCuePoints(float time)
+void VideoPlayerImplBase::reportCuePoints(float time)
 {
-    // A NaN clock reaches nothing; an infinite one reaches no point past the last.
-    if (!(m_earliestCue <= time) || m_nextCue >= m_cueOrder.size())
-        return;
     const size_t first = m_nextCue;
     size_t end = first + 1;
     while (end < m_cueOrder.size() && m_cuePoints[m_cueOrder[end]].time <= time)

@@ -102,7 +102,13 @@ public:
     }
     virtual void notifyVideoWillStart();
     virtual void notifyVideoStarted();
-    virtual void checkCuePoints(float time);
+    // Reports the points the time has reached since the last poll. A NaN clock reaches nothing, nor does
+    // any clock past the last point; a poll before the next point costs one comparison.
+    virtual void checkCuePoints(float time)
+    {
+        if (m_earliestCue <= time && m_nextCue < m_cueOrder.size())
+            reportCuePoints(time);
+    }
     virtual void notifyPaused(float time);
     virtual void notifyResumed(float time);
     virtual void onVideoFinished(int reason, float position, float duration);
@@ -146,6 +152,8 @@ protected:
     // The time of the point at the cursor (infinity past the last): a poll before it has nothing to
     // report, and the player polls ten times a second.
     void updateEarliestCue();
+    // The points from the cursor on that the time has reached, to the listeners.
+    void reportCuePoints(float time);
 
     VideoPlayer* m_owner;
     std::vector<VideoPlayerListener*> m_listeners;
