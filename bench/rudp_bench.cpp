@@ -199,6 +199,28 @@ void BM_BitStreamRecord(benchmark::State& state)
 }
 BENCHMARK(BM_BitStreamRecord);
 
+// The same record as one row of the stream: one capacity check and one length check for the 30 fields,
+// the same bytes on the wire.
+void BM_BitStreamRecordRow(benchmark::State& state)
+{
+    StateRecord record = MakeRecord();
+    RakNet::BitStream stream;
+    StateRecord back{};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&record);
+        stream.ResetWritePointer();
+        stream.WriteRow(record.ints, record.floats, record.shorts, record.bytes);
+        benchmark::DoNotOptimize(stream.GetData());
+        benchmark::ClobberMemory();
+        if (!stream.ReadRow(back.ints, back.floats, back.shorts, back.bytes))
+            state.SkipWithError("the row did not read back");
+        benchmark::DoNotOptimize(&back);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BitStreamRecordRow);
+
 // The reference: the same fields packed by hand in network byte order into a fixed buffer.
 void BM_HandPackedRecord(benchmark::State& state)
 {

@@ -33,6 +33,14 @@ void ReadSteps(RakNet::BitStream& stream, uint8_t plan)
             double real = 1;
             const bool ok = stream.Read(wide) && stream.Read(real);
             Check(ok || wide == 0 || real == 0);
+            // The same values as one row: all there, or value by value with zeros where they ran out.
+            uint16_t shorts[3] = {1, 1, 1};
+            int32_t number = 1;
+            const uint32_t rowStart = stream.GetReadOffset(), rowLeft = stream.GetNumberOfUnreadBits();
+            if (stream.ReadRow(shorts, number))
+                Check(stream.GetReadOffset() == rowStart + 80);
+            else
+                Check(rowLeft < 80);
             break;
         }
         case 1:

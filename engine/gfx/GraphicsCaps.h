@@ -64,6 +64,12 @@ struct GraphicsCaps
     bool has3DRenderTargetMips = true;
     bool hasNativeDepthTexture = true;
     bool hasNativeShadowMap = true;
+    // The texture formats the device samples as they stand: bit n for the engine's texture format n
+    // (0..63), filled by each device from its own format table (the usage report carries some of them).
+    uint64_t textureFormatMask = ~uint64_t(0);
+    // The second native-shadow flag: native shadow maps are read through the device's own shadow samplers
+    // (OpenGL ES's shadow-sampler extension; always on Metal).
+    bool hasShadowSamplers = true;
     bool hasMultisampling = true;
     bool hasMultisampleTexture = false;
     uint32_t colorSampleMask = 0x116u;

@@ -106,6 +106,38 @@ public:
         }
     }
 
+    // A record's typed values in a row (numbers other than bool, and fixed-size arrays of them), each as
+    // Write or Read would put or take it. At a byte boundary the whole row is one capacity check (or, when
+    // reading, one check that all its bytes are there) and then straight copies; anywhere else, or when the
+    // bytes are not all there, the values go one by one through Write and Read (so a short read fails with
+    // zeros as they do).
+    template <typename... Ts>
+    void WriteRow(const Ts&... values)
+    {
+        constexpr uint32_t bytes = (RowBytes<Ts>() + ... + 0);
+        if ((m_BitsUsed & 7) != 0)
+        {
+            (WriteRowValue(values), ...);
+            return;
+        }
+        if (m_Data.size() < (m_BitsUsed >> 3) + size_t(bytes))
+            Reserve(bytes * 8);
+        unsigned char* out = m_Data.data() + (m_BitsUsed >> 3);
+        (StoreRowValue(out, values), ...);
+        m_BitsUsed += bytes * 8;
+    }
+    template <typename... Ts>
+    bool ReadRow(Ts&... values)
+    {
+        constexpr uint32_t bytes = (RowBytes<Ts>() + ... + 0);
+        if ((m_ReadOffset & 7) != 0 || GetNumberOfUnreadBits() < bytes * 8)
+            return (ReadRowValue(values) & ... & true);
+        const unsigned char* in = m_Data.data() + (m_ReadOffset >> 3);
+        (LoadRowValue(in, values), ...);
+        m_ReadOffset += bytes * 8;
+        return true;
+    }
+
     // Our string coding: a 16-bit length, then the bytes. Texts longer than limit - 1 are cut.
     void EncodeString(const std::string& text, uint32_t limit = kStringCodingLimit);
     // Fails (text emptied, position kept) when the length is not below `limit` or the bytes are not there.
@@ -152,6 +184,75 @@ private:
             return __builtin_bswap64(bits);
     }
     void Reserve(uint32_t bits);
+
+    // The parts of a row: a number, or an array of numbers.
+    template <typename T>
+    static constexpr uint32_t RowBytes()
+    {
+        if constexpr (std::is_array_v<T>)
+            return static_cast<uint32_t>(std::extent_v<T> * RowBytes<std::remove_extent_t<T>>());
+        else
+        {
+            static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+            return sizeof(T);
+        }
+    }
+    template <typename T>
+    void WriteRowValue(const T& value)
+    {
+        if constexpr (std::is_array_v<T>)
+            for (const auto& v : value)
+                WriteRowValue(v);
+        else
+            Write(value);
+    }
+    template <typename T>
+    bool ReadRowValue(T& value)
+    {
+        if constexpr (std::is_array_v<T>)
+        {
+            bool ok = true;
+            for (auto& v : value)
+                ok = ReadRowValue(v) && ok;
+            return ok;
+        }
+        else
+            return Read(value);
+    }
+    template <typename T>
+    static void StoreRowValue(unsigned char*& out, const T& value)
+    {
+        if constexpr (std::is_array_v<T>)
+        {
+            unsigned char* at = out;
+            for (size_t i = 0; i < std::extent_v<T>; ++i)
+                StoreRowValue(at, value[i]);
+            out += RowBytes<T>();
+        }
+        else
+        {
+            unsigned char bytes[sizeof(T)];
+            ToNetworkOrder(value, bytes);
+            std::memcpy(out, bytes, sizeof(T));
+            out += sizeof(T);
+        }
+    }
+    template <typename T>
+    static void LoadRowValue(const unsigned char*& in, T& value)
+    {
+        if constexpr (std::is_array_v<T>)
+        {
+            const unsigned char* at = in;
+            for (size_t i = 0; i < std::extent_v<T>; ++i)
+                LoadRowValue(at, value[i]);
+            in += RowBytes<T>();
+        }
+        else
+        {
+            value = FromNetworkOrder<T>(in);
+            in += sizeof(T);
+        }
+    }
 
     std::vector<unsigned char> m_Data;
     uint32_t m_BitsUsed = 0;

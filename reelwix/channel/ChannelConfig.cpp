@@ -271,21 +271,18 @@ std::string ChannelConfig::getSharingUrl(const std::string& groupId) const
 std::string ChannelConfig::deviceQuery(const std::string& osVersion, const std::string& deviceModel,
                                        int32_t width, int32_t height)
 {
-    // The template "&sw={0}&sh={1}" of lang::format, written piece by piece into a buffer that holds the
-    // longest encoding (every byte escaped) and copied out once: on the stack for the usual short texts.
+    // The template "&sw={0}&sh={1}" of lang::format, written piece by piece into one string with room for
+    // the longest encoding (every byte escaped), then cut to what was written.
     static constexpr std::string_view kStart = "on=iOS&ov=", kModel = "&dm=", kWidth = "&sw=",
                                       kHeight = "&sh=";
     char widthDigits[16], heightDigits[16];
     std::string widthSpill, heightSpill;
     const std::string_view widthText = formatNumber(width, widthDigits, widthSpill);
     const std::string_view heightText = formatNumber(height, heightDigits, heightSpill);
-    const size_t bound = kStart.size() + 3 * osVersion.size() + kModel.size() + 3 * deviceModel.size() +
-                         kWidth.size() + widthText.size() + kHeight.size() + heightText.size();
-    char stack[256];
-    std::unique_ptr<char[]> heap;
-    char* const begin =
-        bound <= sizeof stack ? stack : (heap = std::make_unique_for_overwrite<char[]>(bound)).get();
-    char* out = std::copy(kStart.begin(), kStart.end(), begin);
+    std::string query(kStart.size() + 3 * osVersion.size() + kModel.size() + 3 * deviceModel.size() +
+                          kWidth.size() + widthText.size() + kHeight.size() + heightText.size(),
+                      '\0');
+    char* out = std::copy(kStart.begin(), kStart.end(), query.data());
     out = hxn::Utils::writeUrlEncoded(out, osVersion);
     out = std::copy(kModel.begin(), kModel.end(), out);
     out = hxn::Utils::writeUrlEncoded(out, deviceModel);
@@ -293,7 +290,8 @@ std::string ChannelConfig::deviceQuery(const std::string& osVersion, const std::
     out = std::copy(widthText.begin(), widthText.end(), out);
     out = std::copy(kHeight.begin(), kHeight.end(), out);
     out = std::copy(heightText.begin(), heightText.end(), out);
-    return std::string(begin, out);
+    query.resize(size_t(out - query.data()));
+    return query;
 }
 
 std::string ChannelConfig::getDeviceQuery() const

@@ -68,30 +68,35 @@ void Request::setUrl(std::string&& url)
     edit().url = std::move(url);
 }
 
-std::string Request::getUrl() const
+namespace
 {
-    const Data& d = view();
-    if (d.parameters.empty())
-        return d.url;
-    // The same text as folding the pairs through Utils::appendFormPair.
-    // A URL that already has a query gets the parameters appended to it.
-    const char separator = d.url.find('?') == std::string::npos           ? '?'
-                           : (d.url.back() != '?' && d.url.back() != '&') ? '&'
-                                                                          : '\0';
-    // Written into a buffer that holds the longest encoding (every byte escaped) and copied out once: on
-    // the stack for the usual few short pairs.
-    size_t bound = d.url.size() + 1 + 2 * d.parameters.size();
-    for (const StringPair& p : d.parameters)
-        bound += 3 * (p.first.size() + p.second.size());
-    char stack[512];
-    std::unique_ptr<char[]> heap;
-    char* const begin =
-        bound <= sizeof stack ? stack : (heap = std::make_unique_for_overwrite<char[]>(bound)).get();
-    char* out = std::copy(d.url.begin(), d.url.end(), begin);
+
+// A URL that already has a query gets the parameters appended to it: "&" unless it ends in "?" or "&"
+// (then nothing), "?" when it has none.
+char querySeparator(const std::string& url)
+{
+    return url.find('?') == std::string::npos            ? '?'
+           : (url.back() != '?' && url.back() != '&') ? '&'
+                                                        : '\0';
+}
+
+// Room for the pairs' encoding: each name "=" value, joined by "&", every byte escaped.
+size_t pairsRoom(const StringPairs& parameters)
+{
+    size_t size = parameters.size() * 2 - 1;
+    for (const StringPair& p : parameters)
+        size += 3 * (p.first.size() + p.second.size());
+    return size;
+}
+
+// Writes the separator (when there is one) and the encoded pairs at out, which has room for them;
+// returns the end of what was written.
+char* writeQuery(char* out, char separator, const StringPairs& parameters)
+{
     if (separator != '\0')
         *out++ = separator;
     bool first = true;
-    for (const StringPair& p : d.parameters)
+    for (const StringPair& p : parameters)
     {
         if (!first)
             *out++ = '&';
@@ -100,7 +105,43 @@ std::string Request::getUrl() const
         *out++ = '=';
         out = Utils::writeUrlEncoded(out, p.second);
     }
-    return std::string(begin, out);
+    return out;
+}
+
+} // namespace
+
+// The same text as folding the pairs through Utils::appendFormPair, written into one string with room for
+// the longest encoding, then cut to what was written.
+std::string Request::getUrl() const&
+{
+    const Data& d = view();
+    if (d.parameters.empty())
+        return d.url;
+    std::string url(d.url.size() + 1 + pairsRoom(d.parameters), '\0');
+    char* out = std::copy(d.url.begin(), d.url.end(), url.data());
+    url.resize(size_t(writeQuery(out, querySeparator(d.url), d.parameters) - url.data()));
+    return url;
+}
+
+std::string Request::getUrl() &&
+{
+    if (!m_data)
+        return std::string();
+    Data& d = *m_data;
+    std::string url = std::move(d.url);
+    if (d.parameters.empty())
+        return url;
+    const char separator = querySeparator(url);
+    const size_t base = url.size();
+    url.resize(base + 1 + pairsRoom(d.parameters));
+    url.resize(size_t(writeQuery(url.data() + base, separator, d.parameters) - url.data()));
+    return url;
+}
+
+size_t Request::getQueryRoom() const
+{
+    const Data& d = view();
+    return d.parameters.empty() ? 0 : 1 + pairsRoom(d.parameters);
 }
 
 const std::string& Request::getBaseUrl() const

@@ -29,7 +29,13 @@ public:
     void setUrl(std::string&& url);
     // The URL and, when there are parameters, "?" (or "&" after a query the URL already has) and the
     // URL-encoded pairs joined by "&".
-    std::string getUrl() const;
+    std::string getUrl() const&;
+    // The same, written onto the request's own URL text (no second copy of it): the request is left with
+    // an empty URL.
+    std::string getUrl() &&;
+    // The most the parameters can add to the URL (the separator included, every byte escaped; 0 without
+    // parameters): the room a URL needs so that getUrl() && does not grow it.
+    size_t getQueryRoom() const;
     // The URL as set, without the parameters.
     const std::string& getBaseUrl() const;
 

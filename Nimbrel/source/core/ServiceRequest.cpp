@@ -61,9 +61,11 @@ std::string ServiceRequest::composeUrl(const IdentitySessionParameters& paramete
 {
     // Measured, then written into one string of that length.
     static constexpr std::string_view kApps = "apps/";
-    std::string url(parameters.serverUrl.size() + m_serviceName.size() + m_serviceVersion.size() +
-                        m_path.size() + 3 + (m_appScoped ? kApps.size() + parameters.appId.size() + 1 : 0),
-                    '\0');
+    const size_t size = parameters.serverUrl.size() + m_serviceName.size() + m_serviceVersion.size() +
+                        m_path.size() + 3 + (m_appScoped ? kApps.size() + parameters.appId.size() + 1 : 0);
+    std::string url;
+    url.reserve(size + m_request.getQueryRoom());
+    url.resize(size);
     char* out = std::copy(parameters.serverUrl.begin(), parameters.serverUrl.end(), url.data());
     *out++ = '/';
     out = std::copy(m_serviceName.begin(), m_serviceName.end(), out);
@@ -91,8 +93,9 @@ Request ServiceRequest::buildUrl(const IdentitySessionParameters& parameters) co
 
 Request ServiceRequest::buildUrl(const IdentitySessionParameters& parameters) &&
 {
+    std::string url = composeUrl(parameters);
     Request built(std::move(m_request));
-    built.setUrl(composeUrl(parameters));
+    built.setUrl(std::move(url));
     if (m_timeout >= 0)
         built.setTimeout(m_timeout);
     return built;

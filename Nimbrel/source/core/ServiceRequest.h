@@ -51,7 +51,9 @@ public:
     const Request& getRequest() const { return m_request; }
 
 private:
-    // Server URL "/" service "/" version "/", "apps/" application id "/" when app-scoped, then the path.
+    // Server URL "/" service "/" version "/", "apps/" application id "/" when app-scoped, then the path;
+    // with room for the query of the parameters added, so that the built request's getUrl() && writes
+    // it on without growing the text.
     std::string composeUrl(const IdentitySessionParameters& parameters) const;
 
     std::string m_serviceName;

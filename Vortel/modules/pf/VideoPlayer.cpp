@@ -3,6 +3,7 @@
 #include "platform/appkit/MediaPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pf
 {
@@ -84,39 +85,42 @@ void VideoPlayerImplBase::notifyVideoStarted()
         l->onVideoStarted(m_owner, item);
 }
 
-void VideoPlayerImplBase::updateEarliestCue()
+void VideoPlayerImplBase::sortCuePoints()
 {
-    m_earliestCue = std::numeric_limits<float>::infinity();
-    for (const auto& c : m_cuePoints)
-        m_earliestCue = std::min(m_earliestCue, c.time);
+    m_cueOrder.clear();
+    m_cueOrder.reserve(m_cuePoints.size());
+    for (size_t i = 0; i < m_cuePoints.size(); ++i)
+        if (!std::isnan(m_cuePoints[i].time))
+            m_cueOrder.push_back(uint32_t(i));
+    std::stable_sort(m_cueOrder.begin(), m_cueOrder.end(),
+                     [this](uint32_t a, uint32_t b) { return m_cuePoints[a].time < m_cuePoints[b].time; });
+    m_nextCue = 0;
+    updateEarliestCue();
 }
 
-void VideoPlayerImplBase::checkCuePoints(float time)
+void VideoPlayerImplBase::updateEarliestCue()
 {
-    // A NaN cue time is never reached and never the earliest; a NaN clock reaches nothing, as below.
-    if (!(m_earliestCue <= time))
-        return;
-    // The reached ones move out in list order; the rest close up in place. The reached list borrows the
-    // storage of the previous report (a listener that polls again meanwhile just makes its own).
+    m_earliestCue = m_nextCue < m_cueOrder.size() ? m_cuePoints[m_cueOrder[m_nextCue]].time
+                                                  : std::numeric_limits<float>::infinity();
+}
+
+void VideoPlayerImplBase::reportCuePoints(float time)
+{
+    const size_t first = m_nextCue;
+    size_t end = first + 1;
+    while (end < m_cueOrder.size() && m_cuePoints[m_cueOrder[end]].time <= time)
+        ++end;
+    m_nextCue = end;
+    updateEarliestCue();
+    // The points reached by one poll are reported in list order. The reached list borrows the storage of
+    // the previous report (a listener that polls again meanwhile just makes its own).
+    if (end - first > 1)
+        std::sort(m_cueOrder.begin() + std::ptrdiff_t(first), m_cueOrder.begin() + std::ptrdiff_t(end));
     std::vector<VideoPlayerListener::CuePoint> reached;
     reached.swap(m_reachedStorage);
     reached.clear();
-    size_t kept = 0;
-    for (size_t i = 0; i < m_cuePoints.size(); ++i)
-    {
-        if (m_cuePoints[i].time <= time)
-            reached.push_back(std::move(m_cuePoints[i]));
-        else
-        {
-            if (kept != i)
-                m_cuePoints[kept] = std::move(m_cuePoints[i]);
-            ++kept;
-        }
-    }
-    m_cuePoints.resize(kept);
-    updateEarliestCue();
-    if (reached.empty())
-        return;
+    for (size_t i = first; i < end; ++i)
+        reached.push_back(std::move(m_cuePoints[m_cueOrder[i]]));
     for (VideoPlayerListener* l : m_listeners)
         l->onCuePointsReached(m_owner, reached);
     if (m_reachedStorage.capacity() < reached.capacity())

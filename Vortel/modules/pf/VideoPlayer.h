@@ -7,6 +7,7 @@
 // 6 any other error, a missing bundle file included.
 #include "Vortel/modules/lang/Object.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -92,16 +93,22 @@ public:
     virtual void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points)
     {
         m_cuePoints = points;
-        updateEarliestCue();
+        sortCuePoints();
     }
     virtual void clearCuePoints()
     {
         m_cuePoints.clear();
-        updateEarliestCue();
+        sortCuePoints();
     }
     virtual void notifyVideoWillStart();
     virtual void notifyVideoStarted();
-    virtual void checkCuePoints(float time);
+    // Reports the points the time has reached since the last poll. A NaN clock reaches nothing, nor does
+    // any clock past the last point; a poll before the next point costs one comparison.
+    virtual void checkCuePoints(float time)
+    {
+        if (m_earliestCue <= time && m_nextCue < m_cueOrder.size())
+            reportCuePoints(time);
+    }
     virtual void notifyPaused(float time);
     virtual void notifyResumed(float time);
     virtual void onVideoFinished(int reason, float position, float duration);
@@ -139,9 +146,14 @@ protected:
                    : VideoPlayerPlayListItem();
     }
 
-    // The earliest time of the cue points (infinity without any): a poll before it has nothing to report,
-    // and the player polls ten times a second.
+    // Orders the cue points by time (equal times in list order, NaN times left out: they are never
+    // reached) and puts the cursor on the first. A poll then only looks at the points from the cursor on.
+    void sortCuePoints();
+    // The time of the point at the cursor (infinity past the last): a poll before it has nothing to
+    // report, and the player polls ten times a second.
     void updateEarliestCue();
+    // The points from the cursor on that the time has reached, to the listeners.
+    void reportCuePoints(float time);
 
     VideoPlayer* m_owner;
     std::vector<VideoPlayerListener*> m_listeners;
@@ -152,7 +164,11 @@ protected:
     std::string m_closePressedImage;
     std::vector<ExtraButtonInfo> m_extraButtons;
     std::vector<ExtraLayerInfo> m_extraLayers;
+    // The points as given; one reached is moved out and never looked at again.
     std::vector<VideoPlayerListener::CuePoint> m_cuePoints;
+    // Indices into m_cuePoints by time; those before m_nextCue were reported.
+    std::vector<uint32_t> m_cueOrder;
+    size_t m_nextCue = 0;
     float m_earliestCue = std::numeric_limits<float>::infinity();
     std::vector<VideoPlayerListener::CuePoint> m_reachedStorage;
 };

@@ -1,4 +1,5 @@
 #include "engine/gfx/metal/MetalCaps.h"
+#include "engine/gfx/metal/MetalFormats.h"
 
 #include <memory>
 #include <string>
@@ -110,6 +111,11 @@ void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device)
     caps.hasRenderTextures = true;
     caps.hasFloat16VertexChannels = true;
     caps.renderTextureFormatMask = kMetalRenderTextureFormatMask;
+    // Texture formats: those with a Metal form (some converted on upload); shadows through samplers.
+    caps.textureFormatMask = 0;
+    for (int32_t f = 0; f < 64; ++f)
+        caps.textureFormatMask |= MetalFormatForTextureFormat(f, false).pixelFormat != 0 ? uint64_t(1) << f : 0u;
+    caps.hasShadowSamplers = true;
     // Sample counts: bit N for N samples; a device that cannot be asked is taken to support them all.
     const bool asks = device.respondsToSelector("supportsTextureSampleCount:");
     uint32_t samples = 0;

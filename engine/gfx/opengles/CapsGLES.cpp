@@ -553,6 +553,10 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.has3DRenderTargetMips = !es2 && d.has3DTextures;
     g.hasNativeDepthTexture = d.hasDepthTextures;
     g.hasNativeShadowMap = d.hasDepthTextures && caps.hasShadowSamplers;
+    g.hasShadowSamplers = caps.hasShadowSamplers;
+    g.textureFormatMask = 0;
+    for (int32_t f = 0; f < kTextureFormatFlagCount; ++f)
+        g.textureFormatMask |= d.textureFormats[f] != 0 ? uint64_t(1) << f : uint64_t(0);
     g.canExposeDepthAsTexture = d.hasDepthTextures;
     // From ES 3.0 on the deferred paths copy the depth buffer they drew into a texture, so a deferred
     // camera renders no depth texture of its own.

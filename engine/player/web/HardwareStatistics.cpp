@@ -130,7 +130,18 @@ uint32_t GraphicsFeatureFlags(const GraphicsCaps& caps)
 
 uint32_t BuildAndGraphicsFlags(const GraphicsCaps& caps)
 {
-    return (1u << 6) | (1u << 11) | (caps.hasNativeDepthTexture ? 1u << 24 : 0u) | (1u << 30) | (1u << 31);
+    return (1u << 6) | (1u << 11) | (caps.hasNativeDepthTexture ? 1u << 24 : 0u) |
+           (caps.hasShadowSamplers ? 1u << 25 : 0u) | (1u << 30) | (1u << 31);
+}
+
+uint32_t TextureFormatFlags(const GraphicsCaps& caps)
+{
+    static const int32_t kTextureFormats[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
+    uint32_t flags = 1;
+    for (size_t i = 0; i < std::size(kTextureFormats); ++i)
+        if ((caps.textureFormatMask >> kTextureFormats[i]) & 1u)
+            flags |= 1u << (i + 1);
+    return flags;
 }
 
 uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps)
@@ -193,6 +204,7 @@ ReportValues GatherReportValues()
         v.hasGfxDevice = true;
         v.gfxApi = GetRealGfxDevice().GetRenderer();
     }
+    v.gfxTex = TextureFormatFlags(caps);
     v.gfxRt = RenderTextureFormatFlags(caps);
     v.gfxFlags = GraphicsFeatureFlags(caps);
     v.flags = BuildAndGraphicsFlags(caps);

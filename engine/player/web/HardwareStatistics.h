@@ -53,9 +53,12 @@ struct ReportValues
 // 5 native shadow-map sampling, 7 half-precision vertex attributes, 8 cube render targets, 9 3D render
 // targets, 10 multisampled textures, 11 2D array textures, 13 3D textures (sparse textures, timer queries
 // and a render thread of their own, bits 6, 12 and 15, this engine does not have). Build and graphics:
-// bits 6, 11, 30 and 31 always; 24 depth textures.
+// bits 6, 11, 30 and 31 always; 24 depth textures; 25 shadow samplers (the second native-shadow flag).
 uint32_t GraphicsFeatureFlags(const GraphicsCaps& caps);
 uint32_t BuildAndGraphicsFlags(const GraphicsCaps& caps);
+// The texture formats 12, 33, 34, 36, 47, 57, 20, 17 and 18 that the record marks as bits 1 to 9; bit 0
+// always.
+uint32_t TextureFormatFlags(const GraphicsCaps& caps);
 // The render-texture formats 1, 3, 2, 11, 8, 14 and 13 that the record marks as bits 1 to 7; bit 0 always.
 uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps);
 // Sensors: bits 1 and 2 accelerometer and location service as the platform has them; bit 5 a device

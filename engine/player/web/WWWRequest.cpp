@@ -27,6 +27,23 @@ void HeaderMap::AddHeader(const std::string& name, const std::string& value, boo
     entry->second += value;
 }
 
+void HeaderMap::AddHeader(std::string&& name, std::string&& value, bool replace)
+{
+    const iterator at = lower_bound(name);
+    if (at == end() || key_comp()(name, at->first))
+    {
+        emplace_hint(at, std::move(name), std::move(value));
+        return;
+    }
+    if (replace)
+    {
+        at->second = std::move(value);
+        return;
+    }
+    at->second += ',';
+    at->second += value;
+}
+
 void HeaderMap::ParseHeaders(const char* text, size_t length)
 {
     if (text == nullptr)
@@ -200,6 +217,56 @@ void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint
     }
     if (handler != nullptr)
         handler->OnBytesSent(totalWritten);
+}
+
+const char* WWWRequest::MethodText(int32_t methodIndex, const std::string& customMethod)
+{
+    static const char* const kMethods[] = {"GET", "POST", "PUT", "HEAD"};
+    if (methodIndex >= 0 && methodIndex < int32_t(std::size(kMethods)))
+        return kMethods[methodIndex];
+    return methodIndex == 4 ? customMethod.c_str() : "unknown";
+}
+
+WebRequestResult WWWRequest::Start(const std::string& url, int32_t methodIndex, const std::string& customMethod,
+                                   const WWWHeaderMap& headers, UploadHandler* upload, DownloadHandler* download,
+                                   bool synchronous, void*& connection)
+{
+    connection = nullptr;
+    if (IsAborted())
+        return kWebResultAborted;
+    SetHandlers(upload, download);
+    const WebTransportFunctions* transport = GetWebTransport();
+    if (transport == nullptr)
+    {
+        OnError(this, -1, "no web transport is installed");
+        OnFinished(this);
+        return GetResult();
+    }
+    connection = transport->create(this, MethodText(methodIndex, customMethod), headers, url.c_str());
+    std::string body;
+    if (upload != nullptr)
+    {
+        // The body is read out of its handler once, here: up to what it has left, to the first empty read.
+        body.resize(size_t(upload->GetRemaining()));
+        size_t read = 0;
+        while (read < body.size())
+        {
+            const size_t n = upload->Read(body.data() + read, 1, body.size() - read);
+            if (n == UploadHandler::kReadFailed)
+            {
+                // Nothing goes out: the request fails as aborted, with its content complete.
+                OnError(this, -999, "the request body could not be read");
+                OnFinished(this);
+                return kWebResultAborted;
+            }
+            if (n == 0)
+                break;
+            read += n;
+        }
+        body.resize(read);
+    }
+    transport->send(connection, body.empty() ? nullptr : body.data(), body.size(), synchronous);
+    return kWebResultOK;
 }
 
 void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)

@@ -32,6 +32,8 @@ public:
     // Adds the pair; a name already present takes the new value with replace, else the two values
     // joined by "," (no space).
     void AddHeader(const std::string& name, const std::string& value, bool replace);
+    // The same, taking the texts over (one look-up, no copies of them for a new name).
+    void AddHeader(std::string&& name, std::string&& value, bool replace);
     // Adds the "Name: value" lines of a header text as the shell builds it (a "Status: ..." line first).
     // A line without a colon or without a name is dropped; a repeated name joins its values; a line with
     // nothing after its colon sets an empty value. Names keep their spaces before the colon, values their
@@ -109,6 +111,21 @@ public:
     // the content is complete, when the transfer finishes; after that, and after an abort, data calls
     // no longer reach it.
     void SetHandlers(UploadHandler* upload, DownloadHandler* download);
+
+    // The method text of a method index: 0 "GET", 1 "POST", 2 "PUT", 3 "HEAD", 4 the custom text, any
+    // other "unknown".
+    static const char* MethodText(int32_t methodIndex, const std::string& customMethod);
+    // Starts the transfer over the installed transport: takes the handlers, makes the connection for the
+    // URL with the method text and the headers (stored in `connection`, which the caller ends and
+    // destroys), reads the body out of the upload handler once and sends it (null and 0 without one;
+    // with `synchronous` the call returns once the request has ended). Returns kWebResultAborted, with
+    // nothing sent, when the request was aborted already or a read of the body fails (the request then
+    // reports that error and its content complete, as a failed transfer does); kWebResultOK once sent.
+    // Without a transport nothing is made or sent and the request fails with "no web transport is
+    // installed" (kWebResultOther).
+    WebRequestResult Start(const std::string& url, int32_t methodIndex, const std::string& customMethod,
+                           const WWWHeaderMap& headers, UploadHandler* upload, DownloadHandler* download,
+                           bool synchronous, void*& connection);
 
     // --- called from the connection's thread ---
     static void OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,

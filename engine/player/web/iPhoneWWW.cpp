@@ -68,37 +68,19 @@ iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postL
     // Post data of at least one byte makes a POST; none, or an empty one, a GET.
     if (postData != nullptr && postLength >= 1)
         m_UploadHandler = new iPhoneWWWUploadHandler(*this, postData, uint64_t(postLength));
-    m_Request.SetHandlers(m_UploadHandler, m_DownloadBuffer);
-    const WebTransportFunctions* transport = GetWebTransport();
-    if (transport == nullptr)
-    {
-        WWWRequest::OnError(&m_Request, -1, "no web transport is installed");
-        WWWRequest::OnFinished(&m_Request);
-        m_Done.store(true, std::memory_order_release);
-        return;
-    }
-    m_Connection =
-        transport->create(&m_Request, m_UploadHandler != nullptr ? "POST" : "GET", headers, url.c_str());
     {
         ScopedMutexLock lock(g_RegistryMutex);
         Registry().push_back(this);
     }
-    std::string body;
-    if (m_UploadHandler != nullptr)
+    const WebRequestResult started = m_Request.Start(url, m_UploadHandler != nullptr ? 1 : 0, std::string(), headers,
+                                                     m_UploadHandler, m_DownloadBuffer, blocking, m_Connection);
+    // Without a transport, or with a body that could not be read, nothing was sent: the request has
+    // failed and finished already, and so has the download.
+    if (m_Connection == nullptr || started != kWebResultOK)
     {
-        // The body is read out of its handler once, here.
-        body.resize(size_t(m_UploadHandler->GetRemaining()));
-        size_t read = 0;
-        while (read < body.size())
-        {
-            const size_t n = m_UploadHandler->Read(body.data() + read, 1, body.size() - read);
-            if (n == 0 || n == UploadHandler::kReadFailed)
-                break;
-            read += n;
-        }
-        body.resize(read);
+        m_Done.store(true, std::memory_order_release);
+        return;
     }
-    transport->send(m_Connection, body.empty() ? nullptr : body.data(), body.size(), blocking);
     if (blocking)
         CompleteIfFinished();
 }

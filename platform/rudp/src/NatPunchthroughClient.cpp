@@ -23,8 +23,7 @@ bool NatPunchthroughClient::OpenNAT(RakNetGUID target, const SystemAddress& faci
     if (!m_Peer || !m_Peer->IsConnected(facilitator))
         return false;
     BitStream request;
-    request.Write(static_cast<unsigned char>(ID_NAT_PUNCHTHROUGH_REQUEST));
-    request.Write(target.g);
+    request.WriteRow(static_cast<unsigned char>(ID_NAT_PUNCHTHROUGH_REQUEST), target.g);
     if (!m_Peer->Send(&request, HIGH_PRIORITY, RELIABLE_ORDERED, 0, facilitator, false))
         return false;
     m_Requests.push_back({target, facilitator, GetTime()});

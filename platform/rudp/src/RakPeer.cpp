@@ -784,12 +784,8 @@ bool RakPeerInterface::RPC(const char* uniqueID, const BitStream* parameters, Pa
             WriteRelayAddress(message, prefixAddress);
     }
     if (includedTimestamp)
-    {
-        message.Write(static_cast<unsigned char>(ID_TIMESTAMP));
-        message.Write(static_cast<uint64_t>(*includedTimestamp));
-    }
-    message.Write(static_cast<unsigned char>(ID_RPC));
-    message.Write(static_cast<uint8_t>(nameLength));
+        message.WriteRow(static_cast<unsigned char>(ID_TIMESTAMP), static_cast<uint64_t>(*includedTimestamp));
+    message.WriteRow(static_cast<unsigned char>(ID_RPC), static_cast<uint8_t>(nameLength));
     message.Write(uniqueID, static_cast<uint32_t>(nameLength));
     const uint32_t bits = parameters ? parameters->GetNumberOfBitsUsed() : 0;
     message.Write(bits);

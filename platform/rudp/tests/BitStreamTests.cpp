@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using RakNet::BitStream;
@@ -97,6 +98,69 @@ TEST(RudpBitStream, ValuesRoundTripAtEveryBitOffset)
         EXPECT_EQ(text, "hello") << offset;
         EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
     }
+}
+
+// A record written as one row gives the bytes of its values written one by one, at a byte boundary (one
+// capacity check) and off it (value by value), into a fresh stream and onto a full one; it reads back the
+// same way, and a row whose bytes are not all there fails with zeros where the values ran out.
+TEST(RudpBitStream, ARowIsItsValuesOneByOne)
+{
+    const int32_t ints[3] = {-3, 997, 0x12345678};
+    const float floats[2] = {0.25f, -1e30f};
+    const uint16_t shorts[2] = {0xBEEF, 7};
+    const uint8_t last = 0xA5;
+    const int64_t wide = -0x0102030405060708;
+    for (int offset = 0; offset < 9; ++offset)
+    {
+        SCOPED_TRACE(offset);
+        BitStream one, row;
+        for (BitStream* s : {&one, &row})
+        {
+            for (int i = 0; i < offset; ++i)
+                s->WriteBit(i % 3 == 0);
+        }
+        for (int32_t v : ints)
+            one.Write(v);
+        for (float v : floats)
+            one.Write(v);
+        for (uint16_t v : shorts)
+            one.Write(v);
+        one.Write(last);
+        one.Write(wide);
+        row.WriteRow(ints, floats, shorts, last, wide);
+        EXPECT_EQ(Bytes(row), Bytes(one));
+        EXPECT_EQ(row.GetNumberOfBitsUsed(), one.GetNumberOfBitsUsed());
+        row.WriteRow(last); // onto what is there
+        one.Write(last);
+        EXPECT_EQ(Bytes(row), Bytes(one));
+
+        int32_t backInts[3] = {};
+        float backFloats[2] = {};
+        uint16_t backShorts[2] = {};
+        uint8_t backLast = 0, again = 0;
+        int64_t backWide = 0;
+        row.IgnoreBits(row.GetNumberOfBitsUsed() - (sizeof ints + sizeof floats + sizeof shorts + 2 + 8) * 8);
+        ASSERT_TRUE(row.ReadRow(backInts, backFloats, backShorts, backLast, backWide, again));
+        EXPECT_EQ(0, std::memcmp(backInts, ints, sizeof ints));
+        EXPECT_EQ(0, std::memcmp(backFloats, floats, sizeof floats));
+        EXPECT_EQ(0, std::memcmp(backShorts, shorts, sizeof shorts));
+        EXPECT_EQ(backLast, last);
+        EXPECT_EQ(backWide, wide);
+        EXPECT_EQ(again, last);
+        EXPECT_EQ(row.GetNumberOfUnreadBits(), 0u);
+    }
+
+    BitStream shortRow;
+    shortRow.Write(int32_t(5));
+    shortRow.Write(uint16_t(6));
+    int32_t a = 1;
+    int32_t b = 1;
+    uint16_t c = 1;
+    EXPECT_FALSE(shortRow.ReadRow(a, b, c));
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 0) << "ran out: zeros";
+    EXPECT_EQ(c, 6) << "value by value, as Read takes them";
+    EXPECT_EQ(shortRow.GetNumberOfUnreadBits(), 0u);
 }
 
 TEST(RudpBitStream, ReadsPastTheEndFailWithZerosAndKeepThePosition)

@@ -2,6 +2,7 @@
 #include "Nimbrel/source/core/Request.h"
 #include "Nimbrel/source/core/RequestParameters.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
+#include "Nimbrel/source/core/Utils.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -50,6 +51,60 @@ TEST(Request, LongParametersAreEncodedWhole)
         expected += "%2F";
     expected += "=x&k=" + plain;
     EXPECT_EQ(r.getUrl(), expected);
+}
+
+// The URL writer against the slow road it replaces: the URL, its separator, then the pairs folded through
+// the form-pair encoder. A request read as a temporary writes onto its own URL text and must give the same
+// bytes, as must a service request built from a temporary, whose URL has room made for the query.
+TEST(Request, UrlTextMatchesTheFoldedPairsByteForByte)
+{
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c)
+        everyByte += char(c);
+    struct Case
+    {
+        std::string url;
+        StringPairs pairs;
+    } cases[] = {
+        {"https://h/p", {}},
+        {"https://h/p", {{"", ""}}},
+        {"https://h/p", {{"on", "iOS"}, {"ov", "12.4"}, {"dm", "iPhone10,3"}, {"sw", "1334"}, {"sh", "750"}}},
+        {"https://h/p?k=v", {{"a", "+/= ~._-"}}},
+        {"https://h/p?", {{"a", "1"}, {"b", "2"}}},
+        {"https://h/p?k=v&", {{"a", "1"}}},
+        {"", {{"k", "v"}}},
+        {"u", {{everyByte, everyByte}, {"x", std::string(600, 'a')}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url + " with " + std::to_string(c.pairs.size()) + " pairs");
+        std::string folded;
+        for (const hxn::StringPair& p : c.pairs)
+            folded = hxn::Utils::appendFormPair(std::move(folded), p);
+        const auto expected = [&](const std::string& url) {
+            if (c.pairs.empty())
+                return url;
+            if (url.find('?') == std::string::npos)
+                return url + '?' + folded;
+            if (url.back() != '?' && url.back() != '&')
+                return url + '&' + folded;
+            return url + folded;
+        };
+        Request r(c.url);
+        for (const hxn::StringPair& p : c.pairs)
+            r.addParameter(p);
+        EXPECT_EQ(r.getUrl(), expected(c.url));
+        EXPECT_EQ(Request(r).getUrl(), expected(c.url)) << "read as a temporary";
+
+        hxn::IdentitySessionParameters session;
+        session.serverUrl = c.url;
+        hxn::ServiceRequest service("s", "1", "p", false);
+        for (const hxn::StringPair& p : c.pairs)
+            service.addParameter(p);
+        EXPECT_EQ(service.buildUrl(session).getUrl(), expected(c.url + "/s/1/p"));
+        EXPECT_EQ(hxn::ServiceRequest(service).buildUrl(session).getUrl(), expected(c.url + "/s/1/p"))
+            << "built from a temporary";
+    }
 }
 
 TEST(Request, MovesLeaveAnEmptyRequest)

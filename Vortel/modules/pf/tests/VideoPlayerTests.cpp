@@ -6,6 +6,8 @@
 #include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/MediaPlayer.h"
 
+#include <limits>
+
 namespace
 {
 
@@ -80,6 +82,50 @@ TEST_F(PfVideoTest, CorePlaylistCuePointsAndExtras)
     impl.onVideoFinished(0, 1, 1);
     EXPECT_EQ(m_recorder.events,
               (std::vector<std::string>{"will file:a.mp4", "finished file:a.mp4 0 1 1", "will file:a.mp4"}));
+}
+
+// The points are kept in time order behind a cursor: whatever order they come in, each is reported once,
+// the ones one poll reaches in the order they were given, a NaN time never, and a new list starts over.
+TEST_F(PfVideoTest, CuePointsOutOfTimeOrderReportOnceInListOrder)
+{
+    pf::VideoPlayerImpl& impl = m_player->impl();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_player->setCuePoints({{"t", "late", 5.0f},
+                            {"t", "never", nan},
+                            {"t", "b", 2.0f},
+                            {"t", "a", 1.0f},
+                            {"t", "b2", 2.0f},
+                            {"t", "start", 0.0f}});
+    struct Poll
+    {
+        float time;
+        std::vector<std::string> events;
+    };
+    const Poll polls[] = {
+        {nan, {}},
+        {-1.0f, {}},
+        {0.0f, {"cues start@0"}},
+        {0.5f, {}},
+        {2.0f, {"cues b@2 a@1 b2@2"}},
+        {2.0f, {}},
+        {1.0f, {}},
+        {1e9f, {"cues late@5"}},
+        {std::numeric_limits<float>::infinity(), {}},
+    };
+    for (const Poll& p : polls)
+    {
+        m_recorder.events.clear();
+        impl.checkCuePoints(p.time);
+        EXPECT_EQ(m_recorder.events, p.events) << "poll at " << p.time;
+    }
+    m_player->setCuePoints({{"t", "again", 1.0f}});
+    m_recorder.events.clear();
+    impl.checkCuePoints(3.0f);
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"cues again@1"});
+    m_player->clearCuePoints();
+    m_recorder.events.clear();
+    impl.checkCuePoints(1e9f);
+    EXPECT_TRUE(m_recorder.events.empty());
 }
 
 TEST_F(PfVideoTest, MissingBundleFileIsReason6AndEndsThePlaylist)

@@ -286,9 +286,12 @@ TEST(HardwareStatistics, TheFlagWordsCarryTheCapabilitiesBitByBit)
     none.hasNativeShadowMap = false;
     none.hasNativeDepthTexture = false;
     none.renderTextureFormatMask = 0;
+    none.textureFormatMask = 0;
+    none.hasShadowSamplers = false;
     EXPECT_EQ(HardwareStatistics::GraphicsFeatureFlags(none), 0x4001u);
     EXPECT_EQ(HardwareStatistics::BuildAndGraphicsFlags(none), 0xC0000840u);
     EXPECT_EQ(HardwareStatistics::RenderTextureFormatFlags(none), 1u);
+    EXPECT_EQ(HardwareStatistics::TextureFormatFlags(none), 1u);
     struct Case
     {
         bool GraphicsCaps::*capability;
@@ -317,6 +320,22 @@ TEST(HardwareStatistics, TheFlagWordsCarryTheCapabilitiesBitByBit)
     GraphicsCaps depth = none;
     depth.hasNativeDepthTexture = true;
     EXPECT_EQ(HardwareStatistics::BuildAndGraphicsFlags(depth), 0xC0000840u | (1u << 24));
+    GraphicsCaps samplers = none;
+    samplers.hasShadowSamplers = true;
+    EXPECT_EQ(HardwareStatistics::BuildAndGraphicsFlags(samplers), 0xC0000840u | (1u << 25));
+    // Texture formats 12, 33, 34, 36, 47, 57, 20, 17 and 18 are bits 1 to 9, in that order; others none.
+    const uint32_t textures[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
+    for (uint32_t i = 0; i < 9; ++i)
+    {
+        GraphicsCaps caps = none;
+        caps.textureFormatMask = uint64_t(1) << textures[i];
+        EXPECT_EQ(HardwareStatistics::TextureFormatFlags(caps), 1u | (2u << i)) << textures[i];
+    }
+    GraphicsCaps others = none;
+    others.textureFormatMask = ~((uint64_t(1) << 12) | (uint64_t(1) << 33) | (uint64_t(1) << 34) | (uint64_t(1) << 36) |
+                                 (uint64_t(1) << 47) | (uint64_t(1) << 57) | (uint64_t(1) << 20) | (uint64_t(1) << 17) |
+                                 (uint64_t(1) << 18));
+    EXPECT_EQ(HardwareStatistics::TextureFormatFlags(others), 1u);
     // Render-texture formats 1, 3, 2, 11, 8, 14 and 13 are bits 1 to 7, in that order.
     const uint32_t formats[] = {1, 3, 2, 11, 8, 14, 13};
     for (uint32_t i = 0; i < 7; ++i)
