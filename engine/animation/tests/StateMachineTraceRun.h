@@ -1,6 +1,6 @@
 #pragma once
 // One animator's run of a three-state controller (Idle, Walk, Run with a trigger, an int count, a flag and
-// a speed, as samples/controllers.txt's "Stepper" and the tests' BuildThreeStateController hold them):
+// a speed, as samples/controllers.txt's "Tracer" and the tests' BuildThreeStateController hold them):
 // 100 steps of scripted parameter changes and a go-to request, each step's states, times and masks as a
 // trace line; a sender that logs the state-machine messages; the table check against a committed file;
 // 50 copies evaluated as jobs on 0, 1 and 7 workers.

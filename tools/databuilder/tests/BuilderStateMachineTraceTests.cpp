@@ -1,4 +1,4 @@
-// The "Stepper" controller of samples/controllers.txt as the player loaded it with the animator bundle:
+// The "Tracer" controller of samples/controllers.txt as the player loaded it with the animator bundle:
 // its three states, trigger, exit time, any-state transition, interruption sources 0 to 4 and entry
 // selector evaluated for 100 steps of scripted parameter changes and a go-to request; each step's states,
 // normalised times, transition time and masks, with the state-machine messages a test sender logs, match
@@ -17,12 +17,12 @@ namespace
 using namespace kinemor;
 using namespace kinemor::testing::trace;
 
-const ControllerConstant* LoadedStepper()
+const ControllerConstant* LoadedTracer()
 {
     dynamic_array<Object*, alignof(Object*)> found;
     Object::FindObjectsOfType(AnimatorController::kClassID, found, false);
     for (Object* object : found)
-        if (std::string(object->GetName()) == "Stepper")
+        if (std::string(object->GetName()) == "Tracer")
         {
             auto* asset = static_cast<AnimatorController*>(object);
             const ControllerConstant* constant = asset->GetControllerConstant();
@@ -41,7 +41,7 @@ uint32_t WalkFullPathID()
 
 TEST(StateMachineTrace, TheBuildersControllerStepsAsTheTableSays)
 {
-    const ControllerConstant* controller = LoadedStepper();
+    const ControllerConstant* controller = LoadedTracer();
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(controller->m_StateMachineArray.count, 1u);
     const StateMachineConstant& machine = *controller->m_StateMachineArray[0].Get();
@@ -54,7 +54,7 @@ TEST(StateMachineTrace, TheBuildersControllerStepsAsTheTableSays)
 
 TEST(StateMachineTrace, CopiesAsJobsAgreeOnEveryWorkerCount)
 {
-    const ControllerConstant* controller = LoadedStepper();
+    const ControllerConstant* controller = LoadedTracer();
     ASSERT_NE(controller, nullptr);
     ExpectCopiesAgreeOnEveryWorkerCount(controller, WalkFullPathID());
 }
