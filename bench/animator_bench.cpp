@@ -73,7 +73,7 @@ struct Scene
         clipBuilder.BuildInto(*clip);
 
         ControllerBuilder build;
-        ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}};
+        ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}, {}};
         layer.states.push_back(ControllerStateDesc{"Sway", 0, -1, {}, 1.0f, true});
         build.layers.push_back(layer);
         build.clipLengths = {kLength};

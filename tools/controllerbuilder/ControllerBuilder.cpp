@@ -97,29 +97,38 @@ BlendTreeConstant* BuildMotion(Records& r, const ControllerBuilder& b, const Con
     return tree;
 }
 
-TransitionConstant* BuildTransition(Records& r, const ControllerLayerDesc& layer, const ControllerTransitionDesc& t)
+bool BuildConditions(Records& r, const std::vector<ControllerConditionDesc>& descs,
+                     OffsetArray<OffsetPtr<ConditionConstant>>& array)
 {
-    TransitionConstant* transition = r.New<TransitionConstant>();
-    if (transition == nullptr)
-        return nullptr;
     std::vector<ConditionConstant*> conditions;
-    for (const ControllerConditionDesc& c : t.conditions)
+    for (const ControllerConditionDesc& c : descs)
     {
         // Conditions are packed at 4 bytes, as a reader places them.
         ConditionConstant* condition = AllocateBlobElements<ConditionConstant>(&r.allocator, 1, 4);
         r.failed = r.failed || condition == nullptr;
         if (condition == nullptr)
-            return nullptr;
+            return false;
         condition->m_ConditionMode = c.mode;
         condition->m_EventID = c.parameter;
         condition->m_EventThreshold = c.threshold;
         conditions.push_back(condition);
     }
-    r.Place(transition->m_ConditionConstantArray, conditions);
+    r.Place(array, conditions);
+    return true;
+}
+
+TransitionConstant* BuildTransition(Records& r, const ControllerLayerDesc& layer, const ControllerTransitionDesc& t)
+{
+    TransitionConstant* transition = r.New<TransitionConstant>();
+    if (transition == nullptr || !BuildConditions(r, t.conditions, transition->m_ConditionConstantArray))
+        return nullptr;
     const std::string from = t.from >= 0 ? ControllerBuilder::FullPath(layer, layer.states[size_t(t.from)])
                                          : std::string("AnyState");
-    const std::string to = ControllerBuilder::FullPath(layer, layer.states[size_t(t.to)]);
-    transition->m_DestinationState = uint32_t(t.to);
+    const bool selector = t.toSelector >= 0;
+    const std::string to = selector ? layer.name + "." + layer.selectors[size_t(t.toSelector)].name
+                                    : ControllerBuilder::FullPath(layer, layer.states[size_t(t.to)]);
+    transition->m_DestinationState = selector ? kSelectorStateEncoding + uint32_t(t.toSelector) : uint32_t(t.to);
+    transition->m_InterruptionSource = t.interruptionSource;
     transition->m_FullPathID = ControllerBuilder::Hash(from + " -> " + to);
     transition->m_ID = transition->m_FullPathID;
     transition->m_TransitionDuration = t.duration;
@@ -216,8 +225,29 @@ kinemor::ControllerConstant* ControllerBuilder::Build(kinemor::memory::Allocator
         LayerConstant* record = r.New<LayerConstant>();
         if (machine == nullptr || record == nullptr)
             return nullptr;
+        std::vector<SelectorStateConstant*> selectors;
+        for (const ControllerSelectorDesc& desc : layer.selectors)
+        {
+            SelectorStateConstant* selector = r.New<SelectorStateConstant>();
+            if (selector == nullptr)
+                return nullptr;
+            std::vector<SelectorTransitionConstant*> routes;
+            for (const ControllerSelectorDesc::Route& route : desc.routes)
+            {
+                SelectorTransitionConstant* record = r.New<SelectorTransitionConstant>();
+                if (record == nullptr || !BuildConditions(r, route.conditions, record->m_ConditionConstantArray))
+                    return nullptr;
+                record->m_Destination = uint32_t(route.to);
+                routes.push_back(record);
+            }
+            r.Place(selector->m_TransitionConstantArray, routes);
+            selector->m_FullPathID = Hash(layer.name + "." + desc.name);
+            selector->m_IsEntry = true;
+            selectors.push_back(selector);
+        }
         r.Place(machine->m_StateConstantArray, states);
         r.Place(machine->m_AnyStateTransitionConstantArray, any);
+        r.Place(machine->m_SelectorStateConstantArray, selectors);
         machine->m_DefaultState = 0;
         machine->m_MotionSetCount = 1;
         machines.push_back(machine);
@@ -256,6 +286,8 @@ std::map<uint32_t, std::string> ControllerBuilder::Names() const
             add(state.name);
             add(FullPath(layer, state));
         }
+        for (const ControllerSelectorDesc& selector : layer.selectors)
+            add(layer.name + "." + selector.name);
     }
     return names;
 }

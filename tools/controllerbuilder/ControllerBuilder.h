@@ -2,7 +2,8 @@
 // Builds an animator controller's constant from a description: parameters with their defaults, layers
 // (override or additive, with a weight), one state machine per layer whose first state is the default,
 // states playing one clip or a 1D blend tree of clips, and transitions (from a state or from any state)
-// with their conditions. Every name goes into the string table by its CRC-32; the stored byte size is
+// with their conditions, and entry selectors that a transition may go to, whose routes pick a state by
+// their conditions (the first route that passes). Every name goes into the string table by its CRC-32; the stored byte size is
 // what a dry run of the same allocations needs, so a reader reserving it fills one block.
 #include "engine/animation/kinemor/ControllerConstant.h"
 #include "engine/animation/kinemor/Memory.h"
@@ -43,6 +44,23 @@ struct ControllerTransitionDesc
     bool hasExitTime = false;
     float exitTime = 0.9f;
     bool fixedDuration = false;
+    // Which transitions may interrupt this one: 0 none, 1 the source state's, 2 the destination's, 3 the
+    // source's then the destination's, 4 the destination's then the source's.
+    int32_t interruptionSource = 0;
+    // A selector of the same layer the transition goes to instead of `to`; -1 for none.
+    int32_t toSelector = -1;
+};
+
+struct ControllerSelectorDesc
+{
+    std::string name;
+    struct Route
+    {
+        // A state of the layer.
+        int32_t to = 0;
+        std::vector<ControllerConditionDesc> conditions;
+    };
+    std::vector<Route> routes{};
 };
 
 struct ControllerStateDesc
@@ -69,6 +87,7 @@ struct ControllerLayerDesc
     float weight = 1.0f;
     std::vector<ControllerStateDesc> states;
     std::vector<ControllerTransitionDesc> transitions;
+    std::vector<ControllerSelectorDesc> selectors{};
 };
 
 class ControllerBuilder

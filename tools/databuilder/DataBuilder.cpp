@@ -478,24 +478,29 @@ const SampleKey kSampleKeys[] = {
     {"clip.12.curves", ""},
     {"clip.12.events", ""},
     // Animator controllers in the first scene's assets file, "name | PARAMETER TYPE [DEFAULT] | ..." with
-    // their layers ("controller.N.layers"), states ("controller.N.states") and transitions
-    // ("controller.N.transitions"), as BuildSampleController reads them. An animator plays one by its name.
+    // their layers ("controller.N.layers"), states ("controller.N.states"), transitions
+    // ("controller.N.transitions") and entry selectors ("controller.N.selectors"), as BuildSampleController
+    // reads them. An animator plays one by its name.
     {"controller.1", ""},
     {"controller.1.layers", ""},
     {"controller.1.states", ""},
     {"controller.1.transitions", ""},
+    {"controller.1.selectors", ""},
     {"controller.2", ""},
     {"controller.2.layers", ""},
     {"controller.2.states", ""},
     {"controller.2.transitions", ""},
+    {"controller.2.selectors", ""},
     {"controller.3", ""},
     {"controller.3.layers", ""},
     {"controller.3.states", ""},
     {"controller.3.transitions", ""},
+    {"controller.3.selectors", ""},
     {"controller.4", ""},
     {"controller.4.layers", ""},
     {"controller.4.states", ""},
     {"controller.4.transitions", ""},
+    {"controller.4.selectors", ""},
 };
 constexpr int kClipCount = 12;
 constexpr int kControllerCount = 4;
@@ -3466,23 +3471,28 @@ int main(int argc, char** argv)
         const std::string layers = Get(sample, (key + ".layers").c_str());
         const std::string states = Get(sample, (key + ".states").c_str());
         const std::string transitions = Get(sample, (key + ".transitions").c_str());
+        const std::string selectors = Get(sample, (key + ".selectors").c_str());
         if (head.empty())
         {
-            if (layers.empty() && states.empty() && transitions.empty())
+            if (layers.empty() && states.empty() && transitions.empty() && selectors.empty())
                 continue;
             std::fprintf(stderr, "torvo_databuilder: %s: layers, states or transitions of no controller\n",
-                         PlaceOf(key + (!layers.empty() ? ".layers" : !states.empty() ? ".states" : ".transitions"))
+                         PlaceOf(key + (!layers.empty()        ? ".layers"
+                                        : !states.empty()      ? ".states"
+                                        : !transitions.empty() ? ".transitions"
+                                                               : ".selectors"))
                              .c_str());
             return 2;
         }
         AnimatorController* controller = AddFileObject<AnimatorController>(sceneAssetFile);
         SampleControllerLine where = SampleControllerLine::kHead;
-        std::string problem = BuildSampleController(head, layers, states, transitions, clips, *controller, &where);
+        std::string problem =
+            BuildSampleController(head, layers, states, transitions, selectors, clips, *controller, &where);
         if (problem.empty() && controllers.count(controller->GetName()) != 0)
             problem = std::string("a controller \"") + controller->GetName() + "\" is listed twice";
         if (!problem.empty())
         {
-            const char* const kLines[] = {"", ".layers", ".states", ".transitions"};
+            const char* const kLines[] = {"", ".layers", ".states", ".transitions", ".selectors"};
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + kLines[int(where)]).c_str(),
                          problem.c_str());
             return 2;

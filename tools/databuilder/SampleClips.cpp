@@ -450,8 +450,9 @@ std::string ParseSampleCondition(const std::vector<std::string>& w, const std::v
 } // namespace
 
 std::string BuildSampleController(const std::string& head, const std::string& layers, const std::string& states,
-                                  const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
-                                  AnimatorController& controller, SampleControllerLine* where)
+                                  const std::string& transitions, const std::string& selectors,
+                                  const std::map<std::string, AnimationClip*>& clips, AnimatorController& controller,
+                                  SampleControllerLine* where)
 {
     *where = SampleControllerLine::kHead;
     ControllerBuilder build;
@@ -505,7 +506,7 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         build.layers.push_back(layer);
     }
     if (build.layers.empty())
-        build.layers.push_back(ControllerLayerDesc{"Base Layer", false, 1.0f, {}, {}});
+        build.layers.push_back(ControllerLayerDesc{"Base Layer", false, 1.0f, {}, {}, {}});
 
     *where = SampleControllerLine::kStates;
     std::vector<AnimationClip*> list;
@@ -574,6 +575,93 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         if (layer.states.empty())
             return "the layer \"" + layer.name + "\" has no state";
 
+    // The conditions of a transition or route, from w[k] ("when" or "and") up to the next other keyword.
+    auto conditionsFrom = [&build](const std::vector<std::string>& w, size_t& k,
+                                   std::vector<ControllerConditionDesc>& out) -> std::string
+    {
+        size_t end = k + 1;
+        while (end < w.size() && w[end] != "and" && w[end] != "duration" && w[end] != "offset" && w[end] != "exit" &&
+               w[end] != "fixed" && w[end] != "interrupt")
+            ++end;
+        ControllerConditionDesc condition;
+        const std::string problem = ParseSampleCondition(
+            std::vector<std::string>(w.begin() + std::ptrdiff_t(k + 1), w.begin() + std::ptrdiff_t(end)),
+            build.parameters, &condition);
+        if (!problem.empty())
+            return problem;
+        out.push_back(condition);
+        k = end;
+        return std::string();
+    };
+    // A selector named "[LAYER.]NAME": its layer and index, -1 when the layer has none of that name.
+    auto findSelector = [&build](const std::string& name, size_t* layer) -> int32_t
+    {
+        const size_t dot = name.find('.');
+        *layer = 0;
+        std::string own = name;
+        if (dot != std::string::npos)
+        {
+            *layer = build.layers.size();
+            for (size_t l = 0; l < build.layers.size(); ++l)
+                if (build.layers[l].name == name.substr(0, dot))
+                    *layer = l;
+            if (*layer == build.layers.size())
+                return -1;
+            own = name.substr(dot + 1);
+        }
+        const auto& list = build.layers[*layer].selectors;
+        for (size_t s = 0; s < list.size(); ++s)
+            if (list[s].name == own)
+                return int32_t(s);
+        return -1;
+    };
+
+    *where = SampleControllerLine::kSelectors;
+    for (const std::string& entry : selectors.empty() ? std::vector<std::string>() : Split(selectors, ';'))
+    {
+        const std::vector<std::string> w = Words(entry);
+        if (w.size() < 3 || w[1] != "->")
+            return "a selector route is \"[LAYER.]SELECTOR -> STATE [when CONDITION [and CONDITION]...]\", got \"" +
+                   entry + "\"";
+        size_t layer = 0, stateLayer = 0;
+        int32_t state = -1, existing = -1;
+        if (FindSampleState(build.layers, w[0], &layer, &existing))
+            return "a selector takes a name no state has: \"" + w[0] + "\"";
+        if (!FindSampleState(build.layers, w[2], &stateLayer, &state))
+            return "no state \"" + w[2] + "\"";
+        const size_t dot = w[0].find('.');
+        std::string own = w[0];
+        layer = 0;
+        if (dot != std::string::npos)
+        {
+            auto named = std::find_if(build.layers.begin(), build.layers.end(),
+                                      [&](const ControllerLayerDesc& l) { return l.name == w[0].substr(0, dot); });
+            if (named == build.layers.end())
+                return "no layer \"" + w[0].substr(0, dot) + "\"";
+            layer = size_t(named - build.layers.begin());
+            own = w[0].substr(dot + 1);
+        }
+        int32_t selector = findSelector(build.layers[layer].name + "." + own, &layer);
+        if (selector < 0)
+        {
+            build.layers[layer].selectors.push_back(ControllerSelectorDesc{own, {}});
+            selector = int32_t(build.layers[layer].selectors.size() - 1);
+        }
+        if (stateLayer != layer)
+            return "a selector route stays in its layer: \"" + entry + "\"";
+        ControllerSelectorDesc::Route route;
+        route.to = state;
+        for (size_t k = 3; k < w.size();)
+        {
+            if (w[k] != "when" && w[k] != "and")
+                return "unknown selector route option \"" + w[k] + "\" (when CONDITION, and CONDITION)";
+            const std::string problem = conditionsFrom(w, k, route.conditions);
+            if (!problem.empty())
+                return problem;
+        }
+        build.layers[layer].selectors[size_t(selector)].routes.push_back(route);
+    }
+
     *where = SampleControllerLine::kTransitions;
     for (const std::string& entry : transitions.empty() ? std::vector<std::string>() : Split(transitions, ';'))
     {
@@ -584,7 +672,12 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         ControllerTransitionDesc t;
         size_t toLayer = 0, fromLayer = 0;
         if (!FindSampleState(build.layers, w[2], &toLayer, &t.to))
-            return "no state \"" + w[2] + "\"";
+        {
+            t.toSelector = findSelector(w[2], &toLayer);
+            if (t.toSelector < 0)
+                return "no state or selector \"" + w[2] + "\"";
+            t.to = 0;
+        }
         const bool any = w[0] == "any" || w[0].ends_with(".any");
         if (any)
         {
@@ -604,19 +697,20 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         {
             if (w[k] == "when" || w[k] == "and")
             {
-                // A condition runs up to the next keyword.
-                size_t end = k + 1;
-                while (end < w.size() && w[end] != "and" && w[end] != "duration" && w[end] != "offset" &&
-                       w[end] != "exit" && w[end] != "fixed")
-                    ++end;
-                ControllerConditionDesc condition;
-                const std::string problem = ParseSampleCondition(
-                    std::vector<std::string>(w.begin() + std::ptrdiff_t(k + 1), w.begin() + std::ptrdiff_t(end)),
-                    build.parameters, &condition);
+                const std::string problem = conditionsFrom(w, k, t.conditions);
                 if (!problem.empty())
                     return problem;
-                t.conditions.push_back(condition);
-                k = end;
+            }
+            else if (w[k] == "interrupt" && k + 1 < w.size())
+            {
+                static const char* const kSources[] = {"none", "source", "destination", "source-destination",
+                                                       "destination-source"};
+                const auto* found = std::find(std::begin(kSources), std::end(kSources), w[k + 1]);
+                if (found == std::end(kSources))
+                    return "unknown interruption source \"" + w[k + 1] +
+                           "\" (none, source, destination, source-destination, destination-source)";
+                t.interruptionSource = int32_t(found - std::begin(kSources));
+                k += 2;
             }
             else if (w[k] == "duration" && k + 1 < w.size() && ParseNumber(w[k + 1], &t.duration) && t.duration >= 0)
                 k += 2;
@@ -634,7 +728,7 @@ std::string BuildSampleController(const std::string& head, const std::string& la
             }
             else
                 return "unknown transition option \"" + w[k] +
-                       "\" (when CONDITION, and CONDITION, duration D, offset O, exit T, fixed)";
+                       "\" (when CONDITION, and CONDITION, duration D, offset O, exit T, fixed, interrupt SOURCE)";
         }
         if (t.conditions.empty() && !t.hasExitTime)
             return "a transition without an exit time needs a condition: \"" + entry + "\"";

@@ -53,6 +53,7 @@ enum class SampleControllerLine
     kLayers,
     kStates,
     kTransitions,
+    kSelectors,
 };
 
 // Fills an animator controller from "controller.N = name | PARAMETER TYPE [DEFAULT] | ..." (TYPE float,
@@ -60,12 +61,17 @@ enum class SampleControllerLine
 // W] ; ..." (one layer "Base Layer" when empty), "controller.N.states = [LAYER.]STATE clip CLIP | blend
 // PARAMETER CLIP@T CLIP@T... [speed S] [loop] ; ..." (a layer's first state is its default; the clips
 // by their "clip.N" names, muscle clips only) and "controller.N.transitions = [LAYER.]FROM|any -> TO
-// [when CONDITION [and CONDITION]...] [duration D] [offset O] [exit T] [fixed] ; ...", a CONDITION
-// "P" (a trigger or a true bool), "!P" (a false bool), or "P > V", "P < V", "P == V", "P != V". Answers
-// the problem as text (empty when built) and the line it lies in.
+// [when CONDITION [and CONDITION]...] [duration D] [offset O] [exit T] [fixed] [interrupt SOURCE] ; ...",
+// a CONDITION "P" (a trigger or a true bool), "!P" (a false bool), or "P > V", "P < V", "P == V", "P != V",
+// SOURCE none, source, destination, source-destination or destination-source (the states whose
+// transitions may interrupt it), and "controller.N.selectors = [LAYER.]SELECTOR -> STATE [when CONDITION
+// [and CONDITION]...] ; ..." the routes of entry selectors in their order (a transition's TO may name a
+// selector: the first route whose conditions pass picks the state). Answers the problem as text (empty
+// when built) and the line it lies in.
 std::string BuildSampleController(const std::string& head, const std::string& layers, const std::string& states,
-                                  const std::string& transitions, const std::map<std::string, AnimationClip*>& clips,
-                                  AnimatorController& controller, SampleControllerLine* where);
+                                  const std::string& transitions, const std::string& selectors,
+                                  const std::map<std::string, AnimationClip*>& clips, AnimatorController& controller,
+                                  SampleControllerLine* where);
 
 // Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics | optimized":
 // the controller by its "controller.N" name; while its renderers are invisible it animates always, skips

@@ -503,7 +503,7 @@ expect_controller "blend by a bool" 'controller.1.states: no float parameter "Wa
   "controller.1.states=Idle clip Still ; Walk blend Walk Stride@0"
 expect "layer of no state" 2 'controller.1.states: the layer "Upper" has no state' -- \
   "$samples/controllers.txt" "$work/out" "controller.1.layers=Base ; Upper additive weight 0.5"
-expect_controller "transition to nowhere" 'controller.1.transitions: no state "Run"' \
+expect_controller "transition to nowhere" 'controller.1.transitions: no state or selector "Run"' \
   "controller.1.transitions=Idle -> Run when Walk"
 expect_controller "condition on a missing parameter" 'controller.1.transitions: no parameter "Nope"' \
   "controller.1.transitions=Idle -> Walk when Nope"
@@ -515,6 +515,16 @@ expect_controller "transition of no condition" 'controller.1.transitions: a tran
   "controller.1.transitions=Idle -> Walk duration 0"
 expect_controller "states of no controller" 'controller.3.states: layers, states or transitions of no controller' \
   "controller.3.states=Idle clip Still"
+expect_controller "interruption source unknown" 'controller.1.transitions: unknown interruption source "sideways" (none, source, destination, source-destination, destination-source)' \
+  "controller.1.transitions=Idle -> Walk when Walk interrupt sideways"
+expect_controller "selector named as a state" 'controller.1.selectors: a selector takes a name no state has: "Idle"' \
+  "controller.1.selectors=Idle -> Walk"
+expect_controller "selector route to nowhere" 'controller.1.selectors: no state "Run"' \
+  "controller.1.selectors=Pick -> Run"
+expect_controller "selector route option" 'controller.1.selectors: unknown selector route option "duration" (when CONDITION, and CONDITION)' \
+  "controller.1.selectors=Pick -> Walk duration 1"
+expect_controller "selectors of no controller" 'controller.3.selectors: layers, states or transitions of no controller' \
+  "controller.3.selectors=Pick -> Idle"
 expect "controller named twice" 2 'argument 3: controller.3: a controller "Walker" is listed twice' -- \
   "$samples/controllers.txt" "$work/out" "controller.3=Walker | Walk bool" "controller.3.states=Idle clip Still"
 printf 'include = twice-included.txt\n' >"$work/includer.txt"

@@ -10,6 +10,7 @@
 #include "tools/player/ClipProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
+#include "tools/player/PlayableProbe.h"
 #include "tools/player/ParticleProbe.h"
 #include "tools/player/EventSceneProbe.h"
 #include "tools/player/GUIProbe.h"
@@ -344,6 +345,7 @@ void RegisterDemoScripts()
     RegisterEventSceneProbe(image);
     RegisterClipProbe(image);
     RegisterLegacyProbe(image);
+    RegisterPlayableProbe(image);
     RegisterParticleProbe(image);
     RegisterAnimatorProbe(image);
     RegisterCanvasProbe(image);

@@ -55,9 +55,13 @@ struct PassFlagScope
     ~PassFlagScope() { flags &= ~bit; }
 };
 
+// Each pass asks this of every entry: registered players answer by their class ID, others by a cast.
 Animator* AnimatorOf(const OutputEntry& entry)
 {
-    return dynamic_cast<Animator*>(entry.player);
+    DirectorPlayer* player = entry.player;
+    if (player != nullptr && player->GetStoredClassID() != 0)
+        return player->IsDerivedFromClass(Animator::kClassID) ? static_cast<Animator*>(player) : nullptr;
+    return dynamic_cast<Animator*>(player);
 }
 
 Vector3f ToVector(const kinemor::float3& v)
@@ -714,8 +718,9 @@ AnimatorControllerPlayable* Animator::GetControllerPlayable()
 {
     if (m_ControllerPlayables.empty() && m_ActivePlayable != nullptr)
         m_ActivePlayable->CollectControllerPlayables(m_ControllerPlayables);
-    return m_ControllerPlayables.empty() ? nullptr
-                                         : dynamic_cast<AnimatorControllerPlayable*>(m_ControllerPlayables[0]);
+    return m_ControllerPlayables.empty() || m_ControllerPlayables[0] == nullptr
+               ? nullptr
+               : m_ControllerPlayables[0]->AsControllerPlayable();
 }
 
 const dynamic_array<int32_t>* Animator::GetBehaviourList() const

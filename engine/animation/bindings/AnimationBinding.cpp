@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr float kBoolThreshold = 0.001f;
 constexpr uint32_t kScriptFieldOffsetBit = 0x80000000u;
 constexpr int32_t kNoReferencedClass = -1;
 } // namespace
@@ -466,7 +465,7 @@ float GetCurveFloatValue(const BoundCurve& bound)
     }
 }
 
-bool SetCurveFloatValue(const BoundCurve& bound, float value)
+bool SetCurveFloatValueOfAnyTarget(const BoundCurve& bound, float value)
 {
     const bool on = value > kBoolThreshold || value < -kBoolThreshold;
     switch (bound.targetType)

@@ -6,6 +6,7 @@
 // modules register for values that are not plain fields.
 #include "engine/animation/clips/AnimationClip.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,8 @@ enum BoundCurveType : int32_t
 constexpr int32_t kBoundBoolValue = 100001;
 constexpr int32_t kBoundFloatValue = 100002;
 constexpr int32_t kBindingMissed = -1;
+// A bool target takes true for values further than this from 0.
+constexpr float kBoolThreshold = 0.001f;
 
 // Field flags of the type tree that binding reads: a byte field that holds a boolean, and a field that
 // animation never binds (its children still may be).
@@ -51,11 +54,11 @@ struct BoundCurve
     // The bound field inside the target; null for custom bindings and the active flag.
     void* targetPtr = nullptr;
     int32_t targetType = kUnboundCurve;
+    // For script fields: the instance the address lies in. The address is used only while the script
+    // component still holds this instance. Kept beside the address and type, which a write reads with it.
+    ScriptingObjectPtr scriptInstance = nullptr;
     IAnimationBinding* customBinding = nullptr;
     Object* targetObject = nullptr;
-    // For script fields: the instance the address lies in. The address is used only while the script
-    // component still holds this instance.
-    ScriptingObjectPtr scriptInstance = nullptr;
 };
 
 class IAnimationBinding
@@ -98,8 +101,29 @@ GenericBinding CreateGenericBinding(const char* path, int32_t classID, int32_t s
 int32_t BindCurve(const GenericBinding& binding, GameObject& target, BoundCurve& bound);
 
 float GetCurveFloatValue(const BoundCurve& bound);
-// Answers whether a field's stored value changed.
-bool SetCurveFloatValue(const BoundCurve& bound, float value);
+// Every kind of target: script fields checked against their instance, the active flag, custom bindings.
+bool SetCurveFloatValueOfAnyTarget(const BoundCurve& bound, float value);
+// Answers whether a field's stored value changed. Float and bool fields of native components (the
+// common case of a frame's writes) are stored here; every other target goes through the call above.
+inline bool SetCurveFloatValue(const BoundCurve& bound, float value)
+{
+    if (bound.targetType == kBindFloat && bound.scriptInstance == nullptr)
+    {
+        float* field = static_cast<float*>(bound.targetPtr);
+        const bool changed = *field != value;
+        *field = value;
+        return changed;
+    }
+    if (bound.targetType == kBindBool && bound.scriptInstance == nullptr)
+    {
+        uint8_t* field = static_cast<uint8_t*>(bound.targetPtr);
+        const uint8_t byte = std::fabs(value) > kBoolThreshold ? 1 : 0; // false for NaN too
+        const bool changed = *field != byte;
+        *field = byte;
+        return changed;
+    }
+    return SetCurveFloatValueOfAnyTarget(bound, value);
+}
 int32_t GetCurveIntValue(const BoundCurve& bound);
 bool SetCurveIntValue(const BoundCurve& bound, int32_t instanceID);
 

@@ -258,13 +258,6 @@ void Playable::Destroy()
     m_ScriptObjectHandle = 0;
 }
 
-Playable* Playable::GetInput(int32_t index) const
-{
-    if (index < 0 || index >= GetInputCount())
-        return nullptr;
-    return m_Connections->inputs[size_t(index)].source;
-}
-
 Playable* Playable::GetOutput(int32_t index) const
 {
     if (index < 0 || index >= GetOutputCount())

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+class AnimationPlayable;
 class Playable;
+namespace kinemor
+{
+class StateMachinePlayable;
+}
 
 struct InputPort
 {
@@ -139,13 +144,20 @@ public:
     virtual void Destroy();
     virtual bool SetInput(Playable* source, int32_t index);
     virtual bool SetOutput(Playable* target, int32_t index);
+    // The playable as one of the animation family, or null: the walks ask this of every input they meet,
+    // where a dynamic cast would compare type names.
+    virtual AnimationPlayable* AsAnimationPlayable() { return nullptr; }
+    virtual kinemor::StateMachinePlayable* AsStateMachinePlayable() { return nullptr; }
 
     PlayableHandle GetHandle();
     PlayableHandleNode* GetHandleNode() const { return m_HandleNode; }
 
     int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
     int32_t GetOutputCount() const { return static_cast<int32_t>(m_Connections->outputs.size()); }
-    Playable* GetInput(int32_t index) const;
+    Playable* GetInput(int32_t index) const
+    {
+        return index < 0 || index >= GetInputCount() ? nullptr : m_Connections->inputs[size_t(index)].source;
+    }
     Playable* GetOutput(int32_t index) const;
     int32_t GetSizeClass() const { return m_Connections->sizeClass; }
     size_t GetInputCapacity() const { return m_Connections->inputs.capacity(); }

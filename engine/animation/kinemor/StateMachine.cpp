@@ -70,7 +70,7 @@ Playable* StateMixer(const StateMachineOutput& output, uint32_t motionSet, int32
 
 StateMachinePlayable* AsStatePlayable(Playable* playable)
 {
-    return dynamic_cast<StateMachinePlayable*>(playable);
+    return playable == nullptr ? nullptr : playable->AsStateMachinePlayable();
 }
 
 ClipStateParameters* ClipParameters(Playable* playable)

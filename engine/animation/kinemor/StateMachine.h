@@ -184,6 +184,8 @@ class StateMachinePlayable : public Playable
 public:
     using Playable::Playable;
 
+    StateMachinePlayable* AsStateMachinePlayable() override { return this; }
+
     virtual ClipStateParameters* GetClipStateParameters() { return nullptr; }
     virtual AnimationClip* GetClip() const { return nullptr; }
     // Stores the clip (or none) and sets the playable's duration to its length.

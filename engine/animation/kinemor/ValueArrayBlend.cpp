@@ -22,33 +22,40 @@ void AccumulateSlot(OffsetArray<T>& out, OffsetArray<float>& weight, OffsetArray
                     float startWeight)
 {
     const uint32_t n = CommonCount(out, weight, outMask, in, inMask);
+    // Plain pointers: the stores through the arrays could otherwise alias their offset words, and each
+    // element access would recompute its base.
+    T* const o = out.begin();
+    float* const ow = weight.begin();
+    uint8_t* const om = outMask.begin();
+    const T* const iv = in.begin();
+    const uint8_t* const im = inMask.begin();
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (!inMask[i])
+        if (!im[i])
             continue;
-        if (!outMask[i])
+        if (!om[i])
         {
-            weight[i] = startWeight;
-            out[i] = zero;
-            outMask[i] = 1;
+            ow[i] = startWeight;
+            o[i] = zero;
+            om[i] = 1;
         }
         if constexpr (std::is_same_v<T, int32_t>)
         {
-            if (weight[i] < w)
+            if (ow[i] < w)
             {
-                weight[i] = w;
-                out[i] = in[i];
+                ow[i] = w;
+                o[i] = iv[i];
             }
         }
         else if constexpr (std::is_same_v<T, float>)
         {
-            weight[i] += w;
-            out[i] += in[i] * w;
+            ow[i] += w;
+            o[i] += iv[i] * w;
         }
         else
         {
-            weight[i] += w;
-            out[i] = math::Add(out[i], math::Mul(in[i], w));
+            ow[i] += w;
+            o[i] = math::Add(o[i], math::Mul(iv[i], w));
         }
     }
 }
@@ -58,19 +65,27 @@ void AccumulateQuaternions(OffsetArray<float4>& out, OffsetArray<float>& weight,
                            const OffsetArray<uint8_t>& inMask, float w)
 {
     const uint32_t n = CommonCount(out, weight, outMask, in, inMask);
+    float4* const o = out.begin();
+    float* const ow = weight.begin();
+    uint8_t* const om = outMask.begin();
+    const float4* const iv = in.begin();
+    const uint8_t* const im = inMask.begin();
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (!inMask[i])
+        if (!im[i])
             continue;
-        if (!outMask[i])
+        if (!om[i])
         {
-            weight[i] = 0.0f;
-            out[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-            outMask[i] = 1;
+            ow[i] = 0.0f;
+            o[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+            om[i] = 1;
         }
-        weight[i] += w;
+        ow[i] += w;
         // On the first contribution the value is zero: the dot is -0 only when every input lane is negative.
-        out[i] = math::Add(out[i], math::SignFix(math::Mul(in[i], w), out[i]));
+        // The sign fix as a factor (-(a w) equals a (-w) exactly), so the loop has no data-dependent branch.
+        const float4 weighted = math::Mul(iv[i], w);
+        const float factor = __builtin_signbit(math::Dot(weighted, o[i])) ? -w : w;
+        o[i] = math::Add(o[i], math::Mul(iv[i], factor));
     }
 }
 

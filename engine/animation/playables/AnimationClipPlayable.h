@@ -73,6 +73,8 @@ public:
     AnimationClipPlayable();
     ~AnimationClipPlayable() override;
 
+    AnimationClipPlayable* AsClipPlayable() override { return this; }
+
     const char* GetScriptClass() const override { return "AnimationClipPlayable"; }
 
     void SetClip(AnimationClip* clip) override;

@@ -33,6 +33,8 @@ class AnimationLayerMixerPlayable final : public AnimationPlayable
 public:
     ~AnimationLayerMixerPlayable() override;
 
+    AnimationLayerMixerPlayable* AsLayerMixerPlayable() override { return this; }
+
     const char* GetScriptClass() const override { return "AnimationLayerMixerPlayable"; }
     // Keeps one layer info per input port.
     bool SetInput(Playable* source, int32_t index) override;

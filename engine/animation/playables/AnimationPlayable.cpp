@@ -11,7 +11,7 @@ AnimationPlayable* FindAnimationInput(const Playable* playable, int32_t index)
     Playable* source = playable->GetInput(index);
     while (source != nullptr && source->GetKind() != kAnimationPlayableKind)
         source = source->GetInputCount() > 0 ? source->GetInput(0) : nullptr;
-    return dynamic_cast<AnimationPlayable*>(source);
+    return source == nullptr ? nullptr : source->AsAnimationPlayable();
 }
 
 namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 class Animator;
+class AnimatorControllerPlayable;
+class AnimationClipPlayable;
+class AnimationLayerMixerPlayable;
 class DependentList;
 struct AnimationSetClip;
 struct ClipEventRequest;
@@ -63,6 +66,10 @@ class AnimationPlayable : public kinemor::StateMachinePlayable
 public:
     AnimationPlayable();
 
+    AnimationPlayable* AsAnimationPlayable() override { return this; }
+    virtual AnimatorControllerPlayable* AsControllerPlayable() { return nullptr; }
+    virtual AnimationClipPlayable* AsClipPlayable() { return nullptr; }
+    virtual AnimationLayerMixerPlayable* AsLayerMixerPlayable() { return nullptr; }
     void Destroy() override;
     bool SetInput(Playable* source, int32_t index) override;
 

@@ -49,8 +49,12 @@ template <class F> void ForEachStateClip(Playable* transitionMixer, F f)
     {
         Playable* stateMixer = transitionMixer->GetInput(s);
         for (int32_t c = 0; stateMixer != nullptr && c < stateMixer->GetInputCount(); ++c)
-            if (auto* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(c)))
+        {
+            Playable* input = stateMixer->GetInput(c);
+            AnimationPlayable* animation = input != nullptr ? input->AsAnimationPlayable() : nullptr;
+            if (AnimationClipPlayable* clip = animation != nullptr ? animation->AsClipPlayable() : nullptr)
                 f(*clip);
+        }
     }
 }
 } // namespace
@@ -153,7 +157,7 @@ void AnimatorControllerPlayable::RebuildInnerTree()
             continue;
         Disconnect(this, i);
         ClearInputsChanged();
-        if (auto* animation = dynamic_cast<AnimationPlayable*>(source))
+        if (auto* animation = source->AsAnimationPlayable())
         {
             DestroyTree(animation);
             animation->DeleteTree(m_Allocator);
@@ -357,7 +361,9 @@ void AnimatorControllerPlayable::MarkUpdated()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return GetInputCount() > 0 ? dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0)) : nullptr;
+    Playable* input = GetInputCount() > 0 ? GetInput(0) : nullptr;
+    AnimationPlayable* animation = input != nullptr ? input->AsAnimationPlayable() : nullptr;
+    return animation != nullptr ? animation->AsLayerMixerPlayable() : nullptr;
 }
 
 Playable* AnimatorControllerPlayable::GetMotionSetMixer(uint32_t machine, uint32_t slot) const
@@ -757,7 +763,8 @@ bool AnimatorControllerPlayable::GetClipInfos(int32_t layer, bool current,
     const Playable* stateMixer = transitionMixer->GetInput(side);
     for (int32_t c = 0; c + 1 < stateMixer->GetInputCount(); ++c)
     {
-        auto* clipPlayable = dynamic_cast<kinemor::StateMachinePlayable*>(stateMixer->GetInput(c));
+        Playable* input = stateMixer->GetInput(c);
+        auto* clipPlayable = input != nullptr ? input->AsStateMachinePlayable() : nullptr;
         AnimationClip* clip = clipPlayable != nullptr ? clipPlayable->GetClip() : nullptr;
         const float weight = GetInputWeight(stateMixer, c);
         if (clip != nullptr && weight != 0.0f)

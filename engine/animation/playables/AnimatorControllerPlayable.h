@@ -59,6 +59,8 @@ public:
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
 
+    AnimatorControllerPlayable* AsControllerPlayable() override { return this; }
+
     const char* GetScriptClass() const override { return "AnimatorControllerPlayable"; }
     bool HasNoScriptCallbacks() const override;
     void PrepareFrame(const FrameData& frame) override;

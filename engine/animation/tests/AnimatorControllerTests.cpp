@@ -228,7 +228,7 @@ ControllerBuilder WalkerDescription(int32_t walkClip)
 {
     ControllerBuilder build;
     build.parameters = {{"Walk", kBoolValue, 0}, {"Jump", kTriggerValue, 0}, {"Speed", kFloatValue, 1}};
-    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}};
+    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}, {}};
     layer.states.push_back(ControllerStateDesc{"Idle", 0, -1, {}, 1.0f, false});
     layer.states.push_back(ControllerStateDesc{"Walk", walkClip, -1, {}, 1.0f, true});
     layer.transitions.push_back(ControllerTransitionDesc{0, 1, {{ControllerBuilder::Hash("Walk"), 1, 0}}});
@@ -328,7 +328,7 @@ TEST(AnimatorControllerTest, ControllerCorpus)
     blended.layers[0].states[1].clip = -1;
     blended.layers[0].states[1].blendParameter = 2;
     blended.layers[0].states[1].children = {{0, 0.0f}, {1, 1.0f}};
-    ControllerLayerDesc upper{"Upper", true, 0.5f, {}, {}};
+    ControllerLayerDesc upper{"Upper", true, 0.5f, {}, {}, {}};
     upper.states.push_back(ControllerStateDesc{"Wave", 1, -1, {}, 2.0f, true});
     blended.layers.push_back(upper);
     struct Entry

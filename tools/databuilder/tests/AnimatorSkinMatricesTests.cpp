@@ -286,7 +286,7 @@ TEST(AnimatorSkinMatrices, DeactivationDropsThePropertySheetsOfAnimatedMaterials
     ASSERT_TRUE(clipBuilder.BuildInto(*clip));
     AnimatorController* controller = CreateObjectOfClass<AnimatorController>();
     ControllerBuilder build;
-    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}};
+    ControllerLayerDesc layer{"Base Layer", false, 1.0f, {}, {}, {}};
     layer.states.push_back(ControllerStateDesc{"Tint", 0, -1, {}, 1.0f, true});
     build.layers.push_back(layer);
     build.clipLengths = {1.0f};
