@@ -393,7 +393,7 @@ enum class ItemKind
     Other,
 };
 
-ItemKind KindOf(GUILayoutItem* item)
+[[gnu::always_inline]] inline ItemKind KindOf(GUILayoutItem* item)
 {
     rt::Class* klass = item->m_class;
     if (klass == rt::ClassOf<GUILayoutItem>())
