@@ -8,9 +8,10 @@ namespace TorvoEngine
 {
 namespace
 {
+// The one empty string: an equal new one on every temporary content was an allocation per control.
 rt::String* Empty()
 {
-    return rt::StringNew("");
+    return rt::StringEmpty();
 }
 
 GUIContent* NewContent()
@@ -50,11 +51,6 @@ void GUIContent::CtorCopy(GUIContent* source)
     m_Text = source->m_Text;
     m_Image = source->m_Image;
     m_Tooltip = source->m_Tooltip;
-}
-
-rt::String* GUIContent::get_text()
-{
-    return m_Text;
 }
 
 void GUIContent::set_text(rt::String* text)

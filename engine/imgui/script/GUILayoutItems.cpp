@@ -217,22 +217,29 @@ void ArrangeStack(GUILayoutStack* s, const Axis& a, float position, float size)
     const bool unstyled = style == GUIStyle::get_none();
     if (s->m_IsColumn != a.mainIsColumn)
     {
+        // The stack's own margin or its padding, read once for all children.
         RectOffset* own = s->get_margin();
+        const int32_t ownNear = unstyled ? (own->*a.nearOf)() : 0;
+        const int32_t ownFar = unstyled ? (own->*a.farOf)() : 0;
+        const int32_t padNear = unstyled ? 0 : (p->*a.nearOf)();
+        const int32_t padFar = unstyled ? 0 : (p->*a.farOf)();
         for (int32_t i = 0; i < count; ++i)
         {
             GUILayoutItem* child = Child(s, i);
             RectOffset* m = child->get_margin();
+            const int32_t mNear = (m->*a.nearOf)();
+            const int32_t mFar = (m->*a.farOf)();
             float at;
             float w;
             if (unstyled)
             {
-                w = size + (float)Horizontal(own, a) - (float)Horizontal(m, a);
-                at = c - (float)(own->*a.nearOf)() + (float)(m->*a.nearOf)();
+                w = size + (float)(ownNear + ownFar) - (float)(mNear + mFar);
+                at = c - (float)ownNear + (float)mNear;
             }
             else
             {
-                const float l = (float)std::max((m->*a.nearOf)(), (p->*a.nearOf)());
-                const float r = (float)std::max((m->*a.farOf)(), (p->*a.farOf)());
+                const float l = (float)std::max(mNear, padNear);
+                const float r = (float)std::max(mFar, padFar);
                 w = size - r - l;
                 at = c + l;
             }
@@ -386,9 +393,9 @@ enum class ItemKind
     Other,
 };
 
-ItemKind KindOf(GUILayoutItem* item)
+[[gnu::always_inline]] inline ItemKind KindOf(GUILayoutItem* item)
 {
-    rt::Class* klass = rt::ObjectGetClass(item);
+    rt::Class* klass = item->m_class;
     if (klass == rt::ClassOf<GUILayoutItem>())
         return ItemKind::Item;
     if (klass == rt::ClassOf<GUILayoutStack>())
@@ -464,12 +471,28 @@ void GUILayoutItem::ArrangeVertical(float y, float height)
 
 void GUILayoutItem::ApplyStyle(GUIStyle* style)
 {
-    rt::Virtual<&GUILayoutItem::ApplyStyleBody>(this, style);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return ApplyStyleBody(style);
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->ApplyStyleBody(style);
+    default:
+        return rt::Virtual<&GUILayoutItem::ApplyStyleBody>(this, style);
+    }
 }
 
 void GUILayoutItem::ApplyHints(rt::Array<GUILayoutHint*>* hints)
 {
-    rt::Virtual<&GUILayoutItem::ApplyHintsBody>(this, hints);
+    switch (KindOf(this))
+    {
+    case ItemKind::Item:
+        return ApplyHintsBody(hints);
+    case ItemKind::Stack:
+        return static_cast<GUILayoutStack*>(this)->ApplyHintsBody(hints);
+    default:
+        return rt::Virtual<&GUILayoutItem::ApplyHintsBody>(this, hints);
+    }
 }
 
 rt::String* GUILayoutItem::DumpText()

@@ -17,7 +17,10 @@ namespace
 bool IsStackClass(rt::Class* klass)
 {
     rt::Class* stackClass = rt::ClassOf<GUILayoutStack>();
-    return klass != nullptr && (klass == stackClass || rt::ClassIsSubclassOf(klass, stackClass));
+    if (klass == stackClass)
+        return true;
+    // Most items are the plain item class, the stack's parent.
+    return klass != nullptr && klass != rt::ClassOf<GUILayoutItem>() && rt::ClassIsSubclassOf(klass, stackClass);
 }
 
 int32_t CurrentEventType()

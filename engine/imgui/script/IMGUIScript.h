@@ -282,7 +282,7 @@ struct GUIContent : rt::Object
     void Ctor();
     void CtorWithText(rt::String* text);
     void CtorCopy(GUIContent* source);
-    rt::String* get_text();
+    rt::String* get_text() { return m_Text; }
     void set_text(rt::String* text);
 
     // The shared temporaries: valid until the next call of the same kind or the end of the pass.

@@ -3,6 +3,7 @@
 #include "engine/imgui/script/TextEditState.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -129,23 +130,52 @@ enum CharClass
     kWhiteSpaceClass = 3,
 };
 
-bool IsWordChar(char16_t c)
+// Out of line: the scans below keep their loops small for the ASCII characters.
+[[gnu::noinline]] bool ClassifiesAsWordChar(char16_t c)
 {
     return rt::CharIsLetterOrDigit(c) || c == u'\'';
 }
 
-int32_t CharClassOf(char16_t c)
+[[gnu::noinline]] int32_t ClassifyChar(char16_t c)
 {
     if (rt::CharIsWhiteSpace(c))
         return kWhiteSpaceClass;
-    if (IsWordChar(c))
+    if (ClassifiesAsWordChar(c))
         return kWordClass;
     return kOtherClass;
 }
 
+// The classes of the ASCII characters, worked out once by the rules above: the word and line moves look
+// at every character they pass, and nearly all of them are ASCII.
+struct AsciiCharClasses
+{
+    uint8_t of[128];
+    AsciiCharClasses()
+    {
+        for (char16_t c = 0; c < 128; ++c)
+            of[c] = (uint8_t)ClassifyChar(c);
+    }
+};
+const AsciiCharClasses kAsciiClasses;
+
+inline int32_t CharClassOf(char16_t c)
+{
+    return c < 128 ? kAsciiClasses.of[c] : ClassifyChar(c);
+}
+
+inline bool IsWordChar(char16_t c)
+{
+    return c < 128 ? kAsciiClasses.of[c] == kWordClass : ClassifiesAsWordChar(c);
+}
+
+inline bool IsWhiteSpace(char16_t c)
+{
+    return c < 128 ? kAsciiClasses.of[c] == kWhiteSpaceClass : rt::CharIsWhiteSpace(c);
+}
+
 const char16_t* Chars(rt::String* text)
 {
-    return text != nullptr ? rt::StringChars(text) : u"";
+    return text != nullptr ? text->Chars() : u"";
 }
 
 std::u16string ToU16(rt::String* s)
@@ -224,7 +254,8 @@ void TextEditState::set_text(rt::String* value)
 
 int32_t TextEditState::Length()
 {
-    return rt::StringLength(content->get_text());
+    rt::String* text = content->get_text();
+    return text != nullptr ? text->Length() : 0;
 }
 
 void TextEditState::set_position(Rect value)
@@ -344,7 +375,7 @@ int32_t TextEditState::NextWordStart(int32_t p)
     if (p == len)
         return p;
     if (text[p] == u' ')
-        while (p < len && rt::CharIsWhiteSpace(text[p]))
+        while (p < len && IsWhiteSpace(text[p]))
             ++p;
     return p;
 }

@@ -62,6 +62,13 @@ TEST(TextEditState, OperationsMoveSelectAndEditAsTheTableSays)
         {"abc  def", 8, 8, O::MoveToPreviousWordStart, "abc  def", 5, 5, false},
         {"abc  def", 5, 5, O::MoveToPreviousWordStart, "abc  def", 0, 0, false},
         {"abc def", 7, 7, O::MoveWordLeft, "abc def", 4, 4, false},
+        // Letters, white space and punctuation beyond ASCII, in word moves.
+        {"d\xC3\xA9j\xC3\xA0 vu", 0, 0, O::MoveToNextWordStart, "d\xC3\xA9j\xC3\xA0 vu", 5, 5, false},
+        {"\xD0\xBF\xD1\x80\xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80", 0, 0, O::MoveToNextWordStart,
+         "\xD0\xBF\xD1\x80\xD0\xB8 \xD0\xBC\xD0\xB8\xD1\x80", 4, 4, false},
+        {"ab\xC2\xA0" "cd", 0, 0, O::MoveToNextWordStart, "ab\xC2\xA0" "cd", 2, 2, false}, // no space skip
+        {"ab\xE3\x80\x80" "cd", 5, 5, O::MoveToPreviousWordStart, "ab\xE3\x80\x80" "cd", 3, 3, false},
+        {"a\xE2\x80\x94" "b", 1, 1, O::MoveToNextWordStart, "a\xE2\x80\x94" "b", 2, 2, false},
         {"ab\ncd\nef", 2, 2, O::MoveParagraphForward, "ab\ncd\nef", 5, 5, false},
         {"ab\ncd\nef", 6, 6, O::MoveParagraphBackward, "ab\ncd\nef", 3, 3, false},
         {"abcdef", 2, 2, O::SelectRight, "abcdef", 3, 2, false},

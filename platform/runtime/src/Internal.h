@@ -119,7 +119,9 @@ struct Class
     std::atomic<bool> ready{false};
     bool settingUp = false;
     bool hasFinalizer = false;
-    bool cctorDone = false;
+    // Set once the class's static constructor has started (at once for a class without one); read without
+    // the metadata lock on the way to a class whose constructors have all run.
+    std::atomic<bool> cctorDone{false};
     // Set up with the class: some class of its parent chain (not the class itself) is an interface. Without
     // one, an interface is found only among allInterfaces.
     bool interfaceInParentChain = false;

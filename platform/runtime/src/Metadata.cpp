@@ -1196,9 +1196,22 @@ Method* ClassGetMethodFromSignature(Class* klass, const char* name, const Type* 
     return nullptr;
 }
 
+namespace
+{
+// The class and every parent set up, and their static constructors started or absent: nothing is left to
+// run, and no lock is needed to say so (the flags are only ever set, never cleared).
+bool StaticConstructorsStarted(const Class* klass)
+{
+    for (; klass != nullptr; klass = klass->parent)
+        if (!klass->ready.load(std::memory_order_acquire) || !klass->cctorDone.load(std::memory_order_acquire))
+            return false;
+    return true;
+}
+} // namespace
+
 void ClassRunStaticConstructor(Class* klass)
 {
-    if (!klass)
+    if (!klass || StaticConstructorsStarted(klass))
         return;
     Ready(klass);
     if (klass->parent)
