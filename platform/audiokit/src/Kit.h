@@ -143,8 +143,25 @@ constexpr int kMaxMixChannels = 8;
 
 struct GroupImpl;
 
+struct DspImpl;
+
+// One of a unit's two connections: its output (wet) or the dry path around it.
+struct ConnectionImpl final : FMOD::DSPConnection
+{
+    DspImpl* unit = nullptr;
+    bool dry = false;
+    float mix = 1.0f; // front state
+};
+
 struct DspImpl final : FMOD::DSP
 {
+    DspImpl()
+    {
+        wetConnection.unit = this;
+        dryConnection.unit = this;
+        dryConnection.dry = true;
+    }
+
     SystemImpl* system = nullptr;
     FMOD_DSP_DESCRIPTION desc{};
     FMOD_DSP_STATE state{};
@@ -160,6 +177,9 @@ struct DspImpl final : FMOD::DSP
     int numInputs = 0;
     DspImpl* feeds = nullptr; // the unit this one was added to as an input
     bool cut = false;         // its inputs were disconnected: what comes before it in the chain is not heard
+    ConnectionImpl wetConnection;
+    ConnectionImpl dryConnection;
+    bool dryLinked = false; // the dry path around it exists
     DspImpl* nextDsp = nullptr;
     // Mixer state.
     bool mBypass = false;
@@ -167,6 +187,8 @@ struct DspImpl final : FMOD::DSP
     DspImpl* mInputs[kMaxInputs] = {};
     int mNumInputs = 0;
     bool mCut = false;
+    float mWet = 1.0f;
+    float mDry = 0.0f; // 0 while there is no dry path
 };
 
 struct GroupImpl final : FMOD::ChannelGroup
@@ -308,6 +330,7 @@ enum class Op : uint8_t
     DspActive,
     DspInput,
     DspCut,
+    DspMix,
     Spatial,
     Virtual,
 };

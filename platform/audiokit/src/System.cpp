@@ -186,6 +186,7 @@ public:
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     FMOD_VECTOR listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     float* dspIn = nullptr;
+    float* dryIn = nullptr; // a chain unit's input, kept for the dry path around it
 
     OutputDevice* device = nullptr;
 
@@ -426,6 +427,9 @@ public:
             }
             case Op::DspCut:
                 d->mCut = c.a != 0;
+                break;
+            case Op::DspMix:
+                (c.a ? d->mDry : d->mWet) = c.f;
                 break;
             default:
                 break;
@@ -1133,12 +1137,28 @@ public:
         {
             DspImpl* d = g->mChain[i];
             mixInputs(d, buf);
+            const float wet = d->mWet, dry = d->mDry;
             if (d->mBypass || !d->desc.read)
+            {
+                // Passed on through both connections.
+                if (wet + dry != 1.0f)
+                    for (std::size_t k = 0; k < n; ++k)
+                        buf[k] *= wet + dry;
                 continue;
+            }
+            if (dry != 0.0f)
+                std::memcpy(dryIn, buf, sizeof(float) * n);
             // The output starts as a copy of the input, so a unit that writes nothing passes it on.
             std::memcpy(scratch, buf, sizeof(float) * n);
             d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
-            std::memcpy(buf, scratch, sizeof(float) * n);
+            if (dry != 0.0f)
+                for (std::size_t k = 0; k < n; ++k)
+                    buf[k] = wet * scratch[k] + dry * dryIn[k];
+            else if (wet != 1.0f)
+                for (std::size_t k = 0; k < n; ++k)
+                    buf[k] = wet * scratch[k];
+            else
+                std::memcpy(buf, scratch, sizeof(float) * n);
         }
         if (headUnit)
             mixInputs(headUnit, buf);
@@ -1458,8 +1478,10 @@ public:
         kitArrayFree(block, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "block");
         kitArrayFree(scratch, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
         kitArrayFree(dspIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+        kitArrayFree(dryIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dry input");
         kitArrayFree(order, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "ranking");
         order = nullptr;
+        dryIn = nullptr;
         scratch = nullptr;
         dspIn = nullptr;
         slots = nullptr;
@@ -3004,8 +3026,10 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
         kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
     s->dspIn =
         kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+    s->dryIn =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dry input");
     s->order = kitArray<int>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "ranking");
-    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order)
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->dryIn || !s->order)
     {
         s->freeRunState();
         return FMOD_ERR_MEMORY;
@@ -4279,14 +4303,20 @@ DspImpl* dimpl(DSP* d)
     return static_cast<DspImpl*>(d);
 }
 
-void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
+void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr, float f = 0.0f)
 {
     SystemImpl* s = d->system;
-    Command c{op, 0, 0, ptr ? ptr : d, 0.0f, u, a, 0};
+    Command c{op, 0, 0, ptr ? ptr : d, f, u, a, 0};
     if (!s->initialised)
         s->apply(c); // nothing mixes: the mixer's copy is set directly
     else
         s->push(c);
+}
+
+// The mix of the unit's output (wet) or of the dry path around it as the mixer uses it.
+void sendDspMix(DspImpl* d, bool dry, float mix)
+{
+    sendDsp(d, Op::DspMix, dry ? 1 : 0, 0, nullptr, mix);
 }
 } // namespace
 
@@ -4479,6 +4509,15 @@ FMOD_RESULT DSP::remove()
     {
         d->cut = false; // out of the chain, so nothing before it to be cut from
         sendDsp(d, Op::DspCut, 0);
+    }
+    // Out of the chain, its connections there are gone.
+    if (d->dryLinked || d->wetConnection.mix != 1.0f)
+    {
+        d->dryLinked = false;
+        d->dryConnection.mix = 1.0f;
+        d->wetConnection.mix = 1.0f;
+        sendDspMix(d, false, 1.0f);
+        sendDspMix(d, true, 0.0f);
     }
     sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
     d->system->flush(); // from here on no block calls the unit from that chain
@@ -4695,17 +4734,21 @@ FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
     KIT_ENTER("DSP::getInput");
+    DspImpl* d = dimpl(this);
+    DspImpl* in = inputAt(d, index);
     if (inputconnection)
-        *inputconnection = nullptr;
-    return ReadInto(input, inputAt(dimpl(this), index));
+        *inputconnection = in && in == inputOf(d) ? &in->wetConnection : nullptr;
+    return ReadInto(input, in);
 }
 
 FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 {
     KIT_ENTER("DSP::getOutput");
+    DspImpl* d = dimpl(this);
+    DspImpl* out = index == 0 ? outputOf(d) : nullptr;
     if (outputconnection)
-        *outputconnection = nullptr;
-    return ReadInto(output, index == 0 ? outputOf(dimpl(this)) : nullptr);
+        *outputconnection = out && !d->feeds && !d->head ? &d->wetConnection : nullptr;
+    return ReadInto(output, out);
 }
 
 FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
@@ -4719,6 +4762,19 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
     DspImpl* x = dimpl(target);
     if (x->system != d->system || x->head)
         return FMOD_ERR_INVALID_PARAM;
+    if (DspImpl* between = inputOf(d); between && !between->head && x->group && inputOf(between) == x)
+    {
+        // The unit before the one before: the dry path around the unit between them.
+        if (!between->dryLinked)
+        {
+            between->dryLinked = true;
+            between->dryConnection.mix = 1.0f;
+            sendDspMix(between, true, 1.0f);
+        }
+        if (connection)
+            *connection = &between->dryConnection;
+        return FMOD_OK;
+    }
     // An added unit has one output and no chain; one level deep, so the graph has no cycles.
     if (x == d || x->group || x->feeds || x->numInputs > 0 || d->feeds)
         return FMOD_ERR_DSP_CONNECTION;
@@ -4775,6 +4831,48 @@ FMOD_RESULT DSP::getUserData(void** userdata)
 FMOD_RESULT DSP::getSystemObject(System** system)
 {
     return ReadInto(system, dimpl(this)->system);
+}
+
+// -- connections
+
+namespace
+{
+ConnectionImpl* cimpl(FMOD::DSPConnection* c)
+{
+    return static_cast<ConnectionImpl*>(c);
+}
+} // namespace
+
+FMOD_RESULT DSPConnection::setMix(float volume)
+{
+    KIT_ENTER("DSPConnection::setMix");
+    if (!(volume == volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    ConnectionImpl* c = cimpl(this);
+    if (c->dry && !c->unit->dryLinked)
+        return FMOD_ERR_INVALID_HANDLE;
+    c->mix = volume;
+    sendDspMix(c->unit, c->dry, volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSPConnection::getMix(float* volume)
+{
+    KIT_ENTER("DSPConnection::getMix");
+    return ReadInto(volume, cimpl(this)->mix);
+}
+
+FMOD_RESULT DSPConnection::getInput(DSP** input)
+{
+    KIT_ENTER("DSPConnection::getInput");
+    ConnectionImpl* c = cimpl(this);
+    return ReadInto(input, c->dry ? inputOf(c->unit) : c->unit);
+}
+
+FMOD_RESULT DSPConnection::getOutput(DSP** output)
+{
+    KIT_ENTER("DSPConnection::getOutput");
+    return ReadInto(output, outputOf(cimpl(this)->unit));
 }
 
 } // namespace FMOD
