@@ -513,6 +513,9 @@ public:
     FMOD_RESULT getMute(bool* mute);
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
+    // The groups directly under this one, newest first.
+    FMOD_RESULT getNumGroups(int* numgroups);
+    FMOD_RESULT getGroup(int index, ChannelGroup** group);
     FMOD_RESULT getNumChannels(int* numchannels);
     FMOD_RESULT stop();
     // Puts the unit at the head of the group's chain: the unit added last processes first.

@@ -203,9 +203,13 @@ TEST_F(AudioFilterTest, TheConsistencyCheckClampsEveryValueToItsRange)
         SCOPED_TRACE(c.name);
         const float result = c.checked(c.value);
         if (std::isnan(c.expected))
+        {
             EXPECT_TRUE(std::isnan(result));
+        }
         else
+        {
             EXPECT_EQ(result, c.expected);
+        }
     }
 
     struct DelayCase
@@ -418,9 +422,13 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
             << "the cutoff reaches the effect at the distance update";
         const double rms = Rms(Render(4096), 2048);
         if (c.filtered)
+        {
             EXPECT_LT(rms, 0.01);
+        }
         else
+        {
             EXPECT_GT(rms, 0.2);
+        }
         StopAndDestroyLast(go);
     }
 }

@@ -4250,6 +4250,32 @@ FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
     return ReadInto(group, gimpl(this)->parent);
 }
 
+FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    GroupImpl* g = gimpl(this);
+    int n = 0;
+    for (GroupImpl* c = g->system->groups; c; c = c->nextGroup)
+        n += c->parent == g ? 1 : 0;
+    return ReadInto(numgroups, n);
+}
+
+FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = nullptr;
+    GroupImpl* g = gimpl(this);
+    for (GroupImpl* c = g->system->groups; c; c = c->nextGroup)
+        if (c->parent == g && index-- == 0)
+        {
+            *group = c;
+            return FMOD_OK;
+        }
+    return FMOD_ERR_INVALID_PARAM;
+}
+
 FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
 {
     KIT_ENTER("ChannelGroup::getNumChannels");

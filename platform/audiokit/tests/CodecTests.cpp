@@ -203,9 +203,13 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             FMOD::Channel* ch = nullptr;
             EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
             if (c.startAt)
+            {
                 EXPECT_EQ(ch->setPosition(c.startAt, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            }
             if (c.loopCount >= 0 && c.countAt == 0)
+            {
                 EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
+            }
             // A stream starts once the stream thread has filled it from there.
             waitUntil(
                 [&]
@@ -221,9 +225,13 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             for (int block = 0; block < 100; ++block)
             {
                 if (c.loopCount >= 0 && block == c.countAt && block > 0)
+                {
                     EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
+                }
                 if (block == c.loopOnAt)
+                {
                     EXPECT_EQ(ch->setMode(FMOD_LOOP_NORMAL), FMOD_OK);
+                }
                 waitForHalfRing(s);
                 auto part = render(1024);
                 out.insert(out.end(), part.begin(), part.end());
@@ -275,8 +283,10 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
                 EXPECT_LE(streamPositions[block], loopEnd) << "block " << block;
         }
         if (!c.startAt && c.loopCount < 0 && c.loopOnAt < 0)
+        {
             EXPECT_EQ(streamPositions.back(),
                       loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
+        }
         sample->release();
         stream->release();
     }
