@@ -513,6 +513,9 @@ public:
     FMOD_RESULT getMute(bool* mute);
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
+    // The groups directly under this one, newest first.
+    FMOD_RESULT getNumGroups(int* numgroups);
+    FMOD_RESULT getGroup(int index, ChannelGroup** group);
     FMOD_RESULT getNumChannels(int* numchannels);
     FMOD_RESULT stop();
     // Puts the unit at the head of the group's chain: the unit added last processes first.
@@ -524,6 +527,21 @@ public:
 
 protected:
     ChannelGroup() = default;
+};
+
+// The connection from a unit to the unit after it in its chain (its output connection), or the parallel
+// dry path around a unit (made by adding the unit before it as an input of the unit after it). Its mix
+// scales what passes through it: a unit's output becomes wet mix x its effect + dry mix x its input.
+class DSPConnection
+{
+public:
+    FMOD_RESULT setMix(float volume);
+    FMOD_RESULT getMix(float* volume);
+    FMOD_RESULT getInput(DSP** input);
+    FMOD_RESULT getOutput(DSP** output);
+
+protected:
+    DSPConnection() = default;
 };
 
 class DSP
@@ -552,6 +570,9 @@ public:
     FMOD_RESULT getNumOutputs(int* numoutputs);
     FMOD_RESULT getInput(int index, DSP** input, DSPConnection** inputconnection);
     FMOD_RESULT getOutput(int index, DSP** output, DSPConnection** outputconnection);
+    // Adds `target` as an input of this unit: a unit in no chain runs on silence and is summed in; the
+    // unit two before this one in its chain (the input of this one's input) becomes the dry path around
+    // the unit between them, at mix 1.
     FMOD_RESULT addInput(DSP* target, DSPConnection** connection);
     FMOD_RESULT disconnectAll(bool inputs, bool outputs);
     FMOD_RESULT setUserData(void* userdata);

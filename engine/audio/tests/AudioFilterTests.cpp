@@ -203,9 +203,13 @@ TEST_F(AudioFilterTest, TheConsistencyCheckClampsEveryValueToItsRange)
         SCOPED_TRACE(c.name);
         const float result = c.checked(c.value);
         if (std::isnan(c.expected))
+        {
             EXPECT_TRUE(std::isnan(result));
+        }
         else
+        {
             EXPECT_EQ(result, c.expected);
+        }
     }
 
     struct DelayCase
@@ -418,9 +422,13 @@ TEST_F(AudioFilterTest, ASourcePlaysThroughItsLowPassUnlessEffectsAreBypassed)
             << "the cutoff reaches the effect at the distance update";
         const double rms = Rms(Render(4096), 2048);
         if (c.filtered)
+        {
             EXPECT_LT(rms, 0.01);
+        }
         else
+        {
             EXPECT_GT(rms, 0.2);
+        }
         StopAndDestroyLast(go);
     }
 }
@@ -584,6 +592,108 @@ TEST_F(AudioFilterTest, AChorusWithoutModulationOrDryIsADelayedCopy)
     ASSERT_LT(dryAt, 4096u);
     EXPECT_EQ(wetAt, dryAt + std::size_t(m_Rate) * 40 / 1000);
     source->Stop(true);
+}
+
+// With a rate, the chorus's moving taps put sidebands beside a tone at the tone plus and minus the rate:
+// 1 kHz through a 20 Hz chorus has energy at 980 and 1020 Hz that the still chorus (rate 0) has not.
+TEST_F(AudioFilterTest, AChorusWithARateShowsSidebands)
+{
+    AudioClip* clip = MakeToneClip(m_Rate * 2, 0.5f, 1000.0);
+    double side[2] = {}, centre[2] = {};
+    for (int moving = 0; moving < 2; ++moving)
+    {
+        SCOPED_TRACE(moving ? "20 Hz" : "still");
+        GameObject* go = MakeObject({"AudioSource", "AudioChorusFilter"});
+        auto* chorus = go->QueryComponent<AudioChorusFilter>();
+        chorus->m_DryMix = 0.0f;
+        chorus->m_Rate = moving ? 20.0f : 0.0f;
+        chorus->m_Depth = 0.2f;
+        chorus->UpdateParameters();
+        ResetSource(go);
+        PlayOn(go, clip);
+        Render(4096); // past the taps' delay
+        const std::vector<float> out = Render(32768);
+        side[moving] = BandPower(out, m_Rate, 980.0, 980.0, 1.0) + BandPower(out, m_Rate, 1020.0, 1020.0, 1.0);
+        centre[moving] = BandPower(out, m_Rate, 1000.0, 1000.0, 1.0);
+        StopAndDestroyLast(go);
+    }
+    EXPECT_GT(10.0 * std::log10(side[1] / centre[1]), -20.0) << "the sidebands are heard";
+    EXPECT_GT(10.0 * std::log10(side[1] / side[0]), 30.0) << "the still chorus has none";
+}
+
+// RT60 of the left side of `out` by Schroeder's backward integration: the -5 to -35 dB span of the decay
+// curve, doubled.
+double Rt60(const std::vector<float>& out, double rate)
+{
+    const std::size_t n = out.size() / 2;
+    std::vector<double> edc(n + 1, 0.0);
+    for (std::size_t i = n; i-- > 0;)
+        edc[i] = edc[i + 1] + double(out[2 * i]) * double(out[2 * i]);
+    std::size_t t5 = 0, t35 = 0;
+    for (std::size_t i = 0; i < n && edc[0] > 0.0; ++i)
+    {
+        const double level = 10.0 * std::log10(edc[i] / edc[0]);
+        if (!t5 && level <= -5.0)
+            t5 = i;
+        if (level <= -35.0)
+        {
+            t35 = i;
+            break;
+        }
+    }
+    return t5 && t35 ? 2.0 * double(t35 - t5) / rate : 0.0;
+}
+
+// Reverb presets through the filter: "off" gives the dry sound alone, sample for sample as without the
+// filter; with the dry level down, the Room and Hangar presets ring on for their decay times (within
+// 30 %), the hangar's far longer than the room's.
+TEST_F(AudioFilterTest, ReverbPresetsOffIsDryAndRoomAndHangarDecayForTheirTimes)
+{
+    // Whole blocks are rendered, so that each play starts at a block's start.
+    constexpr unsigned kFrames = 48 * 1024;
+    AudioClip* tone = MakeToneClip(m_Rate / 2, 0.5f, 440.0);
+    GameObject* plain = MakeObject({"AudioSource"});
+    PlayOn(plain, tone);
+    const std::vector<float> dry = Render(kFrames);
+    StopAndDestroyLast(plain);
+    {
+        GameObject* go = MakeObject({"AudioSource", "AudioReverbFilter"});
+        go->QueryComponent<AudioReverbFilter>()->SetReverbPreset(0);
+        ResetSource(go);
+        PlayOn(go, tone);
+        const std::vector<float> off = Render(kFrames);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < off.size(); ++i)
+            differ += std::fabs(off[i] - dry[i]) > 1e-6f ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << "off is dry";
+        StopAndDestroyLast(go);
+    }
+    const struct
+    {
+        int32_t preset;
+        float decay;
+        const char* name;
+    } cases[] = {{3, 0.4f, "room"}, {11, 10.05f, "hangar"}};
+    double measured[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(cases[k].name);
+        // An impulse, then silence for as long as the tail lasts.
+        std::vector<float> samples(std::size_t(double(m_Rate) * (cases[k].decay * 1.5 + 0.5)) * 2, 0.0f);
+        samples[0] = samples[1] = 0.5f;
+        AudioClip* impulse = MakeClip(samples);
+        GameObject* go = MakeObject({"AudioSource", "AudioReverbFilter"});
+        auto* reverb = go->QueryComponent<AudioReverbFilter>();
+        reverb->m_DryLevel = -10000.0f; // the reverberated sound alone
+        reverb->SetReverbPreset(cases[k].preset);
+        EXPECT_FLOAT_EQ(reverb->m_DecayTime, cases[k].decay);
+        ResetSource(go);
+        PlayOn(go, impulse);
+        measured[k] = Rt60(Render(unsigned(samples.size() / 2 + 1023) / 1024 * 1024), m_Rate);
+        EXPECT_NEAR(measured[k], cases[k].decay, 0.3 * cases[k].decay);
+        StopAndDestroyLast(go);
+    }
+    EXPECT_GT(measured[1], 5.0 * measured[0]);
 }
 
 // The distance curve moves the cutoff: the source hands its low-pass the curve's value at its distance to

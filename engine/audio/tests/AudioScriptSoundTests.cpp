@@ -137,6 +137,22 @@ struct Thrower : bhtest::ScriptMonoBehaviour
     }
 };
 
+// A script filter that makes the 440 Hz tone on both sides at the kit's rate, whatever it is handed.
+struct ToneFilter : bhtest::ScriptMonoBehaviour
+{
+    void OnAudioFilterRead(rt::Array<float>* data, int32_t channels)
+    {
+        if (channels <= 0)
+            return;
+        float* samples = data->Data();
+        uint64_t frame = s_Seen.frame;
+        for (int32_t i = 0; i + channels <= data->Length(); i += channels, ++frame)
+            for (int32_t c = 0; c < channels; ++c)
+                samples[i + c] = ToneAt(frame, s_Seen.rate);
+        s_Seen.frame = frame;
+    }
+};
+
 void RegisterToneScript()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioTests.dll");
@@ -149,6 +165,8 @@ void RegisterToneScript()
         .method<&PlusTenth::OnAudioFilterRead>("OnAudioFilterRead");
     rt::ClassBuilder<Thrower, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "Thrower")
         .method<&Thrower::OnAudioFilterRead>("OnAudioFilterRead");
+    rt::ClassBuilder<ToneFilter, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "ToneFilter")
+        .method<&ToneFilter::OnAudioFilterRead>("OnAudioFilterRead");
     rt::ImageSetupAll(image);
 }
 
@@ -431,6 +449,40 @@ TEST_F(AudioScriptSoundTest, ASourceWithoutAClipPlaysItsScriptFilter)
         EXPECT_EQ(log.Entries()[0].instanceID, c.sourceInstance ? other->GetInstanceID() : 0);
         bhtest::DestroyGameObject(refused);
     }
+    bhtest::DestroyGameObject(go);
+}
+
+// A script filter played without a clip runs at the output rate: each frame it makes is one captured
+// frame, so its 440 Hz tone is heard at 440 Hz, sample for sample.
+TEST_F(AudioScriptSoundTest, AScriptFilterPlayedWithoutAClipMakesItsToneAtTheOutputRate)
+{
+    bhtest::World world;
+    GameObject* go = bhtest::NewGameObject("Generator");
+    AddComponentByName(*go, "AudioSource", nullptr);
+    AddFilterScript(*go, "ToneFilter");
+    auto* source = go->QueryComponent<AudioSource>();
+    source->Reset();
+    source->Play();
+    ASSERT_NE(source->GetPlayingDSP(), nullptr);
+    GetPlayerLoopServices().audioUpdate();
+    const std::vector<float> out = Render(unsigned(m_Rate) + 4096);
+    // The tone's frame 0 is silent: its first heard frame is frame 1.
+    std::size_t first = 0;
+    while (first < out.size() / 2 && std::fabs(out[2 * first]) < 1e-6f)
+        ++first;
+    ASSERT_LT(first, 4096u) << "the filter is heard from its first block";
+    std::size_t differ = 0;
+    int rising = 0;
+    for (std::size_t i = 0; i < std::size_t(m_Rate); ++i)
+    {
+        const std::size_t at = first + i;
+        const float want = ToneAt(i + 1, m_Rate);
+        differ += std::fabs(out[2 * at] - want) > 1e-4f || std::fabs(out[2 * at + 1] - want) > 1e-4f ? 1 : 0;
+        rising += i > 0 && out[2 * at - 2] < 0.0f && out[2 * at] >= 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0u) << "from frame " << first;
+    EXPECT_NEAR(rising, 440, 1) << "upward zero crossings in one second";
+    source->Stop(true);
     bhtest::DestroyGameObject(go);
 }
 } // namespace

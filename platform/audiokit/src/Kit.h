@@ -5,6 +5,7 @@
 
 #include "platform/audiokit/AudioKit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +65,39 @@ struct StreamState
     uint64_t seekFrame = 0;
     uint64_t startFrame = 0; // the sound frame that ring frame 0 holds
     std::atomic<uint32_t> seekDone{0};
+    // The last pass of a looping play (a loop count spent, or looping switched off): from ring frame
+    // `cutAt` on, the ring holds the frames after the loop end up to the end of the sound, as a sample
+    // plays them. The mixer sets it and bumps `cutSerial`; the stream thread reads it again from there
+    // if it had gone round already, then shows the serial in `cutDone`. Until then the mixer reads no
+    // frame at or past `cutAt`.
+    std::atomic<uint64_t> cutAt{UINT64_MAX};
+    // Looping switched on while the ring holds frames read without looping: from ring frame
+    // `rejoinAt` on it must hold sound frame `rejoinFrame` and those after it, going round the loop.
+    // Sent with the cut, under the same serial; the mixer reads no frame at or past it until taken.
+    std::atomic<uint64_t> rejoinAt{UINT64_MAX};
+    std::atomic<uint64_t> rejoinFrame{0};
+    std::atomic<uint32_t> cutSerial{0};
+    std::atomic<uint32_t> cutDone{0};
+    uint64_t cutKnown = UINT64_MAX; // stream thread: the cut it has taken
+    bool lastPass = false;          // stream thread: reading past the loop end to the end of the sound
     StreamState* next = nullptr;
 };
+
+// The ring frames the mixer may read: those produced, short of a cut the stream thread has not taken
+// yet (`held` then tells so). The taken serial is read first, so that a cut taken comes with the
+// ring count the stream thread left.
+inline uint64_t playableFrames(const StreamState& st, bool* held = nullptr)
+{
+    const bool pending =
+        st.cutDone.load(std::memory_order_acquire) != st.cutSerial.load(std::memory_order_relaxed);
+    uint64_t have = st.produced.load(std::memory_order_acquire);
+    const uint64_t at = pending ? std::min(st.cutAt.load(std::memory_order_relaxed),
+                                           st.rejoinAt.load(std::memory_order_relaxed))
+                                : UINT64_MAX;
+    if (held)
+        *held = at < have;
+    return std::min(have, at);
+}
 
 // Where frame `u` of a play that loops between `loopStart` and `loopEnd` (inclusive) lies in the
 // sound: frames past the loop end go round the loop region.
@@ -111,8 +143,25 @@ constexpr int kMaxMixChannels = 8;
 
 struct GroupImpl;
 
+struct DspImpl;
+
+// One of a unit's two connections: its output (wet) or the dry path around it.
+struct ConnectionImpl final : FMOD::DSPConnection
+{
+    DspImpl* unit = nullptr;
+    bool dry = false;
+    float mix = 1.0f; // front state
+};
+
 struct DspImpl final : FMOD::DSP
 {
+    DspImpl()
+    {
+        wetConnection.unit = this;
+        dryConnection.unit = this;
+        dryConnection.dry = true;
+    }
+
     SystemImpl* system = nullptr;
     FMOD_DSP_DESCRIPTION desc{};
     FMOD_DSP_STATE state{};
@@ -128,6 +177,9 @@ struct DspImpl final : FMOD::DSP
     int numInputs = 0;
     DspImpl* feeds = nullptr; // the unit this one was added to as an input
     bool cut = false;         // its inputs were disconnected: what comes before it in the chain is not heard
+    ConnectionImpl wetConnection;
+    ConnectionImpl dryConnection;
+    bool dryLinked = false; // the dry path around it exists
     DspImpl* nextDsp = nullptr;
     // Mixer state.
     bool mBypass = false;
@@ -135,6 +187,8 @@ struct DspImpl final : FMOD::DSP
     DspImpl* mInputs[kMaxInputs] = {};
     int mNumInputs = 0;
     bool mCut = false;
+    float mWet = 1.0f;
+    float mDry = 0.0f; // 0 while there is no dry path
 };
 
 struct GroupImpl final : FMOD::ChannelGroup
@@ -244,9 +298,9 @@ struct Voice
     // currently runs against the sign of the frequency.
     int loopsLeft = -1;
     bool turned = false;
-    // A looping stream with a loop count ends where its position (counted across loops from the
-    // stream origin: the sound's frames up to its loop end, then the loop region again and again)
-    // reaches this.
+    // A looping stream with a loop count leaves its loop where its position (counted across loops
+    // from the stream origin: the sound's frames up to its loop end, then the loop region again and
+    // again) reaches this, and plays on to the end of the sound.
     uint64_t streamEndAt = UINT64_MAX;
 };
 
@@ -276,6 +330,7 @@ enum class Op : uint8_t
     DspActive,
     DspInput,
     DspCut,
+    DspMix,
     Spatial,
     Virtual,
 };

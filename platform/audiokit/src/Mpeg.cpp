@@ -63,6 +63,7 @@ public:
         // A download still arriving is read forwards only; its length comes from the encoder's tag or
         // an estimate from the file size.
         m_seekable = source.reachesEnd();
+        arriving = !m_seekable;
         if (!m_seekable && source.pos != 0)
             return FMOD_ERR_FILE_COULDNOTSEEK;
         if (mpg123_replace_reader_handle(m_handle, mpegRead, m_seekable ? mpegSeek : nullptr, nullptr) !=

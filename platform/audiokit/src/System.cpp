@@ -186,6 +186,7 @@ public:
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     FMOD_VECTOR listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     float* dspIn = nullptr;
+    float* dryIn = nullptr; // a chain unit's input, kept for the dry path around it
 
     OutputDevice* device = nullptr;
 
@@ -219,7 +220,12 @@ public:
                               std::min(st->produced.load(std::memory_order_relaxed),
                                        st->consumed.load(std::memory_order_relaxed));
         if ((starved || have < st->capacity / 2) && streamIdle.exchange(false))
+        {
+            // Taken between the stream thread's look at the flag and its sleep, the wake would be lost
+            // and the ring left to run dry for the whole pause: the lock waits for it to be asleep.
+            { std::lock_guard<std::mutex> lock(streamWaitMutex); }
             streamWake.notify_one();
+        }
     }
     static void* streamMain(void* arg);
     void stopStreamer();
@@ -422,6 +428,9 @@ public:
             case Op::DspCut:
                 d->mCut = c.a != 0;
                 break;
+            case Op::DspMix:
+                (c.a ? d->mDry : d->mWet) = c.f;
+                break;
             default:
                 break;
             }
@@ -476,6 +485,8 @@ public:
             v.mute = c.a != 0;
             break;
         case Op::Mode:
+        {
+            const bool looped = loopKind(v) != 0;
             v.mode = c.a;
             v.is3D = v.is3D && (c.a & FMOD_3D); // made 2D, it leaves its 3D gains; made 3D, update() sends them
             v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
@@ -489,16 +500,34 @@ public:
                 else
                     v.streamEndAt =
                         v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
+                if (!looped && loopKind(v))
+                {
+                    // Switched on, the play goes round from here as a sample does: past the loop end
+                    // it is back inside the loop at once, before it at the loop end. The ring may hold
+                    // the frames after the loop end, read without looping, from that frame on.
+                    const uint64_t k = uint64_t(v.pos);
+                    const uint64_t end = uint64_t(v.loopEnd) + 1;
+                    const uint64_t at = k + v.streamOrigin >= end || v.streamOrigin >= end
+                                            ? k
+                                            : end - v.streamOrigin;
+                    publishCut(v, at, loopedFrame(at + v.streamOrigin, v.loopStart, v.loopEnd));
+                }
+                else
+                {
+                    publishCut(v);
+                }
             }
             break;
+        }
         case Op::LoopCount:
             v.loopsLeft = int(c.a);
             if (v.sound && v.sound->stream && v.sound->frames)
             {
-                // The stream thread reads a looping stream on without end; the voice stops after
-                // the current pass and the asked loops.
+                // After the current pass and the asked loops the stream leaves its loop and plays
+                // on to the end of the sound.
                 const uint64_t pass = streamPass(v, uint64_t(v.pos) + v.streamOrigin);
                 v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : streamPassEnd(v, pass + uint64_t(v.loopsLeft));
+                publishCut(v);
             }
             break;
         case Op::Position:
@@ -516,6 +545,7 @@ public:
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
                 v.seekWait = c.a;
+                publishCut(v);
             }
             else
             {
@@ -581,6 +611,24 @@ public:
         if (k < 0 || k >= long(s->frames))
             return 0.0f;
         return s->data[std::size_t(k) * std::size_t(s->channels) + std::size_t(ch)];
+    }
+
+    // Whether the sound has frames after its loop end (a stream's last pass plays them).
+    static bool hasTail(const Voice& v)
+    {
+        return v.sound && v.sound->frames && uint64_t(v.loopEnd) + 1 < v.sound->frames;
+    }
+
+    // Tells the stream thread the ring frame where the voice's last pass leaves the loop. A loop that
+    // ends with the sound needs none: the voice ends there, whatever the ring holds after it.
+    static void publishCut(const Voice& v, uint64_t rejoinAt = UINT64_MAX, uint64_t rejoinFrame = 0)
+    {
+        StreamState* st = v.sound->stream;
+        st->cutAt.store(v.streamEndAt == UINT64_MAX || !hasTail(v) ? UINT64_MAX : v.streamEndAt - v.streamOrigin,
+                        std::memory_order_relaxed);
+        st->rejoinAt.store(rejoinAt, std::memory_order_relaxed);
+        st->rejoinFrame.store(rejoinFrame, std::memory_order_relaxed);
+        st->cutSerial.fetch_add(1, std::memory_order_release);
     }
 
     // 0: no loop (or its count is spent), 1: the loop jumps back to its start, 2: it turns around.
@@ -681,6 +729,42 @@ public:
         float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
         return ((c3 * x + c2) * x + c1) * x + y0;
+    }
+
+    // A stream voice's next `n` ring frames added to a stereo block at gains `tl` and `tr`, in the runs
+    // between the ends of the ring: at the output rate on whole frames, each output frame is a ring
+    // frame, as sampleAt gives it.
+    static void mixStreamFrames(Voice& v, const StreamState* st, int sch, float* out, float tl, float tr,
+                                unsigned n)
+    {
+        uint64_t k = uint64_t(v.pos);
+        unsigned i = 0;
+        while (i < n)
+        {
+            const uint64_t at = k % st->capacity;
+            const unsigned run = unsigned(std::min<uint64_t>(n - i, st->capacity - at));
+            const float* __restrict p = st->ring + std::size_t(at) * std::size_t(sch);
+            float* __restrict o = out + std::size_t(i) * 2;
+            if (sch == 1)
+            {
+                for (unsigned j = 0; j < run; ++j)
+                {
+                    o[2 * j] += p[j] * tl;
+                    o[2 * j + 1] += p[j] * tr;
+                }
+            }
+            else
+            {
+                for (unsigned j = 0; j < run; ++j)
+                {
+                    o[2 * j] += p[2 * j] * tl;
+                    o[2 * j + 1] += p[2 * j + 1] * tr;
+                }
+            }
+            i += run;
+            k += run;
+        }
+        v.pos += double(n);
     }
 
     // The common case of mixVoice: a mono sample played forwards into a stereo block. The position
@@ -838,8 +922,11 @@ public:
         {
             // A stream plays forwards only; the stream thread owns looping.
             step = std::max(step, 0.0);
+            // The frames from a cut not yet taken on may still be those of another round of the loop.
+            bool held = false;
             streamEnded = st->eof.load(std::memory_order_acquire);
-            streamHave = st->produced.load(std::memory_order_acquire);
+            streamHave = playableFrames(*st, &held);
+            streamEnded = streamEnded && !held;
         }
         const int kind = loopKind(v);
         bool loop = kind != 0;
@@ -853,12 +940,33 @@ public:
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && kind != 2 && v.loopsLeft < 0 &&
                       (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
+        unsigned first = 0;
         if (simple)
         {
             mixSimple(v, s, out, tl, tr, step, loop);
             played = true;
+            first = kBlockFrames;
         }
-        for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
+        else if (st && step == 1.0 && v.begun && !v.paused && !v.turned && !ramp && heard && och == 2 && sch <= 2 &&
+                 !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
+                 !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && v.pos == std::floor(v.pos) &&
+                 streamHave > uint64_t(v.pos) + 2)
+        {
+            // A stream at the output rate on whole frames is mixed straight from its ring, up to the
+            // last two frames there (the per-frame loop below finds the stream's end or its starving)
+            // and short of the end of its last pass.
+            uint64_t run = std::min<uint64_t>(kBlockFrames, streamHave - 2 - uint64_t(v.pos));
+            const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+            if (!hasTail(v) && v.streamEndAt != UINT64_MAX)
+                run = std::min(run, v.streamEndAt > at ? v.streamEndAt - at : 0);
+            first = unsigned(run);
+            if (first)
+            {
+                mixStreamFrames(v, st, sch, out, tl, tr, first);
+                played = true;
+            }
+        }
+        for (unsigned i = first; i < kBlockFrames; ++i)
         {
             uint64_t t = clock0 + i;
             if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END])
@@ -879,7 +987,7 @@ public:
             if (st)
             {
                 uint64_t k = uint64_t(v.pos);
-                if ((streamEnded && k >= streamHave) || k + v.streamOrigin >= v.streamEndAt)
+                if ((streamEnded && k >= streamHave) || (k + v.streamOrigin >= v.streamEndAt && !hasTail(v)))
                 {
                     publishEnd(slot, v);
                     break;
@@ -972,8 +1080,13 @@ public:
                 // A stream that goes round (or did, before its loops were spent) is inside its loop
                 // region past the first pass.
                 const uint64_t u = uint64_t(p) + v.streamOrigin;
-                p = double(loopKind(v) || v.streamEndAt != UINT64_MAX ? loopedFrame(u, v.loopStart, v.loopEnd)
-                                                                      : u % s->frames);
+                // Past the loop end of its last pass it goes on through the frames after the loop.
+                if (u >= v.streamEndAt)
+                    p = double(uint64_t(v.loopEnd) + 1 + (u - v.streamEndAt));
+                else if (loopKind(v) || v.streamEndAt != UINT64_MAX)
+                    p = double(loopedFrame(u, v.loopStart, v.loopEnd));
+                else
+                    p = double(u % s->frames);
             }
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
@@ -1024,12 +1137,28 @@ public:
         {
             DspImpl* d = g->mChain[i];
             mixInputs(d, buf);
+            const float wet = d->mWet, dry = d->mDry;
             if (d->mBypass || !d->desc.read)
+            {
+                // Passed on through both connections.
+                if (wet + dry != 1.0f)
+                    for (std::size_t k = 0; k < n; ++k)
+                        buf[k] *= wet + dry;
                 continue;
+            }
+            if (dry != 0.0f)
+                std::memcpy(dryIn, buf, sizeof(float) * n);
             // The output starts as a copy of the input, so a unit that writes nothing passes it on.
             std::memcpy(scratch, buf, sizeof(float) * n);
             d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
-            std::memcpy(buf, scratch, sizeof(float) * n);
+            if (dry != 0.0f)
+                for (std::size_t k = 0; k < n; ++k)
+                    buf[k] = wet * scratch[k] + dry * dryIn[k];
+            else if (wet != 1.0f)
+                for (std::size_t k = 0; k < n; ++k)
+                    buf[k] = wet * scratch[k];
+            else
+                std::memcpy(buf, scratch, sizeof(float) * n);
         }
         if (headUnit)
             mixInputs(headUnit, buf);
@@ -1349,8 +1478,10 @@ public:
         kitArrayFree(block, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "block");
         kitArrayFree(scratch, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
         kitArrayFree(dspIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+        kitArrayFree(dryIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dry input");
         kitArrayFree(order, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "ranking");
         order = nullptr;
+        dryIn = nullptr;
         scratch = nullptr;
         dspIn = nullptr;
         slots = nullptr;
@@ -1808,12 +1939,13 @@ bool seekSource(StreamState* st, uint64_t frame)
 }
 
 // The frame the stream reads up to in this pass (0: the end is not known): a looping stream that has
-// not read past its loop end stops there, before the end of the samples.
+// not read past its loop end stops there, before the end of the samples, unless this is its last pass.
 uint64_t readEnd(const StreamState* st)
 {
     const uint64_t total = st->dataBytes / st->frameBytes;
     const uint64_t loopEnd = uint64_t(st->loopEnd) + 1;
-    if (st->loop && total && loopEnd < total && st->readBytes / st->frameBytes <= loopEnd)
+    if (st->loop && !st->lastPass && total && loopEnd < total &&
+        st->readBytes / st->frameBytes <= loopEnd)
         return loopEnd;
     return total;
 }
@@ -1827,10 +1959,19 @@ bool seekLoopStart(StreamState* st)
     return true;
 }
 
-// The end of this pass was read: a looping stream reads on from its loop start, another ends.
+// The end of this pass was read: a looping stream reads on from its loop start, another ends. At the
+// loop end of its last pass it reads on to the end of the sound instead.
 void endOfSamples(StreamState* st)
 {
-    if (st->loop && st->readBytes > uint64_t(st->loopStart) * st->frameBytes && seekLoopStart(st))
+    if (st->loop && !st->lastPass && st->produced.load(std::memory_order_relaxed) >= st->cutKnown)
+    {
+        st->lastPass = true;
+        const uint64_t total = st->dataBytes / st->frameBytes;
+        if (!total || st->readBytes / st->frameBytes < total)
+            return;
+    }
+    if (st->loop && !st->lastPass && st->readBytes > uint64_t(st->loopStart) * st->frameBytes &&
+        seekLoopStart(st))
         return;
     st->ended = true;
     st->eof.store(true, std::memory_order_release);
@@ -1874,6 +2015,41 @@ void fillDecoded(StreamState* st)
         endOfSamples(st);
 }
 
+// Takes the cut the mixer last set. A stream thread that went round the loop past it already reads
+// the ring again from there, with the frames after the loop end.
+void takeCut(StreamState* st)
+{
+    const uint32_t serial = st->cutSerial.load(std::memory_order_acquire);
+    if (serial == st->cutDone.load(std::memory_order_relaxed))
+        return;
+    const uint64_t cut = st->cutAt.load(std::memory_order_relaxed);
+    const uint64_t rejoinAt = st->rejoinAt.load(std::memory_order_relaxed);
+    st->cutKnown = cut;
+    if (rejoinAt != UINT64_MAX && rejoinAt <= st->produced.load(std::memory_order_relaxed))
+    {
+        // Read past the loop end without going round: read the ring again from there, in the loop.
+        const uint64_t frame = st->rejoinFrame.load(std::memory_order_relaxed);
+        const bool ok = seekSource(st, frame);
+        st->produced.store(rejoinAt, std::memory_order_relaxed);
+        st->readBytes = frame * st->frameBytes;
+        st->lastPass = false;
+        st->ended = false;
+        st->eof.store(!ok, std::memory_order_relaxed);
+    }
+    else if (!st->lastPass && cut < st->produced.load(std::memory_order_relaxed))
+    {
+        const uint64_t after = uint64_t(st->loopEnd) + 1;
+        const bool ok = seekSource(st, after);
+        st->produced.store(cut, std::memory_order_relaxed);
+        st->readBytes = after * st->frameBytes;
+        st->lastPass = true;
+        st->ended = false;
+        // A failed seek ends the stream at the cut rather than playing another round.
+        st->eof.store(!ok, std::memory_order_relaxed);
+    }
+    st->cutDone.store(serial, std::memory_order_release);
+}
+
 // Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
 // FMOD_ERR_NOTREADY leaves the stream starving until a later read; the end of the samples loops
 // back or ends the stream.
@@ -1892,6 +2068,8 @@ void fillStream(StreamState* st)
         st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
         st->startFrame = ok ? st->seekFrame : 0;
         st->ended = false;
+        st->lastPass = false;
+        st->cutKnown = st->cutAt.load(std::memory_order_relaxed);
         // A failed seek ends the stream: the channel stops rather than playing the wrong place.
         st->eof.store(!ok, std::memory_order_relaxed);
         if (ok)
@@ -1899,10 +2077,11 @@ void fillStream(StreamState* st)
         st->seekDone.store(st->seekSerial, std::memory_order_release);
         return;
     }
+    takeCut(st);
     if (st->eof.load(std::memory_order_relaxed))
     {
         // A channel switched to looping after the end was read: read on from the loop start.
-        if (!(st->ended && st->loop && seekLoopStart(st)))
+        if (!(st->ended && st->loop && !st->lastPass && seekLoopStart(st)))
             return;
         st->ended = false;
         st->eof.store(false, std::memory_order_release);
@@ -1997,7 +2176,9 @@ void* SystemImpl::streamMain(void* arg)
     while (!s->streamStop.load(std::memory_order_acquire))
     {
         // A pass that moved some stream on is followed by another at once (a decoder catching up with a
-        // drained ring); one that moved none waits for the mixer to make room.
+        // drained ring), without giving up the processor: on a busy machine a yield after every packet
+        // left the ring starving for whole time slices. The lock is let go between passes, so the main
+        // thread's calls get in. A pass that moved none waits for the mixer to make room.
         bool moved = false;
         if (!s->holdStreams.load(std::memory_order_acquire))
         {
@@ -2010,10 +2191,7 @@ void* SystemImpl::streamMain(void* arg)
             }
         }
         if (moved)
-        {
-            sched_yield();
             continue;
-        }
         std::unique_lock<std::mutex> lock(s->streamWaitMutex);
         s->streamIdle.store(true);
         s->streamWake.wait_for(lock, std::chrono::milliseconds(2), [s]
@@ -2219,6 +2397,12 @@ FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode)
 {
     st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
     st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
+    // A decoded stream of a whole file holds two decode buffers, one played while the next is decoded:
+    // a ring of fewer frames than a decode buffer would be filled a packet at a time and run dry
+    // whenever the stream thread waits for a processor. A download still arriving keeps the smaller
+    // ring, read no further ahead of the mixer than that.
+    if (st->decoder && !st->decoder->arriving)
+        st->capacity = unsigned(std::min<uint64_t>(1u << 21, std::max<uint64_t>(st->capacity, 2ull * st->decodeFrames)));
     st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
                                "stream ring");
     if (!st->ring)
@@ -2842,8 +3026,10 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
         kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
     s->dspIn =
         kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+    s->dryIn =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dry input");
     s->order = kitArray<int>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "ranking");
-    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order)
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->dryIn || !s->order)
     {
         s->freeRunState();
         return FMOD_ERR_MEMORY;
@@ -3072,7 +3258,13 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                                (st->loop && st->produced.load() > uint64_t(snd->loopEnd) + 1);
         st->loopStart = snd->loopStart;
         st->loopEnd = snd->loopEnd;
-        if (st->consumed.load() > 0 || st->eof.load() ||
+        // The new play loops without end until its channel is told otherwise.
+        const bool wasCut = st->lastPass;
+        st->lastPass = false;
+        st->cutKnown = UINT64_MAX;
+        st->cutAt.store(UINT64_MAX);
+        st->cutDone.store(st->cutSerial.load());
+        if (wasCut || st->consumed.load() > 0 || st->eof.load() ||
             st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||
             otherLoop)
         {
@@ -3216,7 +3408,8 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
         *percentbuffered = 100;
         if (st && !st->eof.load())
         {
-            uint64_t have = st->produced.load() - std::min(st->produced.load(), st->consumed.load());
+            const uint64_t playable = playableFrames(*st);
+            uint64_t have = playable - std::min(playable, st->consumed.load());
             *percentbuffered = unsigned(std::min<uint64_t>(100, have * 100 / st->capacity));
         }
     }
@@ -3526,16 +3719,22 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
     if (loop)
     {
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
+        bool loopedOn = false;
         if (StreamState* st = slot.sound ? slot.sound->stream : nullptr)
         {
             // The stream thread reads on from the loop start only for a looping channel.
             std::lock_guard<std::mutex> lock(sys->streamMutex);
+            loopedOn = !st->loop && (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
             st->loop = (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
             // The end was read already: read on from the loop start before the mixer ends it.
             if (st->loop && st->ended)
                 fillStream(st);
         }
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
+        // The mixer tells the stream thread where the ring must go round the loop from: handed over
+        // now rather than at the next block, the stream thread can read it again before that block.
+        if (loopedOn)
+            sys->flush();
     }
     return FMOD_OK;
 }
@@ -4051,6 +4250,32 @@ FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
     return ReadInto(group, gimpl(this)->parent);
 }
 
+FMOD_RESULT ChannelGroup::getNumGroups(int* numgroups)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    GroupImpl* g = gimpl(this);
+    int n = 0;
+    for (GroupImpl* c = g->system->groups; c; c = c->nextGroup)
+        n += c->parent == g ? 1 : 0;
+    return ReadInto(numgroups, n);
+}
+
+FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = nullptr;
+    GroupImpl* g = gimpl(this);
+    for (GroupImpl* c = g->system->groups; c; c = c->nextGroup)
+        if (c->parent == g && index-- == 0)
+        {
+            *group = c;
+            return FMOD_OK;
+        }
+    return FMOD_ERR_INVALID_PARAM;
+}
+
 FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
 {
     KIT_ENTER("ChannelGroup::getNumChannels");
@@ -4104,14 +4329,20 @@ DspImpl* dimpl(DSP* d)
     return static_cast<DspImpl*>(d);
 }
 
-void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
+void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr, float f = 0.0f)
 {
     SystemImpl* s = d->system;
-    Command c{op, 0, 0, ptr ? ptr : d, 0.0f, u, a, 0};
+    Command c{op, 0, 0, ptr ? ptr : d, f, u, a, 0};
     if (!s->initialised)
         s->apply(c); // nothing mixes: the mixer's copy is set directly
     else
         s->push(c);
+}
+
+// The mix of the unit's output (wet) or of the dry path around it as the mixer uses it.
+void sendDspMix(DspImpl* d, bool dry, float mix)
+{
+    sendDsp(d, Op::DspMix, dry ? 1 : 0, 0, nullptr, mix);
 }
 } // namespace
 
@@ -4304,6 +4535,15 @@ FMOD_RESULT DSP::remove()
     {
         d->cut = false; // out of the chain, so nothing before it to be cut from
         sendDsp(d, Op::DspCut, 0);
+    }
+    // Out of the chain, its connections there are gone.
+    if (d->dryLinked || d->wetConnection.mix != 1.0f)
+    {
+        d->dryLinked = false;
+        d->dryConnection.mix = 1.0f;
+        d->wetConnection.mix = 1.0f;
+        sendDspMix(d, false, 1.0f);
+        sendDspMix(d, true, 0.0f);
     }
     sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
     d->system->flush(); // from here on no block calls the unit from that chain
@@ -4520,17 +4760,21 @@ FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
     KIT_ENTER("DSP::getInput");
+    DspImpl* d = dimpl(this);
+    DspImpl* in = inputAt(d, index);
     if (inputconnection)
-        *inputconnection = nullptr;
-    return ReadInto(input, inputAt(dimpl(this), index));
+        *inputconnection = in && in == inputOf(d) ? &in->wetConnection : nullptr;
+    return ReadInto(input, in);
 }
 
 FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
 {
     KIT_ENTER("DSP::getOutput");
+    DspImpl* d = dimpl(this);
+    DspImpl* out = index == 0 ? outputOf(d) : nullptr;
     if (outputconnection)
-        *outputconnection = nullptr;
-    return ReadInto(output, index == 0 ? outputOf(dimpl(this)) : nullptr);
+        *outputconnection = out && !d->feeds && !d->head ? &d->wetConnection : nullptr;
+    return ReadInto(output, out);
 }
 
 FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
@@ -4544,6 +4788,19 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
     DspImpl* x = dimpl(target);
     if (x->system != d->system || x->head)
         return FMOD_ERR_INVALID_PARAM;
+    if (DspImpl* between = inputOf(d); between && !between->head && x->group && inputOf(between) == x)
+    {
+        // The unit before the one before: the dry path around the unit between them.
+        if (!between->dryLinked)
+        {
+            between->dryLinked = true;
+            between->dryConnection.mix = 1.0f;
+            sendDspMix(between, true, 1.0f);
+        }
+        if (connection)
+            *connection = &between->dryConnection;
+        return FMOD_OK;
+    }
     // An added unit has one output and no chain; one level deep, so the graph has no cycles.
     if (x == d || x->group || x->feeds || x->numInputs > 0 || d->feeds)
         return FMOD_ERR_DSP_CONNECTION;
@@ -4600,6 +4857,48 @@ FMOD_RESULT DSP::getUserData(void** userdata)
 FMOD_RESULT DSP::getSystemObject(System** system)
 {
     return ReadInto(system, dimpl(this)->system);
+}
+
+// -- connections
+
+namespace
+{
+ConnectionImpl* cimpl(FMOD::DSPConnection* c)
+{
+    return static_cast<ConnectionImpl*>(c);
+}
+} // namespace
+
+FMOD_RESULT DSPConnection::setMix(float volume)
+{
+    KIT_ENTER("DSPConnection::setMix");
+    if (!(volume == volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    ConnectionImpl* c = cimpl(this);
+    if (c->dry && !c->unit->dryLinked)
+        return FMOD_ERR_INVALID_HANDLE;
+    c->mix = volume;
+    sendDspMix(c->unit, c->dry, volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSPConnection::getMix(float* volume)
+{
+    KIT_ENTER("DSPConnection::getMix");
+    return ReadInto(volume, cimpl(this)->mix);
+}
+
+FMOD_RESULT DSPConnection::getInput(DSP** input)
+{
+    KIT_ENTER("DSPConnection::getInput");
+    ConnectionImpl* c = cimpl(this);
+    return ReadInto(input, c->dry ? inputOf(c->unit) : c->unit);
+}
+
+FMOD_RESULT DSPConnection::getOutput(DSP** output)
+{
+    KIT_ENTER("DSPConnection::getOutput");
+    return ReadInto(output, outputOf(cimpl(this)->unit));
 }
 
 } // namespace FMOD

@@ -4,7 +4,12 @@
 
 #include <vorbis/vorbisfile.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace audiokit
@@ -36,6 +41,57 @@ long vorbisTell(void* source)
     return long(static_cast<ByteSource*>(source)->pos);
 }
 
+// The decoder's planes interleaved into frames; a NaN (damaged data) becomes silence. Mono and stereo,
+// nearly every file, get vector loops of their own.
+void interleave(float* const* pcm, int channels, std::size_t n, float* __restrict out)
+{
+    auto clean = [](float v) { return v == v ? v : 0.0f; };
+    if (channels == 1)
+    {
+        const float* __restrict a = pcm[0];
+        std::size_t f = 0;
+#if defined(__SSE2__)
+        for (; f + 4 <= n; f += 4)
+        {
+            __m128 x = _mm_loadu_ps(a + f);
+            _mm_storeu_ps(out + f, _mm_and_ps(x, _mm_cmpord_ps(x, x)));
+        }
+#endif
+        for (; f < n; ++f)
+            out[f] = clean(a[f]);
+        return;
+    }
+    if (channels == 2)
+    {
+        const float* __restrict a = pcm[0];
+        const float* __restrict b = pcm[1];
+        std::size_t f = 0;
+#if defined(__SSE2__)
+        for (; f + 4 <= n; f += 4)
+        {
+            __m128 x = _mm_loadu_ps(a + f), y = _mm_loadu_ps(b + f);
+            x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+            y = _mm_and_ps(y, _mm_cmpord_ps(y, y));
+            _mm_storeu_ps(out + 2 * f, _mm_unpacklo_ps(x, y));
+            _mm_storeu_ps(out + 2 * f + 4, _mm_unpackhi_ps(x, y));
+        }
+#endif
+        for (; f < n; ++f)
+        {
+            out[2 * f] = clean(a[f]);
+            out[2 * f + 1] = clean(b[f]);
+        }
+        return;
+    }
+    const std::size_t ch = std::size_t(channels);
+    for (std::size_t c = 0; c < ch; ++c)
+    {
+        const float* a = pcm[c];
+        for (std::size_t f = 0; f < n; ++f)
+            out[f * ch + c] = clean(a[f]);
+    }
+}
+
 class VorbisDecoder final : public Decoder
 {
 public:
@@ -51,6 +107,7 @@ public:
         if (!source.reachesEnd())
         {
             // Read forwards only, with no length: a download still arriving, or a file without a seek.
+            arriving = true;
             if (source.pos != 0)
                 return FMOD_ERR_FILE_COULDNOTSEEK;
             cb.seek_func = nullptr;
@@ -98,13 +155,7 @@ public:
             const vorbis_info* info = ov_info(&m_file, link);
             if (!info || info->channels != channels || info->rate != long(rate))
                 return FMOD_ERR_FORMAT; // the layout changed mid-stream
-            const int ch = channels;
-            for (long f = 0; f < n; ++f)
-                for (int c = 0; c < ch; ++c)
-                {
-                    float v = pcm[c][f];
-                    out[std::size_t(f) * std::size_t(ch) + std::size_t(c)] = v == v ? v : 0.0f;
-                }
+            interleave(pcm, channels, std::size_t(n), out);
             *got = unsigned(n);
         }
         return FMOD_OK;

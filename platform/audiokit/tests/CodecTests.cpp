@@ -3,7 +3,9 @@
 #include "platform/audiokit/tests/CodecWriters.h"
 #include "platform/audiokit/tests/KitFixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -160,14 +162,33 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
     {
         FMOD_SOUND_TYPE type;
         unsigned startAt; // 0: from the start; else moved there before it plays
+        int loopCount;    // -1: without end; else the channel's loop count
+        int countAt;      // the block before which the loop count is set (0: before it plays)
         const char* name;
+        int loopOnAt = -1; // -1: opened looping; else opened without, looping switched on before that block
     } cases[] = {
-        {FMOD_SOUND_TYPE_OGGVORBIS, 0, "ogg"},
-        {FMOD_SOUND_TYPE_MPEG, 0, "mp3"},
-        {FMOD_SOUND_TYPE_OGGVORBIS, 41000, "ogg moved past the loop end"},
-        {FMOD_SOUND_TYPE_MPEG, 20000, "mp3 moved into the loop"},
-        {FMOD_SOUND_TYPE_WAV, 0, "wav"},
-        {FMOD_SOUND_TYPE_WAV, 45000, "wav moved past the loop end"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, -1, 0, "ogg"},
+        {FMOD_SOUND_TYPE_MPEG, 0, -1, 0, "mp3"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 41000, -1, 0, "ogg moved past the loop end"},
+        {FMOD_SOUND_TYPE_MPEG, 20000, -1, 0, "mp3 moved into the loop"},
+        {FMOD_SOUND_TYPE_WAV, 0, -1, 0, "wav"},
+        {FMOD_SOUND_TYPE_WAV, 45000, -1, 0, "wav moved past the loop end"},
+        // The last pass plays on past the loop end to the end of the sound, then the channel ends.
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, 1, 0, "ogg looped once"},
+        {FMOD_SOUND_TYPE_MPEG, 0, 1, 0, "mp3 looped once"},
+        {FMOD_SOUND_TYPE_WAV, 0, 1, 0, "wav looped once"},
+        {FMOD_SOUND_TYPE_OGGVORBIS, 20000, 2, 0, "ogg moved into the loop, looped twice"},
+        {FMOD_SOUND_TYPE_WAV, 0, 0, 0, "wav not looped"},
+        // Set near the end of the second pass, once the stream thread has gone round again: it
+        // reads the frames after the loop end anew.
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, 0, 55, "ogg loops ended late in the second pass"},
+        {FMOD_SOUND_TYPE_MPEG, 0, 0, 55, "mp3 loops ended late in the second pass"},
+        {FMOD_SOUND_TYPE_WAV, 0, 0, 55, "wav loops ended late in the second pass"},
+        // Switched on past the loop end, the play is back inside the loop at once; switched on before
+        // it, once the stream thread has read past it without going round, it goes round there.
+        {FMOD_SOUND_TYPE_OGGVORBIS, 0, -1, 0, "ogg switched to looping past its loop end", 35},
+        {FMOD_SOUND_TYPE_WAV, 0, -1, 0, "wav switched to looping past its loop end", 35},
+        {FMOD_SOUND_TYPE_MPEG, 0, -1, 0, "mp3 switched to looping before its loop end", 20},
     };
     for (const auto& c : cases)
     {
@@ -182,7 +203,13 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             FMOD::Channel* ch = nullptr;
             EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
             if (c.startAt)
+            {
                 EXPECT_EQ(ch->setPosition(c.startAt, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            }
+            if (c.loopCount >= 0 && c.countAt == 0)
+            {
+                EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
+            }
             // A stream starts once the stream thread has filled it from there.
             waitUntil(
                 [&]
@@ -197,11 +224,23 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             std::vector<float> out;
             for (int block = 0; block < 100; ++block)
             {
+                if (c.loopCount >= 0 && block == c.countAt && block > 0)
+                {
+                    EXPECT_EQ(ch->setLoopCount(c.loopCount), FMOD_OK);
+                }
+                if (block == c.loopOnAt)
+                {
+                    EXPECT_EQ(ch->setMode(FMOD_LOOP_NORMAL), FMOD_OK);
+                }
                 waitForHalfRing(s);
                 auto part = render(1024);
                 out.insert(out.end(), part.begin(), part.end());
                 unsigned pos = 0;
-                EXPECT_EQ(ch->getPosition(&pos, FMOD_TIMEUNIT_PCM), FMOD_OK);
+                bool playing = false;
+                // An ended channel counts as position UINT_MAX.
+                if (ch->isPlaying(&playing) != FMOD_OK || !playing ||
+                    ch->getPosition(&pos, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+                    pos = UINT_MAX;
                 positions->push_back(pos);
             }
             ch->stop();
@@ -209,9 +248,9 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
         };
         FMOD::Sound* sample = nullptr;
         FMOD::Sound* stream = nullptr;
-        ASSERT_EQ(system->createSound(path.c_str(), FMOD_CREATESAMPLE | FMOD_LOOP_NORMAL, nullptr, &sample),
-                  FMOD_OK);
-        ASSERT_EQ(system->createStream(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &stream), FMOD_OK);
+        const FMOD_MODE looping = c.loopOnAt < 0 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
+        ASSERT_EQ(system->createSound(path.c_str(), FMOD_CREATESAMPLE | looping, nullptr, &sample), FMOD_OK);
+        ASSERT_EQ(system->createStream(path.c_str(), looping, nullptr, &stream), FMOD_OK);
         std::vector<unsigned> samplePositions, streamPositions;
         auto expected = play(sample, &samplePositions);
         auto got = play(stream, &streamPositions);
@@ -225,11 +264,29 @@ TEST_F(AudioKitCodec, LoopingStreamGoesRoundItsLoopPointsLikeTheSample)
             }
         EXPECT_EQ(differ, 0u) << "first at " << first;
         EXPECT_EQ(streamPositions, samplePositions);
-        for (unsigned pos : streamPositions)
-            EXPECT_LE(pos, loopEnd);
-        if (!c.startAt)
+        if (c.loopCount >= 0)
+        {
+            // Both went past the loop end and ended.
+            EXPECT_TRUE(std::any_of(samplePositions.begin(), samplePositions.end(),
+                                    [&](unsigned pos) { return pos > loopEnd && pos != UINT_MAX; }));
+            EXPECT_EQ(samplePositions.back(), UINT_MAX);
+        }
+        else if (c.loopOnAt < 0)
+        {
+            for (unsigned pos : streamPositions)
+                EXPECT_LE(pos, loopEnd);
+        }
+        else
+        {
+            // Round the loop from the switch on, without ending.
+            for (std::size_t block = std::size_t(c.loopOnAt); block < streamPositions.size(); ++block)
+                EXPECT_LE(streamPositions[block], loopEnd) << "block " << block;
+        }
+        if (!c.startAt && c.loopCount < 0 && c.loopOnAt < 0)
+        {
             EXPECT_EQ(streamPositions.back(),
                       loopStart + (100u * 1024u - loopEnd - 1) % (loopEnd + 1 - loopStart));
+        }
         sample->release();
         stream->release();
     }

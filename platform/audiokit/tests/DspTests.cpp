@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -160,6 +161,54 @@ TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
     EXPECT_EQ(b.releases, 0);
     ASSERT_EQ(db->release(), FMOD_OK);
     EXPECT_EQ(b.releases, 1) << "release runs inside DSP::release";
+}
+
+// A unit's output connection scales its effect, and adding the unit before it as an input of the unit
+// after it makes a dry path around it: the unit's output is wet x effect + dry x input, bypassed
+// (wet + dry) x input. Out of its chain, the unit's connections are gone.
+TEST_F(AudioKitDsp, ConnectionMixesMakeAParallelDryPath)
+{
+    init();
+    Unit &times2 = kept(Unit::Times2), &plus = kept(Unit::Plus01);
+    FMOD::DSP *effect = make(times2), *before = make(plus);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    ASSERT_EQ(g->addDSP(effect, nullptr), FMOD_OK);
+    ASSERT_EQ(g->addDSP(before, nullptr), FMOD_OK); // processes first: 0.5 + 0.1, then times 2
+    EXPECT_FLOAT_EQ(through(g), 1.2f);
+    FMOD::DSP *in = nullptr, *out = nullptr, *head = nullptr;
+    FMOD::DSPConnection *wet = nullptr, *dry = nullptr;
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(effect->getInput(0, &in, nullptr), FMOD_OK);
+    ASSERT_EQ(effect->getOutput(0, &out, &wet), FMOD_OK);
+    EXPECT_EQ(in, before);
+    EXPECT_EQ(out, head);
+    ASSERT_NE(wet, nullptr);
+    ASSERT_EQ(out->addInput(in, &dry), FMOD_OK);
+    ASSERT_NE(dry, nullptr);
+    FMOD::DSP* end = nullptr;
+    ASSERT_EQ(dry->getInput(&end), FMOD_OK);
+    EXPECT_EQ(end, before);
+    ASSERT_EQ(dry->getOutput(&end), FMOD_OK);
+    EXPECT_EQ(end, head);
+    EXPECT_FLOAT_EQ(through(g), 1.2f + 0.6f) << "a new dry path is at mix 1";
+
+    ASSERT_EQ(wet->setMix(0.5f), FMOD_OK);
+    ASSERT_EQ(dry->setMix(0.25f), FMOD_OK);
+    float mix = 0.0f;
+    ASSERT_EQ(dry->getMix(&mix), FMOD_OK);
+    EXPECT_EQ(mix, 0.25f);
+    EXPECT_FLOAT_EQ(through(g), 0.5f * 1.2f + 0.25f * 0.6f);
+    ASSERT_EQ(effect->setBypass(true), FMOD_OK);
+    EXPECT_FLOAT_EQ(through(g), 0.75f * 0.6f);
+    ASSERT_EQ(effect->setBypass(false), FMOD_OK);
+    EXPECT_EQ(wet->setMix(std::numeric_limits<float>::quiet_NaN()), FMOD_ERR_INVALID_FLOAT);
+
+    ASSERT_EQ(effect->remove(), FMOD_OK);
+    EXPECT_FLOAT_EQ(through(g), 0.6f);
+    EXPECT_EQ(dry->setMix(0.5f), FMOD_ERR_INVALID_HANDLE) << "the dry path went with the chain";
+    ASSERT_EQ(g->addDSP(effect, nullptr), FMOD_OK); // back first in the chain, without the old mixes
+    EXPECT_FLOAT_EQ(through(g), 2.0f * 0.5f + 0.1f);
 }
 
 TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
