@@ -11,11 +11,13 @@ namespace gi
 namespace
 {
 // A container object whose blocks hold the given floats, each block typed by its index + 1.
-std::vector<uint8_t> WriteContainer(const Enlighten::DataObjectKind& kind, const std::vector<std::vector<float>>& blocks)
+// The header's first byte starts the object's GUID: 0x42 for the system, 0x43 for the probe set.
+std::vector<uint8_t> WriteContainer(const Enlighten::DataObjectKind& kind, const std::vector<std::vector<float>>& blocks,
+                                    uint8_t guidByte = 0x42)
 {
     Enlighten::DataObject object;
     object.kind = &kind;
-    object.header[0] = 0x42; // the system's GUID, first byte
+    object.header[0] = guidByte;
     for (int i = 0; i < kind.blockCount; ++i)
     {
         Enlighten::DataBlock& block = object.blocks[i];
@@ -68,7 +70,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles()
     // One probe's 27 weights (9 coefficients x 3 channels) on the points' mean bounce.
     std::vector<float> sh(27, 0.0f);
     sh[0] = sh[9] = sh[18] = 0.5f;
-    files.emplace_back("rpc.neo", WriteContainer(Enlighten::kRadProbeSetCoreKind, {{1}, sh, {}, {}, {}}));
+    files.emplace_back("rpc.neo", WriteContainer(Enlighten::kRadProbeSetCoreKind, {{1}, sh, {}, {}, {}}, 0x43));
     std::vector<uint8_t> pos;
     Put(pos, uint32_t(1));
     for (float v : {0.5f, 0.5f, 0.5f, 1.0f})
