@@ -8,6 +8,7 @@
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/GIProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/ParticleProbe.h"
@@ -346,6 +347,7 @@ void RegisterDemoScripts()
     RegisterLegacyProbe(image);
     RegisterParticleProbe(image);
     RegisterAnimatorProbe(image);
+    RegisterGIProbe(image);
     RegisterCanvasProbe(image);
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);
