@@ -137,6 +137,12 @@ Texture2D* CreateGITexture(int32_t width, int32_t height, int32_t type, const ch
     return texture;
 }
 
+void GetInputLightingTextureSize(size_t points, int32_t& width, int32_t& height)
+{
+    width = std::max(1, int32_t(std::sqrt(double(points))));
+    height = int32_t(points / size_t(width) + 1);
+}
+
 // ---------------------------------------------------------------- life and settings
 
 EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
@@ -820,8 +826,7 @@ Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Geo::GeoGuid& gui
     if (type == kGITextureInputLighting && data && data->inputWorkspace)
     {
         points = Enlighten::GetInputPointCount(*data->inputWorkspace);
-        width = std::max(1, int32_t(std::sqrt(double(points))));
-        height = int32_t(points / size_t(width) + 1);
+        GetInputLightingTextureSize(points, width, height);
     }
     if (width < 1 || height < 1 || type == 5 || type == 6)
         return nullptr;

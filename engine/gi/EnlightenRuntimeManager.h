@@ -54,6 +54,9 @@ enum GITextureType : int32_t
     kGITextureInputLighting = 7,
 };
 
+// The debug texture of n input lighting points: width max(1, int(sqrt(n))), height int(n / width + 1).
+void GetInputLightingTextureSize(size_t points, int32_t& width, int32_t& height);
+
 // A Texture2D of width x height RGBA32 texels, zeroed and uploaded, hide flags 61; null when it cannot be
 // made.
 Texture2D* CreateGITexture(int32_t width, int32_t height, int32_t type, const char* name);

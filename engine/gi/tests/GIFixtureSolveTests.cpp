@@ -22,6 +22,8 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
+#include "engine/gi/GIChangeDetection.h"
+#include "engine/gi/GIMaterialUpdates.h"
 #include "engine/gi/GIDataReaders.h"
 #include "engine/gi/GIFixtureWriter.h"
 #include "engine/objects/AddComponent.h"
@@ -370,4 +372,64 @@ TEST_F(GIFixtureSolve, AFolderWithoutTheFilesLogsAndAddsNothing)
     EXPECT_EQ(log.Count("GI output for inputsystem: 42000000000000000000000000000000 (0a0b0c0d0e0f10111213141516171819) "
                         "is missing."),
               1u);
+}
+
+TEST_F(GIFixtureSolve, TheAmbientBecomesTheEnvironmentCube)
+{
+    m_Render->SetAmbientMode(1);
+    m_Render->SetAmbientSkyColor(ColorRGBAf(1, 0, 0, 1));
+    m_Render->SetAmbientEquatorColor(ColorRGBAf(0, 1, 0, 1));
+    m_Render->SetAmbientGroundColor(ColorRGBAf(0, 0, 1, 1));
+    for (float intensity : {1.0f, 2.0f})
+    {
+        m_Render->SetAmbientIntensity(intensity);
+        std::vector<float> cube(2 * 2 * 6 * 4, -1.0f);
+        ASSERT_TRUE(gi::CaptureGIEnvironment(2, cube.data()));
+        const float faces[6][4] = {{0, 1, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}};
+        for (int f = 0; f < 6; ++f)
+            for (int t = 0; t < 4; ++t)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_FLOAT_EQ(cube[size_t((f * 4 + t) * 4 + c)], faces[f][c])
+                        << "intensity " << intensity << " face " << f << " channel " << c;
+    }
+    // Flat: the sky colour times the intensity, to linear, in every texel.
+    m_Render->SetAmbientMode(3);
+    m_Render->SetAmbientIntensity(1.0f);
+    m_Render->SetAmbientSkyColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    std::vector<float> cube(8 * 8 * 6 * 4);
+    ASSERT_TRUE(gi::CaptureGIEnvironment(8, cube.data()));
+    EXPECT_NEAR(cube[0], 0.21404f, 1e-5f);
+    EXPECT_NEAR(cube.back(), 1.0f, 1e-6f);
+}
+
+TEST_F(GIFixtureSolve, EnvironmentAndLightDigests)
+{
+    m_Render->SetAmbientIntensity(0.0f);
+    EXPECT_EQ(gi::ComputeEnvironmentHash().h1 | gi::ComputeEnvironmentHash().h2, 0u) << "no ambient, no environment";
+    m_Render->SetAmbientIntensity(1.0f);
+    m_Render->SetAmbientSkyColor(ColorRGBAf(0, 0, 0, 1));
+    const gi::Digest black = gi::ComputeEnvironmentHash();
+    EXPECT_NE(black.h1 | black.h2, 0u) << "black flat ambient still has its intensity and constant";
+    m_Render->SetAmbientSkyColor(ColorRGBAf(0.2f, 0.3f, 0.4f, 1));
+    EXPECT_NE(gi::ComputeEnvironmentHash().h1, black.h1);
+
+    // The environment is sent once per digest change.
+    m_Manager->Update();
+    const auto sent = m_Manager->GetEnvironmentHash();
+    EXPECT_EQ(sent.first, gi::ComputeEnvironmentHash().h1);
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetEnvironmentHash(), sent);
+
+    Light* sun = AddSun(ColorRGBAf(1, 1, 1, 1));
+    const gi::Digest first = gi::ComputeLightHash(*sun);
+    sun->GetGameObject().GetTransform()->SetPosition(Vector3f(3, 4, 5));
+    const gi::Digest moved = gi::ComputeLightHash(*sun);
+    EXPECT_EQ(moved.h1, first.h1) << "moving a directional light leaves its digest";
+    EXPECT_EQ(moved.h2, first.h2);
+    sun->GetGameObject().GetTransform()->SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    EXPECT_NE(gi::ComputeLightHash(*sun).h1, first.h1) << "turning it changes it";
+    sun->SetType(kLightPoint);
+    const gi::Digest point = gi::ComputeLightHash(*sun);
+    sun->GetGameObject().GetTransform()->SetPosition(Vector3f(3, 4, 6));
+    EXPECT_NE(gi::ComputeLightHash(*sun).h1, point.h1) << "a point light's digest follows its position";
 }
