@@ -244,6 +244,9 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
         group->Release();
         return;
     }
+    // The worker and its threads start here, at the scene load, rather than at some later frame: their
+    // start lines come at a fixed place of the log.
+    m_UpdateManager->StartWorker();
     PushGISettings(true);
     ResyncFromStore();
 }
