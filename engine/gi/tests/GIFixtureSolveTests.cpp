@@ -433,3 +433,24 @@ TEST_F(GIFixtureSolve, EnvironmentAndLightDigests)
     sun->GetGameObject().GetTransform()->SetPosition(Vector3f(3, 4, 6));
     EXPECT_NE(gi::ComputeLightHash(*sun).h1, point.h1) << "a point light's digest follows its position";
 }
+
+// A system the mapping gives no atlas gets no output and no solution space: it is reported, taken out of
+// the kit again (not left there unrecorded, holding its record), and tried again at the next sync.
+TEST_F(GIFixtureSolve, ASystemWithoutAnAtlasIsTakenOutAgain)
+{
+    MapFixtureScene();
+    m_Lightmaps->GetEnlightenSceneMapping().m_SystemAtlases.clear();
+    objects_test::LogCapture log;
+    m_Manager->SyncSceneData(m_Folder);
+    const std::string message =
+        "Error adding Enlighten system 0a0b0c0d0e0f10111213141516171819: Failed to allocate system solution space.";
+    // Tried by the sync with the wanted systems and once more by the re-sync from the store.
+    EXPECT_EQ(log.CountExact(message), 2u);
+    EXPECT_EQ(m_Manager->GetSystemSet().Size(), 0u);
+    EXPECT_TRUE(m_Manager->GetAtlasTextures().empty());
+    m_Manager->GetUpdateManager()->Flush();
+    EXPECT_NE(m_Manager->GetDataStore().FindSystem(m_SystemHash), nullptr) << "its data stays for the retry";
+    m_Manager->SyncSceneData(m_Folder);
+    EXPECT_EQ(log.CountExact(message), 4u) << "tried again";
+    EXPECT_EQ(log.Count("Failed to add system to manager"), 0u) << "the kit no longer held it";
+}
