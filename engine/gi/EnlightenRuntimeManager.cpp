@@ -265,6 +265,10 @@ void EnlightenRuntimeManager::CollectProbeSetLookup()
 
 void EnlightenRuntimeManager::ResyncFromStore()
 {
+    // Without GI data anywhere there is nothing to solve: no update manager, no threads (a scene without
+    // realtime GI runs as if the module were not there, its log included).
+    if (!m_UpdateManager && m_DataStore.GetLoadedSystems().Empty() && m_DataStore.GetLoadedProbeSets().Empty())
+        return;
     EnsureUpdateManager();
     if (!m_UpdateManager)
         return;
@@ -318,7 +322,9 @@ void EnlightenRuntimeManager::SyncSceneData(const std::string& folder)
             record.SetZero();
     }
     CollectProbeSetLookup();
-    if (!m_UpdateManager)
+    if (!m_UpdateManager && !(wantedSystems.Empty() && wantedProbeSets.Empty() && m_DataStore.GetLoadedSystems().Empty() &&
+                              m_DataStore.GetLoadedProbeSets().Empty() && m_DataStore.GetPendingSystems().Empty() &&
+                              m_DataStore.GetPendingProbeSets().Empty()))
         RecreateUpdateManager();
     SyncSystems(wantedSystems, true);
     SyncProbeSets(wantedProbeSets, true);

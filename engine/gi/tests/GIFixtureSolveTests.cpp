@@ -153,11 +153,17 @@ protected:
         m_Manager = gi::GetEnlightenRuntimeManager();
         ASSERT_NE(m_Manager, nullptr);
         m_Manager->SetProcessorCount(8); // 25 % of 8: two threads
-        // An empty scene first: the update manager and its threads are made; what the kit's allocator
-        // holds from here on is the baseline the unload returns to.
-        m_Manager->SyncSceneData("");
+    }
+
+    // The fixture scene synced from a folder without its files first: the update manager and its threads
+    // are made and nothing is loaded; what the kit's allocator holds then (after one frame: the
+    // environment buffer and the kit's copy of it) is the baseline an unload returns to.
+    void MakeBaseline()
+    {
+        MapFixtureScene();
+        m_Manager->SyncSceneData(s_Scratch + "/nowhere");
         ASSERT_NE(m_Manager->GetUpdateManager(), nullptr);
-        m_Manager->Update(); // the environment buffer and the kit's copy of it
+        m_Manager->Update();
         m_Baseline = SettledLiveCount();
     }
 
@@ -246,6 +252,14 @@ TEST_F(GIFixtureSolve, TheModuleIsTheEnginesGIAndOwnsHook36)
 {
     EXPECT_EQ(GetEnlightenModule(), static_cast<IEnlighten*>(m_Manager));
     EXPECT_NE(GetPlayerLoopHooks().m_Slots[36], nullptr);
+    // A scene without GI data makes no update manager (no threads, nothing per frame).
+    m_Manager->SyncSceneData("");
+    EXPECT_EQ(m_Manager->GetUpdateManager(), nullptr);
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetUpdateCount(), 0u);
+    MapFixtureScene();
+    m_Manager->SyncSceneData(m_Folder);
+    ASSERT_NE(m_Manager->GetUpdateManager(), nullptr);
     EXPECT_EQ(m_Manager->GetWorkerThreadCount(), 2);
     const Enlighten::WorkerProperties& p = m_Manager->GetWorkerProperties();
     EXPECT_EQ(p.mode, 2) << "pushed once, forced, when the update manager was made";
@@ -335,7 +349,7 @@ TEST_F(GIFixtureSolve, LightsAreKnownByTheirDigests)
 
 TEST_F(GIFixtureSolve, UnloadingTheSceneFreesEveryRecord)
 {
-    MapFixtureScene();
+    MakeBaseline();
     AddSun(ColorRGBAf(1, 1, 1, 1));
     m_Manager->SyncSceneData(m_Folder);
     RunUntilSolved(2);
@@ -404,6 +418,8 @@ TEST_F(GIFixtureSolve, TheAmbientBecomesTheEnvironmentCube)
 
 TEST_F(GIFixtureSolve, EnvironmentAndLightDigests)
 {
+    MapFixtureScene();
+    m_Manager->SyncSceneData(m_Folder);
     m_Render->SetAmbientIntensity(0.0f);
     EXPECT_EQ(gi::ComputeEnvironmentHash().h1 | gi::ComputeEnvironmentHash().h2, 0u) << "no ambient, no environment";
     m_Render->SetAmbientIntensity(1.0f);
