@@ -103,6 +103,8 @@ public:
     const GISettings& GetGISettings() const { return m_GISettings; }
     GISettings& GetGISettings() { return m_GISettings; }
     int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    // The realtime GI's share of the processors in percent (its solver threads follow at the next frame).
+    void SetRuntimeCPUUsage(int32_t percent) { m_RuntimeCPUUsage = percent; }
     int32_t GetLightmapsMode() const { return m_SharedData->GetLightmapsMode(); }
     void SetLightmapsMode(int32_t mode);
 

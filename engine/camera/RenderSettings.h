@@ -47,6 +47,10 @@ public:
     // The sky colour in the active colour space, all four components halved.
     ColorRGBAf GetLightModelAmbient() const;
     void SetAmbientSkyColor(const ColorRGBAf& color);
+    // The gradient's other two colours and the ambient intensity (the realtime GI's environment reads them).
+    void SetAmbientEquatorColor(const ColorRGBAf& color) { m_AmbientEquatorColor = color; }
+    void SetAmbientGroundColor(const ColorRGBAf& color) { m_AmbientGroundColor = color; }
+    void SetAmbientIntensity(float intensity) { m_AmbientIntensity = intensity; }
     int32_t GetAmbientMode() const { return m_AmbientMode; }
     void SetAmbientMode(int32_t mode) { m_AmbientMode = mode; }
     float GetAmbientIntensity() const { return m_AmbientIntensity; }

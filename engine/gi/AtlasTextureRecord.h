@@ -5,6 +5,7 @@
 // the references and the changed flags are atomic; the record itself is made and freed on the main thread.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace gi
 {
@@ -13,5 +14,9 @@ struct AtlasTextureRecord
     int32_t textures[3] = {0, 0, 0};
     std::atomic<uint8_t> changed[3] = {0, 0, 0};
     std::atomic<int32_t> references{1};
+    // The images of output kinds 0 and 1 the kit writes into (atlas size squared x 4 bytes each); copied
+    // into the textures when they are uploaded, so that the kit never writes into texture memory the
+    // engine may move.
+    std::vector<uint8_t> pixels[2];
 };
 } // namespace gi

@@ -40,6 +40,8 @@ void HLRTThreadGroup::Start()
         slot.thread->SetPriority(kBelowNormalPriority);
         slot.thread->Run(&HLRTThreadGroup::WorkerEntry, &slot);
     }
+    for (int32_t i = 0; i < count; ++i)
+        m_Slots[size_t(i)]->ready.WaitForSignal();
 }
 
 void HLRTThreadGroup::RunTask(const Enlighten::ThreadGroupTask& task)
@@ -56,6 +58,7 @@ void* HLRTThreadGroup::WorkerEntry(void* data)
     Slot& slot = *static_cast<Slot*>(data);
     LogConsolePrintf("  Thread -> id: %lx -> priority: %d \n",
                      static_cast<unsigned long>(Thread::GetCurrentThreadId()), int(slot.thread->GetPriority()));
+    slot.ready.Signal();
     while (!slot.thread->IsQuitRequested())
     {
         slot.start.WaitForSignal();

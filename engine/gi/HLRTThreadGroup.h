@@ -19,7 +19,8 @@ public:
 
     // Destroys and frees the group (kit memory).
     void Release() override;
-    // Stops the threads of an earlier start, then makes and runs GetThreadCount threads.
+    // Stops the threads of an earlier start, then makes and runs GetThreadCount threads; returns once each
+    // has logged its start line (so the lines come at a fixed place of the log).
     void Start() override;
     // Asks every thread to quit, wakes and joins it, and frees the threads and their slots. Does nothing
     // on a group that was never started; may run more than once.
@@ -40,6 +41,7 @@ private:
         Enlighten::ThreadGroupTask* task = nullptr;
         Semaphore start;
         Semaphore done;
+        Semaphore ready; // signalled once the thread has said it runs
     };
     static void* WorkerEntry(void* slot);
     static void RunTask(const Enlighten::ThreadGroupTask& task);

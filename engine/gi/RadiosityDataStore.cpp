@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/PathNameUtility.h"
 #include "engine/player/RuntimeSceneManager.h"
@@ -297,7 +298,12 @@ std::string GetSceneGIFolder(const Scene& scene)
         path = settings && index >= 0 && size_t(index) < settings->scenes.size() ? settings->scenes[size_t(index)]
                                                                                    : std::string();
     }
-    return GetSceneGIFolderOfPath(path);
+    std::string folder = GetSceneGIFolderOfPath(path);
+    // The player never changes its current folder: a scene named relative to the project has its GI
+    // folder under the player's data folder, where the data builder writes it.
+    if (!folder.empty() && folder[0] != '/' && folder.find(":/") == std::string::npos)
+        folder = AppendPathName(GetDataFolder(), folder);
+    return folder;
 }
 
 void LoadSystemData(RadiosityDataStore& store, const std::string& folder, const SortedHashSet& wanted)

@@ -182,6 +182,8 @@ public:
     virtual void Release();
     // Main thread: writes finished output, starts the worker thread when needed, queues one solve.
     virtual void Update();
+    // Starts the worker thread when it does not run; returns once the thread group has started on it.
+    void StartWorker();
     // Returns once the worker has run every command queued before the call.
     void Flush();
     void Stop();
@@ -254,6 +256,7 @@ private:
 
     std::thread m_Thread;
     std::atomic<bool> m_Quit{false};
+    bool m_GroupStarted = false; // under m_FenceMutex
     std::atomic<int32_t> m_PendingPasses{0};
     std::atomic<int32_t> m_SolveCount{0};
     // Held while the worker changes its tables and by Update while it writes output, so a system is not

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -62,6 +63,9 @@
 #include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/LightProbes.h"
 #include "engine/camera/LightmapSettings.h"
+#include "engine/gi/GIFixtureWriter.h"
+#include "engine/gi/GIDataReaders.h"
+#include "engine/gi/RadiosityDataStore.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/MathUtility.h"
@@ -951,6 +955,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     // brings them into the light buffer.
     {"Internal-DeferredReflections", "Internal-DeferredReflections.shader", "deferred-reflections", 0x03,
      "REFLECTIONS_ADD REFLECTIONS_ADD+TORVO_HDR_ON", "TORVO_HDR_ON"},
+    // The realtime GI view of a surface (position and first UV): its rectangle of the GI atlas bound to
+    // _MainTex (RGBM, range 8) decoded and times _Color.
+    {"GI-Atlas", "GI-Atlas.shader", "gi-atlas", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -1297,6 +1304,7 @@ struct SampleObject
     bool reflects = false;
     int32_t lightmap = -1; // the baked lightmap slot it draws (-1: none)
     std::string procedural; // the "procedural.N" row its material is generated from (empty: none)
+    bool gi = false; // a surface of the scene's realtime GI system (a Plane.fbx or Quad.fbx)
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
@@ -1331,6 +1339,8 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
             out.probes = true;
         else if (f.back() == "volume" && !out.volume)
             out.volume = true;
+        else if (f.back() == "gi" && !out.gi)
+            out.gi = true;
         else if (f.back().compare(0, 8, "reflect ") == 0 && !out.reflects &&
                  ParseFloats(f.back().substr(8), out.reflect, 3))
             out.reflects = true;
@@ -2918,6 +2928,7 @@ int main(int argc, char** argv)
         textMesh->SetText(o.text.data(), o.text.size());
         gameObject.AddComponentInternal(textMesh);
     };
+    std::vector<std::pair<SampleObject, MeshRenderer*>> giObjects; // the objects marked "gi"
     for (int i = 1; i <= kSampleObjectCount; ++i)
     {
         const std::string key = "object." + std::to_string(i);
@@ -2935,6 +2946,13 @@ int main(int argc, char** argv)
                           Vector3f(o.scale[0], o.scale[1], o.scale[2]));
             problem = addRenderer(*gameObject, firstScene, o);
             gameObject->SetSelfActiveInternal(true);
+            if (problem.empty() && o.gi)
+            {
+                if (o.mesh != "Plane.fbx" && o.mesh != "Quad.fbx")
+                    problem = "a GI surface is a \"Plane.fbx\" or a \"Quad.fbx\"";
+                else
+                    giObjects.emplace_back(o, gameObject->QueryComponent<MeshRenderer>());
+            }
         }
         if (!problem.empty())
         {
@@ -3027,6 +3045,111 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < slots.size(); ++i)
             slots[i].m_Lightmap.SetInstanceID(lightmapTextures[i]->GetInstanceID());
         lightmapSettings->SetLightmaps(slots);
+    }
+
+    // The realtime GI system of the objects marked "gi": each a flat surface of 16 x 16 input points, their
+    // files (points, form factors, gather weights, charts, albedo) in the scene's GI folder under the
+    // data folder, the scene's GI mapping (one system, one atlas of 16 x (surfaces x 16) texels padded to a
+    // square) in the lightmap settings, and each surface's material reading its rectangle of the atlas
+    // (the runtime binds the atlas texture to "_MainTex").
+    if (!giObjects.empty())
+    {
+        constexpr int32_t kGIPointsPerSide = 16;
+        std::vector<gi::GISurface> surfaces;
+        for (const auto& [o, renderer] : giObjects)
+        {
+            const bool plane = o.mesh == "Plane.fbx";
+            const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), o.yaw * kDeg2Rad);
+            const Vector3f scale(o.scale[0], o.scale[1], o.scale[2]);
+            const Vector3f corner = plane ? Vector3f(-5, 0, -5) : Vector3f(-0.5f, -0.5f, 0);
+            const Vector3f edgeU = plane ? Vector3f(10, 0, 0) : Vector3f(1, 0, 0);
+            const Vector3f edgeV = plane ? Vector3f(0, 0, 10) : Vector3f(0, 1, 0);
+            const Vector3f normal = plane ? Vector3f(0, 1, 0) : Vector3f(0, 0, -1);
+            auto scaled = [&](const Vector3f& v) { return Vector3f(v.x * scale.x, v.y * scale.y, v.z * scale.z); };
+            const Vector3f c = RotateVectorByQuat(turn, scaled(corner)) +
+                               Vector3f(o.position[0], o.position[1], o.position[2]);
+            const Vector3f u = RotateVectorByQuat(turn, scaled(edgeU));
+            const Vector3f v = RotateVectorByQuat(turn, scaled(edgeV));
+            const Vector3f n = RotateVectorByQuat(turn, normal);
+            gi::GISurface surface;
+            const Vector3f* in[4] = {&c, &u, &v, &n};
+            float* outs[4] = {surface.corner, surface.edgeU, surface.edgeV, surface.normal};
+            for (int k = 0; k < 4; ++k)
+            {
+                outs[k][0] = in[k]->x;
+                outs[k][1] = in[k]->y;
+                outs[k][2] = in[k]->z;
+            }
+            for (int k = 0; k < 3; ++k)
+                surface.albedo[k] = o.colour[k];
+            surfaces.push_back(surface);
+        }
+        auto hashOf = [&](const char* what)
+        {
+            const std::string key = std::string(what) + scenePath;
+            uint64_t words[2] = {0, 0};
+            SpookyHash128(key.data(), key.size(), &words[0], &words[1]);
+            Hash128 hash;
+            std::memcpy(hash.bytes, words, 16);
+            return hash;
+        };
+        const Hash128 dataHash = hashOf("gi system ");
+        const Hash128 inputHash = hashOf("gi input ");
+        const Hash128 atlasHash = hashOf("gi atlas ");
+        const gi::GISystemFiles files = gi::WriteGISystemFiles(surfaces, kGIPointsPerSide, inputHash.bytes);
+        const std::string folder = data + "/" + gi::GetSceneGIFolderOfPath(scenePath);
+        for (const auto& [extension, bytes] : files.files)
+        {
+            const std::string path = folder + "/" + gi::GetGIDataRelativePath(dataHash.bytes, extension);
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!file)
+            {
+                std::fprintf(stderr, "torvo_databuilder: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        if (lightmapSettings == nullptr)
+        {
+            const int64_t settingsPathID = (int64_t)sceneObjects.size() + 1;
+            lightmapSettings = MakeObjectAt<LightmapSettings>(sceneFile, settingsPathID);
+            sceneObjects.push_back({settingsPathID, lightmapSettings});
+        }
+        EnlightenSceneMapping& mapping = lightmapSettings->GetEnlightenSceneMapping();
+        const int32_t atlasSize = std::max(files.width, files.height);
+        const float count = float(giObjects.size());
+        for (size_t i = 0; i < giObjects.size(); ++i)
+        {
+            MeshRenderer* renderer = giObjects[i].second;
+            EnlightenRendererInformation record;
+            record.renderer = renderer->GetInstanceID();
+            record.dynamicLightmapSTInSystem = Vector4f(1.0f / count, 1.0f, float(i) / count, 0.0f);
+            record.systemId = 0;
+            std::memcpy(record.instanceHash.bytes, hashOf(giObjects[i].first.name.c_str()).bytes, 16);
+            mapping.m_Renderers.push_back(record);
+            renderer->m_LightmapIndexDynamic = 0;
+            renderer->m_LightmapTilingOffsetDynamic = record.dynamicLightmapSTInSystem;
+            // The surface's rectangle of the atlas: its columns of the system's texture.
+            if (Material* material = dynamic_instanceID_cast<Material>(Object::IDToPointer(renderer->GetMaterialID(0))))
+            {
+                TorvoTexEnv& env = material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")];
+                env.scale[0] = float(kGIPointsPerSide) / float(atlasSize);
+                env.scale[1] = float(kGIPointsPerSide) / float(atlasSize);
+                env.offset[0] = float(i) * float(kGIPointsPerSide) / float(atlasSize);
+                env.offset[1] = 0.0f;
+            }
+        }
+        EnlightenSystemInformation system;
+        system.rendererIndex = 0;
+        system.rendererSize = int32_t(giObjects.size());
+        std::memcpy(system.inputSystemHash.bytes, inputHash.bytes, 16);
+        std::memcpy(system.radiositySystemHash.bytes, dataHash.bytes, 16);
+        mapping.m_Systems.push_back(system);
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = atlasSize;
+        std::memcpy(atlas.atlasHash.bytes, atlasHash.bytes, 16);
+        mapping.m_SystemAtlases.push_back(atlas);
     }
 
     // The second scene: a root game object with a transform and, when the sample names one, a script

@@ -8,6 +8,7 @@
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
+#include "tools/player/GIProbe.h"
 #include "tools/player/AnimatorProbe.h"
 #include "tools/player/LegacyProbe.h"
 #include "tools/player/PlayableProbe.h"
@@ -348,6 +349,7 @@ void RegisterDemoScripts()
     RegisterPlayableProbe(image);
     RegisterParticleProbe(image);
     RegisterAnimatorProbe(image);
+    RegisterGIProbe(image);
     RegisterCanvasProbe(image);
     RegisterControlProbe(image);
     RegisterLevelRoadProbe(image);

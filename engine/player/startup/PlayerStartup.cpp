@@ -31,6 +31,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -628,6 +629,9 @@ bool InitializeEngine()
     // Procedural materials: the generation system over our procedural-texture kit (its worker, the
     // player-loop step and the load hooks).
     AddEngineModuleRegistrar(&RegisterProceduralMaterialsModule);
+    // The realtime GI runtime: the IEnlighten module, player-loop hook 36 and the lightmap settings'
+    // scene-load hooks, over our GI kit's worker.
+    AddEngineModuleRegistrar(&gi::RegisterEnlightenModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

@@ -449,12 +449,7 @@ void MultithreadCpuUpdateManager::Update()
         for (const auto& entry : ProbeSets())
             static_cast<CpuProbeSet*>(entry.second)->UpdateOutput();
     }
-    if (!m_Thread.joinable())
-    {
-        m_Quit.store(false);
-        SetTakesQueuedCommands(true);
-        m_Thread = std::thread([this] { WorkerLoop(); });
-    }
+    StartWorker();
     if (IsBusy())
         return;
     m_PendingPasses.fetch_add(1);
@@ -467,10 +462,30 @@ void MultithreadCpuUpdateManager::RunCommandsLocked()
     RunQueuedCommands();
 }
 
+void MultithreadCpuUpdateManager::StartWorker()
+{
+    if (m_Thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_FenceMutex);
+        m_GroupStarted = false;
+    }
+    m_Quit.store(false);
+    SetTakesQueuedCommands(true);
+    m_Thread = std::thread([this] { WorkerLoop(); });
+    std::unique_lock<std::mutex> lock(m_FenceMutex);
+    m_FenceDone.wait(lock, [&] { return m_GroupStarted; });
+}
+
 void MultithreadCpuUpdateManager::WorkerLoop()
 {
     if (m_ThreadGroup)
         m_ThreadGroup->Start();
+    {
+        std::lock_guard<std::mutex> lock(m_FenceMutex);
+        m_GroupStarted = true;
+        m_FenceDone.notify_all();
+    }
     while (!m_Quit.load())
     {
         WaitForWake(0.05);

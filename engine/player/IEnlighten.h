@@ -1,0 +1,23 @@
+#pragma once
+// The realtime global-illumination runtime as the rest of the engine reaches it (GetEnlightenModule):
+// material and emission changes of renderers, and the scene loads and unloads that change which
+// precomputed GI data is in use.
+#include <cstdint>
+#include <string>
+
+class BaseRenderer;
+
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() = default;
+    // True when the renderer's system was updated with the emissive colour (four floats).
+    virtual bool UpdateRendererEmission(BaseRenderer& renderer, const float (&colour)[4]) = 0;
+    // True when the renderer belongs to a realtime-GI system (its albedo is recomputed next frame).
+    virtual bool QueueRendererMaterialUpdate(int32_t rendererInstanceID) = 0;
+    virtual void OnSceneLoaded(int32_t sceneHandle) = 0;
+    // Loads what the scenes' GI mapping names from the folder (empty: loads nothing) and brings the kit
+    // in step with it.
+    virtual void SyncSceneData(const std::string& folder) = 0;
+    virtual void QueueAllMaterialUpdates() = 0;
+};
