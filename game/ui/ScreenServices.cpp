@@ -62,13 +62,16 @@ int32_t GameStateAccess::SceneCase(rt::String* name)
     return -1;
 }
 
-void GameStateAccess::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
+void GameStateAccess::OnSceneLoaded(SM::Scene scene, SM::LoadSceneMode)
 {
     // Only the run's holder answers (a holder no longer the instance keeps its hands off).
     if (get_Instance() != this)
         return;
-    // The active scene decides, not the one just loaded (an additive load keeps the active one).
+    // The active scene decides, not the one just loaded (an additive load keeps the active one). While
+    // the first scene loads no scene is active yet: the loaded one stands in.
     rt::String* name = SM::SceneManager::GetActiveScene().get_name();
+    if (name == nullptr || name->m_length == 0)
+        name = scene.get_name();
     SetDrawerState(0);
     if (SceneCase(name) == 0)
         CreateDrawer(0);
