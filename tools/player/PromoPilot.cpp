@@ -19,7 +19,10 @@
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AdPlacements.h"
+#include "game/core/GameProgress.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/CrossPromoButton.h"
+#include "game/services/UnlockableLevelButton.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/CrossPromoSprite.h"
@@ -132,6 +135,16 @@ int32_t FilesIn(const std::string& folder)
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         ++count;
     return count;
+}
+
+// The unlock flow's step survives the screen's reload after the purchase (the pilot comes back with it).
+int32_t g_unlockStep = 0;
+int32_t g_boughtOn = 0; // the instance of the roll button the purchase was made on
+
+UnlockableLevelButton* RollButton()
+{
+    auto* button = TE::Object::FindObjectOfType<UnlockableLevelButton>();
+    return button != nullptr && TE::Object::op_Implicit(button) ? button : nullptr;
 }
 
 struct PromoPilot : TE::MonoBehaviour
@@ -250,8 +263,86 @@ struct PromoPilot : TE::MonoBehaviour
     static float PanelWidth(CrossPromoDrawer* d) { return Panel(d) != nullptr ? Panel(d)->m_width : 0.0f; }
     static float PanelHeight(CrossPromoDrawer* d) { return Panel(d) != nullptr ? Panel(d)->m_height : 0.0f; }
 
+    // The roll level bought through its button: short of the price, then with enough coins.
+    void Unlock()
+    {
+        UnlockableLevelButton* roll = RollButton();
+        ++m_frames;
+        if (roll == nullptr || roll->m_button == nullptr || roll->m_button->get_Target() == nullptr)
+        {
+            if (m_frames == kStepLimit)
+                std::printf("PromoPilot: failed: no roll tile to press (button %d, press %d)\n",
+                            roll != nullptr ? 1 : 0, roll != nullptr && roll->m_button != nullptr ? 1 : 0);
+            if (m_frames == kStepLimit)
+                TE::Application::Quit();
+            return;
+        }
+        if (m_frames < 5)
+            return; // the screen settles
+        const int32_t price = roll->get_Purchase() != nullptr ? roll->get_Purchase()->m_price : -1;
+        switch (g_unlockStep)
+        {
+        case 0:
+            if (roll->get_IsShownUnlocked())
+            {
+                std::printf("PromoPilot: failed: the roll level was bought before\n");
+                TE::Application::Quit();
+                g_unlockStep = 2;
+                return;
+            }
+            std::printf("PromoPilot: the roll level is %s, price %d\n",
+                        roll->get_IsShownUnlocked() ? "unlocked" : "locked", price);
+            GameProgress::SetBalance(price - 50);
+            std::printf("PromoPilot: balance %d: pressing the roll tile\n", GameProgress::GetBalance());
+            PressButton::InvokeBinding(roll->m_button->get_Target()); // the tile's press action
+            std::printf("PromoPilot: short of the price: balance %d, roll bought %d\n", GameProgress::GetBalance(),
+                        GameProgress::GetPrefixedFlag(rt::StringNew("roll")) ? 1 : 0);
+            GameProgress::SetBalance(price + 50);
+            std::printf("PromoPilot: balance %d: pressing the roll tile\n", GameProgress::GetBalance());
+            g_unlockStep = 1;
+            g_boughtOn = roll->GetInstanceID();
+            PressButton::InvokeBinding(roll->m_button->get_Target());
+            {
+                rt::List<AnalyticsRecord*>* events = AnalyticsEvents::Events();
+                std::string spent = "none";
+                for (int32_t i = 0; events != nullptr && i < events->get_Count(); ++i)
+                    if (AnalyticsRecord* r = events->get_Item(i);
+                        r->m_name != nullptr && rt::StringToUtf8(r->m_name) == "ResourceSpent")
+                    {
+                        rt::String* item = nullptr;
+                        rt::String* amount = nullptr;
+                        if (r->m_parameters != nullptr)
+                        {
+                            r->m_parameters->TryGetValue(rt::StringNew("item"), &item);
+                            r->m_parameters->TryGetValue(rt::StringNew("amount"), &amount);
+                        }
+                        spent = "ResourceSpent item " + (item != nullptr ? rt::StringToUtf8(item) : "?") + " amount " +
+                                (amount != nullptr ? rt::StringToUtf8(amount) : "?");
+                    }
+                std::printf("PromoPilot: bought: balance %d, roll bought %d, analytics %s, unlock sound %d\n",
+                            GameProgress::GetBalance(), GameProgress::GetPrefixedFlag(rt::StringNew("roll")) ? 1 : 0,
+                            spent.c_str(),
+                            TE::Object::op_Implicit(TE::GameObject::Find(rt::StringNew("OneShot_UnlockSound"))) ? 1 : 0);
+            }
+            return;
+        case 1: // the screen came back (a new button)
+            if (roll->GetInstanceID() == g_boughtOn)
+                return;
+            std::printf("PromoPilot: after the reload the roll level is %s\n",
+                        roll->get_IsShownUnlocked() ? "unlocked" : "locked");
+            std::printf("PromoPilot: done\n");
+            g_unlockStep = 2;
+            TE::Application::Quit();
+            return;
+        default:
+            return;
+        }
+    }
+
     void Update()
     {
+        if (const char* flow = std::getenv("TORVO_PROMO_PILOT"); flow != nullptr && std::string(flow) == "unlock")
+            return Unlock();
         if (m_step >= 100)
             return;
         if (m_wait > 0)
