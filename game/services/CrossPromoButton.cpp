@@ -26,7 +26,7 @@ void CrossPromoButton::OnButton(int32_t kind, rt::Object*)
     if (kind != 0)
         return;
     if (GameStateAccess* holder = GameStateAccess::get_Instance())
-        holder->SetState(m_show);
+        holder->SetDrawerState(m_show);
 }
 
 void CrossPromoButton::RegisterClass(rt::Image* image)

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
@@ -572,6 +573,16 @@ TE::Matrix4x4 Translation(float x, float y)
                               TE::Vector3{1.0f, 1.0f, 1.0f});
 }
 
+// The engine's immediate drawing puts the rendering camera's view and projection after the matrix it is
+// given; the drawer's matrices already end in clip space, so this frame's draws go through the inverse
+// of the camera's (identity while no camera renders).
+TE::Matrix4x4 g_cameraUndo = TE::Matrix4x4::get_identity();
+
+void DrawNow(TE::Mesh* mesh, const TE::Matrix4x4& matrix)
+{
+    TE::Graphics::DrawMeshNow(mesh, g_cameraUndo * matrix);
+}
+
 // Draws the sprite's last quad with its material's first pass; nothing when the pass cannot be used.
 void DrawSprite(CrossPromoSprite* sprite, const TE::Matrix4x4& matrix)
 {
@@ -579,9 +590,39 @@ void DrawSprite(CrossPromoSprite* sprite, const TE::Matrix4x4& matrix)
         !TE::Object::op_Implicit(sprite->m_material))
         return;
     if (sprite->m_material->SetPass(0))
-        TE::Graphics::DrawMeshNow(sprite->m_mesh, matrix);
+        DrawNow(sprite->m_mesh, matrix);
+}
+
+// The inverse of the camera's projection times its world-to-camera matrix (the camera looks down its
+// forward axis: its local z is turned), identity without a camera or for one that does not invert.
+TE::Matrix4x4 CameraUndo(TE::Camera* camera)
+{
+    if (camera == nullptr || !TE::Object::op_Implicit(camera))
+        return TE::Matrix4x4::get_identity();
+    const TE::Matrix4x4 turn = TE::Matrix4x4::TRS(TE::Vector3{0.0f, 0.0f, 0.0f}, TE::Quaternion::get_identity(),
+                                                  TE::Vector3{1.0f, 1.0f, -1.0f});
+    const TE::Matrix4x4 viewProjection =
+        camera->get_projectionMatrix() * (turn * camera->get_transform()->get_worldToLocalMatrix());
+    const TE::Matrix4x4 undo = TE::Matrix4x4::Inverse(viewProjection);
+    for (int32_t i = 0; i < 16; ++i)
+        if (!std::isfinite(undo.Data()[i]))
+            return TE::Matrix4x4::get_identity();
+    return undo;
 }
 } // namespace
+
+void CrossPromoDrawer::OnEnable()
+{
+    rt::EventAdd(TE::Camera::onPreRender,
+                 rt::NewDelegate<TE::CameraCallback, &CrossPromoDrawer::OnCameraPreRender>(this));
+}
+
+void CrossPromoDrawer::OnDisable()
+{
+    rt::EventRemove(TE::Camera::onPreRender,
+                    rt::NewDelegate<TE::CameraCallback, &CrossPromoDrawer::OnCameraPreRender>(this));
+    m_renderCamera = nullptr;
+}
 
 void CrossPromoDrawer::OnRenderObject()
 {
@@ -590,6 +631,7 @@ void CrossPromoDrawer::OnRenderObject()
     const promo::DrawerMotion& m = ContentOf(m_native).motion;
     if (m.state == promo::DrawerState::Inactive)
         return;
+    g_cameraUndo = CameraUndo(m_renderCamera);
     const float scale = m_scale > 0.0f ? m_scale : 1.0f;
     const float w = m_screenWidth;
     const float h = m_screenHeight;
@@ -608,7 +650,7 @@ void CrossPromoDrawer::OnRenderObject()
     {
         if (TE::Object::op_Implicit(m_dimQuad) && TE::Object::op_Implicit(m_dimMaterial) &&
             m_dimMaterial->SetPass(0))
-            TE::Graphics::DrawMeshNow(m_dimQuad, projection);
+            DrawNow(m_dimQuad, projection);
         DrawSprite(background, mvp);
         const float pivotX = background != nullptr ? background->m_pivotX : 0.0f;
         const float x0 = std::clamp(w + (m.shownPosition - pivotX) * scale, 0.0f, w);
@@ -663,7 +705,7 @@ void CrossPromoDrawer::OnRenderObject()
         DrawSprite(badge, mvp);
         if (TE::Object::op_Implicit(m_countText) && m_font != nullptr &&
             TE::Object::op_Implicit(m_font->m_material) && m_font->m_material->SetPass(0))
-            TE::Graphics::DrawMeshNow(m_countText, mvp);
+            DrawNow(m_countText, mvp);
     }
 }
 
@@ -845,6 +887,7 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_native", &D::m_native, H)
         .field("m_handle", &D::m_handle, H)
         .field("m_stateChanged", &D::m_stateChanged, H)
+        .field("m_renderCamera", &D::m_renderCamera, H)
         .field("m_screenWidth", &D::m_screenWidth, H)
         .field("m_screenHeight", &D::m_screenHeight, H)
         .field("m_scale", &D::m_scale, H)
@@ -854,6 +897,9 @@ void CrossPromoDrawer::RegisterClass(rt::Image* image)
         .field("m_pressed", &D::m_pressed, H)
         .field("m_lastOpened", &D::m_lastOpened, H)
         .method<&D::Awake>("Awake")
+        .method<&D::OnEnable>("OnEnable")
+        .method<&D::OnDisable>("OnDisable")
+        .method<&D::OnCameraPreRender>("OnCameraPreRender")
         .method<&D::Start>("Start")
         .method<&D::OnDestroy>("OnDestroy")
         .method<&D::RenderPlacement>("RenderPlacement")

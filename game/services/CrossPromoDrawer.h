@@ -22,6 +22,11 @@ struct CrossPromoStateChangedHandler : rt::TypedDelegate<void(int32_t)>
 {
 };
 
+namespace TorvoEngine
+{
+struct Camera;
+} // namespace TorvoEngine
+
 struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
 {
     bool m_wantedVisible;
@@ -52,6 +57,7 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     void* m_native;        // the installed and the loading content records (DrawerContent)
     uint32_t m_handle;     // the weak handle the ads service's renderer holds
     CrossPromoStateChangedHandler* m_stateChanged; // told of every state set, also an unchanged one
+    TorvoEngine::Camera* m_renderCamera;           // the camera rendering now, or none
 
     static constexpr const char* kContentFailure = "content";
     static constexpr const char* kDownloadFailure = "download";
@@ -64,6 +70,10 @@ struct CrossPromoDrawer : TorvoEngine::MonoBehaviour
     static constexpr const char* kFailedEvent = "CrossPromoFailed";
 
     void Awake();
+    // The camera that renders next (its view and projection are undone for the drawer's draws).
+    void OnEnable();
+    void OnDisable();
+    void OnCameraPreRender(TorvoEngine::Camera* camera) { m_renderCamera = camera; }
     // Registers the drawer as the renderer of its placement with the online services' ads service
     // (the ads service reaches the drawer through a weak handle: a drawer that is gone takes nothing).
     void Start();

@@ -1,5 +1,6 @@
 #include "game/services/PromoFont.h"
 
+#include <algorithm>
 #include <bitset>
 
 #include "engine/scripting/api/core/Logging.h"
@@ -112,24 +113,24 @@ bool promo::ReadFontFile(const uint8_t* data, size_t size, FontFileRecord* font,
             const size_t recordSize = version == 1 ? 12 : 14;
             if (count > 0)
                 font->glyphs.reserve(font->glyphs.size() + static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i)
+            // The records that fit the body are decoded without a length check each; a count that runs
+            // past the body ends the read where the first missing record would start.
+            const int32_t whole = count > 0 ? static_cast<int32_t>(std::min<size_t>(
+                                                  static_cast<size_t>(count), body.Remaining() / recordSize))
+                                            : 0;
+            const uint8_t* r = data + body.at;
+            body.at += static_cast<size_t>(whole) * recordSize;
+            const size_t codeAt = version == 1 ? 0 : 2;
+            for (int32_t i = 0; i < whole; ++i, r += recordSize)
             {
-                if (body.Remaining() < recordSize)
-                    throw Cursor::End{};
-                // The record's bytes are checked above: decode them in place.
-                const uint8_t* r = data + body.at;
-                body.at += recordSize;
                 GlyphRecord g;
-                if (version == 1)
-                    g.code = static_cast<char16_t>((r[0] << 8) | r[1]);
-                else
-                    g.code = static_cast<char16_t>((r[2] << 8) | r[3]);
-                r += recordSize - 10;
-                g.x = BigEndian16(r);
-                g.y = BigEndian16(r + 2);
-                g.width = BigEndian16(r + 4);
-                g.height = BigEndian16(r + 6);
-                g.yOffset = BigEndian16(r + 8);
+                g.code = static_cast<char16_t>((r[codeAt] << 8) | r[codeAt + 1]);
+                const uint8_t* box = r + (recordSize - 10);
+                g.x = BigEndian16(box);
+                g.y = BigEndian16(box + 2);
+                g.width = BigEndian16(box + 4);
+                g.height = BigEndian16(box + 6);
+                g.yOffset = BigEndian16(box + 8);
                 if (seen == nullptr && g.code <= last)
                 {
                     seen = &t_seen;
@@ -148,6 +149,8 @@ bool promo::ReadFontFile(const uint8_t* data, size_t size, FontFileRecord* font,
                 last = g.code;
                 font->glyphs.push_back(g);
             }
+            if (failure.empty() && whole < count)
+                throw Cursor::End{};
         }
     }
     catch (const Cursor::End&)

@@ -79,7 +79,12 @@ PurchaseDialog* MakeDialog(TE::GameObject* prefab)
 void OpenShopPage(GameAction* onClosed)
 {
     if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+    {
+        TE::Debug::Log(S((std::string("UnlockableLevelButton: the shop's page \"") + UnlockableLevelButton::kShopPage +
+                          "\"")
+                             .c_str()));
         shop->ForwardToPanel(onClosed, S(UnlockableLevelButton::kShopPage));
+    }
 }
 } // namespace
 
@@ -460,8 +465,10 @@ void UnlockableLevelButton::PlayUnlockSound()
     AudioManager* audio = AudioManager::get_Instance();
     if (TE::Object::RtIsNull(data) || TE::Object::RtIsNull(audio) || !Alive(data->m_unlockSound))
         return;
-    // The sound outlives the screen the unlock reloads.
-    if (TE::GameObject* sound = audio->SpawnOneShot(data->m_unlockSound); Alive(sound))
+    // The sound outlives the screen the unlock reloads: a one-shot under the audio manager lives as long
+    // as the manager does, one at the root is kept over the load.
+    if (TE::GameObject* sound = audio->SpawnOneShot(data->m_unlockSound);
+        Alive(sound) && TE::Object::RtIsNull(sound->get_transform()->get_parent()))
         TE::Object::DontDestroyOnLoad(sound);
 }
 

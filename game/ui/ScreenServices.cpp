@@ -13,6 +13,70 @@
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
+namespace
+{
+namespace SM = TorvoEngine::SceneManagement;
+using HolderSceneLoadedAction = TorvoEngine::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
+} // namespace
+
+void GameStateAccess::Awake()
+{
+    GameStateAccess* live = get_Instance();
+    if (live != nullptr && live != this)
+    {
+        m_isDuplicate = true;
+        TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: a second holder destroys itself"));
+        TorvoEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    if (live == this)
+        return; // woken twice: subscribed already
+    s_instance = this;
+    m_drawerPending = true;
+    TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
+    SM::SceneManager::add_sceneLoaded(
+        rt::NewDelegate<HolderSceneLoadedAction, &GameStateAccess::OnSceneLoaded>(this));
+}
+
+void GameStateAccess::OnDestroy()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &GameStateAccess::OnServicesReady>(this));
+    if (!m_isDuplicate)
+        ReleaseDrawer();
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<HolderSceneLoadedAction, &GameStateAccess::OnSceneLoaded>(this));
+}
+
+int32_t GameStateAccess::SceneCase(rt::String* name)
+{
+    if (name == nullptr)
+        return -1;
+    const std::string text = rt::StringToUtf8(name);
+    if (text == kDrawerScene)
+        return 0;
+    if (text == kSecondScene)
+        return 1;
+    return -1;
+}
+
+void GameStateAccess::OnSceneLoaded(SM::Scene scene, SM::LoadSceneMode)
+{
+    // Only the run's holder answers (a holder no longer the instance keeps its hands off).
+    if (get_Instance() != this)
+        return;
+    // The active scene decides, not the one just loaded (an additive load keeps the active one). While
+    // the first scene loads no scene is active yet: the loaded one stands in.
+    rt::String* name = SM::SceneManager::GetActiveScene().get_name();
+    if (name == nullptr || name->m_length == 0)
+        name = scene.get_name();
+    SetDrawerState(0);
+    if (SceneCase(name) == 0)
+        CreateDrawer(0);
+}
+
 void GameStateAccess::StartServices()
 {
     if (m_servicesStarted)
@@ -32,10 +96,11 @@ bool GameStateAccess::IsDrawerWanted()
     return HasDrawer() && m_drawer->get_WantedVisible();
 }
 
-void GameStateAccess::ForwardToDrawer(int32_t state)
+void GameStateAccess::SetDrawerState(int32_t show)
 {
+    m_drawerShow = show;
     if (HasDrawer())
-        m_drawer->set_WantedVisible(state != 0);
+        m_drawer->set_WantedVisible(show != 0);
 }
 
 void GameStateAccess::CreateDrawer(int32_t show)
@@ -43,7 +108,7 @@ void GameStateAccess::CreateDrawer(int32_t show)
     // The holder's own state belongs to the level controller: only the drawer hears `show` here.
     if (HasDrawer())
     {
-        ForwardToDrawer(show);
+        SetDrawerState(show);
         return;
     }
     TorvoEngine::Debug::Log(rt::StringNew("GameStateAccess: cross-promotion drawer created"));
@@ -57,7 +122,7 @@ void GameStateAccess::CreateDrawer(int32_t show)
     if (s_drawerReady != nullptr)
         s_drawerReady->Invoke(HasDrawer());
     m_drawerPending = false;
-    ForwardToDrawer(show);
+    SetDrawerState(show);
 }
 
 void GameStateAccess::ReleaseDrawer()
@@ -138,8 +203,10 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .field("m_servicesStarted", &G::m_servicesStarted, P)
         .field("m_overlay", &G::m_overlay, P)
         .field("m_drawer", &G::m_drawer, P)
+        .field("m_isDuplicate", &G::m_isDuplicate, P)
         .field("m_drawerPending", &G::m_drawerPending, P)
         .field("m_inputLocked", &G::m_inputLocked, P)
+        .field("m_drawerShow", &G::m_drawerShow, P)
         .staticField("s_overlayReady", &G::s_overlayReady, P)
         .staticField("s_drawerReady", &G::s_drawerReady, P)
         .constructor<&G::Ctor>()
@@ -159,6 +226,9 @@ void RegisterScreenServiceClasses(rt::Image* image)
         .method<&G::RemoveDrawerReady>("RemoveDrawerReady", S)
         .method<&G::ReleaseDrawer>("ReleaseDrawer")
         .method<&G::OnServicesReady>("OnServicesReady")
+        .method<&G::SetDrawerState>("SetDrawerState")
+        .method<&G::OnSceneLoaded>("OnSceneLoaded")
+        .method<&G::OnLevelChanged>("OnLevelChanged")
         .method<&G::get_HasOverlay>("get_HasOverlay")
         .method<&G::add_OverlayReady>("add_OverlayReady", S)
         .method<&G::remove_OverlayReady>("remove_OverlayReady", S)

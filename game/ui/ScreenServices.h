@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "platform/runtime/Delegate.h"
 
 struct CrossPromoDrawer;
@@ -35,13 +36,11 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
         m_state = 1;
         MonoBehaviour::Ctor();
     }
-    void Awake() { s_instance = this; }
-    void OnDestroy()
-    {
-        if (s_instance == this)
-            s_instance = nullptr;
-        ReleaseDrawer();
-    }
+    // The first holder of the run becomes the instance and outlives scene loads (it hears every scene
+    // load); a later one (a holder placed in a later scene) marks itself a duplicate and destroys its
+    // game object, leaving the first holder's drawer alone.
+    void Awake();
+    void OnDestroy();
     // The live holder, or null.
     static GameStateAccess* get_Instance()
     {
@@ -60,11 +59,13 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
         if (s_overlayReady != nullptr)
             s_overlayReady->Invoke(overlay);
     }
+    // The level controller's state (the menus hold the game with 0 and give it back with 1). The
+    // drawer's wanted flag has a member of its own (m_drawerShow, SetDrawerState): a menu closing
+    // does not bring the drawer out.
     void SetState(int32_t state)
     {
         m_state = state;
         ++m_changes;
-        ForwardToDrawer(state);
     }
     // The start-up's services step: once per holder, the online services are told that the player's
     // session is starting (its listeners turn automatic saving back on).
@@ -72,8 +73,17 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
 
     // --- the cross-promotion drawer this holder owns ---
     CrossPromoDrawer* m_drawer;
+    bool m_isDuplicate;   // a second holder, gone at its wake-up
     bool m_drawerPending; // from start-up until the drawer is made
     bool m_inputLocked;   // this holder holds an input lock while the drawer is open
+    int32_t m_drawerShow; // the wanted value last given for the drawer (0 hidden)
+
+    // The scene that makes the drawer when it loads (case 0) and the second scene of the map (case 1,
+    // nothing more than the hiding every scene load does).
+    static constexpr const char* kDrawerScene = "Home";
+    static constexpr const char* kSecondScene = "Level";
+    // The case of a scene name: 0 the drawer scene, 1 the second scene, -1 any other.
+    static int32_t SceneCase(rt::String* name);
 
     static inline DrawerReadyHandler* s_drawerReady = nullptr;
     static void AddDrawerReady(DrawerReadyHandler* handler) { rt::EventAdd(s_drawerReady, handler); }
@@ -93,8 +103,13 @@ struct GameStateAccess : TorvoEngine::MonoBehaviour
     void ReleaseDrawer();
     // Open locks the game's input (once), Closed gives it back.
     void OnDrawerStateChanged(int32_t state);
-    // The state set on the holder is whether the drawer is wanted (0 hides it).
-    void ForwardToDrawer(int32_t state);
+    // Whether the drawer is wanted (0 hides it): kept, and passed to the drawer when there is one.
+    void SetDrawerState(int32_t show);
+    // Every scene load hides the drawer first; the drawer scene (read from the active scene) makes it.
+    void OnSceneLoaded(TorvoEngine::SceneManagement::Scene scene,
+                       TorvoEngine::SceneManagement::LoadSceneMode mode);
+    // The class's empty hook.
+    void OnLevelChanged() {}
 };
 
 struct LoadingOverlay : rt::Object

@@ -149,6 +149,7 @@
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
 #include "tools/imagediff/ImageDiff.h"
+#include "tools/promowriter/PromoWriter.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -191,6 +192,9 @@ const SampleKey kSampleKeys[] = {
     {"scene6", ""},
     {"scene6.root", "Sixth Root"},
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
+    // A folder of the streaming assets (Data/Raw) the cross-promotion drawer's sample files go to (empty:
+    // none).
+    {"promo", ""},
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
     // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
@@ -958,6 +962,10 @@ const BakedShaderSource kNamedShaderSources[] = {
     // The realtime GI view of a surface (position and first UV): its rectangle of the GI atlas bound to
     // _MainTex (RGBM, range 8) decoded and times _Color.
     {"GI-Atlas", "GI-Atlas.shader", "gi-atlas", 0x09},
+    // The cross-promotion drawer's shaders, drawn over everything: atlas sprites and glyphs as the
+    // texture times the tint (position and first UV), and the screen's dimming in its colour.
+    {"Promo-Atlas", "Promo-Atlas.shader", "unlit-texture", 0x09},
+    {"Promo-Dim", "Promo-Dim.shader", "unlit-color", 0x01},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -2011,6 +2019,19 @@ int main(int argc, char** argv)
     ::mkdir(bundle.c_str(), 0755);
     ::mkdir(data.c_str(), 0755);
     ::mkdir((data + "/Managed").c_str(), 0755);
+    // The cross-promotion drawer's sample files (atlas, bitmap font, content documents) in a folder of the
+    // streaming assets ("promo = FOLDER"), where a pilot or a test server hands them out.
+    if (const std::string promoFolder = Get(sample, "promo"); !promoFolder.empty())
+    {
+        std::string error;
+        if (promoFolder.find('/') != std::string::npos || promoFolder[0] == '.' ||
+            !promowriter::WriteSampleFiles(data + "/Raw/" + promoFolder, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: promo expects a folder name: %s %s\n", promoFolder.c_str(),
+                         error.c_str());
+            return 2;
+        }
+    }
 
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);

@@ -4,6 +4,7 @@
 #include "tools/player/DialogPilot.h"
 #include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
+#include "tools/player/PromoPilot.h"
 #include "tools/player/GamePilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
@@ -371,6 +372,7 @@ void RegisterDemoScripts()
     RegisterTimedLevelPilot(image);
     RegisterPartBarPilot(image);
     RegisterServicesPilot(image);
+    RegisterPromoPilot(image);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
-// The cross-promotion drawer's host: the drawer made once on the holder's object, the holder's state
-// as whether the drawer is wanted, and the one input lock it holds from the drawer's Open to its
+// The cross-promotion drawer's host: the drawer made once on the holder's object, one holder per run
+// (a later one destroys itself), every scene load hiding the drawer, the drawer's wanted value apart
+// from the level controller's state, and the one input lock it holds from the drawer's Open to its
 // Closed (Open twice locks once; Closed without a lock changes nothing).
 #include <gtest/gtest.h>
 
@@ -51,7 +52,17 @@ TEST(CrossPromoHost, TheHolderMakesOneDrawerAndHoldsOneInputLockWhileItIsOpen)
     EXPECT_EQ(s_told, 1) << "told once";
     GameStateAccess::RemoveDrawerReady(listener);
     EXPECT_FALSE(holder->IsDrawerWanted()) << "a later call only sets whether it is wanted";
+    holder->SetDrawerState(1);
+    EXPECT_TRUE(holder->IsDrawerWanted());
+    EXPECT_EQ(holder->m_drawerShow, 1);
+    // The level controller's state is the holder's own: a menu giving the game back does not bring the
+    // drawer out, nor does hiding the drawer hold the game.
+    holder->SetDrawerState(0);
     holder->SetState(1);
+    EXPECT_FALSE(holder->IsDrawerWanted());
+    holder->SetState(0);
+    holder->SetDrawerState(1);
+    EXPECT_EQ(holder->m_state, 0);
     EXPECT_TRUE(holder->IsDrawerWanted());
 
     const int32_t locksBefore = InputLockRegistry::s_lockCount;
@@ -90,6 +101,7 @@ TEST(CrossPromoHost, ARequestBeforeTheServicesAreReadyMakesTheDrawerHiddenOnThei
     OnlineServicesManager::s_servicesReady->Invoke();
     ASSERT_TRUE(holder->HasDrawer());
     EXPECT_FALSE(holder->IsDrawerWanted()) << "made hidden";
+    TE::Object::DestroyImmediate(holderObject);
     // Ready already: at once.
     auto* otherObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess2"));
     auto* other = otherObject->AddComponent<GameStateAccess>();
@@ -98,6 +110,78 @@ TEST(CrossPromoHost, ARequestBeforeTheServicesAreReadyMakesTheDrawerHiddenOnThei
     EXPECT_TRUE(other->HasDrawer());
     OnlineServicesManager::s_isStarted = started;
     TE::Object::DestroyImmediate(otherObject);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+}
+
+TEST(CrossPromoHost, ASecondHolderDestroysItselfAndLeavesTheFirstHoldersDrawer)
+{
+    auto* firstObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess"));
+    auto* first = firstObject->AddComponent<GameStateAccess>();
+    ASSERT_EQ(GameStateAccess::get_Instance(), first);
+    EXPECT_TRUE(first->IsDrawerPending()) << "pending from the wake-up";
+    first->CreateDrawer(1);
+    ASSERT_TRUE(first->HasDrawer());
+    CrossPromoDrawer* drawer = first->m_drawer;
+
+    auto* secondObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess (later scene)"));
+    auto* second = secondObject->AddComponent<GameStateAccess>();
+    EXPECT_TRUE(second->m_isDuplicate);
+    EXPECT_EQ(GameStateAccess::get_Instance(), first);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate); // the frame's end: the second object goes
+    EXPECT_FALSE(TE::Object::op_Implicit(secondObject));
+    EXPECT_EQ(GameStateAccess::get_Instance(), first);
+    ASSERT_TRUE(first->HasDrawer());
+    EXPECT_EQ(first->m_drawer, drawer);
+    EXPECT_TRUE(first->IsDrawerWanted());
+
+    // Every scene load hides the drawer first; a scene other than the drawer scene does nothing more.
+    TE::SceneManagement::SceneManager::Internal_SceneLoaded(TE::SceneManagement::SceneManager::GetActiveScene(),
+                                                            TE::SceneManagement::LoadSceneMode::Single);
+    EXPECT_FALSE(first->IsDrawerWanted());
+    EXPECT_EQ(first->m_drawerShow, 0);
+    EXPECT_EQ(first->m_drawer, drawer);
+    TE::Object::DestroyImmediate(firstObject);
+    EXPECT_EQ(GameStateAccess::get_Instance(), nullptr);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+}
+
+TEST(CrossPromoHost, TheSceneMapHasTheDrawerSceneAndASecondScene)
+{
+    const struct
+    {
+        const char* name;
+        int32_t scene;
+    } cases[] = {{"Home", 0}, {"Level", 1}, {"home", -1}, {"", -1}, {"Pack", -1}, {"Home ", -1}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(GameStateAccess::SceneCase(rt::StringNew(c.name)), c.scene) << c.name;
+    }
+    EXPECT_EQ(GameStateAccess::SceneCase(nullptr), -1);
+}
+
+TEST(CrossPromoHost, AnotherScenesLoadMakesNoDrawerAndTheReadyCallFindsTheOneMadeSince)
+{
+    auto* holderObject = rt::NewObject<TE::GameObject>(rt::StringNew("GameStateAccess"));
+    auto* holder = holderObject->AddComponent<GameStateAccess>();
+    const bool started = OnlineServicesManager::s_isStarted;
+    OnlineServicesManager::s_isStarted = false;
+    holder->RequestDrawer(); // the services are not ready: no drawer yet
+    EXPECT_FALSE(holder->HasDrawer());
+    holder->SetDrawerState(1);
+    ASSERT_NE(GameStateAccess::SceneCase(TE::SceneManagement::SceneManager::GetActiveScene().get_name()), 0);
+    holder->OnSceneLoaded(TE::SceneManagement::SceneManager::GetActiveScene(),
+                          TE::SceneManagement::LoadSceneMode::Single);
+    EXPECT_FALSE(holder->HasDrawer()) << "another scene makes no drawer";
+    EXPECT_EQ(holder->m_drawerShow, 0);
+    holder->CreateDrawer(0); // as the drawer scene's load does
+    ASSERT_TRUE(holder->HasDrawer());
+    EXPECT_FALSE(holder->IsDrawerWanted());
+    EXPECT_FALSE(holder->IsDrawerPending());
+    // The services' ready call later finds the drawer made: one drawer.
+    CrossPromoDrawer* drawer = holder->m_drawer;
+    OnlineServicesManager::s_servicesReady->Invoke();
+    EXPECT_EQ(holder->m_drawer, drawer);
+    OnlineServicesManager::s_isStarted = started;
     TE::Object::DestroyImmediate(holderObject);
     GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
 }
