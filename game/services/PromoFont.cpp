@@ -55,6 +55,22 @@ int16_t BigEndian16(const uint8_t* p)
     return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
 }
 
+// Decodes n glyph records of recordSize bytes (the character's low 16 bits at codeAt, then the box).
+void DecodeGlyphs(const uint8_t* r, size_t n, size_t recordSize, size_t codeAt, promo::GlyphRecord* out)
+{
+    for (size_t i = 0; i < n; ++i, r += recordSize)
+    {
+        promo::GlyphRecord& g = out[i];
+        g.code = static_cast<char16_t>((r[codeAt] << 8) | r[codeAt + 1]);
+        const uint8_t* box = r + (recordSize - 10);
+        g.x = BigEndian16(box);
+        g.y = BigEndian16(box + 2);
+        g.width = BigEndian16(box + 4);
+        g.height = BigEndian16(box + 6);
+        g.yOffset = BigEndian16(box + 8);
+    }
+}
+
 // The characters of a read in progress whose characters are not in ascending order, one bit each. The
 // read clears the bits it set when it ends, so no read clears all 8 KiB.
 thread_local std::bitset<65536> t_seen;
@@ -121,33 +137,32 @@ bool promo::ReadFontFile(const uint8_t* data, size_t size, FontFileRecord* font,
             const uint8_t* r = data + body.at;
             body.at += static_cast<size_t>(whole) * recordSize;
             const size_t codeAt = version == 1 ? 0 : 2;
-            for (int32_t i = 0; i < whole; ++i, r += recordSize)
+            // The records are decoded in one pass straight into their places, then checked for a
+            // repeated character in a second one (a failed read keeps none of them).
+            const size_t base = font->glyphs.size();
+            font->glyphs.resize(base + static_cast<size_t>(whole));
+            GlyphRecord* glyphs = font->glyphs.data();
+            DecodeGlyphs(r, static_cast<size_t>(whole), recordSize, codeAt, glyphs + base);
+            for (size_t k = base; k < base + static_cast<size_t>(whole); ++k)
             {
-                GlyphRecord g;
-                g.code = static_cast<char16_t>((r[codeAt] << 8) | r[codeAt + 1]);
-                const uint8_t* box = r + (recordSize - 10);
-                g.x = BigEndian16(box);
-                g.y = BigEndian16(box + 2);
-                g.width = BigEndian16(box + 4);
-                g.height = BigEndian16(box + 6);
-                g.yOffset = BigEndian16(box + 8);
-                if (seen == nullptr && g.code <= last)
+                const char16_t code = glyphs[k].code;
+                if (seen == nullptr && code <= last)
                 {
                     seen = &t_seen;
-                    for (const GlyphRecord& before : font->glyphs)
-                        (*seen)[before.code] = true;
+                    for (size_t before = 0; before < k; ++before)
+                        (*seen)[glyphs[before].code] = true;
                 }
                 if (seen != nullptr)
                 {
-                    if ((*seen)[g.code])
+                    if ((*seen)[code])
                     {
-                        failure = "character " + std::to_string(int(g.code)) + " is listed twice";
+                        failure = "character " + std::to_string(int(code)) + " is listed twice";
+                        font->glyphs.resize(k); // the bits of the ones kept are cleared below
                         break;
                     }
-                    (*seen)[g.code] = true;
+                    (*seen)[code] = true;
                 }
-                last = g.code;
-                font->glyphs.push_back(g);
+                last = code;
             }
             if (failure.empty() && whole < count)
                 throw Cursor::End{};

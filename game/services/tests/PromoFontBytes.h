@@ -14,7 +14,8 @@ struct Bytes
 
     Bytes& Tag(const char* four)
     {
-        data.insert(data.end(), four, four + 4);
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(four[i]));
         return *this;
     }
     Bytes& U16(int32_t v)
