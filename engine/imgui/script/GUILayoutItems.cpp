@@ -46,7 +46,7 @@ struct Axis
     bool crossAddsMargins; // the cross-axis sums include the children's margins (widths only)
 };
 
-const Axis kHorizontal = {&GUILayoutItem::m_MinWidth,
+constexpr Axis kHorizontal = {&GUILayoutItem::m_MinWidth,
                           &GUILayoutItem::m_MaxWidth,
                           &GUILayoutItem::m_StretchX,
                           &GUILayoutStack::m_ContentMinWidth,
@@ -66,7 +66,7 @@ const Axis kHorizontal = {&GUILayoutItem::m_MinWidth,
                           false,
                           true};
 
-const Axis kVertical = {&GUILayoutItem::m_MinHeight,
+constexpr Axis kVertical = {&GUILayoutItem::m_MinHeight,
                         &GUILayoutItem::m_MaxHeight,
                         &GUILayoutItem::m_StretchY,
                         &GUILayoutStack::m_ContentMinHeight,
@@ -99,7 +99,8 @@ int32_t Horizontal(RectOffset* offset, const Axis& a)
     return (offset->*a.nearOf)() + (offset->*a.farOf)();
 }
 
-void MeasureStack(GUILayoutStack* s, const Axis& a)
+// Each pass is made for its axis, so the axis's fields and getters are reached directly.
+template <const Axis& a> void MeasureStack(GUILayoutStack* s)
 {
     GUIStyle* style = s->m_Style;
     RectOffset* padding = style->get_padding();
@@ -204,7 +205,7 @@ void MeasureStack(GUILayoutStack* s, const Axis& a)
     }
 }
 
-void ArrangeStack(GUILayoutStack* s, const Axis& a, float position, float size)
+template <const Axis& a> void ArrangeStack(GUILayoutStack* s, float position, float size)
 {
     s->m_LayoutRect.*a.position = position;
     s->m_LayoutRect.*a.size = size;
@@ -689,22 +690,22 @@ void GUILayoutStack::ApplyHintsBody(rt::Array<GUILayoutHint*>* hints)
 
 void GUILayoutStack::MeasureWidthBody()
 {
-    MeasureStack(this, kHorizontal);
+    MeasureStack<kHorizontal>(this);
 }
 
 void GUILayoutStack::MeasureHeightBody()
 {
-    MeasureStack(this, kVertical);
+    MeasureStack<kVertical>(this);
 }
 
 void GUILayoutStack::ArrangeHorizontalBody(float x, float width)
 {
-    ArrangeStack(this, kHorizontal, x, width);
+    ArrangeStack<kHorizontal>(this, x, width);
 }
 
 void GUILayoutStack::ArrangeVerticalBody(float y, float height)
 {
-    ArrangeStack(this, kVertical, y, height);
+    ArrangeStack<kVertical>(this, y, height);
 }
 
 rt::String* GUILayoutStack::DumpTextBody()

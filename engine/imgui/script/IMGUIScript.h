@@ -202,7 +202,8 @@ struct GUIStyle : rt::Object
     // The state views by native index (normal, hover, active, focused, then the four "on" states).
     GUIStyleState* GetState(int32_t index);
     void SetState(int32_t index, GUIStyleState* state);
-    // The offset views by native index (border 0, margin 1, padding 2, overflow 3).
+    // The offset views by native index (border 0, margin 1, padding 2, overflow 3), each made on first use;
+    // the getters below answer a made one inline.
     RectOffset* GetOffset(int32_t index);
     void SetOffset(int32_t index, RectOffset* offset);
     GUIStyleState* get_normal() { return GetState(0); }
@@ -221,13 +222,13 @@ struct GUIStyle : rt::Object
     void set_onActive(GUIStyleState* state) { SetState(6, state); }
     GUIStyleState* get_onFocused() { return GetState(7); }
     void set_onFocused(GUIStyleState* state) { SetState(7, state); }
-    RectOffset* get_border() { return GetOffset(0); }
+    RectOffset* get_border() { return m_Border != nullptr ? m_Border : GetOffset(0); }
     void set_border(RectOffset* offset) { SetOffset(0, offset); }
-    RectOffset* get_margin() { return GetOffset(1); }
+    RectOffset* get_margin() { return m_Margin != nullptr ? m_Margin : GetOffset(1); }
     void set_margin(RectOffset* offset) { SetOffset(1, offset); }
-    RectOffset* get_padding() { return GetOffset(2); }
+    RectOffset* get_padding() { return m_Padding != nullptr ? m_Padding : GetOffset(2); }
     void set_padding(RectOffset* offset) { SetOffset(2, offset); }
-    RectOffset* get_overflow() { return GetOffset(3); }
+    RectOffset* get_overflow() { return m_Overflow != nullptr ? m_Overflow : GetOffset(3); }
     void set_overflow(RectOffset* offset) { SetOffset(3, offset); }
 
     static GUIStyle* get_none();
