@@ -80,6 +80,8 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/meshes/SpriteRenderer.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -557,7 +559,7 @@ const char* const kComponentKinds[] = {
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
     "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
-    "projector",   "skinned"};
+    "projector",   "skinned",       "sprite",      "windzone"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -3494,6 +3496,9 @@ int main(int argc, char** argv)
     // objects use. Joints come last: they name the rigid body they connect to, which may be added here;
     // so do damaged links, written over the hierarchy the other lines made.
     bool physics3D = false, physics2D = false;
+    // One material per sprite shader, shared by the sprite renderers that draw with it (so the sprites of
+    // one atlas page batch); the tint is the renderer's.
+    std::map<std::string, Material*> spriteMaterials;
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& entry : sample)
         {
@@ -4132,6 +4137,138 @@ int main(int argc, char** argv)
                         const float reach = 0.5f * tube[0] + tube[1];
                         renderer->SetStoredAABB(
                             AABB(Vector3f(0.0f, 0.5f * tube[0], 0.0f), Vector3f(reach, reach, reach)));
+                        return std::string();
+                    }
+                    // A sprite renderer: "NAME" (a "sprite.N" name: its rectangle of its texture, pivot in
+                    // the middle), then "color r g b a" (the tint), "layer NAME" (a sorting layer),
+                    // "order N", "flip x|y|xy" and "shader NAME" (UI-Default without it). The sprite's
+                    // mesh is its rectangle as a quad, made for the first renderer that draws it.
+                    if (kind == "sprite")
+                    {
+                        if (gameObject.QueryComponent<Renderer>() != nullptr)
+                            return "the object has a renderer already";
+                        if (f.empty() || sprites.count(Trim(f[0])) == 0)
+                            return "expected \"NAME\" (a \"sprite.N\" name) first";
+                        Sprite* sprite = sprites[Trim(f[0])];
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string shaderName = "UI-Default";
+                        uint32_t layerID = 0;
+                        int32_t order = 0;
+                        bool flipX = false, flipY = false;
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            bool known = false;
+                            if (name == "color" && ParseFloats(rest, v, 4))
+                            {
+                                std::copy(v, v + 4, colour);
+                                known = true;
+                            }
+                            else if (name == "shader" && findShader(word) != nullptr)
+                            {
+                                shaderName = word;
+                                known = true;
+                            }
+                            else if (name == "order" && ParseFloats(rest, v, 1) && v[0] == std::floor(v[0]) &&
+                                     std::fabs(v[0]) <= 32767)
+                            {
+                                order = int32_t(v[0]);
+                                known = true;
+                            }
+                            else if (name == "flip" && (word == "x" || word == "y" || word == "xy"))
+                            {
+                                flipX = word != "y";
+                                flipY = word != "x";
+                                known = true;
+                            }
+                            else if (name == "layer")
+                                for (const SortingLayerEntry& layer : tags->GetSortingLayers())
+                                    if (layer.name == word)
+                                    {
+                                        layerID = layer.uniqueID;
+                                        known = true;
+                                    }
+                            if (!known)
+                                return "\"" + f[k] +
+                                       "\" is not one of \"color r g b a\", \"layer NAME\" (a sorting layer), "
+                                       "\"order N\", \"flip x|y|xy\", \"shader NAME\"";
+                        }
+                        SharedSpriteRenderData& data = sprite->GetRenderData().UnshareData();
+                        Texture2D* page = sprite->GetRenderData().texture.Dereference();
+                        if (data.vertices.empty() && page != nullptr)
+                        {
+                            // The rectangle in units about its middle, each corner's UV its texel place.
+                            const UI::Rectf& r = sprite->m_Rect;
+                            const float ppu = sprite->m_PixelsToUnits;
+                            const float w = float(page->GetDataWidth()), h = float(page->GetDataHeight());
+                            for (int corner = 0; corner < 4; ++corner)
+                            {
+                                const float px = r.x + ((corner == 1 || corner == 2) ? r.width : 0.0f);
+                                const float py = r.y + (corner >= 2 ? r.height : 0.0f);
+                                data.vertices.push_back(SpriteVertex{
+                                    Vector3f((px - r.x - 0.5f * r.width) / ppu, (py - r.y - 0.5f * r.height) / ppu, 0),
+                                    Vector2f(px / w, py / h)});
+                            }
+                            for (uint16_t index : {0, 1, 2, 0, 2, 3})
+                                data.indices.push_back(index);
+                            // The load makes the UVs again from the positions (texel = position x pixels per
+                            // unit + the rectangle's middle): the same values.
+                            sprite->GetRenderData().uvTransform =
+                                Vector4f(ppu, r.x + 0.5f * r.width, ppu, r.y + 0.5f * r.height);
+                        }
+                        auto* renderer = AddSampleComponent<SpriteRenderer>(gameObject, to);
+                        renderer->SetMaterialCount(1);
+                        Material*& material = spriteMaterials[shaderName];
+                        if (material == nullptr)
+                        {
+                            const float white[4] = {1, 1, 1, 1};
+                            material = makeMaterial(findShader(shaderName), white, "Sprites " + shaderName);
+                        }
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        renderer->SetSprite(sprite->GetInstanceID());
+                        renderer->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
+                        renderer->SetSortingLayerID(int32_t(layerID));
+                        renderer->SetSortingOrder(order);
+                        renderer->SetFlipX(flipX);
+                        renderer->SetFlipY(flipY);
+                        return std::string();
+                    }
+                    // A wind zone: "directional" (along the object's forward axis everywhere) or "spherical
+                    // R" (outward within radius R), then "main M" (its strength, 1 without it) and "pulse
+                    // MAGNITUDE FREQUENCY".
+                    if (kind == "windzone")
+                    {
+                        if (gameObject.QueryComponent<WindZone>() != nullptr)
+                            return "the object has a wind zone already";
+                        if (f.empty())
+                            return "expected \"directional\" or \"spherical R\"";
+                        WindZone* zone = AddSampleComponent<WindZone>(gameObject, to);
+                        const auto [mode, radius] = SplitOption(f[0]);
+                        float v[2];
+                        if (mode == "directional" && Trim(radius).empty())
+                            zone->SetMode(WindZone::kDirectional);
+                        else if (mode == "spherical" && ParseFloats(radius, v, 1) && v[0] > 0)
+                        {
+                            zone->SetMode(WindZone::kSpherical);
+                            zone->SetRadius(v[0]);
+                        }
+                        else
+                            return "\"" + f[0] + "\" is not \"directional\" or \"spherical R\" (above 0)";
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            if (name == "main" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                zone->SetWindMain(v[0]);
+                            else if (name == "pulse" && ParseFloats(rest, v, 2) && v[0] >= 0 && v[1] >= 0)
+                            {
+                                zone->SetWindPulseMagnitude(v[0]);
+                                zone->SetWindPulseFrequency(v[1]);
+                            }
+                            else
+                                return "\"" + f[k] + "\" is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"";
+                        }
                         return std::string();
                     }
                     // A legacy animation component playing clips of "clip.N" (SampleClips.h).
