@@ -200,6 +200,10 @@ const SampleKey kSampleKeys[] = {
     // The particle raycast budget of the quality level in use (the particles of world-collision systems
     // of medium and low quality cast in a frame; empty: the level's own).
     {"quality.raycastbudget", ""},
+    // The anti-aliasing samples of the quality level in use: 0, 2, 4 or 8 (empty: the level's own). A
+    // display multisamples as it asks where the device can (Metal always; OpenGL ES 3, or 2 with the
+    // multisample extension).
+    {"quality.antialiasing", ""},
     {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
@@ -2180,6 +2184,15 @@ int main(int argc, char** argv)
             return 2;
         }
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
+    }
+    if (const std::string samples = Get(sample, "quality.antialiasing"); !samples.empty())
+    {
+        if (samples != "0" && samples != "2" && samples != "4" && samples != "8")
+        {
+            std::fprintf(stderr, "torvo_databuilder: quality.antialiasing expects 0, 2, 4 or 8\n");
+            return 2;
+        }
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = std::stoi(samples);
     }
 
     // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader,
