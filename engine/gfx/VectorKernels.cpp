@@ -134,6 +134,39 @@ void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t
                              const Matrix4x4f& matrix, uint8_t* destination, uint32_t color)
 {
     const float* m = matrix.GetPtr();
+#if defined(__SSE__)
+    if (member == 0)
+    {
+        // The batching case (position, colour, UV0: 24 bytes): the matrix columns stay in registers, and
+        // each vertex is one 16-byte store of the position with the colour in its last lane, then its UV.
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
+        float colorBits;
+        std::memcpy(&colorBits, &color, 4);
+        const __m128 colorLane = _mm_set1_ps(colorBits);
+        for (const uint8_t* v = first; v + 20 <= end; v += 20, destination += 24)
+        {
+            // Each value read straight from the vertex (a copy through one stack array makes the UV's
+            // load straddle two earlier stores, which the processor cannot forward).
+            float x, y, z;
+            std::memcpy(&x, v, 4);
+            std::memcpy(&y, v + 4, 4);
+            std::memcpy(&z, v + 8, 4);
+            // Summed in the scalar routine's order, so both give the same bits.
+            const __m128 p = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(x)), _mm_mul_ps(c1, _mm_set1_ps(y))),
+                           _mm_mul_ps(c2, _mm_set1_ps(z))),
+                c3);
+            // (x, y, z, colour): z and the colour from the high halves, after x and y.
+            const __m128 out = _mm_movelh_ps(p, _mm_unpackhi_ps(p, colorLane));
+            float packed[4];
+            _mm_storeu_ps(packed, out);
+            std::memcpy(destination, packed, 16);
+            std::memcpy(destination + 16, v + 12, 8);
+        }
+        return;
+    }
+#endif
     const float normal[3] = {-m[8], -m[9], -m[10]};
     const float tangentW[4] = {m[0], m[1], m[2], -1.0f};
     for (const uint8_t* v = first; v + 20 <= end; v += 20)

@@ -84,6 +84,8 @@
 #include "engine/meshes/RendererClasses.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
+#include "engine/meshes/SpriteRenderer.h"
+#include "engine/meshes/WindZone.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -206,6 +208,10 @@ const SampleKey kSampleKeys[] = {
     // The particle raycast budget of the quality level in use (the particles of world-collision systems
     // of medium and low quality cast in a frame; empty: the level's own).
     {"quality.raycastbudget", ""},
+    // The anti-aliasing samples of the quality level in use: 0, 2, 4 or 8 (empty: the level's own). A
+    // display multisamples as it asks where the device can (Metal always; OpenGL ES 3, or 2 with the
+    // multisample extension).
+    {"quality.antialiasing", ""},
     {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
@@ -570,7 +576,7 @@ const char* const kComponentKinds[] = {
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
     "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
-    "projector",   "skinned"};
+    "projector",   "skinned",       "sprite",      "windzone"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -2215,6 +2221,15 @@ int main(int argc, char** argv)
         }
         quality->GetLevels()[size_t(quality->GetCurrentIndex())].particleRaycastBudget = int32_t(value);
     }
+    if (const std::string samples = Get(sample, "quality.antialiasing"); !samples.empty())
+    {
+        if (samples != "0" && samples != "2" && samples != "4" && samples != "8")
+        {
+            std::fprintf(stderr, "torvo_databuilder: quality.antialiasing expects 0, 2, 4 or 8\n");
+            return 2;
+        }
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = std::stoi(samples);
+    }
 
     // Cascaded shadows are resolved by the bundle's collector, the light pre-pass lit by its lighting shader,
     // deferred shading by its shading and reflections shaders;
@@ -3648,6 +3663,9 @@ int main(int argc, char** argv)
     // objects use. Joints come last: they name the rigid body they connect to, which may be added here;
     // so do damaged links, written over the hierarchy the other lines made.
     bool physics3D = false, physics2D = false;
+    // One material per sprite shader, shared by the sprite renderers that draw with it (so the sprites of
+    // one atlas page batch); the tint is the renderer's.
+    std::map<std::string, Material*> spriteMaterials;
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& entry : sample)
         {
@@ -4286,6 +4304,138 @@ int main(int argc, char** argv)
                         const float reach = 0.5f * tube[0] + tube[1];
                         renderer->SetStoredAABB(
                             AABB(Vector3f(0.0f, 0.5f * tube[0], 0.0f), Vector3f(reach, reach, reach)));
+                        return std::string();
+                    }
+                    // A sprite renderer: "NAME" (a "sprite.N" name: its rectangle of its texture, pivot in
+                    // the middle), then "color r g b a" (the tint), "layer NAME" (a sorting layer),
+                    // "order N", "flip x|y|xy" and "shader NAME" (UI-Default without it). The sprite's
+                    // mesh is its rectangle as a quad, made for the first renderer that draws it.
+                    if (kind == "sprite")
+                    {
+                        if (gameObject.QueryComponent<Renderer>() != nullptr)
+                            return "the object has a renderer already";
+                        if (f.empty() || sprites.count(Trim(f[0])) == 0)
+                            return "expected \"NAME\" (a \"sprite.N\" name) first";
+                        Sprite* sprite = sprites[Trim(f[0])];
+                        float colour[4] = {1, 1, 1, 1};
+                        std::string shaderName = "UI-Default";
+                        uint32_t layerID = 0;
+                        int32_t order = 0;
+                        bool flipX = false, flipY = false;
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            const std::string word = Trim(rest);
+                            float v[4];
+                            bool known = false;
+                            if (name == "color" && ParseFloats(rest, v, 4))
+                            {
+                                std::copy(v, v + 4, colour);
+                                known = true;
+                            }
+                            else if (name == "shader" && findShader(word) != nullptr)
+                            {
+                                shaderName = word;
+                                known = true;
+                            }
+                            else if (name == "order" && ParseFloats(rest, v, 1) && v[0] == std::floor(v[0]) &&
+                                     std::fabs(v[0]) <= 32767)
+                            {
+                                order = int32_t(v[0]);
+                                known = true;
+                            }
+                            else if (name == "flip" && (word == "x" || word == "y" || word == "xy"))
+                            {
+                                flipX = word != "y";
+                                flipY = word != "x";
+                                known = true;
+                            }
+                            else if (name == "layer")
+                                for (const SortingLayerEntry& layer : tags->GetSortingLayers())
+                                    if (layer.name == word)
+                                    {
+                                        layerID = layer.uniqueID;
+                                        known = true;
+                                    }
+                            if (!known)
+                                return "\"" + f[k] +
+                                       "\" is not one of \"color r g b a\", \"layer NAME\" (a sorting layer), "
+                                       "\"order N\", \"flip x|y|xy\", \"shader NAME\"";
+                        }
+                        SharedSpriteRenderData& data = sprite->GetRenderData().UnshareData();
+                        Texture2D* page = sprite->GetRenderData().texture.Dereference();
+                        if (data.vertices.empty() && page != nullptr)
+                        {
+                            // The rectangle in units about its middle, each corner's UV its texel place.
+                            const UI::Rectf& r = sprite->m_Rect;
+                            const float ppu = sprite->m_PixelsToUnits;
+                            const float w = float(page->GetDataWidth()), h = float(page->GetDataHeight());
+                            for (int corner = 0; corner < 4; ++corner)
+                            {
+                                const float px = r.x + ((corner == 1 || corner == 2) ? r.width : 0.0f);
+                                const float py = r.y + (corner >= 2 ? r.height : 0.0f);
+                                data.vertices.push_back(SpriteVertex{
+                                    Vector3f((px - r.x - 0.5f * r.width) / ppu, (py - r.y - 0.5f * r.height) / ppu, 0),
+                                    Vector2f(px / w, py / h)});
+                            }
+                            for (uint16_t index : {0, 1, 2, 0, 2, 3})
+                                data.indices.push_back(index);
+                            // The load makes the UVs again from the positions (texel = position x pixels per
+                            // unit + the rectangle's middle): the same values.
+                            sprite->GetRenderData().uvTransform =
+                                Vector4f(ppu, r.x + 0.5f * r.width, ppu, r.y + 0.5f * r.height);
+                        }
+                        auto* renderer = AddSampleComponent<SpriteRenderer>(gameObject, to);
+                        renderer->SetMaterialCount(1);
+                        Material*& material = spriteMaterials[shaderName];
+                        if (material == nullptr)
+                        {
+                            const float white[4] = {1, 1, 1, 1};
+                            material = makeMaterial(findShader(shaderName), white, "Sprites " + shaderName);
+                        }
+                        renderer->SetMaterial(material->GetInstanceID(), 0);
+                        renderer->SetSprite(sprite->GetInstanceID());
+                        renderer->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
+                        renderer->SetSortingLayerID(int32_t(layerID));
+                        renderer->SetSortingOrder(order);
+                        renderer->SetFlipX(flipX);
+                        renderer->SetFlipY(flipY);
+                        return std::string();
+                    }
+                    // A wind zone: "directional" (along the object's forward axis everywhere) or "spherical
+                    // R" (outward within radius R), then "main M" (its strength, 1 without it) and "pulse
+                    // MAGNITUDE FREQUENCY".
+                    if (kind == "windzone")
+                    {
+                        if (gameObject.QueryComponent<WindZone>() != nullptr)
+                            return "the object has a wind zone already";
+                        if (f.empty())
+                            return "expected \"directional\" or \"spherical R\"";
+                        WindZone* zone = AddSampleComponent<WindZone>(gameObject, to);
+                        const auto [mode, radius] = SplitOption(f[0]);
+                        float v[2];
+                        if (mode == "directional" && Trim(radius).empty())
+                            zone->SetMode(WindZone::kDirectional);
+                        else if (mode == "spherical" && ParseFloats(radius, v, 1) && v[0] > 0)
+                        {
+                            zone->SetMode(WindZone::kSpherical);
+                            zone->SetRadius(v[0]);
+                        }
+                        else
+                            return "\"" + f[0] + "\" is not \"directional\" or \"spherical R\" (above 0)";
+                        for (size_t k = 1; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            if (name == "main" && ParseFloats(rest, v, 1) && std::isfinite(v[0]))
+                                zone->SetWindMain(v[0]);
+                            else if (name == "pulse" && ParseFloats(rest, v, 2) && v[0] >= 0 && v[1] >= 0)
+                            {
+                                zone->SetWindPulseMagnitude(v[0]);
+                                zone->SetWindPulseFrequency(v[1]);
+                            }
+                            else
+                                return "\"" + f[k] + "\" is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"";
+                        }
                         return std::string();
                     }
                     // A legacy animation component playing clips of "clip.N" (SampleClips.h).

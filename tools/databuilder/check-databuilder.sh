@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural skinning skinanimator; do
+for name in sample fields level progress menu events dash web clips legacy canvas animator controllers probes mirror volume controls lightmaps procedural skinning skinanimator sprites; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -108,6 +108,18 @@ expect "skinned renderer on a bone of no object" 2 "\"@Wrist\" names no game obj
   "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Wrist"
 expect "skinned bones by path without an animator" 2 "\"animator\" needs an animator on the object or above it" -- \
   "$samples/skinning.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Shoulder @Elbow | animator"
+expect "anti-aliasing of three samples" 2 "quality.antialiasing expects 0, 2, 4 or 8" -- \
+  "$samples/sample.txt" "$work/out" "quality.antialiasing=3"
+expect "sprite renderer of no sprite" 2 "expected \"NAME\" (a \"sprite.N\" name) first" -- \
+  "$samples/sprites.txt" "$work/out" "scripted.1.sprite=seven"
+expect "sprite renderer on an unknown sorting layer" 2 "is not one of \"color r g b a\", \"layer NAME\"" -- \
+  "$samples/sprites.txt" "$work/out" "scripted.1.sprite=one | layer Back"
+expect "sprite renderer flipped along z" 2 "is not one of \"color r g b a\"" -- \
+  "$samples/sprites.txt" "$work/out" "scripted.1.sprite=one | flip z"
+expect "wind zone of no radius" 2 "is not \"directional\" or \"spherical R\" (above 0)" -- \
+  "$samples/sprites.txt" "$work/out" "scripted.15.windzone=spherical 0"
+expect "wind zone of an unknown option" 2 "is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"" -- \
+  "$samples/sprites.txt" "$work/out" "scripted.14.windzone=directional | gust 2"
 expect "skinned renderer of an unknown option" 2 "is not \"quality 1|2|4\" or \"animator\"" -- \
   "$samples/skinanimator.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Skeletal/Shoulder @Skeletal/Shoulder/Elbow | skeleton"
 expect "skinned bone by a path of no object" 2 "\"@Skeletal/Wrist\" names no game object" -- \

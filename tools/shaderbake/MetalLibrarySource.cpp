@@ -61,6 +61,45 @@ int32_t ChannelOfInput(const std::string& name)
 
 // The lines of one stage: the program's conditionals on names resolved (the stage's name and the given
 // defines are defined, every other name is not), other directives kept, the version line left out.
+// A condition made of "defined(NAME)" terms (each may be negated with "!") joined by "||" or "&&" (not
+// mixed): its value, or false when the text is any other expression (the caller keeps it for the compiler).
+bool EvaluateDefinedCondition(const std::string& text, const std::set<std::string>& defined, bool& value)
+{
+    std::string rest = Trim(text);
+    bool any = false, all = true;
+    int32_t joiner = 0; // 1 "||", 2 "&&"
+    while (true)
+    {
+        bool negated = false;
+        if (!rest.empty() && rest[0] == '!')
+        {
+            negated = true;
+            rest = Trim(rest.substr(1));
+        }
+        if (rest.compare(0, 8, "defined(") != 0)
+            return false;
+        const size_t close = rest.find(')');
+        if (close == std::string::npos)
+            return false;
+        const std::string name = Trim(rest.substr(8, close - 8));
+        if (name.empty() || name.find_first_of(" ()|&!") != std::string::npos)
+            return false;
+        const bool term = (defined.count(name) != 0) != negated;
+        any = any || term;
+        all = all && term;
+        rest = Trim(rest.substr(close + 1));
+        if (rest.empty())
+            break;
+        const int32_t next = rest.compare(0, 2, "||") == 0 ? 1 : rest.compare(0, 2, "&&") == 0 ? 2 : 0;
+        if (next == 0 || (joiner != 0 && next != joiner))
+            return false;
+        joiner = next;
+        rest = Trim(rest.substr(2));
+    }
+    value = joiner == 2 ? all : any;
+    return true;
+}
+
 std::vector<std::string> StageLines(const std::string& glsl, const std::set<std::string>& defined)
 {
     std::vector<std::string> out;
@@ -85,6 +124,23 @@ std::vector<std::string> StageLines(const std::string& glsl, const std::set<std:
                 const bool parent = active();
                 const bool cond = (defined.count(name) != 0) == (directive == "ifdef");
                 stack.push_back(Level{parent, parent && cond, cond, false});
+                continue;
+            }
+            bool cond = false;
+            if (directive == "if" && EvaluateDefinedCondition(t.substr(3), defined, cond))
+            {
+                // Resolved here like #ifdef, so each variant's section holds only its own branch (a
+                // uniform block placed inside a branch the compiler drops would leave the others without it).
+                const bool parent = active();
+                stack.push_back(Level{parent, parent && cond, cond, false});
+                continue;
+            }
+            if (directive == "elif" && !stack.empty() && !stack.back().passThrough &&
+                EvaluateDefinedCondition(t.substr(5), defined, cond))
+            {
+                Level& l = stack.back();
+                l.active = l.parentActive && !l.taken && cond;
+                l.taken = l.taken || cond;
                 continue;
             }
             if (directive == "if")

@@ -39,6 +39,14 @@ done
 grep -qF '#pragma torvo_function xlatMtlMain fragment' "$fragment" || fail "the fragment library has no entry"
 grep -qF 'layout(std140, binding = 16) uniform FGlobals' "$fragment" || fail "the fragment library has no block"
 grep -qF 'vertex' "$fragment" && fail "the fragment library holds a vertex function"
+# Conditions of "defined(NAME)" terms are resolved per variant: the lit shader's fragment library keeps
+# only its forward branch, and its block declares the light's values there (a block left inside a dropped
+# "#if defined" branch made them undeclared).
+"$tool" --metal-libraries "$out/lit" "$shaders/Lit-Diffuse.shader" "$shaders/lit-diffuse.glsl" "$out/lit.bin" ||
+  fail "baking the lit shader for Metal exited $?"
+grep -q '^#if defined\|^#elif defined' "$out/lit.fragment.glsl" && fail "the lit fragment library keeps a defined() condition"
+awk '/uniform FGlobals/ { on = 1 } on && /_WorldSpaceLightPos0;/ { found = 1 } on && /^};/ { on = 0 } END { exit !found }' \
+  "$out/lit.fragment.glsl" || fail "the lit fragment block lacks _WorldSpaceLightPos0"
 printf '#version 300 es\n#ifdef VERTEX\nin vec4 position;\nvoid main() { gl_Position = position; }\n#endif\n#ifdef FRAGMENT\nout highp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n' >"$out/odd.glsl"
 "$tool" --metal "$shaders/Unlit-Texture.shader" "$out/odd.glsl" "$out/odd.bin" 2>"$out/odd.err"
 [ $? -eq 3 ] || fail "a vertex input that is no channel does not exit 3"

@@ -113,12 +113,21 @@ void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMax
 
 float CalculateSqrDistance(const Vector3f& point, const AABB& box)
 {
+    // Each axis adds the square of how far the point lies beyond the box's face on it ((d + e) below,
+    // (d - e) above: both are |d| - e in size), without branches: the tests of light lists and culling meet
+    // points on either side at random, and mispredicted branches cost more than the arithmetic.
     float sum = 0.0f;
     for (int i = 0; i < 3; ++i)
     {
         const float d = point[i] - box.m_Center[i];
         const float e = box.m_Extent[i];
-        if (d < -e)
+        if (e >= 0.0f) [[likely]]
+        {
+            const float outside = std::fabs(d) - e;
+            const float t = outside > 0.0f ? outside : 0.0f;
+            sum += t * t;
+        }
+        else if (d < -e) // a negative extent: the faces as they stand, below first
             sum += (d + e) * (d + e);
         else if (d > e)
             sum += (d - e) * (d - e);
@@ -142,7 +151,9 @@ bool IntersectAABBAABB(const AABB& a, const AABB& b)
 {
     const Vector3f d = Abs(a.m_Center - b.m_Center);
     const Vector3f e = a.m_Extent + b.m_Extent;
-    return d.x < e.x && d.y < e.y && d.z < e.z;
+    // All three comparisons, without short-circuit branches (the outcomes are random in bulk tests).
+    return static_cast<bool>(static_cast<int>(d.x < e.x) & static_cast<int>(d.y < e.y) &
+                             static_cast<int>(d.z < e.z));
 }
 
 bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b)

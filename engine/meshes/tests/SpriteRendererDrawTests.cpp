@@ -20,6 +20,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerSettings.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
@@ -143,6 +144,33 @@ TEST_F(SpriteBatchScene, SwappingTwoSpritesOrdersFlipsWhichShows)
     const imagediff::Image flipped = Render();
     const uint8_t* c = Probe(flipped, -0.3f, 0.0f);
     EXPECT_GT(c[0], 200);
+}
+
+// A tint of 0.5 goes into the vertex colours through the linear conversion when the player renders in
+// linear colour space: the frame (an 8-bit target without conversion) reads back 55; in gamma space 128.
+TEST_F(SpriteBatchScene, AHalfTintReadsBackFiftyFiveInALinearFrame)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    const int32_t kept = settings->m_ActiveColorSpace;
+    AddSprite(Vector3f(0, 0, 0), ColorRGBAf(0.5f, 0.5f, 0.5f, 1), false, 0);
+    const struct
+    {
+        int32_t colorSpace;
+        int expected;
+    } cases[] = {{1, 55}, {0, 128}};
+    for (const auto& c : cases)
+    {
+        settings->m_ActiveColorSpace = c.colorSpace;
+        const imagediff::Image image = Render();
+        const uint8_t* middle = Probe(image, 0.0f, 0.0f);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(middle[channel], c.expected, 1) << "colour space " << c.colorSpace << ", channel "
+                                                        << channel;
+        }
+    }
+    settings->m_ActiveColorSpace = kept;
 }
 
 TORVO_ENGINE_TEST_STARTUP()

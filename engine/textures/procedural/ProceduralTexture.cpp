@@ -176,8 +176,11 @@ void ProceduralTexture::UploadPixels(const uint8_t* data, size_t size, int32_t w
 {
     SetTexelSize(width > 0 ? 1.0f / static_cast<float>(width) : 1.0f,
                  height > 0 ? 1.0f / static_cast<float>(height) : 1.0f);
-    UploadTexture2DData(m_TexID, data, size, width, height, format, mipCount,
-                        again ? kTextureUploadAgain : kTextureUploadFirst, m_UsageMode,
+    // Without the "pixels stay" bit (bit 0): the generated and baked pixels are freed right after this
+    // call, so a threaded device client copies them into its command stream instead of keeping the address
+    // for the render thread (which read freed memory).
+    const uint32_t flags = (again ? kTextureUploadAgain : kTextureUploadFirst) & ~1u;
+    UploadTexture2DData(m_TexID, data, size, width, height, format, mipCount, flags, m_UsageMode,
                         GetActiveTextureColorSpace(), GetMasterTextureLimit(), GetGfxDevice());
     AddTextureToMap(m_TexID, this);
     m_Record.flags |= ProceduralTextureRecord::kUploaded;

@@ -2,10 +2,12 @@
 // depth-stencil states, descriptors, and the layer with its drawables.
 #include <GLES3/gl32.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 
+#include "platform/gles/EAGL.h"
 #include "platform/metal/src/Internal.h"
 
 namespace mtl
@@ -516,6 +518,15 @@ SamplerState::SamplerState(const SamplerDescriptor& d)
             glSamplerParameteri(name, GL_TEXTURE_WRAP_S, wrap(s.sAddress));
             glSamplerParameteri(name, GL_TEXTURE_WRAP_T, wrap(s.tAddress));
             glSamplerParameteri(name, GL_TEXTURE_WRAP_R, wrap(s.rAddress));
+            // The descriptor's anisotropy, up to what the context offers (GL_EXT_texture_filter_anisotropic:
+            // GL_TEXTURE_MAX_ANISOTROPY_EXT and its limit).
+            constexpr GLenum kMaxAnisotropy = 0x84FE, kMaxAnisotropyLimit = 0x84FF;
+            if (s.maxAnisotropy > 1 && gles::CurrentContextHasExtension("GL_EXT_texture_filter_anisotropic"))
+            {
+                GLfloat limit = 1.0f;
+                glGetFloatv(kMaxAnisotropyLimit, &limit);
+                glSamplerParameterf(name, kMaxAnisotropy, std::min(static_cast<GLfloat>(s.maxAnisotropy), limit));
+            }
             if (s.compareFunction != 0)
             {
                 static const GLenum kCompare[8] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,

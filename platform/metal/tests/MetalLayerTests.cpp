@@ -4,9 +4,12 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/Metal.h"
+#include "platform/metal/src/Internal.h"
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -521,6 +524,36 @@ void main() { colour = texture(image, vec2(0.5)); }
 
 // Facing as seen in the target (top rows first), culling, the depth test, and a fragment texture with its
 // sampler at texture index 0.
+// A sampler's anisotropy reaches its GL sampler, up to the context's limit (one sample without it): the
+// OpenGL ES device filters the same textures anisotropically, and the two devices' frames match.
+TEST_F(MetalLayerTest, SamplersTakeTheirAnisotropyUpToTheContextsLimit)
+{
+    constexpr GLenum kMaxAnisotropy = 0x84FE, kMaxAnisotropyLimit = 0x84FF;
+    for (uint32_t asked : {1u, 4u, 64u})
+    {
+        Ref<SamplerDescriptor> sd = Ref<SamplerDescriptor>::Adopt(new SamplerDescriptor());
+        sd->setMinFilter(1);
+        sd->setMagFilter(1);
+        sd->setMaxAnisotropy(asked);
+        Ref<SamplerState> sampler = Ref<SamplerState>::Adopt(m_Device->newSamplerStateWithDescriptor(sd.Get()));
+        ASSERT_TRUE(sampler);
+        GLfloat value = 0.0f, limit = 1.0f;
+        bool extension = false;
+        layer::Run(
+            [&]
+            {
+                extension = gles::CurrentContextHasExtension("GL_EXT_texture_filter_anisotropic");
+                if (!extension)
+                    return;
+                glGetFloatv(kMaxAnisotropyLimit, &limit);
+                glGetSamplerParameterfv(sampler->m_GL, kMaxAnisotropy, &value);
+            });
+        if (!extension)
+            GTEST_SKIP() << "not on this machine: no GL_EXT_texture_filter_anisotropic";
+        EXPECT_EQ(std::min(static_cast<GLfloat>(asked), limit), value) << asked << " asked";
+    }
+}
+
 TEST_F(MetalLayerTest, RasterStatesFollowTheirMeaningsAndFragmentTexturesSample)
 {
     Error* error = nullptr;

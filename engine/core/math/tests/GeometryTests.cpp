@@ -110,6 +110,9 @@ TEST(Boxes, DistancesContainmentAndOverlap)
                      {{1.5f, -2.5f, 0.5f}, 5}};
     for (const auto& c : distances)
         EXPECT_FLOAT_EQ(c.sqr, CalculateSqrDistance(c.p, unit));
+    // A box with a negative extent (an unset one) keeps its faces where they stand: below -e first.
+    EXPECT_FLOAT_EQ(0.25f, CalculateSqrDistance(Vector3f(0.5f, 0, 0), AABB(Vector3f(0, 0, 0), Vector3f(-1, 0.5f, 0.5f))));
+    EXPECT_FLOAT_EQ(0.0f, CalculateSqrDistance(Vector3f(std::nanf(""), 0, 0), unit));
 
     EXPECT_TRUE(IsContainedInAABB(unit, unit));
     EXPECT_TRUE(IsContainedInAABB(unit, AABB(Vector3f(0.1f, 0, 0), Vector3f(0.6f, 0.5f, 0.5f))));
