@@ -2397,11 +2397,10 @@ FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode)
 {
     st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
     st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
-    // A decoded stream of a whole file holds two decode buffers, one played while the next is decoded:
-    // a ring of fewer frames than a decode buffer would be filled a packet at a time and run dry
-    // whenever the stream thread waits for a processor. A download still arriving keeps the smaller
-    // ring, read no further ahead of the mixer than that.
-    if (st->decoder && !st->decoder->arriving)
+    // A decoded stream holds two decode buffers, one played while the next is decoded: a ring of fewer
+    // frames than a decode buffer would be filled a packet at a time and run dry whenever the stream
+    // thread waits for a processor.
+    if (st->decoder)
         st->capacity = unsigned(std::min<uint64_t>(1u << 21, std::max<uint64_t>(st->capacity, 2ull * st->decodeFrames)));
     st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
                                "stream ring");
