@@ -545,7 +545,7 @@ public:
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
                 v.seekWait = c.a;
-                publishCut(v);
+                publishCut(v, UINT64_MAX, 0, false); // the ring starts anew: nothing of it to read again
             }
             else
             {
@@ -621,13 +621,20 @@ public:
 
     // Tells the stream thread the ring frame where the voice's last pass leaves the loop. A loop that
     // ends with the sound needs none: the voice ends there, whatever the ring holds after it.
-    static void publishCut(const Voice& v, uint64_t rejoinAt = UINT64_MAX, uint64_t rejoinFrame = 0)
+    static void publishCut(const Voice& v, uint64_t rejoinAt = UINT64_MAX, uint64_t rejoinFrame = 0,
+                           bool keepRejoin = true)
     {
         StreamState* st = v.sound->stream;
         st->cutAt.store(v.streamEndAt == UINT64_MAX || !hasTail(v) ? UINT64_MAX : v.streamEndAt - v.streamOrigin,
                         std::memory_order_relaxed);
-        st->rejoinAt.store(rejoinAt, std::memory_order_relaxed);
-        st->rejoinFrame.store(rejoinFrame, std::memory_order_relaxed);
+        // A rejoin the stream thread has not taken yet stays asked for with a later cut.
+        const bool pending =
+            st->cutDone.load(std::memory_order_acquire) != st->cutSerial.load(std::memory_order_relaxed);
+        if (rejoinAt != UINT64_MAX || !pending || !keepRejoin)
+        {
+            st->rejoinAt.store(rejoinAt, std::memory_order_relaxed);
+            st->rejoinFrame.store(rejoinFrame, std::memory_order_relaxed);
+        }
         st->cutSerial.fetch_add(1, std::memory_order_release);
     }
 
@@ -3262,6 +3269,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         st->lastPass = false;
         st->cutKnown = UINT64_MAX;
         st->cutAt.store(UINT64_MAX);
+        st->rejoinAt.store(UINT64_MAX);
         st->cutDone.store(st->cutSerial.load());
         if (wasCut || st->consumed.load() > 0 || st->eof.load() ||
             st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||
