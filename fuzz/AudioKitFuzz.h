@@ -44,6 +44,7 @@ struct MemoryFile
     const uint8_t* data;
     size_t size;
     size_t pos;
+    size_t received = SIZE_MAX; // a download: the bytes that have arrived so far
 };
 
 inline FMOD_RESULT memoryOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
@@ -63,17 +64,20 @@ inline FMOD_RESULT memoryClose(void*, void*)
 inline FMOD_RESULT memoryRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
 {
     auto* f = static_cast<MemoryFile*>(handle);
-    size_t n = std::min<size_t>(size, f->size - f->pos);
+    const size_t end = std::min(f->size, f->received);
+    size_t n = std::min<size_t>(size, end > f->pos ? end - f->pos : 0);
     std::memcpy(buffer, f->data + f->pos, n);
     f->pos += n;
     *read = unsigned(n);
+    if (n < size && end < f->size)
+        return n == 0 ? FMOD_ERR_NOTREADY : FMOD_OK;
     return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 
 inline FMOD_RESULT memorySeek(void* handle, unsigned int pos, void*)
 {
     auto* f = static_cast<MemoryFile*>(handle);
-    if (pos > f->size)
+    if (pos > std::min(f->size, f->received))
         return FMOD_ERR_FILE_COULDNOTSEEK;
     f->pos = pos;
     return FMOD_OK;
@@ -109,7 +113,8 @@ inline void playReadSeek(FMOD::Sound* sound)
     }
 }
 
-// Opens the bytes with the given mode bits and suggested type as a sample and as a stream.
+// Opens the bytes with the given mode bits and suggested type as a sample, as a stream and as a download
+// still arriving.
 inline void openReadSeek(const uint8_t* data, size_t size, FMOD_MODE extra, FMOD_SOUND_TYPE suggested)
 {
     if (size == 0 || size > kMaxAudioKitInput)
@@ -137,6 +142,33 @@ inline void openReadSeek(const uint8_t* data, size_t size, FMOD_MODE extra, FMOD
                                 &streamInfo, &sound) == FMOD_OK)
     {
         playReadSeek(sound);
+        sound->release();
+    }
+    // As a download: opened once its first bytes are there, played while the rest arrives.
+    MemoryFile download{data, size, 0, 0};
+    FMOD_RESULT opened = FMOD_ERR_NOTREADY;
+    while (opened == FMOD_ERR_NOTREADY && download.received < size)
+    {
+        download.received = std::min(size, download.received + 4096);
+        opened = audioKit()->createSound(reinterpret_cast<const char*>(&download), extra | FMOD_CREATESTREAM,
+                                         &streamInfo, &sound);
+    }
+    if (opened == FMOD_OK)
+    {
+        FMOD::Channel* channel = nullptr;
+        if (audioKit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
+        {
+            channel->setFrequency(192000.0f);
+            std::vector<float> out(1024 * 2);
+            for (int i = 0; i < 256; ++i)
+            {
+                download.received = std::min(size, download.received + 2048);
+                FMOD::Testing::captureRender(audioKit(), out.data(), 1024);
+                bool playing = false;
+                if (channel->isPlaying(&playing) != FMOD_OK || !playing)
+                    break;
+            }
+        }
         sound->release();
     }
 }

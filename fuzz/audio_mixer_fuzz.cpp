@@ -1,14 +1,18 @@
 // Outside bytes as a mixer's constant data. A refused block must say why; an accepted one has every
 // index inside its ranges, and its values move through every snapshot (the time steps taken from the
-// input's first byte) without reading outside them.
+// input's first byte) without reading outside them. A block of a modest size also becomes a mixer
+// runtime on the kit's capture output: routed, muted and soloed, updated and mixed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/mixer/AudioMixerConstant.h"
+#include "engine/audio/mixer/AudioMixerRuntime.h"
 #include "engine/audio/mixer/AudioMixerValues.h"
+#include "platform/audiokit/AudioKitTesting.h"
 
 namespace
 {
@@ -54,6 +58,42 @@ void CheckRanges(const MixerConstant& c)
         if (!In(x, values))
             std::abort();
 }
+// One kit for every input, on the capture output: nothing mixes unless asked.
+FMOD::System* Kit()
+{
+    static FMOD::System* system = []
+    {
+        FMOD::System* s = nullptr;
+        if (FMOD::System_Create(&s) != FMOD_OK || s->setOutput(FMOD_OUTPUTTYPE_CAPTURE) != FMOD_OK ||
+            s->init(32, FMOD_INIT_NORMAL, nullptr) != FMOD_OK)
+            std::abort();
+        return s;
+    }();
+    return system;
+}
+
+void RunOnTheKit(const MixerConstant& constant, float dt, int32_t snapshot)
+{
+    FMOD::System* system = Kit();
+    std::unique_ptr<AudioMixerRuntime> runtime = AudioMixerRuntime::Create(constant, system, snapshot, true);
+    if (!runtime)
+        return;
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    runtime->ApplyMuteSolo();
+    runtime->ApplyEffectBypass();
+    runtime->RouteOutput(master);
+    std::vector<float> out(1024 * 8);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        runtime->Values().TransitionTo(int32_t(size_t(frame) % constant.snapshots.size()), 0.5f);
+        runtime->Update(dt, -60.0f, true);
+        FMOD::Testing::captureRender(system, out.data(), 1024);
+    }
+    for (size_t g = 0; g < constant.groupGUIDs.size(); ++g)
+        if (runtime->GetGroupChannelGroup(constant.groupGUIDs[g]) == nullptr)
+            std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,5 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             values.MarkApplied();
         }
     }
+    if (constant.groups.size() <= 16 && constant.effects.size() <= 32)
+        RunOnTheKit(constant, dt, size > 1 ? int32_t(data[1]) : 0);
     return 0;
 }

@@ -52,7 +52,6 @@ public:
     int channels = 0;
     int rate = 0;
     uint64_t frames = 0; // the length its headers give, 0 when unknown
-    bool arriving = false; // the file is still arriving (a download): read forwards only
     ByteSource source;
 };
 

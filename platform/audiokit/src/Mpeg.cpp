@@ -63,19 +63,38 @@ public:
         // A download still arriving is read forwards only; its length comes from the encoder's tag or
         // an estimate from the file size.
         m_seekable = source.reachesEnd();
-        arriving = !m_seekable;
         if (!m_seekable && source.pos != 0)
             return FMOD_ERR_FILE_COULDNOTSEEK;
-        if (mpg123_replace_reader_handle(m_handle, mpegRead, m_seekable ? mpegSeek : nullptr, nullptr) !=
-                MPG123_OK ||
-            mpg123_open_handle(m_handle, &source) != MPG123_OK)
+        // A download is fed to the decoder as its bytes arrive: read through the reader, a frame cut by
+        // the arrival edge would be taken for the end, and the decoder would look for the next frame
+        // inside its rest.
+        if (m_seekable)
+        {
+            if (mpg123_replace_reader_handle(m_handle, mpegRead, mpegSeek, nullptr) != MPG123_OK ||
+                mpg123_open_handle(m_handle, &source) != MPG123_OK)
+                return FMOD_ERR_FORMAT;
+        }
+        else if (mpg123_open_feed(m_handle) != MPG123_OK)
+        {
             return FMOD_ERR_FORMAT;
+        }
         if (!source.memory)
             mpg123_set_filesize(m_handle, off_t(source.length));
         long r = 0;
         int ch = 0, enc = 0;
-        if (mpg123_getformat(m_handle, &r, &ch, &enc) != MPG123_OK)
-            return source.starved ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
+        for (int tries = 0;; ++tries)
+        {
+            const int got = mpg123_getformat(m_handle, &r, &ch, &enc);
+            if (got == MPG123_OK)
+                break;
+            if (got != MPG123_NEED_MORE || m_seekable || tries >= 1024)
+                return source.starved ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
+            const int fed = feed();
+            if (fed < 0)
+                return FMOD_ERR_FORMAT;
+            if (fed == 0)
+                return source.starved ? FMOD_ERR_NOTREADY : FMOD_ERR_FORMAT;
+        }
         if (enc != MPG123_ENC_FLOAT_32)
             return FMOD_ERR_FORMAT;
         type = FMOD_SOUND_TYPE_MPEG;
@@ -112,6 +131,18 @@ public:
                     return FMOD_ERR_FORMAT; // the layout changed mid-stream
                 continue;
             }
+            if (r == MPG123_NEED_MORE && !m_seekable)
+            {
+                // The bytes that have arrived since, if any; without them the stream starves or ends.
+                const int fed = feed();
+                if (fed > 0)
+                    continue;
+                if (fed < 0)
+                    return have == 0 ? FMOD_ERR_FILE_BAD : FMOD_OK;
+                if (have == 0 && source.starved)
+                    return FMOD_ERR_NOTREADY;
+                break;
+            }
             if (r == MPG123_DONE)
             {
                 if (have == 0 && source.starved)
@@ -138,8 +169,19 @@ public:
     }
 
 private:
+    // Hands the decoder the next bytes of a download: their count, 0 when none have arrived (or the file
+    // ended), -1 when the decoder refuses them.
+    int feed()
+    {
+        const std::size_t n = source.readBytes(m_feed, sizeof m_feed);
+        if (n == 0)
+            return 0;
+        return mpg123_feed(m_handle, m_feed, n) == MPG123_OK ? int(n) : -1;
+    }
+
     mpg123_handle* m_handle = nullptr;
     bool m_seekable = false;
+    unsigned char m_feed[16384];
 };
 
 } // namespace

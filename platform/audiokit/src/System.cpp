@@ -545,7 +545,7 @@ public:
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
                 v.seekWait = c.a;
-                publishCut(v);
+                publishCut(v, UINT64_MAX, 0, false); // the ring starts anew: nothing of it to read again
             }
             else
             {
@@ -621,13 +621,20 @@ public:
 
     // Tells the stream thread the ring frame where the voice's last pass leaves the loop. A loop that
     // ends with the sound needs none: the voice ends there, whatever the ring holds after it.
-    static void publishCut(const Voice& v, uint64_t rejoinAt = UINT64_MAX, uint64_t rejoinFrame = 0)
+    static void publishCut(const Voice& v, uint64_t rejoinAt = UINT64_MAX, uint64_t rejoinFrame = 0,
+                           bool keepRejoin = true)
     {
         StreamState* st = v.sound->stream;
         st->cutAt.store(v.streamEndAt == UINT64_MAX || !hasTail(v) ? UINT64_MAX : v.streamEndAt - v.streamOrigin,
                         std::memory_order_relaxed);
-        st->rejoinAt.store(rejoinAt, std::memory_order_relaxed);
-        st->rejoinFrame.store(rejoinFrame, std::memory_order_relaxed);
+        // A rejoin the stream thread has not taken yet stays asked for with a later cut.
+        const bool pending =
+            st->cutDone.load(std::memory_order_acquire) != st->cutSerial.load(std::memory_order_relaxed);
+        if (rejoinAt != UINT64_MAX || !pending || !keepRejoin)
+        {
+            st->rejoinAt.store(rejoinAt, std::memory_order_relaxed);
+            st->rejoinFrame.store(rejoinFrame, std::memory_order_relaxed);
+        }
         st->cutSerial.fetch_add(1, std::memory_order_release);
     }
 
@@ -2397,11 +2404,10 @@ FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode)
 {
     st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
     st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
-    // A decoded stream of a whole file holds two decode buffers, one played while the next is decoded:
-    // a ring of fewer frames than a decode buffer would be filled a packet at a time and run dry
-    // whenever the stream thread waits for a processor. A download still arriving keeps the smaller
-    // ring, read no further ahead of the mixer than that.
-    if (st->decoder && !st->decoder->arriving)
+    // A decoded stream holds two decode buffers, one played while the next is decoded: a ring of fewer
+    // frames than a decode buffer would be filled a packet at a time and run dry whenever the stream
+    // thread waits for a processor.
+    if (st->decoder)
         st->capacity = unsigned(std::min<uint64_t>(1u << 21, std::max<uint64_t>(st->capacity, 2ull * st->decodeFrames)));
     st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
                                "stream ring");
@@ -3263,6 +3269,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         st->lastPass = false;
         st->cutKnown = UINT64_MAX;
         st->cutAt.store(UINT64_MAX);
+        st->rejoinAt.store(UINT64_MAX);
         st->cutDone.store(st->cutSerial.load());
         if (wasCut || st->consumed.load() > 0 || st->eof.load() ||
             st->readBytes < st->produced.load() * st->frameBytes || st->seekPending || st->startFrame != 0 ||

@@ -107,7 +107,6 @@ public:
         if (!source.reachesEnd())
         {
             // Read forwards only, with no length: a download still arriving, or a file without a seek.
-            arriving = true;
             if (source.pos != 0)
                 return FMOD_ERR_FILE_COULDNOTSEEK;
             cb.seek_func = nullptr;

@@ -285,6 +285,49 @@ TEST_F(AudioKitStream, LoopCountEndsAStreamAfterItsLoops)
     }
 }
 
+// Looping switched on past the loop end, then a loop count set before the stream thread re-read the ring:
+// the play goes round from the switch (frame 2048 is frame 1048 of the loop 1000..1999), makes its one
+// loop and plays on through the frames after the loop end to the end of the sound.
+TEST_F(AudioKitStream, ALoopCountSetRightAfterLoopingWasSwitchedOnKeepsTheGoingRound)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(3000), 1, 48000, 32, true));
+    FMOD::Sound* s = stream(path, FMOD_LOOP_OFF);
+    ASSERT_EQ(s->setLoopPoints(1000, FMOD_TIMEUNIT_PCM, 1999, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    renderStream(s, 2048);
+    FMOD::Testing::holdStreamReads(system, true);
+    ASSERT_EQ(ch->setMode(FMOD_LOOP_NORMAL), FMOD_OK);
+    ASSERT_EQ(ch->setLoopCount(1), FMOD_OK);
+    // The loop count reaches the mixer while the stream thread is still held: a unit's removal applies
+    // the commands queued so far.
+    FMOD_DSP_DESCRIPTION d{};
+    FMOD::DSP* unit = nullptr;
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->createDSP(&d, &unit), FMOD_OK);
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->addDSP(unit, nullptr), FMOD_OK);
+    ASSERT_EQ(unit->release(), FMOD_OK);
+    FMOD::Testing::holdStreamReads(system, false);
+    auto left = side(renderStream(s, 4096), 0);
+    std::size_t bad = 0, first = left.size();
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        // The rest of the loop, the one loop more, the frames after the loop end, then silence.
+        const long want = i < 952    ? long(1048 + i)
+                          : i < 1952 ? long(1000 + i - 952)
+                          : i < 2952 ? long(2000 + i - 1952)
+                                     : -1;
+        const bool wrong = want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want;
+        if (wrong && first == left.size())
+            first = i;
+        bad += wrong ? 1 : 0;
+    }
+    EXPECT_EQ(bad, 0u) << "first at " << first;
+    ASSERT_EQ(s->release(), FMOD_OK);
+}
+
 // File callbacks whose reads answer "not ready" while the test says so.
 std::atomic<bool> g_notReady{false};
 FMOD_RESULT cbOpen(const char* name, int, unsigned int* size, void** handle, void**)
