@@ -25,7 +25,9 @@ float Length(Vector2f v)
 }
 
 // The arrays a freeform node needs for n children, neighbour indices included.
-bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes)
+// The array sizes a freeform node needs; with `checkNeighbours` also that every neighbour list is there and
+// names children below n (a caller that checks each neighbour as it reads it may leave that out).
+bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes, bool checkNeighbours = true)
 {
     const uint64_t pairs = uint64_t(n) * n;
     if (data.positions == nullptr || data.positionCount < n || data.pairVectors == nullptr ||
@@ -34,7 +36,7 @@ bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes)
         return false;
     if (needsMagnitudes && (data.magnitudes == nullptr || data.magnitudeCount < n))
         return false;
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; checkNeighbours && i < n; ++i)
         for (uint32_t k = 0; k < data.neighbourCounts[i]; ++k)
             if (data.neighbours[i] == nullptr || data.neighbours[i][k] >= n)
                 return false;
@@ -250,7 +252,8 @@ void BlendFreeformDirectional2dWeights(const Blend2dView& data, uint32_t n, Vect
 
 void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector2f point, float* weights)
 {
-    if (!FitsFreeform(data, n, false))
+    // The neighbour lists are checked as they are read: one pass over them, every weight 0 for a bad one.
+    if (!FitsFreeform(data, n, false, false))
     {
         Fill(weights, n, 0.0f);
         return;
@@ -259,9 +262,22 @@ void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector
     {
         const Vector2f v(point.x - data.positions[i].x, point.y - data.positions[i].y);
         float w = 1.0f;
-        for (uint32_t k = 0; k < data.neighbourCounts[i]; ++k)
+        const uint32_t* neighbours = data.neighbours[i];
+        const uint32_t count = data.neighbourCounts[i];
+        if (count > 0 && neighbours == nullptr)
         {
-            const uint32_t j = data.neighbours[i][k];
+            Fill(weights, n, 0.0f);
+            return;
+        }
+        uint32_t k = 0;
+        for (; k < count; ++k)
+        {
+            const uint32_t j = neighbours[k];
+            if (j >= n)
+            {
+                Fill(weights, n, 0.0f);
+                return;
+            }
             if (j == i)
                 continue;
             const uint32_t pair = n * j + i;
@@ -269,10 +285,18 @@ void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector
             if (u < 0.0f)
             {
                 w = 0.0f;
+                ++k;
                 break;
             }
             w = std::min(w, u);
         }
+        // A weight that reached below 0 stops the reading: the rest of the list is still checked.
+        for (; k < count; ++k)
+            if (neighbours[k] >= n)
+            {
+                Fill(weights, n, 0.0f);
+                return;
+            }
         weights[i] = w;
     }
     Normalize(weights, n);

@@ -313,6 +313,45 @@ TEST(AnimatorControllerTest, AConstantWhoseIndicesLeaveItsTablesIsNotPlayed)
     DestroyObject(still);
 }
 
+// An entry selector of the builder: a transition to it stores the selector's encoded index, the routes keep
+// their order and conditions, the selector its full path ID, and the controller passes the index check.
+TEST(AnimatorControllerTest, SelectorsAndInterruptionSourcesBuildIntoTheirRecords)
+{
+    ControllerBuilder build = WalkerDescription(1);
+    ControllerLayerDesc& base = build.layers[0];
+    base.states.push_back(ControllerStateDesc{"Run", 1, -1, {}, 2.0f, true});
+    base.selectors.push_back(ControllerSelectorDesc{
+        "Pick", {{2, {{ControllerBuilder::Hash("Speed"), 3, 2.0f}}}, {1, {}}}});
+    ControllerTransitionDesc toPick{0, 0, {{ControllerBuilder::Hash("Walk"), 1, 0}}};
+    toPick.toSelector = 0;
+    toPick.interruptionSource = 3;
+    base.transitions.push_back(toPick);
+    memory::ChainedAllocator arena(16);
+    arena.Reserve(build.DryRunSize());
+    const ControllerConstant* controller = build.Build(arena);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(arena.BlockCount(), 1);
+    EXPECT_TRUE(IsControllerConstantValid(*controller, 2));
+    const StateMachineConstant& machine = *controller->m_StateMachineArray[0].Get();
+    ASSERT_EQ(machine.m_SelectorStateConstantArray.count, 1u);
+    const SelectorStateConstant& pick = *machine.m_SelectorStateConstantArray[0].Get();
+    EXPECT_TRUE(pick.m_IsEntry);
+    EXPECT_EQ(pick.m_FullPathID, ControllerBuilder::Hash("Base Layer.Pick"));
+    ASSERT_EQ(pick.m_TransitionConstantArray.count, 2u);
+    EXPECT_EQ(pick.m_TransitionConstantArray[0].Get()->m_Destination, 2u);
+    ASSERT_EQ(pick.m_TransitionConstantArray[0].Get()->m_ConditionConstantArray.count, 1u);
+    EXPECT_EQ(pick.m_TransitionConstantArray[0].Get()->m_ConditionConstantArray[0].Get()->m_EventThreshold, 2.0f);
+    EXPECT_EQ(pick.m_TransitionConstantArray[1].Get()->m_Destination, 1u);
+    EXPECT_EQ(pick.m_TransitionConstantArray[1].Get()->m_ConditionConstantArray.count, 0u);
+    const StateConstant& idle = *machine.m_StateConstantArray[0].Get();
+    ASSERT_EQ(idle.m_TransitionConstantArray.count, 2u);
+    const TransitionConstant& viaPick = *idle.m_TransitionConstantArray[1].Get();
+    EXPECT_EQ(viaPick.m_DestinationState, kSelectorStateEncoding);
+    EXPECT_EQ(viaPick.m_InterruptionSource, 3);
+    EXPECT_EQ(viaPick.m_FullPathID, ControllerBuilder::Hash("Base Layer.Idle -> Base Layer.Pick"));
+    EXPECT_EQ(build.Names().at(ControllerBuilder::Hash("Base Layer.Pick")), "Base Layer.Pick");
+}
+
 // The starting corpus of fuzz_animator_controller: the builder's Walker, and a controller of two layers
 // whose second state blends two clips by a float. With TORVO_ANIMATOR_CONTROLLER_CORPUS naming a folder
 // the entries are written there instead of compared with the kept ones.
@@ -336,7 +375,19 @@ TEST(AnimatorControllerTest, ControllerCorpus)
         const char* name;
         ControllerBuilder build;
     };
-    const Entry entries[] = {{"walker", WalkerDescription(1)}, {"blended", blended}};
+    // Walker with a Run state reached from Idle through an entry selector (Run while Speed is above 2, else
+    // Walk), with interruption sources on its transitions.
+    ControllerBuilder selected = WalkerDescription(1);
+    ControllerLayerDesc& base = selected.layers[0];
+    base.states.push_back(ControllerStateDesc{"Run", 1, -1, {}, 2.0f, true});
+    base.selectors.push_back(ControllerSelectorDesc{
+        "Pick", {{2, {{ControllerBuilder::Hash("Speed"), 3, 2.0f}}}, {1, {}}}});
+    ControllerTransitionDesc toPick{0, 0, {{ControllerBuilder::Hash("Walk"), 1, 0}}};
+    toPick.toSelector = 0;
+    toPick.interruptionSource = 3;
+    base.transitions.push_back(toPick);
+    base.transitions[0].interruptionSource = 4;
+    const Entry entries[] = {{"walker", WalkerDescription(1)}, {"blended", blended}, {"selected", selected}};
     for (const Entry& e : entries)
     {
         ControllerHolder built;

@@ -142,6 +142,14 @@ TEST(BlendTreeWeightsTest, FreeformNodesWhoseArraysDoNotFitGetZeroWeights)
         {"pair array of n, not n x n", [](TwoChildren&, Blend2dView& v) { v.pairVectorCount = 2; }},
         {"inverse array short", [](TwoChildren&, Blend2dView& v) { v.pairAvgMagInvCount = 3; }},
         {"neighbour past the children", [](TwoChildren& d, Blend2dView&) { d.list1[0] = 7; }},
+        {"neighbour past the children after one that cuts the weight",
+         [](TwoChildren& d, Blend2dView&)
+         {
+             static uint32_t list[2] = {1, 7};
+             d.inverses[2] = 10.0f; // child 0's weight drops below 0 at its first neighbour
+             d.lists[0] = list;
+             d.counts[0] = 2;
+         }},
         {"positions short", [](TwoChildren&, Blend2dView& v) { v.positionCount = 1; }},
         {"neighbour lists short", [](TwoChildren&, Blend2dView& v) { v.neighbourListCount = 1; }},
     };
