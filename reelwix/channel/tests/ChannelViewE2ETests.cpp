@@ -1,6 +1,7 @@
 // The channel view end to end: the front address from the channel's requests, the sample front page of
-// samples/channel/front in the headless web view (it sends the messages its address asks for and records
-// the calls it gets), the headless player, and the SDK audio output's capture for the page's sounds.
+// samples/channel/front served by the fake cloud's channel routes in the headless web view (it sends the
+// messages its address asks for and records the calls it gets), the headless player, and the SDK audio
+// output's capture for the page's sounds.
 #include "reelwix/channel/ChannelView.h"
 
 #include "Nimbrel/source/core/Configuration.h"
@@ -11,6 +12,7 @@
 #include "Vortel/modules/io/BundleInputStream.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
 #include "reelwix/channel/ChannelAudioEngine.h"
 #include "reelwix/channel/ChannelConfig.h"
@@ -49,6 +51,8 @@ protected:
         std::filesystem::copy_file(samples / "click.ogg", m_bundle / "reelwixdata/audio/channel_toggle_button.ogg");
         std::filesystem::copy_file(samples / "open.ogg", m_bundle / "reelwixdata/audio/channel_swipe.ogg");
         std::filesystem::copy_file(samples / "close.ogg", m_bundle / "reelwixdata/audio/reelwix_transition.ogg");
+        // The front page comes from the fake cloud's channel routes.
+        nettest::server().setChannelFolder(TORVO_CHANNEL_SAMPLES);
         session = roadtest::makeSession("https://127.0.0.1:9", "channel-token");
         configuration = std::make_unique<hxn::Configuration>(session);
         output.setEnabled(true);
@@ -69,8 +73,8 @@ protected:
     // The front page asks, through its address, for the messages named.
     void open(const std::string& send)
     {
-        const std::string front = "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string();
-        configuration->setConfiguration(JSON::parse("{\"channel.front_url\":" + JSON(front + "?send=" + send).toString() + "}"));
+        const std::string front = nettest::server().httpUrl("/channelfront/send=" + send + "/index.html");
+        configuration->setConfiguration(JSON::parse("{\"channel.front_url\":" + JSON(front).toString() + "}"));
         config = std::make_unique<ChannelConfig>(configuration.get(), nullptr, nullptr);
         ChannelSettings s = config->getSettings();
         s.width = 750;
@@ -83,7 +87,7 @@ protected:
         view = lang::Ptr<ChannelView>(new ChannelView(&listener, nullptr, audio.get(), config.get(), model.get(),
                                                       requests.get(), nullptr, session, false, "client", "", "g1"));
         view->loadChannelView("1420070400", "", "g1", false);
-        frontUrl = front + "?send=" + send + "?" + config->getDeviceQuery() + "&locale=de_DE&bundleId=" +
+        frontUrl = front + "?" + config->getDeviceQuery() + "&locale=de_DE&bundleId=" +
                    getBundleIdentifier() + "&groupId=g1&accessToken=channel-token";
     }
     // Pumps the SDK's queue and the main run loop until the predicate holds (a bounded number of turns).
