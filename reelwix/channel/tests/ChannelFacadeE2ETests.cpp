@@ -344,6 +344,32 @@ TEST_F(ChannelFacadeE2E, AnUnsafeLinkIsRefused)
     EXPECT_EQ(0u, channelRequests("/.."));
 }
 
+// A video link the game opens: the video by a single-video request on the content path of its group,
+// played at once, with the deep-link event saying no channel page was open. (The link used to be read
+// after the pending copy it came from was cleared: every such link failed without a request.)
+TEST_F(ChannelFacadeE2E, AVideoLinkPlaysItsVideoFromASingleVideoRequest)
+{
+    configure("");
+    start();
+    openDefault(); // the callback the links report to, closed while loading
+    ASSERT_TRUE(settle([&] { return channel->isOpen(); }));
+    EXPECT_TRUE(channel->close());
+    lang::advanceUptime(100);
+    ASSERT_TRUE(settle([&] { return !channel->isOpen(); }));
+    results.clear();
+    server().clearRequests();
+    analytics.records.clear();
+    const size_t before = ak::MoviePlayerController::Players().size();
+    channel->openLink("myapp://reelwix/video/bonus/group/reelwix", 750, 1334);
+    ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > before; }))
+        << (results.empty() ? -1 : results[0]) << seen();
+    EXPECT_EQ(1u, server().requests("/channel/1.2.1/content/videos/bonus").size()) << seen();
+    const lang::analytics::Record* linked = analytics.find("Reelwix_playing_video_from_deep_linking");
+    ASSERT_NE(nullptr, linked);
+    EXPECT_EQ("false", linked->parameters.at("is_channel_view_opened"));
+    EXPECT_EQ("bonus", linked->parameters.at("video_id"));
+}
+
 TEST_F(ChannelFacadeE2E, ContentADayOldIsFetchedAgainOnResume)
 {
     configure("ready");
