@@ -131,7 +131,12 @@ public:
     {
         constexpr uint32_t bytes = (RowBytes<Ts>() + ... + 0);
         if ((m_ReadOffset & 7) != 0 || GetNumberOfUnreadBits() < bytes * 8)
-            return (ReadRowValue(values) & ... & true);
+        {
+            // Every value is read, also after one ran out.
+            bool ok = true;
+            ((ok = ReadRowValue(values) && ok), ...);
+            return ok;
+        }
         const unsigned char* in = m_Data.data() + (m_ReadOffset >> 3);
         (LoadRowValue(in, values), ...);
         m_ReadOffset += bytes * 8;

@@ -372,9 +372,10 @@ void ChannelCore::loadSingleVideo(int32_t width, int32_t height)
     }
 }
 
-void ChannelCore::handledWithVideoId(const std::string& link, int32_t width, int32_t height)
+void ChannelCore::handledWithVideoId(std::string link, int32_t width, int32_t height)
 {
     lang::Ptr<ChannelCore> self(this);
+    // The link is a copy: the pending link it may have come from is cleared here.
     m_pendingVideoLink.clear();
     bool promoIos = m_config->isPromoIosEnabled();
     bool promoAndroid = m_config->isPromoAndroidEnabled();

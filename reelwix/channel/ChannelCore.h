@@ -132,7 +132,7 @@ protected:
     void openChannelView(const std::string& locale, int32_t width, int32_t height, const std::string& opening,
                          const std::string& entryPoint, bool playerFlag);
     void loadSingleVideo(int32_t width, int32_t height);
-    void handledWithVideoId(const std::string& link, int32_t width, int32_t height);
+    void handledWithVideoId(std::string link, int32_t width, int32_t height);
     void onSingleVideoReceived(const std::string& groupId, const std::string& body);
     void showSingleVideo(const VideoInfo& video, int32_t width, int32_t height);
     void applyChannelLink(const std::string& link);

@@ -58,6 +58,45 @@ std::string TestServer::channelFolder() const
 void TestServer::installChannelRoutes()
 {
     ServiceState* state = m_services.get();
+    // The channel's front page and its files, from the folder's "front" folder (a web page: no token). Only
+    // plain file names are served, so a request never leaves that folder. One folder-like segment
+    // "send=NAME,NAME" may come first: the sample page reads the messages it sends from its own address,
+    // and the channel adds the device query to the front address after a "?" of its own.
+    route("GET", "/channelfront/*",
+          [state](const Request& req, Response& res)
+          {
+              static const char kPlain[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-";
+              std::string name = req.path.substr(std::string_view("/channelfront/").size());
+              const size_t slash = name.find('/');
+              if (slash != std::string::npos)
+              {
+                  const std::string send = name.substr(0, slash);
+                  name = send.rfind("send=", 0) == 0 &&
+                                 send.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,",
+                                                        5) == std::string::npos
+                             ? name.substr(slash + 1)
+                             : std::string();
+              }
+              const bool plain =
+                  !name.empty() && name[0] != '.' && name.find_first_not_of(kPlain) == std::string::npos;
+              std::string folder;
+              {
+                  std::lock_guard<std::mutex> lock(state->mutex);
+                  folder = state->channelFolder;
+              }
+              const std::string body = plain && !folder.empty() ? readChannelFile(folder + "/front", name.c_str())
+                                                                : std::string();
+              if (body.empty())
+              {
+                  res.status = 404;
+                  res.body = "no such page";
+                  return;
+              }
+              res.body = body;
+              res.contentType = name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0
+                                    ? "text/html; charset=utf-8"
+                                    : "application/octet-stream";
+          });
     route("GET", "/channel/*",
           requireAccessToken(
               [state](const Request& req, Response& res)

@@ -14,12 +14,15 @@
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
 #include "Vortel/modules/util/Json.h"
+#include "platform/appkit/MediaPlayer.h"
 #include "platform/webview/WebView.h"
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelRequests.h"
 #include "reelwix/platform/PlatformQueries.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +91,7 @@ protected:
     // The channel's front page is the sample, which sends the messages its address names; extra holds more configuration members (each followed by a comma).
     void configure(const std::string& send, const std::string& extra = "")
     {
-        front = "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string() + "?send=" + send;
+        front = server().httpUrl("/channelfront/send=" + send + "/index.html");
         server().setConfigurationBody("{\"config\":{" + extra + "\"channel.default.groupId\":\"reelwix\",\"channel.front_url\":" +
                                       util::JSON(front).toString() + "}}");
     }
@@ -101,6 +104,14 @@ protected:
             n += r.path.rfind("/channel/", 0) == 0 && r.path.size() >= suffix.size() &&
                  r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0;
         return n;
+    }
+    // The paths and queries the server was asked for, in order.
+    static std::string seen()
+    {
+        std::string text;
+        for (const testserver::Request& r : server().requests())
+            text += " " + r.path + (r.query.empty() ? "" : "?" + r.query);
+        return text;
     }
     // Pumps the SDK's queue and the main run loop until the predicate holds (a bounded number of turns).
     bool settle(const std::function<bool()>& done)
@@ -183,6 +194,88 @@ TEST_F(ChannelFacadeE2E, TheDefaultOpenLoadsAfterOneConfigurationRequest)
     ASSERT_NE(nullptr, analytics.find("Reelwix_channel_loading_time"));
 }
 
+// The page opens the group's first video with its own entry: no pre-roll for a first video, Q25, Q50 and
+// Q75 reach the server on the re-issued progress path at 15, 30 and 45 s, the end at 60 s sends END, tells
+// the page the video was watched and logs the viewed event; the history is saved and a new channel object
+// reads it back into the page's start.
+TEST_F(ChannelFacadeE2E, AVideoPlaysToItsEndReportsItsQuartilesAndIsRemembered)
+{
+    configure("ready");
+    start();
+    openDefault();
+    ASSERT_TRUE(settle([&] { return !results.empty() && channelRequests("/videos") >= 1; }));
+    settle([] { return false; }); // the content answer reaches the model
+    ASSERT_EQ(std::vector<int>{Channel::LOADED}, results);
+    server().clearRequests();
+    analytics.records.clear();
+
+    // The sample's first video as the page hands it over, playing from the test server, without the
+    // content's own cue points (its mid-roll and promotion have their own cases).
+    std::ifstream file(std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "content.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    util::JSON intro = util::JSON::parse(text.str())["content"][0];
+    intro["contentUrl"] = server().httpUrl("/web/length");
+    intro["cuePoints"] = util::JSON::parse("[]");
+    wv::WebView* web = page();
+    ASSERT_NE(nullptr, web);
+    const size_t before = ak::MoviePlayerController::Players().size();
+    // A page percent-encodes what it sends (the web view decodes it once): the entry's own "%3D" stays.
+    web->EvaluateJavaScript("callNativeFunction(encodeURIComponent(" +
+                            util::JSON("Tazel.Platform.Channel.v2.openVideo(" + intro.toString() + ")").toString() +
+                            "))");
+    ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > before; }))
+        << "no pre-roll: the first video plays at once";
+    ak::MoviePlayerController* movie = ak::MoviePlayerController::Players().back();
+    movie->ScriptDuration(60);
+    movie->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+    movie = nullptr; // it ends, and goes, by itself
+
+    const auto progress = [&](const std::string& event)
+    {
+        size_t n = 0;
+        for (const testserver::Request& r : server().requests())
+            n += r.path == "/channel/1.2/playback/intro/progress" && r.query == "tk=ab%2B%2Fc%253D&event=" + event;
+        return n;
+    };
+    m_backend->AdvanceTime(0.05);
+    for (const char* quartile : {"Q25", "Q50", "Q75"})
+    {
+        m_backend->AdvanceTime(15.0);
+        turns(1);
+        EXPECT_TRUE(settle([&] { return progress(quartile) == 1; })) << quartile << seen();
+    }
+    EXPECT_EQ(0u, progress("END"));
+    // The player ends by itself at its duration.
+    m_backend->AdvanceTime(15.0);
+    turns(1);
+    EXPECT_TRUE(settle([&] { return progress("END") == 1; })) << seen();
+    ASSERT_TRUE(settle([&] { return web->EvaluateJavaScript("calls.join('|')").find("onVideoWatched(\"intro\", 1)") != std::string::npos; }))
+        << web->EvaluateJavaScript("calls.join('|')");
+    const lang::analytics::Record* viewed = analytics.find("Reelwix_video_viewed");
+    ASSERT_NE(nullptr, viewed);
+    EXPECT_EQ("1", viewed->parameters.at("watched_length_%"));
+    EXPECT_EQ("60", viewed->parameters.at("watched_length_sec"));
+    EXPECT_EQ("reelwix", viewed->parameters.at("group_Id"));
+
+    // Saved with the group's watch history; a new channel object reads it and keeps it through its own save.
+    ASSERT_TRUE(settle([&] { return hxn::LocalStorage("channel.data").getData().find("intro") != std::string::npos; }));
+    channel.reset();
+    for (int i = 0; i < 10; ++i)
+        lang::event::EventProcessor::updateDefault(1.0f / 60.0f);
+    const std::string saved = hxn::LocalStorage("channel.data").getData();
+    channel = std::make_unique<Channel>(session, "client");
+    settle([] { return false; }); // reads the saved data
+    hxn::Services::dispatchBackgroundEvent(); // and saves it again
+    settle([] { return false; });
+    hxn::Services::dispatchGlobalEvent();
+    const util::JSON watched = util::JSON::parse(saved)["reelwix"]["watchedVideos"];
+    ASSERT_EQ(util::JSON::Type::Object, watched.type());
+    EXPECT_NE(std::string::npos, watched.toString().find("\"intro\""));
+    EXPECT_EQ(watched.toString(),
+              util::JSON::parse(hxn::LocalStorage("channel.data").getData())["reelwix"]["watchedVideos"].toString());
+}
+
 TEST_F(ChannelFacadeE2E, CloseWhileLoadingCancels)
 {
     configure(""); // the page never reports ready
@@ -249,6 +342,32 @@ TEST_F(ChannelFacadeE2E, AnUnsafeLinkIsRefused)
     ASSERT_TRUE(settle([&] { return !results.empty(); }));
     EXPECT_EQ(Channel::FAILED, results.back());
     EXPECT_EQ(0u, channelRequests("/.."));
+}
+
+// A video link the game opens: the video by a single-video request on the content path of its group,
+// played at once, with the deep-link event saying no channel page was open. (The link used to be read
+// after the pending copy it came from was cleared: every such link failed without a request.)
+TEST_F(ChannelFacadeE2E, AVideoLinkPlaysItsVideoFromASingleVideoRequest)
+{
+    configure("");
+    start();
+    openDefault(); // the callback the links report to, closed while loading
+    ASSERT_TRUE(settle([&] { return channel->isOpen(); }));
+    EXPECT_TRUE(channel->close());
+    lang::advanceUptime(100);
+    ASSERT_TRUE(settle([&] { return !channel->isOpen(); }));
+    results.clear();
+    server().clearRequests();
+    analytics.records.clear();
+    const size_t before = ak::MoviePlayerController::Players().size();
+    channel->openLink("myapp://reelwix/video/bonus/group/reelwix", 750, 1334);
+    ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > before; }))
+        << (results.empty() ? -1 : results[0]) << seen();
+    EXPECT_EQ(1u, server().requests("/channel/1.2.1/content/videos/bonus").size()) << seen();
+    const lang::analytics::Record* linked = analytics.find("Reelwix_playing_video_from_deep_linking");
+    ASSERT_NE(nullptr, linked);
+    EXPECT_EQ("false", linked->parameters.at("is_channel_view_opened"));
+    EXPECT_EQ("bonus", linked->parameters.at("video_id"));
 }
 
 TEST_F(ChannelFacadeE2E, ContentADayOldIsFetchedAgainOnResume)

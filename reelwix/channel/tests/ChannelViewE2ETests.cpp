@@ -1,6 +1,7 @@
 // The channel view end to end: the front address from the channel's requests, the sample front page of
-// samples/channel/front in the headless web view (it sends the messages its address asks for and records
-// the calls it gets), the headless player, and the SDK audio output's capture for the page's sounds.
+// samples/channel/front served by the fake cloud's channel routes in the headless web view (it sends the
+// messages its address asks for and records the calls it gets), the headless player, and the SDK audio
+// output's capture for the page's sounds.
 #include "reelwix/channel/ChannelView.h"
 
 #include "Nimbrel/source/core/Configuration.h"
@@ -11,7 +12,10 @@
 #include "Vortel/modules/io/BundleInputStream.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
+#include "platform/appkit/MediaPlayer.h"
+#include "reelwix/channel/ChannelAdsManager.h"
 #include "reelwix/channel/ChannelAudioEngine.h"
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelModel.h"
@@ -35,6 +39,38 @@ struct Opened : channeltest::SilentViewListener
     std::vector<std::string> events;
 };
 
+// The ads manager the view makes, recording the placements it is asked to show (each shows: its state 0
+// comes when the test says so, through the view's own ads listener entry).
+class RecordingAds : public ChannelAdsManager
+{
+public:
+    explicit RecordingAds(ChannelAdsManagerListener* listener) : ChannelAdsManager(nullptr, listener) {}
+    void addPlacement(const std::string&) override {}
+    bool show(const std::string& placement) override
+    {
+        shown.push_back(placement);
+        return true;
+    }
+    void setTargetingParameters(const std::string&, const Parameters&) override {}
+    void setPlacementParameters(const std::string&, const Parameters&) override {}
+    void refresh(const std::string&) override {}
+    std::vector<std::string> shown;
+};
+
+class RecordingAdsView : public ChannelView
+{
+public:
+    using ChannelView::ChannelView;
+    RecordingAds* ads = nullptr;
+
+protected:
+    lang::Ptr<ChannelAdsManager> createAdsManager(const std::shared_ptr<hxn::IdentitySessionBase>&) override
+    {
+        ads = new RecordingAds(this);
+        return lang::Ptr<ChannelAdsManager>(ads);
+    }
+};
+
 class ChannelViewE2E : public wvtest::WebViewFixture
 {
 protected:
@@ -49,6 +85,8 @@ protected:
         std::filesystem::copy_file(samples / "click.ogg", m_bundle / "reelwixdata/audio/channel_toggle_button.ogg");
         std::filesystem::copy_file(samples / "open.ogg", m_bundle / "reelwixdata/audio/channel_swipe.ogg");
         std::filesystem::copy_file(samples / "close.ogg", m_bundle / "reelwixdata/audio/reelwix_transition.ogg");
+        // The front page comes from the fake cloud's channel routes.
+        nettest::server().setChannelFolder(TORVO_CHANNEL_SAMPLES);
         session = roadtest::makeSession("https://127.0.0.1:9", "channel-token");
         configuration = std::make_unique<hxn::Configuration>(session);
         output.setEnabled(true);
@@ -67,10 +105,10 @@ protected:
         WebViewFixture::TearDown();
     }
     // The front page asks, through its address, for the messages named.
-    void open(const std::string& send)
+    void open(const std::string& send, bool recordingAds = false)
     {
-        const std::string front = "file://" + (std::filesystem::path(TORVO_CHANNEL_SAMPLES) / "front/index.html").string();
-        configuration->setConfiguration(JSON::parse("{\"channel.front_url\":" + JSON(front + "?send=" + send).toString() + "}"));
+        const std::string front = nettest::server().httpUrl("/channelfront/send=" + send + "/index.html");
+        configuration->setConfiguration(JSON::parse("{\"channel.front_url\":" + JSON(front).toString() + "}"));
         config = std::make_unique<ChannelConfig>(configuration.get(), nullptr, nullptr);
         ChannelSettings s = config->getSettings();
         s.width = 750;
@@ -80,10 +118,17 @@ protected:
         config->setSettings(s);
         requests = lang::Ptr<ChannelRequests>(new ChannelRequests(config.get(), session));
         model = lang::Ptr<ChannelModel>(new ChannelModel(""));
-        view = lang::Ptr<ChannelView>(new ChannelView(&listener, nullptr, audio.get(), config.get(), model.get(),
-                                                      requests.get(), nullptr, session, false, "client", "", "g1"));
+        if (recordingAds)
+        {
+            adsView = new RecordingAdsView(&listener, nullptr, audio.get(), config.get(), model.get(), requests.get(),
+                                           nullptr, session, false, "client", "", "g1");
+            view = lang::Ptr<ChannelView>(adsView);
+        }
+        else
+            view = lang::Ptr<ChannelView>(new ChannelView(&listener, nullptr, audio.get(), config.get(), model.get(),
+                                                          requests.get(), nullptr, session, false, "client", "", "g1"));
         view->loadChannelView("1420070400", "", "g1", false);
-        frontUrl = front + "?send=" + send + "?" + config->getDeviceQuery() + "&locale=de_DE&bundleId=" +
+        frontUrl = front + "?" + config->getDeviceQuery() + "&locale=de_DE&bundleId=" +
                    getBundleIdentifier() + "&groupId=g1&accessToken=channel-token";
     }
     // Pumps the SDK's queue and the main run loop until the predicate holds (a bounded number of turns).
@@ -108,6 +153,7 @@ protected:
     lang::Ptr<ChannelVortelAudioEngine> audio;
     Opened listener;
     lang::Ptr<ChannelView> view;
+    RecordingAdsView* adsView = nullptr;
     std::string frontUrl;
 };
 
@@ -149,6 +195,69 @@ TEST_F(ChannelViewE2E, TheFrontPageLoadsReportsReadyAndIsInitialised)
     EXPECT_EQ(capture.samples(), reference.samples());
     EXPECT_NE(std::count(capture.samples().begin(), capture.samples().end(), int16_t(0)),
               std::ptrdiff_t(capture.samples().size()));
+}
+
+// Ads ratio 3 over four videos the page opens: the first is a first-time use (no pre-roll), and from then
+// on the policy's pre-rolls dim the page and wait for their placement's state 0; every video's mid-roll at
+// 20 s closes the player, and state 0 brings the video back at 20 s.
+TEST_F(ChannelViewE2E, RatioThreeOverFourVideosWithPreRollsAndMidrolls)
+{
+    open("ready", true);
+    model->setAdsRatio(3);
+    ASSERT_TRUE(settle([&] { return view->getState() == ChannelView::CHANNEL_VIEW; }));
+    ASSERT_NE(nullptr, adsView->ads);
+    std::vector<std::string> prerolls;
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string id = "v" + std::to_string(i);
+        const std::string video = "{\"id\":\"" + id + "\",\"title\":\"T" + id +
+                                  "\",\"contentUrl\":\"https://127.0.0.1:9/" + id +
+                                  ".m3u8\",\"length\":60000,\"cuePoints\":[{\"milliseconds\":20000,"
+                                  "\"name\":\"break\",\"type\":\"midroll\"}]}";
+        adsView->ads->shown.clear();
+        page().EvaluateJavaScript("calls = []");
+        const size_t players = ak::MoviePlayerController::Players().size();
+        page().EvaluateJavaScript("callNativeFunction(encodeURIComponent(" +
+                                  JSON("Tazel.Platform.Channel.v2.openVideo(" + video + ")").toString() + "))");
+        turns();
+        if (view->getState() == ChannelView::ADS_VIEW)
+        {
+            prerolls.push_back("ad");
+            EXPECT_EQ(std::vector<std::string>{"ChannelInterstitial"}, adsView->ads->shown);
+            ASSERT_TRUE(settle([&] { return page().EvaluateJavaScript("calls.join('|')").find("dim()") != std::string::npos; }));
+            EXPECT_EQ(players, ak::MoviePlayerController::Players().size()) << "no video before the ad's state 0";
+            view->onAdFinished("ChannelInterstitial");
+        }
+        else
+            prerolls.push_back("skip");
+        ASSERT_EQ(ChannelView::VIDEO_VIEW, view->getState());
+        ASSERT_GT(ak::MoviePlayerController::Players().size(), players);
+        ak::MoviePlayerController* movie = ak::MoviePlayerController::Players().back();
+        movie->ScriptDuration(60);
+        movie->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+        // The player polls ten times a second; the clock moves past one point at a time (Q25, then the
+        // mid-roll), as it does then.
+        m_backend->AdvanceTime(15.05);
+        turns(1);
+        m_backend->AdvanceTime(5.0);
+        turns(1);
+        EXPECT_EQ("ChannelMidroll", adsView->ads->shown.empty() ? "" : adsView->ads->shown.back());
+        EXPECT_EQ(players, ak::MoviePlayerController::Players().size()) << "the mid-roll closed the player";
+        view->onAdFinished("ChannelMidroll");
+        ASSERT_GT(ak::MoviePlayerController::Players().size(), players);
+        movie = ak::MoviePlayerController::Players().back();
+        EXPECT_EQ(20.0, movie->initialPlaybackTime);
+        movie->ScriptDuration(60);
+        movie->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+        for (int step = 0; step < 4; ++step) // Q50, Q75, then the end
+        {
+            m_backend->AdvanceTime(10.05);
+            turns(1);
+        }
+        ASSERT_TRUE(settle([&] { return view->getState() == ChannelView::CHANNEL_VIEW; }));
+    }
+    EXPECT_EQ((std::vector<std::string>{"skip", "ad", "skip", "ad"}), prerolls);
 }
 
 TEST_F(ChannelViewE2E, NoReadyFailsAfterSixtySeconds)

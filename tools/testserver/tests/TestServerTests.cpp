@@ -138,6 +138,50 @@ TEST_F(TestServerTest, WebBundleFolderServesItsOwnFilesOnly)
     std::filesystem::remove_all(scratch);
 }
 
+// The channel's front page: the files of the folder's "front" folder by plain name, an HTML page as one;
+// nothing outside it, nothing without a folder.
+TEST_F(TestServerTest, ChannelFrontServesItsPagesOnly)
+{
+    server.resetServiceRoutes();
+    auto holder = client();
+    auto& c = *holder;
+    auto res = c.Get("/channelfront/index.html");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(404, res->status); // no folder yet
+
+    char scratch[] = "/tmp/torvo-channelfront-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string folder = scratch;
+    ASSERT_EQ(mkdir((folder + "/front").c_str(), 0755), 0);
+    std::ofstream(folder + "/front/index.html", std::ios::binary) << "<title>Front</title>";
+    std::ofstream(folder + "/front/.hidden", std::ios::binary) << "hidden";
+    std::ofstream(folder + "/content.json", std::ios::binary) << "outside";
+    server.setChannelFolder(folder);
+
+    for (const char* path : {"/channelfront/index.html?on=iOS", "/channelfront/send=ready,v2.share/index.html"})
+    {
+        SCOPED_TRACE(path);
+        res = c.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(200, res->status);
+        EXPECT_EQ("<title>Front</title>", res->body);
+        EXPECT_EQ("text/html; charset=utf-8", res->get_header_value("Content-Type"));
+    }
+    for (const char* path : {"/channelfront/missing.html", "/channelfront/..%2Fcontent.json",
+                             "/channelfront/../content.json", "/channelfront/.hidden", "/channelfront/",
+                             "/channelfront/send=../content.json", "/channelfront/other/index.html",
+                             "/channelfront/send=a/b/index.html"})
+    {
+        SCOPED_TRACE(path);
+        res = c.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(404, res->status);
+        EXPECT_NE("outside", res->body);
+    }
+    server.setChannelFolder("");
+    std::filesystem::remove_all(scratch);
+}
+
 TEST_F(TestServerTest, StallsEndWhenReleased)
 {
     std::thread release(
