@@ -1307,7 +1307,8 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b" and "lightmap I".
+    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b", "lightmap I" and "gi"
+    // (a surface of the scene's realtime GI system).
     while (f.size() > 9)
     {
         int32_t slot = -1;
@@ -1345,8 +1346,8 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\", \"procedural name\", \"probes\", \"volume\", \"reflect r g b\" and "
-               "\"lightmap I\" if wanted";
+               "and \"texture name\", \"procedural name\", \"probes\", \"volume\", \"reflect r g b\", "
+               "\"lightmap I\" and \"gi\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
