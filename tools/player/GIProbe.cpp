@@ -98,10 +98,14 @@ struct GIProbe : TE::MonoBehaviour
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         MoveLight();
         if (s_Frames == 20 && atlas)
+        {
+            const std::vector<SphericalHarmonicsL2>& probes = manager->GetProbeOutput();
             std::printf("GIProbe: frame 20: %zu systems, %d renderers bound, %d GI threads, wall %.3f, floor by "
-                        "the wall %.3f, floor far %.3f, atlas hash %016llx\n",
+                        "the wall %.3f, floor far %.3f, atlas hash %016llx, %zu probes, first probe's ambient %.3f\n",
                         mapping.m_Systems.size(), bound, manager->GetWorkerThreadCount(), DecodeTexel(*atlas, 24, 8),
-                        DecodeTexel(*atlas, 8, 15), DecodeTexel(*atlas, 8, 0), AtlasHash(*atlas));
+                        DecodeTexel(*atlas, 8, 15), DecodeTexel(*atlas, 8, 0), AtlasHash(*atlas), probes.size(),
+                        probes.empty() ? 0.0 : double(probes[0].sh[0]));
+        }
     }
 
     // From the second second on, the first light swings from side to side along the wall (the bounce on
