@@ -24,6 +24,7 @@
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIChangeDetection.h"
 #include "engine/gi/GIMaterialUpdates.h"
+#include "engine/gi/GITextureDebugView.h"
 #include "engine/gi/GIDataReaders.h"
 #include "engine/gi/GIFixtureWriter.h"
 #include "engine/objects/AddComponent.h"
@@ -469,4 +470,59 @@ TEST_F(GIFixtureSolve, ASystemWithoutAnAtlasIsTakenOutAgain)
     m_Manager->SyncSceneData(m_Folder);
     EXPECT_EQ(log.CountExact(message), 4u) << "tried again";
     EXPECT_EQ(log.Count("Failed to add system to manager"), 0u) << "the kit no longer held it";
+}
+
+// The debug view: made at engine start; from its initial state (cycle off) it selects and makes nothing;
+// cycling steps one renderer per interval through the mapping's renderers and wraps; its texture is made
+// again only when its key changes.
+TEST_F(GIFixtureSolve, TheDebugViewCyclesThroughTheRenderersAndKeepsAnUnchangedTexture)
+{
+    ASSERT_TRUE(gi::GITextureDebugView::Exists());
+    gi::GITextureDebugView view;
+    MapFixtureScene();
+    EnlightenSceneMapping& mapping = m_Lightmaps->GetEnlightenSceneMapping();
+    const int32_t before = int32_t(gi::GITextureDebugView::BuildSelectionList().size());
+    EXPECT_EQ(before, 0) << "the fixture maps no renderers";
+    view.Step(1);
+    EXPECT_EQ(view.selectionIndex, 0) << "an empty list leaves the selection";
+    for (int i = 0; i < 5; ++i)
+    {
+        const char* components[] = {"Transform", nullptr};
+        GameObject* object = CreateGameObject("Shown", components);
+        m_Objects.push_back(object);
+        EnlightenRendererInformation record;
+        record.renderer = object->GetInstanceID();
+        record.systemId = 0;
+        mapping.m_Renderers.push_back(record);
+    }
+    mapping.RebuildRendererLookup();
+    m_Manager->SyncSceneData(m_Folder);
+    ASSERT_EQ(gi::GITextureDebugView::BuildSelectionList().size(), 5u);
+
+    view.OnCameraRenderedAt(10.0);
+    EXPECT_EQ(view.renderer, 0) << "cycle off: nothing selected";
+    EXPECT_EQ(view.textureCreations, 0);
+
+    view.cycle = true;
+    view.textureType = gi::kGITextureAlbedo;
+    std::vector<int32_t> seen;
+    for (double now = 10.0; now < 22.5; now += 0.5)
+    {
+        view.OnCameraRenderedAt(now);
+        if (seen.empty() || seen.back() != view.selectionIndex)
+            seen.push_back(view.selectionIndex);
+    }
+    // 10.0, 12.5, 15.0, 17.5, 20.0 and 22.0 switch (each after more than 2 s): 1, 2, 3, 4, 0.
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(view.renderer, mapping.m_Renderers[0].renderer);
+    EXPECT_EQ(view.textureCreations, 1) << "the albedo key did not change: one texture for the system";
+    EXPECT_NE(view.texture, 0);
+    view.paused = true;
+    view.OnCameraRenderedAt(100.0);
+    EXPECT_EQ(view.selectionIndex, 0) << "paused";
+    view.textureType = gi::kGITextureInputLighting;
+    view.OnCameraRenderedAt(101.0);
+    EXPECT_EQ(view.textureCreations, 2) << "another type, another key";
+    view.Step(-6);
+    EXPECT_EQ(view.selectionIndex, 4) << "-6 steps back from 0 in five";
 }
