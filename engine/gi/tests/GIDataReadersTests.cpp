@@ -394,11 +394,24 @@ TEST_F(GIDataFiles, TheSceneWriterMakesALoadableSystem)
     const gi::GISystemFiles system = gi::WriteGISystemFiles({floor, wall}, 2, guid);
     EXPECT_EQ(system.width, 4);
     EXPECT_EQ(system.height, 2);
+    // With TORVO_GI_BLOCKS_CORPUS set these files join the fuzz target's corpus too (kind byte first).
+    const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
+    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
     for (const auto& [extension, bytes] : system.files)
     {
         Bytes b;
         b.data = bytes;
         WriteFile(extension, b);
+        for (uint8_t kind = 0; corpus && kind < 8; ++kind)
+        {
+            if (extension != kinds[kind])
+                continue;
+            FILE* f = std::fopen((std::string(corpus) + "/scene-" + extension).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputc(kind, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
     }
     Enlighten::InputWorkspace* workspace = nullptr;
     gi::VisibilityData* visibility = nullptr;
