@@ -97,6 +97,10 @@ struct GIProbe : TE::MonoBehaviour
         for (int i = 0; i < 5000 && kit->IsBusy(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         MoveLight();
+        // Once the light has swung toward +x, the wall's right side is the brighter one.
+        if ((s_Frames == 20 || s_Frames == 100) && atlas)
+            std::printf("GIProbe: frame %d: wall left %.3f, wall right %.3f\n", s_Frames, DecodeTexel(*atlas, 18, 8),
+                        DecodeTexel(*atlas, 29, 8));
         if (s_Frames == 20 && atlas)
         {
             const std::vector<SphericalHarmonicsL2>& probes = manager->GetProbeOutput();
