@@ -825,29 +825,72 @@ Hash128 EnlightenRuntimeManager::ComputeGIDebugTextureKey(const Geo::GeoGuid& gu
     return HashFromGuid({h1, h2});
 }
 
+bool EnlightenRuntimeManager::FillGIDebugImage(const Geo::GeoGuid& guid, int32_t type, int32_t width, int32_t height,
+                                               std::vector<uint8_t>& image)
+{
+    RadiosityData* data = m_DataStore.FindSystem(FindDataHashByGuid(guid));
+    int32_t w = 0, h = 0;
+    if (!data)
+        return false;
+    image.assign(size_t(width) * size_t(height) * 4, 0);
+    if (type == kGITextureAlbedo || type == kGITextureEmission)
+    {
+        const uint8_t* source = type == kGITextureAlbedo ? data->GetAlbedoTextureData() : data->GetEmissionTextureData();
+        if (!source || !data->GetTextureSize(w, h) || w != width || h != height)
+            return false;
+        std::memcpy(image.data(), source, image.size());
+        return true;
+    }
+    if (type != kGITextureInputLighting || !m_UpdateManager || !data->inputWorkspace)
+        return false;
+    const size_t points = Enlighten::GetInputPointCount(*data->inputWorkspace);
+    GetInputLightingTextureSize(points, w, h);
+    if (w != width || h != height)
+        return false;
+    float* copy = nullptr;
+    size_t count = 0;
+    EnqueueCopyInputLighting(*m_UpdateManager, guid, &copy, &count);
+    m_UpdateManager->Flush();
+    for (size_t p = 0; p < points && copy && (p + 1) * 3 <= count; ++p)
+        for (int c = 0; c < 4; ++c)
+        {
+            const float v = c < 3 ? std::clamp(copy[p * 3 + size_t(c)], 0.0f, 1.0f) : 1.0f;
+            image[p * 4 + size_t(c)] = uint8_t(v * 255.0f + 0.5f);
+        }
+    Geo::GeoAlignedFree(copy);
+    return true;
+}
+
 Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Geo::GeoGuid& guid, int32_t type)
 {
     RadiosityData* data = m_DataStore.FindSystem(FindDataHashByGuid(guid));
     int32_t width = 0, height = 0;
     if (type >= kGITextureNone && type <= kGITextureOutput1 && data)
         data->GetTextureSize(width, height);
-    size_t points = 0;
     if (type == kGITextureInputLighting && data && data->inputWorkspace)
-    {
-        points = Enlighten::GetInputPointCount(*data->inputWorkspace);
-        GetInputLightingTextureSize(points, width, height);
-    }
-    if (width < 1 || height < 1 || type == 5 || type == 6)
+        GetInputLightingTextureSize(Enlighten::GetInputPointCount(*data->inputWorkspace), width, height);
+    if (width < 1 || height < 1 || type == kGITextureNone || type == 5 || type == 6)
         return nullptr;
     EnlightenSceneMapping* mapping = GetSceneMapping();
     const EnlightenSystemInformation* info = mapping ? mapping->GetSystemByHash(SceneHashFromGuid(guid)) : nullptr;
     if (!info)
         return nullptr;
-    std::vector<uint8_t> image(size_t(width) * size_t(height) * 4, 0);
-    if (type == kGITextureNone)
-        return nullptr;
+    // A terrain's first system stands for all its chunk systems.
+    const EnlightenTerrainChunksInformation* terrain = nullptr;
+    for (const EnlightenTerrainChunksInformation& entry : mapping->m_TerrainChunks)
+        if (entry.numChunksInX > 0 && entry.numChunksInY > 0 && entry.firstSystemId >= 0 &&
+            size_t(entry.firstSystemId) < mapping->m_Systems.size() &&
+            mapping->m_Systems[size_t(entry.firstSystemId)].inputSystemHash == info->inputSystemHash)
+            terrain = &entry;
+    std::vector<uint8_t> image;
     if (type == kGITextureOutput0 || type == kGITextureOutput1)
     {
+        if (terrain)
+        {
+            // Neighbouring chunks share their edge texels.
+            width = terrain->numChunksInX * (width - 1) + 1;
+            height = terrain->numChunksInY * (height - 1) + 1;
+        }
         Texture2D* atlas = FindSystemAtlasTexture(HashFromScene(info->radiositySystemHash), type - 3);
         const EnlightenSystemAtlasInformation* atlasInfo = mapping->GetSystemAtlas(info);
         if (!atlas || !atlasInfo)
@@ -859,35 +902,36 @@ Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Geo::GeoGuid& gui
         ImageView view;
         if (!atlas->GetWritableImageView(0, 0, &view) || !view.data)
             return nullptr;
+        image.assign(size_t(width) * size_t(height) * 4, 0);
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(&image[size_t(y) * size_t(width) * 4],
                         view.data + (size_t(info->atlasOffsetY + y) * size_t(size) + size_t(info->atlasOffsetX)) * 4,
                         size_t(width) * 4);
     }
-    else if (type == kGITextureAlbedo || type == kGITextureEmission)
+    else if (terrain)
     {
-        const uint8_t* source = type == kGITextureAlbedo ? data->GetAlbedoTextureData() : data->GetEmissionTextureData();
-        if (!source)
-            return nullptr;
-        std::memcpy(image.data(), source, image.size());
+        const int32_t cx = terrain->numChunksInX, cy = terrain->numChunksInY;
+        const int32_t chunkWidth = width, chunkHeight = height;
+        width = cx * chunkWidth;
+        height = cy * chunkHeight;
+        image.assign(size_t(width) * size_t(height) * 4, 0);
+        std::vector<uint8_t> chunk;
+        for (int32_t j = 0; j < cx * cy; ++j)
+        {
+            const int64_t index = int64_t(terrain->firstSystemId) + j;
+            if (index >= int64_t(mapping->m_Systems.size()))
+                return nullptr;
+            const Geo::GeoGuid chunkGuid = GuidFromBytes(mapping->m_Systems[size_t(index)].inputSystemHash.bytes);
+            if (!FillGIDebugImage(chunkGuid, type, chunkWidth, chunkHeight, chunk))
+                return nullptr;
+            // The chunk's place: its offset over its scale in the terrain's UV space, (j mod cx, j div cx).
+            const int32_t column = j % cx, row = j / cx;
+            for (int32_t y = 0; y < chunkHeight; ++y)
+                std::memcpy(&image[(size_t(row * chunkHeight + y) * size_t(width) + size_t(column * chunkWidth)) * 4],
+                            &chunk[size_t(y) * size_t(chunkWidth) * 4], size_t(chunkWidth) * 4);
+        }
     }
-    else if (type == kGITextureInputLighting)
-    {
-        if (!m_UpdateManager)
-            return nullptr;
-        float* copy = nullptr;
-        size_t count = 0;
-        EnqueueCopyInputLighting(*m_UpdateManager, guid, &copy, &count);
-        m_UpdateManager->Flush();
-        for (size_t p = 0; p < points && copy && (p + 1) * 3 <= count; ++p)
-            for (int c = 0; c < 4; ++c)
-            {
-                const float v = c < 3 ? std::clamp(copy[p * 3 + size_t(c)], 0.0f, 1.0f) : 1.0f;
-                image[p * 4 + size_t(c)] = uint8_t(v * 255.0f + 0.5f);
-            }
-        Geo::GeoAlignedFree(copy);
-    }
-    else
+    else if (!FillGIDebugImage(guid, type, width, height, image))
         return nullptr;
     char name[96];
     std::snprintf(name, sizeof name, "Torvo GI textype:%d (%dx%d)", type, width, height);

@@ -135,6 +135,10 @@ private:
     bool CopyRGBXIntoStaticTexture(AtlasTextureRecord& record, const Hash128& systemDataHash, int32_t atlasSize,
                                    int32_t offsetX, int32_t offsetY);
     void CollectProbeSetLookup();
+    // One system's debug image of type 1, 2 or 7 at its own size (false when the size differs or data is
+    // missing).
+    bool FillGIDebugImage(const Geo::GeoGuid& guid, int32_t type, int32_t width, int32_t height,
+                          std::vector<uint8_t>& image);
 
     GuidList m_PendingMaterialSystems;
     GuidList m_PendingAlbedoSystems;

@@ -321,8 +321,7 @@ void EnlightenRuntimeManager::UpdateGILights()
         return;
     for (const auto& entry : removed)
         m_UpdateManager->RemoveLight(GuidFromBytes(entry.first.bytes));
-    for (const auto& entry : removed)
-        m_Lights.Remove(entry.first);
+    m_Lights.RemoveKeys(removed);
     for (const auto& entry : added)
     {
         m_Lights.Add(entry);

@@ -222,4 +222,27 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles()
     files.emplace_back("rgb", rgb);
     return files;
 }
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIProbeSetFiles(const std::vector<float>& positions,
+                                                                               float ambientWeight,
+                                                                               const uint8_t (&guid)[16])
+{
+    const size_t count = positions.size() / 3;
+    std::vector<float> weights(count * 27, 0.0f);
+    for (size_t p = 0; p < count; ++p)
+        for (int channel = 0; channel < 3; ++channel)
+            weights[p * 27 + size_t(channel) * 9] = ambientWeight;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    files.emplace_back("rpc.neo",
+                       WriteContainer(Enlighten::kRadProbeSetCoreKind, {{float(count)}, weights, {}, {}, {}}, 0, guid));
+    std::vector<uint8_t> pos;
+    Put(pos, uint32_t(count));
+    for (size_t p = 0; p < count; ++p)
+    {
+        for (int c = 0; c < 3; ++c)
+            Put(pos, positions[p * 3 + size_t(c)]);
+        Put(pos, 1.0f);
+    }
+    files.emplace_back("pos", pos);
+    return files;
+}
 } // namespace gi

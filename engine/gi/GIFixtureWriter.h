@@ -33,6 +33,13 @@ struct GISystemFiles
 GISystemFiles WriteGISystemFiles(const std::vector<GISurface>& surfaces, int32_t pointsPerSide,
                                  const uint8_t (&guid)[16]);
 
+// The files of a probe set over the given probe positions ("rpc.neo", "pos"): every probe's record is
+// `ambientWeight` times the systems' mean bounce in each channel's constant coefficient, nothing in the
+// others. The probe set's GUID starts the "rpc" header.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIProbeSetFiles(const std::vector<float>& positions,
+                                                                               float ambientWeight,
+                                                                               const uint8_t (&guid)[16]);
+
 // (extension, file bytes) of every kind: "iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb".
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WriteGIFixtureFiles();
 } // namespace gi

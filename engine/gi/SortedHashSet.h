@@ -43,6 +43,24 @@ public:
         m_Entries.pop_back();
         m_NeedsSorting = m_HashStale = true;
     }
+    // Removes every element whose key is in `keys` in one pass, keeping the others' order.
+    template <class Keys>
+    void RemoveKeys(const Keys& keys)
+    {
+        if (keys.empty() || m_Entries.empty())
+            return;
+        std::vector<Hash128> sorted;
+        sorted.reserve(keys.size());
+        for (const auto& key : keys)
+            sorted.push_back(KeyOf(key));
+        std::sort(sorted.begin(), sorted.end());
+        const auto kept = std::remove_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& e)
+                                         { return std::binary_search(sorted.begin(), sorted.end(), KeyOf(e)); });
+        if (kept == m_Entries.end())
+            return;
+        m_Entries.erase(kept, m_Entries.end());
+        m_HashStale = true;
+    }
     void Clear()
     {
         m_Entries.clear();

@@ -1326,7 +1326,8 @@ struct SampleObject
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
     std::vector<std::string> f = SplitFields(text, '|');
-    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b" and "lightmap I".
+    // Options after the nine fields: "texture name", "probes", "volume", "reflect r g b", "lightmap I" and "gi"
+    // (a surface of the scene's realtime GI system).
     while (f.size() > 9)
     {
         int32_t slot = -1;
@@ -1364,8 +1365,8 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     }
     if (f.size() != 9)
         return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
-               "and \"texture name\", \"procedural name\", \"probes\", \"volume\", \"reflect r g b\" and "
-               "\"lightmap I\" if wanted";
+               "and \"texture name\", \"procedural name\", \"probes\", \"volume\", \"reflect r g b\", "
+               "\"lightmap I\" and \"gi\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -3186,6 +3187,37 @@ int main(int argc, char** argv)
         atlas.atlasSize = atlasSize;
         std::memcpy(atlas.atlasHash.bytes, atlasHash.bytes, 16);
         mapping.m_SystemAtlases.push_back(atlas);
+        // With light probes ("lightprobes.grid") the GI lights them too: one probe set over all of them,
+        // each probe a quarter of the surfaces' mean bounce light as ambient.
+        if (auto* probes = dynamic_instanceID_cast<LightProbes>(Object::IDToPointer(lightmapSettings->GetLightProbesID())))
+        {
+            const std::vector<Vector3f>& grid = probes->GetData().positions;
+            std::vector<float> positions;
+            for (const Vector3f& p : grid)
+                positions.insert(positions.end(), {p.x, p.y, p.z});
+            const Hash128 probeHash = hashOf("gi probes ");
+            const Hash128 probeGuid = hashOf("gi probe set ");
+            for (const auto& [extension, bytes] : gi::WriteGIProbeSetFiles(positions, 0.25f, probeGuid.bytes))
+            {
+                const std::string path = folder + "/" + gi::GetGIDataRelativePath(probeHash.bytes, extension);
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                std::ofstream file(path, std::ios::binary);
+                file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                if (!file)
+                {
+                    std::fprintf(stderr, "torvo_databuilder: cannot write %s\n", path.c_str());
+                    return 1;
+                }
+            }
+            ProbeSetIndex set;
+            std::memcpy(set.hash.bytes, probeHash.bytes, 16);
+            set.offset = 0;
+            set.size = int32_t(grid.size());
+            probes->GetProbeSets().push_back(set);
+            SceneHash128 mapped;
+            std::memcpy(mapped.bytes, probeHash.bytes, 16);
+            mapping.m_Probesets.push_back(mapped);
+        }
     }
 
     // The second scene: a root game object with a transform and, when the sample names one, a script

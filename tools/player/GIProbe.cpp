@@ -97,11 +97,19 @@ struct GIProbe : TE::MonoBehaviour
         for (int i = 0; i < 5000 && kit->IsBusy(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         MoveLight();
+        // Once the light has swung toward +x, the wall's right side is the brighter one.
+        if ((s_Frames == 20 || s_Frames == 100) && atlas)
+            std::printf("GIProbe: frame %d: wall left %.3f, wall right %.3f\n", s_Frames, DecodeTexel(*atlas, 18, 8),
+                        DecodeTexel(*atlas, 29, 8));
         if (s_Frames == 20 && atlas)
+        {
+            const std::vector<SphericalHarmonicsL2>& probes = manager->GetProbeOutput();
             std::printf("GIProbe: frame 20: %zu systems, %d renderers bound, %d GI threads, wall %.3f, floor by "
-                        "the wall %.3f, floor far %.3f, atlas hash %016llx\n",
+                        "the wall %.3f, floor far %.3f, atlas hash %016llx, %zu probes, first probe's ambient %.3f\n",
                         mapping.m_Systems.size(), bound, manager->GetWorkerThreadCount(), DecodeTexel(*atlas, 24, 8),
-                        DecodeTexel(*atlas, 8, 15), DecodeTexel(*atlas, 8, 0), AtlasHash(*atlas));
+                        DecodeTexel(*atlas, 8, 15), DecodeTexel(*atlas, 8, 0), AtlasHash(*atlas), probes.size(),
+                        probes.empty() ? 0.0 : double(probes[0].sh[0]));
+        }
     }
 
     // From the second second on, the first light swings from side to side along the wall (the bounce on

@@ -367,3 +367,104 @@ TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
     delete positions;
     EXPECT_TRUE(g_Kit.empty());
 }
+
+// The data builder's writer of a scene's GI system: a floor and a wall (1 x 1, the wall standing on the
+// floor's far edge, facing it) with 2 x 2 points each load through the readers; each point sees the other
+// surface's four points with reciprocal form factors (equal cell areas), the texels gather their own
+// points, the charts name the surfaces and the albedo texture holds their colours. A surface behind a
+// point adds nothing.
+TEST_F(GIDataFiles, TheSceneWriterMakesALoadableSystem)
+{
+    gi::GISurface floor;
+    floor.albedo[0] = floor.albedo[1] = floor.albedo[2] = 1.0f;
+    auto set = [](float (&v)[3], float x, float y, float z)
+    {
+        v[0] = x;
+        v[1] = y;
+        v[2] = z;
+    };
+    gi::GISurface wall;
+    wall.corner[2] = 1.0f;
+    set(wall.edgeU, 1, 0, 0);
+    set(wall.edgeV, 0, 1, 0);
+    set(wall.normal, 0, 0, -1);
+    wall.albedo[0] = 1.0f;
+    wall.albedo[1] = wall.albedo[2] = 0.0f;
+    uint8_t guid[16] = {0x51, 0x52};
+    const gi::GISystemFiles system = gi::WriteGISystemFiles({floor, wall}, 2, guid);
+    EXPECT_EQ(system.width, 4);
+    EXPECT_EQ(system.height, 2);
+    // With TORVO_GI_BLOCKS_CORPUS set these files join the fuzz target's corpus too (kind byte first).
+    const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
+    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
+    for (const auto& [extension, bytes] : system.files)
+    {
+        Bytes b;
+        b.data = bytes;
+        WriteFile(extension, b);
+        for (uint8_t kind = 0; corpus && kind < 8; ++kind)
+        {
+            if (extension != kinds[kind])
+                continue;
+            FILE* f = std::fopen((std::string(corpus) + "/scene-" + extension).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputc(kind, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    Enlighten::InputWorkspace* workspace = nullptr;
+    gi::VisibilityData* visibility = nullptr;
+    Enlighten::RadSystemCore* core = nullptr;
+    gi::GIChartMap* map = nullptr;
+    Geo::GeoRGBXTexture* texture = nullptr;
+    ASSERT_TRUE(gi::LoadInputWorkspace(workspace, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadVisibilityData(visibility, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadRadSystemCore(core, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadChartMap(map, m_Folder, kHash, -1, false));
+    ASSERT_TRUE(gi::LoadRGBXTexture(texture, m_Folder, kHash, -1, false));
+    EXPECT_EQ(workspace->header[0], 0x51) << "the GUID starts the header";
+    EXPECT_EQ(core->header[1], 0x52);
+    EXPECT_EQ(workspace->blocks[0].length, int32_t(8 * 8 * sizeof(float)));
+    // 8 points x 4 sources x (point, F).
+    ASSERT_EQ(visibility->length, int32_t(8 * 4 * 2 * sizeof(float)));
+    const auto* pairs = static_cast<const float*>(visibility->data);
+    auto formFactor = [&](int from, int to)
+    {
+        for (int k = 0; k < 4; ++k)
+            if (pairs[(from * 4 + k) * 2] == float(to))
+                return pairs[(from * 4 + k) * 2 + 1];
+        return -1.0f;
+    };
+    for (int p = 0; p < 4; ++p)
+        for (int q = 4; q < 8; ++q)
+        {
+            EXPECT_GT(formFactor(p, q), 0.0f) << p << " sees " << q;
+            EXPECT_FLOAT_EQ(formFactor(p, q), formFactor(q, p)) << "reciprocal, " << p << " and " << q;
+        }
+    EXPECT_EQ(formFactor(0, 1), -1.0f) << "no form factor within a surface";
+    // Texel (x, y): surface x / 2, its point (x % 2, y).
+    const auto* gathers = static_cast<const float*>(core->blocks[1].data);
+    EXPECT_EQ(gathers[(1 * 4 + 3) * 2], float(4 + 1 * 2 + 1));
+    EXPECT_EQ(gathers[(1 * 4 + 3) * 2 + 1], 1.0f);
+    EXPECT_EQ(map->texels, (std::vector<uint32_t>{1, 1, 2, 2, 1, 1, 2, 2}));
+    EXPECT_EQ(texture->GetTexels()[0], 0xffffffffu);
+    EXPECT_EQ(texture->GetTexels()[2], 0xff0000ffu);
+    texture->Release();
+    Enlighten::ReleaseDataObject(workspace);
+    gi::ReleaseVisibilityData(visibility);
+    Enlighten::ReleaseDataObject(core);
+    delete map;
+
+    // The wall turned away (facing +z, its back to the floor): nothing passes either way.
+    set(wall.normal, 0, 0, 1);
+    const gi::GISystemFiles away = gi::WriteGISystemFiles({floor, wall}, 2, guid);
+    const std::vector<uint8_t>& vis = away.files[1].second;
+    ASSERT_EQ(away.files[1].first, "vis");
+    for (size_t at = 4 + 4; at < vis.size(); at += 8)
+    {
+        float f = 0.0f;
+        std::memcpy(&f, &vis[at], 4);
+        EXPECT_EQ(f, 0.0f);
+    }
+}

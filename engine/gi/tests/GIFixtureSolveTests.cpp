@@ -24,6 +24,7 @@
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIChangeDetection.h"
 #include "engine/gi/GIMaterialUpdates.h"
+#include "engine/gi/GITextureDebugView.h"
 #include "engine/gi/GIDataReaders.h"
 #include "engine/gi/GIFixtureWriter.h"
 #include "engine/objects/AddComponent.h"
@@ -469,4 +470,130 @@ TEST_F(GIFixtureSolve, ASystemWithoutAnAtlasIsTakenOutAgain)
     m_Manager->SyncSceneData(m_Folder);
     EXPECT_EQ(log.CountExact(message), 4u) << "tried again";
     EXPECT_EQ(log.Count("Failed to add system to manager"), 0u) << "the kit no longer held it";
+}
+
+// The debug view: made at engine start; from its initial state (cycle off) it selects and makes nothing;
+// cycling steps one renderer per interval through the mapping's renderers and wraps; its texture is made
+// again only when its key changes.
+TEST_F(GIFixtureSolve, TheDebugViewCyclesThroughTheRenderersAndKeepsAnUnchangedTexture)
+{
+    ASSERT_TRUE(gi::GITextureDebugView::Exists());
+    gi::GITextureDebugView view;
+    MapFixtureScene();
+    EnlightenSceneMapping& mapping = m_Lightmaps->GetEnlightenSceneMapping();
+    const int32_t before = int32_t(gi::GITextureDebugView::BuildSelectionList().size());
+    EXPECT_EQ(before, 0) << "the fixture maps no renderers";
+    view.Step(1);
+    EXPECT_EQ(view.selectionIndex, 0) << "an empty list leaves the selection";
+    for (int i = 0; i < 5; ++i)
+    {
+        const char* components[] = {"Transform", nullptr};
+        GameObject* object = CreateGameObject("Shown", components);
+        m_Objects.push_back(object);
+        EnlightenRendererInformation record;
+        record.renderer = object->GetInstanceID();
+        record.systemId = 0;
+        mapping.m_Renderers.push_back(record);
+    }
+    mapping.RebuildRendererLookup();
+    m_Manager->SyncSceneData(m_Folder);
+    ASSERT_EQ(gi::GITextureDebugView::BuildSelectionList().size(), 5u);
+
+    view.OnCameraRenderedAt(10.0);
+    EXPECT_EQ(view.renderer, 0) << "cycle off: nothing selected";
+    EXPECT_EQ(view.textureCreations, 0);
+
+    view.cycle = true;
+    view.textureType = gi::kGITextureAlbedo;
+    std::vector<int32_t> seen;
+    for (double now = 10.0; now < 22.5; now += 0.5)
+    {
+        view.OnCameraRenderedAt(now);
+        if (seen.empty() || seen.back() != view.selectionIndex)
+            seen.push_back(view.selectionIndex);
+    }
+    // 10.0, 12.5, 15.0, 17.5, 20.0 and 22.0 switch (each after more than 2 s): 1, 2, 3, 4, 0.
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+    EXPECT_EQ(view.renderer, mapping.m_Renderers[0].renderer);
+    EXPECT_EQ(view.textureCreations, 1) << "the albedo key did not change: one texture for the system";
+    EXPECT_NE(view.texture, 0);
+    view.paused = true;
+    view.OnCameraRenderedAt(100.0);
+    EXPECT_EQ(view.selectionIndex, 0) << "paused";
+    view.textureType = gi::kGITextureInputLighting;
+    view.OnCameraRenderedAt(101.0);
+    EXPECT_EQ(view.textureCreations, 2) << "another type, another key";
+    view.Step(-6);
+    EXPECT_EQ(view.selectionIndex, 4) << "-6 steps back from 0 in five";
+}
+
+// A terrain of 2 x 2 chunk systems with 16 x 16 outputs: the debug fetch of its first system reads 31 x 31
+// texels of the atlas (chunks share their edge texels) and lays the chunks' albedo out as a 32 x 32 image,
+// chunk j at column j mod 2 and row j div 2.
+TEST_F(GIFixtureSolve, ATerrainsDebugTexturesCoverAllItsChunks)
+{
+    EnlightenSceneMapping& mapping = m_Lightmaps->GetEnlightenSceneMapping();
+    auto toScene = [](const Hash128& hash)
+    {
+        SceneHash128 out;
+        std::memcpy(out.bytes, hash.bytes, 16);
+        return out;
+    };
+    std::vector<Geo::GeoGuid> guids;
+    for (int j = 0; j < 4; ++j)
+    {
+        gi::GISurface surface;
+        surface.albedo[0] = 0.2f * float(j + 1);
+        surface.albedo[1] = surface.albedo[2] = 0.0f;
+        uint8_t guid[16] = {uint8_t(0x60 + j)};
+        const Hash128 dataHash = MakeHash(uint8_t(0x80 + 0x10 * j));
+        for (const auto& [extension, bytes] : gi::WriteGISystemFiles({surface}, 16, guid).files)
+        {
+            const std::string path = m_Folder + "/" + gi::GetGIDataRelativePath(dataHash.bytes, extension);
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        EnlightenSystemInformation system;
+        system.inputSystemHash.bytes[0] = guid[0];
+        system.radiositySystemHash = toScene(dataHash);
+        system.atlasOffsetX = 16 * (j % 2);
+        system.atlasOffsetY = 16 * (j / 2);
+        mapping.m_Systems.push_back(system);
+        guids.push_back(gi::GuidFromBytes(system.inputSystemHash.bytes));
+    }
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 64;
+    atlas.atlasHash = toScene(MakeHash(0x71));
+    mapping.m_SystemAtlases.push_back(atlas);
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 2;
+    terrain.numChunksInY = 2;
+    mapping.m_TerrainChunks.push_back(terrain);
+    m_Manager->SyncSceneData(m_Folder);
+    ASSERT_EQ(m_Manager->GetSystemSet().Size(), 4u);
+    m_Manager->Update(); // the albedo of every system from its precomputed texture
+
+    Texture2D* output = m_Manager->CreateGIDebugTexture(guids[0], gi::kGITextureOutput0);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetDataWidth(), 31);
+    EXPECT_EQ(output->GetDataHeight(), 31);
+    Texture2D* albedo = m_Manager->CreateGIDebugTexture(guids[0], gi::kGITextureAlbedo);
+    ASSERT_NE(albedo, nullptr);
+    ASSERT_EQ(albedo->GetDataWidth(), 32);
+    ASSERT_EQ(albedo->GetDataHeight(), 32);
+    ImageView view;
+    ASSERT_TRUE(albedo->GetWritableImageView(0, 0, &view));
+    auto red = [&](int x, int y) { return int(view.data[(size_t(y) * 32 + size_t(x)) * 4]); };
+    EXPECT_EQ(red(3, 3), 51) << "chunk 0";
+    EXPECT_EQ(red(20, 3), 102) << "chunk 1: column 1, row 0";
+    EXPECT_EQ(red(3, 20), 153) << "chunk 2: column 0, row 1";
+    EXPECT_EQ(red(20, 20), 204) << "chunk 3";
+    Texture2D* alone = m_Manager->CreateGIDebugTexture(guids[1], gi::kGITextureAlbedo);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->GetDataWidth(), 16) << "a chunk system asked for itself is one chunk";
+    DestroyObject(output);
+    DestroyObject(albedo);
+    DestroyObject(alone);
 }

@@ -121,6 +121,19 @@ TEST(SortedHashSet, SortsOnUseDropsRepeatsAndWalksTheDifference)
     keys.Add(a);
     keys.Add(b);
     EXPECT_EQ(lights.ContentHash(), keys.ContentHash());
+
+    // Removing several keys at once: those held go, the rest keep their order, the content hash follows.
+    lights.Add({c, 10});
+    const std::pair<uint64_t, uint64_t> three = lights.ContentHash();
+    lights.RemoveKeys(std::vector<std::pair<Hash128, int32_t>>{{a, 0}, {MakeHash(9), 0}, {c, 0}});
+    ASSERT_EQ(lights.Size(), 1u);
+    EXPECT_EQ(lights.Entries()[0].second, 7);
+    EXPECT_NE(lights.ContentHash(), three);
+    gi::SortedHashSet onlyB;
+    onlyB.Add(b);
+    EXPECT_EQ(lights.ContentHash(), onlyB.ContentHash());
+    lights.RemoveKeys(std::vector<Hash128>{});
+    EXPECT_EQ(lights.Size(), 1u);
 }
 
 TEST(RadiosityDataStore, HashTextsAndTheSceneGIFolder)

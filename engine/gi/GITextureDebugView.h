@@ -1,0 +1,58 @@
+#pragma once
+// A diagnostic view of the GI data: after a camera rendered, one renderer of the GI scene is drawn again
+// with one of its system's GI textures (albedo, emission, output, input lighting). The view can step
+// through the GI scene's renderers by itself, one every cycle interval. One engine-wide object, made at
+// engine start and freed at shutdown (the static callback list).
+#include <cstdint>
+#include <vector>
+
+#include "engine/player/BuildSettings.h"
+
+class Object;
+
+namespace gi
+{
+class GITextureDebugView
+{
+public:
+    static bool Exists();
+    // The object (made by the start-up pass; null before it and after shutdown).
+    static GITextureDebugView* Get();
+
+    ~GITextureDebugView();
+
+    // Called at the end of a camera's render: cycles when asked, keeps the texture of the selected
+    // renderer's system current (recreated only when its key changed) and draws it.
+    void OnCameraRendered();
+    void OnCameraRenderedAt(double now);
+    // Moves the selection by delta through the GI scene's renderers (wrapping).
+    void Step(int32_t delta);
+
+    // One entry per renderer of the GI scene mapping (a terrain once): the renderer and its system.
+    struct Selection
+    {
+        int32_t renderer;
+        Hash128 system;
+    };
+    static std::vector<Selection> BuildSelectionList();
+
+    int32_t renderer = 0;
+    int32_t textureType = 3;
+    Hash128 system;
+    Hash128 textureHash;
+    int32_t texture = 0; // owned
+    uint32_t filterMode = 0;
+    bool cycle = false;
+    bool paused = false;
+    int32_t selectionIndex = 0;
+    float cycleInterval = 2.0f;
+    double nextSwitchTime = 0.0;
+    // How often a texture was made for the view (a changed key); read by the tests.
+    int32_t textureCreations = 0;
+};
+
+// Draws the texture in a screen corner (and the renderer's UV charts over it) with the GI debug
+// materials; false when there is nothing to draw with (no texture, or the "Hidden/GIDebug/TextureUV"
+// shader is not in the build).
+bool DrawGIDebugTexture(Object* texture, int32_t uvMode, Object* renderer, int32_t textureType, float scale);
+} // namespace gi
