@@ -231,6 +231,7 @@
 #include "game/ui/HintBubble.h"
 #include "game/ui/PricedDialogButton.h"
 #include "game/ui/OfferDialog.h"
+#include "game/ui/ExternalLinks.h"
 #include "game/level/LevelConditions.h"
 #include "game/vehicle/parts/CanopyPart.h"
 #include "game/services/SocialNetworkManager.h"
@@ -788,6 +789,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterHintClasses(image);
     PricedDialogButton::RegisterClass(image);
     RegisterOfferDialogClasses(image);
+    ExternalLinks::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
 }

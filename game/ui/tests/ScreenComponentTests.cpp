@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -12,7 +13,9 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/ui/ExternalLinks.h"
 #include "game/ui/OfferDialog.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/ui/NoticeDialogs.h"
 #include "game/ui/ScreenComponents.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -269,5 +272,62 @@ TEST_F(ScreenComponentTest, AnOfferPageShowsItsObjectAndTheHintTargetOnlyOnPageT
         EXPECT_EQ(active(dialog->m_firstPageExtra), c.extra) << c.page;
         EXPECT_EQ(active(dialog->m_hintTarget), c.target) << c.page;
     }
+}
+std::vector<std::string> g_opened;
+
+TEST_F(ScreenComponentTest, ALinkIsThePrefixTheLinksPathAndItsSuffixAndIsReportedWithAnalyticsOn)
+{
+    gametest::ReplaceBody<TE::icall::Id::Application_OpenURL>(
+        [](rt::String* url) { g_opened.push_back(rt::StringToUtf8(url)); });
+    g_opened.clear();
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::InstallBuildConfig(R"({"appVersion": "2.1", "text3": "default", "analyticsEnabled": false})");
+    DeviceInfo::s_activePlatform = 0;
+    gametest::Engine().deviceGeneration = 8;
+    auto* links = gametest::Create<ExternalLinks>();
+    links->Awake();
+    const std::string prefix = "https://www.torvo.example/iphone-x/full/v2.1/r/sdefault/dtest-device";
+    ExternalLinks::Open(2);
+    EXPECT_EQ(g_opened, std::vector<std::string>{prefix + "/links/support"})
+        << "opened before the start: the prefix is built for it";
+    links->Start();
+    EXPECT_EQ(rt::StringToUtf8(links->get_DeviceText()),
+              "device:iphone-x/full/v2.1/sdefault/dtest-device/w960/h640");
+    struct Case
+    {
+        int32_t number;
+        const char* path;
+    };
+    const Case cases[] = {{14, "/links/"},       {24, "/links/"},      {-1, "/links/"},
+                          {9, "/links/help"},    {22, "/links/jobs"},  {0, "/links/games"},
+                          {16, "/links/update"}, {23, "/links/store"}, {17, "/links/contact"}};
+    for (const Case& c : cases)
+    {
+        g_opened.clear();
+        links->OpenLink(c.number);
+        EXPECT_EQ(g_opened, std::vector<std::string>{prefix + c.path}) << c.number;
+    }
+    EXPECT_EQ(AnalyticsEvents::s_events, nullptr) << "analytics off: nothing reported";
+
+    // The desktop variant with a store of its own: localised suffixes carry the store.
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::InstallBuildConfig(R"({"appVersion": "2.1", "text3": "shopx", "analyticsEnabled": true})");
+    DeviceInfo::s_activePlatform = 1;
+    EXPECT_EQ(ExternalLinks::PathOf(9), "/links/help_shopx");
+    EXPECT_EQ(ExternalLinks::PathOf(2), "/links/support");
+    EXPECT_EQ(ExternalLinks::PathOf(16), "/links/store");
+    g_opened.clear();
+    links->OpenLink(9);
+    ASSERT_NE(AnalyticsEvents::s_events, nullptr);
+    ASSERT_EQ(AnalyticsEvents::s_events->get_Count(), 1);
+    rt::String* path = nullptr;
+    ASSERT_TRUE(AnalyticsEvents::s_events->get_Item(0)->m_parameters->TryGetValue(
+        rt::StringNew(ExternalLinks::kPathKey), &path));
+    EXPECT_EQ(rt::StringToUtf8(path), "/links/help_shopx");
+    AnalyticsEvents::s_events = nullptr;
+    DeviceInfo::s_activePlatform = 0;
+    ExternalLinks::s_live = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace screen_component_tests

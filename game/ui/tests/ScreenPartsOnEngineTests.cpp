@@ -6,7 +6,8 @@
 // stored seen flag or the level's raised flag suppress. The bubble: the tiny scale it waits in, the body
 // kept inside the view's right edge with its tail lagging 7 units, and one bubble per trigger. The canopy
 // part: its drag table (limited to 60, opposing the velocity along up and right) and a closing
-// transition that eases the root and flips the canopy only once the transition time has passed.
+// transition that eases the root and flips the canopy only once the transition time has passed. The
+// detached child group and the real-time animation's stop past the clip's end.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,9 +24,12 @@
 #include "engine/scripting/api/rendering/Sprite.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/GameData.h"
+#include "engine/scripting/api/input/Time.h"
 #include "game/ui/HintBubble.h"
+#include "game/ui/ScreenComponents.h"
 #include "game/ui/ToggleBox.h"
 #include "game/vehicle/parts/CanopyPart.h"
 
@@ -54,14 +58,16 @@ protected:
         g_commands.clear();
         EventManager::AddListener<UICommandEvent>(
             rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
-        GameProgress::SetBool(S(ToggleBox::kHintSeenKey), false, GameProgress::kLocal);
+        // The progress lives in memory for these tests (a store without a file).
+        m_savedStore = GameProgress::s_store;
+        GameProgress::s_store = rt::NewObject<SecureKeyValueStore>(nullptr, false, S("test"));
     }
     void TearDown() override
     {
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
         GameBehaviour::s_levelController = nullptr;
         GameBehaviour::s_gameData = nullptr;
-        GameProgress::SetBool(S(ToggleBox::kHintSeenKey), false, GameProgress::kLocal);
+        GameProgress::s_store = m_savedStore;
         for (TE::GameObject* go : m_made)
             if (TE::Object::op_Implicit(go))
                 TE::Object::DestroyImmediate(go);
@@ -145,6 +151,7 @@ protected:
     }
 
     rt::Frame m_frame;
+    SecureKeyValueStore* m_savedStore = nullptr;
     std::vector<TE::GameObject*> m_made;
     std::vector<::AnimationClip*> m_clips;
     TE::GameObject* m_boxObject = nullptr;
@@ -214,7 +221,7 @@ TEST_F(ScreenPartsOnEngine, TheFirstOpeningInALevelHintsOnceAndCollapsesTheBoxNe
         MakeLevel(c.levelFlag);
         m_box->Start();
         m_box->Toggle();
-        EXPECT_TRUE(m_level->m_boxHintShown);
+        EXPECT_EQ(m_level->m_boxHintShown, c.hints || c.levelFlag) << "a seen hint leaves the flag alone";
         EXPECT_EQ(g_commands, c.hints ? std::vector<int32_t>{26} : std::vector<int32_t>{}) << c.seenBefore;
         m_box->Update();
         if (c.hints)
@@ -354,5 +361,50 @@ TEST_F(ScreenPartsOnEngine, TheCanopyClosesOverItsTransitionAndFlipsOnlyAtItsEnd
     EXPECT_FALSE(collider->get_enabled());
     EXPECT_TRUE(collider->get_isTrigger());
     EXPECT_EQ(rootTransform->get_localPosition(), canopyPart->m_closedPosition);
+}
+TEST_F(ScreenPartsOnEngine, AGroupAtTheRootTakesItsChildrenOffWhileHiddenAndBackWhenShown)
+{
+    TE::GameObject* group = Make("Group");
+    TE::GameObject* a = Make("A", group);
+    TE::GameObject* b = Make("B", group);
+    auto* detached = group->AddComponent<DetachedChildGroup>();
+    detached->OnDisable();
+    EXPECT_EQ(group->get_transform()->get_childCount(), 0);
+    EXPECT_FALSE(TE::Object::op_Implicit(a->get_transform()->get_parent()));
+    EXPECT_EQ(group->get_hideFlags(), TE::HideFlags::HideAndDontSave);
+    detached->OnEnable();
+    EXPECT_EQ(group->get_hideFlags(), TE::HideFlags::None);
+    ASSERT_EQ(group->get_transform()->get_childCount(), 2);
+    EXPECT_EQ(b->get_transform()->get_parent(), group->get_transform());
+
+    // Under a parent the children stay where they are.
+    TE::GameObject* holder = Make("Holder");
+    group->get_transform()->set_parent(holder->get_transform());
+    detached->OnDisable();
+    EXPECT_EQ(group->get_transform()->get_childCount(), 2);
+}
+
+TEST_F(ScreenPartsOnEngine, RealtimeAnimationRunsOnItsOwnClockWhilePausedAndStopsPastTheClip)
+{
+    TE::GameObject* go = Make("Animated");
+    TE::Animation* animation = Animated(go, "Spin", 1.0f);
+    animation->set_clip(animation->GetStateClip(S("Spin")));
+    auto* realtime = go->AddComponent<RealtimeAnimation>();
+    realtime->m_animation = animation;
+    animation->Play(S("Spin"));
+    const float scale = TE::Time::get_timeScale();
+    TE::Time::set_timeScale(0.0f);
+    realtime->m_time = 0.4f;
+    realtime->Update();
+    EXPECT_TRUE(animation->get_isPlaying());
+    EXPECT_GE(realtime->m_time, 0.4f);
+    EXPECT_NEAR(animation->GetState(S("Spin"))->get_time(), realtime->m_time, 1e-6f) << "the state follows it";
+    realtime->m_time = 1.2f;
+    realtime->Update();
+    EXPECT_FALSE(animation->get_isPlaying()) << "past the clip's length: stopped";
+    EXPECT_EQ(realtime->m_time, 0.0f);
+    realtime->Update();
+    EXPECT_EQ(realtime->m_time, 0.0f) << "a stopped animation is left alone";
+    TE::Time::set_timeScale(scale);
 }
 } // namespace screen_parts_on_engine_tests
