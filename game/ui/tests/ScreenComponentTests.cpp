@@ -1,5 +1,6 @@
 // The notice and info dialogs' bus codes and listener-stack pairs, the variant selector's choice, and the
-// offer dialog's accept (the balance must cover the price), decline and pages with analytics on and off.
+// offer dialog's accept (the balance must cover the price), decline and pages with analytics on and off,
+// the priced button's affordability and stored value, and the external links' addresses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/OfferDialog.h"
+#include "game/ui/PricedDialogButton.h"
+#include "game/ui/UserSettings.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/NoticeDialogs.h"
 #include "game/ui/ScreenComponents.h"
@@ -273,6 +276,47 @@ TEST_F(ScreenComponentTest, AnOfferPageShowsItsObjectAndTheHintTargetOnlyOnPageT
         EXPECT_EQ(active(dialog->m_hintTarget), c.target) << c.page;
     }
 }
+TEST_F(ScreenComponentTest, APricedButtonsDialogConfirmsOnlyWhatTheBalanceCoversAndAPressStoresItsValue)
+{
+    const std::filesystem::path folder = gametest::FreshProgressFolder();
+    gametest::Create<GameProgress>()->Awake();
+    gametest::ReplaceBody<TE::icall::Id::Random_RandomRangeInt>([](int32_t, int32_t) -> int32_t { return 42; });
+    auto* button = gametest::Create<PricedDialogButton>();
+    button->m_dialog = gametest::Create<DialogWindow>();
+    button->SetPrice(150);
+    DialogPanelSelector* affordable = button->get_Dialog()->get_PanelSelector();
+    ASSERT_NE(affordable, nullptr);
+    const std::pair<int32_t, bool> cases[] = {{150, true}, {149, false}, {151, true}, {0, false}};
+    for (auto [balance, covered] : cases)
+    {
+        GameProgress::SetBalance(balance);
+        EXPECT_EQ(affordable->Invoke(), covered) << "read each time the dialog asks: " << balance;
+    }
+    button->SetPrice(10);
+    GameProgress::SetBalance(10);
+    EXPECT_TRUE(button->get_Dialog()->get_PanelSelector()->Invoke()) << "a new price replaces the test";
+
+    // Outside the level mode the key is a random number's text with the suffix; the dialog opens even
+    // without a confirm control to bind.
+    button->set_Value(3);
+    button->OnPressed();
+    EXPECT_TRUE(button->get_Dialog()->get_IsOpen());
+    EXPECT_EQ(UserSettings::GetInt(rt::StringNew((std::string("42") + PricedDialogButton::kValueKeySuffix).c_str()), -1), 3);
+
+    g_confirms = 0;
+    auto* handler = rt::NewDelegate<DialogNotification, &OnConfirmed>();
+    button->add_Confirmed(handler);
+    button->RaiseConfirmed();
+    button->RaiseSecond();
+    EXPECT_EQ(g_confirms, 1);
+    button->remove_Confirmed(handler);
+    button->RaiseConfirmed();
+    EXPECT_EQ(g_confirms, 1);
+    gametest::PutBackBodies();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 std::vector<std::string> g_opened;
 
 TEST_F(ScreenComponentTest, ALinkIsThePrefixTheLinksPathAndItsSuffixAndIsReportedWithAnalyticsOn)
