@@ -7,7 +7,8 @@
 // kept inside the view's right edge with its tail lagging 7 units, and one bubble per trigger. The canopy
 // part: its drag table (limited to 60, opposing the velocity along up and right) and a closing
 // transition that eases the root and flips the canopy only once the transition time has passed. The
-// detached child group and the real-time animation's stop past the clip's end.
+// detached child group, the real-time animation's stop past the clip's end, and the triple animation
+// trigger's two states.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -406,5 +407,35 @@ TEST_F(ScreenPartsOnEngine, RealtimeAnimationRunsOnItsOwnClockWhilePausedAndStop
     realtime->Update();
     EXPECT_EQ(realtime->m_time, 0.0f) << "a stopped animation is left alone";
     TE::Time::set_timeScale(scale);
+}
+int g_done = 0;
+void OnDone()
+{
+    ++g_done;
+}
+
+TEST_F(ScreenPartsOnEngine, TheTripleTriggerPlaysItsThreeAnimationsOnStateZeroAndCallsBackOnOne)
+{
+    TE::GameObject* root = Make("Trigger");
+    std::vector<TE::Animation*> animations;
+    for (const char* name : {TripleAnimationTrigger::kChildA, TripleAnimationTrigger::kChildB})
+        animations.push_back(Animated(Make(name, root), "Wave", 1.0f));
+    // The third child sits deeper: it is found all the same.
+    animations.push_back(Animated(Make(TripleAnimationTrigger::kChildC, Make("Deeper", root)), "Wave", 1.0f));
+    for (TE::Animation* animation : animations)
+        animation->set_clip(animation->GetStateClip(S("Wave")));
+    auto* trigger = root->AddComponent<TripleAnimationTrigger>();
+    trigger->Awake();
+    g_done = 0;
+    trigger->set_OnDone(rt::NewDelegate<TriggerDone, &OnDone>());
+    trigger->OnStateChanged(7);
+    for (TE::Animation* animation : animations)
+        EXPECT_FALSE(animation->get_isPlaying()) << "another state does nothing";
+    EXPECT_EQ(g_done, 0);
+    trigger->OnStateChanged(0);
+    for (TE::Animation* animation : animations)
+        EXPECT_TRUE(animation->get_isPlaying());
+    trigger->OnStateChanged(1);
+    EXPECT_EQ(g_done, 1);
 }
 } // namespace screen_parts_on_engine_tests
