@@ -27,6 +27,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/level/LevelManager.h"
+#include "game/flow/PressButton.h"
 #include "game/ui/GameData.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/ui/HintBubble.h"
@@ -294,6 +295,22 @@ TEST_F(ScreenPartsOnEngine, TheHintBubbleWaitsTinyKeepsInsideTheEdgeAndOneBubble
         EXPECT_EQ(bubble->m_body->get_localPosition(), c.body) << c.halfWidth;
         EXPECT_EQ(bubble->m_tail->get_localPosition(), c.tail) << c.halfWidth;
     }
+
+    // A trigger with the hook set binds its parent's button (none on its own object) to ShowHint.
+    TE::GameObject* buttonObject = Make("HintButton");
+    buttonObject->SetActive(false);
+    auto* button = buttonObject->AddComponent<PressButton>();
+    TE::GameObject* child = Make("HintSpot", buttonObject);
+    auto* hooked = child->AddComponent<HintTrigger>();
+    hooked->m_hookButton = true;
+    hooked->m_hintText = S("Drag the wheel here");
+    hooked->Start();
+    ASSERT_NE(button->get_Target(), nullptr);
+    EXPECT_TRUE(button->get_enabled());
+    button->get_Target()->Invoke();
+    ASSERT_TRUE(TE::Object::op_Implicit(hooked->get_Bubble()));
+    m_made.push_back(hooked->get_Bubble()->get_gameObject());
+    EXPECT_EQ(rt::StringToUtf8(hooked->get_Bubble()->get_Text()), "Drag the wheel here");
 }
 TEST(CanopyDrag, QuadraticAlongUpHalfAlongRightLimitedAndOpposingTheMotion)
 {
