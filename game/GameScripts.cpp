@@ -232,6 +232,7 @@
 #include "game/ui/PricedDialogButton.h"
 #include "game/ui/OfferDialog.h"
 #include "game/ui/ExternalLinks.h"
+#include "game/services/InertServiceProvider.h"
 #include "game/level/LevelConditions.h"
 #include "game/vehicle/parts/CanopyPart.h"
 #include "game/services/SocialNetworkManager.h"
@@ -790,6 +791,7 @@ void RegisterGameClasses(rt::Image* image)
     PricedDialogButton::RegisterClass(image);
     RegisterOfferDialogClasses(image);
     ExternalLinks::RegisterClass(image);
+    InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
 }

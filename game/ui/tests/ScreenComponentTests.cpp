@@ -1,6 +1,7 @@
 // The notice and info dialogs' bus codes and listener-stack pairs, the variant selector's choice, and the
 // offer dialog's accept (the balance must cover the price), decline and pages with analytics on and off,
-// the priced button's affordability and stored value, and the external links' addresses.
+// the priced button's affordability and stored value, the external links' addresses, and the inert
+// payment stand-in that raises nothing and answers its callback with false.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/InertServiceProvider.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/OfferDialog.h"
 #include "game/ui/PricedDialogButton.h"
@@ -373,5 +375,37 @@ TEST_F(ScreenComponentTest, ALinkIsThePrefixTheLinksPathAndItsSuffixAndIsReporte
     ExternalLinks::s_live = nullptr;
     Singleton<BuildConfig>::s_instance = nullptr;
     gametest::PutBackBodies();
+}
+std::vector<bool> g_answers;
+void OnAnswer(bool value)
+{
+    g_answers.push_back(value);
+}
+
+TEST_F(ScreenComponentTest, TheInertPaymentStandInRaisesNothingAndAnswersFalseAtOnce)
+{
+    g_answers.clear();
+    auto* inert = rt::NewObject<InertServiceProvider>();
+    auto* handler = rt::NewDelegate<PurchaseFlagEvent, &OnAnswer>();
+    inert->add_ReadyChanged(handler);
+    inert->add_CodeResult(handler);
+    inert->StartService();
+    inert->InitializePayment();
+    inert->RefreshWallet();
+    inert->Buy(rt::StringNew("product"));
+    inert->Restore();
+    inert->RedeemCode(rt::StringNew("CODE"));
+    inert->VerifyCode(rt::StringNew("CODE"));
+    inert->OnSessionChanged();
+    EXPECT_FALSE(inert->get_IsReady());
+    EXPECT_FALSE(inert->IsWalletFetching());
+    EXPECT_TRUE(g_answers.empty()) << "no event is ever raised";
+    inert->CheckAvailability(handler);
+    EXPECT_EQ(g_answers, std::vector<bool>{false});
+    inert->remove_ReadyChanged(handler);
+    inert->remove_CodeResult(handler);
+    EXPECT_EQ(inert->m_readyChanged, nullptr);
+    EXPECT_EQ(inert->m_codeResult, nullptr);
+    inert->CheckAvailability(nullptr);
 }
 } // namespace screen_component_tests
