@@ -225,6 +225,16 @@
 #include "game/ui/screens/ScreenBlocks.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/TutorialPointer.h"
+#include "game/ui/NoticeDialogs.h"
+#include "game/ui/ScreenComponents.h"
+#include "game/ui/ToggleBox.h"
+#include "game/ui/HintBubble.h"
+#include "game/ui/PricedDialogButton.h"
+#include "game/ui/OfferDialog.h"
+#include "game/ui/ExternalLinks.h"
+#include "game/services/InertServiceProvider.h"
+#include "game/level/LevelConditions.h"
+#include "game/vehicle/parts/CanopyPart.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
 #include "game/services/PurchaseManager.h"
@@ -772,6 +782,18 @@ void RegisterGameClasses(rt::Image* image)
     BonusPointsDialog::RegisterClass(image);
     RewardedOfferPanel::RegisterClass(image);
     LevelOverlaySpawner::RegisterClass(image);
+    // The building screen's tutorial neighbours: the notice and info dialogs, the open-and-close box
+    // and the small screen components.
+    RegisterNoticeDialogClasses(image);
+    RegisterToggleBoxClasses(image);
+    RegisterScreenComponentClasses(image);
+    RegisterHintClasses(image);
+    PricedDialogButton::RegisterClass(image);
+    RegisterOfferDialogClasses(image);
+    ExternalLinks::RegisterClass(image);
+    InertServiceProvider::RegisterClass(image);
+    RegisterLevelConditionClasses(image);
+    CanopyPart::RegisterClass(image);
 }
 
 void InstallGameScripts()

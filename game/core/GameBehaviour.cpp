@@ -256,6 +256,13 @@ TorvoEngine::MonoBehaviour* GameBehaviour::get_PlacementController()
     return s_placementController;
 }
 
+TorvoEngine::MonoBehaviour* GameBehaviour::get_PageScroller()
+{
+    if (Missing(s_pageScroller))
+        s_pageScroller = FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kPageScrollerClass));
+    return s_pageScroller;
+}
+
 int32_t GameBehaviour::HighestSetBit(int32_t value)
 {
     for (int32_t bit = 30; bit >= 0; --bit)
@@ -283,6 +290,7 @@ void GameBehaviour::RegisterClass(rt::Image* image)
         .staticField("s_gameData", &G::s_gameData, rt::FieldAttr::Private)
         .staticField("s_effectManager", &G::s_effectManager, rt::FieldAttr::Private)
         .staticField("s_placementController", &G::s_placementController, rt::FieldAttr::Private)
+        .staticField("s_pageScroller", &G::s_pageScroller, rt::FieldAttr::Private)
         .constructor<&G::Ctor>()
         .method<&G::get_CachedAnimation>("get_CachedAnimation")
         .method<&G::set_CachedAnimation>("set_CachedAnimation")
@@ -298,6 +306,7 @@ void GameBehaviour::RegisterClass(rt::Image* image)
         .method<&G::get_GameData>("get_GameData", S)
         .method<&G::get_EffectManager>("get_EffectManager", S)
         .method<&G::get_PlacementController>("get_PlacementController", S)
+        .method<&G::get_PageScroller>("get_PageScroller", S)
         .method<&G::ScreenToWorld>("ScreenToWorld", S)
         .method<&G::ScreenToWorldFromTop>("ScreenToWorldFromTop", S)
         .method<&G::ViewportToGroundPlane>("ViewportToGroundPlane", S)

@@ -26,6 +26,7 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     static inline TorvoEngine::Object* s_gameData = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_effectManager = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_placementController = nullptr;
+    static inline TorvoEngine::MonoBehaviour* s_pageScroller = nullptr;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -48,6 +49,9 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     static TorvoEngine::Object* get_GameData();
     static TorvoEngine::MonoBehaviour* get_EffectManager();
     static TorvoEngine::MonoBehaviour* get_PlacementController();
+    // The selection screens' paged-list controller: a live cached one, else the first found (or null,
+    // which is stored too, so a missing one is searched for again on the next call).
+    static TorvoEngine::MonoBehaviour* get_PageScroller();
 
     // Conversions through the current camera (a missing camera raises NullReferenceException).
     // The world point of a screen point at the far clip distance, its z set to 0.

@@ -18,6 +18,8 @@ inline constexpr const char* kLevelRootTag = "Level";
 inline constexpr const char* kTouchCameraInputClass = "TouchCameraInput";
 inline constexpr const char* kEffectManagerClass = "EffectManager";
 inline constexpr const char* kPlacementControllerClass = "LevelPlacementController";
+// The paged-list controller of the selection screens.
+inline constexpr const char* kPageScrollerClass = "PagedSelectionView";
 
 // The pieces of the server-call argument records' text form.
 inline constexpr const char* kArgsOpen = "{ ";

@@ -1389,6 +1389,12 @@ int32_t LevelManager::GetLevelNumber()
     return m_levelNumberOverride >= 0 ? m_levelNumberOverride : 0;
 }
 
+bool LevelManager::HasConnectedPart(int32_t partType)
+{
+    Contraption* running = get_ContraptionRunning();
+    return TE::Object::op_Implicit(running) && running->HasPartOfType(partType);
+}
+
 void LevelManager::RegisterClass(rt::Image* image)
 {
     using L = LevelManager;
@@ -1448,6 +1454,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_buildModeController", &L::m_buildModeController, P)
         .field("m_runTimerStarted", &L::m_runTimerStarted, P)
         .field("m_showTime", &L::m_showTime, rt::FieldAttr::Public)
+        .field("m_boxHintShown", &L::m_boxHintShown, P)
         .field("m_audioManager", &L::m_audioManager, P)
         .field("m_gridFrame", &L::m_gridFrame, P)
         .field("m_gridRows", &L::m_gridRows, P)

@@ -111,6 +111,8 @@ struct LevelManager : GameBehaviour
     bool m_runTimerStarted;
     // The results screen shows the run's time (scene setting).
     bool m_showTime;
+    // The building screen's open-and-close box has shown its first-opening hint in this level.
+    bool m_boxHintShown;
     AudioManager* m_audioManager;
     TorvoEngine::Component* m_gridFrame;
     int32_t m_gridRows;
@@ -533,6 +535,8 @@ struct LevelManager : GameBehaviour
     // Through the mode object.
     Contraption* get_ContraptionProto();
     Contraption* get_ContraptionRunning();
+    // The running vehicle has a part of the type (false before a run starts).
+    bool HasConnectedPart(int32_t partType);
     TorvoEngine::Vector3 get_ModeOffset();
     TorvoEngine::Vector3 get_PreviewTargetOffset();
     TorvoEngine::Vector3 get_BuildViewOffset();

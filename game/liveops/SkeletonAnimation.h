@@ -38,6 +38,8 @@ struct SkeletonAnimation : TorvoEngine::MonoBehaviour
     bool m_autoUpdate;
     // The factor of the frame's time step in the per-frame update (1: real speed).
     float timeScale;
+    // The skin the figure shows (a name of the skeleton's data; null: the default skin).
+    rt::String* initialSkinName;
 
     void Ctor();
     void Awake() { Initialize(false); }

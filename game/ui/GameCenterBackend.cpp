@@ -118,51 +118,62 @@ void AchievementPopup::RegisterClass(rt::Image* image)
         .method<&P::get_ShowCount>("get_ShowCount");
 }
 
-void GameCenterReceiver::Ctor()
+rt::Dictionary<rt::String*, SP::BoolCallback*>* GameCenterManager::Pending()
 {
-    MonoBehaviour::Ctor();
-    m_callbacks = rt::NewObject<rt::Dictionary<rt::String*, SP::BoolCallback*>>();
+    if (s_pending == nullptr)
+        s_pending = rt::NewObject<rt::Dictionary<rt::String*, SP::BoolCallback*>>();
+    return s_pending;
 }
 
-void GameCenterReceiver::ReportProgress(rt::String* id, double percent, SP::BoolCallback* callback)
+void GameCenterManager::ReportProgress(rt::String* id, SP::BoolCallback* callback, float percent)
 {
     if (id == nullptr)
         return;
     if (game::IsNativeAchievementReporterActive())
     {
-        m_callbacks->set_Item(id, callback);
+        if (!Pending()->ContainsKey(id))
+            Pending()->Add(id, callback);
         game::ReportAchievementNatively(rt::StringToUtf8(id), percent);
         return;
     }
-    TE::SocialFacade::ReportProgress(id, percent, callback);
+    TE::SocialFacade::ReportProgress(id, static_cast<double>(percent), callback);
 }
 
-void GameCenterReceiver::GKReportAchievementCallback(rt::String* message)
+void GameCenterManager::ReportAchievementNative(rt::String* id, float percent)
+{
+    if (id != nullptr)
+        game::ReportAchievementNatively(rt::StringToUtf8(id), percent);
+}
+
+void GameCenterManager::GKReportAchievementCallback(rt::String* message)
 {
     const std::string text = message != nullptr ? rt::StringToUtf8(message) : std::string();
     const size_t bar = text.find('|');
     const std::string id = text.substr(0, bar);
-    const bool success = bar == std::string::npos || bar + 1 == text.size();
+    // The error is the text between the first separator and the next one.
+    const std::string error = bar == std::string::npos ? std::string() : text.substr(bar + 1, text.find('|', bar + 1) - bar - 1);
     rt::String* key = rt::StringNew(id.c_str());
     SP::BoolCallback* callback = nullptr;
-    if (id.empty() || !m_callbacks->TryGetValue(key, &callback))
+    if (id.empty() || !Pending()->TryGetValue(key, &callback))
     {
-        LogLine("GameCenterReceiver: ignored an achievement answer for no waiting report: \"" + text + "\"");
+        LogLine("GameCenterManager: ignored an achievement answer for no waiting report: \"" + text + "\"");
         return;
     }
-    m_callbacks->Remove(key);
+    Pending()->Remove(key);
     if (callback != nullptr)
-        callback->Invoke(success);
+        callback->Invoke(error.empty());
 }
 
-void GameCenterReceiver::RegisterClass(rt::Image* image)
+void GameCenterManager::RegisterClass(rt::Image* image)
 {
-    using R = GameCenterReceiver;
-    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterReceiver",
+    using R = GameCenterManager;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "GameCenterManager",
                                            rt::TypeAttr::Public)
-        .field("m_callbacks", &R::m_callbacks, rt::FieldAttr::Private)
+        .staticField("s_pending", &R::s_pending, rt::FieldAttr::Private)
         .constructor<&R::Ctor>()
-        .method<&R::ReportProgress>("ReportProgress")
+        .method<&R::ReportProgress>("ReportProgress", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::ReportAchievementNative>("ReportAchievementNative",
+                                             rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&R::GKReportAchievementCallback>("GKReportAchievementCallback");
 }
 
@@ -342,8 +353,8 @@ void GameCenterBackend::Awake()
 {
     AchievementManager::SetBackend(AsBackend());
     TE::GameObject* go = get_gameObject();
-    if (TE::Object::RtIsNull(go->GetComponent<GameCenterReceiver>()))
-        go->AddComponent<GameCenterReceiver>();
+    if (TE::Object::RtIsNull(go->GetComponent<GameCenterManager>()))
+        go->AddComponent<GameCenterManager>();
 }
 
 void GameCenterBackend::Start()
@@ -398,12 +409,8 @@ rt::Iterator GameCenterBackend::PumpReports()
             PendingAchievementReport* report = m_pendingReports->get_Item(0);
             m_reportingId = report->m_id;
             m_reportInFlight = true;
-            GameCenterReceiver* receiver = get_gameObject()->GetComponent<GameCenterReceiver>();
             auto* done = rt::NewDelegate<SP::BoolCallback, &GameCenterBackend::OnProgressReported>(this);
-            if (TE::Object::RtIsNull(receiver))
-                TE::SocialFacade::ReportProgress(report->m_id, report->m_percent, done);
-            else
-                receiver->ReportProgress(report->m_id, report->m_percent, done);
+            GameCenterManager::ReportProgress(report->m_id, done, static_cast<float>(report->m_percent));
         }
         co_yield rt::NewObject<TE::WaitForSeconds>(kPumpInterval);
     }
@@ -522,7 +529,7 @@ void RegisterGameCenterBackendClasses(rt::Image* image)
     PendingAchievementReport::RegisterClass(image);
     LeaderboardEntryState::RegisterClass(image);
     AchievementPopup::RegisterClass(image);
-    GameCenterReceiver::RegisterClass(image);
+    GameCenterManager::RegisterClass(image);
     GameCenterBackend::RegisterClass(image);
     LeaderboardLoad::RegisterClass(image);
 }

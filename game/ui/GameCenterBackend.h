@@ -70,15 +70,20 @@ struct AchievementPopup : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
-// Receives the native achievement reporter's answers. ReportProgress remembers the callback under the id
-// and calls the native reporter when it is active, else reports through the engine's social API.
-struct GameCenterReceiver : TorvoEngine::MonoBehaviour
+// Routes achievement reports and their answers; one lives on the game object named GameCenterManager,
+// where the native reporter's answers arrive. ReportProgress keeps the caller's callback under the id and
+// hands the report to the native reporter when it is active (a callback already waiting for that id stays
+// and the new one is dropped), else reports through the engine's social API with the callback.
+struct GameCenterManager : TorvoEngine::MonoBehaviour
 {
-    rt::Dictionary<rt::String*, TorvoEngine::SocialPlatforms::BoolCallback*>* m_callbacks;
+    static inline rt::Dictionary<rt::String*, TorvoEngine::SocialPlatforms::BoolCallback*>* s_pending = nullptr;
 
-    void Ctor();
-    void ReportProgress(rt::String* id, double percent, TorvoEngine::SocialPlatforms::BoolCallback* callback);
-    // The answer: "id" (taken) or "id|error". An empty id, or one without a remembered callback, is
+    void Ctor() { MonoBehaviour::Ctor(); }
+    static rt::Dictionary<rt::String*, TorvoEngine::SocialPlatforms::BoolCallback*>* Pending();
+    static void ReportProgress(rt::String* id, TorvoEngine::SocialPlatforms::BoolCallback* callback, float percent);
+    // Straight to the native reporter, with no callback waiting.
+    static void ReportAchievementNative(rt::String* id, float percent);
+    // The answer: "id" (taken) or "id|error". An empty id, or one without a waiting callback, is
     // logged and dropped.
     void GKReportAchievementCallback(rt::String* message);
     static void RegisterClass(rt::Image* image);

@@ -83,6 +83,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_engineSoundD;
     // Shown at the start of the stored counter's hint, before its first step is done.
     TorvoEngine::GameObject* m_counterHintIntroPrefab;
+    // The speech bubble a hint trigger spawns next to its object.
+    TorvoEngine::GameObject* m_hintBubblePrefab;
+    // The canopy part's sounds at the end of a closing and of an opening.
+    TorvoEngine::GameObject* m_canopyCloseSound;
+    TorvoEngine::GameObject* m_canopyOpenSound;
     // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
     TorvoEngine::Object* m_refusalSound;
     // The building screen's sounds (AudioClips): a tap that turns or flips a part, a part picked up

@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "game/core/GameConstants.h"
 #include "game/core/GameTags.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
@@ -59,6 +60,22 @@ TEST_F(GameBehaviourTest, LookupsOfUnregisteredClassesAnswerNullWithoutASearch)
     // Without a session the level controller is looked for on the level root, not among all objects.
     EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
     EXPECT_EQ(gametest::FindCalls(), 3);
+}
+
+TEST_F(GameBehaviourTest, ThePageScrollerIsFoundOnceCachedAndLookedUpAgainWhenGone)
+{
+    GameBehaviour::s_pageScroller = nullptr;
+    EXPECT_EQ(GameBehaviour::get_PageScroller(), nullptr);
+    auto* scroller = static_cast<TorvoEngine::MonoBehaviour*>(
+        gametest::CreateComponent(rt::ClassFromName(game::kGameNamespace, game::kPageScrollerClass)));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(GameBehaviour::get_PageScroller(), scroller) << "a missing one is searched for again";
+    const int searches = gametest::FindCalls();
+    EXPECT_EQ(GameBehaviour::get_PageScroller(), scroller);
+    EXPECT_EQ(gametest::FindCalls(), searches) << "a live one answers without a search";
+    gametest::Destroy(scroller);
+    EXPECT_EQ(GameBehaviour::get_PageScroller(), nullptr);
+    GameBehaviour::s_pageScroller = nullptr;
 }
 
 TEST_F(GameBehaviourTest, ACachedComponentIsLookedUpAgainOnceDestroyed)

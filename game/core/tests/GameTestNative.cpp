@@ -599,6 +599,7 @@ void RegisterViewBodies()
             return modes;
         });
     Register<Id::Device_get_generation>([]() -> int32_t { return g_engine.deviceGeneration; });
+    Register<Id::SystemInfo_get_deviceUniqueIdentifier>([]() -> rt::String* { return rt::StringNew("test-device"); });
     Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
     Register<Id::AudioClip_get_length>([](AudioClip*) -> float { return g_engine.clipLength; });
     Register<Id::AudioSource_PlayOneShot>([](AudioSource*, AudioClip* clip, float)

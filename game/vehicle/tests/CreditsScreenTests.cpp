@@ -149,15 +149,16 @@ protected:
     }
 };
 
-TEST_F(CreditsActionsTest, TheLinksOpenTheirFixedAddressesAndAnUnknownNumberNone)
+TEST_F(CreditsActionsTest, TheLinksOpenTheirFixedAddressesAndAnUnknownNumberTheLinksPathAlone)
 {
     CreditsScroller::OpenLink6();
     CreditsScroller::OpenLink7();
     MenuOptionPanel::OpenLink(99);
-    ASSERT_EQ(g_opened.size(), 2u);
+    ASSERT_EQ(g_opened.size(), 3u);
     EXPECT_EQ(g_opened[0], ExternalLinks::AddressOf(6));
     EXPECT_EQ(g_opened[1], ExternalLinks::AddressOf(7));
     EXPECT_NE(g_opened[0], g_opened[1]);
+    EXPECT_EQ(g_opened[2], ExternalLinks::AddressOf(14)) << "no suffix of its own";
 }
 
 TEST_F(CreditsActionsTest, WhileALiveEventPopupShowsTheColumnScrollsOnAndIgnoresTheFinger)

@@ -110,6 +110,7 @@ protected:
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
         g_log = PlatformLog();
+        GameCenterManager::s_pending = nullptr;
         GameCenterBackend::s_authenticationFinished = nullptr;
         GameTime::s_isPaused = false;
         m_platform = InstallPlatform();
@@ -312,7 +313,7 @@ TEST_F(GameCenterBackendTest, TheNativeReportersAnswersReachTheRememberedCallbac
     gk::SetLocalPlayerForTests({true, "Player", "G:1", false});
     game::SetNativeMessageSender(&RecordMessage);
     SignIn();
-    GameCenterReceiver* receiver = m_backend->get_gameObject()->GetComponent<GameCenterReceiver>();
+    GameCenterManager* receiver = m_backend->get_gameObject()->GetComponent<GameCenterManager>();
     ASSERT_FALSE(TE::Object::RtIsNull(receiver));
     m_backend->StartCoroutine(m_backend->PumpReports());
     m_backend->ReportProgress(S("native"), 100);
@@ -347,6 +348,83 @@ TEST_F(GameCenterBackendTest, TheNativeReportersAnswersReachTheRememberedCallbac
     receiver->GKReportAchievementCallback(S("failing|offline"));
     EXPECT_EQ(m_backend->get_PendingCount(), 0);
     EXPECT_EQ(m_popup->get_ShowCount(), 1);
+    gk::ResetForTests();
+    gk::SetInstalled(false);
+}
+
+// The manager's routing of answers to waiting callbacks: the answer's first part is the id, the second
+// the error (a success without one); a second report of an id before its answer keeps the first callback.
+std::vector<std::string> g_outcomes;
+struct Caller : rt::Object
+{
+    rt::String* m_name;
+    void Ctor() {}
+    void Done(bool success) { g_outcomes.push_back(rt::StringToUtf8(m_name) + (success ? " ok" : " failed")); }
+};
+
+SP::BoolCallback* CallbackNamed(const char* name)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        rt::ClassBuilder<Caller>(rt::ImageGetOrCreate("GameCenterBackendTests.dll"), "GameCenterBackendTests",
+                                 "Caller", rt::TypeAttr::Public)
+            .field("m_name", &Caller::m_name, rt::FieldAttr::Public)
+            .constructor<&Caller::Ctor>()
+            .method<&Caller::Done>("Done");
+        registered = true;
+    }
+    auto* caller = rt::NewObject<Caller>();
+    caller->m_name = rt::StringNew(name);
+    return rt::NewDelegate<SP::BoolCallback, &Caller::Done>(caller);
+}
+
+TEST_F(GameCenterBackendTest, AnswersReachTheFirstWaitingCallbackOfTheirIdOnce)
+{
+    struct Case
+    {
+        const char* message;
+        std::vector<std::string> outcomes;
+        bool entryLeft;
+    };
+    const Case cases[] = {
+        {"ach", {"first ok"}, false},
+        {"ach|no network", {"first failed"}, false},
+        {"ach|", {"first ok"}, false},
+        {"ach|late|more", {"first failed"}, false},
+        {"|ach", {}, true},
+        {"", {}, true},
+        {"other", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        g_outcomes.clear();
+        GameCenterManager::s_pending = nullptr;
+        GameCenterManager::Pending()->Add(S("ach"), CallbackNamed("first"));
+        auto* manager = m_backend->get_gameObject()->GetComponent<GameCenterManager>();
+        manager->GKReportAchievementCallback(S(c.message));
+        manager->GKReportAchievementCallback(S(c.message));
+        EXPECT_EQ(g_outcomes, c.outcomes) << c.message;
+        EXPECT_EQ(GameCenterManager::Pending()->ContainsKey(S("ach")), c.entryLeft) << c.message;
+    }
+
+    // Two reports of one id before its answer: the first callback waits, the second is dropped.
+    g_sent.clear();
+    g_outcomes.clear();
+    GameCenterManager::s_pending = nullptr;
+    gk::ResetForTests();
+    gk::SetInstalled(true);
+    gk::SetLocalPlayerForTests({true, "Player", "G:1", false});
+    game::SetNativeMessageSender(&RecordMessage);
+    SignIn();
+    GameCenterManager::ReportProgress(S("twice"), CallbackNamed("first"), 50.0f);
+    GameCenterManager::ReportProgress(S("twice"), CallbackNamed("second"), 60.0f);
+    gk::WaitForCompletions();
+    EXPECT_EQ(g_sent.size(), 2u) << "both reports go to the framework";
+    auto* manager = m_backend->get_gameObject()->GetComponent<GameCenterManager>();
+    manager->GKReportAchievementCallback(S("twice"));
+    manager->GKReportAchievementCallback(S("twice"));
+    EXPECT_EQ(g_outcomes, std::vector<std::string>{"first ok"});
     gk::ResetForTests();
     gk::SetInstalled(false);
 }

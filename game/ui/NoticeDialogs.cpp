@@ -1,0 +1,110 @@
+#include "game/ui/NoticeDialogs.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/ui/TextMeshHelper.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace notice_dialogs
+{
+bool Alive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+
+KeyCodeHandler* KeyHandlerOf(DialogWindow* dialog)
+{
+    return rt::NewDelegate<KeyCodeHandler, &DialogWindow::OnKeyPressed>(dialog);
+}
+} // namespace notice_dialogs
+
+void NoticeDialog::SetText(rt::String* text)
+{
+    if (notice_dialogs::Alive(m_text))
+        m_text->set_text(text);
+    if (notice_dialogs::Alive(m_textShadow))
+        m_textShadow->set_text(text);
+}
+
+void NoticeDialog::OnShown()
+{
+    InputListenerHub::Push(this);
+    InputListenerHub::add_Event2(notice_dialogs::KeyHandlerOf(this));
+    EventManager::Send<UICommandEvent>(UICommandEvent{kShownCode});
+    UpdatePanels();
+    s_modalOpen = true;
+}
+
+void NoticeDialog::OnHidden()
+{
+    m_isOpen = false;
+    // The listener stack is the hub's static state, there with or without a hub object: the entry
+    // OnShown pushed always comes off, so a notice shown and hidden without a hub leaves no entry behind.
+    InputListenerHub::Remove(this);
+    InputListenerHub::remove_Event2(notice_dialogs::KeyHandlerOf(this));
+    EventManager::Send<UICommandEvent>(UICommandEvent{kHiddenCode});
+    s_modalOpen = false;
+}
+
+void InfoDialog::Show()
+{
+    OpenModal();
+    EventManager::Send<UICommandEvent>(UICommandEvent{kShownCode});
+}
+
+void InfoDialog::Hide()
+{
+    CloseModal();
+    EventManager::Send<UICommandEvent>(UICommandEvent{kHiddenCode});
+}
+
+void InfoDialog::SetText(rt::String* text)
+{
+    if (!notice_dialogs::Alive(m_textRoot))
+        return;
+    rt::Array<TE::TextMesh*>* meshes = m_textRoot->GetComponentsInChildren<TE::TextMesh>();
+    for (int32_t i = 0; meshes != nullptr && i < meshes->Length(); ++i)
+        (*meshes)[i]->set_text(text);
+    rt::Array<TextMeshHelper*>* helpers = m_textRoot->GetComponentsInChildren<TextMeshHelper>();
+    for (int32_t i = 0; helpers != nullptr && i < helpers->Length(); ++i)
+        (*helpers)[i]->SetText(nullptr);
+}
+
+void NoticeDialog::RegisterClass(rt::Image* image)
+{
+    using N = NoticeDialog;
+    rt::ClassBuilder<N, DialogWindow>(image, game::kGameNamespace, "NoticeDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_text", &N::m_text, rt::FieldAttr::Public)
+        .field("m_textShadow", &N::m_textShadow, rt::FieldAttr::Public)
+        .constructor<&N::Ctor>()
+        .method<&N::SetText>("SetText")
+        .method<&N::OnShown>("OnShown")
+        .method<&N::OnHidden>("OnHidden")
+        .method<&N::OnEnable>("OnEnable")
+        .method<&N::OnDisable>("OnDisable")
+        .method<&N::Confirm>("Confirm")
+        .method<&N::NotEnough>("NotEnough");
+}
+
+void InfoDialog::RegisterClass(rt::Image* image)
+{
+    using I = InfoDialog;
+    rt::ClassBuilder<I, DialogWindow>(image, game::kGameNamespace, "InfoDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_textRoot", &I::m_textRoot, rt::FieldAttr::Public)
+        .constructor<&I::Ctor>()
+        .method<&I::Show>("Show")
+        .method<&I::Hide>("Hide")
+        .method<&I::SetText>("SetText");
+}
+
+void RegisterNoticeDialogClasses(rt::Image* image)
+{
+    NoticeDialog::RegisterClass(image);
+    InfoDialog::RegisterClass(image);
+}

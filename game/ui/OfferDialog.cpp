@@ -1,0 +1,331 @@
+#include "game/ui/OfferDialog.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/liveops/SkeletonAnimation.h"
+#include "game/scenery/Layouts.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/ui/LayerUtil.h"
+#include "game/ui/TextMeshHelper.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TE = TorvoEngine;
+
+namespace offer_dialog
+{
+bool Alive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+} // namespace offer_dialog
+
+void HintHand::PointAt(TE::Transform* target)
+{
+    m_target = target;
+    get_gameObject()->SetActive(true);
+    if (offer_dialog::Alive(target))
+        get_transform()->set_position(target->get_position());
+}
+
+void HintHand::Hide()
+{
+    m_target = nullptr;
+    get_gameObject()->SetActive(false);
+}
+
+void HintHand::LateUpdate()
+{
+    if (offer_dialog::Alive(m_target))
+        get_transform()->set_position(m_target->get_position());
+}
+
+rt::List<OfferReward*>* OfferCatalogue::GetRewards(int32_t offerId)
+{
+    rt::List<OfferReward*>* rewards = nullptr;
+    if (s_rewards != nullptr && s_rewards->TryGetValue(offerId, &rewards) && rewards != nullptr)
+        return rewards;
+    return rt::NewObject<rt::List<OfferReward*>>();
+}
+
+void OfferCatalogue::SetRewards(int32_t offerId, rt::List<OfferReward*>* rewards)
+{
+    if (s_rewards == nullptr)
+        s_rewards = rt::NewObject<rt::Dictionary<int32_t, rt::List<OfferReward*>*>>();
+    s_rewards->set_Item(offerId, rewards);
+}
+
+TE::Material* OfferCatalogue::GetIcon(int32_t iconKind)
+{
+    TE::Material* icon = nullptr;
+    if (s_icons != nullptr && s_icons->TryGetValue(iconKind, &icon))
+        return icon;
+    return nullptr;
+}
+
+void OfferCatalogue::SetIcon(int32_t iconKind, TE::Material* icon)
+{
+    if (s_icons == nullptr)
+        s_icons = rt::NewObject<rt::Dictionary<int32_t, TE::Material*>>();
+    s_icons->set_Item(iconKind, icon);
+}
+
+void OfferCatalogue::Clear()
+{
+    s_rewards = nullptr;
+    s_icons = nullptr;
+}
+
+void OfferDialog::Ctor()
+{
+    m_offerId = -1;
+    DialogWindow::Ctor();
+}
+
+bool OfferDialog::IsHintSeen()
+{
+    return GameProgress::GetBool(rt::StringNew(kHintSeenKey), false, GameProgress::kLocal, nullptr);
+}
+
+void OfferDialog::SetHintSeen(bool seen)
+{
+    GameProgress::SetBool(rt::StringNew(kHintSeenKey), seen, GameProgress::kLocal);
+}
+
+void OfferDialog::Awake()
+{
+    DialogWindow::Awake();
+    if (TE::GameObject* hand = TE::GameObject::Find(rt::StringNew(kHintHandName)); offer_dialog::Alive(hand))
+        m_hintHand = hand->GetComponent<HintHand>();
+}
+
+void OfferDialog::OpenModalBody()
+{
+    DialogWindow::OpenModalBody();
+    if (TE::Camera* camera = GameBehaviour::get_MainCamera(); offer_dialog::Alive(camera))
+        get_transform()->set_position(camera->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, 10.0f});
+    if (!IsHintSeen() && offer_dialog::Alive(m_hintHand) && offer_dialog::Alive(m_hintTarget))
+        m_hintHand->PointAt(m_hintTarget->get_transform());
+}
+
+void OfferDialog::CloseModalBody()
+{
+    DialogWindow::CloseModalBody();
+    if (offer_dialog::Alive(m_hintHand))
+        m_hintHand->Hide();
+}
+
+void OfferDialog::Setup(int32_t price, int32_t iconKind, rt::Object*, int32_t offerId)
+{
+    m_offerId = offerId;
+    m_price = price;
+    if (offer_dialog::Alive(m_priceLabelRoot))
+    {
+        rt::String* text = rt::Int32ToString(price, rt::StringNew(kPriceFormat), true);
+        rt::Array<TE::TextMesh*>* meshes = m_priceLabelRoot->get_gameObject()->GetComponentsInChildren<TE::TextMesh>();
+        for (int32_t i = 0; meshes != nullptr && i < meshes->Length(); ++i)
+        {
+            TE::TextMesh* mesh = (*meshes)[i];
+            mesh->set_text(text);
+            if (auto* helper = mesh->GetComponent<TextMeshHelper>(); offer_dialog::Alive(helper))
+                helper->SetText(nullptr);
+        }
+    }
+    TE::Material* icon = OfferCatalogue::GetIcon(iconKind);
+    if (offer_dialog::Alive(m_iconRenderer))
+        m_iconRenderer->set_sharedMaterial(icon);
+    if (offer_dialog::Alive(m_hintTarget))
+        if (TE::Transform* child = m_hintTarget->get_transform()->Find(rt::StringNew(kIconChildName));
+            offer_dialog::Alive(child))
+            if (auto* renderer = child->get_gameObject()->GetComponent<TE::Renderer>(); offer_dialog::Alive(renderer))
+                renderer->set_sharedMaterial(icon);
+    if (offer_dialog::Alive(m_offerSkeleton))
+    {
+        m_offerSkeleton->initialSkinName = rt::Int32ToString(offerId);
+        m_offerSkeleton->Initialize(true);
+        m_offerSkeleton->SetAnimation(0, rt::StringNew(kSkeletonAnimation), true);
+    }
+    SpawnItems(offerId);
+}
+
+TE::GameObject* OfferDialog::PrefabFor(OfferReward* reward)
+{
+    if (reward->m_kind != 1)
+        return m_itemPrefabD;
+    if (reward->m_subKind == 2)
+        return m_itemPrefabB;
+    if (reward->m_subKind == 1)
+        return m_itemPrefabC;
+    return m_itemPrefabA;
+}
+
+void OfferDialog::SpawnItems(int32_t offerId)
+{
+    if (!offer_dialog::Alive(m_itemLayout))
+        return;
+    rt::List<OfferReward*>* rewards = OfferCatalogue::GetRewards(offerId);
+    const int32_t layer = get_gameObject()->get_layer();
+    for (int32_t i = 0; i < rewards->get_Count(); ++i)
+    {
+        OfferReward* reward = rewards->get_Item(i);
+        TE::GameObject* prefab = reward != nullptr ? PrefabFor(reward) : nullptr;
+        if (!offer_dialog::Alive(prefab))
+            continue;
+        auto* clone = rt::As<TE::GameObject>(
+            TE::Object::Instantiate(prefab, TE::Vector3{0.0f, 0.0f, 0.0f}, TE::Quaternion::get_identity()));
+        if (clone == nullptr)
+            continue;
+        LayerUtil::SetLayerRecursive(clone, layer, true);
+        LayerUtil::SetSortingLayerRecursive(clone, rt::StringNew(kSortingLayer), true);
+        LayerUtil::SetSortingOrderRecursive(clone, 0, true);
+        clone->get_transform()->set_parent(m_itemLayout->get_transform());
+        m_itemLayout->Add(clone);
+    }
+    m_itemLayout->Arrange(static_cast<float>(TE::Screen::get_width()), static_cast<float>(TE::Screen::get_height()));
+}
+
+void OfferDialog::SetPage(int32_t page)
+{
+    for (int32_t i = 0; m_pageObjects != nullptr && i < m_pageObjects->Length(); ++i)
+        if (TE::GameObject* object = (*m_pageObjects)[i]; offer_dialog::Alive(object))
+            object->SetActive(i == page);
+    if (offer_dialog::Alive(m_firstPageExtra))
+        m_firstPageExtra->SetActive(page < 2);
+    if (offer_dialog::Alive(m_hintTarget))
+        m_hintTarget->SetActive(page == 2);
+}
+
+void OfferDialog::ReportChoice(const char* choice)
+{
+    BuildConfig* config = Singleton<BuildConfig>::get_Instance();
+    if (TE::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->Add(rt::StringNew(kChoiceKey), rt::StringNew(choice));
+    parameters->Add(rt::StringNew(kIdKey), rt::Int32ToString(m_offerId));
+    AnalyticsEvents::LogEvent(rt::StringNew(kAnalyticsEvent), parameters);
+}
+
+void OfferDialog::Accept()
+{
+    if (GameProgress::GetBalance() < m_price)
+    {
+        OpenHostPanel();
+        return;
+    }
+    ReportChoice(kAccepted);
+    NotifyConfirmed();
+    CloseAndDestroy();
+}
+
+void OfferDialog::Decline()
+{
+    ReportChoice(kDeclined);
+    CloseAndDestroy();
+}
+
+void OfferDialog::AcknowledgeHint()
+{
+    SetHintSeen(true);
+    NotifyConfirmed();
+    CloseAndDestroy();
+}
+
+void OfferDialog::CloseAndDestroy()
+{
+    if (offer_dialog::Alive(m_itemRoot))
+        for (int32_t i = 0; i < m_itemRoot->get_childCount(); ++i)
+            TE::Object::Destroy(m_itemRoot->GetChild(i)->get_gameObject());
+    Close();
+    TE::Object::Destroy(get_gameObject());
+}
+
+void HintHand::RegisterClass(rt::Image* image)
+{
+    using H = HintHand;
+    rt::ClassBuilder<H, TE::MonoBehaviour>(image, game::kGameNamespace, "HintHand", rt::TypeAttr::Public)
+        .field("m_target", &H::m_target, rt::FieldAttr::Private)
+        .constructor<&H::Ctor>()
+        .method<&H::PointAt>("PointAt")
+        .method<&H::Hide>("Hide")
+        .method<&H::LateUpdate>("LateUpdate")
+        .method<&H::get_Target>("get_Target");
+}
+
+void OfferReward::RegisterClass(rt::Image* image)
+{
+    using R = OfferReward;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "OfferReward", rt::TypeAttr::Public)
+        .field("m_kind", &R::m_kind, rt::FieldAttr::Public)
+        .field("m_subKind", &R::m_subKind, rt::FieldAttr::Public)
+        .constructor<&R::Ctor>();
+}
+
+void OfferCatalogue::RegisterClass(rt::Image* image)
+{
+    using C = OfferCatalogue;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<C>(image, game::kGameNamespace, "OfferCatalogue", rt::TypeAttr::Public)
+        .staticField("s_rewards", &C::s_rewards, rt::FieldAttr::Private)
+        .staticField("s_icons", &C::s_icons, rt::FieldAttr::Private)
+        .method<&C::GetRewards>("GetRewards", S)
+        .method<&C::SetRewards>("SetRewards", S)
+        .method<&C::GetIcon>("GetIcon", S)
+        .method<&C::SetIcon>("SetIcon", S)
+        .method<&C::Clear>("Clear", S);
+}
+
+void OfferDialog::RegisterClass(rt::Image* image)
+{
+    using O = OfferDialog;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<O, DialogWindow>(image, game::kGameNamespace, "OfferDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_priceLabelRoot", &O::m_priceLabelRoot, Pub)
+        .field("m_iconRenderer", &O::m_iconRenderer, Pub)
+        .field("m_itemRoot", &O::m_itemRoot, Pub)
+        .field("m_pageObjects", &O::m_pageObjects, Pub)
+        .field("m_itemLayout", &O::m_itemLayout, Pub)
+        .field("m_itemPrefabA", &O::m_itemPrefabA, Pub)
+        .field("m_itemPrefabB", &O::m_itemPrefabB, Pub)
+        .field("m_itemPrefabC", &O::m_itemPrefabC, Pub)
+        .field("m_itemPrefabD", &O::m_itemPrefabD, Pub)
+        .field("m_offerSkeleton", &O::m_offerSkeleton, Pub)
+        .field("m_firstPageExtra", &O::m_firstPageExtra, Pub)
+        .field("m_hintTarget", &O::m_hintTarget, Pub)
+        .field("m_hintHand", &O::m_hintHand, H)
+        .field("m_offerId", &O::m_offerId, H)
+        .field("m_price", &O::m_price, H)
+        .constructor<&O::Ctor>()
+        .method<&O::get_Price>("get_Price")
+        .method<&O::set_Price>("set_Price")
+        .method<&O::IsHintSeen>("IsHintSeen", S)
+        .method<&O::SetHintSeen>("SetHintSeen", S)
+        .method<&O::Awake>("Awake")
+        .method<&O::OpenModalBody>("OpenModal", V)
+        .method<&O::CloseModalBody>("CloseModal", V)
+        .method<&O::Setup>("Setup")
+        .method<&O::SpawnItems>("SpawnItems")
+        .method<&O::SetPage>("SetPage")
+        .method<&O::Accept>("Accept")
+        .method<&O::Decline>("Decline")
+        .method<&O::AcknowledgeHint>("AcknowledgeHint")
+        .method<&O::CloseAndDestroy>("CloseAndDestroy");
+}
+
+void RegisterOfferDialogClasses(rt::Image* image)
+{
+    HintHand::RegisterClass(image);
+    OfferReward::RegisterClass(image);
+    OfferCatalogue::RegisterClass(image);
+    OfferDialog::RegisterClass(image);
+}
