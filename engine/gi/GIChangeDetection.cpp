@@ -13,6 +13,7 @@
 #include "engine/camera/Light.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/math/Color.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
@@ -70,9 +71,9 @@ void AppendDigest(Digest& digest, const Digest& other)
 void SkyLinear(const RenderSettings& settings, const ColorRGBAf& colour, float (&out)[4])
 {
     const float k = settings.GetAmbientIntensity();
-    out[0] = GIGammaToLinear(colour.r * k);
-    out[1] = GIGammaToLinear(colour.g * k);
-    out[2] = GIGammaToLinear(colour.b * k);
+    out[0] = GammaToLinearSpace(colour.r * k);
+    out[1] = GammaToLinearSpace(colour.g * k);
+    out[2] = GammaToLinearSpace(colour.b * k);
     out[3] = colour.a * k;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/camera/LightmapSettings.h"
 #include "engine/camera/RenderSettings.h"
+#include "engine/core/math/Color.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
@@ -234,17 +235,6 @@ bool UpdateSystemAlbedoAndEmission(const Geo::GeoGuid& system, bool renderEmissi
                                                           Params(emissionTexture, w, h), 1, emission, 97.0f);
 }
 
-float GIGammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
-
 float GILinearToGamma(float v)
 {
     if (v <= 0.0f)
@@ -267,8 +257,8 @@ bool SetDynamicEmissiveColour(const Geo::GeoGuid& instance, RadiosityData* data,
     void* emission = data->GetEmissionBuffer();
     if (!workspace || !emissionTexture || !emission || !data->materialData)
         return false;
-    const float linear[4] = {GIGammaToLinear(colour[0]), GIGammaToLinear(colour[1]), GIGammaToLinear(colour[2]),
-                             colour[3]};
+    const float linear[4] = {GammaToLinearSpace(colour[0]), GammaToLinearSpace(colour[1]),
+                             GammaToLinearSpace(colour[2]), colour[3]};
     const size_t lookupSize = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(*data->materialData);
     void* lookup = Geo::GeoAlignedMalloc(lookupSize, 16);
     const Geo::GeoGuid ones{~0ull, ~0ull};
@@ -299,11 +289,13 @@ void ConvertCaptureFace(float* cube, int32_t resolution, float intensity, const 
         {
             float v;
             if (format == kCaptureFaceARGB8)
-                v = GIGammaToLinear(float(static_cast<const uint8_t*>(face)[t * 4 + 1 + size_t(c)]) * intensity / 255.0f);
+                v = GammaToLinearSpace(float(static_cast<const uint8_t*>(face)[t * 4 + 1 + size_t(c)]) *
+                                       intensity / 255.0f);
             else
             {
                 const float f = static_cast<const float*>(face)[t * 4 + 1 + size_t(c)];
-                v = linear ? GIGammaToLinear(GILinearToGamma(f) * intensity) : GIGammaToLinear(f * intensity);
+                v = linear ? GammaToLinearSpace(GILinearToGamma(f) * intensity)
+                           : GammaToLinearSpace(f * intensity);
             }
             out[t * 4 + size_t(c)] = v;
         }
@@ -353,8 +345,8 @@ bool CaptureGIEnvironment(int32_t resolution, float* cube)
         return true;
     }
     const ColorRGBAf sky = settings->GetAmbientSkyColor();
-    const float linear[4] = {GIGammaToLinear(sky.r * k), GIGammaToLinear(sky.g * k), GIGammaToLinear(sky.b * k),
-                             sky.a * k};
+    const float linear[4] = {GammaToLinearSpace(sky.r * k), GammaToLinearSpace(sky.g * k),
+                             GammaToLinearSpace(sky.b * k), sky.a * k};
     for (size_t t = 0; t < texels * 6; ++t)
         std::memcpy(cube + t * 4, linear, sizeof linear);
     return true;

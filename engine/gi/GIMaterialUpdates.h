@@ -56,8 +56,8 @@ bool UpdateSystemAlbedoAndEmission(const Geo::GeoGuid& system, bool renderEmissi
 // Sets one renderer's emissive colour (sRGB, converted to linear) in its system's emission buffer.
 bool SetDynamicEmissiveColour(const Geo::GeoGuid& instance, RadiosityData* data, const float (&colour)[4]);
 
-// sRGB to linear as the GI bridge uses it (above 1: c ^ 2.2) and back.
-float GIGammaToLinear(float c);
+// Linear back to sRGB as the GI bridge uses it (above 1: v ^ (1 / 2.2); the other way is
+// GammaToLinearSpace).
 float GILinearToGamma(float v);
 
 // Fills the r x r x 6 cube (four floats per texel) from the render settings' ambient; false when nothing

@@ -9,6 +9,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/camera/StoredFields.h"
+#include "engine/core/math/Color.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -42,17 +43,6 @@ bool IsLinearFrame()
 {
     Tintwork::ShaderHost* host = Tintwork::GetShaderHost();
     return host != nullptr && host->IsLinearColorSpace();
-}
-
-float SpriteGammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 uint8_t PackChannel(float c)
@@ -182,9 +172,9 @@ uint32_t PackSpriteColor(const ColorRGBAf& color, bool linear)
     float r = color.r, g = color.g, b = color.b;
     if (linear)
     {
-        r = SpriteGammaToLinear(r);
-        g = SpriteGammaToLinear(g);
-        b = SpriteGammaToLinear(b);
+        r = GammaToLinearSpace(r);
+        g = GammaToLinearSpace(g);
+        b = GammaToLinearSpace(b);
     }
     const uint8_t bytes[4] = {PackChannel(r), PackChannel(g), PackChannel(b), PackChannel(color.a)};
     uint32_t packed;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/core/math/Color.h"
 #include "engine/shaders/FastPropertyName.h"
 
 enum ShaderPropertyKind : uint32_t
@@ -31,9 +32,6 @@ enum ShaderPropertyFlags : uint32_t
 };
 constexpr uint32_t kShaderPropMaxOffset = 0xFFFFFu;
 
-// Colour-space conversion of one channel (sRGB curve up to 1, a plain power above).
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);
 // Whether colour-flagged values are held in linear space (the shader host's colour space).
 bool IsShaderColorSpaceLinear();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/math/Color.h"
 #include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
@@ -135,32 +136,18 @@ Vector4f GetHDRDecodeValues(int32_t usageMode, bool linear)
     }
 }
 
-namespace
-{
-float GammaToLinearValue(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
-} // namespace
-
 Vector4f GetHDRDecodeValuesWithIntensity(int32_t usageMode, bool linear, float intensity)
 {
     switch (usageMode)
     {
     case 0:
-        return Vector4f(linear ? GammaToLinearValue(intensity) : intensity, 0.01f, 0.0f, 0.0f);
+        return Vector4f(linear ? GammaToLinearSpace(intensity) : intensity, 0.01f, 0.0f, 0.0f);
     case 1:
     case 7:
-        return Vector4f(linear ? GammaToLinearValue(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f);
+        return Vector4f(linear ? GammaToLinearSpace(2.0f * intensity) : 2.0f * intensity, 0.01f, 0.0f, 0.0f);
     case 2:
     case 5:
-        return linear ? Vector4f(GammaToLinearValue(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f)
+        return linear ? Vector4f(GammaToLinearSpace(intensity) * 34.493244f, 2.2f, 0.0f, 0.0f)
                       : Vector4f(5.0f * intensity, 1.0f, 0.0f, 0.0f);
     case 4:
         return Vector4f(2.0f, 0.01f, -1.0f, 0.0f);

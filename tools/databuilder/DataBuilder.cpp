@@ -3135,18 +3135,27 @@ int main(int argc, char** argv)
         const Hash128 atlasHash = hashOf("gi atlas ");
         const gi::GISystemFiles files = gi::WriteGISystemFiles(surfaces, kGIPointsPerSide, inputHash.bytes);
         const std::string folder = data + "/" + gi::GetSceneGIFolderOfPath(scenePath);
-        for (const auto& [extension, bytes] : files.files)
+        // Writes (extension, bytes) files under the hash's name in the scene's GI folder; false (said) on
+        // a file that cannot be written.
+        auto writeGIFiles =
+            [&](const Hash128& hash, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& giFiles)
         {
-            const std::string path = folder + "/" + gi::GetGIDataRelativePath(dataHash.bytes, extension);
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-            std::ofstream file(path, std::ios::binary);
-            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            if (!file)
+            for (const auto& [extension, bytes] : giFiles)
             {
-                std::fprintf(stderr, "torvo_databuilder: cannot write %s\n", path.c_str());
-                return 1;
+                const std::string path = folder + "/" + gi::GetGIDataRelativePath(hash.bytes, extension);
+                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+                std::ofstream file(path, std::ios::binary);
+                file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+                if (!file)
+                {
+                    std::fprintf(stderr, "torvo_databuilder: cannot write %s\n", path.c_str());
+                    return false;
+                }
             }
-        }
+            return true;
+        };
+        if (!writeGIFiles(dataHash, files.files))
+            return 1;
         if (lightmapSettings == nullptr)
         {
             const int64_t settingsPathID = (int64_t)sceneObjects.size() + 1;
@@ -3197,18 +3206,8 @@ int main(int argc, char** argv)
                 positions.insert(positions.end(), {p.x, p.y, p.z});
             const Hash128 probeHash = hashOf("gi probes ");
             const Hash128 probeGuid = hashOf("gi probe set ");
-            for (const auto& [extension, bytes] : gi::WriteGIProbeSetFiles(positions, 0.25f, probeGuid.bytes))
-            {
-                const std::string path = folder + "/" + gi::GetGIDataRelativePath(probeHash.bytes, extension);
-                std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-                std::ofstream file(path, std::ios::binary);
-                file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-                if (!file)
-                {
-                    std::fprintf(stderr, "torvo_databuilder: cannot write %s\n", path.c_str());
-                    return 1;
-                }
-            }
+            if (!writeGIFiles(probeHash, gi::WriteGIProbeSetFiles(positions, 0.25f, probeGuid.bytes)))
+                return 1;
             ProbeSetIndex set;
             std::memcpy(set.hash.bytes, probeHash.bytes, 16);
             set.offset = 0;

@@ -2,6 +2,7 @@
 // Colour values: ColorRGBAf (four floats, usually 0..1) and ColorRGBA32 (bytes r, g, b, a).
 #include "engine/core/math/FloatConversion.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct ColorRGBAf
@@ -110,4 +111,26 @@ inline bool operator==(const ColorRGBA32& x, const ColorRGBA32& y)
 inline bool operator!=(const ColorRGBA32& x, const ColorRGBA32& y)
 {
     return !(x == y);
+}
+
+// Colour-space conversion of one channel: the sRGB curve up to 1, a plain power above (values past 1 are
+// brighter than white and keep growing).
+inline float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    return std::pow(value, 2.2f);
+}
+
+inline float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.41666669f) - 0.055f;
+    return std::pow(value, 0.45454547f);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/math/Color.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIChangeDetection.h"
 #include "engine/gi/GIMaterialUpdates.h"
@@ -118,7 +119,7 @@ TEST(GIEnvironmentCapture, FacesConvertToLinearIntoTheirPlaceOfTheCube)
     // Float faces: linear colour space goes to gamma, times k, back to linear; gamma space times k.
     const float floats[16] = {0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f};
     gi::ConvertCaptureFace(cube.data(), r, 2.0f, floats, gi::kCaptureFaceARGBFloat, 0, true);
-    EXPECT_NEAR(cube[0], gi::GIGammaToLinear(gi::GILinearToGamma(0.5f) * 2.0f), 1e-6f);
+    EXPECT_NEAR(cube[0], GammaToLinearSpace(gi::GILinearToGamma(0.5f) * 2.0f), 1e-6f);
     gi::ConvertCaptureFace(cube.data(), r, 2.0f, floats, gi::kCaptureFaceARGBFloat, 0, false);
     EXPECT_FLOAT_EQ(cube[0], 1.0f);
     // Any other format leaves the face alone.
@@ -135,7 +136,7 @@ TEST(GIEnvironmentCapture, ColourConversionAndDigestQuantisation)
     };
     for (const Case& c : {Case{0.0f, 0.0f}, Case{0.04045f, 0.04045f / 12.92f}, Case{0.5f, 0.21404f}, Case{1.0f, 1.0f},
                           Case{2.0f, std::pow(2.0f, 2.2f)}})
-        EXPECT_NEAR(gi::GIGammaToLinear(c.in), c.linear, 1e-5f) << c.in;
+        EXPECT_NEAR(GammaToLinearSpace(c.in), c.linear, 1e-5f) << c.in;
     struct Quantised
     {
         float v;

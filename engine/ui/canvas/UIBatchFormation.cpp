@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/math/Color.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/SharedMeshData.h"
 
@@ -48,13 +49,7 @@ void FillProperties(const UIRenderItem& p, UISubBatchProperties& properties)
 
 float SRGBDecode(float v)
 {
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
+    return GammaToLinearSpace(v);
 }
 
 namespace
