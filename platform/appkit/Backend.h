@@ -191,4 +191,10 @@ private:
     std::vector<std::pair<int, std::shared_ptr<Touch>>> m_Touches;
     std::map<int, int> m_ScriptTouches; // script id -> touch id
 };
+
+// The installed back end when it is the headless one (tests and headless runs), else null (a window).
+inline HeadlessBackend* CurrentHeadlessBackend()
+{
+    return dynamic_cast<HeadlessBackend*>(CurrentBackend());
+}
 } // namespace ak

@@ -134,7 +134,7 @@ struct CakeRacePilot : TE::MonoBehaviour
         s_state = PilotState();
         m_credited = nullptr;
         m_reported = rt::NewObject<rt::List<int32_t>>();
-        s_state.driving = dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend()) != nullptr;
+        s_state.driving = ak::CurrentHeadlessBackend() != nullptr;
         BackendIntegration::Reset();
         BackendIntegration::s_seasonId = m_seasonId;
         if (m_bonusSeed != nullptr)

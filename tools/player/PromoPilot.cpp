@@ -114,7 +114,7 @@ std::string RecordText()
 
 ak::HeadlessBackend* Headless()
 {
-    return dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend());
+    return ak::CurrentHeadlessBackend();
 }
 
 // Key-window points per pixel of the engine's screen.

@@ -237,7 +237,7 @@ rt::String* S(const char* text)
 
 ak::HeadlessBackend* Headless()
 {
-    return dynamic_cast<ak::HeadlessBackend*>(ak::CurrentBackend());
+    return ak::CurrentHeadlessBackend();
 }
 
 LevelManager* FindLevel()
