@@ -108,6 +108,30 @@ protected:
         std::fwrite(bytes.data.data(), 1, bytes.data.size(), f);
         std::fclose(f);
     }
+    // Writes each file to the folder and, with TORVO_GI_BLOCKS_CORPUS set, to the fuzz target's corpus
+    // too (named prefix + extension, kind byte first).
+    void WriteFilesAndCorpus(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                             const std::string& prefix)
+    {
+        const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
+        const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
+        for (const auto& [extension, bytes] : files)
+        {
+            Bytes b;
+            b.data = bytes;
+            WriteFile(extension, b);
+            for (uint8_t kind = 0; corpus && kind < 8; ++kind)
+            {
+                if (extension != kinds[kind])
+                    continue;
+                FILE* f = std::fopen((std::string(corpus) + "/" + prefix + extension).c_str(), "wb");
+                ASSERT_NE(f, nullptr);
+                std::fputc(kind, f);
+                std::fwrite(bytes.data(), 1, bytes.size(), f);
+                std::fclose(f);
+            }
+        }
+    }
     std::string m_Folder;
     Geo::AnsiAllocator m_Allocator;
 };
@@ -283,26 +307,8 @@ TEST_F(GIDataFiles, BadFilesLoadNothingAndSayWhy)
 TEST_F(GIDataFiles, TheFixtureFilesLoadAndSeedTheFuzzCorpus)
 {
     const auto files = gi::WriteGIFixtureFiles();
-    const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
-    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
-    for (const auto& [extension, bytes] : files)
-    {
-        Bytes b;
-        b.data = bytes;
-        WriteFile(extension, b);
-        if (!corpus)
-            continue;
-        for (uint8_t kind = 0; kind < 8; ++kind)
-        {
-            if (extension != kinds[kind])
-                continue;
-            FILE* f = std::fopen((std::string(corpus) + "/" + extension).c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            std::fputc(kind, f);
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-    }
+    WriteFilesAndCorpus(files, "");
+    ASSERT_FALSE(HasFatalFailure());
     Enlighten::InputWorkspace* workspace = nullptr;
     gi::VisibilityData* visibility = nullptr;
     Enlighten::ClusterAlbedoWorkspaceMaterialData* albedo = nullptr;
@@ -395,24 +401,8 @@ TEST_F(GIDataFiles, TheSceneWriterMakesALoadableSystem)
     EXPECT_EQ(system.width, 4);
     EXPECT_EQ(system.height, 2);
     // With TORVO_GI_BLOCKS_CORPUS set these files join the fuzz target's corpus too (kind byte first).
-    const char* corpus = std::getenv("TORVO_GI_BLOCKS_CORPUS");
-    const char* const kinds[] = {"iws.neo", "vis", "caw", "rsc.neo", "ecm", "rpc.neo", "pos", "rgb"};
-    for (const auto& [extension, bytes] : system.files)
-    {
-        Bytes b;
-        b.data = bytes;
-        WriteFile(extension, b);
-        for (uint8_t kind = 0; corpus && kind < 8; ++kind)
-        {
-            if (extension != kinds[kind])
-                continue;
-            FILE* f = std::fopen((std::string(corpus) + "/scene-" + extension).c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            std::fputc(kind, f);
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-    }
+    WriteFilesAndCorpus(system.files, "scene-");
+    ASSERT_FALSE(HasFatalFailure());
     Enlighten::InputWorkspace* workspace = nullptr;
     gi::VisibilityData* visibility = nullptr;
     Enlighten::RadSystemCore* core = nullptr;
