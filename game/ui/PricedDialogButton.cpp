@@ -86,11 +86,11 @@ void PricedDialogButton::LayoutBadge()
 
 void PricedDialogButton::SetPrice(int32_t price)
 {
+    if (!priced_button::Alive(m_dialog))
+        return;
     auto* check = rt::NewObject<PriceCheck>();
     check->m_price = price;
     rt::String* text = rt::Int32ToString(price, rt::StringNew(kPriceFormat), true);
-    if (!priced_button::Alive(m_dialog))
-        return;
     for (const char* name : {kPriceLabelName, kPriceShadowName})
         if (TE::Transform* label = TransformUtil::FindChildRecursive(m_dialog->get_transform(), rt::StringNew(name));
             priced_button::Alive(label))
