@@ -228,12 +228,8 @@ private:
     static void StoreRowValue(unsigned char*& out, const T& value)
     {
         if constexpr (std::is_array_v<T>)
-        {
-            unsigned char* at = out;
-            for (size_t i = 0; i < std::extent_v<T>; ++i)
-                StoreRowValue(at, value[i]);
-            out += RowBytes<T>();
-        }
+            for (const auto& v : value)
+                StoreRowValue(out, v);
         else
         {
             unsigned char bytes[sizeof(T)];
@@ -246,12 +242,8 @@ private:
     static void LoadRowValue(const unsigned char*& in, T& value)
     {
         if constexpr (std::is_array_v<T>)
-        {
-            const unsigned char* at = in;
-            for (size_t i = 0; i < std::extent_v<T>; ++i)
-                LoadRowValue(at, value[i]);
-            in += RowBytes<T>();
-        }
+            for (auto& v : value)
+                LoadRowValue(in, v);
         else
         {
             value = FromNetworkOrder<T>(in);
