@@ -198,19 +198,17 @@ SkinningTask* SkinnedMeshRenderer::PrepareSkin(bool allowGPU)
     {
         task->bonesPerVertex = bonesPerVertex;
         task->boneWeights = mesh->GetSkinInfluence(task->bonesPerVertex);
-        if (fromAnimator)
+        bool ready = task->boneWeights != nullptr;
+        if (ready && fromAnimator)
+            ready = ScheduleAnimatorSkinMatrices(task, bones);
+        else if (ready)
         {
-            if (task->boneWeights == nullptr || !ScheduleAnimatorSkinMatrices(task, bones))
-            {
-                SkinningTask::Free(task);
-                return nullptr;
-            }
+            Matrix4x4f base(Matrix4x4f::kIdentity);
+            if (Transform* root = GetRootTransform())
+                base.SetTRInverse(root->GetPosition(), root->GetRotation());
+            ready = CalculateSkinMatrices(base, task->boneMatrices, bones);
         }
-        Transform* root = fromAnimator ? nullptr : GetRootTransform();
-        Matrix4x4f base(Matrix4x4f::kIdentity);
-        if (root != nullptr)
-            base.SetTRInverse(root->GetPosition(), root->GetRotation());
-        if (!fromAnimator && (task->boneWeights == nullptr || !CalculateSkinMatrices(base, task->boneMatrices, bones)))
+        if (!ready)
         {
             SkinningTask::Free(task);
             return nullptr;

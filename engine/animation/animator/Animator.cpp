@@ -75,6 +75,21 @@ kinemor::memory::KinemorAllocator& TemporaryPoseAllocator()
     static kinemor::memory::KinemorAllocator allocator{kMemAnimation};
     return allocator;
 }
+
+// The pose a skeleton rests in: the avatar's default pose, else its skeleton's own.
+const kinemor::SkeletonPose* RestPose(const kinemor::AvatarConstant& avatar)
+{
+    return avatar.m_DefaultPose != nullptr ? avatar.m_DefaultPose : avatar.m_AvatarSkeletonPose;
+}
+
+kinemor::xform ToXform(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
+{
+    kinemor::xform x;
+    x.t = {t.x, t.y, t.z};
+    x.q = {q.x, q.y, q.z, q.w};
+    x.s = {s.x, s.y, s.z};
+    return x;
+}
 } // namespace
 
 // The skeleton of an optimised hierarchy whose avatar holds none: one node per transform below the
@@ -112,12 +127,8 @@ DefaultAvatar* BuildDefaultAvatar(Transform& root, kinemor::memory::Allocator& a
         for (uint32_t j = 0; j < i; ++j)
             if (entries[j].m_Transform == transform.GetParent())
                 avatar->nodes[i].m_ParentIndex = int32_t(j);
-        const Vector3f t = transform.GetLocalPosition();
-        const Quaternionf q = transform.GetLocalRotation();
-        const Vector3f sc = transform.GetLocalScale();
-        avatar->rest[i].t = {t.x, t.y, t.z};
-        avatar->rest[i].q = {q.x, q.y, q.z, q.w};
-        avatar->rest[i].s = {sc.x, sc.y, sc.z};
+        avatar->rest[i] =
+            ToXform(transform.GetLocalPosition(), transform.GetLocalRotation(), transform.GetLocalScale());
     }
     allocator.Deallocate(entries);
     avatar->skeleton.m_NodeCount = count;
@@ -867,12 +878,7 @@ void Animator::WriteSecondPass()
 void Animator::CacheRootPose()
 {
     Transform& root = *GetGameObject().GetTransform();
-    const Vector3f t = root.GetPosition();
-    const Quaternionf q = root.GetRotation();
-    const Vector3f s = root.GetWorldScale();
-    m_RootX.t = {t.x, t.y, t.z};
-    m_RootX.q = {q.x, q.y, q.z, q.w};
-    m_RootX.s = {s.x, s.y, s.z};
+    m_RootX = ToXform(root.GetPosition(), root.GetRotation(), root.GetWorldScale());
 }
 
 void Animator::FreeSkeletonPoses()
@@ -890,9 +896,7 @@ void Animator::BuildSkeletonPose()
     m_SkeletonPoseOutputReady = false;
     const kinemor::AvatarConstant* avatar = m_AvatarConstant;
     const kinemor::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton : nullptr;
-    const kinemor::SkeletonPose* rest =
-        avatar != nullptr ? (avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose)
-                          : nullptr;
+    const kinemor::SkeletonPose* rest = avatar != nullptr ? RestPose(*avatar) : nullptr;
     const AnimatorBindingWorkspace* workspace = m_Bindings->m_Workspace;
     if (skeleton == nullptr || rest == nullptr || skeleton->m_NodeCount == 0 || workspace == nullptr)
         return;
@@ -937,8 +941,7 @@ AnimatorGlobalPose Animator::GetGlobalPose(int32_t rootIndex)
             result.m_RootRotation = m_GlobalPose->m_X[uint32_t(rootIndex)].q;
         return result;
     }
-    const kinemor::SkeletonPose* rest =
-        avatar->m_DefaultPose != nullptr ? avatar->m_DefaultPose : avatar->m_AvatarSkeletonPose;
+    const kinemor::SkeletonPose* rest = RestPose(*avatar);
     if (rest == nullptr || rest->m_X.count < skeleton->m_NodeCount)
         return result;
     kinemor::memory::Allocator& temporary = TemporaryPoseAllocator();

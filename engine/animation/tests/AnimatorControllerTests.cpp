@@ -238,6 +238,22 @@ ControllerBuilder WalkerDescription(int32_t walkClip)
     return build;
 }
 
+// The walker with a Run state reached from Idle through an entry selector "Pick" (Run while Speed is above 2,
+// else Walk); the transition to it has interruption source 3.
+ControllerBuilder SelectorWalkerDescription()
+{
+    ControllerBuilder build = WalkerDescription(1);
+    ControllerLayerDesc& base = build.layers[0];
+    base.states.push_back(ControllerStateDesc{"Run", 1, -1, {}, 2.0f, true});
+    base.selectors.push_back(
+        ControllerSelectorDesc{"Pick", {{2, {{ControllerBuilder::Hash("Speed"), 3, 2.0f}}}, {1, {}}}});
+    ControllerTransitionDesc toPick{0, 0, {{ControllerBuilder::Hash("Walk"), 1, 0}}};
+    toPick.toSelector = 0;
+    toPick.interruptionSource = 3;
+    base.transitions.push_back(toPick);
+    return build;
+}
+
 // What the sample builder makes: a block of the stored size holds the constant, the string table names its hashes, the
 // slots and conditions are the parameters', and the stored form reads back to the same bytes.
 TEST(AnimatorControllerTest, BuiltControllersFillOneBlockNameTheirHashesAndReadBack)
@@ -317,15 +333,7 @@ TEST(AnimatorControllerTest, AConstantWhoseIndicesLeaveItsTablesIsNotPlayed)
 // their order and conditions, the selector its full path ID, and the controller passes the index check.
 TEST(AnimatorControllerTest, SelectorsAndInterruptionSourcesBuildIntoTheirRecords)
 {
-    ControllerBuilder build = WalkerDescription(1);
-    ControllerLayerDesc& base = build.layers[0];
-    base.states.push_back(ControllerStateDesc{"Run", 1, -1, {}, 2.0f, true});
-    base.selectors.push_back(ControllerSelectorDesc{
-        "Pick", {{2, {{ControllerBuilder::Hash("Speed"), 3, 2.0f}}}, {1, {}}}});
-    ControllerTransitionDesc toPick{0, 0, {{ControllerBuilder::Hash("Walk"), 1, 0}}};
-    toPick.toSelector = 0;
-    toPick.interruptionSource = 3;
-    base.transitions.push_back(toPick);
+    ControllerBuilder build = SelectorWalkerDescription();
     memory::ChainedAllocator arena(16);
     arena.Reserve(build.DryRunSize());
     const ControllerConstant* controller = build.Build(arena);
@@ -377,15 +385,8 @@ TEST(AnimatorControllerTest, ControllerCorpus)
     };
     // Walker with a Run state reached from Idle through an entry selector (Run while Speed is above 2, else
     // Walk), with interruption sources on its transitions.
-    ControllerBuilder selected = WalkerDescription(1);
+    ControllerBuilder selected = SelectorWalkerDescription();
     ControllerLayerDesc& base = selected.layers[0];
-    base.states.push_back(ControllerStateDesc{"Run", 1, -1, {}, 2.0f, true});
-    base.selectors.push_back(ControllerSelectorDesc{
-        "Pick", {{2, {{ControllerBuilder::Hash("Speed"), 3, 2.0f}}}, {1, {}}}});
-    ControllerTransitionDesc toPick{0, 0, {{ControllerBuilder::Hash("Walk"), 1, 0}}};
-    toPick.toSelector = 0;
-    toPick.interruptionSource = 3;
-    base.transitions.push_back(toPick);
     base.transitions[0].interruptionSource = 4;
     const Entry entries[] = {{"walker", WalkerDescription(1)}, {"blended", blended}, {"selected", selected}};
     for (const Entry& e : entries)
