@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include <sanitizer/lsan_interface.h>
-
 #include "engine/imgui/script/TextEditState.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "fuzz/EngineObjects.h"
+#include "fuzz/LeakCheckPause.h"
 #include "fuzz/QuietLog.h"
 #include "platform/runtime/Runtime.h"
 
@@ -82,7 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Their records are held only by script objects, which the leak checker does not look into.
     static const uint8_t kWarmUp[] = {1, 0, 0};
     {
-        __lsan::ScopedDisabler made_once;
+        fuzz::LeakCheckPause made_once;
         LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
     }
     return 0;

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <sanitizer/lsan_interface.h>
-
 #include "bench/UIBenchEngine.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/GameObject.h"
@@ -26,6 +24,7 @@
 #include "engine/ui/guisystem/controls/InputField.h"
 #include "engine/ui/guisystem/core/Text.h"
 #include "engine/ui/guisystem/events/EventSystem.h"
+#include "fuzz/LeakCheckPause.h"
 #include "fuzz/QuietLog.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/lib/Text.h"
@@ -141,7 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // held only by script objects, which the leak checker does not look into.
     static const uint8_t kWarmUp[] = {0, 2, 0, 7, 0, 'a', 0};
     {
-        __lsan::ScopedDisabler made_once;
+        fuzz::LeakCheckPause made_once;
         MakeField();
         LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
     }

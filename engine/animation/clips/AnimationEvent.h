@@ -3,6 +3,7 @@
 // The clip keeps its events ordered by time.
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/PPtr.h"
+#include "engine/objects/PPtrTransfer.h"
 #include "engine/serialize/SerializeTraits.h"
 
 #include <cstdint>

@@ -276,7 +276,9 @@ std::unique_ptr<AudioMixerRuntime> AudioMixerRuntime::Create(const MixerConstant
         else if (record.type < kMixerEffectFirstPlugin)
         {
             reportedType = record.type;
-            Check(system->createDSPByType(FMOD_DSP_TYPE(record.type), &effect.dsp), __LINE__);
+            // The type comes from the asset: only the kit's own effect numbers name a built-in effect.
+            if (record.type > int32_t(FMOD_DSP_TYPE_UNKNOWN) && record.type < int32_t(FMOD_DSP_TYPE_MAX))
+                Check(system->createDSPByType(FMOD_DSP_TYPE(record.type), &effect.dsp), __LINE__);
             if (effect.dsp == nullptr)
                 MixerError("Could not initialise internal audio effect");
         }

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/mixer/AudioMixerRuntime.h"
 #include "engine/audio/tests/MixerConstantWriter.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "platform/audiokit/AudioKitTesting.h"
 
 namespace
@@ -243,4 +244,29 @@ TEST_F(AudioMixerRuntimeTest, ASilentMixerSuspendsAndAPlayingOneResumes)
     mixer.Update(0.02f, -80.0f, true);
     EXPECT_EQ(mixer.VUState(0).countdown.load() > 0, true) << "a second to go before it may suspend again";
     channel->stop();
+}
+
+// An effect record whose type names no kit effect (past the kit's last effect number, short of the plugin
+// numbers) is left out with an error; the rest of the mixer is made, and the tone in "Music" passes its group
+// at -6 dB with no low-pass in the way.
+TEST_F(AudioMixerRuntimeTest, AnEffectTypeNoKitEffectHasIsLeftOutWithAnError)
+{
+    FMOD::Channel* plain = PlayInto(m_Master);
+    const double dry = Rms();
+    plain->stop();
+    for (const int32_t type : {int32_t(FMOD_DSP_TYPE_MAX), 744, 999})
+    {
+        SCOPED_TRACE(type);
+        MixerConstant constant = mixer_test::SmallMixer();
+        constant.effects[0].type = type;
+        objects_test::LogCapture log;
+        AudioMixerRuntime& mixer = Make(constant);
+        EXPECT_EQ(log.Count("Could not initialise internal audio effect"), 1u);
+        EXPECT_EQ(mixer.EffectAt(0).dsp, nullptr);
+        mixer.RouteOutput(m_Master);
+        FMOD::Channel* channel = PlayInto(mixer.GroupChannelGroup(1));
+        EXPECT_NEAR(Rms() / dry, std::pow(10.0, -6.0 / 20.0), 0.01);
+        channel->stop();
+        m_Runtime.reset();
+    }
 }

@@ -213,6 +213,13 @@ TEST_F(NotificationSchedulerTest, RemindersFireAtNoonLocalTimeAcrossADaylightSav
     }
 }
 
+// The switch's listener in the test below (a named function: a delegate target needs linkage).
+std::vector<bool>* s_told = nullptr;
+void TellSwitch(bool on)
+{
+    s_told->push_back(on);
+}
+
 // Allowed: the four reminders, numbers 2 to 5 at 3, 7, 14 and 28 days; the switch toggles the stored
 // answer (on when never answered), withdraws them when off, and tells its listeners.
 TEST_F(NotificationSchedulerTest, TheSwitchSchedulesTheFourRemindersOrWithdrawsThem)
@@ -220,10 +227,8 @@ TEST_F(NotificationSchedulerTest, TheSwitchSchedulesTheFourRemindersOrWithdrawsT
     auto* scheduler = gametest::Create<NotificationScheduler>();
     scheduler->Awake();
     std::vector<bool> told;
-    static std::vector<bool>* s_told = nullptr;
     s_told = &told;
-    scheduler->add_EnabledChanged(
-        rt::NewDelegate<PermissionAnswerCallback, +[](bool on) { s_told->push_back(on); }>());
+    scheduler->add_EnabledChanged(rt::NewDelegate<PermissionAnswerCallback, &TellSwitch>());
     scheduler->Start();
     EXPECT_TRUE(g_platform.empty()) << "never answered: no reminders";
 
