@@ -4,6 +4,7 @@
 // the flat modes under a tilted camera, each scene against a stored PNG. Geometry built on job workers gives
 // the same pixels; a camera with unchanged matrices reuses the chunk and a changed culling mask rebuilds it.
 // The legacy renderer's six modes with their sheet tiles, and its tails from a moving camera in either space.
+// The stored scenes again through the render thread's client device give the same pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,11 +21,12 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
-#include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
@@ -66,14 +68,41 @@ struct Particle
     Vector3f velocity{0.0f, 0.0f, 0.0f};
 };
 
+// A quad mesh stored as a triangle strip (0, 1, 3, 2): two triangles once converted.
+Mesh* MakeStripQuad(float half, const uint8_t rgba[4], std::vector<Object*>& owned)
+{
+    Mesh* mesh = MakeQuadMesh(half, half, rgba, owned);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    const uint16_t strip[4] = {0, 1, 3, 2};
+    data.m_IndexBuffer.clear();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(strip);
+    for (size_t i = 0; i < sizeof(strip); ++i)
+        data.m_IndexBuffer.push_back(bytes[i]);
+    data.m_SubMeshes[0].topology = kPrimitiveTriangleStrip;
+    data.m_SubMeshes[0].indexCount = 4;
+    mesh->SetChannelsDirty(0x0D, true);
+    return mesh;
+}
+
 class ParticleRendererFrame : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        if (OnTheRenderThread())
+        {
+            // The recording client whose render thread replays its commands on the OpenGL ES device.
+            InstallGfxDeviceGLES();
+            m_Device.reset(CreateClientDevice(kGfxRendererOpenGLES3x, kGfxCreateThreaded));
+            ASSERT_NE(dynamic_cast<GfxDeviceClient*>(m_Device.get()), nullptr);
+        }
+        else
+        {
+            auto device = std::make_unique<GfxDeviceGLES>();
+            ASSERT_TRUE(device->Init(kContextLevelES30));
+            m_Device = std::move(device);
+        }
         SetGfxDevice(m_Device.get());
         ResolveStaticVertexFormats();
         m_Target.Create(*m_Device, kSize);
@@ -212,7 +241,51 @@ protected:
         m_Grid = AddSystem(Vector3f(0, 0, 0), grid, *m_Opaque);
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
+    // Horizontal and vertical billboards seen by a camera looking down at 35 degrees.
+    void BuildFlatModesScene()
+    {
+        AddSystem(Vector3f(-2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(40, 200, 220, 255)}}, *m_Opaque,
+                  [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderHorizontalBillboard; });
+        AddSystem(Vector3f(2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(220, 120, 40, 255), 0.4f}}, *m_Opaque,
+                  [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderVerticalBillboard; });
+        Transform* camera = m_Camera->GetGameObject().GetTransform();
+        const float angle = 35.0f * 0.017453292f;
+        camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
+                                       AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
+    }
+
+    // A row of mesh particles picking between a square and a bar by their seeds, and two strip-mesh
+    // particles.
+    void BuildMeshScene(Mesh*& square, Mesh*& bar, Mesh*& strip, ParticleSystemRenderer*& two,
+                        ParticleSystemRenderer*& strips)
+    {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        const uint8_t yellow[4] = {255, 230, 60, 255};
+        square = MakeQuadMesh(0.5f, 0.5f, white, m_Objects);
+        bar = MakeQuadMesh(0.9f, 0.2f, yellow, m_Objects);
+        strip = MakeStripQuad(0.5f, white, m_Objects);
+        std::vector<Particle> row;
+        for (int i = 0; i < 8; ++i)
+            row.push_back({{-3.5f + float(i), 0.0f, 0.0f},
+                           0.8f,
+                           ColorRGBA32(uint8_t(80 + 20 * i), 120, 255, 255),
+                           0.3f * float(i)});
+        two = AddSystem(Vector3f(0, 2.5f, 0), row, *m_Opaque,
+                        [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
+        two->SetMesh(0, square->GetInstanceID());
+        two->SetMesh(1, bar->GetInstanceID());
+        strips =
+            AddSystem(Vector3f(0, -2.5f, 0),
+                      {{{-2, 0, 0}, 1.5f, ColorRGBA32(240, 80, 80, 255)},
+                       {{2, 0, 0}, 1.0f, ColorRGBA32(80, 240, 120, 255), 0.7f}},
+                      *m_Opaque, [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
+        strips->SetMesh(0, strip->GetInstanceID());
+    }
+
+    // The render-thread variants of the fixtures draw through the threaded client device.
+    virtual bool OnTheRenderThread() const { return false; }
+
+    std::unique_ptr<GfxDevice> m_Device;
     GraphicsCaps m_Caps;
     OffscreenTarget m_Target;
     std::vector<Object*> m_Objects;
@@ -276,14 +349,7 @@ TEST_F(ParticleRendererFrame, EqualMatricesReuseTheChunkAndAChangedMaskRebuildsI
 // down at 35 degrees.
 TEST_F(ParticleRendererFrame, HorizontalAndVerticalBillboards)
 {
-    AddSystem(Vector3f(-2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(40, 200, 220, 255)}}, *m_Opaque,
-              [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderHorizontalBillboard; });
-    AddSystem(Vector3f(2.5f, 0, 0), {{{0, 0, 0}, 3.0f, ColorRGBA32(220, 120, 40, 255), 0.4f}}, *m_Opaque,
-              [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderVerticalBillboard; });
-    Transform* camera = m_Camera->GetGameObject().GetTransform();
-    const float angle = 35.0f * 0.017453292f;
-    camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
-                                   AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
+    BuildFlatModesScene();
     const imagediff::Image image = Render();
     ExpectGolden(image, "ParticleFlatModes.png");
     // The horizontal square is foreshortened (a diamond pressed flat): drawn at its centre, not 1 above.
@@ -293,44 +359,13 @@ TEST_F(ParticleRendererFrame, HorizontalAndVerticalBillboards)
     EXPECT_GT(Probe(image, 2.5f, 0.0f)[0], 150);
 }
 
-// A quad mesh stored as a triangle strip (0, 1, 3, 2): two triangles once converted.
-Mesh* MakeStripQuad(float half, const uint8_t rgba[4], std::vector<Object*>& owned)
-{
-    Mesh* mesh = MakeQuadMesh(half, half, rgba, owned);
-    SharedMeshData& data = mesh->GetWritableSharedData();
-    const uint16_t strip[4] = {0, 1, 3, 2};
-    data.m_IndexBuffer.clear();
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(strip);
-    for (size_t i = 0; i < sizeof(strip); ++i)
-        data.m_IndexBuffer.push_back(bytes[i]);
-    data.m_SubMeshes[0].topology = kPrimitiveTriangleStrip;
-    data.m_SubMeshes[0].indexCount = 4;
-    mesh->SetChannelsDirty(0x0D, true);
-    return mesh;
-}
-
 // Mesh particles: two meshes the particles pick between by their seeds, and a strip mesh, each copy placed,
 // turned and scaled by its particle.
 TEST_F(ParticleRendererFrame, MeshParticlesOfTwoMeshesAndAStripMesh)
 {
-    const uint8_t white[4] = {255, 255, 255, 255};
-    const uint8_t yellow[4] = {255, 230, 60, 255};
-    Mesh* square = MakeQuadMesh(0.5f, 0.5f, white, m_Objects);
-    Mesh* bar = MakeQuadMesh(0.9f, 0.2f, yellow, m_Objects);
-    Mesh* strip = MakeStripQuad(0.5f, white, m_Objects);
-    std::vector<Particle> row;
-    for (int i = 0; i < 8; ++i)
-        row.push_back({{-3.5f + float(i), 0.0f, 0.0f}, 0.8f, ColorRGBA32(uint8_t(80 + 20 * i), 120, 255, 255),
-                       0.3f * float(i)});
-    ParticleSystemRenderer* two = AddSystem(Vector3f(0, 2.5f, 0), row, *m_Opaque,
-                                            [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
-    two->SetMesh(0, square->GetInstanceID());
-    two->SetMesh(1, bar->GetInstanceID());
-    ParticleSystemRenderer* strips =
-        AddSystem(Vector3f(0, -2.5f, 0), {{{-2, 0, 0}, 1.5f, ColorRGBA32(240, 80, 80, 255)},
-                                          {{2, 0, 0}, 1.0f, ColorRGBA32(80, 240, 120, 255), 0.7f}},
-                  *m_Opaque, [](ParticleRendererSettings& s) { s.renderMode = kParticleRenderMesh; });
-    strips->SetMesh(0, strip->GetInstanceID());
+    Mesh *square = nullptr, *bar = nullptr, *strip = nullptr;
+    ParticleSystemRenderer *two = nullptr, *strips = nullptr;
+    BuildMeshScene(square, bar, strip, two, strips);
     ASSERT_EQ(two->GetResolvedMesh(1), bar);
     ASSERT_EQ(strips->GetResolvedMesh(0), strip);
 
@@ -696,6 +731,32 @@ protected:
         return p;
     }
 
+    // The six modes, each with three particles on different tiles of the sheet, under a camera looking down
+    // at 35 degrees, and an emitter of a mode outside 0 to 5 (returned).
+    ParticleRenderer* BuildSixModesScene()
+    {
+        Transform* camera = m_Camera->GetGameObject().GetTransform();
+        const float angle = 35.0f * 0.017453292f;
+        camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
+                                       AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
+        const uint32_t white = 0xFFFFFFFFu, warm = 0xFF80E0FFu, cool = 0xFFFFC080u;
+        const auto three = [&](const Vector3f& at, float rotation, const Vector3f& velocity)
+        {
+            return std::vector<LegacyParticle>{
+                Particle(at + Vector3f(-0.8f, 0.3f, 0), 1.1f, 0.95f, white, rotation, velocity),
+                Particle(at + Vector3f(0.7f, 0.4f, 0.3f), 1.0f, 0.55f, warm, -rotation, velocity),
+                Particle(at + Vector3f(0, -0.6f, -0.3f), 0.9f, 0.2f, cool, 0.0f, velocity)};
+        };
+        namespace Mode = LegacyParticleRenderMode;
+        AddLegacy(Mode::Billboard, three(Vector3f(-3.2f, 2.6f, 0), 0.4f, Vector3f(0, 0, 0)));
+        AddLegacy(Mode::ForwardStretch, three(Vector3f(-0.6f, 2.6f, 0), 0.0f, Vector3f(4, 1, 0)));
+        AddLegacy(Mode::SortedBillboard, three(Vector3f(3.2f, 2.6f, 0), 0.0f, Vector3f(0, 0, 0)));
+        AddLegacy(Mode::Stretch, three(Vector3f(-3.0f, -1.6f, 0), 0.0f, Vector3f(0, 5, 0)));
+        AddLegacy(Mode::HorizontalBillboard, three(Vector3f(0.0f, -1.8f, 0), 0.0f, Vector3f(0, 0, 0)));
+        AddLegacy(Mode::VerticalBillboard, three(Vector3f(3.2f, -1.8f, 0), 0.3f, Vector3f(0, 0, 0)));
+        return AddLegacy(7, three(Vector3f(0, 0.4f, 0), 0.0f, Vector3f(0, 0, 0)));
+    }
+
     Material* m_Uvs = nullptr;
     int32_t m_Previous = 0;
 };
@@ -707,27 +768,9 @@ protected:
 // from the head, horizontal and upright. A mode outside 0 to 5 draws nothing.
 TEST_F(LegacyParticleFrame, TheSixModesWithTheirSheetTiles)
 {
-    Transform* camera = m_Camera->GetGameObject().GetTransform();
-    const float angle = 35.0f * 0.017453292f;
-    camera->SetPositionAndRotation(Vector3f(0, 10 * std::sin(angle), -10 * std::cos(angle)),
-                                   AxisAngleToQuaternion(Vector3f(1, 0, 0), angle));
-    const uint32_t white = 0xFFFFFFFFu, warm = 0xFF80E0FFu, cool = 0xFFFFC080u;
-    const auto three = [&](const Vector3f& at, float rotation, const Vector3f& velocity)
-    {
-        return std::vector<LegacyParticle>{
-            Particle(at + Vector3f(-0.8f, 0.3f, 0), 1.1f, 0.95f, white, rotation, velocity),
-            Particle(at + Vector3f(0.7f, 0.4f, 0.3f), 1.0f, 0.55f, warm, -rotation, velocity),
-            Particle(at + Vector3f(0, -0.6f, -0.3f), 0.9f, 0.2f, cool, 0.0f, velocity)};
-    };
-    namespace Mode = LegacyParticleRenderMode;
-    AddLegacy(Mode::Billboard, three(Vector3f(-3.2f, 2.6f, 0), 0.4f, Vector3f(0, 0, 0)));
-    AddLegacy(Mode::ForwardStretch, three(Vector3f(-0.6f, 2.6f, 0), 0.0f, Vector3f(4, 1, 0)));
-    AddLegacy(Mode::SortedBillboard, three(Vector3f(3.2f, 2.6f, 0), 0.0f, Vector3f(0, 0, 0)));
-    AddLegacy(Mode::Stretch, three(Vector3f(-3.0f, -1.6f, 0), 0.0f, Vector3f(0, 5, 0)));
-    AddLegacy(Mode::HorizontalBillboard, three(Vector3f(0.0f, -1.8f, 0), 0.0f, Vector3f(0, 0, 0)));
-    AddLegacy(Mode::VerticalBillboard, three(Vector3f(3.2f, -1.8f, 0), 0.3f, Vector3f(0, 0, 0)));
-    ParticleRenderer* outside = AddLegacy(7, three(Vector3f(0, 0.4f, 0), 0.0f, Vector3f(0, 0, 0)));
+    ParticleRenderer* outside = BuildSixModesScene();
     ASSERT_TRUE(outside->IsInScene());
+    const float angle = 35.0f * 0.017453292f;
     const imagediff::Image image = Render();
     ExpectGolden(image, "LegacyParticleModes.png");
     // Nothing of the mode outside the range at its particles.
@@ -788,4 +831,50 @@ TEST_F(LegacyParticleFrame, AMovingCameraStretchesAStillParticleAlongItsWorldMot
         queue.Clear();
         r->GetGameObject().SetActive(false);
     }
+}
+
+namespace
+{
+class ParticleRendererFrameOnTheRenderThread : public ParticleRendererFrame
+{
+protected:
+    bool OnTheRenderThread() const override { return true; }
+};
+
+class LegacyParticleFrameOnTheRenderThread : public LegacyParticleFrame
+{
+protected:
+    bool OnTheRenderThread() const override { return true; }
+};
+} // namespace
+
+// The stored scenes drawn through the threaded client device, whose render thread replays each frame on the
+// OpenGL ES device: the geometry is written when the render thread replays the draws, and the pictures are
+// the device's own.
+TEST_F(ParticleRendererFrameOnTheRenderThread, BillboardsStreaksLimitsSortingAndManyParticles)
+{
+    BuildBillboardScene();
+    UseWorkers(0);
+    ExpectGolden(Render(), "ParticleBillboards.png");
+}
+
+TEST_F(ParticleRendererFrameOnTheRenderThread, HorizontalAndVerticalBillboards)
+{
+    BuildFlatModesScene();
+    ExpectGolden(Render(), "ParticleFlatModes.png");
+}
+
+TEST_F(ParticleRendererFrameOnTheRenderThread, MeshParticlesOfTwoMeshesAndAStripMesh)
+{
+    Mesh *square = nullptr, *bar = nullptr, *strip = nullptr;
+    ParticleSystemRenderer *two = nullptr, *strips = nullptr;
+    BuildMeshScene(square, bar, strip, two, strips);
+    UseWorkers(0);
+    ExpectGolden(Render(), "ParticleMeshes.png");
+}
+
+TEST_F(LegacyParticleFrameOnTheRenderThread, TheSixModesWithTheirSheetTiles)
+{
+    BuildSixModesScene();
+    ExpectGolden(Render(), "LegacyParticleModes.png");
 }
