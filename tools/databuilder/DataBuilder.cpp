@@ -183,8 +183,9 @@ const SampleKey kSampleKeys[] = {
     {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
     {"scene2.root", "Second Root"},             // the name of that scene's root game object
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
-    // Further scenes, level2 to level5 (each only with scene2 and the one before it): the scene path and
-    // the name of its root game object; their scripted objects are "sceneK.scripted.N" (N up to 40).
+    // Further scenes, level2 to level11 (scene3 to scene12, each only with scene2 and the one before it): the
+    // scene path and the name of its root game object ("Scene K Root" past scene6 when not named); their
+    // scripted objects are "sceneK.scripted.N" (N up to 40).
     {"scene3", ""},
     {"scene3.root", "Third Root"},
     {"scene4", ""},
@@ -193,12 +194,12 @@ const SampleKey kSampleKeys[] = {
     {"scene5.root", "Fifth Root"},
     {"scene6", ""},
     {"scene6.root", "Sixth Root"},
-    {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
+    {"omit.file", ""}, // a file of Data not written (broken bundles for tests)
     // A folder of the streaming assets (Data/Raw) the cross-promotion drawer's sample files go to (empty:
     // none).
     {"promo", ""},
-    {"omit.manager", ""},                       // the class name of a global manager left out
-    {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
+    {"omit.manager", ""},  // the class name of a global manager left out
+    {"swap.managers", ""}, // "A,B": managers of classes A and B at each other's path IDs
     // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
     // archive stored under "TorvoWeb"; "<name>.crc" holds the CRC of its data in hex. Its text asset's text,
     // and the byte count of a second text asset of random bytes (so that a download of it spans chunks).
@@ -212,23 +213,23 @@ const SampleKey kSampleKeys[] = {
     // display multisamples as it asks where the device can (Metal always; OpenGL ES 3, or 2 with the
     // multisample extension).
     {"quality.antialiasing", ""},
-    {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
-    {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
-    {"camera.position", "0 0 0"},               // its local position (x y z) ...
-    {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
-    {"graphics.apis", ""},                      // the player's graphics APIs by renderer code, in order
+    {"camera.background", "0.19 0.30 0.47 0"}, // the camera's background colour (r g b a, 0 to 1)
+    {"camera.clear", "1"},                     // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
+    {"camera.position", "0 0 0"},              // its local position (x y z) ...
+    {"camera.pitch", "0"},                     // ... and its downward pitch in degrees
+    {"graphics.apis", ""},                     // the player's graphics APIs by renderer code, in order
     {"gpuskinning", "0"}, // 1: the player setting that lets skinned meshes skin on the device when it can
     {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
     {"camera.path", ""},         // its rendering path: 0 to 3 (2 the light pre-pass; empty: the default)
     // An image filter of the camera: a script class of script.namespace with "OnRenderImage", added to
     // the root after its script component (empty: none).
     {"camera.filter", ""},
-    {"camera.guilayer", "0"}, // 1: the camera has a GUI layer, which draws the scene's GUI textures
+    {"camera.guilayer", "0"},   // 1: the camera has a GUI layer, which draws the scene's GUI textures
     {"camera.flarelayer", "0"}, // 1: the camera has a flare layer, which draws the lights' lens flares
-    {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
-    {"halo.strength", ""},       // 0..1: the lights' halo size and brightness (with skybox.colour; empty: 0.5)
-    {"lightprobes.grid", ""},    // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
+    {"sorting.layers", ""},     // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},      // a one-pass skybox material of this colour (empty: none)
+    {"halo.strength", ""},      // 0..1: the lights' halo size and brightness (with skybox.colour; empty: 0.5)
+    {"lightprobes.grid", ""},   // "x0 y0 z0 x1 y1 z1 n": n x n x n light probes (empty: none)
     {"lightprobes.colours", ""}, // "r0 g0 b0 r1 g1 b1": their ambient colours, first corner to last
     // The baked lightmap slots 0 to 3: "spot r g b | r g b" (a generated 64 x 64 lightmap, the first colour
     // at its centre fading to the second at its rim) or "file.png"; objects name a slot with "lightmap I".
@@ -236,8 +237,8 @@ const SampleKey kSampleKeys[] = {
     {"lightmap.2", ""},
     {"lightmap.3", ""},
     {"lightmap.4", ""},
-    {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
-    {"tags", ""},                // user tags, "Name,Name,..."
+    {"layers", ""}, // user layers, "number:Name,..." (numbers 8 to 31)
+    {"tags", ""},   // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
     // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
     {"object.1", ""},
@@ -355,10 +356,10 @@ const SampleKey kSampleKeys[] = {
     {"texture.4", ""},
     // Procedural materials, "name | pattern | r g b | r g b | size | loading": a package of one graph of
     // that name whose output draws the pattern ("bricks", "checker", "noise" or "gradient") between the
-    // two colours (bricks: the mortar's, then the bricks') at 2^size pixels a side, and its loading behaviour (1 generated at load, 4 generated at
-    // load and kept in the output cache). Renderers draw with one ("procedural name" after their fields):
-    // their material becomes a procedural material of the renderer's shader and colour whose _MainTex is
-    // the generated output.
+    // two colours (bricks: the mortar's, then the bricks') at 2^size pixels a side, and its loading behaviour
+    // (1 generated at load, 4 generated at load and kept in the output cache). Renderers draw with one
+    // ("procedural name" after their fields): their material becomes a procedural material of the renderer's
+    // shader and colour whose _MainTex is the generated output.
     {"procedural.1", ""},
     {"procedural.2", ""},
     // Sprites of those textures, "name | texture | x y w h" (the sprite's rectangle in the texture, pixels
@@ -534,19 +535,51 @@ constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 40;
-// Scenes after the second (scene3 to scene6).
-constexpr int32_t kLaterSceneCount = 4;
+// Scenes after the second (scene3 to scene12).
+constexpr int32_t kLaterSceneCount = 10;
+constexpr int32_t kLastSceneNumber = kLaterSceneCount + 2;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;
 
-// The length of a later scene's prefix of a key ("scene2." to "scene6."), 0 for the first scene's keys.
+// The number K of a key's "sceneK." prefix (2 to 12; no leading zero) with the prefix's length, or 0 for a
+// key of the first scene. The key must go on past the prefix.
+int32_t SceneNumberOf(const std::string& name, size_t* prefixLength = nullptr)
+{
+    if (name.compare(0, 5, "scene") != 0 || name.size() < 7 || name[5] < '1' || name[5] > '9')
+        return 0;
+    size_t end = 6;
+    if (end < name.size() && name[end] >= '0' && name[end] <= '9')
+        ++end;
+    if (end + 1 >= name.size() || name[end] != '.')
+        return 0;
+    const int32_t number = std::stoi(name.substr(5, end - 5));
+    if (number < 2 || number > kLastSceneNumber)
+        return 0;
+    if (prefixLength != nullptr)
+        *prefixLength = end + 1;
+    return number;
+}
+
+// The length of a later scene's prefix of a key ("scene2." to "scene12."), 0 for the first scene's keys.
 size_t ScenePrefixLength(const std::string& name)
 {
-    return name.size() > 7 && name.compare(0, 5, "scene") == 0 && name[5] >= '2' && name[5] <= '6' &&
-                   name[6] == '.'
-               ? 7
-               : 0;
+    size_t length = 0;
+    return SceneNumberOf(name, &length) != 0 ? length : 0;
+}
+
+// The path key of a later scene ("scene7") or its root's name ("scene7.root") past the scenes the key table
+// lists with their fallbacks.
+bool IsFurtherSceneKey(const std::string& name)
+{
+    const std::string path = name.size() > 5 && name.compare(name.size() - 5, 5, ".root") == 0
+                                 ? name.substr(0, name.size() - 5)
+                                 : name;
+    if (path.compare(0, 5, "scene") != 0 || path.size() < 6 || path.size() > 7 || path[5] == '0' ||
+        path.find_first_not_of("0123456789", 5) != std::string::npos)
+        return false;
+    const int32_t number = std::stoi(path.substr(5));
+    return number > 6 && number <= kLastSceneNumber;
 }
 
 const SampleKey* FindSampleKey(const std::string& name)
@@ -556,11 +589,15 @@ const SampleKey* FindSampleKey(const std::string& name)
             return &key;
     static const SampleKey kNumberedPrefab{"prefab.N", ""};
     static const SampleKey kLaterSceneObject{"sceneK.scripted.N", ""};
-    if (name.compare(0, 5, "scene") == 0 && name.size() > 5 && name[5] >= '3' && name[5] <= '6' &&
-        name.compare(6, 10, ".scripted.") == 0 &&
-        name.size() > 16 && name.size() <= 18 && name.find_first_not_of("0123456789", 16) == std::string::npos &&
-        name[16] != '0' && std::stoi(name.substr(16)) <= kScriptedObjectCount)
+    static const SampleKey kFurtherScene{"sceneK", ""};
+    size_t prefix = 0;
+    if (SceneNumberOf(name, &prefix) >= 3 && name.compare(prefix, 9, "scripted.") == 0 &&
+        name.size() > prefix + 9 && name.size() <= prefix + 11 &&
+        name.find_first_not_of("0123456789", prefix + 9) == std::string::npos && name[prefix + 9] != '0' &&
+        std::stoi(name.substr(prefix + 9)) <= kScriptedObjectCount)
         return &kLaterSceneObject;
+    if (IsFurtherSceneKey(name))
+        return &kFurtherScene;
     if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 10 &&
         name.find_first_not_of("0123456789", 7) == std::string::npos && name[7] != '0' &&
         std::stoi(name.substr(7)) <= kPrefabObjectCount)
@@ -2146,8 +2183,9 @@ int main(int argc, char** argv)
         build->levels.push_back("level1");
     }
     // The later scenes, each after the one before it.
-    const std::string laterScenePaths[kLaterSceneCount] = {Get(sample, "scene3"), Get(sample, "scene4"),
-                                                           Get(sample, "scene5"), Get(sample, "scene6")};
+    std::string laterScenePaths[kLaterSceneCount];
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+        laterScenePaths[k] = Get(sample, Format("scene%d", k + 3).c_str());
     for (int32_t k = 0; k < kLaterSceneCount; ++k)
     {
         if (laterScenePaths[k].empty())
@@ -3240,15 +3278,17 @@ int main(int argc, char** argv)
         secondRoot->SetSelfActiveInternal(true);
     }
     // The later scenes: a root game object with a transform each.
-    const std::string laterSceneFiles[kLaterSceneCount] = {"level2", "level3", "level4", "level5"};
+    std::string laterSceneFiles[kLaterSceneCount];
     std::vector<ObjectFileEntry> laterScenes[kLaterSceneCount];
     for (int32_t k = 0; k < kLaterSceneCount; ++k)
     {
+        laterSceneFiles[k] = Format("level%d", k + 2);
         if (laterScenePaths[k].empty())
             continue;
         const char* file = laterSceneFiles[k].c_str();
         GameObject* root = MakeObjectAt<GameObject>(file, 1);
-        root->SetName(Get(sample, Format("scene%d.root", k + 3).c_str()).c_str());
+        const std::string rootName = Get(sample, Format("scene%d.root", k + 3).c_str());
+        root->SetName((rootName.empty() ? Format("Scene %d Root", k + 3) : rootName).c_str());
         Transform* transform = MakeObjectAt<Transform>(file, 2);
         root->AddComponentInternal(transform);
         laterScenes[k] = {{1, root}, {2, transform}};
@@ -3457,16 +3497,15 @@ int main(int argc, char** argv)
 
     struct ScriptedScene
     {
-        const char* prefix;
+        std::string prefix;
         const char* file;
         std::vector<ObjectFileEntry>* objects;
     };
-    const ScriptedScene scriptedScenes[] = {{"scripted.", sceneFile, &sceneObjects},
-                                            {"scene2.scripted.", secondSceneFile, &secondScene},
-                                            {"scene3.scripted.", laterSceneFiles[0].c_str(), &laterScenes[0]},
-                                            {"scene4.scripted.", laterSceneFiles[1].c_str(), &laterScenes[1]},
-                                            {"scene5.scripted.", laterSceneFiles[2].c_str(), &laterScenes[2]},
-                                            {"scene6.scripted.", laterSceneFiles[3].c_str(), &laterScenes[3]}};
+    std::vector<ScriptedScene> scriptedScenes = {{"scripted.", sceneFile, &sceneObjects},
+                                                 {"scene2.scripted.", secondSceneFile, &secondScene}};
+    for (int32_t k = 0; k < kLaterSceneCount; ++k)
+        scriptedScenes.push_back(
+            {Format("scene%d.scripted.", k + 3), laterSceneFiles[k].c_str(), &laterScenes[k]});
     for (const ScriptedScene& scene : scriptedScenes)
         for (int i = 1; i <= kScriptedObjectCount; ++i)
         {

@@ -176,6 +176,19 @@ expect "a sixth scene with its objects" 0 'level5: 5 objects' -- \
   "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/Second.torvo" "scene3=Assets/Scenes/Third.torvo" \
   "scene4=Assets/Scenes/Fourth.torvo" "scene5=Assets/Scenes/Fifth.torvo" "scene6=Assets/Scenes/Sixth.torvo" \
   "scene6.scripted.40=Manager | GameTime"
+# Up to twelve scenes: the twelfth's objects in level11 under its default root; a thirteenth is no key.
+scenes="scene2=Assets/Scenes/S2.torvo"
+for k in 3 4 5 6 7 8 9 10 11; do scenes="$scenes scene$k=Assets/Scenes/S$k.torvo"; done
+# shellcheck disable=SC2086
+expect "a twelfth scene with its objects" 0 'level11: 5 objects' -- \
+  "$samples/sample.txt" "$work/out" $scenes "scene12=Assets/Scenes/S12.torvo" "scene12.scripted.40=Manager | GameTime"
+# shellcheck disable=SC2086
+expect "twelfth scene without an eleventh" 2 'scene12 comes after scene11, which the sample does not name' -- \
+  "$samples/sample.txt" "$work/out" ${scenes% scene11=*} "scene12=Assets/Scenes/S12.torvo"
+expect "a thirteenth scene" 2 'unknown key "scene13" in argument 3' -- \
+  "$samples/sample.txt" "$work/out" "scene13=Assets/Scenes/S13.torvo"
+expect "a scene's object past the last scene" 2 'unknown key "scene13.scripted.1" in argument 3' -- \
+  "$samples/sample.txt" "$work/out" "scene13.scripted.1=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
 cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"
