@@ -235,6 +235,77 @@ struct RewardsPilot : TE::MonoBehaviour
                         m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
             m_step = 8;
             return;
+        case 8:
+        {
+            // Opened again: the standings reload, then a touch on the first row shows its player.
+            TE::GameObject* button = TE::GameObject::Find(rt::StringNew("League Button"));
+            if (RankedListOpener* opener = Alive(button) ? button->GetComponent<RankedListOpener>() : nullptr;
+                Alive(opener))
+                opener->Open();
+            m_step = 20;
+            return;
+        }
+        case 20:
+            if (m_league->m_loads < 2)
+                return;
+            std::printf("RewardsPilot: the league dialog reopened, status %d\n", m_league->m_status);
+            if (LeaderboardRow* first = m_league->GetRow(0))
+                first->OnPressed();
+            m_step = 21;
+            return;
+        case 21:
+        case 22:
+        {
+            if (m_league->m_status != 3)
+                return;
+            LeaguePlayerPanel* panel = m_league->m_playerPanel;
+            if (!Alive(panel))
+            {
+                std::printf("RewardsPilot: no player panel\n");
+                m_step = 99;
+                return;
+            }
+            std::string slots;
+            for (int32_t i = 0; i < panel->get_SlotCount(); ++i)
+            {
+                LeagueItemSlot* slot = panel->GetSlot(i);
+                const std::string name =
+                    slot != nullptr && slot->m_nameTexts != nullptr && slot->m_nameTexts->Length() > 0
+                        ? Text((*slot->m_nameTexts)[0])
+                        : "?";
+                slots += (i > 0 ? " " : "") + name;
+            }
+            int32_t medal = -1;
+            for (int32_t i = 0; panel->m_rankMedals != nullptr && i < panel->m_rankMedals->Length(); ++i)
+                if (TE::Renderer* r = (*panel->m_rankMedals)[i]; Alive(r) && r->get_enabled())
+                    medal = i + 1;
+            std::printf("RewardsPilot: player panel for \"%s\": rank %s, medal %d, score %s, slots [%s], own statistics %s, "
+                        "offset %.1f, panel shown %s\n",
+                        m_league->m_statusTexts != nullptr && m_league->m_statusTexts->Length() > 0
+                            ? Text((*m_league->m_statusTexts)[0]).c_str()
+                            : "",
+                        panel->m_rankTexts->Length() > 0 ? Text((*panel->m_rankTexts)[0]).c_str() : "",
+                        medal, panel->m_scoreTexts->Length() > 0 ? Text((*panel->m_scoreTexts)[0]).c_str() : "",
+                        slots.c_str(),
+                        Alive(panel->m_ownStats) && panel->m_ownStats->get_gameObject()->get_activeSelf() ? "shown" : "hidden",
+                        panel->m_scrollOffset, panel->get_gameObject()->get_activeSelf() ? "yes" : "no");
+            if (m_step == 21)
+            {
+                // Back to the standings, then the player's own row.
+                m_league->Close();
+                std::printf("RewardsPilot: back to the standings: status %d\n", m_league->m_status);
+                if (LeaderboardRow* own = m_league->m_playerRow)
+                    own->OnPressed();
+                m_step = 22;
+                return;
+            }
+            m_league->Close();
+            m_league->Close();
+            std::printf("RewardsPilot: the league dialog %s again\n",
+                        m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
+            m_step = 23;
+            return;
+        }
         case 10:
         {
             TE::Renderer* message =
