@@ -15,6 +15,7 @@
 #include "game/core/GameProgress.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/FeaturedPart.h"
 #include "game/ui/menus/League.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -304,6 +305,54 @@ struct RewardsPilot : TE::MonoBehaviour
             std::printf("RewardsPilot: the league dialog %s again\n",
                         m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
             m_step = 23;
+            return;
+        }
+        case 23:
+        case 24:
+        case 25:
+        {
+            // The featured part's preview opens its dialog; a second opening shows the part again in the
+            // one frame (a frame after each opening, when the replaced frame is gone).
+            TE::GameObject* button = TE::GameObject::Find(rt::StringNew("Featured Button"));
+            FeaturedPartPreview* preview = Alive(button) ? button->GetComponent<FeaturedPartPreview>() : nullptr;
+            if (!Alive(preview))
+            {
+                std::printf("RewardsPilot: no featured part preview\n");
+                m_step = 99;
+                return;
+            }
+            FeaturedPartDialog* dialog = preview->m_dialog;
+            if (m_step > 23 && Alive(dialog))
+            {
+                std::string bonus;
+                if (Alive(dialog->m_textRoot))
+                    if (rt::Array<TE::Component*>* meshes =
+                            dialog->m_textRoot->GetComponentsInChildren(TE::TypeOf<TE::TextMesh>(), true);
+                        meshes != nullptr && meshes->Length() > 0)
+                        bonus = Text(rt::Cast<TE::TextMesh>((*meshes)[0]));
+                std::printf("RewardsPilot: the featured dialog %s (opening %d): \"%s\", %d frame(s) under its holder\n",
+                            dialog->get_gameObject()->get_activeSelf() ? "shows" : "is closed", m_step - 23,
+                            bonus.c_str(), Alive(dialog->m_partHolder) ? dialog->m_partHolder->get_childCount() : -1);
+                dialog->Close();
+                if (m_step == 25)
+                {
+                    std::printf("RewardsPilot: the featured dialog %s\n",
+                                dialog->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
+                    m_step = 26;
+                    return;
+                }
+            }
+            else
+                std::printf("RewardsPilot: the featured preview shows %d part frame(s)\n",
+                            Alive(preview->m_partHolder) ? preview->m_partHolder->get_childCount() : -1);
+            preview->OpenDialog();
+            if (!Alive(preview->m_dialog))
+            {
+                std::printf("RewardsPilot: no featured dialog\n");
+                m_step = 99;
+                return;
+            }
+            ++m_step;
             return;
         }
         case 10:
