@@ -374,6 +374,8 @@ rt::String* LeagueBackend::NeutraliseMarkup(rt::String* name)
     if (name == nullptr)
         return league::S("");
     std::string text = rt::StringToUtf8(name), out;
+    if (text.find_first_of("<>") == std::string::npos)
+        return name;
     for (char c : text)
         out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
     return league::S(out);

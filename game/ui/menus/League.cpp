@@ -112,8 +112,8 @@ void LeaderboardRow::Init(RankedListScreen* dialog)
 
 bool LeaderboardRow::get_IsOwn()
 {
-    const std::string own = rt::StringToUtf8(LeagueBackend::get_PlayerId());
-    return m_playerId != nullptr && !own.empty() && rt::StringToUtf8(m_playerId) == own;
+    rt::String* own = LeagueBackend::get_PlayerId();
+    return m_playerId != nullptr && rt::StringLength(own) > 0 && rt::StringEquals(m_playerId, own);
 }
 
 rt::String* LeaderboardRow::ShownName(rt::String* name)
@@ -121,7 +121,14 @@ rt::String* LeaderboardRow::ShownName(rt::String* name)
     std::string text = name != nullptr ? rt::StringToUtf8(name) : "";
     if (const size_t bar = text.find('|'); bar != std::string::npos)
         text.resize(bar);
-    return LeagueBackend::NeutraliseMarkup(league_view::S(text));
+    // The markup characters out of reach, as LeagueBackend::NeutraliseMarkup does, in the same pass.
+    if (text.find_first_of("<>") == std::string::npos)
+        return league_view::S(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text)
+        out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
+    return league_view::S(out);
 }
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
@@ -142,16 +149,17 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
     m_displayName = displayName;
     m_position = position;
     m_value = value;
-    if (rt::StringToUtf8(m_playerId).empty())
+    if (rt::StringLength(m_playerId) == 0)
     {
         SetVisible(false);
         return;
     }
     SetVisible(true);
     const bool own = get_IsOwn();
-    const std::string shown = rt::StringToUtf8(ShownName(displayName));
-    m_displayName = own ? league_view::S(league_view::Format("{0} {1}", rt::StringToUtf8(league_view::Localised(kOwnLabelKey)), shown))
-                        : league_view::S(shown);
+    rt::String* shown = ShownName(displayName);
+    m_displayName = own ? league_view::S(league_view::Format("{0} {1}", rt::StringToUtf8(league_view::Localised(kOwnLabelKey)),
+                                                             rt::StringToUtf8(shown)))
+                        : shown;
     league_view::SetTexts(m_nameTexts, m_displayName);
     league_view::SetTexts(m_scoreTexts, ScoreText(value));
     SetRank(position >= 0 ? position + 1 : position);
@@ -663,7 +671,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     LeagueEntry* own = player != nullptr && player->get_Count() > 0 ? player->get_Item(0) : nullptr;
     m_playerPosition = own != nullptr && own->m_value > 0 ? own->m_position : -1;
     const int32_t topCount = top != nullptr ? top->get_Count() : 0;
-    const std::string ownId = rt::StringToUtf8(LeagueBackend::get_PlayerId());
+    rt::String* ownId = LeagueBackend::get_PlayerId();
     m_playerRow = nullptr;
     auto reward = [tier](LeaderboardRow* row, int32_t place)
     { row->SetReward(LeagueRules::GetRewardKind(tier, place), LeagueRules::GetRewardAmount(tier, place)); };
@@ -676,7 +684,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
         {
             LeagueEntry* e = top->get_Item(i);
             row->SetEntry(e->m_playerId, e->m_displayName, e->m_value, e->m_position);
-            if (!ownId.empty() && rt::StringToUtf8(e->m_playerId) == ownId)
+            if (rt::StringLength(ownId) > 0 && e->m_playerId != nullptr && rt::StringEquals(e->m_playerId, ownId))
                 m_playerRow = row;
         }
         else
@@ -732,8 +740,11 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     }
     SetStatusIfIdle(2);
     ++m_loads;
-    ArrangeRows();
-    ScrollToRow(m_playerRow);
+    // Scrolling to the player's row arranges the rows first.
+    if (m_playerRow != nullptr && league_view::Alive(m_topList))
+        ScrollToRow(m_playerRow);
+    else
+        ArrangeRows();
 }
 
 void RankedListScreen::ArrangeRows()
@@ -747,10 +758,16 @@ void RankedListScreen::ArrangeRows()
     for (int32_t r = kTopRows; r < get_RowCount(); ++r)
         if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(extra++), 0.0f});
+    m_shownTopRows = shown;
+    PlaceExtraList();
+}
+
+void RankedListScreen::PlaceExtraList()
+{
     if (league_view::Alive(m_extraList) && league_view::Alive(m_topList))
     {
         const TE::Vector3 top = m_topList->get_localPosition();
-        m_extraList->set_localPosition(TE::Vector3{top.x, top.y - m_rowSpacing * static_cast<float>(shown), top.z});
+        m_extraList->set_localPosition(TE::Vector3{top.x, top.y - m_rowSpacing * static_cast<float>(m_shownTopRows), top.z});
     }
 }
 
@@ -767,7 +784,8 @@ void RankedListScreen::ScrollToRow(LeaderboardRow* row)
     const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
     const TE::Vector3 p = m_topList->get_localPosition();
     m_topList->set_localPosition(TE::Vector3{p.x, m_listOrigin + target, p.z});
-    ArrangeRows();
+    // The rows keep their places in the lists; only the extra list follows the top list.
+    PlaceExtraList();
 }
 
 void RankedListScreen::BuildPlayerPanel()
@@ -1056,6 +1074,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_playerRow", &D::m_playerRow, P)
         .field("m_loads", &D::m_loads, P)
         .field("m_listOrigin", &D::m_listOrigin, P)
+        .field("m_shownTopRows", &D::m_shownTopRows, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)

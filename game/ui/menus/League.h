@@ -227,6 +227,7 @@ struct RankedListScreen : DialogWindow
     LeaderboardRow* m_playerRow;
     int32_t m_loads;     // standings loads completed (the sample's pilot counts them)
     float m_listOrigin;  // the top list's local height at rest (not scrolled)
+    int32_t m_shownTopRows; // the top list's active rows at the last arrangement
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
@@ -274,6 +275,8 @@ struct RankedListScreen : DialogWindow
     void OnUiEvent(int32_t code);
     void OnCommand(UICommandEvent event) { OnUiEvent(event.command); }
     void ArrangeRows();
+    // The extra list just below the top list's last active row.
+    void PlaceExtraList();
     void ScrollToRow(LeaderboardRow* row);
     LeaderboardRow* GetRow(int32_t row);
     int32_t ExtraCount();
