@@ -40,8 +40,9 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
     static inline bool s_syncWasPending = false;
     static inline int32_t s_requestGeneration = 0;
     static inline int32_t s_notificationsSeen = 0;
-    // TORVO_PROGRESS_SWITCH names a session time (seconds) at which the probe switches the progress to a
-    // second player's profile, as an account change does; -1 without one, 0 once done.
+    // TORVO_PROGRESS_SWITCH names the seconds after the first player's timers loaded (on the server's first
+    // answer) at which the probe switches the progress to a second player's profile, as an account change
+    // does; -1 without one, 0 once done.
     static inline float s_switchAt = -2.0f;
     static constexpr const char* kSecondProfile = "second";
 
@@ -62,7 +63,8 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
                         timers->HasTimer(RT_STR(DailyChallenge::kDayTimer)) ? "running" : "missing");
             PrintDay(timers);
         }
-        if (s_switchAt <= 0.0f || timers == nullptr || timers->SessionSeconds() < s_switchAt)
+        if (s_switchAt <= 0.0f || timers == nullptr || !timers->get_TimersLoaded() ||
+            timers->SessionSeconds() < timers->get_SyncSessionTime() + s_switchAt)
             return;
         s_switchAt = 0.0f;
         std::printf("LiveOpsProbe: day timer before the switch %s\n",
