@@ -22,6 +22,7 @@
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SpriteSize.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
