@@ -9,12 +9,20 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/core/GameTags.h"
+#include "game/flow/EpisodeRecord.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameSession.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/ScreenRelativeSprite.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/SpriteSize.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -135,6 +143,40 @@ void DragScrollView::Update()
     content->set_position(m_position);
 }
 
+void DragScrollView::OnContinuePressed()
+{
+    GameSession* session = GameSession::get_Instance();
+    if (TE::Object::RtIsNull(session))
+        return;
+    rt::String* key = rt::StringConcat(session->GetMode4TextOrRandom(), RT_STR(kContinueSuffix));
+    if (m_mode == 1)
+        session->LoadFixedScene(true);
+    else if (m_mode == 0)
+    {
+        if (GameProgress::GetInt(key, 0, kLocalStore, nullptr) == 1)
+        {
+            if (!rt::StringIsNullOrEmpty(session->get_ReturnScene()))
+                session->LoadNamedScene(session->get_ReturnScene(), true);
+        }
+        else
+        {
+            // Episode 0 of the session: its index and name stored, the level scene loads in mode 4.
+            GameData* data = session->get_GameData();
+            rt::List<EpisodeRecord*>* episodes = TE::Object::RtIsNull(data) ? nullptr : data->get_Episodes();
+            EpisodeRecord* episode = episodes != nullptr && episodes->get_Count() > 0 ? episodes->get_Item(0) : nullptr;
+            if (TE::Object::RtIsNull(episode) || TE::Object::RtIsNull(SceneLoader::get_Instance()))
+                TE::Debug::LogWarning(RT_STR("DragScrollView: no episode 0 to continue to."));
+            else
+            {
+                session->m_episodeIndex = 0;
+                session->m_currentLevelName = episode->m_name;
+                SceneLoader::get_Instance()->LoadScene(rt::StringNew(game::kSceneLevel), 4, true, true);
+            }
+        }
+    }
+    GameProgress::SetInt(key, 1, kLocalStore);
+}
+
 void DragScrollView::RegisterClass(rt::Image* image)
 {
     using D = DragScrollView;
@@ -158,5 +200,6 @@ void DragScrollView::RegisterClass(rt::Image* image)
         .constructor<&D::Ctor>()
         .method<&D::Start>("Start")
         .method<&D::Update>("Update")
-        .method<&D::AddSample>("AddSample");
+        .method<&D::AddSample>("AddSample")
+        .method<&D::OnContinuePressed>("OnContinuePressed");
 }

@@ -1,6 +1,7 @@
 // A tall content object scrolled vertically: dragged by a finger, coasting with inertia after the finger
 // lifts, scrolled by an input axis and, until a touch, drifting upward by itself; scaled with the
-// screen's aspect and held between bounds that depend on the content's height.
+// screen's aspect and held between bounds that depend on the content's height. Its continue button
+// leaves the screen to one of two destinations.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -30,11 +31,17 @@ struct DragScrollView : TorvoEngine::MonoBehaviour
 
     static constexpr const char* kCameraTag = "HUDCamera";
     static constexpr const char* kAxis = "Mouse ScrollWheel";
+    // The progress key of a continue is the session's current text followed by this suffix.
+    static constexpr const char* kContinueSuffix = "_continued";
+    static constexpr int32_t kLocalStore = 1;
 
     void Ctor();
     void Start();
     void Update();
     void AddSample(float dx, float dy, float dz);
+    // Leaves the screen: mode 1 to the home scene; mode 0 to the session's named scene when this text
+    // was continued before, else to the first level of episode 0. The key is marked continued after.
+    void OnContinuePressed();
     // The content's scale on a screen of that size: its aspect over 4:3; a screen of height 0 counts
     // as square.
     static float AspectScale(int32_t width, int32_t height);

@@ -1,6 +1,7 @@
 #include "game/liveops/League.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -174,6 +175,42 @@ bool LeagueRules::IsItemForSlot(int32_t slot, rt::String* descriptor, bool)
     return !text.empty() && text[0] == static_cast<char>('A' + slot);
 }
 
+rt::String* LeagueRules::GetRewardKindName(int32_t kind)
+{
+    return kind >= 0 && kind < kRewardKindCount ? league::S(kRewardKindNames[kind]) : nullptr;
+}
+
+void LeagueItem::Ctor(rt::String* text)
+{
+    m_descriptor = league::S("");
+    m_level = 0;
+    m_valid = false;
+    const std::string stored = text != nullptr ? rt::StringToUtf8(text) : "";
+    const size_t colon = stored.find(':');
+    const std::string descriptor = stored.substr(0, colon);
+    if (descriptor.empty() || descriptor.size() > static_cast<size_t>(kMaxDescriptor))
+        return;
+    for (const char c : descriptor)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return;
+    int32_t level = 0;
+    if (colon != std::string::npos)
+    {
+        const std::string digits = stored.substr(colon + 1);
+        if (digits.empty() || digits.size() > 3)
+            return;
+        for (const char c : digits)
+        {
+            if (c < '0' || c > '9')
+                return;
+            level = level * 10 + (c - '0');
+        }
+    }
+    m_descriptor = league::S(descriptor);
+    m_level = level;
+    m_valid = true;
+}
+
 rt::String* LeagueRules::GetTierName(int32_t tier)
 {
     return league::S(kTierNames[tier >= 0 && tier <= kTierCount ? tier : 0]);
@@ -337,6 +374,8 @@ rt::String* LeagueBackend::NeutraliseMarkup(rt::String* name)
     if (name == nullptr)
         return league::S("");
     std::string text = rt::StringToUtf8(name), out;
+    if (text.find_first_of("<>") == std::string::npos)
+        return name;
     for (char c : text)
         out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
     return league::S(out);
@@ -456,7 +495,17 @@ void LeagueRules::RegisterClass(rt::Image* image)
         .method<&R::GetRewardAmount>("GetRewardAmount", St)
         .method<&R::GetRewardKind>("GetRewardKind", St)
         .method<&R::IsItemForSlot>("IsItemForSlot", St)
-        .method<&R::GetTierName>("GetTierName", St);
+        .method<&R::GetTierName>("GetTierName", St)
+        .method<&R::GetRewardKindName>("GetRewardKindName", St);
+    using I = LeagueItem;
+    rt::ClassBuilder<I>(image, game::kGameNamespace, "LeagueItem", rt::TypeAttr::Public)
+        .field("m_descriptor", &I::m_descriptor, P)
+        .field("m_level", &I::m_level, P)
+        .field("m_valid", &I::m_valid, P)
+        .constructor<&I::Ctor>()
+        .method<&I::get_Descriptor>("get_Descriptor")
+        .method<&I::get_Level>("get_Level")
+        .method<&I::get_IsValid>("get_IsValid");
     using B = LeagueBackend;
     rt::ClassOf<Singleton<B>>();
     rt::ClassBuilder<B, Singleton<B>>(image, game::kGameNamespace, "LeagueBackend",

@@ -36,6 +36,23 @@ struct LeagueEntry : rt::Object
     int32_t get_Position() { return m_position; }
 };
 
+// A league item as the backend stores it for a slot: its descriptor, optionally followed by ':' and a
+// level (0 to 999). Stored text is outside data: an empty descriptor, characters other than letters,
+// digits, '-' and '_', a descriptor past kMaxDescriptor characters or a damaged level make no item.
+struct LeagueItem : rt::Object
+{
+    rt::String* m_descriptor;
+    int32_t m_level;
+    bool m_valid;
+
+    static constexpr int32_t kMaxDescriptor = 48;
+
+    void Ctor(rt::String* text);
+    rt::String* get_Descriptor() { return m_descriptor; }
+    int32_t get_Level() { return m_level; }
+    bool get_IsValid() { return m_valid; }
+};
+
 struct LeagueEntriesAnswer : rt::TypedDelegate<void(rt::List<LeagueEntry*>*)>
 {
 };
@@ -57,6 +74,10 @@ struct LeagueRules : rt::Object
     static constexpr const char* kKindSection = "league_reward_kind";
     static constexpr const char* kTierNames[kTierCount + 1] = {"None",   "Bronze",   "Silver", "Gold",
                                                                "Platinum", "Diamond", "Champion"};
+    // The names of the reward kinds 0 to 6 (the icons of a place's reward are named so).
+    static constexpr int32_t kRewardKindCount = 7;
+    static constexpr const char* kRewardKindNames[kRewardKindCount] = {"Coins", "Gems",  "Crate", "Spins",
+                                                                       "Chest", "Boost", "Part"};
 
     static int32_t GetCurrentTier();
     static int32_t GetLeagueCounter();
@@ -65,6 +86,8 @@ struct LeagueRules : rt::Object
     // An item belongs to slot i when its descriptor begins with the slot's letter ('A' + i).
     static bool IsItemForSlot(int32_t slot, rt::String* descriptor, bool strict);
     static rt::String* GetTierName(int32_t tier);
+    // The name of a reward kind; null outside 0 to 6.
+    static rt::String* GetRewardKindName(int32_t kind);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -529,6 +529,9 @@ void MapCarousel::OnDestroy()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    // The scale curve's native part goes with the carousel (it stayed until exit otherwise).
+    if (m_scaleCurve != nullptr)
+        m_scaleCurve->Cleanup();
 }
 
 void MapCarousel::OnDrawGizmos()

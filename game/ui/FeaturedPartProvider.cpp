@@ -24,7 +24,17 @@ int32_t Value(const char* key)
 void FeaturedPartProvider::Awake()
 {
     s_instance = this;
+    // A configuration that arrives after the wake names the part then.
+    m_configurationReady = rt::NewDelegate<GameAction, &FeaturedPartProvider::Refresh>(this);
+    GameConfiguration::add_Ready(m_configurationReady);
     Refresh();
+}
+
+void FeaturedPartProvider::OnDestroy()
+{
+    if (m_configurationReady != nullptr)
+        GameConfiguration::remove_Ready(m_configurationReady);
+    m_configurationReady = nullptr;
 }
 
 void FeaturedPartProvider::Refresh()
@@ -59,8 +69,10 @@ void FeaturedPartProvider::RegisterClass(rt::Image* image)
     rt::ClassBuilder<P, Singleton<P>>(image, game::kGameNamespace, "FeaturedPartProvider",
                                       rt::TypeAttr::Public)
         .field("m_currentPart", &P::m_currentPart, rt::FieldAttr::Private)
+        .field("m_configurationReady", &P::m_configurationReady, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&P::Ctor>()
         .method<&P::Awake>("Awake")
+        .method<&P::OnDestroy>("OnDestroy")
         .method<&P::Refresh>("Refresh")
         .method<&P::get_CurrentPart>("get_CurrentPart")
         .method<&P::add_PartChanged>("add_PartChanged", rt::MethodAttr::Public | rt::MethodAttr::Static)

@@ -11,6 +11,7 @@ struct GameAction;
 struct FeaturedPartProvider : Singleton<FeaturedPartProvider>
 {
     BasePart* m_currentPart;
+    GameAction* m_configurationReady;
 
     static inline GameAction* s_partChanged = nullptr;
     static constexpr const char* kSection = "featured";
@@ -18,7 +19,9 @@ struct FeaturedPartProvider : Singleton<FeaturedPartProvider>
     static constexpr const char* kVariantKey = "variant";
 
     void Ctor() { Singleton<FeaturedPartProvider>::Ctor(); }
+    // Reads the featured section now and again whenever the configuration arrives.
     void Awake();
+    void OnDestroy();
     // Reads the featured section again; a part other than the current one becomes current and
     // PartChanged is raised. Without the section, or for a variant the game data lacks, there is none.
     void Refresh();

@@ -1,6 +1,7 @@
 #include "tools/player/LiveOpsProbe.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/audio/NotificationScheduler.h"
+#include "game/core/GameProgress.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/DailyChallengeSlot.h"
 #include "game/liveops/RewardBox.h"
@@ -38,6 +40,42 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
     static inline bool s_syncWasPending = false;
     static inline int32_t s_requestGeneration = 0;
     static inline int32_t s_notificationsSeen = 0;
+    // TORVO_PROGRESS_SWITCH names the seconds after the first player's timers loaded (on the server's first
+    // answer) at which the probe switches the progress to a second player's profile, as an account change
+    // does; -1 without one, 0 once done.
+    static inline float s_switchAt = -2.0f;
+    static constexpr const char* kSecondProfile = "second";
+
+    // The switch: the timers of the first player's progress go, unfired.
+    static void SwitchProgressWhenDue()
+    {
+        if (s_switchAt < -1.0f)
+        {
+            const char* at = std::getenv("TORVO_PROGRESS_SWITCH");
+            s_switchAt = at != nullptr && *at != '\0' ? static_cast<float>(std::atof(at)) : -1.0f;
+        }
+        SessionTimerManager* timers = SessionTimerManager::get_Instance();
+        // After the switch: the second player's timers, once the server time is back.
+        if (s_switchAt == 0.0f && timers != nullptr && timers->get_TimersLoaded())
+        {
+            s_switchAt = -1.0f;
+            std::printf("LiveOpsProbe: the second player's timers loaded, day timer %s\n",
+                        timers->HasTimer(RT_STR(DailyChallenge::kDayTimer)) ? "running" : "missing");
+            PrintDay(timers);
+        }
+        if (s_switchAt <= 0.0f || timers == nullptr || !timers->get_TimersLoaded() ||
+            timers->SessionSeconds() < timers->get_SyncSessionTime() + s_switchAt)
+            return;
+        s_switchAt = 0.0f;
+        std::printf("LiveOpsProbe: day timer before the switch %s\n",
+                    timers->HasTimer(RT_STR(DailyChallenge::kDayTimer)) ? "running" : "missing");
+        GameProgress::SetProfile(RT_STR(kSecondProfile));
+        std::printf("LiveOpsProbe: progress switched to the second player: timers loaded %s, day timer %s, "
+                    "server time %s\n",
+                    timers->get_TimersLoaded() ? "yes" : "no",
+                    timers->HasTimer(RT_STR(DailyChallenge::kDayTimer)) ? "running" : "dropped",
+                    timers->HasServerTime() ? "kept" : "asked again");
+    }
 
     static void PrintSet(DailyChallenge* daily)
     {
@@ -149,6 +187,7 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
 
     void Update()
     {
+        SwitchProgressWhenDue();
         GrantNotifications();
         WatchTimeRequest();
         WatchNotifications();

@@ -15,6 +15,7 @@
 #include "game/core/GameProgress.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/FeaturedPart.h"
 #include "game/ui/menus/League.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -235,6 +236,125 @@ struct RewardsPilot : TE::MonoBehaviour
                         m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
             m_step = 8;
             return;
+        case 8:
+        {
+            // Opened again: the standings reload, then a touch on the first row shows its player.
+            TE::GameObject* button = TE::GameObject::Find(rt::StringNew("League Button"));
+            if (RankedListOpener* opener = Alive(button) ? button->GetComponent<RankedListOpener>() : nullptr;
+                Alive(opener))
+                opener->Open();
+            m_step = 20;
+            return;
+        }
+        case 20:
+            if (m_league->m_loads < 2)
+                return;
+            std::printf("RewardsPilot: the league dialog reopened, status %d\n", m_league->m_status);
+            if (LeaderboardRow* first = m_league->GetRow(0))
+                first->OnPressed();
+            m_step = 21;
+            return;
+        case 21:
+        case 22:
+        {
+            if (m_league->m_status != 3)
+                return;
+            LeaguePlayerPanel* panel = m_league->m_playerPanel;
+            if (!Alive(panel))
+            {
+                std::printf("RewardsPilot: no player panel\n");
+                m_step = 99;
+                return;
+            }
+            std::string slots;
+            for (int32_t i = 0; i < panel->get_SlotCount(); ++i)
+            {
+                LeagueItemSlot* slot = panel->GetSlot(i);
+                const std::string name =
+                    slot != nullptr && slot->m_nameTexts != nullptr && slot->m_nameTexts->Length() > 0
+                        ? Text((*slot->m_nameTexts)[0])
+                        : "?";
+                slots += (i > 0 ? " " : "") + name;
+            }
+            int32_t medal = -1;
+            for (int32_t i = 0; panel->m_rankMedals != nullptr && i < panel->m_rankMedals->Length(); ++i)
+                if (TE::Renderer* r = (*panel->m_rankMedals)[i]; Alive(r) && r->get_enabled())
+                    medal = i + 1;
+            std::printf("RewardsPilot: player panel for \"%s\": rank %s, medal %d, score %s, slots [%s], own statistics %s, "
+                        "offset %.1f, panel shown %s\n",
+                        m_league->m_statusTexts != nullptr && m_league->m_statusTexts->Length() > 0
+                            ? Text((*m_league->m_statusTexts)[0]).c_str()
+                            : "",
+                        panel->m_rankTexts->Length() > 0 ? Text((*panel->m_rankTexts)[0]).c_str() : "",
+                        medal, panel->m_scoreTexts->Length() > 0 ? Text((*panel->m_scoreTexts)[0]).c_str() : "",
+                        slots.c_str(),
+                        Alive(panel->m_ownStats) && panel->m_ownStats->get_gameObject()->get_activeSelf() ? "shown" : "hidden",
+                        panel->m_scrollOffset, panel->get_gameObject()->get_activeSelf() ? "yes" : "no");
+            if (m_step == 21)
+            {
+                // Back to the standings, then the player's own row.
+                m_league->Close();
+                std::printf("RewardsPilot: back to the standings: status %d\n", m_league->m_status);
+                if (LeaderboardRow* own = m_league->m_playerRow)
+                    own->OnPressed();
+                m_step = 22;
+                return;
+            }
+            m_league->Close();
+            m_league->Close();
+            std::printf("RewardsPilot: the league dialog %s again\n",
+                        m_league->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
+            m_step = 23;
+            return;
+        }
+        case 23:
+        case 24:
+        case 25:
+        {
+            // The featured part's preview opens its dialog; a second opening shows the part again in the
+            // one frame (a frame after each opening, when the replaced frame is gone).
+            TE::GameObject* button = TE::GameObject::Find(rt::StringNew("Featured Button"));
+            FeaturedPartPreview* preview = Alive(button) ? button->GetComponent<FeaturedPartPreview>() : nullptr;
+            if (!Alive(preview))
+            {
+                std::printf("RewardsPilot: no featured part preview\n");
+                m_step = 99;
+                return;
+            }
+            FeaturedPartDialog* dialog = preview->m_dialog;
+            if (m_step > 23 && Alive(dialog))
+            {
+                std::string bonus;
+                if (Alive(dialog->m_textRoot))
+                    if (rt::Array<TE::Component*>* meshes =
+                            dialog->m_textRoot->GetComponentsInChildren(TE::TypeOf<TE::TextMesh>(), true);
+                        meshes != nullptr && meshes->Length() > 0)
+                        bonus = Text(rt::Cast<TE::TextMesh>((*meshes)[0]));
+                std::printf("RewardsPilot: the featured dialog %s (opening %d): \"%s\", %d frame(s) under its holder\n",
+                            dialog->get_gameObject()->get_activeSelf() ? "shows" : "is closed", m_step - 23,
+                            bonus.c_str(), Alive(dialog->m_partHolder) ? dialog->m_partHolder->get_childCount() : -1);
+                dialog->Close();
+                if (m_step == 25)
+                {
+                    std::printf("RewardsPilot: the featured dialog %s\n",
+                                dialog->get_gameObject()->get_activeSelf() ? "stays open" : "closed");
+                    m_step = 26;
+                    return;
+                }
+            }
+            else
+                std::printf("RewardsPilot: the featured preview shows %d part frame(s)\n",
+                            Alive(preview->m_partHolder) ? preview->m_partHolder->get_childCount() : -1);
+            preview->OpenDialog();
+            if (!Alive(preview->m_dialog))
+            {
+                std::printf("RewardsPilot: no featured dialog\n");
+                m_step = 99;
+                return;
+            }
+            ++m_step;
+            return;
+        }
         case 10:
         {
             TE::Renderer* message =

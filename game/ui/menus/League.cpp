@@ -13,6 +13,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/liveops/League.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/LocalizationManager.h"
@@ -111,8 +112,8 @@ void LeaderboardRow::Init(RankedListScreen* dialog)
 
 bool LeaderboardRow::get_IsOwn()
 {
-    const std::string own = rt::StringToUtf8(LeagueBackend::get_PlayerId());
-    return m_playerId != nullptr && !own.empty() && rt::StringToUtf8(m_playerId) == own;
+    rt::String* own = LeagueBackend::get_PlayerId();
+    return m_playerId != nullptr && rt::StringLength(own) > 0 && rt::StringEquals(m_playerId, own);
 }
 
 rt::String* LeaderboardRow::ShownName(rt::String* name)
@@ -120,7 +121,14 @@ rt::String* LeaderboardRow::ShownName(rt::String* name)
     std::string text = name != nullptr ? rt::StringToUtf8(name) : "";
     if (const size_t bar = text.find('|'); bar != std::string::npos)
         text.resize(bar);
-    return LeagueBackend::NeutraliseMarkup(league_view::S(text));
+    // The markup characters out of reach, as LeagueBackend::NeutraliseMarkup does, in the same pass.
+    if (text.find_first_of("<>") == std::string::npos)
+        return league_view::S(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text)
+        out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
+    return league_view::S(out);
 }
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
@@ -141,16 +149,17 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
     m_displayName = displayName;
     m_position = position;
     m_value = value;
-    if (rt::StringToUtf8(m_playerId).empty())
+    if (rt::StringLength(m_playerId) == 0)
     {
         SetVisible(false);
         return;
     }
     SetVisible(true);
     const bool own = get_IsOwn();
-    const std::string shown = rt::StringToUtf8(ShownName(displayName));
-    m_displayName = own ? league_view::S(league_view::Format("{0} {1}", rt::StringToUtf8(league_view::Localised(kOwnLabelKey)), shown))
-                        : league_view::S(shown);
+    rt::String* shown = ShownName(displayName);
+    m_displayName = own ? league_view::S(league_view::Format("{0} {1}", rt::StringToUtf8(league_view::Localised(kOwnLabelKey)),
+                                                             rt::StringToUtf8(shown)))
+                        : shown;
     league_view::SetTexts(m_nameTexts, m_displayName);
     league_view::SetTexts(m_scoreTexts, ScoreText(value));
     SetRank(position >= 0 ? position + 1 : position);
@@ -216,6 +225,130 @@ void LeaderboardRow::OnPressed()
 {
     if (league_view::Alive(m_dialog) && m_playerId != nullptr && !rt::StringToUtf8(m_playerId).empty())
         m_dialog->ShowPlayerInfo(m_displayName, m_value, m_position, m_playerId);
+}
+
+void LeagueItemSlot::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_index = -1;
+}
+
+void LeagueItemSlot::ShowItem(int32_t index, LeagueItem* item)
+{
+    TE::Transform* self = get_transform();
+    if (m_nameTexts == nullptr)
+    {
+        m_nameTexts = league_view::MeshesUnder(self, kNameChild);
+        TE::Transform* look = self->Find(league_view::S(kItemChild));
+        m_itemLook = league_view::Alive(look) ? look->get_gameObject() : nullptr;
+        TE::Transform* empty = self->Find(league_view::S(kEmptyChild));
+        m_emptyLook = league_view::Alive(empty) ? empty->get_gameObject() : nullptr;
+    }
+    m_index = index;
+    m_item = item != nullptr && item->get_IsValid() ? item : nullptr;
+    if (league_view::Alive(m_itemLook))
+        m_itemLook->SetActive(m_item != nullptr);
+    if (league_view::Alive(m_emptyLook))
+        m_emptyLook->SetActive(m_item == nullptr);
+    league_view::SetTexts(m_nameTexts, m_item != nullptr ? m_item->get_Descriptor() : league_view::S(kEmptyText));
+}
+
+void LeaguePlayerPanel::Init()
+{
+    if (m_initialized)
+        return;
+    TE::Transform* self = get_transform();
+    m_rankTexts = league_view::MeshesUnder(self, kRankChild);
+    m_scoreTexts = league_view::MeshesUnder(self, kScoreChild);
+    m_rewardTexts = league_view::MeshesUnder(self, kRewardChild);
+    m_rankMedals = rt::NewArray<TE::Renderer*>(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*m_rankMedals)[i] = league_view::RendererOf(self, (std::string(kMedalPrefix) + kMedalSuffixes[i]).c_str());
+    TE::Transform* icons = self->Find(league_view::S(kRewardIconsChild));
+    m_rewardIcons = league_view::Alive(icons) ? icons : nullptr;
+    TE::Transform* own = self->Find(league_view::S(kOwnStatsChild));
+    m_ownStats = league_view::Alive(own) ? own : nullptr;
+    m_ownStatsTexts = league_view::MeshesUnder(m_ownStats, kOwnSummaryChild);
+    m_ownCountTexts = league_view::MeshesUnder(m_ownStats, kOwnCountChild);
+    m_statIcons = rt::NewArray<TE::Transform*>(3);
+    m_statTexts = rt::NewObject<rt::List<rt::Array<TE::TextMesh*>*>>();
+    for (int32_t j = 1; j <= 3; ++j)
+    {
+        TE::Transform* icon =
+            m_ownStats != nullptr ? m_ownStats->Find(league_view::S(league_view::Format(kStatIconFormat, std::to_string(j)))) : nullptr;
+        (*m_statIcons)[j - 1] = league_view::Alive(icon) ? icon : nullptr;
+        const std::string textName = league_view::Format(kStatTextFormat, std::to_string(j));
+        if (TE::Transform* text = m_ownStats != nullptr ? m_ownStats->Find(league_view::S(textName)) : nullptr; league_view::Alive(text))
+            m_statTexts->Add(league_view::MeshesUnder(m_ownStats, textName.c_str()));
+    }
+    m_initialized = true;
+}
+
+void LeaguePlayerPanel::SetPlayer(int32_t rank, int32_t score, bool own)
+{
+    Init();
+    if (m_ownStats != nullptr)
+        m_ownStats->get_gameObject()->SetActive(own);
+    m_scrollOffset = own ? kOwnOffset : kOtherOffset;
+    league_view::SetTexts(m_rankTexts, rank <= 0 ? league_view::S(kPlaceholder) : league_view::S(std::to_string(rank)));
+    league_view::SetTexts(m_scoreTexts, score <= 0 ? league_view::S(kPlaceholder) : LeaderboardRow::ScoreText(score));
+    for (int32_t i = 0; i < 4; ++i)
+        league_view::SetEnabled((*m_rankMedals)[i], rank == i + 1 || (i == 3 && (rank > 3 || rank == 0)));
+    if (!own)
+        return;
+    // The own statistics (local store, 0 when never written).
+    for (int32_t j = 0; j < 3; ++j)
+    {
+        const int32_t v = GameProgress::GetInt(league_view::S(kStatKeys[j]), 0, 1, nullptr);
+        if (TE::Transform* icon = (*m_statIcons)[j]; league_view::Alive(icon))
+            icon->get_gameObject()->SetActive(v > 0);
+        if (j < m_statTexts->get_Count())
+            league_view::SetTexts(m_statTexts->get_Item(j), league_view::S(v > 0 ? std::to_string(v) : ""));
+    }
+    const int32_t best = GameProgress::GetInt(league_view::S(kBestPlaceKey), 0, 1, nullptr);
+    league_view::SetTexts(m_ownStatsTexts, league_view::S(league_view::Format(kBestPlaceFormat, std::to_string(best))));
+    const int32_t weeks = GameProgress::GetInt(league_view::S(kWeeksKey), 0, 1, nullptr);
+    league_view::SetTexts(m_ownCountTexts, weeks <= 0 ? league_view::S(kPlaceholder) : league_view::S(std::to_string(weeks)));
+}
+
+void LeaguePlayerPanel::SetRewards(int32_t kind, int32_t amount)
+{
+    Init();
+    league_view::SetTexts(m_rewardTexts, league_view::S(std::to_string(amount)));
+    if (m_rewardIcons == nullptr)
+        return;
+    rt::String* name = LeagueRules::GetRewardKindName(kind);
+    const std::string wanted = name != nullptr ? rt::StringToUtf8(name) : "";
+    for (int32_t i = 0; i < m_rewardIcons->get_childCount(); ++i)
+    {
+        TE::Transform* icon = m_rewardIcons->GetChild(i);
+        if (league_view::Alive(icon))
+            icon->get_gameObject()->SetActive(!wanted.empty() && rt::StringToUtf8(icon->get_gameObject()->get_name()) == wanted);
+    }
+}
+
+void LeaguePlayerPanel::RegisterSlot(int32_t index, LeagueItemSlot* slot)
+{
+    if (m_slots == nullptr)
+        m_slots = rt::NewObject<rt::Dictionary<int32_t, LeagueItemSlot*>>();
+    if (!m_slots->ContainsKey(index))
+        m_slots->set_Item(index, slot);
+}
+
+LeagueItemSlot* LeaguePlayerPanel::GetSlot(int32_t index)
+{
+    LeagueItemSlot* slot = nullptr;
+    if (m_slots != nullptr)
+        m_slots->TryGetValue(index, &slot);
+    return league_view::Alive(slot) ? slot : nullptr;
+}
+
+void LeaguePlayerPanel::SetSlot(int32_t index, LeagueItem* item)
+{
+    LeagueItemSlot* slot = GetSlot(index);
+    if (slot == nullptr)
+        return;
+    slot->ShowItem(index, item != nullptr && item->get_IsValid() ? item : nullptr);
 }
 
 void LeagueTierIndicator::Init(RankedListScreen* dialog)
@@ -340,6 +473,7 @@ void RankedListScreen::Ctor()
     DialogWindow::Ctor();
     m_topCount = kTopRows;
     m_rowSpacing = 1.2f;
+    m_slotSpacing = 1.5f;
     m_viewHeight = 12.0f;
     m_previousStatusText = league_view::S("");
     m_statusText = league_view::S("");
@@ -461,6 +595,9 @@ void RankedListScreen::OpenModalBody()
         }
     }
     ArrangeRows();
+    if (m_playerPanel == nullptr)
+        BuildPlayerPanel();
+    ArrangeSlots();
     if (m_tierIndicator == nullptr)
         if (TE::Transform* tiers = self->Find(league_view::S(kTierChild)); league_view::Alive(tiers))
         {
@@ -534,7 +671,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     LeagueEntry* own = player != nullptr && player->get_Count() > 0 ? player->get_Item(0) : nullptr;
     m_playerPosition = own != nullptr && own->m_value > 0 ? own->m_position : -1;
     const int32_t topCount = top != nullptr ? top->get_Count() : 0;
-    const std::string ownId = rt::StringToUtf8(LeagueBackend::get_PlayerId());
+    rt::String* ownId = LeagueBackend::get_PlayerId();
     m_playerRow = nullptr;
     auto reward = [tier](LeaderboardRow* row, int32_t place)
     { row->SetReward(LeagueRules::GetRewardKind(tier, place), LeagueRules::GetRewardAmount(tier, place)); };
@@ -547,7 +684,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
         {
             LeagueEntry* e = top->get_Item(i);
             row->SetEntry(e->m_playerId, e->m_displayName, e->m_value, e->m_position);
-            if (!ownId.empty() && rt::StringToUtf8(e->m_playerId) == ownId)
+            if (rt::StringLength(ownId) > 0 && e->m_playerId != nullptr && rt::StringEquals(e->m_playerId, ownId))
                 m_playerRow = row;
         }
         else
@@ -603,8 +740,11 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     }
     SetStatusIfIdle(2);
     ++m_loads;
-    ArrangeRows();
-    ScrollToRow(m_playerRow);
+    // Scrolling to the player's row arranges the rows first.
+    if (m_playerRow != nullptr && league_view::Alive(m_topList))
+        ScrollToRow(m_playerRow);
+    else
+        ArrangeRows();
 }
 
 void RankedListScreen::ArrangeRows()
@@ -618,10 +758,16 @@ void RankedListScreen::ArrangeRows()
     for (int32_t r = kTopRows; r < get_RowCount(); ++r)
         if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(extra++), 0.0f});
+    m_shownTopRows = shown;
+    PlaceExtraList();
+}
+
+void RankedListScreen::PlaceExtraList()
+{
     if (league_view::Alive(m_extraList) && league_view::Alive(m_topList))
     {
         const TE::Vector3 top = m_topList->get_localPosition();
-        m_extraList->set_localPosition(TE::Vector3{top.x, top.y - m_rowSpacing * static_cast<float>(shown), top.z});
+        m_extraList->set_localPosition(TE::Vector3{top.x, top.y - m_rowSpacing * static_cast<float>(m_shownTopRows), top.z});
     }
 }
 
@@ -638,13 +784,64 @@ void RankedListScreen::ScrollToRow(LeaderboardRow* row)
     const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
     const TE::Vector3 p = m_topList->get_localPosition();
     m_topList->set_localPosition(TE::Vector3{p.x, m_listOrigin + target, p.z});
-    ArrangeRows();
+    // The rows keep their places in the lists; only the extra list follows the top list.
+    PlaceExtraList();
 }
 
-void RankedListScreen::ShowPlayerInfo(rt::String* name, int32_t, int32_t, rt::String* playerId)
+void RankedListScreen::BuildPlayerPanel()
+{
+    TE::Transform* holder = get_transform()->Find(league_view::S(kPanelChild));
+    if (!league_view::Alive(holder))
+        return;
+    TE::Transform* slots = holder->Find(league_view::S(kSlotListChild));
+    m_slotList = league_view::Alive(slots) ? slots : nullptr;
+    m_playerPanel = rt::Cast<LeaguePlayerPanel>(holder->get_gameObject()->AddComponent(TE::TypeOf<LeaguePlayerPanel>()));
+    if (!league_view::Alive(m_playerPanel))
+    {
+        m_playerPanel = nullptr;
+        return;
+    }
+    for (int32_t i = 0; i < LeagueBackend::kItemSlots; ++i)
+    {
+        if (!league_view::Alive(m_tierItemPrefab) || m_slotList == nullptr)
+            break;
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_tierItemPrefab));
+        if (!league_view::Alive(copy))
+            continue;
+        copy->get_transform()->SetParent(m_slotList, false);
+        copy->get_transform()->SetAsLastSibling();
+        copy->set_name(league_view::S(league_view::Format(kRowNameFormat, std::to_string(i))));
+        LeagueItemSlot* slot = copy->GetComponent<LeagueItemSlot>();
+        if (!league_view::Alive(slot))
+            continue;
+        slot->SetOwner(this);
+        m_playerPanel->RegisterSlot(i, slot);
+        if (i > 0)
+            m_playerPanel->AddContentLength(m_slotSpacing);
+    }
+}
+
+void RankedListScreen::ArrangeSlots()
+{
+    // The slots one spacing apart across, in index order.
+    for (int32_t i = 0; m_playerPanel != nullptr && i < LeagueBackend::kItemSlots; ++i)
+        if (LeagueItemSlot* slot = m_playerPanel->GetSlot(i))
+            slot->get_transform()->set_localPosition(TE::Vector3{m_slotSpacing * static_cast<float>(i), 0.0f, 0.0f});
+}
+
+void RankedListScreen::ShowPlayerInfo(rt::String* name, int32_t score, int32_t position, rt::String* playerId)
 {
     SetStatus(1, LeaderboardRow::ShownName(name));
     m_pending = 3;
+    if (league_view::Alive(m_playerPanel))
+    {
+        const std::string own = rt::StringToUtf8(LeagueBackend::get_PlayerId());
+        const bool isOwn = playerId != nullptr && !own.empty() && rt::StringToUtf8(playerId) == own;
+        const int32_t tier = LeagueRules::GetCurrentTier();
+        m_playerPanel->SetPlayer(position + 1, score, isOwn);
+        m_playerPanel->SetRewards(LeagueRules::GetRewardKind(tier, position + 1),
+                                  LeagueRules::GetRewardAmount(tier, position + 1));
+    }
     LeagueBackend::RequestPlayerData(playerId,
                                      rt::NewDelegate<LeagueRecordsAnswer, &RankedListScreen::OnPlayerDataLoaded>(this),
                                      rt::NewDelegate<LeagueFailure, &RankedListScreen::OnPlayerDataFailed>(this));
@@ -659,12 +856,20 @@ void RankedListScreen::OnPlayerDataLoaded(rt::Dictionary<rt::String*, rt::String
         SetStatus(2, league_view::S(""));
         return;
     }
-    for (int32_t i = 0; i < LeagueBackend::kItemSlots; ++i)
+    const int32_t slots = league_view::Alive(m_playerPanel) ? m_playerPanel->get_SlotCount() : 0;
+    for (int32_t i = 0; i < slots; ++i)
     {
         rt::String* value = nullptr;
-        if (records->TryGetValue(LeagueBackend::GetRecordKey(i), &value))
+        LeagueItem* item = nullptr;
+        if (records->TryGetValue(LeagueBackend::GetRecordKey(i), &value) && value != nullptr)
+        {
+            item = rt::NewObject<LeagueItem>(value);
             TE::Debug::LogWarning(league_view::S("RankedListScreen: record " + rt::StringToUtf8(LeagueBackend::GetRecordKey(i)) +
-                                    " = " + rt::StringToUtf8(value) + "."));
+                                    " = " + rt::StringToUtf8(LeagueBackend::NeutraliseMarkup(value)) + "."));
+            if (!item->get_IsValid() || !LeagueRules::IsItemForSlot(i, item->get_Descriptor(), true))
+                item = nullptr;
+        }
+        m_playerPanel->SetSlot(i, item);
     }
     SetStatus(3, league_view::S(""));
 }
@@ -797,12 +1002,49 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&T::AnimateTier>("AnimateTier")
         .method<&T::ShowTierChange>("ShowTierChange")
         .method<&T::StartTierChange>("StartTierChange");
+    using S = LeagueItemSlot;
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "LeagueItemSlot",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_owner", &S::m_owner, P)
+        .field("m_index", &S::m_index, P)
+        .field("m_item", &S::m_item, P)
+        .field("m_nameTexts", &S::m_nameTexts, P)
+        .field("m_itemLook", &S::m_itemLook, P)
+        .field("m_emptyLook", &S::m_emptyLook, P)
+        .constructor<&S::Ctor>()
+        .method<&S::SetOwner>("SetOwner")
+        .method<&S::ShowItem>("ShowItem");
+    using L = LeaguePlayerPanel;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LeaguePlayerPanel",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_rankTexts", &L::m_rankTexts, P)
+        .field("m_scoreTexts", &L::m_scoreTexts, P)
+        .field("m_rewardTexts", &L::m_rewardTexts, P)
+        .field("m_ownStatsTexts", &L::m_ownStatsTexts, P)
+        .field("m_ownCountTexts", &L::m_ownCountTexts, P)
+        .field("m_ownStats", &L::m_ownStats, P)
+        .field("m_statIcons", &L::m_statIcons, P)
+        .field("m_rankMedals", &L::m_rankMedals, P)
+        .field("m_statTexts", &L::m_statTexts, P)
+        .field("m_rewardIcons", &L::m_rewardIcons, P)
+        .field("m_slots", &L::m_slots, P)
+        .field("m_scrollOffset", &L::m_scrollOffset, P)
+        .field("m_contentLength", &L::m_contentLength, P)
+        .field("m_initialized", &L::m_initialized, P)
+        .constructor<&L::Ctor>()
+        .method<&L::Init>("Init")
+        .method<&L::SetPlayer>("SetPlayer")
+        .method<&L::SetRewards>("SetRewards")
+        .method<&L::RegisterSlot>("RegisterSlot")
+        .method<&L::SetSlot>("SetSlot")
+        .method<&L::get_SlotCount>("get_SlotCount");
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     using D = RankedListScreen;
     rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "RankedListScreen",
                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_topRowPrefab", &D::m_topRowPrefab, Stored)
         .field("m_extraRowPrefab", &D::m_extraRowPrefab, Stored)
+        .field("m_tierItemPrefab", &D::m_tierItemPrefab, Stored)
         .field("m_statusObjects", &D::m_statusObjects, Stored)
         .field("m_listRoot", &D::m_listRoot, Stored)
         .field("m_titleTexts", &D::m_titleTexts, Stored)
@@ -811,7 +1053,9 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_extraPositions", &D::m_extraPositions, Stored)
         .field("m_topList", &D::m_topList, Stored)
         .field("m_extraList", &D::m_extraList, Stored)
+        .field("m_slotList", &D::m_slotList, P)
         .field("m_rowSpacing", &D::m_rowSpacing, Stored)
+        .field("m_slotSpacing", &D::m_slotSpacing, Stored)
         .field("m_viewHeight", &D::m_viewHeight, Stored)
         .field("m_previousStatusText", &D::m_previousStatusText, P)
         .field("m_statusText", &D::m_statusText, P)
@@ -819,6 +1063,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_status", &D::m_status, P)
         .field("m_pending", &D::m_pending, P)
         .field("m_rows", &D::m_rows, P)
+        .field("m_playerPanel", &D::m_playerPanel, P)
         .field("m_tierIndicator", &D::m_tierIndicator, P)
         .field("m_statusTexts", &D::m_statusTexts, P)
         .field("m_tierAnimationState", &D::m_tierAnimationState, P)
@@ -829,6 +1074,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_playerRow", &D::m_playerRow, P)
         .field("m_loads", &D::m_loads, P)
         .field("m_listOrigin", &D::m_listOrigin, P)
+        .field("m_shownTopRows", &D::m_shownTopRows, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)

@@ -25,6 +25,7 @@ struct TextMesh;
 struct Transform;
 } // namespace TorvoEngine
 struct LeagueEntry;
+struct LeagueItem;
 struct RankedListScreen;
 
 struct LeaderboardRow : TorvoEngine::MonoBehaviour
@@ -81,6 +82,85 @@ struct LeaderboardRow : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// One slot of the player panel: the item of the slot's index (its descriptor on the name meshes, the
+// item look shown) or its empty state.
+struct LeagueItemSlot : TorvoEngine::MonoBehaviour
+{
+    RankedListScreen* m_owner;
+    int32_t m_index;
+    LeagueItem* m_item;
+    rt::Array<TorvoEngine::TextMesh*>* m_nameTexts;
+    TorvoEngine::GameObject* m_itemLook;
+    TorvoEngine::GameObject* m_emptyLook;
+
+    static constexpr const char* kNameChild = "Name";
+    static constexpr const char* kItemChild = "Item";
+    static constexpr const char* kEmptyChild = "Empty";
+    static constexpr const char* kEmptyText = "-";
+
+    void Ctor();
+    void SetOwner(RankedListScreen* owner) { m_owner = owner; }
+    // Shows the item for that index; a missing or invalid item shows the empty state.
+    void ShowItem(int32_t index, LeagueItem* item);
+    bool get_HasItem() { return m_item != nullptr; }
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The panel of one player: rank with medal, score, the place's reward, the player's league items in
+// the registered slots and, for the signed-in player only, a block of the player's own league
+// statistics from the progress store. The scroll offset is where the panel's drag area rests: above
+// the statistics block for the own player, below it for anyone else.
+struct LeaguePlayerPanel : TorvoEngine::MonoBehaviour
+{
+    rt::Array<TorvoEngine::TextMesh*>* m_rankTexts;
+    rt::Array<TorvoEngine::TextMesh*>* m_scoreTexts;
+    rt::Array<TorvoEngine::TextMesh*>* m_rewardTexts;
+    rt::Array<TorvoEngine::TextMesh*>* m_ownStatsTexts;
+    rt::Array<TorvoEngine::TextMesh*>* m_ownCountTexts;
+    TorvoEngine::Transform* m_ownStats;
+    rt::Array<TorvoEngine::Transform*>* m_statIcons;
+    rt::Array<TorvoEngine::Renderer*>* m_rankMedals;
+    rt::List<rt::Array<TorvoEngine::TextMesh*>*>* m_statTexts;
+    TorvoEngine::Transform* m_rewardIcons;
+    rt::Dictionary<int32_t, LeagueItemSlot*>* m_slots;
+    float m_scrollOffset;
+    float m_contentLength;
+    bool m_initialized;
+
+    static constexpr const char* kRankChild = "Rank";
+    static constexpr const char* kScoreChild = "Score";
+    static constexpr const char* kRewardChild = "Reward";
+    static constexpr const char* kMedalPrefix = "Medal";
+    static constexpr const char* kMedalSuffixes[4] = {"First", "Second", "Third", "Other"};
+    static constexpr const char* kRewardIconsChild = "RewardIcons";
+    static constexpr const char* kOwnStatsChild = "OwnStats";
+    static constexpr const char* kOwnSummaryChild = "Summary";
+    static constexpr const char* kOwnCountChild = "Count";
+    static constexpr const char* kStatIconFormat = "StatIcon{0}";
+    static constexpr const char* kStatTextFormat = "StatText{0}";
+    static constexpr const char* kPlaceholder = "-";
+    // Progress keys (local store) of the own statistics: three counts, the best place and the weeks.
+    static constexpr const char* kStatKeys[3] = {"league_wins", "league_podiums", "league_promotions"};
+    static constexpr const char* kBestPlaceKey = "league_best_place";
+    static constexpr const char* kWeeksKey = "league_weeks";
+    static constexpr const char* kBestPlaceFormat = "#{0}";
+    static constexpr float kOwnOffset = 2.0f;
+    static constexpr float kOtherOffset = -5.5f;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Init();
+    void SetPlayer(int32_t rank, int32_t score, bool own);
+    void SetRewards(int32_t kind, int32_t amount);
+    void RegisterSlot(int32_t index, LeagueItemSlot* slot);
+    void SetSlot(int32_t index, LeagueItem* item);
+    int32_t get_SlotCount() { return m_slots != nullptr ? m_slots->get_Count() : 0; }
+    LeagueItemSlot* GetSlot(int32_t index);
+    void AddContentLength(float length) { m_contentLength += length; }
+
+    static void RegisterClass(rt::Image* image);
+};
+
 // The done callback of a promotion.
 struct TierChangeDone : rt::TypedDelegate<void()>
 {
@@ -117,6 +197,7 @@ struct RankedListScreen : DialogWindow
 {
     TorvoEngine::GameObject* m_topRowPrefab;
     TorvoEngine::GameObject* m_extraRowPrefab;
+    TorvoEngine::GameObject* m_tierItemPrefab;
     rt::Array<TorvoEngine::GameObject*>* m_statusObjects;
     TorvoEngine::GameObject* m_listRoot;
     rt::Array<TorvoEngine::TextMesh*>* m_titleTexts;
@@ -125,7 +206,9 @@ struct RankedListScreen : DialogWindow
     rt::Array<int32_t>* m_extraPositions;
     TorvoEngine::Transform* m_topList;
     TorvoEngine::Transform* m_extraList;
+    TorvoEngine::Transform* m_slotList;
     float m_rowSpacing;
+    float m_slotSpacing;
     float m_viewHeight;
     rt::String* m_previousStatusText;
     rt::String* m_statusText;
@@ -133,6 +216,7 @@ struct RankedListScreen : DialogWindow
     int32_t m_status;
     int32_t m_pending;
     rt::Dictionary<int32_t, LeaderboardRow*>* m_rows;
+    LeaguePlayerPanel* m_playerPanel;
     LeagueTierIndicator* m_tierIndicator;
     rt::Array<TorvoEngine::TextMesh*>* m_statusTexts;
     int32_t m_tierAnimationState;
@@ -143,10 +227,13 @@ struct RankedListScreen : DialogWindow
     LeaderboardRow* m_playerRow;
     int32_t m_loads;     // standings loads completed (the sample's pilot counts them)
     float m_listOrigin;  // the top list's local height at rest (not scrolled)
+    int32_t m_shownTopRows; // the top list's active rows at the last arrangement
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
     static constexpr const char* kTierChild = "Tiers";
+    static constexpr const char* kPanelChild = "PlayerPanel";
+    static constexpr const char* kSlotListChild = "Slots";
     static constexpr const char* kRowNameFormat = "Row{0}";
     static constexpr const char* kStatusPrefix = "RankedListScreen: status ";
     static constexpr const char* kStatusNames[5] = {"failure", "loading", "list", "player", "tier information"};
@@ -168,6 +255,9 @@ struct RankedListScreen : DialogWindow
     void OnPlayerDataFailed() { OnPlayerDataLoaded(nullptr); }
     void Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntry*>* player);
     void ShowPlayerInfo(rt::String* name, int32_t score, int32_t position, rt::String* playerId);
+    // The player panel and its slots, made on the first opening.
+    void BuildPlayerPanel();
+    void ArrangeSlots();
     void AnimateTierChange(int32_t tier);
     void OnTierAnimationDone() { m_tierAnimationState = 1; }
     void ShowTierInfo();
@@ -185,6 +275,8 @@ struct RankedListScreen : DialogWindow
     void OnUiEvent(int32_t code);
     void OnCommand(UICommandEvent event) { OnUiEvent(event.command); }
     void ArrangeRows();
+    // The extra list just below the top list's last active row.
+    void PlaceExtraList();
     void ScrollToRow(LeaderboardRow* row);
     LeaderboardRow* GetRow(int32_t row);
     int32_t ExtraCount();

@@ -123,6 +123,7 @@ TEST(FeaturedPart, TheFeaturedSectionNamesTheVariantAndAChangeIsAnnounced)
     EXPECT_EQ(g_changes, 2);
 
     FeaturedPartProvider::remove_PartChanged(handler);
+    provider->OnDestroy(); // leaves the configuration's ready event
     GameConfiguration::s_sections = nullptr;
     GameBehaviour::s_gameData = nullptr;
 }

@@ -11,8 +11,11 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/ConfigData.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/core/GameBehaviour.h"
+#include "game/ui/CustomPartSet.h"
 #include "game/ui/FeaturedPartProvider.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
 #include "game/ui/menus/FeaturedPart.h"
 #include "game/vehicle/parts/BasePart.h"
 
@@ -85,6 +88,43 @@ TEST(FeaturedPartDialog, ShowingThePartTwiceLeavesOneFrame)
     Singleton<FeaturedPartProvider>::s_instance = nullptr;
     dialog->CloseModal();
     DialogWindow::s_modalOpen = false;
+    store.Close();
+}
+
+// The configuration that arrives after the provider woke names the part then; a provider gone hears
+// nothing more.
+TEST(FeaturedPartProvider, AConfigurationArrivingLaterNamesThePart)
+{
+    gametest::LiveOpsProgress store;
+    store.Open();
+    auto* data = gametest::Create<GameData>();
+    auto* set = rt::NewObject<CustomPartSet>();
+    set->m_partType = 5;
+    auto* variant = gametest::Create<BasePart>();
+    set->m_variants->Add(variant);
+    data->m_customPartSets->Add(set);
+    GameBehaviour::s_gameData = data;
+    GameConfiguration::s_sections = nullptr;
+    GameConfiguration::s_ready = nullptr;
+    auto* provider = gametest::Create<FeaturedPartProvider>();
+    provider->Awake();
+    EXPECT_EQ(provider->get_CurrentPart(), nullptr) << "no configuration yet";
+    auto* section = rt::NewObject<ConfigData>(rt::StringNew(FeaturedPartProvider::kSection),
+                                              static_cast<rt::Hashtable*>(nullptr));
+    section->m_keys->Add(rt::StringNew(FeaturedPartProvider::kPartTypeKey));
+    section->m_values->Add(rt::StringNew("5"));
+    section->m_keys->Add(rt::StringNew(FeaturedPartProvider::kVariantKey));
+    section->m_values->Add(rt::StringNew("1"));
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    GameConfiguration::s_sections->Add(rt::StringNew(FeaturedPartProvider::kSection), section);
+    GameConfiguration::SetReady();
+    EXPECT_EQ(provider->get_CurrentPart(), variant);
+    provider->OnDestroy();
+    EXPECT_EQ(GameConfiguration::s_ready, nullptr) << "the provider left the ready event";
+    GameConfiguration::s_sections = nullptr;
+    GameConfiguration::s_isReady = false;
+    GameBehaviour::s_gameData = nullptr;
+    Singleton<FeaturedPartProvider>::s_instance = nullptr;
     store.Close();
 }
 } // namespace featured_part_tests

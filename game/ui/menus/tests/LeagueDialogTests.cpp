@@ -1,7 +1,9 @@
 // The league standings: which row shows whom for a player at place 7, at place 120 with the further
 // places 100 and 1000, at place 51, without a score, and with fewer than 50 entries; the row's name
 // (cut at '|', markup neutralised), score, rank scale and medal; the scroll length following the shown
-// rows; the tier indicator's promotion to tier 3 on the virtual clock, and closing during it.
+// rows; the tier indicator's promotion to tier 3 on the virtual clock, and closing during it; the player
+// panel (rank, medal, score, reward icon, the own statistics only for the signed-in player) and its
+// item slots filled from the player's records, damaged or foreign items shown empty.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +13,10 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/flow/ConfigData.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/League.h"
@@ -271,5 +277,286 @@ TEST_F(TierIndicatorTest, ClosingTheDialogDuringThePromotionDoesNothing)
     DialogWindow::s_modalOpen = false;
     m_indicator->SetTierLit(5, true);
     EXPECT_FALSE(m_indicator->IsTierLit(6));
+}
+
+std::map<gametest::NativeObject*, std::string> g_texts;
+std::map<gametest::NativeObject*, bool> g_enabled;
+
+// A dialog whose player panel child holds the panel's parts and a slot list; the slot prefab is a slot
+// with its item and empty looks and a name mesh.
+class LeaguePanelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.Open();
+        backend::InstallBackend(&m_client);
+        m_client.SetPlayer("me", "Me");
+        InstallTransformBodies();
+        g_texts.clear();
+        g_enabled.clear();
+        gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                                     { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+        gametest::ReplaceBody<Id::TextMesh_get_text>([](TE::TextMesh* m)
+                                                     { return rt::StringNew(g_texts[gametest::NativeOf(m)].c_str()); });
+        gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
+                                                        { g_enabled[gametest::NativeOf(r)] = on; });
+        gametest::ReplaceBody<Id::Renderer_get_enabled>([](TE::Renderer* r) -> bool
+                                                        { return g_enabled[gametest::NativeOf(r)]; });
+        gametest::ReplaceBody<Id::Transform_SetAsLastSibling>([](TE::Transform*) {});
+        // A prefab's copy is a fresh slot of the same make.
+        gametest::ReplaceBody<Id::Object_Internal_CloneSingle>([](TE::Object*) -> TE::Object*
+                                                               { return MakeSlot()->get_gameObject(); });
+
+        m_dialog = gametest::Create<RankedListScreen>();
+        auto* holder = gametest::Create<LeaderboardRow>();
+        gametest::Place(holder, RankedListScreen::kPanelChild, m_dialog);
+        m_holder = holder;
+        auto* slots = gametest::Create<LeaderboardRow>();
+        gametest::Place(slots, RankedListScreen::kSlotListChild, holder);
+        m_rank = Text(LeaguePlayerPanel::kRankChild, holder);
+        m_score = Text(LeaguePlayerPanel::kScoreChild, holder);
+        m_reward = Text(LeaguePlayerPanel::kRewardChild, holder);
+        for (int i = 0; i < 4; ++i)
+        {
+            m_medals[i] = gametest::Create<TE::Renderer>();
+            gametest::Place(m_medals[i], (std::string(LeaguePlayerPanel::kMedalPrefix) + LeaguePlayerPanel::kMedalSuffixes[i]).c_str(), holder);
+        }
+        auto* icons = gametest::Create<LeaderboardRow>();
+        gametest::Place(icons, LeaguePlayerPanel::kRewardIconsChild, holder);
+        for (const char* name : {"Coins", "Chest", "Part"})
+        {
+            auto* icon = gametest::Create<LeaderboardRow>();
+            gametest::Place(icon, name, icons);
+            m_icons[name] = icon;
+        }
+        auto* own = gametest::Create<LeaderboardRow>();
+        gametest::Place(own, LeaguePlayerPanel::kOwnStatsChild, holder);
+        m_own = own;
+        m_summary = Text(LeaguePlayerPanel::kOwnSummaryChild, own);
+        m_count = Text(LeaguePlayerPanel::kOwnCountChild, own);
+        for (int j = 1; j <= 3; ++j)
+        {
+            auto* icon = gametest::Create<LeaderboardRow>();
+            gametest::Place(icon, ("StatIcon" + std::to_string(j)).c_str(), own);
+            m_statIcons[j - 1] = icon;
+            m_statTexts[j - 1] = Text(("StatText" + std::to_string(j)).c_str(), own);
+        }
+        m_dialog->m_tierItemPrefab = MakeSlot()->get_gameObject();
+        m_dialog->BuildPlayerPanel();
+        m_dialog->ArrangeSlots();
+    }
+    void TearDown() override
+    {
+        m_dialog->CloseModal();
+        DialogWindow::s_modalOpen = false;
+        LeagueBackend::DropRequests();
+        backend::InstallBackend(nullptr);
+        GameConfiguration::s_sections = nullptr;
+        GameConfiguration::s_isReady = false;
+        m_store.Close();
+    }
+    static TE::TextMesh* Text(const char* name, TE::Component* parent)
+    {
+        auto* mesh = gametest::Create<TE::TextMesh>();
+        gametest::Place(mesh, name, parent);
+        return mesh;
+    }
+    static LeagueItemSlot* MakeSlot()
+    {
+        auto* slot = gametest::Create<LeagueItemSlot>();
+        slot->Ctor();
+        gametest::Place(Text(LeagueItemSlot::kNameChild, slot), LeagueItemSlot::kNameChild, slot);
+        for (const char* look : {LeagueItemSlot::kItemChild, LeagueItemSlot::kEmptyChild})
+            gametest::Place(gametest::Create<LeaderboardRow>(), look, slot);
+        return slot;
+    }
+    static std::string Shown(TE::TextMesh* mesh) { return g_texts[gametest::NativeOf(mesh)]; }
+    static bool On(TE::Renderer* renderer) { return g_enabled[gametest::NativeOf(renderer)]; }
+    static bool Active(TE::Component* c) { return c->get_gameObject()->get_activeSelf(); }
+    LeaguePlayerPanel* Panel() { return m_dialog->m_playerPanel; }
+    static std::string SlotName(LeagueItemSlot* slot)
+    {
+        return Shown(slot->get_transform()->Find(rt::StringNew(LeagueItemSlot::kNameChild))->get_gameObject()->GetComponent<TE::TextMesh>());
+    }
+    static bool ItemShown(LeagueItemSlot* slot)
+    {
+        return slot->get_transform()->Find(rt::StringNew(LeagueItemSlot::kItemChild))->get_gameObject()->get_activeSelf();
+    }
+    static void Configure(const char* section, std::vector<std::pair<const char*, const char*>> values)
+    {
+        auto* data = rt::NewObject<ConfigData>(rt::StringNew(section), static_cast<rt::Hashtable*>(nullptr));
+        for (const auto& [key, value] : values)
+        {
+            data->m_keys->Add(rt::StringNew(key));
+            data->m_values->Add(rt::StringNew(value));
+        }
+        if (GameConfiguration::s_sections == nullptr)
+            GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+        GameConfiguration::s_sections->set_Item(rt::StringNew(section), data);
+        GameConfiguration::s_isReady = true;
+    }
+
+    gametest::LiveOpsProgress m_store;
+    backend::GameBackend m_client;
+    RankedListScreen* m_dialog = nullptr;
+    TE::Component* m_holder = nullptr;
+    TE::Component* m_own = nullptr;
+    TE::TextMesh *m_rank = nullptr, *m_score = nullptr, *m_reward = nullptr, *m_summary = nullptr, *m_count = nullptr;
+    TE::Renderer* m_medals[4] = {};
+    std::map<std::string, TE::Component*> m_icons;
+    TE::Component* m_statIcons[3] = {};
+    TE::TextMesh* m_statTexts[3] = {};
+};
+
+TEST_F(LeaguePanelTest, TheDialogBuildsSevenSlotsUnderThePanelOnce)
+{
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->get_gameObject(), m_holder->get_gameObject()) << "added to the panel child";
+    EXPECT_EQ(Panel()->get_SlotCount(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        LeagueItemSlot* slot = Panel()->GetSlot(i);
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_EQ(slot->m_owner, m_dialog);
+        EXPECT_EQ(rt::StringToUtf8(slot->get_gameObject()->get_name()), "Row" + std::to_string(i));
+        EXPECT_FLOAT_EQ(slot->get_transform()->get_localPosition().x, m_dialog->m_slotSpacing * i);
+    }
+    EXPECT_FLOAT_EQ(Panel()->m_contentLength, 6 * m_dialog->m_slotSpacing) << "a spacing for every slot after the first";
+    LeagueItemSlot* first = Panel()->GetSlot(0);
+    Panel()->RegisterSlot(0, MakeSlot());
+    EXPECT_EQ(Panel()->GetSlot(0), first) << "a registered index keeps its slot";
+}
+
+TEST_F(LeaguePanelTest, AnotherPlayerShowsRankMedalScoreAndRewardWithoutTheOwnStatistics)
+{
+    Configure(LeagueRules::kRewardSection, {{"3", "50"}, {"10", "20"}});
+    Configure(LeagueRules::kKindSection, {{"1", "4"}});
+    ASSERT_EQ(LeagueRules::GetRewardKind(1, 3), 4);
+    m_dialog->ShowPlayerInfo(rt::StringNew("Ann|x"), 12345, 2, rt::StringNew("r2"));
+    EXPECT_EQ(m_dialog->m_status, 1);
+    EXPECT_EQ(m_dialog->m_pending, 3);
+    EXPECT_EQ(Shown(m_rank), "3");
+    EXPECT_EQ(Shown(m_score), "12,345");
+    EXPECT_EQ(Shown(m_reward), "50");
+    EXPECT_TRUE(On(m_medals[2]));
+    EXPECT_FALSE(On(m_medals[0]));
+    EXPECT_FALSE(On(m_medals[3]));
+    EXPECT_TRUE(Active(m_icons["Chest"])) << "kind 4 is named Chest";
+    EXPECT_FALSE(Active(m_icons["Coins"]));
+    EXPECT_FALSE(Active(m_own)) << "the own statistics are the signed-in player's only";
+    EXPECT_FLOAT_EQ(Panel()->m_scrollOffset, -5.5f);
+}
+
+TEST_F(LeaguePanelTest, RanksMapToMedalsAndEmptyValuesToThePlaceholder)
+{
+    struct Case
+    {
+        int32_t rank;
+        int medal; // the enabled one
+        const char* rankText;
+    } cases[] = {{1, 0, "1"}, {2, 1, "2"}, {3, 2, "3"}, {4, 3, "4"}, {120, 3, "120"}, {0, 3, "-"}, {-1, -1, "-"}};
+    for (const Case& c : cases)
+    {
+        Panel()->SetPlayer(c.rank, 0, false);
+        EXPECT_EQ(Shown(m_rank), c.rankText) << c.rank;
+        EXPECT_EQ(Shown(m_score), "-") << "no score";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(On(m_medals[i]), i == c.medal) << c.rank << " medal " << i;
+    }
+    Panel()->SetRewards(-1, 0);
+    for (auto& [name, icon] : m_icons)
+        EXPECT_FALSE(Active(icon)) << name;
+}
+
+TEST_F(LeaguePanelTest, TheSignedInPlayerSeesTheirStatisticsFromTheProgressStore)
+{
+    GameProgress::SetInt(rt::StringNew(LeaguePlayerPanel::kStatKeys[0]), 4, 1);
+    GameProgress::SetInt(rt::StringNew(LeaguePlayerPanel::kStatKeys[2]), 2, 1);
+    GameProgress::SetInt(rt::StringNew(LeaguePlayerPanel::kBestPlaceKey), 7, 1);
+    m_dialog->ShowPlayerInfo(rt::StringNew("Me"), 300, 119, rt::StringNew("me"));
+    EXPECT_TRUE(Active(m_own));
+    EXPECT_FLOAT_EQ(Panel()->m_scrollOffset, 2.0f);
+    EXPECT_TRUE(Active(m_statIcons[0]));
+    EXPECT_FALSE(Active(m_statIcons[1])) << "never written counts as 0";
+    EXPECT_TRUE(Active(m_statIcons[2]));
+    EXPECT_EQ(Shown(m_statTexts[0]), "4");
+    EXPECT_EQ(Shown(m_statTexts[1]), "");
+    EXPECT_EQ(Shown(m_statTexts[2]), "2");
+    EXPECT_EQ(Shown(m_summary), "#7");
+    EXPECT_EQ(Shown(m_count), "-");
+    EXPECT_EQ(Shown(m_rank), "120");
+}
+
+TEST_F(LeaguePanelTest, RecordsFillTheSlotsAndDamagedOrForeignItemsShowEmpty)
+{
+    m_dialog->ShowPlayerInfo(rt::StringNew("Ann"), 10, 0, rt::StringNew("r0"));
+    auto* records = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    records->set_Item(rt::StringNew("league_item_0"), rt::StringNew("A-wheel"));
+    records->set_Item(rt::StringNew("league_item_1"), rt::StringNew("B-motor:12"));
+    records->set_Item(rt::StringNew("league_item_2"), rt::StringNew("A-wheel")) /* slot 2 wants C */;
+    records->set_Item(rt::StringNew("league_item_3"), rt::StringNew("D<b>x"));
+    records->set_Item(rt::StringNew("league_item_4"), rt::StringNew("E:x"));
+    records->set_Item(rt::StringNew("league_item_5"), rt::StringNew(""));
+    m_dialog->OnPlayerDataLoaded(records);
+    EXPECT_EQ(m_dialog->m_status, 3);
+    struct Case
+    {
+        int slot;
+        bool item;
+        const char* name;
+    } cases[] = {{0, true, "A-wheel"}, {1, true, "B-motor"}, {2, false, "-"}, {3, false, "-"},
+                 {4, false, "-"},      {5, false, "-"},      {6, false, "-"}};
+    for (const Case& c : cases)
+    {
+        LeagueItemSlot* slot = Panel()->GetSlot(c.slot);
+        EXPECT_EQ(ItemShown(slot), c.item) << c.slot;
+        EXPECT_EQ(slot->get_HasItem(), c.item) << c.slot;
+        EXPECT_EQ(SlotName(slot), c.name) << c.slot;
+    }
+    EXPECT_EQ(Panel()->GetSlot(1)->m_item->get_Level(), 12);
+    bool logged = false;
+    for (const std::string& line : gametest::LogLines())
+        logged = logged || line.find("record league_item_3 = D\u2039b\u203Ax") != std::string::npos ||
+                 line.find("record league_item_3 = D‹b›x.") != std::string::npos;
+    EXPECT_TRUE(logged) << "the record is logged with its markup neutralised";
+}
+
+TEST_F(LeaguePanelTest, AFailedPlayerQueryGoesBackToTheListAndALateAnswerIsIgnored)
+{
+    m_dialog->ShowPlayerInfo(rt::StringNew("Ann"), 10, 0, rt::StringNew("r0"));
+    m_dialog->OnPlayerDataFailed();
+    EXPECT_EQ(m_dialog->m_status, 2);
+    auto* records = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    records->set_Item(rt::StringNew("league_item_0"), rt::StringNew("A-wheel"));
+    m_dialog->OnPlayerDataLoaded(records);
+    EXPECT_EQ(m_dialog->m_status, 2) << "the status moved on: the answer is dropped";
+    EXPECT_FALSE(Panel()->GetSlot(0)->get_HasItem());
+}
+
+TEST(LeagueItemText, StoredTextsParseIntoItemsOrNone)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+        const char* descriptor;
+        int32_t level;
+    } cases[] = {{"A-wheel", true, "A-wheel", 0}, {"B_x:7", true, "B_x", 7},   {"C:999", true, "C", 999},
+                 {"C:1000", false, "", 0},         {"C:", false, "", 0},        {":3", false, "", 0},
+                 {"", false, "", 0},               {"A wheel", false, "", 0},   {"<quad=1>", false, "", 0},
+                 {"C:-1", false, "", 0}};
+    for (const Case& c : cases)
+    {
+        auto* item = rt::NewObject<LeagueItem>(rt::StringNew(c.text));
+        EXPECT_EQ(item->get_IsValid(), c.valid) << c.text;
+        EXPECT_EQ(rt::StringToUtf8(item->get_Descriptor()), c.descriptor) << c.text;
+        EXPECT_EQ(item->get_Level(), c.level) << c.text;
+    }
+    EXPECT_FALSE(rt::NewObject<LeagueItem>(rt::StringNew(std::string(49, 'A').c_str()))->get_IsValid()) << "too long";
+    EXPECT_FALSE(rt::NewObject<LeagueItem>(static_cast<rt::String*>(nullptr))->get_IsValid());
+    EXPECT_EQ(rt::StringToUtf8(LeagueRules::GetRewardKindName(4)), "Chest");
+    EXPECT_EQ(LeagueRules::GetRewardKindName(7), nullptr);
+    EXPECT_EQ(LeagueRules::GetRewardKindName(-1), nullptr);
 }
 } // namespace league_dialog_tests
