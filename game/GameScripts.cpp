@@ -337,6 +337,14 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardedOfferPanel.h"
 #include "game/ui/RewardMachineScreen.h"
+// The level side's small components: the recording toggle, the described events, the closable and
+// counter panels, the notification effect, the panel's close button, the menu button spawner and the
+// collect-set achievement.
+#include "game/level/EventDescription.h"
+#include "game/level/LevelPanels.h"
+#include "game/level/props/CollectSetAchievement.h"
+#include "game/scenery/SmallComponents.h"
+#include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -794,6 +802,15 @@ void RegisterGameClasses(rt::Image* image)
     InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
+    // The level side's small components.
+    RecordingToggle::RegisterClass(image);
+    EventDescription::RegisterClass(image);
+    ClosablePanel::RegisterClass(image);
+    CounterPanel::RegisterClass(image);
+    NotificationEffect::RegisterClass(image);
+    PanelCloseButton::RegisterClass(image);
+    PrefabButtonSpawner::RegisterClass(image);
+    CollectSetAchievement::RegisterClass(image);
 }
 
 void InstallGameScripts()
