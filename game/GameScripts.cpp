@@ -339,7 +339,7 @@
 #include "game/ui/RewardMachineScreen.h"
 // The level side's small components: the recording toggle, the described events, the closable and
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
-// collect-set achievement.
+// collect-set achievement; the latching prop part and the marker (beside the switchable prop part).
 #include "game/level/EventDescription.h"
 #include "game/level/LevelPanels.h"
 #include "game/level/props/CollectSetAchievement.h"
@@ -811,6 +811,8 @@ void RegisterGameClasses(rt::Image* image)
     PanelCloseButton::RegisterClass(image);
     PrefabButtonSpawner::RegisterClass(image);
     CollectSetAchievement::RegisterClass(image);
+    LatchingPropPart::RegisterClass(image);
+    MarkerBehaviour::RegisterClass(image);
 }
 
 void InstallGameScripts()

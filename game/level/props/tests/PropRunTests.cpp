@@ -301,6 +301,42 @@ TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
     }
 }
 
+// A latching prop part starts in its configured state (visuals and prop) and switches on for good when the
+// level starts the run; it is never pressed, listed in the run or stacked.
+TEST_F(PropRun, ALatchingPropPartStartsAsConfiguredAndLatchesOnWhenTheLevelStarts)
+{
+    for (bool configuredOn : {false, true})
+    {
+        SCOPED_TRACE(configuredOn ? "configured on" : "configured off");
+        TE::GameObject* go = Make("Latch");
+        TE::GameObject* on = Make("On", go->get_transform());
+        TE::GameObject* off = Make("Off", go->get_transform());
+        auto* prop = go->AddComponent<PropController>();
+        auto* part = go->AddComponent<LatchingPropPart>();
+        ASSERT_NE(part, nullptr);
+        part->m_onVisual = on;
+        part->m_offVisual = off;
+        part->m_on = configuredOn;
+        part->InitializeComponent();
+        EXPECT_EQ(on->get_activeSelf(), configuredOn);
+        EXPECT_EQ(off->get_activeSelf(), !configuredOn);
+        EXPECT_EQ(prop->get_IsActive(), configuredOn);
+        EXPECT_FALSE(part->CanBeActivated());
+        EXPECT_FALSE(part->IsListedInRun());
+        EXPECT_FALSE(part->CanBeStacked());
+        part->OnPress();
+        EXPECT_EQ(part->get_IsOn(), configuredOn) << "a press does nothing";
+
+        part->OnLevelStarted();
+        EXPECT_TRUE(part->get_IsOn());
+        EXPECT_TRUE(on->get_activeSelf());
+        EXPECT_FALSE(off->get_activeSelf());
+        EXPECT_TRUE(prop->get_IsActive());
+        part->OnLevelStarted();
+        EXPECT_TRUE(part->get_IsOn()) << "it stays on";
+    }
+}
+
 class SteppedClock : public RealTimeClock
 {
 public:
