@@ -339,10 +339,12 @@
 #include "game/ui/RewardMachineScreen.h"
 // The level side's small components: the recording toggle, the described events, the closable and
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
-// collect-set achievement; the latching prop part and the marker (beside the switchable prop part).
+// collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
+// the slingshot's bands.
 #include "game/level/EventDescription.h"
 #include "game/level/LevelPanels.h"
 #include "game/level/props/CollectSetAchievement.h"
+#include "game/level/SlingshotBands.h"
 #include "game/scenery/SmallComponents.h"
 #include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
@@ -813,6 +815,7 @@ void RegisterGameClasses(rt::Image* image)
     CollectSetAchievement::RegisterClass(image);
     LatchingPropPart::RegisterClass(image);
     MarkerBehaviour::RegisterClass(image);
+    SlingshotBands::RegisterClass(image);
 }
 
 void InstallGameScripts()
