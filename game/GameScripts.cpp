@@ -340,12 +340,15 @@
 // The level side's small components: the recording toggle, the described events, the closable and
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
-// the slingshot's bands; the off-screen indicators of the secondary collectibles.
+// the slingshot's bands; the off-screen indicators of the secondary collectibles; the tap collectible and
+// its hanging motion.
 #include "game/level/EventDescription.h"
 #include "game/level/LevelPanels.h"
 #include "game/level/props/CollectSetAchievement.h"
 #include "game/level/SlingshotBands.h"
 #include "game/level/OffscreenIndicators.h"
+#include "game/level/HangingMotion.h"
+#include "game/ui/screens/TapCollectible.h"
 #include "game/scenery/SmallComponents.h"
 #include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
@@ -819,6 +822,8 @@ void RegisterGameClasses(rt::Image* image)
     SlingshotBands::RegisterClass(image);
     OffscreenIndicatorManager::RegisterClass(image);
     OffscreenIndicator::RegisterClass(image);
+    HangingMotion::RegisterClass(image);
+    TapCollectible::RegisterClass(image);
 }
 
 void InstallGameScripts()
