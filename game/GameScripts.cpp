@@ -341,7 +341,7 @@
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
 // the slingshot's bands; the off-screen indicators of the secondary collectibles; the tap collectible and
-// its hanging motion.
+// its hanging motion; the required-part prop.
 #include "game/level/EventDescription.h"
 #include "game/level/LevelPanels.h"
 #include "game/level/props/CollectSetAchievement.h"
@@ -349,6 +349,7 @@
 #include "game/level/OffscreenIndicators.h"
 #include "game/level/HangingMotion.h"
 #include "game/ui/screens/TapCollectible.h"
+#include "game/ui/screens/RequiredPartProp.h"
 #include "game/scenery/SmallComponents.h"
 #include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
@@ -824,6 +825,7 @@ void RegisterGameClasses(rt::Image* image)
     OffscreenIndicator::RegisterClass(image);
     HangingMotion::RegisterClass(image);
     TapCollectible::RegisterClass(image);
+    RequiredPartProp::RegisterClass(image);
 }
 
 void InstallGameScripts()
