@@ -337,6 +337,21 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardedOfferPanel.h"
 #include "game/ui/RewardMachineScreen.h"
+// The level side's small components: the recording toggle, the described events, the closable and
+// counter panels, the notification effect, the panel's close button, the menu button spawner and the
+// collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
+// the slingshot's bands; the off-screen indicators of the secondary collectibles; the tap collectible and
+// its hanging motion; the required-part prop.
+#include "game/level/EventDescription.h"
+#include "game/level/LevelPanels.h"
+#include "game/level/props/CollectSetAchievement.h"
+#include "game/level/SlingshotBands.h"
+#include "game/level/OffscreenIndicators.h"
+#include "game/level/HangingMotion.h"
+#include "game/ui/screens/TapCollectible.h"
+#include "game/ui/screens/RequiredPartProp.h"
+#include "game/scenery/SmallComponents.h"
+#include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -794,6 +809,23 @@ void RegisterGameClasses(rt::Image* image)
     InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
+    // The level side's small components.
+    RecordingToggle::RegisterClass(image);
+    EventDescription::RegisterClass(image);
+    ClosablePanel::RegisterClass(image);
+    CounterPanel::RegisterClass(image);
+    NotificationEffect::RegisterClass(image);
+    PanelCloseButton::RegisterClass(image);
+    PrefabButtonSpawner::RegisterClass(image);
+    CollectSetAchievement::RegisterClass(image);
+    LatchingPropPart::RegisterClass(image);
+    MarkerBehaviour::RegisterClass(image);
+    SlingshotBands::RegisterClass(image);
+    OffscreenIndicatorManager::RegisterClass(image);
+    OffscreenIndicator::RegisterClass(image);
+    HangingMotion::RegisterClass(image);
+    TapCollectible::RegisterClass(image);
+    RequiredPartProp::RegisterClass(image);
 }
 
 void InstallGameScripts()

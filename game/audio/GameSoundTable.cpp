@@ -52,6 +52,8 @@ void GameSoundTable::LoadAll()
 {
     if (m_carrierStrike != nullptr)
         m_carrierStrike->m_source = LoadSound(m_carrierStrike->m_reference);
+    if (m_notification != nullptr)
+        m_notification->m_source = LoadSound(m_notification->m_reference);
     if (m_releaseReference != nullptr && !rt::StringIsNullOrEmpty(m_releaseReference->get_BundleName()))
         AssetBundleManager::UnloadBundle(m_releaseReference->get_BundleName(), false);
 }
@@ -68,6 +70,11 @@ TE::AudioSource* GameSoundTable::FindLoaded(BundleAssetReference* reference)
 TE::AudioSource* GameSoundTable::get_CarrierStrikeSound()
 {
     return m_carrierStrike != nullptr ? m_carrierStrike->m_source : nullptr;
+}
+
+TE::AudioSource* GameSoundTable::get_NotificationSound()
+{
+    return m_notification != nullptr ? m_notification->m_source : nullptr;
 }
 
 void SoundTableEntry::RegisterClass(rt::Image* image)
@@ -100,11 +107,13 @@ void GameSoundTable::RegisterClass(rt::Image* image)
         .field("m_carrierStrike", &T::m_carrierStrike, rt::FieldAttr::Public)
         .field("m_releaseReference", &T::m_releaseReference, rt::FieldAttr::Public)
         .field("m_byName", &T::m_byName, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_notification", &T::m_notification, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
         .method<&T::LoadSound>("LoadSound")
         .method<&T::LoadSoundList>("LoadSoundList")
         .method<&T::IndexByName>("IndexByName")
         .method<&T::LoadAll>("LoadAll")
         .method<&T::FindLoaded>("FindLoaded")
-        .method<&T::get_CarrierStrikeSound>("get_CarrierStrikeSound");
+        .method<&T::get_CarrierStrikeSound>("get_CarrierStrikeSound")
+        .method<&T::get_NotificationSound>("get_NotificationSound");
 }

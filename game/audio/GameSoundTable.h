@@ -42,6 +42,8 @@ struct GameSoundTable : rt::Object
     BundleAssetReference* m_releaseReference;
     // Asset name -> source, made on first use; the first source stored under a name stays.
     rt::Dictionary<rt::String*, TorvoEngine::AudioSource*>* m_byName;
+    // The notification effect's sound (preloaded after the carrier target's strike).
+    SoundTableEntry* m_notification;
 
     void Ctor() {}
     // The referenced prefab's audio source (indexed by the asset name), null when nothing loads; a null
@@ -56,6 +58,8 @@ struct GameSoundTable : rt::Object
     TorvoEngine::AudioSource* FindLoaded(BundleAssetReference* reference);
     // The strike's loaded source (null before LoadAll or when it did not load).
     TorvoEngine::AudioSource* get_CarrierStrikeSound();
+    // The notification's loaded source (null before LoadAll or when it did not load).
+    TorvoEngine::AudioSource* get_NotificationSound();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -10,14 +10,24 @@ void PropFlag::RegisterClass(rt::Image* image)
         .constructor<&PropFlag::Ctor>();
 }
 
+void MeshPropEntry::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<MeshPropEntry>(image, game::kGameNamespace, "MeshPropEntry",
+                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_object", &MeshPropEntry::m_object, rt::FieldAttr::Public)
+        .constructor<&MeshPropEntry::Ctor>();
+}
+
 void MeshPropBehaviour::RegisterClass(rt::Image* image)
 {
     using M = MeshPropBehaviour;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     PropFlag::RegisterClass(image);
+    MeshPropEntry::RegisterClass(image);
     rt::ClassBuilder<M, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "MeshPropBehaviour",
                                                     rt::TypeAttr::Public)
         .field("m_reference", &M::m_reference, rt::FieldAttr::Public)
+        .field("m_entries", &M::m_entries, rt::FieldAttr::Public)
         .constructor<&M::Ctor>()
         .method<&M::HasCompletionTestBody>("get_HasCompletionTest", V)
         .method<&M::IsCompletionMetBody>("IsCompletionMet", V)

@@ -217,6 +217,8 @@ void CollectibleItem::CollectBody()
     m_hidden = true;
     SetHidden(true);
     EventManager::Send<CollectibleCollectedEvent>(CollectibleCollectedEvent{});
+    if (m_collectedHandlers != nullptr)
+        m_collectedHandlers->Invoke(this);
     OnCollected();
 }
 
@@ -276,6 +278,7 @@ void CollectibleItem::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::RegisterDelegate<ItemCollectedHandler>(image, game::kGameNamespace, "CollectibleItemCollectedHandler");
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CollectibleItem",
                                        rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .field("m_collectEffect", &C::m_collectEffect, Pub)
@@ -289,6 +292,7 @@ void CollectibleItem::RegisterClass(rt::Image* image)
         .field("m_storedCollected", &C::m_storedCollected, P)
         .field("m_components", &C::m_components, P)
         .field("m_key", &C::m_key, P)
+        .field("m_collectedHandlers", &C::m_collectedHandlers, P | rt::FieldAttr::NotSerialized)
         .constructor<&C::Ctor>()
         .method<&C::SetHiddenBody>("SetHidden", V)
         .method<&C::CollectBody>("Collect", V)
@@ -302,6 +306,8 @@ void CollectibleItem::RegisterClass(rt::Image* image)
         .method<&C::get_Key>("get_Key")
         .method<&C::FindPart>("FindPart", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::SpawnRewardPrefab>("SpawnRewardPrefab")
+        .method<&C::add_Collected>("add_Collected")
+        .method<&C::remove_Collected>("remove_Collected")
         .method<&C::Start>("Start")
         .method<&C::OnDestroy>("OnDestroy")
         .method<&C::OnTriggerEnter>("OnTriggerEnter")

@@ -18,6 +18,10 @@ struct BasePart;
 
 struct CollectibleItem : GameBehaviour
 {
+    // Told about each collection of the item (after the bus's event).
+    struct ItemCollectedHandler : rt::TypedDelegate<void(CollectibleItem*)>
+    {
+    };
     TorvoEngine::GameObject* m_collectEffect;
     TorvoEngine::GameObject* m_rewardPrefab;
     bool m_hidden;
@@ -29,6 +33,7 @@ struct CollectibleItem : GameBehaviour
     bool m_storedCollected;
     rt::Array<TorvoEngine::Component*>* m_components;
     rt::String* m_key;
+    ItemCollectedHandler* m_collectedHandlers;
 
     // A part touching the item collects it from this near the vehicle's core part (strictly below).
     static constexpr float kCollectReach = 2.5f;
@@ -58,6 +63,8 @@ struct CollectibleItem : GameBehaviour
     // The progress key of the item; every kind supplies its own.
     rt::String* BuildKey();
 
+    void add_Collected(ItemCollectedHandler* handler) { rt::EventAdd(m_collectedHandlers, handler); }
+    void remove_Collected(ItemCollectedHandler* handler) { rt::EventRemove(m_collectedHandlers, handler); }
     // --- queries ---
     bool IsCollected() { return m_collected; }
     bool get_IsCollected() { return m_collected; }

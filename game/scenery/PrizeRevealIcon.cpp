@@ -11,6 +11,8 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
+#include "game/level/ResourceIndexer.h"
+#include "game/scenery/PrizeSets.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -131,6 +133,35 @@ std::string PrizeRevealIcon::FormatRemaining(float seconds)
     return text;
 }
 
+TE::GameObject* PrizeRevealIcon::PlaceEntry(PrizeEntry* entry)
+{
+    TE::Deref(entry);
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(entry->m_prefab));
+    TE::Transform* t = TE::Deref(copy)->get_transform();
+    t->set_parent(get_transform());
+    t->set_localPosition(TE::Vector3{entry->m_x, entry->m_y, entry->m_z});
+    if (auto* renderer = copy->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        if (ResourceIndexer* indexer = ResourceIndexer::get_Instance(); TE::Object::op_Implicit(indexer))
+            renderer->set_sharedMaterial(
+                indexer->GetMaterialVariant(renderer->get_sharedMaterial(), kPrizeLook));
+    t->set_localScale(TE::Vector3{entry->m_scale, entry->m_scale, 1.0f});
+    return copy;
+}
+
+void PrizeRevealIcon::ShowPrizeSet(PrizeSet* set)
+{
+    rt::List<PrizeEntry*>* entries = TE::Deref(set)->m_entries;
+    for (int32_t i = 0; entries != nullptr && i < entries->get_Count(); ++i)
+        PlaceEntry(entries->get_Item(i));
+    if (auto* timed = rt::As<TimedPrizeSet>(set); timed != nullptr)
+        ShowRemainingTime(timed->GetRemainingSeconds());
+}
+
+void PrizeRevealIcon::ShowPrize(SinglePrizeHolder* holder)
+{
+    PlaceEntry(TE::Deref(holder)->m_entry);
+}
+
 void PrizeRevealIcon::ShowRemainingTime(float seconds)
 {
     rt::String* text = rt::StringNew(FormatRemaining(seconds).c_str());
@@ -144,7 +175,8 @@ void PrizeRevealIcon::RegisterClass(rt::Image* image)
 {
     using P = PrizeRevealIcon;
     constexpr uint32_t H = rt::FieldAttr::Private;
-    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PrizeRevealIcon", rt::TypeAttr::Public)
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PrizeRevealIcon",
+                                           rt::TypeAttr::Public)
         .field("m_revealed", &P::m_revealed, H)
         .field("m_shrinking", &P::m_shrinking, H)
         .field("m_popping", &P::m_popping, H)
@@ -155,5 +187,8 @@ void PrizeRevealIcon::RegisterClass(rt::Image* image)
         .method<&P::ShowRevealed>("ShowRevealed")
         .method<&P::ShowStars>("ShowStars")
         .method<&P::Update>("Update")
-        .method<&P::ShowRemainingTime>("ShowRemainingTime");
+        .method<&P::ShowRemainingTime>("ShowRemainingTime")
+        .method<&P::ShowPrizeSet>("ShowPrizeSet")
+        .method<&P::ShowPrize>("ShowPrize")
+        .method<&P::PlaceEntry>("PlaceEntry");
 }

@@ -1,7 +1,13 @@
 #include "game/services/ReplayRecording.h"
 
 #include "game/core/GameConstants.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "platform/runtime/ClassBuilder.h"
+
+bool ReplayRecording::get_IsSupported()
+{
+    return s_supported && TorvoEngine::iOS::Device::get_generation() != kUnsupportedGeneration;
+}
 
 void ReplayRecording::SetMetadata(rt::String* key, rt::String* value)
 {

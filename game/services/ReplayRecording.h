@@ -17,7 +17,9 @@ struct ReplayRecording : rt::Object
     // The metadata of the current recording, by key (null until the first entry).
     static inline rt::Dictionary<rt::String*, rt::String*>* s_metadata = nullptr;
 
-    static bool get_IsSupported() { return s_supported; }
+    // Recording is offered where the client reports support, except on devices of generation 7.
+    static constexpr int32_t kUnsupportedGeneration = 7;
+    static bool get_IsSupported();
     static bool get_IsRecording() { return s_recording; }
     static bool get_IsPaused() { return s_paused; }
     // A recording runs or waits paused.

@@ -1,6 +1,8 @@
 #pragma once
 // Our small skeletal-animation runtime behind the game's skeleton components: skeleton data read from the
-// data builder's text format (animations with fixed durations and named events at set times), and an
+// data builder's text format (bones with a bind pose, skins by name, animations with fixed durations and
+// named events at set times), a pose whose bone override controllers hold bones at transforms of their
+// own, and an
 // animation state of tracks. A track plays one entry at a time (set with a loop flag, or queued after the
 // current one with a delay); updating by a time step advances every track, fires the events passed, the
 // completion of each cycle, the start of queued entries and the end of replaced or cleared ones. The
@@ -27,18 +29,33 @@ struct AnimationData
     std::vector<EventData> events; // ordered by time
 };
 
+// A bone and its bind pose, relative to its parent (an earlier bone, or -1 for a root): an offset and a
+// rotation in degrees.
+struct BoneData
+{
+    std::string name;
+    int32_t parent = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+};
+
 struct SkeletonData
 {
     std::string name;
-    std::vector<std::string> bones;
+    std::vector<BoneData> bones; // parents before their children
+    std::vector<std::string> skins;
     std::vector<AnimationData> animations;
 
     const AnimationData* FindAnimation(std::string_view name) const;
+    int32_t FindBone(std::string_view name) const; // -1 when none
+    bool HasSkin(std::string_view name) const;
 };
 
 // Reads the text format, one record a line ('#' starts a comment):
 //   skeleton NAME
-//   bone NAME
+//   bone NAME [PARENT X Y ROTATION]   (PARENT an earlier bone or '-'; without the pose a root at rest)
+//   skin NAME
 //   animation NAME DURATION
 //   event NAME TIME          (belongs to the animation above; 0 <= TIME <= DURATION)
 // Returns null and sets `error` (one line naming the line number) for anything else; a file of at most
@@ -76,6 +93,42 @@ struct TrackEntry
     int32_t completions = 0; // cycles played to their end
 };
 
+// A bone's transform: an offset and a rotation in degrees (relative to the parent for a local transform,
+// to the skeleton for a world one).
+struct BoneTransform
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float rotation = 0.0f;
+};
+
+// One skeleton's pose: its bones at their bind pose unless a bone override controller holds a bone at a
+// local transform of its own, the world transforms composed through the parents, and the skin shown.
+class SkeletonPose
+{
+public:
+    explicit SkeletonPose(std::shared_ptr<const SkeletonData> data);
+
+    const SkeletonData* Data() const { return m_data.get(); }
+    // Shows the named skin; false (the skin shown stays) when the skeleton has none of that name.
+    bool SetSkin(std::string_view name);
+    const std::string& Skin() const { return m_skin; }
+    // Holds the bone at the local transform until cleared; false for an unknown bone.
+    bool SetBoneOverride(std::string_view bone, BoneTransform local);
+    // The bone goes back to its bind pose; false for an unknown bone or one without an override.
+    bool ClearBoneOverride(std::string_view bone);
+    bool HasBoneOverride(int32_t bone) const;
+    BoneTransform Local(int32_t bone) const;
+    // The rotation is kept within (-360, 360) degrees.
+    BoneTransform World(int32_t bone) const;
+
+private:
+    std::shared_ptr<const SkeletonData> m_data;
+    std::vector<BoneTransform> m_overrides;
+    std::vector<bool> m_overridden;
+    std::string m_skin;
+};
+
 class AnimationState
 {
 public:
@@ -109,7 +162,8 @@ private:
         float waiting = 0.0f;            // delay left before the front entry starts (empty-track queue)
     };
     Track& TrackAt(int32_t track);
-    void Notify(NotificationType type, int32_t track, const TrackEntry& entry, std::string_view eventName = {});
+    void Notify(NotificationType type, int32_t track, const TrackEntry& entry,
+                std::string_view eventName = {});
     void EndAll(int32_t track);
     void Advance(int32_t track, float dt);
 

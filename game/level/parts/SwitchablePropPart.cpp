@@ -27,6 +27,45 @@ void SwitchablePropPart::Toggle()
         body->WakeUp();
 }
 
+void LatchingPropPart::InitializeComponentBody()
+{
+    Deref(m_onVisual)->SetActive(m_on);
+    Deref(m_offVisual)->SetActive(!m_on);
+    m_prop = GetComponent<PropController>();
+    Deref(m_prop)->SetActiveState(m_on);
+}
+
+void LatchingPropPart::OnLevelStartedBody()
+{
+    m_on = true;
+    Deref(m_onVisual)->SetActive(true);
+    Deref(m_offVisual)->SetActive(false);
+    Deref(m_prop)->SetActiveState(true);
+    BasePart::OnLevelStartedBody();
+}
+
+void LatchingPropPart::RegisterClass(rt::Image* image)
+{
+    using L = LatchingPropPart;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<L, SwitchablePropPart>(image, game::kGameNamespace, "LatchingPropPart",
+                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&L::Ctor>()
+        .method<&L::InitializeComponentBody>("InitializeComponent", V)
+        .method<&L::CanBeActivatedBody>("CanBeActivated", V)
+        .method<&L::IsListedInRunBody>("IsListedInRun", V)
+        .method<&L::CanBeStackedBody>("CanBeStacked", V)
+        .method<&L::OnPressBody>("OnPress", V)
+        .method<&L::OnLevelStartedBody>("OnLevelStarted", V);
+}
+
+void MarkerBehaviour::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<MarkerBehaviour, MonoBehaviour>(image, game::kGameNamespace, "MarkerBehaviour",
+                                                     rt::TypeAttr::Public)
+        .constructor<&MarkerBehaviour::Ctor>();
+}
+
 void SwitchablePropPart::RegisterClass(rt::Image* image)
 {
     using S = SwitchablePropPart;

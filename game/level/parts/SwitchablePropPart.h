@@ -30,3 +30,29 @@ struct SwitchablePropPart : BasePart
 
     static void RegisterClass(rt::Image* image);
 };
+
+// A switchable prop part that latches: it starts in its configured state, and when the level starts the
+// run it switches itself (and its prop) on for good. It is never pressed, listed among the run's parts
+// or stacked. Unlike its base it needs both visuals and the prop.
+struct LatchingPropPart : SwitchablePropPart
+{
+    void Ctor() { SwitchablePropPart::Ctor(); }
+
+    // The visuals and the prop of the configured state; not the bases' set-up.
+    void InitializeComponentBody();
+    bool CanBeActivatedBody() { return false; }
+    bool IsListedInRunBody() { return false; }
+    bool CanBeStackedBody() { return false; }
+    void OnPressBody() {}
+    // On for good, then the base's handling of the level's start.
+    void OnLevelStartedBody();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A component whose presence marks an object; it has nothing of its own.
+struct MarkerBehaviour : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};

@@ -13,11 +13,13 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/LiveEventPopup.h"
 #include "game/scenery/PageSwiper.h"
 #include "game/scenery/PagedItemStrip.h"
 #include "game/scenery/PrizeRevealIcon.h"
+#include "game/scenery/PrizeSets.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -243,12 +245,24 @@ protected:
         gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
             [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
             { s_scales[NativeOf(t->get_gameObject())] = *v; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+            { *v = s_positions[NativeOf(t->get_gameObject())]; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+            { s_positions[NativeOf(t->get_gameObject())] = *v; });
+        gametest::ReplaceBody<Id::TextMesh_set_text>([](TorvoEngine::TextMesh* mesh, rt::String* text)
+                                                     { s_texts[NativeOf(mesh)] = rt::StringToUtf8(text); });
+        gametest::ReplaceBody<Id::TextMesh_get_text>([](TorvoEngine::TextMesh* mesh) -> rt::String*
+                                                     { return rt::StringNew(s_texts[NativeOf(mesh)].c_str()); });
     }
     static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
     {
         gametest::ResetEngine();
         s_scales.clear();
+        s_positions.clear();
+        s_texts.clear();
         m_icon = gametest::Create<PrizeRevealIcon>();
         s_scales[gametest::NativeOf(m_icon->get_gameObject())] = TorvoEngine::Vector3{1.0f, 1.0f, 1.0f};
         gametest::Engine().deltaTime = 0.02f;
@@ -257,6 +271,8 @@ protected:
     float Scale() { return s_scales[gametest::NativeOf(m_icon->get_gameObject())].x; }
 
     static inline std::map<gametest::NativeObject*, TorvoEngine::Vector3> s_scales;
+    static inline std::map<gametest::NativeObject*, TorvoEngine::Vector3> s_positions;
+    static inline std::map<gametest::NativeObject*, std::string> s_texts;
     PrizeRevealIcon* m_icon = nullptr;
 };
 
@@ -281,5 +297,47 @@ TEST_F(PrizeRevealIconTest, APopPeaksNearOnePointTwoAndNeverShrinksBelowOne)
     m_icon->Pop();
     EXPECT_FLOAT_EQ(m_icon->m_timer, 0.2f) << "a pop during a pop restarts the timer";
     EXPECT_FLOAT_EQ(Scale(), grown) << "and keeps the scale";
+}
+// The prizes of a set go under the icon in order, each at its entry's local position scaled (s, s, 1); a
+// timed set also writes its remaining time to the icon's texts; a holder places its one entry.
+TEST_F(PrizeRevealIconTest, APrizeSetPlacesItsEntriesInOrderAndATimedSetShowsItsTimeLeft)
+{
+    auto* text = static_cast<TorvoEngine::TextMesh*>(gametest::CreateComponent(rt::ClassOf<TorvoEngine::TextMesh>()));
+    gametest::Place(text, "Time", m_icon);
+    auto* prefab = rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("Gem"));
+    auto* set = gametest::Create<TimedPrizeSet>();
+    set->m_entries = rt::NewObject<rt::List<PrizeEntry*>>();
+    set->m_entries->Add(PrizeEntry::Make(TorvoEngine::Vector3{-1.0f, 0.5f, 0.0f}, 0.5f, prefab));
+    set->m_entries->Add(PrizeEntry::Make(TorvoEngine::Vector3{1.0f, 0.5f, -0.1f}, 2.0f, prefab));
+    set->m_secondsLeft = 3725.5f;
+    TorvoEngine::Transform* own = m_icon->get_transform();
+    const int32_t before = own->get_childCount();
+    m_icon->ShowPrizeSet(set);
+    ASSERT_EQ(own->get_childCount(), before + 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        TorvoEngine::Transform* copy = own->GetChild(before + i);
+        PrizeEntry* entry = set->m_entries->get_Item(i);
+        const TorvoEngine::Vector3 at = copy->get_localPosition();
+        EXPECT_EQ(at.x, entry->m_x);
+        EXPECT_EQ(at.z, entry->m_z);
+        const TorvoEngine::Vector3 scale = s_scales[gametest::NativeOf(copy->get_gameObject())];
+        EXPECT_EQ(scale.x, entry->m_scale);
+        EXPECT_EQ(scale.z, 1.0f);
+    }
+    EXPECT_EQ(rt::StringToUtf8(text->get_text()), "2:05");
+
+    // An untimed set writes no time; a holder places its single entry.
+    text->set_text(rt::StringNew("-"));
+    auto* plain = gametest::Create<PrizeSet>();
+    plain->m_entries = set->m_entries;
+    m_icon->ShowPrizeSet(plain);
+    EXPECT_EQ(rt::StringToUtf8(text->get_text()), "-");
+    auto* holder = gametest::Create<SinglePrizeHolder>();
+    holder->m_entry = PrizeEntry::Make(TorvoEngine::Vector3{0.0f, 2.0f, 0.0f}, 1.5f, prefab);
+    m_icon->ShowPrize(holder);
+    EXPECT_EQ(own->get_childCount(), before + 5);
+    EXPECT_EQ(own->GetChild(before + 4)->get_localPosition().y, 2.0f);
 }
 } // namespace paging_tests

@@ -6,6 +6,7 @@
 #include "game/scenery/PagedItemStrip.h"
 #include "game/scenery/PartBox.h"
 #include "game/scenery/PrizeRevealIcon.h"
+#include "game/scenery/PrizeSets.h"
 #include "game/scenery/TimerCallbacks.h"
 #include "game/ui/screens/ConditionalActivationManager.h"
 #include "game/ui/screens/DragScrollPanel.h"
@@ -28,6 +29,7 @@ void RegisterScreenBlockClasses(rt::Image* image)
     RegisterScreenUtilityClasses(image);
     PagedItemStrip::RegisterClass(image);
     PageSwiper::RegisterClass(image);
+    RegisterPrizeSetClasses(image);
     PrizeRevealIcon::RegisterClass(image);
     RegisterTimerCallbackClasses(image);
     RegistryEntry::RegisterClass(image);

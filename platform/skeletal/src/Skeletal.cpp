@@ -16,6 +16,19 @@ const AnimationData* SkeletonData::FindAnimation(std::string_view name) const
     return nullptr;
 }
 
+int32_t SkeletonData::FindBone(std::string_view name) const
+{
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool SkeletonData::HasSkin(std::string_view name) const
+{
+    return std::find(skins.begin(), skins.end(), name) != skins.end();
+}
+
 namespace
 {
 // The next whitespace-separated word of a line.
@@ -33,6 +46,16 @@ std::string_view Word(std::string_view& line)
     std::string_view word = line.substr(start, end - start);
     line.remove_prefix(end);
     return word;
+}
+
+// A finite number, negative ones too (offsets and angles).
+bool ParseNumber(std::string_view word, float& value)
+{
+    if (word.empty())
+        return false;
+    const char* last = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), last, value);
+    return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
 bool ParseSeconds(std::string_view word, float& value)
@@ -84,7 +107,27 @@ std::unique_ptr<SkeletonData> ReadSkeletonData(std::string_view text, std::strin
             named = true;
         }
         else if (keyword == "bone")
-            data->bones.emplace_back(name);
+        {
+            if (data->FindBone(name) >= 0)
+                return fail("a second bone of the same name");
+            BoneData bone;
+            bone.name = name;
+            if (const std::string_view parent = Word(rest); !parent.empty())
+            {
+                if (parent != "-" && (bone.parent = data->FindBone(parent)) < 0)
+                    return fail("a bone whose parent is no earlier bone");
+                if (!ParseNumber(Word(rest), bone.x) || !ParseNumber(Word(rest), bone.y) ||
+                    !ParseNumber(Word(rest), bone.rotation))
+                    return fail("a bone without a valid pose");
+            }
+            data->bones.push_back(std::move(bone));
+        }
+        else if (keyword == "skin")
+        {
+            if (data->HasSkin(name))
+                return fail("a second skin of the same name");
+            data->skins.emplace_back(name);
+        }
         else if (keyword == "animation")
         {
             float duration = 0.0f;
@@ -124,9 +167,23 @@ std::string WriteSkeletonData(const SkeletonData& data)
 {
     std::ostringstream out;
     out << "skeleton " << data.name << '\n';
-    for (const std::string& bone : data.bones)
-        out << "bone " << bone << '\n';
     char number[32];
+    for (const BoneData& bone : data.bones)
+    {
+        out << "bone " << bone.name;
+        if (bone.parent >= 0 || bone.x != 0.0f || bone.y != 0.0f || bone.rotation != 0.0f)
+        {
+            out << ' ' << (bone.parent >= 0 ? data.bones[static_cast<size_t>(bone.parent)].name : "-");
+            for (float value : {bone.x, bone.y, bone.rotation})
+            {
+                std::snprintf(number, sizeof number, "%.9g", value);
+                out << ' ' << number;
+            }
+        }
+        out << '\n';
+    }
+    for (const std::string& skin : data.skins)
+        out << "skin " << skin << '\n';
     for (const AnimationData& animation : data.animations)
     {
         std::snprintf(number, sizeof number, "%.9g", animation.duration);
@@ -138,6 +195,74 @@ std::string WriteSkeletonData(const SkeletonData& data)
         }
     }
     return out.str();
+}
+
+SkeletonPose::SkeletonPose(std::shared_ptr<const SkeletonData> data)
+    : m_data(std::move(data)), m_overrides(m_data->bones.size()), m_overridden(m_data->bones.size(), false)
+{
+    if (!m_data->skins.empty())
+        m_skin = m_data->skins.front();
+}
+
+bool SkeletonPose::SetSkin(std::string_view name)
+{
+    if (!m_data->HasSkin(name))
+        return false;
+    m_skin = name;
+    return true;
+}
+
+bool SkeletonPose::SetBoneOverride(std::string_view bone, BoneTransform local)
+{
+    const int32_t index = m_data->FindBone(bone);
+    if (index < 0)
+        return false;
+    m_overrides[static_cast<size_t>(index)] = local;
+    m_overridden[static_cast<size_t>(index)] = true;
+    return true;
+}
+
+bool SkeletonPose::ClearBoneOverride(std::string_view bone)
+{
+    const int32_t index = m_data->FindBone(bone);
+    if (index < 0 || !m_overridden[static_cast<size_t>(index)])
+        return false;
+    m_overridden[static_cast<size_t>(index)] = false;
+    return true;
+}
+
+bool SkeletonPose::HasBoneOverride(int32_t bone) const
+{
+    return bone >= 0 && static_cast<size_t>(bone) < m_overridden.size() &&
+           m_overridden[static_cast<size_t>(bone)];
+}
+
+BoneTransform SkeletonPose::Local(int32_t bone) const
+{
+    if (bone < 0 || static_cast<size_t>(bone) >= m_data->bones.size())
+        return {};
+    if (HasBoneOverride(bone))
+        return m_overrides[static_cast<size_t>(bone)];
+    const BoneData& data = m_data->bones[static_cast<size_t>(bone)];
+    return {data.x, data.y, data.rotation};
+}
+
+BoneTransform SkeletonPose::World(int32_t bone) const
+{
+    if (bone < 0 || static_cast<size_t>(bone) >= m_data->bones.size())
+        return {};
+    const BoneTransform local = Local(bone);
+    const int32_t parent = m_data->bones[static_cast<size_t>(bone)].parent;
+    // Parents come before their children (the reader takes no other), so the walk up ends; data made
+    // otherwise treats a later parent as none.
+    if (parent < 0 || parent >= bone)
+        return local;
+    const BoneTransform base = World(parent);
+    const double radians = static_cast<double>(base.rotation) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    return {static_cast<float>(base.x + c * local.x - s * local.y),
+            static_cast<float>(base.y + s * local.x + c * local.y),
+            static_cast<float>(std::fmod(static_cast<double>(base.rotation) + local.rotation, 360.0))};
 }
 
 AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data) : m_data(std::move(data)) {}
@@ -215,7 +340,10 @@ void AnimationState::ClearTracks()
         EndAll(track);
 }
 
-void AnimationState::ClearTrack(int32_t track) { EndAll(track); }
+void AnimationState::ClearTrack(int32_t track)
+{
+    EndAll(track);
+}
 
 const TrackEntry* AnimationState::GetCurrent(int32_t track) const
 {

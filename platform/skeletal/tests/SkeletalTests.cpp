@@ -1,8 +1,11 @@
-// The skeletal runtime: the data format (read, write, and one refusal line per fault), and the animation
+// The skeletal runtime: the data format (read, write, and one refusal line per fault), the pose (bind
+// pose, world transforms, bone overrides, skins), and the animation
 // state's tracks: set with loop, queue with a delay, clear, update by steps, with the order of the start,
 // event, complete and end notifications and the test hook that fires an event.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,8 +76,10 @@ TEST(SkeletalData, RefusesBadRecordsWithOneLine)
         {"skeleton a\nanimation x -1\n", "skeleton data line 2: an animation without a valid duration"},
         {"skeleton a\nanimation x nan\n", "skeleton data line 2: an animation without a valid duration"},
         {"skeleton a\nevent e 0\n", "skeleton data line 2: an event before any animation"},
-        {"skeleton a\nanimation x 1\nevent e 1.5\n", "skeleton data line 3: an event time outside its animation"},
-        {"skeleton a\nanimation x 1\nanimation x 2\n", "skeleton data line 3: a second animation of the same name"},
+        {"skeleton a\nanimation x 1\nevent e 1.5\n",
+         "skeleton data line 3: an event time outside its animation"},
+        {"skeleton a\nanimation x 1\nanimation x 2\n",
+         "skeleton data line 3: a second animation of the same name"},
         {"skeleton a\nskeleton b\n", "skeleton data line 2: a second skeleton record"},
         {"skeleton a\nwobble x\n", "skeleton data line 2: an unknown record"},
         {"skeleton a b\n", "skeleton data line 1: more words than the record takes"},
@@ -124,7 +129,7 @@ TEST(SkeletalState, QueuedEntriesStartAfterTheirDelay)
 {
     AnimationState state(Box());
     state.SetAnimation(0, "intro", false);
-    state.AddAnimation(0, "idle", true, 0.0f); // after intro has played once
+    state.AddAnimation(0, "idle", true, 0.0f);   // after intro has played once
     state.AddAnimation(0, "open", false, 0.25f); // 0.25 s into idle
     Lines(state);
     state.Update(1.1f);
@@ -163,4 +168,118 @@ TEST(SkeletalState, ClearEndsEveryStartedEntryAndTheHookFiresEvents)
     EXPECT_EQ(state.GetCurrent(0), nullptr);
     state.Update(1.0f);
     EXPECT_TRUE(Lines(state).empty());
+}
+
+namespace
+{
+constexpr const char* kArm = R"(skeleton arm
+bone root
+bone shoulder root 1 0 90
+bone hand shoulder 2 0 -45
+bone tip - 0.5 -0.25 10
+skin plain
+skin gold
+animation wave 1
+)";
+
+std::shared_ptr<const SkeletonData> Arm()
+{
+    std::string error;
+    std::shared_ptr<const SkeletonData> data = ReadSkeletonData(kArm, error);
+    EXPECT_TRUE(data) << error;
+    return data;
+}
+
+void ExpectNear(BoneTransform actual, BoneTransform expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.rotation, expected.rotation, 1e-5f);
+}
+} // namespace
+
+TEST(SkeletalData, BonesCarryABindPoseUnderEarlierParentsAndSkinsByName)
+{
+    std::shared_ptr<const SkeletonData> data = Arm();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->bones.size(), 4u);
+    EXPECT_EQ(data->bones[0].parent, -1);
+    EXPECT_EQ(data->bones[2].parent, 1);
+    EXPECT_EQ(data->bones[3].parent, -1);
+    EXPECT_EQ(data->bones[3].y, -0.25f);
+    EXPECT_EQ(data->FindBone("hand"), 2);
+    EXPECT_EQ(data->FindBone("elbow"), -1);
+    EXPECT_TRUE(data->HasSkin("gold"));
+    std::string error;
+    auto again = ReadSkeletonData(WriteSkeletonData(*data), error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(WriteSkeletonData(*again), WriteSkeletonData(*data));
+    EXPECT_NE(WriteSkeletonData(*data).find("bone root\nbone shoulder root 1 0 90\n"), std::string::npos)
+        << "a root at rest keeps the short record";
+
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"skeleton a\nbone b c 0 0 0\nbone c\n",
+         "skeleton data line 2: a bone whose parent is no earlier bone"},
+        {"skeleton a\nbone b b 0 0 0\n", "skeleton data line 2: a bone whose parent is no earlier bone"},
+        {"skeleton a\nbone b - 1 2\n", "skeleton data line 2: a bone without a valid pose"},
+        {"skeleton a\nbone b - 1 inf 0\n", "skeleton data line 2: a bone without a valid pose"},
+        {"skeleton a\nbone b\nbone b\n", "skeleton data line 3: a second bone of the same name"},
+        {"skeleton a\nskin s\nskin s\n", "skeleton data line 3: a second skin of the same name"},
+        {"skeleton a\nbone b - 0 0 0 7\n", "skeleton data line 2: more words than the record takes"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(ReadSkeletonData(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(SkeletalPose, WorldTransformsComposeThroughTheParentsAndOverridesHoldABone)
+{
+    SkeletonPose pose(Arm());
+    ExpectNear(pose.World(0), {0, 0, 0});
+    ExpectNear(pose.World(1), {1, 0, 90});
+    ExpectNear(pose.World(2), {1, 2, 45}); // (2, 0) turned by the shoulder's 90 degrees
+    ExpectNear(pose.World(3), {0.5f, -0.25f, 10});
+
+    // An override of the shoulder moves its child with it; clearing it restores the bind pose.
+    EXPECT_TRUE(pose.SetBoneOverride("shoulder", {0, 1, 0}));
+    EXPECT_TRUE(pose.HasBoneOverride(1));
+    ExpectNear(pose.World(2), {2, 1, -45});
+    EXPECT_FALSE(pose.SetBoneOverride("elbow", {}));
+    EXPECT_TRUE(pose.ClearBoneOverride("shoulder"));
+    EXPECT_FALSE(pose.ClearBoneOverride("shoulder"));
+    ExpectNear(pose.World(2), {1, 2, 45});
+    ExpectNear(pose.World(9), {0, 0, 0});
+
+    // The first skin shows until another is set; an unknown one changes nothing.
+    EXPECT_EQ(pose.Skin(), "plain");
+    EXPECT_TRUE(pose.SetSkin("gold"));
+    EXPECT_FALSE(pose.SetSkin("silver"));
+    EXPECT_EQ(pose.Skin(), "gold");
+}
+
+// The skeleton data fuzz target's starting corpus, written by our writer when
+// TORVO_WRITE_SKELETAL_CORPUS names a folder.
+TEST(SkeletalData, Corpus)
+{
+    const char* folder = std::getenv("TORVO_WRITE_SKELETAL_CORPUS");
+    int index = 0;
+    for (const char* text : {kBox, kArm})
+    {
+        std::string error;
+        auto data = ReadSkeletonData(text, error);
+        ASSERT_TRUE(data) << error;
+        const std::string written = WriteSkeletonData(*data);
+        if (folder != nullptr && *folder)
+        {
+            std::ofstream(std::string(folder) + "/skeleton-" + std::to_string(index++), std::ios::binary)
+                << written;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // curves (0.3 s), the bones hidden 100 units along z, the callbacks, and two quick switches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/PropController.h"
+#include "game/level/SlingshotBands.h"
 #include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/CollectibleObject.h"
 #include "game/level/props/CollisionEffectTrigger.h"
@@ -299,6 +301,100 @@ TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
         if (prop != nullptr)
             EXPECT_FALSE(prop->get_IsActive());
     }
+}
+
+// A latching prop part starts in its configured state (visuals and prop) and switches on for good when the
+// level starts the run; it is never pressed, listed in the run or stacked.
+TEST_F(PropRun, ALatchingPropPartStartsAsConfiguredAndLatchesOnWhenTheLevelStarts)
+{
+    for (bool configuredOn : {false, true})
+    {
+        SCOPED_TRACE(configuredOn ? "configured on" : "configured off");
+        TE::GameObject* go = Make("Latch");
+        TE::GameObject* on = Make("On", go->get_transform());
+        TE::GameObject* off = Make("Off", go->get_transform());
+        auto* prop = go->AddComponent<PropController>();
+        auto* part = go->AddComponent<LatchingPropPart>();
+        ASSERT_NE(part, nullptr);
+        part->m_onVisual = on;
+        part->m_offVisual = off;
+        part->m_on = configuredOn;
+        part->InitializeComponent();
+        EXPECT_EQ(on->get_activeSelf(), configuredOn);
+        EXPECT_EQ(off->get_activeSelf(), !configuredOn);
+        EXPECT_EQ(prop->get_IsActive(), configuredOn);
+        EXPECT_FALSE(part->CanBeActivated());
+        EXPECT_FALSE(part->IsListedInRun());
+        EXPECT_FALSE(part->CanBeStacked());
+        part->OnPress();
+        EXPECT_EQ(part->get_IsOn(), configuredOn) << "a press does nothing";
+
+        part->OnLevelStarted();
+        EXPECT_TRUE(part->get_IsOn());
+        EXPECT_TRUE(on->get_activeSelf());
+        EXPECT_FALSE(off->get_activeSelf());
+        EXPECT_TRUE(prop->get_IsActive());
+        part->OnLevelStarted();
+        EXPECT_TRUE(part->get_IsOn()) << "it stays on";
+    }
+}
+
+// The slingshot's bands: the pouch follows the pull from its rest position and turns along it; near rest
+// (while ready) the turn goes back toward none; fired, the turn is kept and nothing springs back; re-armed,
+// the pull decays by 0.95 a frame and stops below the rest threshold.
+TEST_F(PropRun, TheSlingshotPouchFollowsThePullTurnsBackNearRestAndSpringsBackWhileReady)
+{
+    TE::GameObject* prop = Make("Slingshot");
+    TE::GameObject* pouch = Make(SlingshotBands::kPouchName, prop->get_transform());
+    pouch->get_transform()->set_localPosition(TE::Vector3{0.1f, 1.8f, -0.2f});
+    auto* bands = prop->AddComponent<SlingshotBands>();
+    ASSERT_NE(bands, nullptr);
+    bands->Start();
+    ASSERT_NE(bands->m_bandFront, nullptr);
+    ASSERT_NE(bands->m_bandBack, nullptr);
+    auto turn = [&] { return pouch->get_transform()->get_rotation(); };
+    EXPECT_TRUE(bands->IsReady());
+    EXPECT_NEAR(turn().z, 0.0f, 1e-6f) << "no pull: no turn";
+
+    struct Case
+    {
+        float pullY;
+        float degrees; // the pouch's turn about z
+    };
+    // Pulled straight down the pouch points up (90 degrees); below a squared pull of 0.5 the turn is
+    // taken back by (1 - 2 s) x 180 degrees.
+    const Case cases[] = {{-1.0f, 90.0f}, {-0.75f, 90.0f}, {-0.6f, 39.6f}, {-0.5f, 0.0f}, {-0.2f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pullY);
+        bands->SetPull(TE::Vector3{0.0f, c.pullY, 0.0f});
+        const TE::Vector3 at = pouch->get_transform()->get_localPosition();
+        EXPECT_NEAR(at.x, 0.1f, 1e-5f);
+        EXPECT_NEAR(at.y, 1.8f + c.pullY, 1e-5f);
+        EXPECT_NEAR(at.z, -0.2f, 1e-6f);
+        EXPECT_NEAR(turn().z, std::sin(c.degrees * 0.5f * 3.14159265f / 180.0f), 1e-4f);
+    }
+
+    bands->SetPull(TE::Vector3{0.0f, -0.6f, 0.0f});
+    bands->Fire();
+    EXPECT_FALSE(bands->IsReady());
+    bands->SetPull(TE::Vector3{0.0f, -0.6f, 0.0f});
+    EXPECT_NEAR(turn().z, std::sin(45.0f * 3.14159265f / 180.0f), 1e-4f) << "fired: the pull's turn stays";
+    bands->Update();
+    EXPECT_EQ(bands->m_pull.y, -0.6f) << "fired: no spring-back";
+
+    bands->Rearm();
+    int frames = 0;
+    float last = bands->m_pull.y;
+    for (; frames < 200; ++frames)
+    {
+        bands->Update();
+        if (bands->m_pull.y == last)
+            break;
+        last = bands->m_pull.y;
+    }
+    EXPECT_EQ(frames, 80) << "0.6 x 0.95^80 is below 0.01";
+    EXPECT_LE(bands->m_pull.get_sqrMagnitude(), SlingshotBands::kRestSquared);
 }
 
 class SteppedClock : public RealTimeClock
