@@ -1,0 +1,183 @@
+#include "game/ui/LevelUtilities.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/GameConstants.h"
+#include "game/terrain/TerrainConstants.h"
+#include "game/terrain/TerrainGeometry.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+bool Live(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+template <class T> rt::Array<T>* ToArray(const std::vector<T>& values)
+{
+    auto* array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        (*array)[static_cast<int32_t>(i)] = values[i];
+    return array;
+}
+
+TE::Renderer* ChildRenderer(TE::Transform* parent, const char* name)
+{
+    TE::Transform* child = parent->FindChild(rt::StringNew(name));
+    if (!Live(child))
+        return nullptr;
+    TE::Renderer* renderer = child->get_gameObject()->GetComponent<TE::Renderer>();
+    return Live(renderer) ? renderer : nullptr;
+}
+
+void ShowWith(TE::Renderer* renderer, TE::Material* material)
+{
+    if (!Live(renderer) || !Live(material))
+        return;
+    renderer->set_sharedMaterial(material);
+    renderer->set_enabled(true);
+}
+} // namespace
+
+// --- outline collider --------------------------------------------------------------------------------
+
+void OutlineCollider::Start()
+{
+    auto* terrain = get_gameObject()->GetComponent<TerrainMeshBuilder>();
+    if (!Live(terrain) || terrain->get_FillMesh() == nullptr)
+        return;
+    BuildColliderFrom(get_gameObject(), terrain->get_FillMesh()->BuildOutline());
+}
+
+void OutlineCollider::BuildCollider(TE::GameObject* object, rt::List<TE::Vector2>* outline)
+{
+    std::vector<TE::Vector2> points;
+    if (outline != nullptr)
+        for (int32_t i = 0; i < outline->get_Count(); ++i)
+            points.push_back(outline->get_Item(i));
+    BuildColliderFrom(object, points);
+}
+
+void OutlineCollider::BuildColliderFrom(TE::GameObject* object, const std::vector<TE::Vector2>& outline)
+{
+    // A band needs at least one segment; a single point would give a degenerate mesh.
+    if (!Live(object) || outline.size() < 2)
+        return;
+    const TerrainBand band = BuildColliderBand(outline, TerrainSettings::kColliderDepth);
+    auto* mesh = rt::NewObject<TE::Mesh>();
+    mesh->set_vertices(ToArray(band.vertices));
+    mesh->set_triangles(ToArray(band.indices));
+
+    TE::Transform* child = object->get_transform()->FindChild(rt::StringNew(terrain::kColliderChildName));
+    if (!Live(child))
+    {
+        auto* made = rt::NewObject<TE::GameObject>(rt::StringNew(terrain::kColliderChildName));
+        child = made->get_transform();
+        child->set_parent(object->get_transform());
+    }
+    TE::GameObject* holder = child->get_gameObject();
+    auto* collider = holder->GetComponent<TE::MeshCollider>();
+    if (!Live(collider))
+        collider = holder->AddComponent<TE::MeshCollider>();
+    collider->set_sharedMesh(mesh);
+    child->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    child->set_localRotation(TE::Quaternion::get_identity());
+    child->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
+    holder->set_layer(TE::LayerMask::NameToLayer(rt::StringNew(terrain::kTerrainColliderLayerName)));
+}
+
+void OutlineCollider::RegisterClass(rt::Image* image)
+{
+    using O = OutlineCollider;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "OutlineCollider",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&O::Ctor>()
+        .method<&O::Start>("Start")
+        .method<&O::BuildCollider>("BuildCollider", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+// --- point gizmos ------------------------------------------------------------------------------------
+
+void PointGizmos::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_points = rt::NewObject<rt::List<TE::Vector3>>();
+    m_markedPoints = rt::NewObject<rt::List<TE::Vector3>>();
+}
+
+void PointGizmos::OnDrawGizmos()
+{
+    if (m_points != nullptr)
+        for (int32_t i = 0; i < m_points->get_Count(); ++i)
+            TE::Gizmos::DrawWireSphere(m_points->get_Item(i), kPointRadius);
+    if (m_markedPoints != nullptr)
+        for (int32_t i = 0; i < m_markedPoints->get_Count(); ++i)
+        {
+            TE::Gizmos::set_color(TE::Color{1.0f, 0.0f, 0.0f, 1.0f});
+            TE::Gizmos::DrawWireSphere(m_markedPoints->get_Item(i), kMarkedRadius);
+        }
+}
+
+void PointGizmos::RegisterClass(rt::Image* image)
+{
+    using P = PointGizmos;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PointGizmos",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_points", &P::m_points, rt::FieldAttr::Public)
+        .field("m_markedPoints", &P::m_markedPoints, rt::FieldAttr::Public)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update")
+        .method<&P::OnDrawGizmos>("OnDrawGizmos");
+}
+
+// --- two-renderer reveal -----------------------------------------------------------------------------
+
+void TwoRendererReveal::Awake()
+{
+    TE::Transform* own = get_transform();
+    m_firstRenderer = ChildRenderer(own, kFirstChild);
+    m_secondRenderer = ChildRenderer(own, kSecondChild);
+    for (TE::Renderer* renderer : {m_firstRenderer, m_secondRenderer})
+        if (renderer != nullptr)
+            renderer->set_enabled(false);
+}
+
+void TwoRendererReveal::Reveal()
+{
+    ShowWith(m_firstRenderer, m_firstMaterial);
+    ShowWith(m_secondRenderer, m_secondMaterial);
+}
+
+void TwoRendererReveal::RegisterClass(rt::Image* image)
+{
+    using R = TwoRendererReveal;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "TwoRendererReveal",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_firstMaterial", &R::m_firstMaterial, rt::FieldAttr::Public)
+        .field("m_secondMaterial", &R::m_secondMaterial, rt::FieldAttr::Public)
+        .field("m_firstRenderer", &R::m_firstRenderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_secondRenderer", &R::m_secondRenderer,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&R::Ctor>()
+        .method<&R::Awake>("Awake")
+        .method<&R::Reveal>("Reveal");
+}
+
+void RegisterLevelUtilityClasses(rt::Image* image)
+{
+    OutlineCollider::RegisterClass(image);
+    PointGizmos::RegisterClass(image);
+    TwoRendererReveal::RegisterClass(image);
+}
