@@ -337,6 +337,9 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardedOfferPanel.h"
 #include "game/ui/RewardMachineScreen.h"
+// The scene shortcut button and the plain part type.
+#include "game/ui/SceneShortcutButton.h"
+#include "game/vehicle/parts/PlainPart.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -794,6 +797,9 @@ void RegisterGameClasses(rt::Image* image)
     InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
+    // The scene shortcut button and the plain part type.
+    SceneShortcutButton::RegisterClass(image);
+    PlainPart::RegisterClass(image);
 }
 
 void InstallGameScripts()

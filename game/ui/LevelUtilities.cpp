@@ -1,6 +1,7 @@
 #include "game/ui/LevelUtilities.h"
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Quaternion.h"
@@ -10,6 +11,8 @@
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/render/level/LevelReference.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainGeometry.h"
 #include "game/terrain/TerrainMeshBuilder.h"
@@ -175,8 +178,61 @@ void TwoRendererReveal::RegisterClass(rt::Image* image)
         .method<&R::Reveal>("Reveal");
 }
 
+// --- editor icon, level placeholder, pending-mode trigger -------------------------------------------
+
+void GizmoIcon::OnDrawGizmos()
+{
+    TE::Vector3 at = get_transform()->get_position();
+    TE::icall::Call<TE::icall::Id::Gizmos_INTERNAL_CALL_DrawIcon>(&at, rt::StringNew(kIconName), false);
+}
+
+void GizmoIcon::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<GizmoIcon, TE::MonoBehaviour>(image, game::kGameNamespace, "GizmoIcon",
+                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&GizmoIcon::Ctor>()
+        .method<&GizmoIcon::OnDrawGizmos>("OnDrawGizmos");
+}
+
+void LevelPlaceholder::Start()
+{
+    LevelComponent* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->LoadLevelPrefab() : nullptr;
+    if (Live(level))
+        TE::Object::Instantiate(level->get_gameObject());
+    TE::Object::Destroy(get_gameObject());
+}
+
+void LevelPlaceholder::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<LevelPlaceholder, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelPlaceholder",
+                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&LevelPlaceholder::Ctor>()
+        .method<&LevelPlaceholder::Start>("Start");
+}
+
+void PendingModeTrigger::Apply()
+{
+    if (GameSession::IsInstantiated())
+        GameSession::get_Instance()->ApplyPendingMode();
+}
+
+void PendingModeTrigger::RegisterClass(rt::Image* image)
+{
+    using P = PendingModeTrigger;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PendingModeTrigger",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update")
+        .method<&P::Apply>("Apply");
+}
+
 void RegisterLevelUtilityClasses(rt::Image* image)
 {
+    GizmoIcon::RegisterClass(image);
+    LevelPlaceholder::RegisterClass(image);
+    PendingModeTrigger::RegisterClass(image);
     OutlineCollider::RegisterClass(image);
     PointGizmos::RegisterClass(image);
     TwoRendererReveal::RegisterClass(image);

@@ -68,4 +68,37 @@ struct TwoRendererReveal : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The editor's marker of an object: a fixed icon at its world position, not scaled with the view.
+struct GizmoIcon : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kIconName = "LevelMarker.png";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnDrawGizmos();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Stands where the current level goes: at start the session's current level object is cloned into the
+// scene and the placeholder's own object is destroyed (also when there is no level to clone).
+struct LevelPlaceholder : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A button action that makes the session's pending mode current (nothing without a session or a pending
+// mode).
+struct PendingModeTrigger : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start() {}
+    void Update() {}
+    void Apply();
+
+    static void RegisterClass(rt::Image* image);
+};
+
 void RegisterLevelUtilityClasses(rt::Image* image);

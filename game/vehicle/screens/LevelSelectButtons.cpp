@@ -306,7 +306,8 @@ void LevelSelectScreen::SetupOpenButton(PressButton* button, int32_t index, bool
     ButtonsShow(button, kLockChild, false);
     ButtonsPoint(button, this, special ? kLevelEntryPressMember : kLevelPressMember, ButtonsIndexText(index));
     // A button that carries its level's bundle request starts it now, ahead of the press.
-    if (auto* loader = button->get_gameObject()->GetComponent<BundleLoader>(); TE::Object::op_Implicit(loader))
+    auto* loader = button->get_gameObject()->GetComponent<BundleLoader>();
+    if (TE::Object::op_Implicit(loader))
         loader->StartPendingLoad();
     rt::String* name =
         m_levels->get_Item(index) != nullptr ? m_levels->get_Item(index)->get_LevelName() : nullptr;
