@@ -339,6 +339,7 @@
 #include "game/ui/RewardMachineScreen.h"
 // The scene shortcut button and the plain part type.
 #include "game/ui/SceneShortcutButton.h"
+#include "game/ui/SmallHudComponents.h"
 #include "game/ui/menus/AnimatedUi.h"
 #include "game/vehicle/parts/PlainPart.h"
 #include "platform/runtime/Runtime.h"
@@ -802,6 +803,7 @@ void RegisterGameClasses(rt::Image* image)
     SceneShortcutButton::RegisterClass(image);
     PlainPart::RegisterClass(image);
     RegisterAnimatedUiClasses(image);
+    RegisterSmallHudClasses(image);
 }
 
 void InstallGameScripts()

@@ -11,7 +11,7 @@ namespace TE = TorvoEngine;
 
 namespace
 {
-bool Live(TE::Object* object)
+bool OverlayLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
@@ -38,17 +38,17 @@ void OverlayPresenter::OnDestroy()
 
 bool OverlayPresenter::Show()
 {
-    if (s_instance == nullptr || !Live(s_instance))
+    if (s_instance == nullptr || !OverlayLive(s_instance))
         return false;
     return s_instance->ShowOverlay();
 }
 
 bool OverlayPresenter::ShowOverlay()
 {
-    if (!Live(m_overlay))
+    if (!OverlayLive(m_overlay))
         return false;
     TE::GameObject* target = TE::GameObject::FindWithTag(m_targetTag);
-    if (!Live(target))
+    if (!OverlayLive(target))
     {
         TE::Debug::LogWarning(rt::StringNew("OverlayPresenter: no object carries the overlay's target tag"));
         return false;
@@ -57,7 +57,7 @@ bool OverlayPresenter::ShowOverlay()
     m_overlay->get_transform()->set_position(anchor->get_position() + anchor->get_forward() * m_distance);
     m_overlay->SetActive(true);
     auto* animation = m_overlay->GetComponent<TE::Animation>();
-    if (Live(animation))
+    if (OverlayLive(animation))
     {
         animation->Rewind();
         animation->Play();

@@ -22,12 +22,12 @@ namespace TE = TorvoEngine;
 
 namespace
 {
-bool Live(TE::Object* object)
+bool UtilLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
 
-template <class T> rt::Array<T>* ToArray(const std::vector<T>& values)
+template <class T> rt::Array<T>* UtilToArray(const std::vector<T>& values)
 {
     auto* array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
@@ -35,18 +35,18 @@ template <class T> rt::Array<T>* ToArray(const std::vector<T>& values)
     return array;
 }
 
-TE::Renderer* ChildRenderer(TE::Transform* parent, const char* name)
+TE::Renderer* UtilChildRenderer(TE::Transform* parent, const char* name)
 {
     TE::Transform* child = parent->FindChild(rt::StringNew(name));
-    if (!Live(child))
+    if (!UtilLive(child))
         return nullptr;
     TE::Renderer* renderer = child->get_gameObject()->GetComponent<TE::Renderer>();
-    return Live(renderer) ? renderer : nullptr;
+    return UtilLive(renderer) ? renderer : nullptr;
 }
 
-void ShowWith(TE::Renderer* renderer, TE::Material* material)
+void UtilShowWith(TE::Renderer* renderer, TE::Material* material)
 {
-    if (!Live(renderer) || !Live(material))
+    if (!UtilLive(renderer) || !UtilLive(material))
         return;
     renderer->set_sharedMaterial(material);
     renderer->set_enabled(true);
@@ -58,7 +58,7 @@ void ShowWith(TE::Renderer* renderer, TE::Material* material)
 void OutlineCollider::Start()
 {
     auto* terrain = get_gameObject()->GetComponent<TerrainMeshBuilder>();
-    if (!Live(terrain) || terrain->get_FillMesh() == nullptr)
+    if (!UtilLive(terrain) || terrain->get_FillMesh() == nullptr)
         return;
     BuildColliderFrom(get_gameObject(), terrain->get_FillMesh()->BuildOutline());
 }
@@ -75,15 +75,15 @@ void OutlineCollider::BuildCollider(TE::GameObject* object, rt::List<TE::Vector2
 void OutlineCollider::BuildColliderFrom(TE::GameObject* object, const std::vector<TE::Vector2>& outline)
 {
     // A band needs at least one segment; a single point would give a degenerate mesh.
-    if (!Live(object) || outline.size() < 2)
+    if (!UtilLive(object) || outline.size() < 2)
         return;
     const TerrainBand band = BuildColliderBand(outline, TerrainSettings::kColliderDepth);
     auto* mesh = rt::NewObject<TE::Mesh>();
-    mesh->set_vertices(ToArray(band.vertices));
-    mesh->set_triangles(ToArray(band.indices));
+    mesh->set_vertices(UtilToArray(band.vertices));
+    mesh->set_triangles(UtilToArray(band.indices));
 
     TE::Transform* child = object->get_transform()->FindChild(rt::StringNew(terrain::kColliderChildName));
-    if (!Live(child))
+    if (!UtilLive(child))
     {
         auto* made = rt::NewObject<TE::GameObject>(rt::StringNew(terrain::kColliderChildName));
         child = made->get_transform();
@@ -91,7 +91,7 @@ void OutlineCollider::BuildColliderFrom(TE::GameObject* object, const std::vecto
     }
     TE::GameObject* holder = child->get_gameObject();
     auto* collider = holder->GetComponent<TE::MeshCollider>();
-    if (!Live(collider))
+    if (!UtilLive(collider))
         collider = holder->AddComponent<TE::MeshCollider>();
     collider->set_sharedMesh(mesh);
     child->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
@@ -150,8 +150,8 @@ void PointGizmos::RegisterClass(rt::Image* image)
 void TwoRendererReveal::Awake()
 {
     TE::Transform* own = get_transform();
-    m_firstRenderer = ChildRenderer(own, kFirstChild);
-    m_secondRenderer = ChildRenderer(own, kSecondChild);
+    m_firstRenderer = UtilChildRenderer(own, kFirstChild);
+    m_secondRenderer = UtilChildRenderer(own, kSecondChild);
     for (TE::Renderer* renderer : {m_firstRenderer, m_secondRenderer})
         if (renderer != nullptr)
             renderer->set_enabled(false);
@@ -159,8 +159,8 @@ void TwoRendererReveal::Awake()
 
 void TwoRendererReveal::Reveal()
 {
-    ShowWith(m_firstRenderer, m_firstMaterial);
-    ShowWith(m_secondRenderer, m_secondMaterial);
+    UtilShowWith(m_firstRenderer, m_firstMaterial);
+    UtilShowWith(m_secondRenderer, m_secondMaterial);
 }
 
 void TwoRendererReveal::RegisterClass(rt::Image* image)
@@ -198,7 +198,7 @@ void LevelPlaceholder::Start()
 {
     LevelComponent* level =
         GameSession::IsInstantiated() ? GameSession::get_Instance()->LoadLevelPrefab() : nullptr;
-    if (Live(level))
+    if (UtilLive(level))
         TE::Object::Instantiate(level->get_gameObject());
     TE::Object::Destroy(get_gameObject());
 }

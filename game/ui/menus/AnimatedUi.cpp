@@ -17,26 +17,27 @@
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/sprites/SpriteFrameSelector.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
 namespace
 {
-constexpr int32_t kLocalStore = 1;
+constexpr int32_t kAnimLocalStore = 1;
 
-bool Live(TE::Object* object)
+bool AnimLive(TE::Object* object)
 {
     return TE::Object::op_Implicit(object);
 }
 
-bool Empty(rt::String* text)
+bool AnimEmpty(rt::String* text)
 {
     return rt::StringIsNullOrEmpty(text);
 }
 
-void ShowObject(TE::GameObject* object, bool on)
+void AnimShowObject(TE::GameObject* object, bool on)
 {
-    if (Live(object))
+    if (AnimLive(object))
         object->SetActive(on);
 }
 } // namespace
@@ -52,9 +53,9 @@ void UnlockThreshold::Ctor()
 void UnlockThreshold::SetLocked(bool locked)
 {
     m_locked = locked;
-    ShowObject(m_lockedObject, locked);
-    ShowObject(m_unlockedObject, !locked);
-    if (locked && Live(m_label))
+    AnimShowObject(m_lockedObject, locked);
+    AnimShowObject(m_unlockedObject, !locked);
+    if (locked && AnimLive(m_label))
         m_label->set_text(rt::StringNew(std::to_string(m_requiredCount).c_str()));
     if (m_changed != nullptr)
         m_changed->Invoke(!locked);
@@ -88,7 +89,7 @@ void StaticMethodReference::Resolve()
 {
     m_resolvedMethod = nullptr;
     rt::Class* klass = MethodReference::ComponentClass(m_typeName);
-    if (klass == nullptr || Empty(m_methodName))
+    if (klass == nullptr || AnimEmpty(m_methodName))
         return;
     const std::string name = rt::StringToUtf8(m_methodName);
     for (int params : {1, 0})
@@ -149,20 +150,20 @@ void SpineLockableButton::Awake()
         m_action->Resolve();
     if (m_staticAction != nullptr)
         m_staticAction->Resolve();
-    if (Live(m_skeleton))
+    if (AnimLive(m_skeleton))
     {
         if (!m_skeleton->get_valid())
             m_skeleton->Initialize(true);
         m_skeleton->add_Event(
             rt::NewDelegate<SkeletonEventHandler, &SpineLockableButton::OnAnimationEvent>(this));
     }
-    if (Live(m_gate))
+    if (AnimLive(m_gate))
         m_gate->add_Changed(rt::NewDelegate<UnlockChanged, &SpineLockableButton::OnGateChanged>(this));
 }
 
 void SpineLockableButton::OnDestroy()
 {
-    if (Live(m_gate))
+    if (AnimLive(m_gate))
         m_gate->remove_Changed(rt::NewDelegate<UnlockChanged, &SpineLockableButton::OnGateChanged>(this));
 }
 
@@ -174,7 +175,7 @@ void SpineLockableButton::OnAnimationEvent(int32_t, rt::String*, rt::String* eve
 
 bool SpineLockableButton::GateLocked()
 {
-    return Live(m_gate) && m_gate->get_IsLocked();
+    return AnimLive(m_gate) && m_gate->get_IsLocked();
 }
 
 void SpineLockableButton::PlayIdle(bool force)
@@ -183,7 +184,7 @@ void SpineLockableButton::PlayIdle(bool force)
         return;
     m_locked = GateLocked();
     rt::String* name = m_locked ? m_lockedIdle : m_unlockedIdle;
-    if (Empty(name) || !Live(m_skeleton))
+    if (AnimEmpty(name) || !AnimLive(m_skeleton))
         return;
     m_skeleton->ClearTracks();
     m_skeleton->AddAnimation(0, name, true, 0.0f);
@@ -201,9 +202,9 @@ void SpineLockableButton::OnGateChanged(bool unlocked)
 void SpineLockableButton::PlayUnlock(bool force)
 {
     rt::String* key = rt::StringConcat(rt::StringNew(kUnlockShownPrefix), get_gameObject()->get_name());
-    if (Empty(m_unlockAnimation) || !Live(m_skeleton))
+    if (AnimEmpty(m_unlockAnimation) || !AnimLive(m_skeleton))
         return;
-    if (!force && GameProgress::GetBool(key, false, kLocalStore, nullptr))
+    if (!force && GameProgress::GetBool(key, false, kAnimLocalStore, nullptr))
     {
         // Shown before: only the unlocked idle loop starts again.
         PlayIdle(true);
@@ -211,8 +212,8 @@ void SpineLockableButton::PlayUnlock(bool force)
     }
     m_skeleton->ClearTracks();
     m_skeleton->AddAnimation(0, m_unlockAnimation, false, 0.0f);
-    GameProgress::SetBool(key, true, kLocalStore);
-    if (!Empty(m_unlockedIdle))
+    GameProgress::SetBool(key, true, kAnimLocalStore);
+    if (!AnimEmpty(m_unlockedIdle))
         m_skeleton->AddAnimation(0, m_unlockedIdle, true, 0.0f);
     m_locked = false;
     m_idleStarted = true;
@@ -220,17 +221,17 @@ void SpineLockableButton::PlayUnlock(bool force)
 
 void SpineLockableButton::OnRefreshBody()
 {
-    if (m_locked && Live(m_skeleton) && (!Empty(m_lockedPress) || !Empty(m_lockedIdle)))
+    if (m_locked && AnimLive(m_skeleton) && (!AnimEmpty(m_lockedPress) || !AnimEmpty(m_lockedIdle)))
     {
         m_skeleton->ClearTracks();
-        if (!Empty(m_lockedPress))
+        if (!AnimEmpty(m_lockedPress))
             m_skeleton->AddAnimation(0, m_lockedPress, false, 0.0f);
-        if (!Empty(m_lockedIdle))
+        if (!AnimEmpty(m_lockedIdle))
             m_skeleton->AddAnimation(0, m_lockedIdle, true, 0.0f);
     }
     if (m_staticAction != nullptr && m_staticAction->HasTarget())
         m_staticAction->Invoke();
-    if (m_action != nullptr && !Empty(m_action->get_ComponentName()))
+    if (m_action != nullptr && !AnimEmpty(m_action->get_ComponentName()))
         m_action->Invoke();
 }
 
@@ -293,7 +294,7 @@ EffectSet* SpriteEffectSets::FindSet(rt::String* name)
 
 void SpriteEffectSets::SelectSet(rt::String* name)
 {
-    if (Live(m_spriteComponent))
+    if (AnimLive(m_spriteComponent))
     {
         m_spriteComponent->set_Applied(
             rt::NewDelegate<SpriteFrameApplied, &SpriteEffectSets::ApplySet>(this));
@@ -306,16 +307,16 @@ void SpriteEffectSets::SelectSet(rt::String* name)
 void SpriteEffectSets::ApplySet(rt::String* name)
 {
     EffectSet* next = FindSet(name);
-    if (Live(m_spriteComponent))
+    if (AnimLive(m_spriteComponent))
         m_spriteComponent->set_Applied(nullptr);
     auto sharesObject = [next](TE::Animation* animation)
     {
-        if (next == nullptr || next->m_animations == nullptr || !Live(animation))
+        if (next == nullptr || next->m_animations == nullptr || !AnimLive(animation))
             return false;
         for (int32_t i = 0; i < next->m_animations->Length(); ++i)
         {
             EffectAnimation* other = (*next->m_animations)[i];
-            if (other != nullptr && Live(other->m_animation) &&
+            if (other != nullptr && AnimLive(other->m_animation) &&
                 other->m_animation->get_gameObject() == animation->get_gameObject())
                 return true;
         }
@@ -325,13 +326,13 @@ void SpriteEffectSets::ApplySet(rt::String* name)
     {
         if (m_currentSet->m_particleSystems != nullptr)
             for (int32_t i = 0; i < m_currentSet->m_particleSystems->Length(); ++i)
-                if (TE::ParticleSystem* system = (*m_currentSet->m_particleSystems)[i]; Live(system))
+                if (TE::ParticleSystem* system = (*m_currentSet->m_particleSystems)[i]; AnimLive(system))
                     system->Stop();
         if (m_currentSet->m_animations != nullptr)
             for (int32_t i = 0; i < m_currentSet->m_animations->Length(); ++i)
             {
                 EffectAnimation* entry = (*m_currentSet->m_animations)[i];
-                if (entry != nullptr && Live(entry->m_animation) && !sharesObject(entry->m_animation))
+                if (entry != nullptr && AnimLive(entry->m_animation) && !sharesObject(entry->m_animation))
                     entry->m_animation->Stop();
             }
     }
@@ -341,13 +342,13 @@ void SpriteEffectSets::ApplySet(rt::String* name)
         return;
     if (next->m_particleSystems != nullptr)
         for (int32_t i = 0; i < next->m_particleSystems->Length(); ++i)
-            if (TE::ParticleSystem* system = (*next->m_particleSystems)[i]; Live(system))
+            if (TE::ParticleSystem* system = (*next->m_particleSystems)[i]; AnimLive(system))
                 system->Play();
     if (next->m_animations != nullptr)
         for (int32_t i = 0; i < next->m_animations->Length(); ++i)
         {
             EffectAnimation* entry = (*next->m_animations)[i];
-            if (entry != nullptr && Live(entry->m_animation))
+            if (entry != nullptr && AnimLive(entry->m_animation))
                 entry->m_animation->CrossFade(entry->m_clipName, entry->m_fadeLength);
         }
 }
@@ -383,7 +384,7 @@ void SpriteEffectSets::RegisterClass(rt::Image* image)
 
 void SpineIdleRepeater::Start()
 {
-    if (!Live(m_skeleton))
+    if (!AnimLive(m_skeleton))
         return;
     m_skeleton->SetAnimation(0, m_animationName, false);
     // The skeletal runtime ends an entry only when it is replaced or cleared; a one-shot that played
@@ -400,7 +401,7 @@ void SpineIdleRepeater::OnAnimationEnd(int32_t, rt::String*)
 
 void SpineIdleRepeater::Update()
 {
-    if (m_playing || !Live(m_skeleton))
+    if (m_playing || !AnimLive(m_skeleton))
         return;
     m_countdown -= TE::Time::get_deltaTime();
     if (m_countdown > 0.0f)
@@ -430,10 +431,10 @@ void SpineIdleRepeater::RegisterClass(rt::Image* image)
 
 namespace
 {
-TE::AnimationState* DefaultState(TE::Animation* animation)
+TE::AnimationState* AnimDefaultState(TE::Animation* animation)
 {
     TE::AnimationClip* clip = animation->get_clip();
-    if (!Live(clip))
+    if (!AnimLive(clip))
         return nullptr;
     TE::AnimationState* state = animation->get_Item(clip->get_name());
     return state;
@@ -443,9 +444,9 @@ TE::AnimationState* DefaultState(TE::Animation* animation)
 void AnimationTimeKeeper::OnEnable()
 {
     m_animation = get_gameObject()->GetComponent<TE::Animation>();
-    if (!Live(m_animation) || m_playTime <= 0.0f)
+    if (!AnimLive(m_animation) || m_playTime <= 0.0f)
         return;
-    if (TE::AnimationState* state = DefaultState(m_animation); state != nullptr)
+    if (TE::AnimationState* state = AnimDefaultState(m_animation); state != nullptr)
         state->set_time(m_playTime);
     m_animation->Play();
 }
@@ -453,7 +454,7 @@ void AnimationTimeKeeper::OnEnable()
 void AnimationTimeKeeper::OnDisable()
 {
     TE::AnimationState* state =
-        Live(m_animation) && m_animation->get_isPlaying() ? DefaultState(m_animation) : nullptr;
+        AnimLive(m_animation) && m_animation->get_isPlaying() ? AnimDefaultState(m_animation) : nullptr;
     m_playTime = state != nullptr ? state->get_time() : 0.0f;
 }
 
@@ -481,22 +482,22 @@ void MaterialColorTint::Ctor()
 void MaterialColorTint::Start()
 {
     auto* renderer = get_gameObject()->GetComponent<TE::Renderer>();
-    if (!Live(renderer))
+    if (!AnimLive(renderer))
         return;
     m_material = renderer->get_material();
-    if (Live(m_material))
+    if (AnimLive(m_material))
         ResourceIndexer::get_Instance()->RegisterMaterial(m_material);
 }
 
 void MaterialColorTint::OnDestroy()
 {
-    if (Live(m_material) && ResourceIndexer::HasInstance())
+    if (AnimLive(m_material) && ResourceIndexer::HasInstance())
         ResourceIndexer::get_Instance()->Unregister(m_material);
 }
 
 void MaterialColorTint::Update()
 {
-    if (Live(m_material))
+    if (AnimLive(m_material))
         m_material->SetColor(m_propertyName, m_color);
 }
 
