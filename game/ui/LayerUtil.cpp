@@ -59,6 +59,8 @@ void LayerUtil::RegisterClass(rt::Image* image)
     AnimationResume::RegisterClass(image);
     Bobbing::RegisterClass(image);
     NamedEntry::RegisterClass(image);
+    NameOrder::RegisterClass(image);
+    IntPairRecord::RegisterClass(image);
     DepthPin::RegisterClass(image);
     RegisterLevelUtilityClasses(image);
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
