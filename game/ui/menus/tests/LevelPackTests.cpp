@@ -178,4 +178,34 @@ TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
     EXPECT_FALSE(tile->get_Offer()->OnConfirmed());
     EXPECT_EQ(GameProgress::GetBalance(), PackSelectScreen::kDefaultUnlockPrice + 50);
 }
+// A locked tile that cannot be bought carries the locked-tile marker (an offered one does not); an
+// opened tile announces itself once, playing its lock child's unlock effect.
+TEST_F(PackTileTest, ALockedTileIsMarkedAndAnOpenedTileAnnouncesOnceWithItsUnlockEffect)
+{
+    PackButton* first = Tile("p0");
+    EXPECT_TRUE(TorvoEngine::Object::op_Implicit(first->get_gameObject()->GetComponent<LockedTileMarker>()));
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackButton* offered = Tile("p1");
+    EXPECT_FALSE(
+        TorvoEngine::Object::op_Implicit(offered->get_gameObject()->GetComponent<LockedTileMarker>()))
+        << "a tile offered for coins has no locked look";
+
+    auto* tile = gametest::Create<PackButton>();
+    tile->m_packId = S("p0");
+    tile->m_screen = m_screen;
+    auto* effect = gametest::Create<UnlockEffect>();
+    gametest::Place(effect, PackButton::kLockChild, tile);
+    tile->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(effect->m_plays, 1);
+    EXPECT_NE(PackProgress::GetAnnouncedValue(S("p0")), 0);
+    auto* again = gametest::Create<PackButton>();
+    again->m_packId = S("p0");
+    again->m_screen = m_screen;
+    auto* secondEffect = gametest::Create<UnlockEffect>();
+    gametest::Place(secondEffect, PackButton::kLockChild, again);
+    again->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(secondEffect->m_plays, 0) << "announced once";
+}
 } // namespace level_pack_tests
