@@ -14,6 +14,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -26,6 +27,7 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/ui/GameData.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/shop/PurchaseDialog.h"
@@ -486,6 +488,15 @@ void PackButton::OnGameModeEvent(CurrentModeEvent)
 {
     EventManager::RemoveListener<CurrentModeEvent>(
         EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(this));
+    // The bought pack's sound: a one-shot of the game data's unlock sound, kept over the reload.
+    GameData* data = GameData::get_Instance();
+    AudioManager* audio = AudioManager::get_Instance();
+    if (TE::Object::RtIsNull(data) || TE::Object::RtIsNull(audio) ||
+        !TE::Object::op_Implicit(data->m_unlockSound))
+        return;
+    if (TE::GameObject* sound = audio->SpawnOneShot(data->m_unlockSound);
+        TE::Object::op_Implicit(sound) && TE::Object::RtIsNull(sound->get_transform()->get_parent()))
+        TE::Object::DontDestroyOnLoad(sound);
 }
 
 rt::Iterator PackButton::Announce()

@@ -4,9 +4,12 @@
 // and a confirmed unlock spends its price once.
 #include <gtest/gtest.h>
 
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/ui/GameData.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/PackSelectScreen.h"
 
@@ -207,5 +210,28 @@ TEST_F(PackTileTest, ALockedTileIsMarkedAndAnOpenedTileAnnouncesOnceWithItsUnloc
     again->Start();
     gametest::StepCoroutines();
     EXPECT_EQ(secondEffect->m_plays, 0) << "announced once";
+}
+// After a purchase the next mode announcement plays the game data's unlock sound once.
+TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
+{
+    EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    Singleton<GameData>::s_instance = data;
+    data->m_unlockSound = rt::NewObject<TorvoEngine::GameObject>(S("UnlockSound"));
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice);
+    PackButton* tile = Tile("p1");
+    ASSERT_NE(tile->get_Offer(), nullptr);
+    ASSERT_TRUE(tile->get_Offer()->OnConfirmed());
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 0) << "the sound waits for the reloaded scene's announcement";
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1);
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1) << "once";
+    EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameData>::s_instance = nullptr;
 }
 } // namespace level_pack_tests
