@@ -352,6 +352,11 @@
 #include "game/ui/screens/RequiredPartProp.h"
 #include "game/scenery/SmallComponents.h"
 #include "game/level/RecordingToggle.h"
+// The scene shortcut button and the plain part type.
+#include "game/ui/SceneShortcutButton.h"
+#include "game/ui/SmallHudComponents.h"
+#include "game/ui/menus/AnimatedUi.h"
+#include "game/vehicle/parts/PlainPart.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -826,6 +831,11 @@ void RegisterGameClasses(rt::Image* image)
     HangingMotion::RegisterClass(image);
     TapCollectible::RegisterClass(image);
     RequiredPartProp::RegisterClass(image);
+    // The scene shortcut button and the plain part type.
+    SceneShortcutButton::RegisterClass(image);
+    PlainPart::RegisterClass(image);
+    RegisterAnimatedUiClasses(image);
+    RegisterSmallHudClasses(image);
 }
 
 void InstallGameScripts()

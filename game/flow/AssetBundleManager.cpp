@@ -12,6 +12,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BundleLoader.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/PressButton.h"
 #include "game/services/Assets.h"
@@ -917,6 +918,7 @@ rt::Iterator AssetBundleManager::ShowNotice(bool required)
 
 void AssetBundleManager::RegisterClass(rt::Image* image)
 {
+    BundleLoader::RegisterClass(image);
     using M = AssetBundleManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;

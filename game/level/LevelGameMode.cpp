@@ -511,6 +511,17 @@ bool LevelGameMode::HasSavedLayout(int32_t slot)
     return GameProgress::GetInt(GetSlotKey(slot), 0, 1, nullptr) != 0;
 }
 
+int32_t LevelGameMode::GetPartLimit(int32_t partType)
+{
+    if (!TE::Object::op_Implicit(m_levelManager) || m_levelManager->m_partCounts == nullptr)
+        return 0;
+    rt::List<PartCount*>* counts = m_levelManager->m_partCounts;
+    for (int32_t i = 0; i < counts->get_Count(); ++i)
+        if (PartCount* entry = counts->get_Item(i); entry != nullptr && entry->m_partType == partType)
+            return entry->m_count;
+    return 0;
+}
+
 void LevelGameMode::RegisterClass(rt::Image* image)
 {
     using M = LevelGameMode;
@@ -547,6 +558,7 @@ void LevelGameMode::RegisterClass(rt::Image* image)
         .method<&M::ResolveStateBody>("ResolveState", V)
         .method<&M::PreHandleCommandBody>("PreHandleCommand", V)
         .method<&M::GetPartCountBody>("GetPartCount", V)
+        .method<&M::GetPartLimit>("GetPartLimit")
         .method<&M::Initialize>("Initialize")
         .method<&M::OnUICommand>("OnUICommand")
         .method<&M::DestroyRunningContraption>("DestroyRunningContraption")

@@ -81,6 +81,9 @@ struct LevelGameMode : rt::Object
         return rt::Virtual<&LevelGameMode::GetPartCountBody>(this, partType);
     }
     int32_t GetPartCountBody(int32_t) { return 0; }
+    // The level's allowance of the part type: the count of the first entry of the level manager's
+    // part counts that names it, 0 when none does (or without a level manager).
+    int32_t GetPartLimit(int32_t partType);
 
     void OnUICommand(UICommandEvent event);
     // Power-up A to D (0 to 3): switches it on the vehicle being built, giving a unit back when it

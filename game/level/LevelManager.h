@@ -170,6 +170,9 @@ struct LevelManager : GameBehaviour
     bool m_offerFlagB;
     bool m_offerFlagC;
     bool m_offerFlagD;
+    // Set for a level whose mode content should be remembered as seen: the content loader clears it
+    // and stores the seen flag when its screen goes.
+    bool m_oneShotFlag;
     // A timed level: the scene's limit, taken at set-up, which every start of the level (state 1) takes
     // again, so a bonus credited to one attempt does not carry into the next.
     float m_levelTimeLimit;

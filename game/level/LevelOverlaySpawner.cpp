@@ -6,6 +6,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
+#include "game/level/OverlayPresenter.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -38,6 +39,7 @@ void LevelOverlaySpawner::Start()
 
 void LevelOverlaySpawner::RegisterClass(rt::Image* image)
 {
+    OverlayPresenter::RegisterClass(image);
     using S = LevelOverlaySpawner;
     rt::ClassBuilder<S, GameBehaviour>(image, game::kGameNamespace, "LevelOverlaySpawner",
                                        rt::TypeAttr::Public)

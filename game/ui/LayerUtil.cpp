@@ -7,6 +7,7 @@
 #include "game/ui/AnimationResume.h"
 #include "game/ui/Bobbing.h"
 #include "game/ui/DepthPin.h"
+#include "game/ui/LevelUtilities.h"
 #include "game/ui/NamedEntry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -58,7 +59,10 @@ void LayerUtil::RegisterClass(rt::Image* image)
     AnimationResume::RegisterClass(image);
     Bobbing::RegisterClass(image);
     NamedEntry::RegisterClass(image);
+    NameOrder::RegisterClass(image);
+    IntPairRecord::RegisterClass(image);
     DepthPin::RegisterClass(image);
+    RegisterLevelUtilityClasses(image);
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<LayerUtil>(image, game::kGameNamespace, "LayerUtil", rt::TypeAttr::Public)
         .method<&LayerUtil::SetLayerRecursive>("SetLayerRecursive", S)

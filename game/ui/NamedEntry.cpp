@@ -1,5 +1,6 @@
 #include "game/ui/NamedEntry.h"
 
+#include "engine/scripting/api/core/EngineObject.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -20,4 +21,22 @@ void NamedEntry::RegisterClass(rt::Image* image)
         .field("value", &N::m_value, rt::FieldAttr::Public)
         .constructor<static_cast<void (N::*)()>(&N::Ctor)>()
         .method<&N::CompareTo>("CompareTo");
+}
+
+int32_t NameOrder::CompareByName(TorvoEngine::Object* a, TorvoEngine::Object* b)
+{
+    return rt::StringCompare(a->get_name(), b->get_name(), rt::StringComparison::CurrentCulture);
+}
+
+void NameOrder::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<NameOrder>(image, game::kGameNamespace, "NameOrder", rt::TypeAttr::Public)
+        .method<&NameOrder::CompareByName>("CompareByName", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void IntPairRecord::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<IntPairRecord>(image, game::kGameNamespace, "IntPairRecord")
+        .field("first", &IntPairRecord::m_first, rt::FieldAttr::Public)
+        .field("second", &IntPairRecord::m_second, rt::FieldAttr::Public);
 }

@@ -24,6 +24,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/BundleLoader.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/PressButton.h"
 #include "game/services/LocalAssetService.h"
@@ -413,6 +414,37 @@ TEST_F(BundleCatalogueTest, AStartUpLoadThatFailsStillEndsTheStartUp)
     EXPECT_TRUE(AssetBundleManager::s_isReady);
     EXPECT_EQ(g_readyCalls, 1);
     EXPECT_TRUE(Logged(game::kLogBundleLoadFailed));
+}
+
+// A button's bundle request starts once, through the catalogue; a loader without a request or without a
+// name starts nothing, and a request for a loaded bundle loads nothing again.
+TEST_F(BundleCatalogueTest, AButtonsPendingBundleRequestStartsOnceThroughTheCatalogue)
+{
+    OnlineServicesManager::SetAssets(nullptr);
+    StartWithServices();
+    RunFrames(3);
+    ASSERT_TRUE(AssetBundleManager::s_isReady);
+    auto* idle = gametest::Create<BundleLoader>();
+    EXPECT_FALSE(idle->get_HasPendingLoad());
+    idle->StartPendingLoad();
+    auto* unnamed = gametest::Create<BundleLoader>();
+    unnamed->Request(S(""));
+    EXPECT_FALSE(unnamed->get_HasPendingLoad());
+    unnamed->StartPendingLoad();
+    RunFrames(2);
+    EXPECT_FALSE(BundleLoader::IsLoaded(S("extras")));
+
+    auto* loader = gametest::Create<BundleLoader>();
+    loader->Request(S("extras"));
+    EXPECT_TRUE(loader->get_HasPendingLoad());
+    loader->StartPendingLoad();
+    EXPECT_FALSE(loader->get_HasPendingLoad()) << "the request is used up";
+    RunFrames(3);
+    EXPECT_TRUE(BundleLoader::IsLoaded(S("extras")));
+    loader->Request(S("extras"));
+    loader->StartPendingLoad();
+    RunFrames(2);
+    EXPECT_TRUE(BundleLoader::IsLoaded(S("extras")));
 }
 
 // Going to a menu scene unloads the episode bundles with their assets; other scenes and the other

@@ -17,6 +17,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/EpisodeButton.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
@@ -29,11 +30,14 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/LevelUtilities.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/SceneShortcutButton.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
 #include "game/ui/SetBProvider.h"
 #include "game/ui/UserSettings.h"
+#include "game/vehicle/parts/PlainPart.h"
 #include "game/vehicle/screens/EpisodeView.h"
 
 namespace session_tests
@@ -899,5 +903,92 @@ TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
     EXPECT_EQ(GameProgress::GetIndexedSetting(1), 6);
     EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 5)) << "the raised count opens one more level";
     Singleton<BuildConfig>::s_instance = nullptr;
+}
+
+// The level placeholder: the session's current level is cloned in its place and the placeholder goes,
+// also when there is no level to clone. The pending-mode trigger makes a pending mode current once.
+TorvoEngine::GameObject* g_levelPrefab = nullptr;
+TEST_F(GameSessionTest, ThePlaceholderGivesWayToTheCurrentLevelAndTheTriggerAppliesThePendingMode)
+{
+    auto* level = gametest::Create<LevelComponent>();
+    level->get_gameObject()->set_name(S("L7"));
+    g_levelPrefab = level->get_gameObject();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> TorvoEngine::Object*
+        { return U(path) == "Levels/L7" ? g_levelPrefab : nullptr; });
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* record = rt::NewObject<LevelSetRecord>(S("A07"), S("L7"));
+    record->m_assetPath = S("Assets/Resources/Levels/L7.prefab");
+    data->m_setA->m_records->Add(record);
+    m_session->m_levelKind = 3;
+    m_session->m_setALevelName = S("A07");
+
+    auto* placeholder = gametest::Create<LevelPlaceholder>();
+    const int clonesBefore = gametest::Engine().clones;
+    placeholder->Start();
+    EXPECT_EQ(gametest::Engine().clones, clonesBefore + 1);
+    EXPECT_FALSE(TorvoEngine::Object::op_Implicit(placeholder->get_gameObject())) << "the placeholder is gone";
+
+    m_session->m_setALevelName = S("missing");
+    auto* empty = gametest::Create<LevelPlaceholder>();
+    empty->Start();
+    EXPECT_EQ(gametest::Engine().clones, clonesBefore + 1) << "no level: nothing cloned";
+    EXPECT_FALSE(TorvoEngine::Object::op_Implicit(empty->get_gameObject()));
+    gametest::PutBackBodies();
+
+    auto* trigger = gametest::Create<PendingModeTrigger>();
+    const int32_t mode = m_session->get_Mode();
+    trigger->Apply();
+    EXPECT_EQ(m_session->get_Mode(), mode) << "no pending mode: nothing changes";
+    m_session->m_pendingMode = 9;
+    trigger->Apply();
+    EXPECT_EQ(m_session->get_Mode(), 9);
+    EXPECT_EQ(m_session->m_previousMode, mode);
+    EXPECT_EQ(m_session->m_pendingMode, 0);
+}
+
+// The scene shortcut shows only in builds with option 4 or 5; its press loads the shortcut scene with
+// kind 6 through the loader (nothing without a session).
+TEST_F(GameSessionTest, TheSceneShortcutShowsWithOption4Or5AndItsPressLoadsTheShortcutScene)
+{
+    EXPECT_FALSE(SceneShortcutButton::IsShown()) << "no build configuration";
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    Singleton<BuildConfig>::s_instance = config;
+    const struct
+    {
+        bool option4, option5, shown;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cases)
+    {
+        config->m_data->m_option04 = c.option4;
+        config->m_data->m_option05 = c.option5;
+        EXPECT_EQ(SceneShortcutButton::IsShown(), c.shown) << c.option4 << c.option5;
+    }
+    Singleton<BuildConfig>::s_instance = nullptr;
+
+    gametest::Engine().requestedScenes.clear();
+    SceneShortcutButton::Press();
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneMode6});
+    EXPECT_EQ(m_session->m_pendingMode, 6);
+
+    Singleton<GameSession>::s_instance = nullptr;
+    gametest::Engine().requestedScenes.clear();
+    SceneShortcutButton::Press();
+    Frame();
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+}
+
+// The plain part accepts a stacked part; the part base's other answers stay.
+TEST(PlainParts, AcceptAStackedPartAndKeepTheBaseAnswersOtherwise)
+{
+    auto* part = gametest::Create<PlainPart>();
+    EXPECT_TRUE(part->AcceptsStackedPart());
+    EXPECT_FALSE(part->CanBeStacked());
+    EXPECT_FALSE(part->CanBeActivated());
+    EXPECT_TRUE(part->IsPlacementValid());
+    gametest::ResetEngine();
 }
 } // namespace session_tests

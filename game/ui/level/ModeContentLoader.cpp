@@ -4,8 +4,9 @@
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
-#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -31,6 +32,12 @@ void ModeContentLoader::OnDestroy()
     if (TE::Object::op_Implicit(m_content))
         TE::Object::Destroy(m_content);
     m_content = nullptr;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (TE::Object::op_Implicit(level) && level->m_oneShotFlag)
+    {
+        level->m_oneShotFlag = false;
+        GameProgress::SetBool(rt::StringNew(kSeenKey), true, kLocalStore);
+    }
     TE::Resources::UnloadUnusedAssets();
 }
 

@@ -11,6 +11,10 @@ struct ModeContentLoader : GameBehaviour
     TorvoEngine::GameObject* m_alternativeContent;
     TorvoEngine::GameObject* m_content;
 
+    // The local progress flag stored when a level's one-shot content has been shown.
+    static constexpr const char* kSeenKey = "mode_content_seen";
+    static constexpr int32_t kLocalStore = 1;
+
     void Start();
     void OnDestroy();
 

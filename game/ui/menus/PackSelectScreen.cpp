@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -21,6 +25,9 @@
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/GameData.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/shop/PurchaseDialog.h"
@@ -234,6 +241,20 @@ void PackUnlockOffer::RegisterClass(rt::Image* image)
         .method<&O::CanAfford>("CanAfford");
 }
 
+void PackUnlockConfirm::ReportUnlock(rt::String* pack, int32_t price)
+{
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    auto set = [parameters](const char* key, rt::String* value)
+    { parameters->set_Item(rt::StringNew(key), value); };
+    set("event", rt::StringNew(PackButton::kUnlockEventName));
+    set("currency", rt::StringNew("coins"));
+    set("amount", rt::StringNew(std::to_string(price).c_str()));
+    set("item", pack);
+    set("item_type", rt::StringNew("level_pack"));
+    set("source", rt::StringNew("pack_select"));
+    AnalyticsReporter::ReportSimpleEvent(parameters);
+}
+
 bool PackUnlockConfirm::OnConfirmed()
 {
     rt::String* pack = m_offer->m_packId;
@@ -245,6 +266,7 @@ bool PackUnlockConfirm::OnConfirmed()
         PackProgress::SetAnnouncedValue(pack, 0);
         if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
             session->ReloadActiveScene(true);
+        ReportUnlock(pack, m_offer->m_price);
         if (TE::Object::op_Implicit(m_button))
             EventManager::AddListener<CurrentModeEvent>(
                 EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(m_button));
@@ -343,6 +365,8 @@ void PackButton::Start()
         SetUpUnlockOffer(m_packId, PackSelectScreen::UnlockPrice(),
                          rt::NewDelegate<PackCanAfford, &PackButton::CanAffordPrice>(this));
     }
+    else if (!open)
+        ShowLockedLook();
     // A pack after a starred, unlocked one opens from the next start on.
     if (!open && previousStarred && !gated)
         PackProgress::SetPackUnlocked(m_packId, true);
@@ -464,12 +488,79 @@ void PackButton::OnGameModeEvent(CurrentModeEvent)
 {
     EventManager::RemoveListener<CurrentModeEvent>(
         EventManager::Handler<CurrentModeEvent, &PackButton::OnGameModeEvent>(this));
+    // The bought pack's sound: a one-shot of the game data's unlock sound, kept over the reload.
+    GameData* data = GameData::get_Instance();
+    AudioManager* audio = AudioManager::get_Instance();
+    if (TE::Object::RtIsNull(data) || TE::Object::RtIsNull(audio) ||
+        !TE::Object::op_Implicit(data->m_unlockSound))
+        return;
+    if (TE::GameObject* sound = audio->SpawnOneShot(data->m_unlockSound);
+        TE::Object::op_Implicit(sound) && TE::Object::RtIsNull(sound->get_transform()->get_parent()))
+        TE::Object::DontDestroyOnLoad(sound);
 }
 
 rt::Iterator PackButton::Announce()
 {
     co_yield nullptr;
     PackProgress::SetAnnouncedValue(m_packId, 1);
+    if (TE::GameObject* lock = Child(kLockChild); TE::Object::op_Implicit(lock))
+        if (auto* effect = lock->GetComponent<UnlockEffect>(); TE::Object::op_Implicit(effect))
+            effect->Play();
+}
+
+void PackButton::ShowLockedLook()
+{
+    auto* clip = rt::As<TE::AnimationClip>(m_lockedClip);
+    if (TE::Object::op_Implicit(clip))
+    {
+        rt::String* name = clip->get_name();
+        auto* animation = get_gameObject()->AddComponent<TE::Animation>();
+        if (TE::Object::op_Implicit(animation))
+            animation->AddClip(clip, name);
+        auto* player = get_gameObject()->AddComponent<PressAnimation>();
+        if (TE::Object::op_Implicit(player))
+        {
+            player->set_WaitForClip(true);
+            player->set_ClipName(name);
+        }
+    }
+    get_gameObject()->AddComponent<LockedTileMarker>();
+}
+
+void LockedTileMarker::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<LockedTileMarker, TE::MonoBehaviour>(image, game::kGameNamespace, "LockedTileMarker",
+                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&LockedTileMarker::Ctor>();
+}
+
+void UnlockEffect::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_effectEnabled = true;
+}
+
+void UnlockEffect::Play()
+{
+    if (!m_effectEnabled)
+        return;
+    ++m_plays;
+    if (auto* particles = get_gameObject()->GetComponent<TE::ParticleSystem>();
+        TE::Object::op_Implicit(particles))
+        particles->Play();
+    if (auto* animation = get_gameObject()->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void UnlockEffect::RegisterClass(rt::Image* image)
+{
+    using U = UnlockEffect;
+    rt::ClassBuilder<U, TE::MonoBehaviour>(image, game::kGameNamespace, "UnlockEffect",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_effectEnabled", &U::m_effectEnabled, rt::FieldAttr::Public)
+        .field("m_plays", &U::m_plays, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&U::Ctor>()
+        .method<&U::Play>("Play");
 }
 
 void PackButton::RegisterClass(rt::Image* image)
@@ -501,4 +592,6 @@ void RegisterPackSelectClasses(rt::Image* image)
     PackUnlockOffer::RegisterClass(image);
     PackUnlockConfirm::RegisterClass(image);
     PackButton::RegisterClass(image);
+    LockedTileMarker::RegisterClass(image);
+    UnlockEffect::RegisterClass(image);
 }

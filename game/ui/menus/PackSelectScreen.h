@@ -96,6 +96,8 @@ struct PackUnlockConfirm : rt::Object
     // Answers whether the pack was bought.
     bool OnConfirmed();
     void Confirmed() { OnConfirmed(); }
+    // The purchase's analytics event: six fixed pairs, the price and the pack among them.
+    static void ReportUnlock(rt::String* pack, int32_t price);
     static void RegisterClass(rt::Image* image);
 };
 
@@ -108,8 +110,30 @@ struct PackTileLook
     rt::String* timeText;
 };
 
+// The marker component of a locked pack tile that cannot be bought.
+struct LockedTileMarker : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+// The unlock effect of a pack tile's lock child: when enabled, `Play` starts the object's particle
+// system and its animation (whichever it has) and counts the plays.
+struct UnlockEffect : TorvoEngine::MonoBehaviour
+{
+    bool m_effectEnabled;
+    int32_t m_plays;
+
+    void Ctor();
+    void Play();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct PackButton : TorvoEngine::MonoBehaviour
 {
+    // The analytics event of a pack bought with the game's currency.
+    static constexpr const char* kUnlockEventName = "pack_unlocked";
+
     // The children a tile has, by name.
     static constexpr const char* kLockChild = "Lock";
     static constexpr const char* kTimeChild = "Time";
@@ -132,6 +156,9 @@ struct PackButton : TorvoEngine::MonoBehaviour
     void SetUpUnlockOffer(rt::String* packId, int32_t price, PackCanAfford* canAfford);
     void OnGameModeEvent(CurrentModeEvent event);
     rt::Iterator Announce();
+    // A locked tile that cannot be bought: its locked clip on an animation of its own (under the clip's
+    // name), played through a press animation that waits for the clip, and the locked-tile marker.
+    void ShowLockedLook();
     // The affordability test of an offer: the balance covers the unlock price.
     bool CanAffordPrice();
     // The best time as minutes, seconds and hundredths ("M:SS.CC"), clamped to 0 to 3599.99 s.

@@ -2,7 +2,11 @@
 // plain letter), and an entry without a name cannot be ordered.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "game/core/tests/GameTestNative.h"
 #include "game/ui/NamedEntry.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -31,5 +35,24 @@ TEST(NamedEntries, OrderByNameWithTheCultureAwareComparison)
     }
     EXPECT_EQ(
         apitest::Raised([] { Entry(nullptr)->CompareTo(Entry("a")); }).rfind("ArgumentNullException", 0), 0u);
+}
+// Engine objects sort by their names in the same order; the integer pair keeps its two words.
+TEST(NamedEntries, EngineObjectsCompareByNameAndThePairIsTwoPlainWords)
+{
+    auto named = [](const char* name)
+    {
+        auto* object = rt::NewObject<TorvoEngine::GameObject>(rt::StringNew(name));
+        return static_cast<TorvoEngine::Object*>(object);
+    };
+    EXPECT_LT(NameOrder::CompareByName(named("apple"), named("Banana")), 0);
+    EXPECT_GT(NameOrder::CompareByName(named("cherry"), named("Banana")), 0);
+    EXPECT_EQ(NameOrder::CompareByName(named("same"), named("same")), 0);
+    IntPairRecord pair{};
+    pair.Ctor(7, -3);
+    int32_t words[2];
+    std::memcpy(words, &pair, sizeof(words));
+    EXPECT_EQ(words[0], 7);
+    EXPECT_EQ(words[1], -3);
+    gametest::ResetEngine();
 }
 } // namespace named_entry_tests

@@ -10,6 +10,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/RemoteIntTable.h"
+#include "game/level/OverlayPresenter.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/AnalyticsEvents.h"
@@ -229,6 +230,7 @@ void LevelSelectScreen::ShowOverlay()
         return;
     m_inputBlocked = true;
     ActionsLog("overlay shown, paging input off");
+    OverlayPresenter::Show();
 }
 
 void LevelSelectScreen::ShowUnlockHint()

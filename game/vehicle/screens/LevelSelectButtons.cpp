@@ -16,6 +16,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/BundleLoader.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
@@ -304,6 +305,10 @@ void LevelSelectScreen::SetupOpenButton(PressButton* button, int32_t index, bool
     ButtonsSetText(button, kNumberChild, GetLevelLabel(index));
     ButtonsShow(button, kLockChild, false);
     ButtonsPoint(button, this, special ? kLevelEntryPressMember : kLevelPressMember, ButtonsIndexText(index));
+    // A button that carries its level's bundle request starts it now, ahead of the press.
+    auto* loader = button->get_gameObject()->GetComponent<BundleLoader>();
+    if (TE::Object::op_Implicit(loader))
+        loader->StartPendingLoad();
     rt::String* name =
         m_levels->get_Item(index) != nullptr ? m_levels->get_Item(index)->get_LevelName() : nullptr;
     const int32_t stars = name != nullptr ? GameSession::StarsOf(name) : 0;

@@ -14,6 +14,7 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/ui/level/GameDataRecord.h"
 #include "game/ui/level/ModeContentLoader.h"
 
@@ -133,5 +134,27 @@ TEST(ModeContent, TheLevelsModePicksTheContentWhichLivesUnderTheLoaderUntilItGoe
     }
     GameBehaviour::s_levelController = nullptr;
     gametest::ResetEngine();
+}
+// The level's one-shot flag: cleared when the content goes, with the seen flag stored once.
+TEST(ModeContent, TheOneShotFlagIsClearedAndRememberedWhenTheContentGoes)
+{
+    gametest::LiveOpsProgress store;
+    store.Open();
+    auto* level = gametest::Create<LevelManager>();
+    level->m_gameMode = rt::NewObject<LevelGameMode>();
+    GameBehaviour::s_levelController = level;
+    rt::String* key = rt::StringNew(ModeContentLoader::kSeenKey);
+    auto* plain = gametest::Create<ModeContentLoader>();
+    plain->Start();
+    plain->OnDestroy();
+    EXPECT_FALSE(GameProgress::GetBool(key, false, ModeContentLoader::kLocalStore, nullptr));
+    level->m_oneShotFlag = true;
+    auto* loader = gametest::Create<ModeContentLoader>();
+    loader->Start();
+    loader->OnDestroy();
+    EXPECT_FALSE(level->m_oneShotFlag);
+    EXPECT_TRUE(GameProgress::GetBool(key, false, ModeContentLoader::kLocalStore, nullptr));
+    GameBehaviour::s_levelController = nullptr;
+    store.Close();
 }
 } // namespace screen_set_tests

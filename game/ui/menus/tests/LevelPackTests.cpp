@@ -4,9 +4,12 @@
 // and a confirmed unlock spends its price once.
 #include <gtest/gtest.h>
 
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/ui/GameData.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/PackSelectScreen.h"
 
@@ -177,5 +180,58 @@ TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
     GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice + 50);
     EXPECT_FALSE(tile->get_Offer()->OnConfirmed());
     EXPECT_EQ(GameProgress::GetBalance(), PackSelectScreen::kDefaultUnlockPrice + 50);
+}
+// A locked tile that cannot be bought carries the locked-tile marker (an offered one does not); an
+// opened tile announces itself once, playing its lock child's unlock effect.
+TEST_F(PackTileTest, ALockedTileIsMarkedAndAnOpenedTileAnnouncesOnceWithItsUnlockEffect)
+{
+    PackButton* first = Tile("p0");
+    EXPECT_TRUE(TorvoEngine::Object::op_Implicit(first->get_gameObject()->GetComponent<LockedTileMarker>()));
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackButton* offered = Tile("p1");
+    EXPECT_FALSE(
+        TorvoEngine::Object::op_Implicit(offered->get_gameObject()->GetComponent<LockedTileMarker>()))
+        << "a tile offered for coins has no locked look";
+
+    auto* tile = gametest::Create<PackButton>();
+    tile->m_packId = S("p0");
+    tile->m_screen = m_screen;
+    auto* effect = gametest::Create<UnlockEffect>();
+    gametest::Place(effect, PackButton::kLockChild, tile);
+    tile->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(effect->m_plays, 1);
+    EXPECT_NE(PackProgress::GetAnnouncedValue(S("p0")), 0);
+    auto* again = gametest::Create<PackButton>();
+    again->m_packId = S("p0");
+    again->m_screen = m_screen;
+    auto* secondEffect = gametest::Create<UnlockEffect>();
+    gametest::Place(secondEffect, PackButton::kLockChild, again);
+    again->Start();
+    gametest::StepCoroutines();
+    EXPECT_EQ(secondEffect->m_plays, 0) << "announced once";
+}
+// After a purchase the next mode announcement plays the game data's unlock sound once.
+TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
+{
+    EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    Singleton<GameData>::s_instance = data;
+    data->m_unlockSound = rt::NewObject<TorvoEngine::GameObject>(S("UnlockSound"));
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    GameProgress::SetBalance(PackSelectScreen::kDefaultUnlockPrice);
+    PackButton* tile = Tile("p1");
+    ASSERT_NE(tile->get_Offer(), nullptr);
+    ASSERT_TRUE(tile->get_Offer()->OnConfirmed());
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 0) << "the sound waits for the reloaded scene's announcement";
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1);
+    EventManager::Send<CurrentModeEvent>(CurrentModeEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1) << "once";
+    EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+    Singleton<AudioManager>::s_instance = nullptr;
+    Singleton<GameData>::s_instance = nullptr;
 }
 } // namespace level_pack_tests

@@ -1,0 +1,239 @@
+#include "game/ui/LevelUtilities.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/render/level/LevelReference.h"
+#include "game/terrain/TerrainConstants.h"
+#include "game/terrain/TerrainGeometry.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+bool UtilLive(TE::Object* object)
+{
+    return TE::Object::op_Implicit(object);
+}
+
+template <class T> rt::Array<T>* UtilToArray(const std::vector<T>& values)
+{
+    auto* array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        (*array)[static_cast<int32_t>(i)] = values[i];
+    return array;
+}
+
+TE::Renderer* UtilChildRenderer(TE::Transform* parent, const char* name)
+{
+    TE::Transform* child = parent->FindChild(rt::StringNew(name));
+    if (!UtilLive(child))
+        return nullptr;
+    TE::Renderer* renderer = child->get_gameObject()->GetComponent<TE::Renderer>();
+    return UtilLive(renderer) ? renderer : nullptr;
+}
+
+void UtilShowWith(TE::Renderer* renderer, TE::Material* material)
+{
+    if (!UtilLive(renderer) || !UtilLive(material))
+        return;
+    renderer->set_sharedMaterial(material);
+    renderer->set_enabled(true);
+}
+} // namespace
+
+// --- outline collider --------------------------------------------------------------------------------
+
+void OutlineCollider::Start()
+{
+    auto* terrain = get_gameObject()->GetComponent<TerrainMeshBuilder>();
+    if (!UtilLive(terrain) || terrain->get_FillMesh() == nullptr)
+        return;
+    BuildColliderFrom(get_gameObject(), terrain->get_FillMesh()->BuildOutline());
+}
+
+void OutlineCollider::BuildCollider(TE::GameObject* object, rt::List<TE::Vector2>* outline)
+{
+    std::vector<TE::Vector2> points;
+    if (outline != nullptr)
+        for (int32_t i = 0; i < outline->get_Count(); ++i)
+            points.push_back(outline->get_Item(i));
+    BuildColliderFrom(object, points);
+}
+
+void OutlineCollider::BuildColliderFrom(TE::GameObject* object, const std::vector<TE::Vector2>& outline)
+{
+    // A band needs at least one segment; a single point would give a degenerate mesh.
+    if (!UtilLive(object) || outline.size() < 2)
+        return;
+    const TerrainBand band = BuildColliderBand(outline, TerrainSettings::kColliderDepth);
+    auto* mesh = rt::NewObject<TE::Mesh>();
+    mesh->set_vertices(UtilToArray(band.vertices));
+    mesh->set_triangles(UtilToArray(band.indices));
+
+    TE::Transform* child = object->get_transform()->FindChild(rt::StringNew(terrain::kColliderChildName));
+    if (!UtilLive(child))
+    {
+        auto* made = rt::NewObject<TE::GameObject>(rt::StringNew(terrain::kColliderChildName));
+        child = made->get_transform();
+        child->set_parent(object->get_transform());
+    }
+    TE::GameObject* holder = child->get_gameObject();
+    auto* collider = holder->GetComponent<TE::MeshCollider>();
+    if (!UtilLive(collider))
+        collider = holder->AddComponent<TE::MeshCollider>();
+    collider->set_sharedMesh(mesh);
+    child->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    child->set_localRotation(TE::Quaternion::get_identity());
+    child->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
+    holder->set_layer(TE::LayerMask::NameToLayer(rt::StringNew(terrain::kTerrainColliderLayerName)));
+}
+
+void OutlineCollider::RegisterClass(rt::Image* image)
+{
+    using O = OutlineCollider;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "OutlineCollider",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&O::Ctor>()
+        .method<&O::Start>("Start")
+        .method<&O::BuildCollider>("BuildCollider", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+// --- point gizmos ------------------------------------------------------------------------------------
+
+void PointGizmos::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_points = rt::NewObject<rt::List<TE::Vector3>>();
+    m_markedPoints = rt::NewObject<rt::List<TE::Vector3>>();
+}
+
+void PointGizmos::OnDrawGizmos()
+{
+    if (m_points != nullptr)
+        for (int32_t i = 0; i < m_points->get_Count(); ++i)
+            TE::Gizmos::DrawWireSphere(m_points->get_Item(i), kPointRadius);
+    if (m_markedPoints != nullptr)
+        for (int32_t i = 0; i < m_markedPoints->get_Count(); ++i)
+        {
+            TE::Gizmos::set_color(TE::Color{1.0f, 0.0f, 0.0f, 1.0f});
+            TE::Gizmos::DrawWireSphere(m_markedPoints->get_Item(i), kMarkedRadius);
+        }
+}
+
+void PointGizmos::RegisterClass(rt::Image* image)
+{
+    using P = PointGizmos;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PointGizmos",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_points", &P::m_points, rt::FieldAttr::Public)
+        .field("m_markedPoints", &P::m_markedPoints, rt::FieldAttr::Public)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update")
+        .method<&P::OnDrawGizmos>("OnDrawGizmos");
+}
+
+// --- two-renderer reveal -----------------------------------------------------------------------------
+
+void TwoRendererReveal::Awake()
+{
+    TE::Transform* own = get_transform();
+    m_firstRenderer = UtilChildRenderer(own, kFirstChild);
+    m_secondRenderer = UtilChildRenderer(own, kSecondChild);
+    for (TE::Renderer* renderer : {m_firstRenderer, m_secondRenderer})
+        if (renderer != nullptr)
+            renderer->set_enabled(false);
+}
+
+void TwoRendererReveal::Reveal()
+{
+    UtilShowWith(m_firstRenderer, m_firstMaterial);
+    UtilShowWith(m_secondRenderer, m_secondMaterial);
+}
+
+void TwoRendererReveal::RegisterClass(rt::Image* image)
+{
+    using R = TwoRendererReveal;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "TwoRendererReveal",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_firstMaterial", &R::m_firstMaterial, rt::FieldAttr::Public)
+        .field("m_secondMaterial", &R::m_secondMaterial, rt::FieldAttr::Public)
+        .field("m_firstRenderer", &R::m_firstRenderer, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_secondRenderer", &R::m_secondRenderer,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&R::Ctor>()
+        .method<&R::Awake>("Awake")
+        .method<&R::Reveal>("Reveal");
+}
+
+// --- editor icon, level placeholder, pending-mode trigger -------------------------------------------
+
+void GizmoIcon::OnDrawGizmos()
+{
+    TE::Vector3 at = get_transform()->get_position();
+    TE::icall::Call<TE::icall::Id::Gizmos_INTERNAL_CALL_DrawIcon>(&at, rt::StringNew(kIconName), false);
+}
+
+void GizmoIcon::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<GizmoIcon, TE::MonoBehaviour>(image, game::kGameNamespace, "GizmoIcon",
+                                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&GizmoIcon::Ctor>()
+        .method<&GizmoIcon::OnDrawGizmos>("OnDrawGizmos");
+}
+
+void LevelPlaceholder::Start()
+{
+    LevelComponent* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->LoadLevelPrefab() : nullptr;
+    if (UtilLive(level))
+        TE::Object::Instantiate(level->get_gameObject());
+    TE::Object::Destroy(get_gameObject());
+}
+
+void LevelPlaceholder::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<LevelPlaceholder, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelPlaceholder",
+                                                          rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&LevelPlaceholder::Ctor>()
+        .method<&LevelPlaceholder::Start>("Start");
+}
+
+void PendingModeTrigger::Apply()
+{
+    if (GameSession::IsInstantiated())
+        GameSession::get_Instance()->ApplyPendingMode();
+}
+
+void PendingModeTrigger::RegisterClass(rt::Image* image)
+{
+    using P = PendingModeTrigger;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "PendingModeTrigger",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update")
+        .method<&P::Apply>("Apply");
+}
+
+void RegisterLevelUtilityClasses(rt::Image* image)
+{
+    GizmoIcon::RegisterClass(image);
+    LevelPlaceholder::RegisterClass(image);
+    PendingModeTrigger::RegisterClass(image);
+    OutlineCollider::RegisterClass(image);
+    PointGizmos::RegisterClass(image);
+    TwoRendererReveal::RegisterClass(image);
+}
