@@ -3,6 +3,9 @@
 // event, complete and end notifications and the test hook that fires an event.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,4 +166,29 @@ TEST(SkeletalState, ClearEndsEveryStartedEntryAndTheHookFiresEvents)
     EXPECT_EQ(state.GetCurrent(0), nullptr);
     state.Update(1.0f);
     EXPECT_TRUE(Lines(state).empty());
+}
+
+// Seeds of the skeletal data fuzz target, written into TORVO_WRITE_SKELETAL_CORPUS when it names a folder:
+// the box of these tests and a looping character, each written by the format's writer and read back here.
+TEST(SkeletalData, Corpus)
+{
+    SkeletonData character;
+    character.name = "character";
+    character.bones = {"root", "head", "jaw"};
+    character.animations = {{"idle", 2.0f, {{"blink", 0.25f}, {"blink", 1.5f}}},
+                            {"eat", 1.0f, {{"chomp", 0.5f}}},
+                            {"grow", 0.5f, {}}};
+    const std::shared_ptr<const SkeletonData> box = Box();
+    ASSERT_TRUE(box);
+    const char* folder = std::getenv("TORVO_WRITE_SKELETAL_CORPUS");
+    int index = 0;
+    for (const SkeletonData* data : {box.get(), static_cast<const SkeletonData*>(&character)})
+    {
+        const std::string text = WriteSkeletonData(*data);
+        std::string error;
+        EXPECT_TRUE(ReadSkeletonData(text, error)) << error;
+        if (folder != nullptr && *folder != 0)
+            std::ofstream(std::filesystem::path(folder) / ("skeleton-" + std::to_string(index++)), std::ios::binary)
+                << text;
+    }
 }
