@@ -21,8 +21,10 @@
 #include "game/liveops/LootWheel.h"
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
+#include "game/liveops/RewardBoxReveal.h"
 #include "game/liveops/RewardBoxSlots.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -260,6 +262,30 @@ struct WheelPilot : TE::MonoBehaviour
             }
             std::printf("WheelPilot: boxes queued %d, opened %d, open %s\n", opener->get_QueueCount(),
                         opener->m_openedCount, RewardBoxOpener::get_IsOpen() ? "yes" : "no");
+            if (m_part == kBoxes)
+            {
+                // The reveal's skeleton from the box's data: the intro plays once, then the idle loop.
+                RewardBoxReveal* reveal = Alive(opener->m_revealInstance)
+                                              ? opener->m_revealInstance->GetComponent<RewardBoxReveal>()
+                                              : nullptr;
+                SkeletonAnimation* skeleton = Alive(reveal) ? reveal->m_skeleton : nullptr;
+                // The animations track 0 plays, each once in the order they come, until the reveal is ready.
+                std::string played;
+                for (int32_t f = 0; f < 120 && Alive(skeleton); ++f)
+                {
+                    rt::String* current = skeleton->GetCurrentAnimation(0);
+                    const std::string name = current != nullptr ? rt::StringToUtf8(current) : std::string();
+                    if (!name.empty() && played.find(name) == std::string::npos)
+                        played += (played.empty() ? "" : ", ") + name;
+                    if (reveal->get_IsReady())
+                        break;
+                    co_yield nullptr;
+                }
+                std::printf("WheelPilot: reveal skeleton %s, played %s, ready %s\n",
+                            Alive(skeleton) && skeleton->get_valid() ? "loaded" : "missing",
+                            played.empty() ? "nothing" : played.c_str(),
+                            Alive(reveal) && reveal->get_IsReady() ? "yes" : "no");
+            }
             for (int32_t n = 1; n <= 3; ++n)
             {
                 for (int32_t f = 0; f < 10; ++f)
