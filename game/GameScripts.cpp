@@ -494,7 +494,6 @@ void RegisterGameClasses(rt::Image* image)
     MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
-    Dessert::RegisterClass(image);
     EffectSprite::RegisterClass(image);
     LevelChallenge::RegisterClass(image);
     ChallengeNameComparer::RegisterClass(image);
@@ -780,6 +779,9 @@ void RegisterGameClasses(rt::Image* image)
     CrashReporterSpawner::RegisterClass(image);
     WebViewOverlay::RegisterClass(image);
     RegisterScreenBlockClasses(image);
+    // Desserts are collectibles: after the collectible base.
+    Dessert::RegisterClass(image);
+    DessertCounter::RegisterClass(image);
     RegisterShopScreenClasses(image);
     RegisterMenuClasses(image);
     // The input manager's modal layers, the level's force parts and the reward machine.

@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/audio/AudioManager.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/text/Text.h"
@@ -125,6 +131,104 @@ void DessertManager::Start()
 {
     RefreshInventory();
     SetExpression(0);
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &DessertManager::OnKey>(this));
+}
+
+void DessertManager::OnDestroy()
+{
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &DessertManager::OnKey>(this));
+}
+
+void DessertManager::OnKey(int32_t key)
+{
+    // A developer's keys in the editor only: 1 to 5 play expressions 12, 11, 10, an idle one, 8.
+    if (!TE::Application::get_isEditor() || key < '1' || key > '5')
+        return;
+    static constexpr int32_t kExpressions[5] = {12, 11, 10, -1, 8};
+    const int32_t expression = kExpressions[key - '1'];
+    if (expression < 0)
+    {
+        StartCoroutine(IdleTimeline());
+        return;
+    }
+    PlayStateSound(expression);
+    if (Alive(m_expressions))
+        StartCoroutine(m_expressions->PlayThenReturn(expression, 1.0f, m_expression));
+}
+
+void DessertManager::PlayStateSound(int32_t expression)
+{
+    if (Alive(m_stateSource))
+    {
+        if (m_stateSoundState == expression)
+            return;
+        if (m_stateSoundState == 9)
+            TE::Object::Destroy(m_stateSource);
+    }
+    for (int32_t i = 0; m_stateSounds != nullptr && i < m_stateSounds->get_Count(); ++i)
+    {
+        StateSound* sound = m_stateSounds->get_Item(i);
+        if (sound == nullptr || sound->m_state != expression)
+            continue;
+        const int32_t n = sound->m_clips != nullptr ? sound->m_clips->Length() : 0;
+        AudioManager* audio = AudioManager::get_Instance();
+        if (n == 0 || !Alive(audio))
+            return;
+        TE::GameObject* clip = (*sound->m_clips)[n == 1 ? 0 : TE::Random::Range(0, n)];
+        m_stateSource = Alive(clip) ? audio->SpawnOneShot(clip) : nullptr;
+        m_stateSoundState = expression;
+        return;
+    }
+}
+
+rt::Iterator DessertManager::DelayedCall(GameAction* action, float seconds)
+{
+    for (float t = seconds; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    if (action != nullptr)
+        action->Invoke();
+}
+
+TE::GameObject* DessertManager::SpawnThrownDessert(DessertSlot* slot, TE::Vector3 worldPosition)
+{
+    SetIdleEnabled(true);
+    if (Alive(m_expressions))
+        m_expressions->set_FollowPointer(false);
+    m_expression = 0;
+    m_watching = false;
+    TE::Camera* hud = Alive(m_hudCamera) ? m_hudCamera : TE::Camera::get_main();
+    TE::Camera* world = Alive(m_worldCamera) ? m_worldCamera : TE::Camera::get_main();
+    if (!Alive(hud) || !Alive(world) || !Alive(m_thrownPrefab) || !Alive(slot))
+        return nullptr;
+    TE::Vector3 screen = hud->WorldToScreenPoint(worldPosition);
+    if (screen.x < 0.0f || screen.y < 0.0f || screen.x > static_cast<float>(hud->get_pixelWidth()) ||
+        screen.y > static_cast<float>(hud->get_pixelHeight()))
+        return nullptr;
+    const float characterZ = Alive(m_character) ? m_character->get_transform()->get_position().z : 0.0f;
+    // The screen point at the character's depth in front of the world camera.
+    screen.z = characterZ - world->get_transform()->get_position().z;
+    TE::Vector3 at = world->ScreenToWorldPoint(screen);
+    at.z = characterZ;
+    auto* thrown = rt::As<TE::GameObject>(TE::Object::Instantiate(m_thrownPrefab, at, TE::Quaternion::get_identity()));
+    if (!Alive(thrown))
+        return nullptr;
+    if (ThrownDessert* dessert = thrown->GetComponent<ThrownDessert>(); Alive(dessert))
+    {
+        dessert->m_slot = slot;
+        dessert->m_manager = this;
+    }
+    if (Alive(slot->m_icon))
+    {
+        auto* icon = rt::As<TE::GameObject>(TE::Object::Instantiate(slot->m_icon, at, TE::Quaternion::get_identity()));
+        if (Alive(icon))
+        {
+            icon->get_transform()->SetParent(thrown->get_transform(), true);
+            icon->set_layer(0);
+            icon->get_transform()->set_localScale(TE::Vector3{2.5f, 2.5f, 1.0f});
+        }
+    }
+    m_dragged = thrown;
+    return thrown;
 }
 
 void DessertManager::SetExpression(int32_t expression)
@@ -188,7 +292,8 @@ void DessertManager::Feed(DessertSlot* slot)
     {
         if (slot->m_inUse)
             StopWatching();
-        m_slots->Remove(slot);
+        if (m_slots != nullptr)
+            m_slots->Remove(slot);
     }
     const int32_t kind = GiveReward(dessert);
     m_size = m_size * m_growFactor + m_growAdd;
@@ -322,6 +427,20 @@ void DessertManager::Update()
                                                m_growFrom.z + (m_size - m_growFrom.z) * k});
         }
     }
+    if (m_watching && Alive(m_expressions))
+    {
+        if (m_expressions->get_Current() == 0)
+            SetExpression(9);
+        if (m_expressions->get_Current() == 9)
+        {
+            m_watchSoundTimer -= dt;
+            if (m_watchSoundTimer <= 0.0f)
+            {
+                PlayStateSound(9);
+                SetExpression(7);
+            }
+        }
+    }
     if (m_idleEnabled)
     {
         m_idleTimer += dt;
@@ -341,6 +460,7 @@ void DessertManager::Update()
 
 rt::Iterator DessertManager::EatingTimeline()
 {
+    PlayStateSound(8);
     SetExpression(8);
     for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
         co_yield nullptr;
@@ -349,9 +469,11 @@ rt::Iterator DessertManager::EatingTimeline()
 
 rt::Iterator DessertManager::ResetTimeline(int32_t kind)
 {
+    PlayStateSound(8);
     SetExpression(8);
     for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
         co_yield nullptr;
+    PlayStateSound(10);
     SetExpression(10);
     for (float t = 0.2f; t > 0.0f; t -= TE::Time::get_deltaTime())
         co_yield nullptr;
@@ -375,6 +497,7 @@ rt::Iterator DessertManager::IdleTimeline()
     const int32_t expression =
         (*m_idleExpressions)[std::min(static_cast<int32_t>(RandomValue() * m_idleExpressions->Length()),
                                       m_idleExpressions->Length() - 1)];
+    PlayStateSound(expression);
     SetExpression(expression);
     for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
         co_yield nullptr;
@@ -416,7 +539,56 @@ void DessertManager::OnDessertHitHard()
     if (m_busy)
         return;
     m_expression = 0;
+    StartCoroutine(HitTimeline());
+}
+
+rt::Iterator DessertManager::HitTimeline()
+{
+    PlayStateSound(3);
     SetExpression(3);
+    for (float t = 0.5f; t > 0.0f; t -= TE::Time::get_deltaTime())
+        co_yield nullptr;
+    SetExpression(m_expression);
+}
+
+// --- the thrown dessert ---
+
+void ThrownDessert::Start()
+{
+    TE::Object::Destroy(get_gameObject(), kLifetime);
+}
+
+void ThrownDessert::Eat()
+{
+    if (!Alive(m_manager) || m_manager->IsBusy())
+        return;
+    m_manager->Feed(m_slot);
+    if (auto* collider = get_gameObject()->GetComponent<TE::Collider>(); Alive(collider))
+        collider->set_enabled(false);
+    TE::Object::Destroy(get_gameObject(), 0.02f);
+}
+
+void ThrownDessert::OnCollisionEnter(TE::Collision* collision)
+{
+    TE::Collider* other = collision != nullptr ? collision->get_collider() : nullptr;
+    if (!Alive(other) || !other->get_gameObject()->CompareTag(RT_STR(kFloorTag)))
+        return;
+    if (collision->get_relativeVelocity().get_magnitude() > kHardHitSpeed && Alive(m_manager))
+        m_manager->OnDessertHitHard();
+    TE::Object::Destroy(get_gameObject());
+}
+
+void ThrownDessert::RegisterClass(rt::Image* image)
+{
+    using T = ThrownDessert;
+    rt::ClassBuilder<T, TE::MonoBehaviour>(image, game::kGameNamespace, "ThrownDessert",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_slot", &T::m_slot, rt::FieldAttr::Private)
+        .field("m_manager", &T::m_manager, rt::FieldAttr::Private)
+        .constructor<&T::Ctor>()
+        .method<&T::Start>("Start")
+        .method<&T::Eat>("Eat")
+        .method<&T::OnCollisionEnter>("OnCollisionEnter");
 }
 
 bool DessertManager::HasFedAtLeast(int32_t n) { return GameProgress::GetDessertsFed() >= n; }
@@ -445,6 +617,12 @@ void DessertManager::RegisterClass(rt::Image* image)
         .field("m_scale", &DessertReward::m_scale, rt::FieldAttr::Public)
         .constructor<&DessertReward::Ctor>();
     DessertSlot::RegisterClass(image);
+    ThrownDessert::RegisterClass(image);
+    rt::ClassBuilder<StateSound>(image, game::kGameNamespace, "StateSound",
+                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_state", &StateSound::m_state, rt::FieldAttr::Public)
+        .field("m_clips", &StateSound::m_clips, rt::FieldAttr::Public)
+        .constructor<&StateSound::Ctor>();
     using M = DessertManager;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
@@ -490,6 +668,11 @@ void DessertManager::RegisterClass(rt::Image* image)
         .field("m_slots", &M::m_slots, Priv)
         .field("m_feedings", &M::m_feedings, Priv)
         .field("m_resets", &M::m_resets, Priv)
+        .field("m_stateSounds", &M::m_stateSounds, Pub)
+        .field("m_stateSource", &M::m_stateSource, Priv)
+        .field("m_stateSoundState", &M::m_stateSoundState, Priv)
+        .field("m_hudCamera", &M::m_hudCamera, Pub)
+        .field("m_worldCamera", &M::m_worldCamera, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -502,6 +685,12 @@ void DessertManager::RegisterClass(rt::Image* image)
         .method<&M::StartWatching>("StartWatching")
         .method<&M::StopWatching>("StopWatching")
         .method<&M::OnDessertHitHard>("OnDessertHitHard")
+        .method<&M::SpawnThrownDessert>("SpawnThrownDessert")
+        .method<&M::PlayStateSound>("PlayStateSound")
+        .method<&M::DelayedCall>("DelayedCall")
+        .method<&M::HitTimeline>("HitTimeline")
+        .method<&M::OnKey>("OnKey")
+        .method<&M::OnDestroy>("OnDestroy")
         .method<&M::IsBusy>("IsBusy")
         .method<&M::HasFedAtLeast>("HasFedAtLeast", S)
         .method<&M::GetFedTotalText>("GetFedTotalText", S);

@@ -10,12 +10,24 @@
 #include "platform/runtime/List.h"
 
 struct GameData;
+struct GameAction;
 struct CharacterExpressions;
+struct DessertManager;
 namespace TorvoEngine
 {
 struct TextMesh;
 struct AudioClip;
+struct Camera;
+struct Collision;
 }
+
+// The sounds of one expression of the character (sound prefabs, one played at random).
+struct StateSound : rt::Object
+{
+    int32_t m_state;
+    rt::Array<TorvoEngine::GameObject*>* m_clips;
+    void Ctor() {}
+};
 
 // One entry of a reward table: kind 1..9, weight, the prefab shown when won and its scale.
 struct DessertReward : rt::Object
@@ -36,6 +48,24 @@ struct DessertSlot : TorvoEngine::MonoBehaviour
     bool m_inUse;
     int32_t m_count;
     void Ctor() { MonoBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+// A dessert dragged out of the inventory: eaten when it reaches the character's mouth, gone after 10 s
+// or when it lands on the floor (the character reacts to a landing faster than 3 units a second).
+struct ThrownDessert : TorvoEngine::MonoBehaviour
+{
+    DessertSlot* m_slot;
+    DessertManager* m_manager;
+
+    static constexpr float kLifetime = 10.0f;
+    static constexpr float kHardHitSpeed = 3.0f;
+    static constexpr const char* kFloorTag = "Ground";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+    void Eat();
+    void OnCollisionEnter(TorvoEngine::Collision* collision);
     static void RegisterClass(rt::Image* image);
 };
 
@@ -82,6 +112,13 @@ struct DessertManager : GameBehaviour
     // Rewards given so far by kind (index 0 unused) and feedings, for the pilots.
     int32_t m_feedings;
     int32_t m_resets;
+    // The expressions' sounds, the one playing and its expression.
+    rt::List<StateSound*>* m_stateSounds;
+    TorvoEngine::GameObject* m_stateSource;
+    int32_t m_stateSoundState;
+    // The camera the inventory is seen through, and the world's (both the main camera when unset).
+    TorvoEngine::Camera* m_hudCamera;
+    TorvoEngine::Camera* m_worldCamera;
 
     static constexpr const char* kSizeKey = "DessertSize";
     static constexpr const char* kRewardSection = "dessert_rewards";
@@ -109,6 +146,14 @@ struct DessertManager : GameBehaviour
     void StartWatching();
     void StopWatching();
     void OnDessertHitHard();
+    // A dessert dragged out of the slot at the world position (in the inventory's camera): the thrown
+    // dessert made in the world in front of the character, with a copy of the slot's icon.
+    TorvoEngine::GameObject* SpawnThrownDessert(DessertSlot* slot, TorvoEngine::Vector3 worldPosition);
+    void PlayStateSound(int32_t expression);
+    rt::Iterator DelayedCall(GameAction* action, float seconds);
+    rt::Iterator HitTimeline();
+    void OnKey(int32_t key);
+    void OnDestroy();
     bool IsBusy() { return m_busy; }
     void SetExpression(int32_t expression);
     rt::Iterator EatingTimeline();

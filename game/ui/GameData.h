@@ -67,6 +67,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // The sound a collected dessert plays (the other collectibles play m_collectSound).
+    TorvoEngine::GameObject* m_dessertCollectSound;
     // The collectibles a collectible box of the shop draws from (its last entry is never drawn), and the
     // shop's purchase sound (an AudioClip).
     rt::List<rt::String*>* m_shopCollectibles;

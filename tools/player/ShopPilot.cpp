@@ -175,6 +175,9 @@ struct ShopPilot : TE::MonoBehaviour
                 m_pad = padObject->GetComponent<RedeemCodePad>();
             if (Alive(m_pad))
                 m_pad->Hide();
+            // The store has been asked for its product list and has not answered yet (the sample has no
+            // payment service: the pilot answers for the store a step later), so the page opens loading.
+            shop->m_state = 2;
             shop->ForwardToPanel(rt::NewDelegate<GameAction, &ShopPilot::ShopClosed>(),
                                  S(ItemListScreen::kConsumableAlias));
             Next(3);
@@ -206,6 +209,8 @@ struct ShopPilot : TE::MonoBehaviour
             Next(2);
             break;
         case 2:
+            std::printf("ShopPilot: consumables once the store answered: %s\n",
+                        PageStates((*screen->m_pages)[0]).c_str());
             std::printf("ShopPilot: offers once the store answered: %s\n",
                         PageStates((*screen->m_pages)[2]).c_str());
             // The store delivers UnlockA (as the wallet's voucher would); the player turns to its page.

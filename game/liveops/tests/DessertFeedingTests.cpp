@@ -12,6 +12,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DessertManager.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/vehicle/parts/CharacterExpressions.h"
 
 using namespace TorvoEngine;
 
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         DessertManager::s_random = nullptr;
+        gametest::PutBackBodies();
         m_store.Close();
     }
     void Frames(int n)
@@ -86,7 +88,8 @@ TEST_F(DessertFeedingTest, EightFeedingsGrowTheCharacterAndTheEighthResetsIt)
     EXPECT_EQ(GameProgress::GetDessertCount(rt::StringNew("cake")), 2);
     EXPECT_EQ(GameProgress::GetDessertsFed(), 8);
     EXPECT_EQ(GameProgress::GetDessertsHeld(), 2);
-    EXPECT_FLOAT_EQ(GameProgress::GetFloat(RT_STR(DessertManager::kSizeKey), 0.0f, GameProgress::kLocal, nullptr), 3.0f);
+    EXPECT_FLOAT_EQ(
+        GameProgress::GetFloat(RT_STR(DessertManager::kSizeKey), 0.0f, GameProgress::kLocal, nullptr), 3.0f);
     EXPECT_TRUE(DessertManager::HasFedAtLeast(8));
     EXPECT_EQ(rt::StringToUtf8(DessertManager::GetFedTotalText()), "8");
 }
@@ -124,4 +127,74 @@ TEST_F(DessertFeedingTest, TablesWeighingNothingOnlyShowTheirReward)
     m_manager->Feed(m_slot);
     EXPECT_EQ(GameProgress::GetCounterC(), 0) << "shown, not granted";
     EXPECT_EQ(m_manager->m_resets, 1) << "a drawn reward still resets the size";
+}
+
+TEST_F(DessertFeedingTest, AThrownDessertIsEatenOnlyWhileTheCharacterIsFree)
+{
+    GameProgress::AddDesserts(rt::StringNew("cake"), 3);
+    auto* first = gametest::Create<ThrownDessert>();
+    first->m_slot = m_slot;
+    first->m_manager = m_manager;
+    first->Eat();
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 1);
+    EXPECT_TRUE(m_manager->IsBusy());
+    auto* second = gametest::Create<ThrownDessert>();
+    second->m_slot = m_slot;
+    second->m_manager = m_manager;
+    second->Eat();
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 1) << "busy: the second stays uneaten";
+    Frames(30);
+    second->Eat();
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 2);
+    auto* stray = gametest::Create<ThrownDessert>();
+    stray->m_slot = m_slot;
+    stray->Eat(); // no manager: nothing
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 2);
+}
+
+TEST_F(DessertFeedingTest, WatchingTurnsToTheLookAndAHardHitPlaysItsExpressionWhenFree)
+{
+    using Id = TorvoEngine::icall::Id;
+    // The size animation scales the character's holder: local scales kept nowhere.
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](Transform*, Vector3* v) {
+            *v = {1, 1, 1};
+        });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    try
+    {
+        auto* character = gametest::Create<CharacterExpressions>();
+        m_manager->m_character = character->get_gameObject();
+        m_manager->m_expressions = character;
+        m_manager->StartWatching();
+        EXPECT_EQ(character->get_Current(), 9);
+        EXPECT_FALSE(m_manager->m_idleEnabled);
+        EXPECT_TRUE(character->get_FollowPointer());
+        character->SetExpression(0);
+        Frames(1);
+        EXPECT_EQ(character->get_Current(), 9) << "watching turns the plain look into the watching one";
+        Frames(80); // 1.5 s of watching: its sound, then expression 7
+        EXPECT_EQ(character->get_Current(), 7);
+        m_manager->StopWatching();
+        EXPECT_EQ(character->get_Current(), 0);
+        EXPECT_TRUE(m_manager->m_idleEnabled);
+
+        m_manager->m_idleEnabled = false; // no idle expression in between
+        m_manager->OnDessertHitHard();
+        gametest::StepCoroutines();
+        EXPECT_EQ(character->get_Current(), 3) << "a hard landing";
+        for (int i = 0; i < 30; ++i)
+            gametest::StepCoroutines();
+        EXPECT_EQ(character->get_Current(), 0) << "back after 0.5 s";
+        GameProgress::AddDesserts(rt::StringNew("cake"), 1);
+        m_manager->Feed(m_slot);
+        gametest::StepCoroutines();
+        m_manager->OnDessertHitHard();
+        gametest::StepCoroutines();
+        EXPECT_NE(character->get_Current(), 3) << "busy eating: no reaction";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
 }

@@ -472,7 +472,9 @@ void ItemListScreen::OnProductsReceived(rt::List<ProductRecord*>* list, rt::Stri
         if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
             shop->ShowErrorDialog(ScS(kStoreUnavailableKey));
     m_awaitingProducts = false;
-    RefreshItems(0, false);
+    // Every view took the loading look while the store loaded, the game-currency ones too: all of them
+    // are refreshed, or those would keep it after the answer.
+    RefreshItems(0, true);
     RefreshCounters();
 }
 

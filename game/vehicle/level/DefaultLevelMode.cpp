@@ -6,6 +6,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/text/Text.h"
@@ -846,8 +847,17 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::ShowProto>("ShowProto");
 }
 
+void DessertPlace::OnDrawGizmos()
+{
+    TE::Gizmos::set_matrix(get_transform()->get_localToWorldMatrix());
+    TE::Gizmos::set_color(m_highlight ? TE::Color{1.0f, 1.05f, 0.0f, 0.6f} : TE::Color{1.0f, 0.5f, 0.15f, 0.6f});
+    TE::Gizmos::DrawCube(TE::Vector3{0.0f, 0.5f, 0.0f}, TE::Vector3{1.0f, 1.0f, 1.0f});
+}
+
 void DessertPlace::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<DessertPlace, TE::MonoBehaviour>(image, game::kGameNamespace, "DessertPlace",
-                                                      rt::TypeAttr::Public);
+                                                      rt::TypeAttr::Public)
+        .field("m_highlight", &DessertPlace::m_highlight, rt::FieldAttr::Public)
+        .method<&DessertPlace::OnDrawGizmos>("OnDrawGizmos");
 }

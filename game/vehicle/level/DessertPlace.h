@@ -7,5 +7,10 @@
 
 struct DessertPlace : TorvoEngine::MonoBehaviour
 {
+    // Only the colour of the editor's marker.
+    bool m_highlight;
+
+    // The editor's marker: a cube of size 1 standing on the spot.
+    void OnDrawGizmos();
     static void RegisterClass(rt::Image* image);
 };
