@@ -138,6 +138,9 @@
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
+#include "game/level/results/CompletionRewardAnimation.h"
+#include "game/level/results/TierCompletionDisplay.h"
+#include "game/liveops/SkeletonBoneController.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -794,6 +797,10 @@ void RegisterGameClasses(rt::Image* image)
     InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
+    // The collection's reward moment, the tier completion display and its skeleton bone controller.
+    SkeletonBoneController::RegisterClass(image);
+    TierCompletionDisplay::RegisterClass(image);
+    CompletionRewardAnimation::RegisterClass(image);
 }
 
 void InstallGameScripts()
