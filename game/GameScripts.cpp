@@ -141,6 +141,7 @@
 #include "game/level/results/CompletionRewardAnimation.h"
 #include "game/level/results/TierCompletionDisplay.h"
 #include "game/liveops/SkeletonBoneController.h"
+#include "game/audio/ExperienceBar.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -801,6 +802,8 @@ void RegisterGameClasses(rt::Image* image)
     SkeletonBoneController::RegisterClass(image);
     TierCompletionDisplay::RegisterClass(image);
     CompletionRewardAnimation::RegisterClass(image);
+    // The HUD's experience bar (with its count gate).
+    ExperienceBar::RegisterClass(image);
 }
 
 void InstallGameScripts()
