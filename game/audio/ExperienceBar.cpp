@@ -53,8 +53,8 @@ using B = ExperienceBar;
 
 void ExperienceCountGate::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<ExperienceCountGate, TE::MonoBehaviour>(image, game::kGameNamespace, "ExperienceCountGate",
-                                                             rt::TypeAttr::Public)
+    rt::ClassBuilder<ExperienceCountGate, TE::MonoBehaviour>(image, game::kGameNamespace,
+                                                             "ExperienceCountGate", rt::TypeAttr::Public)
         .field("m_open", &ExperienceCountGate::m_open, rt::FieldAttr::Public)
         .constructor<&ExperienceCountGate::Ctor>();
 }
@@ -89,7 +89,8 @@ void ExperienceBar::Awake()
         m_flyer->set_Owner(rt::NewDelegate<RewardArrivedHandler, &B::OnIconArrived>(this));
     if (Live(m_fill))
         m_barLength = m_fill->get_localScale().x;
-    EventManager::AddListener<RankProgressEvent>(EventManager::Handler<RankProgressEvent, &B::OnExperienceChanged>(this));
+    EventManager::AddListener<RankProgressEvent>(
+        EventManager::Handler<RankProgressEvent, &B::OnExperienceChanged>(this));
     EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &B::OnUIEvent>(this));
     EventManager::AddListener<FlowModeChangedEvent>(
         EventManager::Handler<FlowModeChangedEvent, &B::OnFlowModeChanged>(this));
@@ -291,8 +292,10 @@ void ExperienceBar::OnIconArrived(int32_t amount)
 {
     m_targetExperience += amount;
     const int64_t left = static_cast<int64_t>(m_iconsRemaining) - amount;
-    m_iconsRemaining = static_cast<int32_t>(
-        left < 0 ? 0 : left > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : left);
+    m_iconsRemaining = static_cast<int32_t>(left < 0 ? 0
+                                            : left > std::numeric_limits<int32_t>::max()
+                                                ? std::numeric_limits<int32_t>::max()
+                                                : left);
     if (m_iconsRemaining == 0 && m_onIconsDone != nullptr)
     {
         IconsDoneHandler* done = m_onIconsDone;

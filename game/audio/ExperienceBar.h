@@ -65,15 +65,18 @@ struct ExperienceBar : GameBehaviour
     static inline ExperienceBar* s_instance = nullptr;
 
     void Ctor();
-    static ExperienceBar* get_Instance() { return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr; }
+    static ExperienceBar* get_Instance()
+    {
+        return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr;
+    }
     void Awake();
     void Update();
     void OnDestroy();
     void BeginCollect() { m_collecting = true; }
     void FlyIconsFromObject(TorvoEngine::GameObject* source, int32_t count, IconsDoneHandler* onDone,
                             float startDelay, float rate);
-    void FlyIconsFromPoint(int32_t count, IconsDoneHandler* onDone, float x, float y, float z, float startDelay,
-                           float rate);
+    void FlyIconsFromPoint(int32_t count, IconsDoneHandler* onDone, float x, float y, float z,
+                           float startDelay, float rate);
     void OnIconArrived(int32_t amount);
     void set_AnimateLevelUp(bool on);
     bool get_AnimateLevelUp() { return m_animateLevelUp; }
@@ -96,8 +99,8 @@ private:
     void Redraw(int32_t threshold, int32_t level);
     void SetFill(float fraction);
     void LevelUpState();
-    void Fly(TorvoEngine::Transform* source, TorvoEngine::Vector3 point, int32_t count, IconsDoneHandler* onDone,
-             float startDelay, float rate, float minRadius);
+    void Fly(TorvoEngine::Transform* source, TorvoEngine::Vector3 point, int32_t count,
+             IconsDoneHandler* onDone, float startDelay, float rate, float minRadius);
     static bool EntryShown();
     static void SetTexts(rt::Array<TorvoEngine::GameObject*>* objects, rt::String* text, bool relocalize);
 };

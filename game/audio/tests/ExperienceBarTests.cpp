@@ -16,10 +16,10 @@
 #include "game/audio/ExperienceSystem.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
-#include "game/core/tests/ProgressTestSetup.h"
-#include "game/ui/AnimatedCounter.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
+#include "game/ui/AnimatedCounter.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace experience_bar_tests
@@ -60,8 +60,8 @@ protected:
         gametest::ReplaceBody<Id::Random_RandomRangeInt>([](int32_t low, int32_t) { return low; });
         g_done.clear();
         g_scales.clear();
-        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform* t, TE::Vector3* v)
-                                                                     { g_scales[gametest::NativeOf(t)] = *v; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
+            [](TE::Transform* t, TE::Vector3* v) { g_scales[gametest::NativeOf(t)] = *v; });
         gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
             [](TE::Transform* t, TE::Vector3* v)
             {
@@ -82,7 +82,8 @@ protected:
         m_claim = gametest::Create<ExperienceCountGate>()->get_gameObject();
         m_claim->SetActive(true);
         m_bar->m_claimButton = m_claim;
-        m_gate = static_cast<ExperienceCountGate*>(gametest::AddSibling(m_bar, rt::ClassOf<ExperienceCountGate>()));
+        m_gate = static_cast<ExperienceCountGate*>(
+            gametest::AddSibling(m_bar, rt::ClassOf<ExperienceCountGate>()));
         m_gate->Ctor();
         m_bar->Awake();
     }
@@ -143,11 +144,12 @@ TEST(ExperienceBarFill, TheShareIsClampedAndAZeroThresholdIsFullOnlyWithExperien
         int32_t shown, threshold;
         float fraction;
     };
-    const Case cases[] = {{0, 100, 0.001f},   {50, 100, 0.5f}, {150, 100, 1.0f}, {1, 100000, 0.001f},
-                          {0, 0, 0.001f},      {5, 0, 1.0f},    {-5, 0, 0.001f},  {5, -10, 1.0f},
-                          {100, 100, 1.0f},    {-20, 100, 0.001f}};
+    const Case cases[] = {{0, 100, 0.001f}, {50, 100, 0.5f},   {150, 100, 1.0f}, {1, 100000, 0.001f},
+                          {0, 0, 0.001f},   {5, 0, 1.0f},      {-5, 0, 0.001f},  {5, -10, 1.0f},
+                          {100, 100, 1.0f}, {-20, 100, 0.001f}};
     for (const Case& c : cases)
-        EXPECT_EQ(ExperienceBar::FillFraction(c.shown, c.threshold), c.fraction) << c.shown << "/" << c.threshold;
+        EXPECT_EQ(ExperienceBar::FillFraction(c.shown, c.threshold), c.fraction)
+            << c.shown << "/" << c.threshold;
 }
 
 // Awake: the bar length is the fill's x scale, state 1 hides the claim button. A full refresh shows the

@@ -78,7 +78,8 @@ void CompletionRewardAnimation::Start()
 void CompletionRewardAnimation::OnDestroy()
 {
     StopListeningToCounter();
-    EventManager::RemoveListener<GameplayEvent>(EventManager::Handler<GameplayEvent, &C::OnGameplayEvent>(this));
+    EventManager::RemoveListener<GameplayEvent>(
+        EventManager::Handler<GameplayEvent, &C::OnGameplayEvent>(this));
 }
 
 void CompletionRewardAnimation::StopListeningToCounter()
@@ -250,7 +251,8 @@ void CompletionRewardAnimation::RegisterClass(rt::Image* image)
         .method<&C::Play>("Play")
         .method<&C::get_IsBusy>("get_IsBusy")
         .method<&C::TryStart>("TryStart")
-        .method<&C::IsCollectionComplete>("IsCollectionComplete", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&C::IsCollectionComplete>("IsCollectionComplete",
+                                          rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::GetStoredFlag>("GetStoredFlag", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::SetStoredFlag>("SetStoredFlag", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::Sequence>("Sequence")

@@ -20,7 +20,8 @@ void TierCompletionDisplay::Ctor()
 
 bool TierCompletionDisplay::IsTierComplete(int32_t tier)
 {
-    return CollectibleProgress::CountMatching(tier, custompart::kNotCollected | custompart::kInRewardPool) <= 0;
+    return CollectibleProgress::CountMatching(tier, custompart::kNotCollected | custompart::kInRewardPool) <=
+           0;
 }
 
 void TierCompletionDisplay::Refresh()
@@ -67,7 +68,8 @@ void TierCompletionDisplay::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TierCompletionDisplay", rt::TypeAttr::Public)
+    rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TierCompletionDisplay",
+                                       rt::TypeAttr::Public)
         .field("m_completeMarkers", &T::m_completeMarkers, Pub)
         .field("m_tierBones", &T::m_tierBones, Pub)
         .field("m_bonePulled1", &T::m_bonePulled1, P)

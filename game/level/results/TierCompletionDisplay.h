@@ -29,7 +29,10 @@ struct TierCompletionDisplay : GameBehaviour
     static bool IsTier2Complete() { return IsTierComplete(2); }
     static bool IsTier3Complete() { return IsTierComplete(3); }
     void Refresh();
-    bool& BonePulled(int32_t tier) { return tier == 1 ? m_bonePulled1 : tier == 2 ? m_bonePulled2 : m_bonePulled3; }
+    bool& BonePulled(int32_t tier)
+    {
+        return tier == 1 ? m_bonePulled1 : tier == 2 ? m_bonePulled2 : m_bonePulled3;
+    }
     rt::Iterator PullBone(SkeletonBoneController* controller);
     static void RegisterClass(rt::Image* image);
 };
