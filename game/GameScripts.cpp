@@ -138,6 +138,10 @@
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
+#include "game/level/results/CompletionRewardAnimation.h"
+#include "game/level/results/TierCompletionDisplay.h"
+#include "game/liveops/SkeletonBoneController.h"
+#include "game/audio/ExperienceBar.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -838,6 +842,12 @@ void RegisterGameClasses(rt::Image* image)
     PlainPart::RegisterClass(image);
     RegisterAnimatedUiClasses(image);
     RegisterSmallHudClasses(image);
+    // The collection's reward moment, the tier completion display and its skeleton bone controller.
+    SkeletonBoneController::RegisterClass(image);
+    TierCompletionDisplay::RegisterClass(image);
+    CompletionRewardAnimation::RegisterClass(image);
+    // The HUD's experience bar (with its count gate).
+    ExperienceBar::RegisterClass(image);
 }
 
 void InstallGameScripts()

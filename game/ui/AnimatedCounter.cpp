@@ -253,6 +253,8 @@ void FlyingRewardCollector::Advance(float step)
             ++m_arrivals;
             if (CounterLive(m_listener))
                 m_listener->OnRewardArrived(1);
+            if (m_owner != nullptr)
+                m_owner->Invoke(1);
             // Set, not multiplied: two arrivals in one frame pop it once.
             m_target->set_localScale(m_baseScale * kPopScale);
             if (CounterLive(m_arrivalParticles))
@@ -633,6 +635,7 @@ void FlyingRewardCollector::RegisterClass(rt::Image* image)
     using F = FlyingRewardCollector;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<RewardArrivedHandler>(image, game::kGameNamespace, "RewardArrivedHandler");
     rt::ClassBuilder<F, GameBehaviour>(image, game::kGameNamespace, "FlyingRewardCollector",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_rewardPrefab", &F::m_rewardPrefab, Pub)
@@ -648,12 +651,14 @@ void FlyingRewardCollector::RegisterClass(rt::Image* image)
         .field("m_lastLaunchSound", &F::m_lastLaunchSound, P)
         .field("m_arrivals", &F::m_arrivals, P)
         .field("m_launched", &F::m_launched, P)
+        .field("m_owner", &F::m_owner, P)
         .constructor<&F::Ctor>()
         .method<&F::Awake>("Awake")
         .method<&F::Update>("Update")
         .method<&F::OnDisable>("OnDisable")
         .method<&F::OnDestroy>("OnDestroy")
         .method<&F::SetListener>("SetListener")
+        .method<&F::set_Owner>("set_Owner")
         .method<&F::AddReward>("AddReward")
         .method<&F::AddRewardFrom>("AddRewardFrom")
         .method<&F::PlayArrivalSound>("PlayArrivalSound")

@@ -9,6 +9,7 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
+#include "platform/runtime/Delegate.h"
 #include "platform/runtime/lib/Collections.h"
 
 namespace TorvoEngine
@@ -32,6 +33,12 @@ struct FlyingReward : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// Told of each arrival (the amount it brings) besides the listening counter: the owner of the flight
+// when it is not a counter (the experience bar).
+struct RewardArrivedHandler : rt::TypedDelegate<void(int32_t)>
+{
+};
+
 struct FlyingRewardCollector : GameBehaviour
 {
     TorvoEngine::GameObject* m_rewardPrefab;
@@ -47,6 +54,7 @@ struct FlyingRewardCollector : GameBehaviour
     float m_lastLaunchSound;
     int32_t m_arrivals; // icons arrived so far
     int32_t m_launched; // icons launched so far
+    RewardArrivedHandler* m_owner;
 
     // Within this distance of the target an icon has arrived; the target pops to this scale.
     static constexpr float kArrivalDistance = 1.0f;
@@ -64,6 +72,7 @@ struct FlyingRewardCollector : GameBehaviour
     void OnDisable();
     void OnDestroy();
     void SetListener(AnimatedCounter* listener) { m_listener = listener; }
+    void set_Owner(RewardArrivedHandler* owner) { m_owner = owner; }
     void AddReward(TorvoEngine::Vector3 position, TorvoEngine::Vector3 velocity, float delay);
     void AddRewardFrom(TorvoEngine::Transform* source, TorvoEngine::Vector3 velocity, float delay);
     // Launches the icons due; the delayed launches wait in real time.

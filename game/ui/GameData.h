@@ -116,6 +116,8 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::Object*>* m_resultJingles;
     // The coin sounds (AudioClips): a coin arriving at the currency counter, a reward pop.
     rt::List<TorvoEngine::Object*>* m_coinSounds;
+    // The collection reward's two sound prefabs: the reveal's and the opening's.
+    rt::List<TorvoEngine::GameObject*>* m_collectionRewardSounds;
     // The star milestones the results screen checks a run's new stars against.
     rt::List<MilestoneEntry*>* m_milestones;
     // The propellers' loop sounds: part type 22, part type 4 and every other propeller type.

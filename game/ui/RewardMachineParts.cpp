@@ -124,6 +124,34 @@ void RewardCatalog::MarkCollected(RewardCatalogEntry* entry)
         GameProgress::Collect(PartText(kCollectOwner), entry->m_id, false);
 }
 
+TE::GameObject* MachineSounds::Find(rt::String* name)
+{
+    for (int32_t i = 0; m_names != nullptr && m_sounds != nullptr && i < m_names->Length() && i < m_sounds->Length();
+         ++i)
+        if (rt::StringEquals((*m_names)[i], name))
+            return (*m_sounds)[i];
+    return nullptr;
+}
+
+TE::GameObject* MachineSounds::GetLoop(int32_t index)
+{
+    return index >= 0 && index < get_LoopCount() ? (*m_tierLoops)[index] : nullptr;
+}
+
+void MachineSounds::RegisterClass(rt::Image* image)
+{
+    using M = MachineSounds;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MachineSounds", rt::TypeAttr::Public)
+        .field("m_names", &M::m_names, Pub)
+        .field("m_sounds", &M::m_sounds, Pub)
+        .field("m_tierLoops", &M::m_tierLoops, Pub)
+        .constructor<&M::Ctor>()
+        .method<&M::Find>("Find")
+        .method<&M::get_LoopCount>("get_LoopCount")
+        .method<&M::GetLoop>("GetLoop");
+}
+
 void RewardCatalog::RegisterClass(rt::Image* image)
 {
     using C = RewardCatalog;

@@ -11,6 +11,23 @@
 
 struct DialogWindow;
 
+// The machine's sounds: named one-shot sound prefabs (the lever, points added, redeem pressed, refused,
+// redeem, empty, intro, the extended reveal and the animation events "clank", "ding", "pop", "whirl"), and
+// the tier loop prefabs by tier (0: the idle loop). A name without a prefab plays nothing.
+struct MachineSounds : TorvoEngine::MonoBehaviour
+{
+    rt::Array<rt::String*>* m_names;
+    rt::Array<TorvoEngine::GameObject*>* m_sounds;
+    rt::Array<TorvoEngine::GameObject*>* m_tierLoops;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    // The prefab listed under the name, null when none is.
+    TorvoEngine::GameObject* Find(rt::String* name);
+    int32_t get_LoopCount() { return m_tierLoops != nullptr ? m_tierLoops->Length() : 0; }
+    TorvoEngine::GameObject* GetLoop(int32_t index);
+    static void RegisterClass(rt::Image* image);
+};
+
 // One reward of the machine: its tier (1 to 4), its kind (indexes the screen's display prefabs), its
 // identifier (the collected mark's key) and its model.
 struct RewardCatalogEntry : rt::Object

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
@@ -15,6 +16,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -120,6 +122,8 @@ void RMS::Ctor()
     m_handlersRegistered = false;
     m_soundsPlayed = 0;
     m_lastSound = nullptr;
+    m_sounds = nullptr;
+    m_loopSoundObject = nullptr;
 }
 
 // ---- stored values and configuration
@@ -279,6 +283,9 @@ void RMS::OnEnable()
 {
     EventManager::AddListener<RewardMachineEvent>(
         EventManager::Handler<RewardMachineEvent, &RMS::OnMeterEvent>(this));
+    if (RmLive(m_loopSoundObject))
+        if (auto* source = m_loopSoundObject->GetComponent<TE::AudioSource>(); RmLive(source))
+            source->Play();
 }
 
 void RMS::OnDisable()
@@ -474,6 +481,11 @@ void RMS::PlaySound(const char* name)
 {
     ++m_soundsPlayed;
     m_lastSound = RmText(name);
+    if (!RmLive(m_sounds))
+        return;
+    TE::GameObject* prefab = m_sounds->Find(m_lastSound);
+    if (AudioManager* audio = AudioManager::get_Instance(); RmLive(audio) && RmLive(prefab))
+        audio->SpawnOneShot(prefab);
 }
 
 // ---- meter
@@ -660,6 +672,16 @@ void RMS::EmptyMachine(bool animate)
 void RMS::SetTierLoopSound(int32_t index)
 {
     m_loopSound = std::clamp(index, 0, 3);
+    if (!RmLive(m_sounds) || m_sounds->get_LoopCount() == 0)
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (!RmLive(audio))
+        return;
+    if (RmLive(m_loopSoundObject))
+        audio->StopLoop(m_loopSoundObject);
+    m_loopSoundObject = nullptr;
+    if (TE::GameObject* loop = m_sounds->GetLoop(std::clamp(index, 0, m_sounds->get_LoopCount() - 1)); RmLive(loop))
+        m_loopSoundObject = audio->GetOrCreateSourceObject(loop, get_transform());
 }
 
 void RMS::Close(bool)
@@ -1018,6 +1040,7 @@ void RMS::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    MachineSounds::RegisterClass(image);
     rt::ClassBuilder<RMS, GameBehaviour>(image, game::kGameNamespace, "RewardMachineScreen",
                                          rt::TypeAttr::Public)
         .field("m_normalLabel", &RMS::m_normalLabel, Pub)
@@ -1071,6 +1094,8 @@ void RMS::RegisterClass(rt::Image* image)
         .field("m_handlersRegistered", &RMS::m_handlersRegistered, P)
         .field("m_soundsPlayed", &RMS::m_soundsPlayed, P)
         .field("m_lastSound", &RMS::m_lastSound, P)
+        .field("m_sounds", &RMS::m_sounds, rt::FieldAttr::Public)
+        .field("m_loopSoundObject", &RMS::m_loopSoundObject, P)
         .staticField("s_screenGone", &RMS::s_screenGone, rt::FieldAttr::Private)
         .constructor<&RMS::Ctor>()
         .method<&RMS::Awake>("Awake")

@@ -28,6 +28,8 @@ struct MachineCompanion;
 struct MachineBuyDialog;
 struct RewardCatalogEntry;
 
+struct MachineSounds;
+
 struct RewardMachineScreen : GameBehaviour
 {
     static constexpr int32_t kMax = 3000;
@@ -106,9 +108,13 @@ struct RewardMachineScreen : GameBehaviour
     float m_needleLerp;
     TorvoEngine::Vector3 m_leverRest;
     bool m_handlersRegistered;
-    // Sounds played, counted by name for the log (the machine's sound table is a neighbour's).
+    // Sounds played, counted for the log, and the last one's name; each plays the prefab the machine's
+    // sound table lists under its name (nothing without one).
     int32_t m_soundsPlayed;
     rt::String* m_lastSound;
+    MachineSounds* m_sounds;
+    // The tier loop's sound object (under the screen), null before the first switch.
+    TorvoEngine::GameObject* m_loopSoundObject;
 
     void Ctor();
 

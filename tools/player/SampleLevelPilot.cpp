@@ -36,6 +36,7 @@
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/render/level/LevelReference.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
@@ -499,6 +500,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // (TORVO_RESULTS_SECONDS; unset or 0: it quits at once).
     static inline float s_resultSeconds = 0.0f;
     static inline float s_resultsFrom = 0.0f;
+    // With TORVO_RESULTS_MARKS=1 the pilot names the frames of the results it watches: each star coming
+    // on and the coin counter reaching the run's coins (the frames test compares those frames).
+    static inline bool s_markResults = false;
+    static inline int32_t s_starsMarked = 0;
+    static inline bool s_coinsMarked = false;
     // The level's stars in the progress store when the pilot woke (in the game: stars of an earlier run
     // are not this run's; -1 elsewhere).
     static inline int32_t s_starsBefore = -1;
@@ -538,6 +544,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
     {
         const char* results = std::getenv("TORVO_RESULTS_SECONDS");
         s_resultSeconds = results != nullptr ? std::strtof(results, nullptr) : 0.0f;
+        const char* marks = std::getenv("TORVO_RESULTS_MARKS");
+        s_markResults = marks != nullptr && std::string(marks) == "1";
+        s_starsMarked = 0;
+        s_coinsMarked = false;
         s_State = PilotState();
         s_State.driving = Headless() != nullptr;
         s_starsBefore = -1;
@@ -812,6 +822,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 Fail(("the tap on " + s_tappedButton + " did not leave the level").c_str());
             break;
         case Phase::WatchResults:
+            if (s_markResults)
+                MarkResults();
             if (TE::Time::get_realtimeSinceStartup() - s_resultsFrom >= s_resultSeconds)
             {
                 std::printf("SampleLevelPilot: results watched for %.0f s, done in frame %d\n", s_resultSeconds,
@@ -824,6 +836,31 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::Done:
             break;
         }
+    }
+
+    // The frames in which the results' stars come on, in order, and the one in which the coin counter
+    // shows the run's coins with no coin left in flight.
+    static void MarkResults()
+    {
+        LevelCompleteScreen* screen = ResultsScreen();
+        if (!TE::Object::op_Implicit(screen))
+            return;
+        TE::GameObject* stars[3] = {screen->m_starOne, screen->m_starTwo, screen->m_starThree};
+        while (s_starsMarked < 3 && TE::Object::op_Implicit(stars[s_starsMarked]) &&
+               stars[s_starsMarked]->get_activeSelf())
+        {
+            ++s_starsMarked;
+            std::printf("SampleLevelPilot: results: star-%d on in frame %d\n", s_starsMarked, s_State.updates);
+        }
+        CurrencyCounter* counter = CurrencyCounter::get_Instance();
+        if (!s_coinsMarked && screen->m_coinTotal > 0 && counter != nullptr &&
+            counter->m_shownValue == counter->m_value && counter->m_value >= screen->m_coinTotal)
+        {
+            s_coinsMarked = true;
+            std::printf("SampleLevelPilot: results: coins-arrived (%d) in frame %d\n", counter->m_value,
+                        s_State.updates);
+        }
+        std::fflush(stdout);
     }
 
     // The level's results screen (the game's: the screen set shows it once the goal is reached).

@@ -25,6 +25,8 @@
 #include "game/level/LevelManager.h"
 #include "game/level/props/CarrierTarget.h"
 #include "game/ui/GameData.h"
+#include "game/ui/RewardMachineParts.h"
+#include "game/ui/RewardMachineScreen.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/parts/BasePart.h"
 
@@ -395,6 +397,49 @@ TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
     m_audio->StopLoop(unlisted);
     EXPECT_TRUE(unlisted->get_activeSelf()) << "an object the manager did not start is left alone";
     EXPECT_THROW(m_audio->GetOrCreateSourceObject(nullptr, m_parent->get_transform()), rt::ManagedException);
+}
+
+// The reward machine's sounds go through the manager: a named sound spawns its prefab as a one-shot (a
+// name the table lacks, or a machine without a table, only counts), and switching the tier loop stops the
+// loop before and starts the tier's loop object under the screen (a tier past the list takes its last).
+TEST_F(AudioManagerTest, TheRewardMachinePlaysItsNamedSoundsAndSwitchesItsTierLoop)
+{
+    auto* screen = gametest::Create<RewardMachineScreen>();
+    screen->Ctor();
+    screen->PlaySound("lever");
+    EXPECT_EQ(screen->m_soundsPlayed, 1);
+    EXPECT_EQ(m_audio->get_SpawnedOneShotCount(), 0) << "no sound table";
+
+    auto* sounds = static_cast<MachineSounds*>(gametest::AddSibling(screen, rt::ClassOf<MachineSounds>()));
+    sounds->m_names = rt::NewArray<rt::String*>(1);
+    (*sounds->m_names)[0] = rt::StringNew("lever");
+    sounds->m_sounds = rt::NewArray<GameObject*>(1);
+    (*sounds->m_sounds)[0] = m_prefab;
+    sounds->m_tierLoops = rt::NewArray<GameObject*>(2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        (*sounds->m_tierLoops)[i] = gametest::Create<AudioManager>()->get_gameObject();
+        (*sounds->m_tierLoops)[i]->set_name(rt::StringNew(("Tier" + std::to_string(i)).c_str()));
+    }
+    screen->m_sounds = sounds;
+    screen->PlaySound("lever");
+    screen->PlaySound("unknown");
+    EXPECT_EQ(screen->m_soundsPlayed, 3);
+    ASSERT_EQ(m_audio->get_SpawnedOneShotCount(), 1);
+    EXPECT_EQ(NameOf(m_audio->m_spawnedOneShots->get_Item(0)), std::string(AudioManager::kOneShotPrefix) + "Theme");
+
+    screen->SetTierLoopSound(0);
+    GameObject* idle = screen->m_loopSoundObject;
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(NameOf(idle), std::string(AudioManager::kLoopPrefix) + "Tier0");
+    EXPECT_TRUE(IsChildOf(idle, screen->get_gameObject()));
+    screen->SetTierLoopSound(3);
+    GameObject* top = screen->m_loopSoundObject;
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(NameOf(top), std::string(AudioManager::kLoopPrefix) + "Tier1") << "the list's last";
+    EXPECT_FALSE(idle->get_activeSelf()) << "the loop before stopped";
+    EXPECT_TRUE(top->get_activeSelf());
+    EXPECT_EQ(screen->m_loopSound, 3);
 }
 
 TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTheDelay)

@@ -259,6 +259,8 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kTotalStarsKey = "total_stars";
     // The coins fly 0.875 s after their star plus 0.2 s per coin.
     static constexpr float kCoinDelayBase = 0.875f;
+    // The experience items of one award fly out over this long.
+    static constexpr float kExperienceBurstSeconds = 0.6f;
     static constexpr float kCoinInterval = 0.2f;
 
     void Ctor();

@@ -32,6 +32,7 @@
 #include "game/ui/AchievementManager.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
+#include "game/audio/ExperienceBar.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
@@ -478,6 +479,9 @@ void LevelCompleteScreen::SequenceAfterWait()
         ExperienceDisplay* display = ExperienceDisplay::IsInstantiated() ? ExperienceDisplay::get_Instance() : nullptr;
         if (display != nullptr)
             display->Arm();
+        // The HUD's experience bar holds its count for the items about to fly in.
+        if (ExperienceBar* bar = ExperienceBar::get_Instance())
+            bar->BeginCollect();
         const int32_t amount = ExperienceSystem::get_Instance()->Award(source);
         FlyRewardItems(at, amount, delay + kCoinDelayBase);
     };
@@ -578,6 +582,11 @@ void LevelCompleteScreen::FlyRewardItems(TE::GameObject* from, int32_t amount, f
 {
     if (ExperienceDisplay::IsInstantiated())
         ExperienceDisplay::get_Instance()->Announce(amount, delay);
+    // The items fly from the star into the HUD's experience bar, spread over the burst's time; each
+    // arrival adds its amount to the bar's count.
+    // An award of nothing flies nothing and lets the bar count again.
+    if (ExperienceBar* bar = ExperienceBar::get_Instance())
+        bar->FlyIconsFromObject(from, amount, nullptr, delay, static_cast<float>(amount) / kExperienceBurstSeconds);
     LogAt("experience " + std::to_string(amount) + " from star " +
           std::to_string(from == m_starOne ? 1 : from == m_starTwo ? 2 : 3));
 }

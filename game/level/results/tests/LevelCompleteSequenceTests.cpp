@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/ExperienceBar.h"
 #include "game/audio/ExperienceSystem.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/ProgressTestSetup.h"
@@ -274,6 +276,43 @@ TEST_F(LevelCompleteSequence, EachExperienceSourcePaysOncePerLevelAndFifthLevels
             rt::String* five = rt::StringNew("L5");
             for (int32_t s = 0; s < 6; ++s)
                 EXPECT_EQ(GameProgress::GetTierGrantCount(s, five), s == 3 ? 1 : 0) << "source " << s;
+        });
+}
+
+// With the HUD's experience bar in the scene the results hold its count while they award and fly the
+// awarded items into it: the level's completion pays 3 (three items from star one), the unmet
+// challenges nothing (no items, and the bar counts again).
+TEST_F(LevelCompleteSequence, TheAwardedExperienceFliesIntoTheHudsExperienceBar)
+{
+    Checked(
+        [&]
+        {
+            auto* experience = gametest::Create<ExperienceSystem>();
+            experience->Ctor();
+            Singleton<ExperienceSystem>::s_instance = experience;
+            auto* awards = rt::NewObject<ConfigData>(rt::StringNew(ExperienceSystem::kAwardSection), nullptr);
+            awards->Add(rt::StringNew("LevelCompleted"), rt::StringNew("3"));
+            GameConfiguration::s_sections->set_Item(rt::StringNew(ExperienceSystem::kAwardSection), awards);
+            const bool wasReady = GameConfiguration::s_isReady;
+            GameConfiguration::s_isReady = true;
+            gametest::ReplaceBody<TorvoEngine::icall::Id::Random_GetRandomUnitCircle>(
+                [](TorvoEngine::Vector2* out) { *out = TorvoEngine::Vector2{0.6f, 0.8f}; });
+            gametest::ReplaceBody<TorvoEngine::icall::Id::Random_Range>([](float low, float) { return low; });
+            auto* bar = gametest::Create<ExperienceBar>();
+            bar->Ctor();
+            auto* flyer = static_cast<FlyingRewardCollector*>(
+                gametest::AddSibling(bar, rt::ClassOf<FlyingRewardCollector>()));
+            flyer->Ctor();
+            flyer->m_rewardPrefab = gametest::Create<gametest::Plain>()->get_gameObject();
+            bar->Awake();
+            Run(0.5f);
+            EXPECT_FALSE(bar->m_collecting) << "the flight took the hold off";
+            EXPECT_EQ(flyer->m_launched, 0) << "the items wait for their delay";
+            Run(4.5f);
+            EXPECT_EQ(flyer->m_launched, 3);
+            bar->OnDestroy();
+            GameConfiguration::s_isReady = wasReady;
+            gametest::PutBackBodies();
         });
 }
 
