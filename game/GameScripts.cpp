@@ -229,6 +229,10 @@
 #include "game/ui/ScreenComponents.h"
 #include "game/ui/ToggleBox.h"
 #include "game/ui/HintBubble.h"
+#include "game/ui/BuildTutorial.h"
+#include "game/ui/ChannelDialog.h"
+#include "game/ui/NewItemMarker.h"
+#include "game/ui/StoryBook.h"
 #include "game/ui/PricedDialogButton.h"
 #include "game/ui/OfferDialog.h"
 #include "game/ui/ExternalLinks.h"
@@ -794,6 +798,11 @@ void RegisterGameClasses(rt::Image* image)
     InertServiceProvider::RegisterClass(image);
     RegisterLevelConditionClasses(image);
     CanopyPart::RegisterClass(image);
+    // The building tutorial, the story book, the channel screen and the new-item marker.
+    BuildTutorial::RegisterClass(image);
+    RegisterStoryBookClasses(image);
+    RegisterChannelDialogClasses(image);
+    RegisterNewItemMarkerClasses(image);
 }
 
 void InstallGameScripts()
