@@ -198,13 +198,14 @@ void StoryBook::SpawnLeftPage()
     m_leftPage = SpawnPage(GetPage(m_spread + 1), m_leftPagePosition);
 }
 
-// A book of an odd number of pages ends on a spread without a right page: that side stays empty.
+// A book of an odd number of pages ends on a spread without a right page: that side stays empty. Pages
+// keep their own local pose in the book's space (a book drawn at another scale scales its pages).
 TE::GameObject* StoryBook::SpawnPage(TE::GameObject* prefab, TE::Vector3 position)
 {
     if (!story_book::Alive(prefab))
         return nullptr;
     auto* page = rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab));
-    page->get_transform()->set_parent(get_transform());
+    page->get_transform()->SetParent(get_transform(), false);
     page->get_transform()->set_localPosition(position);
     story_book::SetRendererEnabled(page, false);
     return page;
@@ -217,7 +218,7 @@ TE::GameObject* StoryBook::PageOnHinge(int32_t index, bool mirrored)
         return nullptr;
     auto* page = rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab));
     TE::Transform* t = page->get_transform();
-    t->set_parent(m_hinge->get_transform());
+    t->SetParent(m_hinge->get_transform(), false);
     t->set_localPosition(m_hingeSlotPosition);
     t->set_localRotation(TE::Quaternion::get_identity());
     if (mirrored)
@@ -295,7 +296,7 @@ void StoryBook::UpdateOpening()
         {
             m_turningPage = rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab));
             TE::Transform* t = m_turningPage->get_transform();
-            t->set_parent(m_cover->get_transform());
+            t->SetParent(m_cover->get_transform(), false);
             const TE::Vector3 front =
                 story_book::Alive(m_coverFront) ? m_coverFront->get_transform()->get_localPosition() : TE::Vector3{};
             t->set_localPosition(front + TE::Vector3{0.43f, -0.045f, 0.0f});
