@@ -1,6 +1,8 @@
 #include "tools/player/TutorialPilot.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <iterator>
 #include <string>
 
@@ -10,9 +12,15 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/audio/ObjectDataReader.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
+#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
 #include "game/ui/StoryBook.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -74,6 +82,7 @@ struct TutorialPilot : TE::MonoBehaviour
     bool m_pauseDone;
     int32_t m_runFrom;
     int32_t m_turn;
+    ExplosiveLevelProp* m_crate;
 
     void Ctor()
     {
@@ -88,6 +97,8 @@ struct TutorialPilot : TE::MonoBehaviour
         m_tutorial = Alive(holder) ? holder->GetComponent<BuildTutorial>() : nullptr;
         TE::GameObject* book = TE::GameObject::Find(rt::StringNew("Story Book"));
         m_book = Alive(book) ? book->GetComponent<StoryBook>() : nullptr;
+        TE::GameObject* crate = TE::GameObject::Find(rt::StringNew("Crate"));
+        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveLevelProp>() : nullptr;
         if (!Alive(m_tutorial) || !Alive(m_book))
         {
             std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
@@ -194,6 +205,46 @@ struct TutorialPilot : TE::MonoBehaviour
             m_book->TurnBack();
         ++m_turn;
     }
+    // Sets the crate off once the running vehicle's first part has passed under it, and reports each
+    // pushed body's impulse (its mass times its change of velocity).
+    void BlowUpCrate()
+    {
+        if (!Alive(m_crate) || m_crate->m_exploded || LevelState() != 6)
+            return;
+        auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+        Contraption* running = Alive(level) ? level->get_ContraptionRunning() : nullptr;
+        if (!Alive(running) || running->get_Parts() == nullptr || running->get_Parts()->get_Count() == 0)
+            return;
+        const TE::Vector3 at = m_crate->get_transform()->get_position();
+        BasePart* lead = running->get_Parts()->get_Item(0);
+        if (!Alive(lead) || lead->get_transform()->get_position().x < at.x)
+            return;
+        struct Pushed
+        {
+            std::string name;
+            TE::Rigidbody* body;
+            TE::Vector3 before;
+        };
+        std::vector<Pushed> bodies;
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_explosionRadius);
+        for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+        {
+            TE::Rigidbody* body = (*colliders)[i]->get_attachedRigidbody();
+            if (!Alive(body) || std::any_of(bodies.begin(), bodies.end(), [&](const Pushed& p) { return p.body == body; }))
+                continue;
+            bodies.push_back(Pushed{rt::StringToUtf8(body->get_gameObject()->get_name()), body, body->get_velocity()});
+        }
+        m_crate->Explode();
+        std::sort(bodies.begin(), bodies.end(), [](const Pushed& a, const Pushed& b) { return a.name < b.name; });
+        std::printf("TutorialPilot: update %d: the crate went off over the vehicle, %zu bodies in reach\n", m_frame,
+                    bodies.size());
+        for (const Pushed& p : bodies)
+        {
+            const TE::Vector3 dv = p.body->get_velocity() - p.before;
+            std::printf("TutorialPilot: blast impulse on %s: %.3f (mass %.3f)\n", p.name.c_str(),
+                        dv.get_magnitude() * p.body->get_mass(), p.body->get_mass());
+        }
+    }
     void Update()
     {
         if (!Alive(m_tutorial) || !Alive(m_book))
@@ -203,6 +254,7 @@ struct TutorialPilot : TE::MonoBehaviour
         HoldTime();
         LeafThroughBook();
         ReportBook();
+        BlowUpCrate();
     }
 };
 } // namespace
@@ -222,6 +274,7 @@ void RegisterTutorialPilot(rt::Image* image)
         .field("m_pauseDone", &P::m_pauseDone, rt::FieldAttr::Private)
         .field("m_runFrom", &P::m_runFrom, rt::FieldAttr::Private)
         .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
+        .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Start>("Start")
         .method<&P::Update>("Update");
