@@ -1,5 +1,5 @@
-// The explosion over 200 bodies: the level's explosive prop (no vehicle, no sound or effects in the
-// scene) finds the colliders in its blast with OverlapSphere, the body owning each (the collider's
+// The explosion over 200 bodies: the level's explosive prop (no vehicle; the level's audio manager, game
+// data and effect pool are there, with no sound or effect to play) finds the colliders in its blast with OverlapSphere, the body owning each (the collider's
 // object or an ancestor with a rigid body), that body's share (one over its colliders) and pushes it with
 // force * share / max(d, 1)^1.5, scaled for bodies under 0.4 of mass; the reference does the same with
 // a hand-written loop over the OverlapSphere answer (the collider's attached body, one collider a body).
@@ -21,7 +21,10 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/shaders/Material.h"
+#include "game/audio/AudioManager.h"
+#include "game/flow/EffectManager.h"
 #include "game/level/props/ExplosiveLevelProp.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -131,6 +134,16 @@ struct Setup
             body->set_useGravity(false);
             scene.bodies.push_back(rt::GCHandleNew(body));
         }
+        // The level's services, as every level scene has them (so the explosion finds them at once): the
+        // audio manager, the game data (no explosion sound) and the effect pool (the prop has no effect).
+        auto* services = rt::NewObject<TE::GameObject>(RT_STR("Services"));
+        rt::GCHandleNew(services);
+        services->AddComponent<AudioManager>();
+        services->AddComponent<EffectManager>();
+        auto* dataHolder = rt::NewObject<TE::GameObject>(RT_STR("Data"));
+        rt::GCHandleNew(dataHolder);
+        dataHolder->SetActive(false);
+        GameBehaviour::s_gameData = dataHolder->AddComponent<GameData>();
         auto* propObject = rt::NewObject<TE::GameObject>(RT_STR("Prop"));
         propObject->get_transform()->set_position(TE::Vector3{0.25f, 0.0f, 0.0f});
         auto* prop = propObject->AddComponent<ExplosiveLevelProp>();
