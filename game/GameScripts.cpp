@@ -233,6 +233,10 @@
 #include "game/ui/ScreenComponents.h"
 #include "game/ui/ToggleBox.h"
 #include "game/ui/HintBubble.h"
+#include "game/ui/BuildTutorial.h"
+#include "game/ui/ChannelDialog.h"
+#include "game/ui/NewItemMarker.h"
+#include "game/ui/StoryBook.h"
 #include "game/ui/PricedDialogButton.h"
 #include "game/ui/OfferDialog.h"
 #include "game/ui/ExternalLinks.h"
@@ -848,6 +852,11 @@ void RegisterGameClasses(rt::Image* image)
     CompletionRewardAnimation::RegisterClass(image);
     // The HUD's experience bar (with its count gate).
     ExperienceBar::RegisterClass(image);
+    // The building tutorial, the story book, the channel screen and the new-item marker.
+    BuildTutorial::RegisterClass(image);
+    RegisterStoryBookClasses(image);
+    RegisterChannelDialogClasses(image);
+    RegisterNewItemMarkerClasses(image);
 }
 
 void InstallGameScripts()

@@ -217,6 +217,14 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static rt::String* AppVersionText();
     static void RequestBundleReset();
 
+    // The story book's range of spreads ever opened (local store).
+    static constexpr const char* kStoryHighestKey = "StoryHighestSpread";
+    static constexpr const char* kStoryLowestKey = "StoryLowestSpread";
+    static int32_t GetStoryHighest() { return GetInt(rt::StringNew(kStoryHighestKey), 0, kLocal, nullptr); }
+    static void SetStoryHighest(int32_t v) { SetInt(rt::StringNew(kStoryHighestKey), v, kLocal); }
+    static int32_t GetStoryLowest() { return GetInt(rt::StringNew(kStoryLowestKey), 1000000, kLocal, nullptr); }
+    static void SetStoryLowest(int32_t v) { SetInt(rt::StringNew(kStoryLowestKey), v, kLocal); }
+
     // Key families.
     static bool GetPrefixedFlag(rt::String* name);
     static void SetPrefixedFlag(rt::String* name, bool value);

@@ -113,6 +113,11 @@ struct LevelManager : GameBehaviour
     bool m_showTime;
     // The building screen's open-and-close box has shown its first-opening hint in this level.
     bool m_boxHintShown;
+    // The story book: the book-end flag (the book opens on its last spreads), the level's own page
+    // (GetModePage) and a page another screen asked the book to open on (taken once).
+    bool m_storyBookEnd;
+    TorvoEngine::GameObject* m_storyPage;
+    TorvoEngine::GameObject* m_pendingStoryPage;
     AudioManager* m_audioManager;
     TorvoEngine::Component* m_gridFrame;
     int32_t m_gridRows;
@@ -611,6 +616,7 @@ struct LevelManager : GameBehaviour
     static int32_t get_CakeRaceRequested() { return s_cakeRaceRequested; }
     static void set_CakeRaceRequested(int32_t value) { s_cakeRaceRequested = value; }
     rt::List<TorvoEngine::GameObject*>* get_TrackedObjects() { return m_liveCopies; }
+    TorvoEngine::GameObject* GetModePage() { return m_storyPage; }
     rt::List<ScoredObject*>* get_ScoredObjects() { return m_scoredObjects; }
     rt::List<int32_t>* get_Scores() { return m_scores; }
     int32_t get_BestScore() { return m_bestScore; }

@@ -143,6 +143,7 @@ void OnlineServicesManager::Start()
 void OnlineServicesManager::Update()
 {
     PumpServices();
+    PumpChannel();
     if (s_sdkInitialized && s_sdkOwner == this)
         UpdateServices();
 }

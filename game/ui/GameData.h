@@ -90,6 +90,8 @@ struct GameData : Singleton<GameData>
     // The canopy part's sounds at the end of a closing and of an opening.
     TorvoEngine::GameObject* m_canopyCloseSound;
     TorvoEngine::GameObject* m_canopyOpenSound;
+    // The story book's page-turn sound (an AudioClip).
+    TorvoEngine::Object* m_pageTurnSound;
     // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
     TorvoEngine::Object* m_refusalSound;
     // The building screen's sounds (AudioClips): a tap that turns or flips a part, a part picked up

@@ -2,6 +2,7 @@
 #include "tools/player/CanvasProbe.h"
 #include "tools/player/ControlProbe.h"
 #include "tools/player/DialogPilot.h"
+#include "tools/player/TutorialPilot.h"
 #include "tools/player/WheelPilot.h"
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/PromoPilot.h"
@@ -360,6 +361,7 @@ void RegisterDemoScripts()
     RegisterNetworkPilot(image);
     RegisterPropYardPilot(image);
     RegisterDialogPilot(image);
+    RegisterTutorialPilot(image);
     RegisterWheelPilot(image);
     RegisterShopPilot(image);
     RegisterRewardsPilot(image);

@@ -484,6 +484,8 @@ const char* StepOf(Phase phase)
     }
 }
 
+bool s_touchesHeld = false;
+
 // One line naming the level's screen and the step that did not answer; the player ends with exit code 1.
 void Fail(const char* reason)
 {
@@ -973,6 +975,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
 
     void PressEntry(LevelManager* level)
     {
+        // Another pilot of the scene may hold the touches while the building tutorial shows the player
+        // what to do.
+        if (s_touchesHeld)
+            return;
         BuildModeController* build = FindBuild(level);
         const Plan plan = PlanOfLevel();
         if (build == nullptr || s_State.entry >= plan.length ||
@@ -1755,4 +1761,9 @@ void RegisterSampleLevelPilot(rt::Image* image)
 int32_t SampleLevelPilotExitCode()
 {
     return s_State.exitCode;
+}
+
+void HoldSampleLevelTouches(bool held)
+{
+    s_touchesHeld = held;
 }

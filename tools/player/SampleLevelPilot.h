@@ -21,3 +21,6 @@ void RegisterSampleLevelPilot(rt::Image* image);
 // 1 once a headless pilot failed (no goal within its steps, a touch the level did not answer, the player
 // stopping first), else 0: the player's exit code when the player would otherwise end with 0.
 int32_t SampleLevelPilotExitCode();
+// Another pilot of the scene (the building tutorial's) holds the pilot's building touches until it lets
+// them go: the first part is pressed only then.
+void HoldSampleLevelTouches(bool held);

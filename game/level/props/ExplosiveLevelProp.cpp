@@ -38,8 +38,10 @@ void ExplosiveLevelProp::ExplodeBody()
     // A level without its effect pool has no effects to show.
     if (auto* effects = rt::As<EffectManager>(get_EffectManager()); IsLive(effects))
     {
+        // A prop without an effect of its own shows none (the pool's spawn takes a live prefab).
         const Vector3 main = at - Vector3::get_forward() * kMainEffectDepth;
-        effects->SpawnObject(rt::As<GameObject>(m_explosionEffect), true, main.x, main.y, main.z);
+        if (auto* effect = rt::As<GameObject>(m_explosionEffect); IsLive(effect))
+            effects->SpawnObject(effect, true, main.x, main.y, main.z);
         if (IsLive(m_secondEffect))
         {
             const Vector3 second = at - Vector3::get_forward() * kSecondEffectDepth;

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/EffectManager.h"
 #include "game/level/parts/BombLauncherPart.h"
 #include "game/level/props/Bomb.h"
 #include "game/level/props/ExplosiveLevelProp.h"
@@ -247,5 +248,23 @@ TEST_F(BombRun, TheExplosiveLevelPropPushesByCollidersAndTellsReactorsWithoutABo
     EXPECT_NEAR(weight->get_velocity().x, 8.0f, 8e-3f) << "three thirds of a push";
     EXPECT_EQ(reactor->m_explosions, 1);
     EXPECT_TRUE(TE::Object::op_Implicit(go)) << "without a child prop the object stays";
+}
+TEST_F(BombRun, AnExplosiveLevelPropWithoutAnEffectExplodesInALevelWithAnEffectPool)
+{
+    TE::GameObject* pool = Make("Effects", TE::Vector3{0, 0, 0});
+    pool->AddComponent<EffectManager>();
+    GameBehaviour::s_effectManager = nullptr;
+    TE::GameObject* go = Make("Barrel", TE::Vector3{0, 0, 0});
+    auto* barrel = go->AddComponent<ExplosiveLevelProp>();
+    barrel->m_explosionForce = 8.0f;
+    barrel->m_explosionRadius = 3.0f;
+    TE::Rigidbody* ball = Ball(TE::Vector3{1, 0, 0}, 1.0f);
+    Step();
+    ball->set_velocity(TE::Vector3{0, 0, 0});
+    barrel->Explode();
+    Step();
+    EXPECT_TRUE(barrel->m_exploded);
+    EXPECT_NEAR(ball->get_velocity().x, 8.0f, 8e-3f) << "the push goes out without an effect to show";
+    GameBehaviour::s_effectManager = nullptr;
 }
 } // namespace

@@ -1,0 +1,82 @@
+// Highlights a new item once, until the player has seen it, and remembers that in the progress store.
+// The highlight itself is drawn by the screens' shared highlight host; an item says what it is through
+// an item component (a plain item, or an item with a "new" badge), whose key names the item.
+#pragma once
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/Coroutine.h"
+
+// The screens' shared highlight host: it draws a highlight over one transform at a time and is ready
+// for the next once its last highlight has been shown (here: at once, or after the host's own
+// animation code clears m_busy).
+struct HighlightHost : GameBehaviour
+{
+    static inline HighlightHost* s_shared = nullptr;
+
+    bool m_busy;
+    int32_t m_highlightCount;
+    TorvoEngine::Transform* m_lastTarget;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Awake() { s_shared = this; }
+    void OnDestroy();
+    bool get_IsReady() { return !m_busy; }
+    void Highlight(TorvoEngine::Transform* target);
+    static void RegisterClass(rt::Image* image);
+};
+
+// Marks the object itself as what a highlight goes round (without it the highlight takes the parent).
+struct HighlightMarker : GameBehaviour
+{
+    void Ctor() { GameBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+// Told once the highlight of its item has been shown.
+struct HighlightCompletion : GameBehaviour
+{
+    int32_t m_completions;
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Complete() { ++m_completions; }
+    static void RegisterClass(rt::Image* image);
+};
+
+// The item components a marker reads its key from: a plain item, and an item showing a "new" badge.
+struct MarkedItem : GameBehaviour
+{
+    rt::String* m_itemKey;
+    void Ctor() { GameBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+struct BadgedItem : GameBehaviour
+{
+    rt::String* m_itemKey;
+    void Ctor() { GameBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+struct NewItemMarker : GameBehaviour
+{
+    // The item's key becomes "new_" + key; its counter is the local integer "seen_" + that.
+    static constexpr const char* kKeyFormat = "new_{0}";
+    static constexpr const char* kCounterPrefix = "seen_";
+    static constexpr const char* kBadgeName = "Badge";
+    static constexpr int32_t kShown = 2;
+    static constexpr float kHighlightSeconds = 0.5f;
+
+    HighlightHost* m_host;
+    HighlightCompletion* m_target;
+    rt::String* m_itemKey;
+
+    void Ctor();
+    void Start();
+    rt::Iterator Highlight();
+    int32_t get_Counter();
+    void set_Counter(int32_t value);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+void RegisterNewItemMarkerClasses(rt::Image* image);

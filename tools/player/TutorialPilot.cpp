@@ -1,0 +1,281 @@
+#include "tools/player/TutorialPilot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <iterator>
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/audio/ObjectDataReader.h"
+#include "game/core/GameProgress.h"
+#include "game/level/LevelManager.h"
+#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/ui/BuildTutorial.h"
+#include "game/ui/StoryBook.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Runtime.h"
+#include "tools/player/SampleLevelPilot.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+
+// Updates the pilot holds the time scale at 0 once the tutorial has armed, and how often it reports the
+// hand meanwhile.
+constexpr int kPausedUpdates = 120;
+constexpr int kHandReportEvery = 30;
+// Updates after the run started at which the pilot turns the book's pages: forward, then back.
+constexpr int kTurns[] = {20, 70};
+
+const char* StepName(int32_t step)
+{
+    switch (step)
+    {
+    case BuildTutorial::kIdle:
+        return "idle";
+    case BuildTutorial::kOpenTray:
+        return "open the parts panel";
+    case BuildTutorial::kDragPart:
+        return "drag a frame";
+    case BuildTutorial::kTapStart:
+        return "tap play";
+    case BuildTutorial::kTapNamed:
+        return "tap the target";
+    default:
+        return "?";
+    }
+}
+
+// The book's last reported state (one pilot per run).
+std::string g_bookState;
+
+bool Alive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+
+bool ActiveSelf(TE::GameObject* o)
+{
+    return Alive(o) && o->get_activeSelf();
+}
+
+struct TutorialPilot : TE::MonoBehaviour
+{
+    BuildTutorial* m_tutorial;
+    StoryBook* m_book;
+    int32_t m_frame;
+    int32_t m_step;
+    bool m_armed;
+    bool m_running;
+    int32_t m_pausedFrom;
+    bool m_pauseDone;
+    int32_t m_runFrom;
+    int32_t m_turn;
+    ExplosiveLevelProp* m_crate;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_step = -1;
+        m_pausedFrom = -1;
+        m_runFrom = -1;
+    }
+    void Start()
+    {
+        TE::GameObject* holder = TE::GameObject::Find(rt::StringNew("Tutorial"));
+        m_tutorial = Alive(holder) ? holder->GetComponent<BuildTutorial>() : nullptr;
+        TE::GameObject* book = TE::GameObject::Find(rt::StringNew("Story Book"));
+        m_book = Alive(book) ? book->GetComponent<StoryBook>() : nullptr;
+        TE::GameObject* crate = TE::GameObject::Find(rt::StringNew("Crate"));
+        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveLevelProp>() : nullptr;
+        if (!Alive(m_tutorial) || !Alive(m_book))
+        {
+            std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
+            return;
+        }
+        // The level's pilot waits with its touches until the demonstration has been watched.
+        HoldSampleLevelTouches(true);
+        ApplyObjectData(holder);
+        // As if the player had opened both spreads before: the book may leaf between 0 and 2. The book
+        // takes the range again (its own start may have run first).
+        GameProgress::SetStoryLowest(0);
+        GameProgress::SetStoryHighest(2);
+        m_book->ChooseSpread();
+        std::printf("TutorialPilot: book of %d pages on spread %d, range %d to %d\n", m_book->m_pages->get_Count(),
+                    m_book->m_spread, m_book->m_lowestSpread, m_book->m_highestSpread);
+    }
+    // The tutorial's object data text onto its object, before the tutorial first builds.
+    void ApplyObjectData(TE::GameObject* holder)
+    {
+        auto* asset = TE::Resources::Load<TE::TextAsset>(rt::StringNew("Tutorial/ObjectData"));
+        if (!Alive(asset))
+        {
+            std::printf("TutorialPilot: no object data\n");
+            return;
+        }
+        std::printf("TutorialPilot: scene gives cell %d %d, automatic start %s\n", m_tutorial->m_cellX,
+                    m_tutorial->m_cellY, m_tutorial->m_noAutoStart ? "off" : "on");
+        objectdata::ObjectDataReaderContext context(rt::StringToUtf8(asset->get_text()), nullptr);
+        const bool applied = objectdata::Apply(holder, context);
+        std::printf("TutorialPilot: object data %s: cell %d %d, automatic start %s, %d damaged record(s) skipped\n",
+                    applied ? "applied" : "not applied", m_tutorial->m_cellX, m_tutorial->m_cellY,
+                    m_tutorial->m_noAutoStart ? "off" : "on", context.Warnings());
+    }
+    static int32_t LevelState()
+    {
+        auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+        return Alive(level) ? level->get_GameState() : -1;
+    }
+    void ReportTutorial()
+    {
+        if (m_tutorial->m_step == m_step && m_tutorial->m_armed == m_armed && m_tutorial->m_running == m_running)
+            return;
+        m_step = m_tutorial->m_step;
+        m_armed = m_tutorial->m_armed;
+        m_running = m_tutorial->m_running;
+        std::printf("TutorialPilot: update %d: level state %d, tutorial step %d (%s), %s, %s, time scale %g\n",
+                    m_frame, LevelState(), m_step, StepName(m_step), m_armed ? "armed" : "unarmed",
+                    m_running ? "running" : "stopped", TE::Time::get_timeScale());
+    }
+    void HoldTime()
+    {
+        if (m_pauseDone || !m_tutorial->m_armed)
+            return;
+        if (m_pausedFrom < 0)
+        {
+            m_pausedFrom = m_frame;
+            TE::Time::set_timeScale(0.0f);
+            std::printf("TutorialPilot: update %d: time scale 0 while the tutorial shows step %d\n", m_frame,
+                        m_tutorial->m_step);
+        }
+        const int32_t held = m_frame - m_pausedFrom;
+        if (held > 0 && held % kHandReportEvery == 0 && Alive(m_tutorial->m_hand))
+        {
+            const TE::Vector3 at = m_tutorial->m_hand->get_transform()->get_position();
+            std::printf("TutorialPilot: paused %d updates: hand %s at %.2f %.2f\n", held,
+                        m_tutorial->m_hand->get_activeSelf() ? "shown" : "hidden", at.x, at.y);
+        }
+        if (held >= kPausedUpdates)
+        {
+            TE::Time::set_timeScale(1.0f);
+            m_pauseDone = true;
+            HoldSampleLevelTouches(false);
+            std::printf("TutorialPilot: update %d: time scale 1\n", m_frame);
+        }
+    }
+    void ReportBook()
+    {
+        char line[200];
+        std::snprintf(line, sizeof line, "spread %d, %s, next %s, previous %s", m_book->m_spread,
+                      m_book->m_opening           ? "opening"
+                      : m_book->m_turningForward ? "turning forward"
+                      : m_book->m_turningBack    ? "turning back"
+                                                 : "open",
+                      ActiveSelf(m_book->m_buttons) && ActiveSelf(m_book->m_nextButton) ? "shown" : "hidden",
+                      ActiveSelf(m_book->m_buttons) && ActiveSelf(m_book->m_previousButton) ? "shown" : "hidden");
+        if (g_bookState == line)
+            return;
+        g_bookState = line;
+        std::printf("TutorialPilot: book: %s\n", line);
+    }
+    void LeafThroughBook()
+    {
+        if (m_runFrom < 0 && LevelState() == 6)
+            m_runFrom = m_frame;
+        if (m_runFrom < 0 || m_turn >= static_cast<int32_t>(std::size(kTurns)))
+            return;
+        if (m_frame - m_runFrom != kTurns[m_turn])
+            return;
+        const bool forward = m_turn == 0;
+        std::printf("TutorialPilot: turning the page %s\n", forward ? "forward" : "back");
+        if (forward)
+            m_book->TurnForward();
+        else
+            m_book->TurnBack();
+        ++m_turn;
+    }
+    // Sets the crate off once the running vehicle's first part has passed under it, and reports each
+    // pushed body's impulse (its mass times its change of velocity).
+    void BlowUpCrate()
+    {
+        if (!Alive(m_crate) || m_crate->m_exploded || LevelState() != 6)
+            return;
+        auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+        Contraption* running = Alive(level) ? level->get_ContraptionRunning() : nullptr;
+        if (!Alive(running) || running->get_Parts() == nullptr || running->get_Parts()->get_Count() == 0)
+            return;
+        const TE::Vector3 at = m_crate->get_transform()->get_position();
+        BasePart* lead = running->get_Parts()->get_Item(0);
+        if (!Alive(lead) || lead->get_transform()->get_position().x < at.x)
+            return;
+        struct Pushed
+        {
+            std::string name;
+            TE::Rigidbody* body;
+            TE::Vector3 before;
+        };
+        std::vector<Pushed> bodies;
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_explosionRadius);
+        for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+        {
+            TE::Rigidbody* body = (*colliders)[i]->get_attachedRigidbody();
+            if (!Alive(body) || std::any_of(bodies.begin(), bodies.end(), [&](const Pushed& p) { return p.body == body; }))
+                continue;
+            bodies.push_back(Pushed{rt::StringToUtf8(body->get_gameObject()->get_name()), body, body->get_velocity()});
+        }
+        m_crate->Explode();
+        std::sort(bodies.begin(), bodies.end(), [](const Pushed& a, const Pushed& b) { return a.name < b.name; });
+        std::printf("TutorialPilot: update %d: the crate went off over the vehicle, %zu bodies in reach\n", m_frame,
+                    bodies.size());
+        for (const Pushed& p : bodies)
+        {
+            const TE::Vector3 dv = p.body->get_velocity() - p.before;
+            std::printf("TutorialPilot: blast impulse on %s: %.3f (mass %.3f)\n", p.name.c_str(),
+                        dv.get_magnitude() * p.body->get_mass(), p.body->get_mass());
+        }
+    }
+    void Update()
+    {
+        if (!Alive(m_tutorial) || !Alive(m_book))
+            return;
+        ++m_frame;
+        ReportTutorial();
+        HoldTime();
+        LeafThroughBook();
+        ReportBook();
+        BlowUpCrate();
+    }
+};
+} // namespace
+
+void RegisterTutorialPilot(rt::Image* image)
+{
+    using P = TutorialPilot;
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, "Demo", "TutorialPilot",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_tutorial", &P::m_tutorial, rt::FieldAttr::Private)
+        .field("m_book", &P::m_book, rt::FieldAttr::Private)
+        .field("m_frame", &P::m_frame, rt::FieldAttr::Private)
+        .field("m_step", &P::m_step, rt::FieldAttr::Private)
+        .field("m_armed", &P::m_armed, rt::FieldAttr::Private)
+        .field("m_running", &P::m_running, rt::FieldAttr::Private)
+        .field("m_pausedFrom", &P::m_pausedFrom, rt::FieldAttr::Private)
+        .field("m_pauseDone", &P::m_pauseDone, rt::FieldAttr::Private)
+        .field("m_runFrom", &P::m_runFrom, rt::FieldAttr::Private)
+        .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
+        .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start")
+        .method<&P::Update>("Update");
+}
