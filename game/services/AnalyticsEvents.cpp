@@ -126,7 +126,8 @@ void AnalyticsEvents::EndSession()
         TorvoEngine::Debug::Log(rt::StringNew("Analytics session ended."));
 }
 
-std::string AnalyticsEvents::ParameterText(AnalyticsParameters* parameters, AnalyticsParameters* kept)
+std::string AnalyticsEvents::ParameterText(AnalyticsParameters* parameters, AnalyticsParameters* kept,
+                                           std::map<std::string, std::string>* sentPairs)
 {
     std::string text;
     if (parameters == nullptr)
@@ -150,6 +151,8 @@ std::string AnalyticsEvents::ParameterText(AnalyticsParameters* parameters, Anal
         text.append(key).append(game::kAnalyticsPairSeparator).append(value).append(game::kAnalyticsPairTerminator);
         if (kept != nullptr)
             kept->set_Item(entry.Key, entry.Value);
+        if (sentPairs != nullptr)
+            (*sentPairs)[key] = value;
     }
     return text;
 }
@@ -161,14 +164,20 @@ std::string AnalyticsEvents::LogPath()
 
 void AnalyticsEvents::WriteLog(rt::String* text)
 {
+    WriteLogLine(Utf8(text));
+}
+
+void AnalyticsEvents::WriteLogLine(std::string line)
+{
     // No persistent-data folder (a bare test engine): no log rather than a file in the working folder.
-    if (Utf8(DeviceInfo::get_PersistentDataPath()).empty())
+    const std::string folder = Utf8(DeviceInfo::get_PersistentDataPath());
+    if (folder.empty())
         return;
-    const std::string path = LogPath();
+    const std::string path = (std::filesystem::path(folder) / analytics_events::kLogFileName).string();
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr)
         rt::RaiseManagedException("System.IO", "IOException", "Cannot open the analytics log %s", path.c_str());
-    const std::string line = Utf8(text) + "\n";
+    line += '\n';
     const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
     std::fclose(file);
     if (!written)
@@ -206,21 +215,20 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
     const std::string eventName = Utf8(name);
     // Null parameters: the event without parameters (the one-argument form).
     AnalyticsParameters* sent = parameters != nullptr ? rt::NewObject<AnalyticsParameters>() : nullptr;
-    const std::string text = ParameterText(parameters, sent);
+    // The cloud sink's pairs are gathered in the same pass (a sink absent now stays absent until the end:
+    // everything here runs on the main thread).
+    const bool toCloud = OnlineServicesManager::get_CloudAnalytics() != nullptr;
+    std::map<std::string, std::string> map;
+    const std::string text = ParameterText(parameters, sent, toCloud ? &map : nullptr);
     if (parameters != nullptr)
         AnalyticsBridgeLogEventWithParameters(eventName.c_str(), text.c_str());
     else
         AnalyticsBridgeLogEvent(eventName.c_str());
     Events()->Add(Record(name, sent));
     if (s_debugLogging)
-        WriteLog(rt::StringNew(parameters != nullptr ? (eventName + analytics_events::kLogSeparator + text).c_str()
-                                                     : eventName.c_str()));
-    if (OnlineServicesManager::get_CloudAnalytics() == nullptr)
+        WriteLogLine(parameters != nullptr ? eventName + analytics_events::kLogSeparator + text : eventName);
+    if (!toCloud || OnlineServicesManager::get_CloudAnalytics() == nullptr)
         return;
-    std::map<std::string, std::string> map;
-    if (sent != nullptr)
-        for (auto entry : *sent)
-            map[Utf8(entry.Key)] = Utf8(entry.Value);
     try
     {
         if (parameters != nullptr)

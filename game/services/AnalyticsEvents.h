@@ -7,6 +7,7 @@
 // long the player stayed away (ReturnVisitReport.cpp).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -55,10 +56,13 @@ struct AnalyticsEvents : TorvoEngine::MonoBehaviour
     static void LogEvent(rt::String* name, AnalyticsParameters* parameters);
     // The parameters as the bridge's text. A pair whose key and value are both empty is left out; a
     // pair whose key or value holds "::" or "##" is left out too (it would split into other pairs), with
-    // one log line per process. `kept` (when given) receives the pairs that were sent.
-    static std::string ParameterText(AnalyticsParameters* parameters, AnalyticsParameters* kept = nullptr);
+    // one log line per process. `kept` (when given) receives the pairs that were sent, and `sentPairs`
+    // (when given) the same pairs as texts.
+    static std::string ParameterText(AnalyticsParameters* parameters, AnalyticsParameters* kept = nullptr,
+                                     std::map<std::string, std::string>* sentPairs = nullptr);
     // Appends the text and a line break to the debug log file.
     static void WriteLog(rt::String* text);
+    static void WriteLogLine(std::string line);
     static std::string LogPath();
     static rt::String* GetFlagText(bool first, bool second);
     static void ReportAnalyticsEvent(rt::String* name) { LogEvent(name, nullptr); }

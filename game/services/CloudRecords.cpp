@@ -64,28 +64,40 @@ std::string SandboxKey(const std::string& identifier)
     return "sandbox_" + identifier;
 }
 
+namespace
+{
+// Appends the Base64 text of the bytes, written in place into room made once.
+void AppendBase64(std::string& out, const uint8_t* bytes, size_t count)
+{
+    const size_t start = out.size();
+    out.resize(start + (count + 2) / 3 * 4);
+    char* o = out.data() + start;
+    size_t i = 0;
+    for (; i + 2 < count; i += 3)
+    {
+        const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        o[0] = kAlphabet[v >> 18];
+        o[1] = kAlphabet[(v >> 12) & 63];
+        o[2] = kAlphabet[(v >> 6) & 63];
+        o[3] = kAlphabet[v & 63];
+        o += 4;
+    }
+    if (i < count)
+    {
+        const bool two = i + 1 < count;
+        const uint32_t v = uint32_t(bytes[i]) << 16 | (two ? uint32_t(bytes[i + 1]) << 8 : 0u);
+        o[0] = kAlphabet[v >> 18];
+        o[1] = kAlphabet[(v >> 12) & 63];
+        o[2] = two ? kAlphabet[(v >> 6) & 63] : '=';
+        o[3] = '=';
+    }
+}
+} // namespace
+
 std::string ToBase64(const std::vector<uint8_t>& bytes)
 {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3)
-    {
-        const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i < bytes.size())
-    {
-        const bool two = i + 1 < bytes.size();
-        const uint32_t v = uint32_t(bytes[i]) << 16 | (two ? uint32_t(bytes[i + 1]) << 8 : 0u);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += two ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
+    AppendBase64(out, bytes.data(), bytes.size());
     return out;
 }
 
@@ -459,6 +471,13 @@ std::string CollectiblesRecord::Value() const
     // Piece i holds the set of collectible index i (an index without a set gives an empty piece, so
     // every piece keeps its place).
     std::string out;
+    if (m_sets.empty())
+        return out;
+    // Room for every piece and separator at once.
+    size_t length = size_t(std::max<int32_t>(0, m_sets.rbegin()->first));
+    for (const auto& [k, bits] : m_sets)
+        length += (bits.bytes.size() + 2) / 3 * 4;
+    out.reserve(length);
     int32_t next = 0;
     for (const auto& [k, bits] : m_sets)
     {
@@ -466,7 +485,7 @@ std::string CollectiblesRecord::Value() const
             out += next > 0 ? "," : "";
         if (k > 0)
             out += ',';
-        out += ToBase64(bits.bytes);
+        AppendBase64(out, bits.bytes.data(), bits.bytes.size());
         next = k + 1;
     }
     return out;

@@ -11,7 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/analytics/Analytics.h"
+#include "Nimbrel/source/apptrack/AppTrack.h"
+#include "Nimbrel/source/assets/Assets.h"
+#include "Nimbrel/source/payment/Payment.h"
+#include "Nimbrel/source/payment/PaymentInfo.h"
+#include "reelwix/channel/Channel.h"
+#include "engine/scripting/api/audio/Audio.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "Nimbrel/source/appconfiguration/AppConfiguration.h"
 #include "Nimbrel/source/core/NetworkTime.h"
 #include "Nimbrel/source/core/Services.h"
@@ -54,6 +62,20 @@ State& Sdk()
 std::shared_ptr<hxn::Session> CreateSession()
 {
     return std::make_shared<hxn::Session>(Sdk().parameters);
+}
+
+void ReleaseServices()
+{
+    State& sdk = Sdk();
+    sdk.analytics.reset();
+    sdk.ads.reset();
+    sdk.assets.reset();
+    sdk.networkTime.reset();
+    sdk.channel.reset();
+    sdk.appTrack.reset();
+    sdk.testDevice.reset();
+    sdk.payment.reset();
+    sdk.handle.reset();
 }
 } // namespace services_sdk
 
@@ -294,10 +316,18 @@ void OnlineServicesManager::CreateServices()
     if (s_servicesCreated)
         return;
     const std::shared_ptr<hxn::IdentitySessionBase> session = Sdk().session;
+    // The attribution provider's name, then its app token and publisher id (build settings).
+    hxn::AppTrack::Params track;
+    track.name = kAttributionName;
+    track.appToken = Setting("TORVO_ATTRIBUTION_TOKEN");
+    track.publisherId = Setting("TORVO_ATTRIBUTION_PUBLISHER");
+    Sdk().appTrack = std::make_unique<hxn::AppTrack>(session, track, false);
     // The analytics events' cloud sink, unless the start-up gave them one already.
     Sdk().analytics = std::make_unique<hxn::Analytics>(session);
     if (s_cloudAnalytics == nullptr)
         s_cloudAnalytics = Sdk().analytics.get();
+    Sdk().ads = std::make_unique<hxn::Ads>(session);
+    Sdk().assets = std::make_unique<hxn::Assets>(session, hxn::Assets::SEGMENT_BACKEND_NIGHTJAR);
     Sdk().networkTime = std::make_unique<hxn::NetworkTime>(session);
     // No cloud-storage service: the storage facade does nothing.
     s_storage = nullptr;
@@ -309,6 +339,14 @@ void OnlineServicesManager::CreateServices()
         s_testDeviceId = S(hxn::TestDevice::getDeviceCode());
     }
     PeriodicRefresh();
+    // The video channel, its ads links through the ads service and its sounds through the engine.
+    Sdk().channel = std::make_unique<hxn::Channel>(session, GetAppId());
+    Sdk().channel->setAds(*Sdk().ads);
+    s_channelAudioSource = get_gameObject()->AddComponent<TE::AudioSource>();
+    Sdk().channel->setAudioCallback(
+        [](const hxn::Channel::AudioAction& action, const std::string&, const std::string& identifier)
+        { ChannelAudioCallback(action, S(identifier)); });
+    s_channelSounds = rt::NewObject<rt::Dictionary<rt::String*, TE::AudioClip*>>();
     s_servicesCreated = true;
     s_remoteConfigFetching = true;
     Sdk().appConfiguration->fetch(
@@ -324,6 +362,93 @@ void OnlineServicesManager::CreateServices()
             FailRemoteConfig();
         });
     Log("services created");
+}
+
+hxn::Ads* OnlineServicesManager::get_SdkAds()
+{
+    return Sdk().ads.get();
+}
+
+hxn::Assets* OnlineServicesManager::get_SdkAssets()
+{
+    return Sdk().assets.get();
+}
+
+hxn::AppTrack* OnlineServicesManager::get_AppTrack()
+{
+    return Sdk().appTrack.get();
+}
+
+hxn::Payment* OnlineServicesManager::get_SdkPayment()
+{
+    return Sdk().payment.get();
+}
+
+hxn::Channel* OnlineServicesManager::get_Channel()
+{
+    return Sdk().channel.get();
+}
+
+int32_t OnlineServicesManager::InitializePayment(const std::string& provider, const std::string& catalog,
+                                                 std::function<void(const std::string&)> onInitialized,
+                                                 std::function<void(int32_t, const std::string&)> onError,
+                                                 std::function<void(const std::string&)> onChange)
+{
+    if (Sdk().session == nullptr)
+        return kPaymentNoSession;
+    Sdk().payment.reset();
+    Sdk().payment = std::make_unique<hxn::Payment>(Sdk().session, hxn::Payment::CATALOG, catalog, provider);
+    hxn::Payment::ErrorCallback error;
+    if (onError)
+        error = [onError](hxn::Payment::ErrorCode code, const std::string& message) { onError(code, message); };
+    hxn::Payment::InfoCallback change;
+    if (onChange)
+        change = [onChange](const hxn::Payment::Info& info) { onChange(info.getProductId()); };
+    return Sdk().payment->initialize(std::move(onInitialized), std::move(error), std::move(change));
+}
+
+void OnlineServicesManager::OpenChannel(rt::String* argument)
+{
+    if (argument == nullptr)
+        rt::RaiseNullReferenceException();
+    hxn::Channel* channel = get_Channel();
+    if (channel == nullptr)
+    {
+        Log("no video channel to open");
+        return;
+    }
+    hxn::Channel::Params params;
+    if (rt::StringLength(argument) > 0)
+        params.entryPoint = Utf8(argument);
+    channel->open(params, [](const hxn::Channel::LoadResult& result) { RaiseChannelResult(result); });
+}
+
+void OnlineServicesManager::ChannelAudioCallback(int32_t kind, rt::String* name)
+{
+    if (s_channelSounds == nullptr || name == nullptr)
+        return;
+    TE::AudioClip* clip = nullptr;
+    switch (kind)
+    {
+    case hxn::Channel::LOAD:
+    {
+        rt::String* path = S(std::string(kChannelSoundFolder) + Utf8(name));
+        TE::Object* loaded = TE::Resources::Load(path, rt::ClassGetTypeObject(rt::ClassOf<TE::AudioClip>()));
+        if (!TE::Object::op_Implicit(loaded))
+            return;
+        s_channelSounds->set_Item(name, rt::Cast<TE::AudioClip>(loaded));
+        return;
+    }
+    case hxn::Channel::PLAY:
+        if (s_channelSounds->TryGetValue(name, &clip) && !TE::Object::RtIsNull(s_channelAudioSource))
+            s_channelAudioSource->PlayOneShot(clip, 1.0f);
+        return;
+    case hxn::Channel::UNLOAD:
+        s_channelSounds->Remove(name);
+        return;
+    default:
+        return;
+    }
 }
 
 void OnlineServicesManager::PeriodicRefresh()

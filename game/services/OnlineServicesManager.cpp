@@ -14,6 +14,7 @@
 #include "Nimbrel/source/identitymigration/IdentityToSessionMigration.h"
 #include "Nimbrel/source/push/PushNotifications.h"
 #include "Nimbrel/source/session/Session.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -250,11 +251,9 @@ void OnlineServicesManager::DisposeServices()
     s_storage = nullptr;
     CloudStorage::s_service = nullptr;
     s_testDeviceId = nullptr;
-    services_sdk::State& sdk = services_sdk::Sdk();
-    sdk.analytics.reset();
-    sdk.networkTime.reset();
-    sdk.testDevice.reset();
-    sdk.handle.reset();
+    s_channelAudioSource = nullptr;
+    s_channelSounds = nullptr;
+    services_sdk::ReleaseServices();
     s_servicesCreated = false;
 }
 
@@ -309,6 +308,7 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<CloudValueCallback>(image, ns, "CloudValueCallback");
     rt::RegisterDelegate<CloudErrorCallback>(image, ns, "CloudErrorCallback");
     rt::RegisterDelegate<ServicesNotification>(image, ns, "ServicesNotification");
+    rt::RegisterDelegate<ChannelResultHandler>(image, ns, "ChannelResultHandler");
     rt::ClassBuilder<CloudRead>(image, ns, "CloudRead", rt::TypeAttr::Public)
         .field("m_key", &CloudRead::m_key, rt::FieldAttr::Public)
         .field("m_onValue", &CloudRead::m_onValue, rt::FieldAttr::Public)
@@ -370,6 +370,14 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_notificationCleared", &M::s_notificationCleared, P)
         .staticField("s_backendLoggedIn", &M::s_backendLoggedIn, P)
         .staticField("s_testDeviceId", &M::s_testDeviceId, P)
+        .staticField("s_channelResult", &M::s_channelResult, P)
+        .staticField("s_channelAudioSource", &M::s_channelAudioSource, P)
+        .staticField("s_channelSounds", &M::s_channelSounds, P)
+        .method<&M::OpenChannel>("OpenChannel", S)
+        .method<&M::add_ChannelResult>("add_ChannelResult", S)
+        .method<&M::remove_ChannelResult>("remove_ChannelResult", S)
+        .method<&M::RaiseChannelResult>("RaiseChannelResult", S)
+        .method<&M::ChannelAudioCallback>("ChannelAudioCallback", S)
         .field("m_deviceToken", &M::m_deviceToken, P)
         .field("m_pushRegistered", &M::m_pushRegistered, P)
         .field("m_refreshTimer", &M::m_refreshTimer, P)

@@ -6,6 +6,8 @@
 // included: on the main thread, after the call that asked).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -16,7 +18,18 @@
 namespace hxn
 {
 class Analytics;
-}
+class Channel;
+class Ads;
+class Assets;
+class AppTrack;
+class Payment;
+} // namespace hxn
+
+namespace TorvoEngine
+{
+struct AudioSource;
+struct AudioClip;
+} // namespace TorvoEngine
 
 namespace game
 {
@@ -34,6 +47,10 @@ struct CloudErrorCallback : rt::TypedDelegate<void()>
 {
 };
 struct ServicesNotification : rt::TypedDelegate<void()>
+{
+};
+// The video channel's result (hxn::Channel::LoadResult as its number).
+struct ChannelResultHandler : rt::TypedDelegate<void(int32_t)>
 {
 };
 
@@ -303,6 +320,45 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static void remove_NotificationCleared(ServicesNotification* h) { rt::EventRemove(s_notificationCleared, h); }
     static void add_BackendLoggedIn(ServicesNotification* h) { rt::EventAdd(s_backendLoggedIn, h); }
     static void remove_BackendLoggedIn(ServicesNotification* h) { rt::EventRemove(s_backendLoggedIn, h); }
+
+    // The SDK's service objects the services make with a session (OnlineServicesLogin.cpp): null before
+    // CreateServices and again after DisposeServices. The game calls its ads, assets and payment through
+    // its own interfaces above; these are the SDK's own objects behind the attribution, the channel's ads
+    // links and InitializePayment.
+    static hxn::Ads* get_SdkAds();
+    static hxn::Assets* get_SdkAssets();
+    static hxn::AppTrack* get_AppTrack();
+    static hxn::Payment* get_SdkPayment();
+    // The video channel (null until the services are made).
+    static hxn::Channel* get_Channel();
+    // Makes the SDK's payment service over the session (catalog backend 1, bundle `catalog`, provider
+    // `provider`) and starts it with the three callbacks: 6 without a session (nothing made), otherwise
+    // what the payment's initialize answers. A later call replaces the service.
+    static constexpr int32_t kPaymentNoSession = 6;
+    static int32_t InitializePayment(const std::string& provider, const std::string& catalog,
+                                     std::function<void(const std::string&)> onInitialized,
+                                     std::function<void(int32_t, const std::string&)> onError,
+                                     std::function<void(const std::string&)> onChange);
+    // Opens the video channel; a non-empty argument is the opening's entry point. Its result raises
+    // ChannelResult. A null argument raises NullReferenceException; without a channel nothing opens.
+    static void OpenChannel(rt::String* argument);
+    static inline ChannelResultHandler* s_channelResult = nullptr;
+    static void add_ChannelResult(ChannelResultHandler* h) { rt::EventAdd(s_channelResult, h); }
+    static void remove_ChannelResult(ChannelResultHandler* h) { rt::EventRemove(s_channelResult, h); }
+    static void RaiseChannelResult(int32_t value)
+    {
+        if (s_channelResult != nullptr)
+            s_channelResult->Invoke(value);
+    }
+    // The channel's interface sounds, played through the engine: kind 0 loads the resource
+    // kChannelSoundFolder + name as an audio clip (kept under the name, replacing an earlier one), 1 plays
+    // a loaded one once on the manager's audio source at volume 1, 2 forgets it; other kinds do nothing.
+    static constexpr const char* kChannelSoundFolder = "ChannelSounds/";
+    // The attribution provider's name given to the SDK's attribution service.
+    static constexpr const char* kAttributionName = "torvo-attribution";
+    static inline TorvoEngine::AudioSource* s_channelAudioSource = nullptr;
+    static inline rt::Dictionary<rt::String*, TorvoEngine::AudioClip*>* s_channelSounds = nullptr;
+    static void ChannelAudioCallback(int32_t kind, rt::String* name);
 
     void Initialize();
     void StartLoginFlow();

@@ -17,6 +17,11 @@ class AppConfiguration;
 class TestDevice;
 class PushNotifications;
 class IdentityToSessionMigration;
+class Ads;
+class Assets;
+class AppTrack;
+class Channel;
+class Payment;
 } // namespace hxn
 
 namespace services_sdk
@@ -28,6 +33,11 @@ struct State
     // The same session as its identity base, held from set-up until the services are disposed.
     std::shared_ptr<hxn::IdentitySessionBase> handle;
     std::unique_ptr<hxn::Analytics> analytics;
+    std::unique_ptr<hxn::AppTrack> appTrack;
+    std::unique_ptr<hxn::Ads> ads;
+    std::unique_ptr<hxn::Assets> assets;
+    std::unique_ptr<hxn::Channel> channel;
+    std::unique_ptr<hxn::Payment> payment;
     std::unique_ptr<hxn::NetworkTime> networkTime;
     std::unique_ptr<hxn::AppConfiguration> appConfiguration;
     std::unique_ptr<hxn::TestDevice> testDevice;
@@ -38,4 +48,8 @@ struct State
 State& Sdk();
 // A new session from the kept parameters (no request is made).
 std::shared_ptr<hxn::Session> CreateSession();
+// Releases the services in the order their users need (analytics, ads, assets, network time, channel,
+// attribution, test device, payment, then the session's identity handle); the session, the push service
+// and the remote configuration stay.
+void ReleaseServices();
 } // namespace services_sdk

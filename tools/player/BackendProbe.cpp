@@ -165,6 +165,23 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
                     player->get_FacebookUserId() != nullptr ? rt::StringToUtf8(player->get_FacebookUserId()).c_str()
                                                             : "");
         s_flowEndFrame = s_frames;
+        // The services made the video channel with the session: the probe opens it once and reports its
+        // result (the cloud serves no channel configuration, so the opening fails).
+        if (!s_channelOpened)
+        {
+            s_channelOpened = true;
+            OnlineServicesManager::add_ChannelResult(
+                rt::NewDelegate<ChannelResultHandler, &BackendProbe::OnChannelResult>());
+            std::printf("BackendProbe: opening the video channel\n");
+            OnlineServicesManager::OpenChannel(rt::StringNew("BackendProbe"));
+        }
+    }
+    static inline bool s_channelOpened = false;
+    static void OnChannelResult(int32_t result)
+    {
+        std::printf("BackendProbe: channel result %d at frame %d\n", result, s_frames);
+        OnlineServicesManager::remove_ChannelResult(
+            rt::NewDelegate<ChannelResultHandler, &BackendProbe::OnChannelResult>());
     }
     void OnLoginFlowAborted()
     {
@@ -204,5 +221,6 @@ void RegisterBackendProbe(rt::Image* image)
         .method<&BackendProbe::OnDelivered>("OnDelivered")
         .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
         .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
+        .method<&BackendProbe::OnChannelResult>("OnChannelResult", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&BackendProbe::OnApplicationQuit>("OnApplicationQuit");
 }

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/payment/Payment.h"
+#include "engine/scripting/api/audio/Audio.h"
+#include "reelwix/channel/Channel.h"
 #include "Nimbrel/source/session/Session.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -350,5 +354,117 @@ TEST_F(OnlineServicesLoginFlowTest, TheDeviceSessionTokenLivesInTheKeychainAndOl
     // Clearing clears both places.
     M::StoreDeviceSessionToken(rt::StringEmpty());
     EXPECT_EQ(Utf8(M::ReadDeviceSessionToken()), "");
+}
+TorvoEngine::AudioClip* NewClip()
+{
+    static gametest::NativeObject native;
+    auto* clip = static_cast<TorvoEngine::AudioClip*>(rt::ObjectNew(rt::ClassOf<TorvoEngine::AudioClip>()));
+    clip->m_NativePtr = &native;
+    return clip;
+}
+
+// The clip the resources answer for "ChannelSounds/channel_swipe" (none for other paths), and the paths asked.
+TorvoEngine::AudioClip*& SwipeClip()
+{
+    static TorvoEngine::AudioClip* clip = nullptr;
+    return clip;
+}
+std::vector<std::string>& PathsAsked()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+std::vector<int32_t>& ChannelResults()
+{
+    static std::vector<int32_t> results;
+    return results;
+}
+void OnChannelResult(int32_t value)
+{
+    ChannelResults().push_back(value);
+}
+
+TEST_F(OnlineServicesLoginFlowTest, PaymentNeedsASessionAndTheServicesMakeTheChannelWithItsSoundsAndItsOpening)
+{
+    // No session yet: nothing is made.
+    services_sdk::Sdk().session.reset();
+    EXPECT_EQ(M::InitializePayment("", "catalog", [](const std::string&) {}, nullptr, nullptr), 6);
+    EXPECT_EQ(M::get_SdkPayment(), nullptr);
+
+    OnlineServicesManager* manager = Wake();
+    EXPECT_EQ(M::get_Channel(), nullptr);
+    manager->AbortLoginFlow(M::kAbortOffline);
+    ASSERT_TRUE(M::s_servicesCreated);
+    EXPECT_NE(M::get_SdkAds(), nullptr);
+    EXPECT_NE(M::get_SdkAssets(), nullptr);
+    EXPECT_NE(M::get_AppTrack(), nullptr);
+    ASSERT_NE(M::get_Channel(), nullptr);
+    ASSERT_NE(M::s_channelAudioSource, nullptr);
+    EXPECT_EQ(M::s_channelAudioSource->get_gameObject(), manager->get_gameObject());
+
+    // With the session the payment service is made; its initialize's answer comes back (3: no success
+    // callback), and a second call replaces the service.
+    EXPECT_EQ(M::InitializePayment("", "torvo.catalog", nullptr, nullptr, nullptr), hxn::Payment::kEmptyCallback);
+    hxn::Payment* first = M::get_SdkPayment();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(M::InitializePayment("", "torvo.catalog", nullptr, nullptr, nullptr), hxn::Payment::kEmptyCallback);
+    EXPECT_NE(M::get_SdkPayment(), nullptr);
+
+    // The channel's sounds: loaded from the resources under their name, played once at volume 1, replaced
+    // by a second load, forgotten on unload; unknown names and kinds do nothing.
+    PathsAsked().clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> TorvoEngine::Object*
+        {
+            PathsAsked().push_back(Utf8(path));
+            return Utf8(path) == "ChannelSounds/channel_swipe" ? SwipeClip() : nullptr;
+        });
+    std::vector<TorvoEngine::AudioClip*>& shots = gametest::Engine().oneShots;
+    shots.clear();
+    rt::String* swipe = rt::StringNew("channel_swipe");
+    SwipeClip() = NewClip();
+    TorvoEngine::AudioClip* firstClip = SwipeClip();
+    M::ChannelAudioCallback(hxn::Channel::PLAY, swipe);
+    EXPECT_TRUE(shots.empty());
+    M::ChannelAudioCallback(hxn::Channel::LOAD, swipe);
+    M::ChannelAudioCallback(hxn::Channel::LOAD, rt::StringNew("missing"));
+    EXPECT_EQ(PathsAsked(), (std::vector<std::string>{"ChannelSounds/channel_swipe", "ChannelSounds/missing"}));
+    EXPECT_EQ(M::s_channelSounds->get_Count(), 1);
+    M::ChannelAudioCallback(hxn::Channel::PLAY, rt::StringNew("missing"));
+    M::ChannelAudioCallback(hxn::Channel::PLAY, swipe);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0], firstClip);
+    SwipeClip() = NewClip();
+    M::ChannelAudioCallback(hxn::Channel::LOAD, swipe);
+    M::ChannelAudioCallback(7, swipe);
+    M::ChannelAudioCallback(hxn::Channel::PLAY, swipe);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[1], SwipeClip());
+    EXPECT_NE(shots[1], firstClip);
+    M::ChannelAudioCallback(hxn::Channel::UNLOAD, swipe);
+    M::ChannelAudioCallback(hxn::Channel::PLAY, swipe);
+    EXPECT_EQ(shots.size(), 2u);
+
+    // Opening: a null argument is a null reference; the empty text opens with the default parameters,
+    // whose configuration request the refusing server fails, and the result reaches ChannelResult.
+    EXPECT_ANY_THROW(M::OpenChannel(nullptr));
+    ChannelResults().clear();
+    auto* heard = rt::NewDelegate<ChannelResultHandler, &OnChannelResult>();
+    M::add_ChannelResult(heard);
+    M::OpenChannel(rt::StringEmpty());
+    EXPECT_TRUE(hxn::Services::pumpUntil([] { return !ChannelResults().empty(); }));
+    EXPECT_EQ(ChannelResults(), (std::vector<int32_t>{hxn::Channel::FAILED}));
+    M::remove_ChannelResult(heard);
+    EXPECT_EQ(M::s_channelResult, nullptr);
+
+    // Quit releases them all.
+    manager->OnApplicationQuit();
+    m_manager = nullptr;
+    EXPECT_EQ(M::get_Channel(), nullptr);
+    EXPECT_EQ(M::get_SdkAds(), nullptr);
+    EXPECT_EQ(M::get_SdkAssets(), nullptr);
+    EXPECT_EQ(M::get_AppTrack(), nullptr);
+    EXPECT_EQ(M::get_SdkPayment(), nullptr);
+    EXPECT_EQ(M::s_channelSounds, nullptr);
 }
 } // namespace online_services_login_tests

@@ -3,6 +3,7 @@
 // the game's side hears.
 #include "reelwix/channel/Channel.h"
 
+#include "Nimbrel/source/ads/Ads.h"
 #include "Nimbrel/source/core/Configuration.h"
 #include "Nimbrel/source/core/Services.h"
 #include "Nimbrel/source/session/LocalStorage.h"
@@ -444,6 +445,65 @@ TEST_F(ChannelFacadeE2E, DestroyedInsideItsLoadedCallback)
     }
     EXPECT_EQ(1u, results.size());
     EXPECT_FALSE(hxn::LocalStorage("channel.data").getData().empty()); // saved on the way out
+}
+
+// Ads whose link is the channel's command: a click on the placement opens the link's group, channel and
+// video through the ads service's link handler (a group of no brand fails); another command stays with the
+// ads service and opens nothing.
+TEST_F(ChannelFacadeE2E, AnAdsClickOnTheChannelsLinkPlaysItsVideo)
+{
+    configure("");
+    start();
+    openDefault(); // the callback the links report to, closed while loading
+    ASSERT_TRUE(settle([&] { return channel->isOpen(); }));
+    EXPECT_TRUE(channel->close());
+    lang::advanceUptime(100);
+    ASSERT_TRUE(settle([&] { return !channel->isOpen(); }));
+
+    server().addAsset("promo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'p'));
+    hxn::Ads ads(session);
+    channel->setAds(ads);
+    auto adWith = [this](const std::string& link)
+    {
+        return R"({"type":"ad","adType":"banner","contentType":"image","adId":"ad1","linkId":"l1","content":")" +
+               server().httpsUrl("/cdn/promo.png") + R"(","link":")" + link + "\"}";
+    };
+    using Route = testserver::TestServer::CloudRoute;
+    server().scriptCloudAnswers(Route::AdsAd, {{200, adWith("tazel://OpenSomethingElse")},
+                                               {200, adWith("tazel://OpenReelwix/g1/c2/bonus")},
+                                               {200, adWith("tazel://OpenReelwix/reelwix/c2/bonus")}});
+    auto drawn = [](const std::string&, const std::string&, const std::vector<uint8_t>&) { return true; };
+    for (const char* placement : {"other", "nobrand", "promo"})
+    {
+        ads.addPlacementWithRenderer(placement, drawn);
+        ASSERT_TRUE(settle([&] { return ads.getState(placement) == hxn::Ads::State::Ready; })) << placement << seen();
+    }
+
+    results.clear();
+    server().clearRequests();
+    analytics.records.clear();
+    const size_t before = ak::MoviePlayerController::Players().size();
+    ads.handleClick("other");
+    for (int i = 0; i < 5; ++i)
+    {
+        hxn::Services::pumpUntil([] { return false; }, 20);
+        turns(1);
+    }
+    EXPECT_TRUE(results.empty());
+    ads.handleClick("nobrand");
+    ASSERT_TRUE(settle([&] { return !results.empty(); })) << seen();
+    EXPECT_EQ(std::vector<int>{Channel::FAILED}, results);
+    EXPECT_EQ(0u, channelRequests("/videos/bonus")) << seen();
+    EXPECT_EQ(before, ak::MoviePlayerController::Players().size());
+
+    ads.handleClick("promo");
+    ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > before; }))
+        << (results.empty() ? -1 : results.back()) << seen();
+    EXPECT_EQ(1u, server().requests("/channel/1.2.1/content/videos/bonus").size()) << seen();
+    const lang::analytics::Record* linked = analytics.find("Reelwix_playing_video_from_deep_linking");
+    ASSERT_NE(nullptr, linked);
+    EXPECT_EQ("bonus", linked->parameters.at("video_id"));
+    channel.reset(); // before the ads service it listens to
 }
 
 } // namespace
