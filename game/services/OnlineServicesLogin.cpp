@@ -411,16 +411,36 @@ void OnlineServicesManager::OpenChannel(rt::String* argument)
 {
     if (argument == nullptr)
         rt::RaiseNullReferenceException();
+    s_channelOpen = true;
     hxn::Channel* channel = get_Channel();
     if (channel == nullptr)
     {
         Log("no video channel to open");
+        s_channelEndPending = true;
         return;
     }
     hxn::Channel::Params params;
     if (rt::StringLength(argument) > 0)
         params.entryPoint = Utf8(argument);
-    channel->open(params, [](const hxn::Channel::LoadResult& result) { RaiseChannelResult(result); });
+    channel->open(params,
+                  [](const hxn::Channel::LoadResult& result)
+                  {
+                      RaiseChannelResult(result);
+                      // The page shown tells the screens at once; an end reaches them at the next pump,
+                      // never inside the opening that caused it.
+                      if (result == hxn::Channel::LOADED)
+                          RaiseChannelEvent(3);
+                      else
+                          s_channelEndPending = true;
+                  });
+}
+
+void OnlineServicesManager::CloseChannel()
+{
+    s_channelOpen = false;
+    s_channelEndPending = false;
+    if (hxn::Channel* channel = get_Channel())
+        channel->close();
 }
 
 void OnlineServicesManager::ChannelAudioCallback(int32_t kind, rt::String* name)

@@ -127,16 +127,14 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static inline game::NetworkTimeService* s_networkTime = nullptr;
     static game::NetworkTimeService* get_NetworkTime() { return s_networkTime; }
     static void SetAssets(game::Assets* assets) { s_assets = assets; }
-    // The video channel's front: the screens open and close it through here and hear its progress as
-    // codes (0 a video plays, 1 and 2 loading steps, 3 the channel's page is shown, 4 the channel
-    // ended). Whoever links the channel installs the opener and closer and reports the codes through
-    // RaiseChannelEvent; with no opener installed an opened channel ends (code 4) on the next pump, so
-    // a screen waiting on it is never left open. PumpChannel runs in the manager's and the channel
-    // screen's Update.
+    // The video channel's front: the screens open it with OpenChannel (below) and close it through here,
+    // and hear its progress as codes (0 a video plays, 1 and 2 loading steps, 3 the channel's page is
+    // shown, 4 the channel ended). The channel's results give 3 (loaded) or 4 (cancelled, redirected,
+    // failed, closed); a channel that cannot open (no services yet) ends with 4 on the next pump, so a
+    // screen waiting on it is never left open. PumpChannel runs in the manager's and the channel screen's
+    // Update.
     static inline ChannelEventHandler* s_channelEvent = nullptr;
     static inline bool s_channelEndPending = false;
-    static inline void (*s_channelOpener)(rt::String* entryPoint) = nullptr;
-    static inline void (*s_channelCloser)() = nullptr;
     static inline bool s_channelOpen = false;
     static void add_ChannelEvent(ChannelEventHandler* handler) { rt::EventAdd(s_channelEvent, handler); }
     static void remove_ChannelEvent(ChannelEventHandler* handler) { rt::EventRemove(s_channelEvent, handler); }
@@ -147,14 +145,6 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
         if (s_channelEvent != nullptr)
             s_channelEvent->Invoke(code);
     }
-    static void OpenChannel(rt::String* entryPoint)
-    {
-        s_channelOpen = true;
-        if (s_channelOpener != nullptr)
-            s_channelOpener(entryPoint);
-        else
-            s_channelEndPending = true;
-    }
     static void PumpChannel()
     {
         if (!s_channelEndPending)
@@ -163,13 +153,7 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
         RaiseChannelEvent(4);
     }
     // The channel is told to close even after it reported its end (a closed channel ignores it).
-    static void CloseChannel()
-    {
-        s_channelOpen = false;
-        s_channelEndPending = false;
-        if (s_channelCloser != nullptr)
-            s_channelCloser();
-    }
+    static void CloseChannel();
     static bool get_IsChannelOpen() { return s_channelOpen; }
     static void add_ServicesReady(GameAction* handler) { rt::EventAdd(s_servicesReady, handler); }
     static void remove_ServicesReady(GameAction* handler) { rt::EventRemove(s_servicesReady, handler); }

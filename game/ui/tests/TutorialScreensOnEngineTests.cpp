@@ -69,8 +69,6 @@ protected:
         GameTime::s_frameRealDelta = 0.0f;
         GameTime::SetPaused(false);
         OnlineServicesManager::s_channelEvent = nullptr;
-        OnlineServicesManager::s_channelOpener = nullptr;
-        OnlineServicesManager::s_channelCloser = nullptr;
         OnlineServicesManager::s_channelOpen = false;
         OnlineServicesManager::s_channelEndPending = false;
         InputListenerHub::s_event2 = nullptr;
@@ -434,17 +432,7 @@ TEST_F(StoryBookOnEngine, SortingOrdersRiseOneMorePerLevelOfDepth)
     EXPECT_EQ(c->get_sortingOrder(), 102);
 }
 
-std::vector<std::string> g_opened;
-int g_closes = 0;
 int g_closedHandlers = 0;
-void RecordOpen(rt::String* entry)
-{
-    g_opened.push_back(rt::StringToUtf8(entry));
-}
-void RecordClose()
-{
-    ++g_closes;
-}
 void OnClosed()
 {
     ++g_closedHandlers;
@@ -455,8 +443,6 @@ class ChannelDialogOnEngine : public TutorialScreens
 protected:
     void MakeDialog()
     {
-        g_opened.clear();
-        g_closes = 0;
         g_closedHandlers = 0;
         m_access = Inactive<GameStateAccess>("Game State");
         m_access->m_state = 1;
@@ -484,12 +470,10 @@ TEST_F(ChannelDialogOnEngine, AVideoHoldsTheScreenOpenAndTheEndClosesItLeavingTh
     for (const bool pauseOnOpen : {false, true})
     {
         MakeDialog();
-        OnlineServicesManager::s_channelOpener = &RecordOpen;
-        OnlineServicesManager::s_channelCloser = &RecordClose;
         m_dialog->Open(pauseOnOpen);
         ASSERT_TRUE(m_dialogObject->get_activeSelf());
         ASSERT_TRUE(m_dialog->m_listening) << "enabling listens to the keys and the channel";
-        EXPECT_EQ(g_opened, std::vector<std::string>{ChannelDialog::kEntryPoint});
+        EXPECT_TRUE(OnlineServicesManager::get_IsChannelOpen());
         EXPECT_EQ(m_access->m_state, 0) << "the game is held";
         EXPECT_TRUE(m_dialog->m_waitingView->get_activeSelf());
         EXPECT_FALSE(m_dialog->m_channelView->get_activeSelf());
@@ -511,7 +495,7 @@ TEST_F(ChannelDialogOnEngine, AVideoHoldsTheScreenOpenAndTheEndClosesItLeavingTh
         EXPECT_EQ(GameTime::get_IsPaused(), !pauseOnOpen) << "only a screen opened with the pause resumes";
         EXPECT_EQ(m_access->m_state, 1) << "the held state comes back";
         EXPECT_EQ(g_closedHandlers, 1);
-        EXPECT_EQ(g_closes, 1);
+        EXPECT_FALSE(OnlineServicesManager::get_IsChannelOpen());
         EXPECT_FALSE(m_dialog->m_listening);
         EXPECT_EQ(OnlineServicesManager::s_channelEvent, nullptr) << "no handler left on the static event";
         GameTime::SetPaused(false);
@@ -521,7 +505,6 @@ TEST_F(ChannelDialogOnEngine, AVideoHoldsTheScreenOpenAndTheEndClosesItLeavingTh
 TEST_F(ChannelDialogOnEngine, TheBackKeyClosesOnlyAnUnpausedGameAndADisabledScreenIgnoresAll)
 {
     MakeDialog();
-    OnlineServicesManager::s_channelOpener = &RecordOpen;
     m_dialog->Open(false);
     GameTime::s_isPaused = true;
     Key(ChannelDialog::kBackKey);
