@@ -324,6 +324,17 @@ void LootWheelRewardTable::Load()
         m_loaded->Invoke();
 }
 
+bool LootWheelRewardTable::Counts(int32_t index)
+{
+    if (index < 1 || index > 9 || m_keys == nullptr)
+        return false;
+    const std::string key = kDefinitionKeys[index - 1];
+    for (int32_t i = 0; i < m_keys->get_Count(); ++i)
+        if (rt::StringToUtf8(m_keys->get_Item(i)) == key)
+            return true;
+    return false;
+}
+
 LootWheelReward LootWheelRewardTable::GetDefinition(int32_t index)
 {
     if (index < 1 || index > 9)
@@ -366,12 +377,18 @@ float LootWheelSlot::GetWeight()
 void LootWheelSlot::Setup(LootWheelRewardTable* table)
 {
     Given = 0;
+    // Whether each reward's key is one the table counted (a key it left out is never drawn: its weight
+    // would stand outside the table's sums).
+    bool counted[3] = {false, false, false};
     auto fill = [&](std::initializer_list<int32_t> definitions)
     {
         Rewards = rt::NewArray<LootWheelReward>(static_cast<int32_t>(definitions.size()));
         int32_t i = 0;
         for (int32_t d : definitions)
+        {
+            counted[i] = table->Counts(d);
             (*Rewards)[i++] = table->GetDefinition(d);
+        }
     };
     switch (SlotType)
     {
@@ -389,10 +406,10 @@ void LootWheelSlot::Setup(LootWheelRewardTable* table)
     for (int32_t i = 0; i < n; ++i)
     {
         const int64_t worth = (*Rewards)[i].Worth();
-        // A reward worth nothing (a missing key) is never drawn.
-        (*Weights)[i] = worth > 0 && table->m_inverseWorthSum > 0.0f
-                            ? static_cast<float>(static_cast<double>(table->m_totalWorth) / static_cast<double>(worth) /
-                                                 table->m_inverseWorthSum)
+        // A reward worth nothing (a missing key) or left out of the table is never drawn.
+        (*Weights)[i] = worth > 0 && i < 3 && counted[i] && table->m_inverseWorthSum > 0.0f
+                            ? static_cast<float>(static_cast<double>(table->m_totalWorth) /
+                                                 static_cast<double>(worth) / table->m_inverseWorthSum)
                             : 0.0f;
     }
     if (Alive(Label) && n > 0)

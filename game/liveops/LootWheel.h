@@ -81,6 +81,8 @@ struct LootWheelRewardTable : rt::Object
     void Load();
     void OnConfigurationLoaded();
     // The reward of definition 1..9 (any other index raises the argument error).
+    // Whether the key of reward definition `index` (1 to 9) is among the keys the table counted.
+    bool Counts(int32_t index);
     LootWheelReward GetDefinition(int32_t index);
     // Reads (amount, value) of a key; false (with one log line) when either is missing or not a number.
     bool ReadKey(rt::String* key, int32_t* amount, int32_t* value);

@@ -161,6 +161,24 @@ TEST_F(LootWheelTest, BadOrWorthlessKeysAreSkippedWithOneLineAndAnEmptyTableStay
     EXPECT_FALSE(rt::NewObject<LootWheelRewardTable>()->get_IsLoaded());
 }
 
+// A reward whose key the table left out (here the third of three huge worths, which would take the total past
+// its range) is never drawn: its slot weighs nothing, and the counted ones keep weights within one.
+TEST_F(LootWheelTest, ARewardLeftOutOfTheTableWeighsNothing)
+{
+    Install("items_small = 2147483647\nitems_medium = 2147483647\nitems_large = 2147483647\n",
+            "items_small = 2147483647\nitems_medium = 2147483647\nitems_large = 2147483647\n");
+    auto* table = rt::NewObject<LootWheelRewardTable>();
+    ASSERT_TRUE(table->get_IsLoaded());
+    ASSERT_EQ(table->m_keys->get_Count(), 2);
+    EXPECT_FALSE(table->Counts(3));
+    for (const auto& [type, weight] : std::vector<std::pair<int32_t, float>>{{3, 0.5f}, {4, 0.5f}, {5, 0.0f}})
+    {
+        LootWheelSlot* slot = Slot(type, 0, 10);
+        slot->Setup(table);
+        EXPECT_FLOAT_EQ(slot->GetWeight(), weight) << "slot type " << type;
+    }
+}
+
 TEST_F(LootWheelTest, PricesAreMultiplesOfTenRoundedHalfToEven)
 {
     Install(kAmounts, kValues);
