@@ -214,7 +214,9 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
         return;
     const std::string eventName = Utf8(name);
     // Null parameters: the event without parameters (the one-argument form).
-    AnalyticsParameters* sent = parameters != nullptr ? rt::NewObject<AnalyticsParameters>() : nullptr;
+    // Sized for every pair at once (no table growth while the pairs go in).
+    AnalyticsParameters* sent =
+        parameters != nullptr ? rt::NewObject<AnalyticsParameters>(parameters->get_Count()) : nullptr;
     // The cloud sink's pairs are gathered in the same pass (a sink absent now stays absent until the end:
     // everything here runs on the main thread).
     const bool toCloud = OnlineServicesManager::get_CloudAnalytics() != nullptr;
