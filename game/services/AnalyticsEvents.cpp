@@ -226,7 +226,10 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
         AnalyticsBridgeLogEventWithParameters(eventName.c_str(), text.c_str());
     else
         AnalyticsBridgeLogEvent(eventName.c_str());
-    Events()->Add(Record(name, sent));
+    // The record keeps the table made for this event (nobody else holds it), not a copy of it.
+    auto* record = Record(name, nullptr);
+    record->m_parameters = sent;
+    Events()->Add(record);
     if (s_debugLogging)
         WriteLogLine(parameters != nullptr ? eventName + analytics_events::kLogSeparator + text : eventName);
     if (!toCloud || OnlineServicesManager::get_CloudAnalytics() == nullptr)
