@@ -214,7 +214,9 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
         return;
     const std::string eventName = Utf8(name);
     // Null parameters: the event without parameters (the one-argument form).
-    AnalyticsParameters* sent = parameters != nullptr ? rt::NewObject<AnalyticsParameters>() : nullptr;
+    // Sized for every pair at once (no table growth while the pairs go in).
+    AnalyticsParameters* sent =
+        parameters != nullptr ? rt::NewObject<AnalyticsParameters>(parameters->get_Count()) : nullptr;
     // The cloud sink's pairs are gathered in the same pass (a sink absent now stays absent until the end:
     // everything here runs on the main thread).
     const bool toCloud = OnlineServicesManager::get_CloudAnalytics() != nullptr;
@@ -224,7 +226,10 @@ void AnalyticsEvents::LogEvent(rt::String* name, AnalyticsParameters* parameters
         AnalyticsBridgeLogEventWithParameters(eventName.c_str(), text.c_str());
     else
         AnalyticsBridgeLogEvent(eventName.c_str());
-    Events()->Add(Record(name, sent));
+    // The record keeps the table made for this event (nobody else holds it), not a copy of it.
+    auto* record = Record(name, nullptr);
+    record->m_parameters = sent;
+    Events()->Add(record);
     if (s_debugLogging)
         WriteLogLine(parameters != nullptr ? eventName + analytics_events::kLogSeparator + text : eventName);
     if (!toCloud || OnlineServicesManager::get_CloudAnalytics() == nullptr)
