@@ -170,10 +170,14 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
 
 void LeaderboardRow::SetRank(int32_t rank)
 {
-    rt::String* text = rank < 0 ? league_view::S(kPlaceholder) : league_view::S(std::to_string(rank));
+    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : league_view::S(std::to_string(rank));
     if (m_rankTexts != nullptr && m_rankTexts->Length() > 0)
     {
-        TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
+        // A rank of four or more digits wraps after its third; a shorter one has nothing to break.
+        if (rank < 1000)
+            league_view::SetTexts(m_rankTexts, text);
+        else
+            TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
         if (TE::TextMesh* first = (*m_rankTexts)[0]; league_view::Alive(first))
         {
             const float s = RankScale(rank);
@@ -688,13 +692,13 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
                 m_playerRow = row;
         }
         else
-            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, i);
+            row->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, i);
         reward(row, i + 1);
     }
     const int32_t extras = ExtraCount();
     for (int32_t k = 0; k < extras; ++k)
         if (LeaderboardRow* row = GetRow(m_topCount + k))
-            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, (*m_extraPositions)[k]);
+            row->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, (*m_extraPositions)[k]);
     if (m_playerPosition < 0 || m_playerPosition >= m_topCount)
         for (int32_t k = 0; k < extras; ++k)
         {
@@ -730,7 +734,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     else if (LeaderboardRow* last = GetRow(lastIndex))
     {
         if (m_playerPosition < get_LastListedPosition())
-            last->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, -1);
+            last->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, -1);
         else
         {
             last->SetEntry(own->m_playerId, own->m_displayName, own->m_value, m_playerPosition);
@@ -749,14 +753,16 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
 
 void RankedListScreen::ArrangeRows()
 {
-    // The top list's active rows one spacing apart downwards; the extra list just below its last one.
+    // The top list's shown rows one spacing apart downwards; the extra list just below its last one. A row
+    // of this dialog is shown exactly while it counts in the scroll length (LeaderboardRow::SetVisible).
     int32_t shown = 0;
-    for (int32_t r = 0; r < kTopRows && r < get_RowCount(); ++r)
-        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+    const int32_t count = get_RowCount();
+    for (int32_t r = 0; r < kTopRows && r < count; ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->m_countedInScroll)
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(shown++), 0.0f});
     int32_t extra = 0;
-    for (int32_t r = kTopRows; r < get_RowCount(); ++r)
-        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+    for (int32_t r = kTopRows; r < count; ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->m_countedInScroll)
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(extra++), 0.0f});
     m_shownTopRows = shown;
     PlaceExtraList();
