@@ -19,6 +19,7 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -118,29 +119,46 @@ bool LeaderboardRow::get_IsOwn()
 
 rt::String* LeaderboardRow::ShownName(rt::String* name)
 {
-    std::string text = name != nullptr ? rt::StringToUtf8(name) : "";
-    if (const size_t bar = text.find('|'); bar != std::string::npos)
-        text.resize(bar);
-    // The markup characters out of reach, as LeagueBackend::NeutraliseMarkup does, in the same pass.
-    if (text.find_first_of("<>") == std::string::npos)
-        return league_view::S(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text)
-        out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
-    return league_view::S(out);
+    if (name == nullptr)
+        return RT_STR("");
+    // The name before its first '|'; without markup characters it is the stored text itself (or a part
+    // of it), with them the characters are put out of reach as LeagueBackend::NeutraliseMarkup does.
+    const char16_t* chars = rt::StringChars(name);
+    const int32_t length = rt::StringLength(name);
+    int32_t end = length;
+    bool markup = false;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (chars[i] == u'|')
+        {
+            end = i;
+            break;
+        }
+        markup = markup || chars[i] == u'<' || chars[i] == u'>';
+    }
+    rt::String* cut = end == length ? name : rt::StringSubstring(name, 0, end);
+    return markup ? LeagueBackend::NeutraliseMarkup(cut) : cut;
 }
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
 {
-    std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value}), out;
-    for (size_t i = 0; i < digits.size(); ++i)
+    // Digits from the right with a ',' before every further group of three, in a buffer of its own.
+    char text[16];
+    char* at = text + sizeof text;
+    *--at = '\0';
+    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    int32_t digits = 0;
+    do
     {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return league_view::S(value < 0 ? "-" + out : out);
+        if (digits > 0 && digits % 3 == 0)
+            *--at = ',';
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++digits;
+    } while (rest != 0);
+    if (value < 0)
+        *--at = '-';
+    return rt::StringNew(at);
 }
 
 void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int32_t value, int32_t position)
