@@ -129,7 +129,7 @@ int32_t LeagueRules::GetRewardAmount(int32_t tier, int32_t place)
 {
     if (place < 1)
         return 0;
-    ConfigData* section = GameConfiguration::GetSection(league::S(kRewardSection));
+    ConfigData* section = GameConfiguration::GetSection(RT_STR(kRewardSection));
     if (section == nullptr)
         return 0;
     int64_t bestThreshold = -1, amount = 0;
@@ -150,8 +150,8 @@ int32_t LeagueRules::GetRewardAmount(int32_t tier, int32_t place)
     if (bestThreshold < 0)
         return 0;
     int32_t percent = 0;
-    if (GameConfiguration::HasValue(league::S(kBonusSection), league::S(std::to_string(tier))))
-        percent = GameConfiguration::GetValue<int32_t>(league::S(kBonusSection), league::S(std::to_string(tier)));
+    if (rt::String* key = league::S(std::to_string(tier)); GameConfiguration::HasValue(RT_STR(kBonusSection), key))
+        percent = GameConfiguration::GetValue<int32_t>(RT_STR(kBonusSection), key);
     const double total = static_cast<double>(amount) + static_cast<double>(amount) * percent / 100.0;
     const double rounded = std::nearbyint(total);
     return rounded >= 2147483647.0 ? INT32_MAX : rounded <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(rounded);
@@ -162,9 +162,9 @@ int32_t LeagueRules::GetRewardKind(int32_t tier, int32_t place)
     if (place < 1 || place > 5)
         return -1;
     rt::String* key = league::S(std::to_string(tier));
-    if (!GameConfiguration::HasValue(league::S(kKindSection), key))
+    if (!GameConfiguration::HasValue(RT_STR(kKindSection), key))
         return -1;
-    return GameConfiguration::GetValue<int32_t>(league::S(kKindSection), key);
+    return GameConfiguration::GetValue<int32_t>(RT_STR(kKindSection), key);
 }
 
 bool LeagueRules::IsItemForSlot(int32_t slot, rt::String* descriptor, bool)
@@ -359,8 +359,21 @@ void LeagueBackend::DropRequests()
 
 rt::String* LeagueBackend::get_PlayerId()
 {
+    // The managed copy is kept while the client's identifier stays the same (the standings ask for it
+    // once per row).
+    static std::string s_text;
+    static uint32_t s_handle = 0;
     backend::GameBackend* client = backend::CurrentBackend();
-    return league::S(client != nullptr ? client->PlayerId() : std::string());
+    static const std::string kNone;
+    const std::string& id = client != nullptr ? client->PlayerId() : kNone;
+    if (s_handle == 0 || id != s_text)
+    {
+        if (s_handle != 0)
+            rt::GCHandleFree(s_handle);
+        s_text = id;
+        s_handle = rt::GCHandleNew(league::S(id));
+    }
+    return static_cast<rt::String*>(rt::GCHandleGetTarget(s_handle));
 }
 
 rt::String* LeagueBackend::get_PlayerName()

@@ -150,6 +150,7 @@
 #include "tools/databuilder/SampleSounds.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
+#include "game/flow/FlowConstants.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/promowriter/PromoWriter.h"
 #include "tools/player/DemoScripts.h"
@@ -198,6 +199,15 @@ const SampleKey kSampleKeys[] = {
     // A folder of the streaming assets (Data/Raw) the cross-promotion drawer's sample files go to (empty:
     // none).
     {"promo", ""},
+    // Generated pictures in the asset server folder of the streaming assets (Data/Raw/AssetServer), which
+    // the game's asset service serves on this machine: "NAME | width height | r g b a" (a file name, 1 to
+    // 1024 pixels a side, colour channels 0 to 1), drawn as the colour with a darker diagonal band.
+    {"assetserver.1", ""},
+    {"assetserver.2", ""},
+    {"assetserver.3", ""},
+    {"assetserver.4", ""},
+    {"assetserver.5", ""},
+    {"assetserver.6", ""},
     {"omit.manager", ""},  // the class name of a global manager left out
     {"swap.managers", ""}, // "A,B": managers of classes A and B at each other's path IDs
     // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
@@ -1762,6 +1772,53 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
 
 // A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
 // its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
+// One generated picture of the asset server folder from "NAME | width height | r g b a": the colour with a
+// darker diagonal band, written as NAME (a plain file name) under `folder`; false with the reason.
+bool WriteAssetServerPicture(const std::string& folder, const std::string& value, std::string* error)
+{
+    const std::vector<std::string> f = SplitFields(value, '|');
+    float size[2] = {0, 0}, colour[4] = {0, 0, 0, 0};
+    if (f.size() != 3 || !ParseFloats(f[1], size, 2) || !ParseFloats(f[2], colour, 4))
+    {
+        *error = "expected \"NAME | width height | r g b a\"";
+        return false;
+    }
+    const std::string& name = f[0];
+    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    {
+        *error = "the name \"" + name + "\" is not a plain file name";
+        return false;
+    }
+    if (!(size[0] >= 1 && size[0] <= 1024 && size[1] >= 1 && size[1] <= 1024) || size[0] != (float)(int32_t)size[0] ||
+        size[1] != (float)(int32_t)size[1])
+    {
+        *error = "a side is a whole number from 1 to 1024";
+        return false;
+    }
+    for (float c : colour)
+        if (!(c >= 0 && c <= 1))
+        {
+            *error = "a colour channel lies outside 0 to 1";
+            return false;
+        }
+    imagediff::Image picture;
+    picture.width = static_cast<int32_t>(size[0]);
+    picture.height = static_cast<int32_t>(size[1]);
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+        {
+            const bool band = std::abs(x * picture.height / picture.width - y) < picture.height / 8 + 1;
+            uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<uint8_t>(colour[k] * (band ? 0.6f : 1.0f) * 255.0f + 0.5f);
+            p[3] = static_cast<uint8_t>(colour[3] * 255.0f + 0.5f);
+        }
+    ::mkdir((folder.substr(0, folder.find_last_of('/'))).c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+    return imagediff::WritePng(folder + "/" + name, picture, error);
+}
+
 imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
 {
     constexpr int32_t kTile = 32;
@@ -2073,6 +2130,21 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "torvo_databuilder: promo expects a folder name: %s %s\n", promoFolder.c_str(),
                          error.c_str());
+            return 2;
+        }
+    }
+
+    // The asset server's generated pictures ("assetserver.N").
+    for (int i = 1; i <= 6; ++i)
+    {
+        const std::string key = "assetserver." + std::to_string(i);
+        const std::string value = Get(sample, key.c_str());
+        if (value.empty())
+            continue;
+        std::string error;
+        if (!WriteAssetServerPicture(data + "/Raw/" + game::kAssetServerFolder, value, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
             return 2;
         }
     }

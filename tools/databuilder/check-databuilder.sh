@@ -565,6 +565,24 @@ expect "component of no such class" 2 'no object "component:Events Root/Rigidbod
   "$samples/events.txt" "$work/out" \
   "script.field.onScore.m_StoredListeners.m_Entries.0.m_TargetObject=@component:Events Root/Rigidbody"
 
+# The asset server's generated pictures: one is written as a PNG of its size under Data/Raw/AssetServer; a
+# name that is no plain file name, a side out of range and a malformed value fail and name the key.
+if "$builder" "$samples/sample.txt" "$work/pictures" "assetserver.1=preview-a.png | 16 8 | 0.2 0.4 0.8 1" \
+  >"$work/pictures.log" 2>&1 && [ "$(head -c 8 "$work/pictures/Data/Raw/AssetServer/preview-a.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] &&
+  [ "$(od -An -tu1 -j16 -N8 "$work/pictures/Data/Raw/AssetServer/preview-a.png" | tr -s ' ')" = " 0 0 0 16 0 0 0 8" ]; then
+  echo "ok   asset server picture written"
+else
+  echo "FAIL asset server picture written:"
+  cat "$work/pictures.log"
+  failures=$((failures + 1))
+fi
+expect "asset server picture outside the folder" 2 'assetserver.1: the name "../escape.png" is not a plain file name' -- \
+  "$samples/sample.txt" "$work/out" "assetserver.1=../escape.png | 8 8 | 1 0 0 1"
+expect "asset server picture side" 2 'assetserver.2: a side is a whole number from 1 to 1024' -- \
+  "$samples/sample.txt" "$work/out" "assetserver.2=big.png | 2048 8 | 1 0 0 1"
+expect "asset server picture value" 2 'assetserver.3: expected "NAME | width height | r g b a"' -- \
+  "$samples/sample.txt" "$work/out" "assetserver.3=only.png | 8 8"
+
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \
   "$samples/sample.txt" "$work/blocker"

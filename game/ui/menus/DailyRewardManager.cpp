@@ -27,57 +27,11 @@ rt::String* S(const char* text)
 {
     return rt::StringNew(text);
 }
-constexpr int64_t kDay = 86400;
-// Floor division: a time before 1970 still falls on the midnight before it.
-int64_t MidnightOf(int64_t t)
-{
-    const int64_t q = t / kDay;
-    return (q - ((t % kDay) < 0 ? 1 : 0)) * kDay;
-}
 // The stock and item id of each reward type 0 to 4: B, C, D, A, E.
 constexpr int32_t kStockOfType[5] = {1, 2, 3, 0, 4};
 } // namespace daily_reward
 
-int32_t RewardWindow::Saturate(int64_t seconds)
-{
-    if (seconds > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (seconds < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(seconds);
-}
 
-RewardWindow RewardWindow::Compute(int64_t t, int32_t timerMode, bool testBuild)
-{
-    int64_t unlock = t, expiry = t;
-    const int32_t mode = testBuild ? timerMode : 0;
-    switch (mode)
-    {
-    case 0:
-        unlock = daily_reward::MidnightOf(t) + daily_reward::kDay;
-        expiry = unlock + daily_reward::kDay;
-        break;
-    case 1:
-        unlock = t + 15 * 60;
-        expiry = t + 30 * 60;
-        break;
-    case 2:
-        unlock = t + 5 * 60;
-        expiry = t + 15 * 60;
-        break;
-    case 3:
-        unlock = t + 60;
-        expiry = t + 75;
-        break;
-    case 4:
-        unlock = t + 5;
-        expiry = t + 10;
-        break;
-    default:
-        break;
-    }
-    return RewardWindow{Saturate(unlock), Saturate(expiry)};
-}
 
 bool DailyRewardManager::IsTestBuild()
 {

@@ -60,8 +60,46 @@ struct RewardWindow
     int32_t expiry;
     // The daily rule (mode 0, and every mode outside test builds): the next UTC midnight and the one
     // after; modes 1 to 4 of test builds: fixed delays after the time; other modes: the time itself.
-    static RewardWindow Compute(int64_t serverTime, int32_t timerMode, bool testBuild);
-    static int32_t Saturate(int64_t seconds);
+    // Inline: the calendar computes it for every time it is given, and it is pure arithmetic.
+    static RewardWindow Compute(int64_t serverTime, int32_t timerMode, bool testBuild)
+    {
+        constexpr int64_t kDay = 86400;
+        int64_t unlock = serverTime, expiry = serverTime;
+        switch (testBuild ? timerMode : 0)
+        {
+        case 0:
+        {
+            // The UTC midnight at or before the time (floored for times before 1970), then a day on.
+            const int64_t rest = serverTime % kDay;
+            unlock = serverTime - (rest < 0 ? rest + kDay : rest) + kDay;
+            expiry = unlock + kDay;
+            break;
+        }
+        case 1:
+            unlock = serverTime + 15 * 60;
+            expiry = serverTime + 30 * 60;
+            break;
+        case 2:
+            unlock = serverTime + 5 * 60;
+            expiry = serverTime + 15 * 60;
+            break;
+        case 3:
+            unlock = serverTime + 60;
+            expiry = serverTime + 75;
+            break;
+        case 4:
+            unlock = serverTime + 5;
+            expiry = serverTime + 10;
+            break;
+        default:
+            break;
+        }
+        return RewardWindow{Saturate(unlock), Saturate(expiry)};
+    }
+    static int32_t Saturate(int64_t seconds)
+    {
+        return seconds > INT32_MAX ? INT32_MAX : seconds < INT32_MIN ? INT32_MIN : static_cast<int32_t>(seconds);
+    }
 };
 
 struct DailyRewardManager : Singleton<DailyRewardManager>

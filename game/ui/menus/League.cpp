@@ -19,6 +19,7 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -118,29 +119,46 @@ bool LeaderboardRow::get_IsOwn()
 
 rt::String* LeaderboardRow::ShownName(rt::String* name)
 {
-    std::string text = name != nullptr ? rt::StringToUtf8(name) : "";
-    if (const size_t bar = text.find('|'); bar != std::string::npos)
-        text.resize(bar);
-    // The markup characters out of reach, as LeagueBackend::NeutraliseMarkup does, in the same pass.
-    if (text.find_first_of("<>") == std::string::npos)
-        return league_view::S(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text)
-        out += c == '<' ? "\u2039" : c == '>' ? "\u203A" : std::string(1, c);
-    return league_view::S(out);
+    if (name == nullptr)
+        return RT_STR("");
+    // The name before its first '|'; without markup characters it is the stored text itself (or a part
+    // of it), with them the characters are put out of reach as LeagueBackend::NeutraliseMarkup does.
+    const char16_t* chars = rt::StringChars(name);
+    const int32_t length = rt::StringLength(name);
+    int32_t end = length;
+    bool markup = false;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (chars[i] == u'|')
+        {
+            end = i;
+            break;
+        }
+        markup = markup || chars[i] == u'<' || chars[i] == u'>';
+    }
+    rt::String* cut = end == length ? name : rt::StringSubstring(name, 0, end);
+    return markup ? LeagueBackend::NeutraliseMarkup(cut) : cut;
 }
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
 {
-    std::string digits = std::to_string(value < 0 ? -int64_t{value} : int64_t{value}), out;
-    for (size_t i = 0; i < digits.size(); ++i)
+    // Digits from the right with a ',' before every further group of three, in a buffer of its own.
+    char text[16];
+    char* at = text + sizeof text;
+    *--at = '\0';
+    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    int32_t digits = 0;
+    do
     {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return league_view::S(value < 0 ? "-" + out : out);
+        if (digits > 0 && digits % 3 == 0)
+            *--at = ',';
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++digits;
+    } while (rest != 0);
+    if (value < 0)
+        *--at = '-';
+    return rt::StringNew(at);
 }
 
 void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int32_t value, int32_t position)
@@ -170,10 +188,14 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
 
 void LeaderboardRow::SetRank(int32_t rank)
 {
-    rt::String* text = rank < 0 ? league_view::S(kPlaceholder) : league_view::S(std::to_string(rank));
+    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : league_view::S(std::to_string(rank));
     if (m_rankTexts != nullptr && m_rankTexts->Length() > 0)
     {
-        TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
+        // A rank of four or more digits wraps after its third; a shorter one has nothing to break.
+        if (rank < 1000)
+            league_view::SetTexts(m_rankTexts, text);
+        else
+            TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
         if (TE::TextMesh* first = (*m_rankTexts)[0]; league_view::Alive(first))
         {
             const float s = RankScale(rank);
@@ -688,13 +710,13 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
                 m_playerRow = row;
         }
         else
-            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, i);
+            row->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, i);
         reward(row, i + 1);
     }
     const int32_t extras = ExtraCount();
     for (int32_t k = 0; k < extras; ++k)
         if (LeaderboardRow* row = GetRow(m_topCount + k))
-            row->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, (*m_extraPositions)[k]);
+            row->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, (*m_extraPositions)[k]);
     if (m_playerPosition < 0 || m_playerPosition >= m_topCount)
         for (int32_t k = 0; k < extras; ++k)
         {
@@ -730,7 +752,7 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
     else if (LeaderboardRow* last = GetRow(lastIndex))
     {
         if (m_playerPosition < get_LastListedPosition())
-            last->SetEntry(league_view::S(""), league_view::S(kPlaceholderName), 0, -1);
+            last->SetEntry(RT_STR(""), RT_STR(kPlaceholderName), 0, -1);
         else
         {
             last->SetEntry(own->m_playerId, own->m_displayName, own->m_value, m_playerPosition);
@@ -749,14 +771,16 @@ void RankedListScreen::Populate(rt::List<LeagueEntry*>* top, rt::List<LeagueEntr
 
 void RankedListScreen::ArrangeRows()
 {
-    // The top list's active rows one spacing apart downwards; the extra list just below its last one.
+    // The top list's shown rows one spacing apart downwards; the extra list just below its last one. A row
+    // of this dialog is shown exactly while it counts in the scroll length (LeaderboardRow::SetVisible).
     int32_t shown = 0;
-    for (int32_t r = 0; r < kTopRows && r < get_RowCount(); ++r)
-        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+    const int32_t count = get_RowCount();
+    for (int32_t r = 0; r < kTopRows && r < count; ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->m_countedInScroll)
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(shown++), 0.0f});
     int32_t extra = 0;
-    for (int32_t r = kTopRows; r < get_RowCount(); ++r)
-        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->get_gameObject()->get_activeSelf())
+    for (int32_t r = kTopRows; r < count; ++r)
+        if (LeaderboardRow* row = GetRow(r); row != nullptr && row->m_countedInScroll)
             row->get_transform()->set_localPosition(TE::Vector3{0.0f, -m_rowSpacing * static_cast<float>(extra++), 0.0f});
     m_shownTopRows = shown;
     PlaceExtraList();

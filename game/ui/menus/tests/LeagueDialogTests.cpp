@@ -184,6 +184,13 @@ TEST(LeaderboardRowText, NamesScoresRanksAndMedals)
     EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ShownName(rt::StringNew("Ann|7"))), "Ann");
     EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ScoreText(1234567)), "1,234,567");
     EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ScoreText(999)), "999");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ScoreText(0)), "0");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ScoreText(-1000)), "-1,000");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ScoreText(INT32_MIN)), "-2,147,483,648");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ShownName(rt::StringNew("|lead"))), "");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ShownName(rt::StringNew("Bo"))), "Bo");
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ShownName(rt::StringNew("a>b|<c"))), "a\u203Ab") << "markup before the cut only";
+    EXPECT_EQ(rt::StringToUtf8(LeaderboardRow::ShownName(nullptr)), "");
     EXPECT_FLOAT_EQ(LeaderboardRow::RankScale(99), 0.12f);
     EXPECT_FLOAT_EQ(LeaderboardRow::RankScale(100), 0.09f);
     struct Case
