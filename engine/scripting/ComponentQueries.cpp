@@ -48,6 +48,26 @@ ScriptingClassPtr BehaviourScriptClass(Torvo::Component& component)
     return static_cast<MonoBehaviour&>(component).GetScriptClass();
 }
 
+// Whether a script class implements an interface, answered once per pair: classes live as long as the
+// process and their interfaces never change once set up. Kept per thread in a small direct-mapped table
+// (the event, layout and raycast walks ask the same few pairs for every object they pass).
+bool ImplementsInterface(ScriptingClassPtr script, ScriptingClassPtr iface)
+{
+    struct Entry
+    {
+        ScriptingClassPtr script;
+        ScriptingClassPtr iface;
+        bool implements;
+    };
+    constexpr size_t kEntries = 128;
+    thread_local Entry table[kEntries] = {};
+    const uintptr_t key = (reinterpret_cast<uintptr_t>(script) >> 4) ^ (reinterpret_cast<uintptr_t>(iface) >> 6);
+    Entry& entry = table[key % kEntries];
+    if (entry.script != script || entry.iface != iface)
+        entry = Entry{script, iface, Scripting::ClassIsSubclassOf(script, iface)};
+    return entry.implements;
+}
+
 bool Matches(const Matcher& matcher, Torvo::Component& component)
 {
     const int32_t classID = component.GetClassID();
@@ -70,7 +90,7 @@ bool Matches(const Matcher& matcher, Torvo::Component& component)
             script = BehaviourScriptClass(component);
         else if (matcher.manager != nullptr)
             script = matcher.manager->GetScriptingClassForClassID(classID);
-        return script != nullptr && Scripting::ClassIsSubclassOf(script, matcher.klass);
+        return script != nullptr && ImplementsInterface(script, matcher.klass);
     }
     }
     return false;

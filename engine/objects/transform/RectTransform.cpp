@@ -11,6 +11,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/objects/transform/TransformTree.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(UI::RectTransform, "RectTransform")
@@ -319,6 +320,32 @@ Rectf RectTransform::GetRect()
         m_CachedRect.height == 0.0f)
         UpdateRect(true);
     return m_CachedRect;
+}
+
+void RectTransform::GetWorldCorners(Vector3f out[4])
+{
+    const Rectf r = GetRect();
+    const TransformTree* tree = GetTree();
+    const bool kept = tree != nullptr && tree == m_CornersTree && tree->m_Serial == m_CornersSerial &&
+                      tree->PoseVersion() == m_CornersVersion && GetTreeIndex() == m_CornersSlot &&
+                      r == m_CornersRect;
+    if (!kept)
+    {
+        const Matrix4x4f toWorld = GetLocalToWorldMatrix();
+        m_WorldCorners[0] = toWorld.MultiplyPoint3(Vector3f(r.x, r.y, 0.0f));
+        m_WorldCorners[1] = toWorld.MultiplyPoint3(Vector3f(r.x, r.y + r.height, 0.0f));
+        m_WorldCorners[2] = toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y + r.height, 0.0f));
+        m_WorldCorners[3] = toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y, 0.0f));
+        // The matrix walk makes the tree when the transform has none yet.
+        tree = GetTree();
+        m_CornersTree = tree;
+        m_CornersSerial = tree != nullptr ? tree->m_Serial : 0;
+        m_CornersVersion = tree != nullptr ? tree->PoseVersion() : 0;
+        m_CornersSlot = GetTreeIndex();
+        m_CornersRect = r;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = m_WorldCorners[i];
 }
 
 void RectTransform::SetLayoutValue(Vector2f& field, const Vector2f& value)

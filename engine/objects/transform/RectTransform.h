@@ -120,6 +120,11 @@ public:
     void SetAnchoredPositionRaw(const Vector2f& value) { m_AnchoredPosition = value; }
 
     Rectf GetRectInParent();
+    // The rect's corners in world space (bottom-left, top-left, top-right, bottom-right), the
+    // local-to-world matrix applied to GetRect's corners. Kept until the rect or a pose, parent link or
+    // chain of its transform tree changes, so asking for them again between such writes costs no walk of
+    // the tree.
+    void GetWorldCorners(Vector3f out[4]);
     Vector3f GetLocalPositionFromRect();
     uint32_t UpdateRect(bool dispatch);
     void UpdateRectAndChildren(bool notify);
@@ -142,6 +147,13 @@ private:
     static void UpdateChildren(Transform& transform, bool notify);
 
     Rectf m_CachedRect;
+    // GetWorldCorners' answer and what it was computed for.
+    const TransformTree* m_CornersTree = nullptr;
+    uint64_t m_CornersSerial = 0;
+    uint64_t m_CornersVersion = 0;
+    uint32_t m_CornersSlot = 0;
+    Rectf m_CornersRect;
+    Vector3f m_WorldCorners[4];
     Vector2f m_AnchorMin;
     Vector2f m_AnchorMax;
     Vector2f m_AnchoredPosition;

@@ -110,6 +110,7 @@ void RegisterTransformClassCallbacks()
 
 void TransformTree::BindTransforms(int32_t first)
 {
+    MarkPosesChanged();
     uint32_t n = m_SubtreeSizes[first];
     int32_t s = first;
     for (uint32_t i = 0; i < n; ++i)
@@ -128,6 +129,7 @@ void TransformTree::BindTransforms(int32_t first)
 
 void TransformTree::RebuildTransformLinks(Transform* const* sources, const int32_t* map, int32_t first)
 {
+    MarkPosesChanged();
     uint32_t n = m_SubtreeSizes[first];
     int32_t s = first;
     for (uint32_t i = 0; i < n && s != -1; ++i)
@@ -296,6 +298,7 @@ Vector3f Transform::GetLocalScale() const
 void Transform::SetLocalPosition(const Vector3f& position)
 {
     LocalPose& pose = Tree().m_LocalPoses[m_TreeIndex];
+    m_Tree->MarkPosesChanged();
     bool changed = Differs(pose.position, position);
     pose.position = position;
     if (changed)
@@ -305,6 +308,7 @@ void Transform::SetLocalPosition(const Vector3f& position)
 void Transform::SetLocalRotation(const Quaternionf& rotation)
 {
     LocalPose& pose = Tree().m_LocalPoses[m_TreeIndex];
+    m_Tree->MarkPosesChanged();
     Quaternionf stored = NormalizeStoredRotation(rotation);
     bool changed = Differs(pose.rotation, stored);
     pose.rotation = stored;
@@ -316,6 +320,7 @@ void Transform::SetLocalScale(const Vector3f& scale)
 {
     TransformTree& tree = Tree();
     LocalPose& pose = tree.m_LocalPoses[m_TreeIndex];
+    tree.MarkPosesChanged();
     bool changed = Differs(pose.scale, scale);
     pose.scale = scale;
     if (changed)
@@ -330,6 +335,7 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 {
     TransformTree& tree = Tree();
     LocalPose& pose = tree.m_LocalPoses[m_TreeIndex];
+    tree.MarkPosesChanged();
     Quaternionf stored = NormalizeStoredRotation(rotation);
     bool positionOrRotation = Differs(pose.position, position) || Differs(pose.rotation, stored);
     bool scaleChanged = Differs(pose.scale, scale);
@@ -348,6 +354,7 @@ void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Qu
 void Transform::SetLocalPositionWithoutNotification(const Vector3f& position)
 {
     LocalPose& pose = Tree().m_LocalPoses[m_TreeIndex];
+    m_Tree->MarkPosesChanged();
     if (Differs(pose.position, position))
         RecordPending(kChangedPosition);
     pose.position = position;
@@ -356,6 +363,7 @@ void Transform::SetLocalPositionWithoutNotification(const Vector3f& position)
 void Transform::SetLocalRotationWithoutNotification(const Quaternionf& rotation)
 {
     LocalPose& pose = Tree().m_LocalPoses[m_TreeIndex];
+    m_Tree->MarkPosesChanged();
     Quaternionf stored = NormalizeStoredRotation(rotation);
     if (Differs(pose.rotation, stored))
         RecordPending(kChangedRotation);
@@ -366,6 +374,7 @@ void Transform::SetLocalScaleWithoutNotification(const Vector3f& scale)
 {
     TransformTree& tree = Tree();
     LocalPose& pose = tree.m_LocalPoses[m_TreeIndex];
+    tree.MarkPosesChanged();
     bool changed = Differs(pose.scale, scale);
     pose.scale = scale;
     if (changed)
@@ -1001,6 +1010,7 @@ void Transform::RebuildTreeFrom(Transform& root)
         t->m_Tree = tree;
         t->m_TreeIndex = static_cast<uint32_t>(slot);
         tree->m_ParentIndices[slot] = item.parentSlot;
+        tree->MarkPosesChanged();
         tree->m_Transforms[slot] = t;
         tree->m_SubtreeSizes[slot] = 1;
         tree->m_PendingChanges[slot] = 0;

@@ -375,6 +375,7 @@ bool TransformTree::SetWorldPosition(int32_t slot, const Vector3f& position)
     if (slot != 0 && father != -1)
         local = InverseTransformPointAt(father, position);
     LocalPose& pose = m_LocalPoses[slot];
+    MarkPosesChanged();
     bool changed = Differs(local, pose.position);
     pose.position = local;
     return changed;
@@ -388,6 +389,7 @@ bool TransformTree::SetWorldRotation(int32_t slot, const Quaternionf& rotation)
         local = InverseTransformRotationAt(father, rotation);
     local = NormalizeStoredRotation(local);
     LocalPose& pose = m_LocalPoses[slot];
+    MarkPosesChanged();
     bool changed = Differs(local, pose.rotation);
     pose.rotation = local;
     return changed;
@@ -415,6 +417,7 @@ bool TransformTree::SetWorldPose(int32_t slot, const Vector3f& position, const Q
     }
 
     LocalPose& pose = m_LocalPoses[slot];
+    MarkPosesChanged();
     M3 local;
     RotationOf(pose.rotation, local);
     M3 diag = MulTransposed(local, b);

@@ -1,5 +1,6 @@
 #include "engine/objects/transform/TransformTree.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,7 @@ void CopySlot(const TransformTree& from, int32_t source, TransformTree& to, int3
     to.SetListenerBit(target, from.GetListenerBit(source));
     to.m_PendingChanges[target] = 0;
     to.m_ParentIndices[target] = -1;
+    to.MarkPosesChanged();
 }
 } // namespace
 
@@ -107,6 +109,9 @@ TransformTree* TransformTree::Create(uint32_t n)
     tree->m_TransformTypes = reinterpret_cast<int32_t*>(block + layout.types);
     tree->m_NextIndices = reinterpret_cast<int32_t*>(block + layout.next);
     tree->m_PrevIndices = reinterpret_cast<int32_t*>(block + layout.prev);
+    static std::atomic<uint64_t> s_NextSerial{1};
+    tree->m_Serial = s_NextSerial.fetch_add(1, std::memory_order_relaxed);
+    tree->m_PoseVersion = 0;
 
     std::memset(tree->m_ListenerBits, 0, sizeof(uint32_t) * ((n + 31u) / 32u));
     std::memset(tree->m_PendingChanges, 0, n);
@@ -187,6 +192,7 @@ TransformSlotRange TransformTree::CopySubtreeInto(const TransformTree& from, int
 
 void TransformTree::LinkRangeAfter(int32_t after, int32_t first, int32_t last)
 {
+    MarkPosesChanged();
     int32_t next = m_NextIndices[after];
     m_NextIndices[after] = first;
     m_PrevIndices[first] = after;
@@ -197,6 +203,7 @@ void TransformTree::LinkRangeAfter(int32_t after, int32_t first, int32_t last)
 
 void TransformTree::UnlinkRange(int32_t first, int32_t last)
 {
+    MarkPosesChanged();
     int32_t prev = m_PrevIndices[first];
     int32_t next = m_NextIndices[last];
     if (prev != -1)
@@ -244,11 +251,13 @@ void TransformTree::SetPose(int32_t slot, const Vector3f& position, const Quater
     pose.scale = scale;
     pose.scalePad = 0.0f;
     UpdateTransformType(slot);
+    MarkPosesChanged();
 }
 
 void TransformTree::UpdateTransformType(int32_t slot)
 {
     m_TransformTypes[slot] = ComputeTransformType(m_LocalPoses[slot].scale);
+    MarkPosesChanged();
 }
 
 uint32_t TransformTree::CollectChanges(int32_t slot, uint32_t flags, TransformChangeEntry* out)

@@ -2,6 +2,7 @@
 // TransformTree: the packed pose block of one transform hierarchy. One slot per transform, the slots
 // chained in depth-first pre-order so that a transform and all of its descendants form one run of the
 // chain. The block is one allocation; its per-slot arrays are laid out in it in field order.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/math/Quaternion.h"
@@ -75,6 +76,22 @@ struct TransformTree
     int32_t* m_TransformTypes;
     int32_t* m_NextIndices;
     int32_t* m_PrevIndices;
+    // A number no other tree of the process gets, and a count bumped by every write of a pose, a parent
+    // link or the chain: caches of world-space values (a rect's world corners) hold while both match.
+    uint64_t m_Serial;
+    uint64_t m_PoseVersion;
+
+    // Relaxed atomic steps (plain loads and stores on this machine): writers on other threads race no
+    // reader; two writers racing still leave a number the readers' copies do not hold.
+    void MarkPosesChanged()
+    {
+        std::atomic_ref<uint64_t> version(m_PoseVersion);
+        version.store(version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    uint64_t PoseVersion() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(m_PoseVersion)).load(std::memory_order_relaxed);
+    }
 
     // A block of n slots (n >= 1), all free, chained 0 -> 1 -> ... -> n-1.
     static TransformTree* Create(uint32_t n);

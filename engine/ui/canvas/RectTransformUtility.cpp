@@ -148,12 +148,8 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
 {
     if (rect == nullptr)
         return false;
-    const Rectf r = rect->GetRect();
-    const Matrix4x4f toWorld = rect->GetLocalToWorldMatrix();
-    const Vector3f corners[4] = {toWorld.MultiplyPoint3(Vector3f(r.x, r.y, 0.0f)),
-                                 toWorld.MultiplyPoint3(Vector3f(r.x, r.y + r.height, 0.0f)),
-                                 toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y + r.height, 0.0f)),
-                                 toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y, 0.0f))};
+    Vector3f corners[4];
+    rect->GetWorldCorners(corners);
     if (camera != nullptr)
     {
         const Ray ray = camera->ScreenPointToRay(Vector3f(point.x, point.y, 0.0f));

@@ -553,6 +553,34 @@ namespace
                               ClassGetFullName(self->m_class).c_str());
     return m->nativeFn;
 }
+
+// An interface method's implementation for one class, found in the class's interface map. Both are set
+// up (their tables never change afterwards) and live as long as the process, so the answers are kept
+// per thread in a small direct-mapped table: layout and event code calls the same few interface
+// methods on the same few classes over and over, and each lookup is otherwise a scan of the map.
+struct InterfaceCallEntry
+{
+    Class* klass;
+    Method* declared;
+    Method* implementation;
+};
+constexpr size_t kInterfaceCallEntries = 256;
+thread_local InterfaceCallEntry t_InterfaceCalls[kInterfaceCallEntries];
+
+Method* InterfaceImplementation(Class* c, Method* declared)
+{
+    const uintptr_t key = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(declared) >> 3);
+    InterfaceCallEntry& entry = t_InterfaceCalls[key % kInterfaceCallEntries];
+    if (entry.klass == c && entry.declared == declared)
+        return entry.implementation;
+    for (const auto& mapped : c->interfaceMap)
+        if (mapped.first == declared)
+        {
+            entry = InterfaceCallEntry{c, declared, mapped.second};
+            return mapped.second;
+        }
+    return nullptr;
+}
 } // namespace
 
 void* VirtualEntry(Object* self, Method* declared)
@@ -564,8 +592,13 @@ void* VirtualEntry(Object* self, Method* declared)
     {
         Class* const owner = declared->klass;
         Class* const c = self->m_class;
-        if (owner->ready.load(std::memory_order_acquire) && c->ready.load(std::memory_order_acquire) &&
-            owner->kind != ClassKind::Interface) [[likely]]
+        const bool ready = owner->ready.load(std::memory_order_acquire) && c->ready.load(std::memory_order_acquire);
+        if (ready && owner->kind == ClassKind::Interface)
+        {
+            if (Method* const m = InterfaceImplementation(c, declared); m && m->nativeFn) [[likely]]
+                return m->nativeFn;
+        }
+        else if (ready) [[likely]]
         {
             // A method that is neither virtual nor an interface's is its own implementation.
             if ((declared->flags & MethodAttr::Virtual) == 0)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/transform/RectTransform.h"
@@ -58,6 +59,68 @@ TEST_F(RectTransformUtilityTest, ScreenPointsOnAnOverlayElementFollowItsRotation
     EXPECT_TRUE(UI::RectangleContainsScreenPoint(&rect, Vector2f(200, 240), nullptr));
     EXPECT_FALSE(UI::RectangleContainsScreenPoint(&rect, Vector2f(240, 200), nullptr));
     EXPECT_FALSE(UI::RectangleContainsScreenPoint(nullptr, Vector2f(200, 200), nullptr));
+}
+
+// The corners are kept between calls: every write that moves the element's quad (its own pose or rect, an
+// ancestor's pose, a new parent, a world-space setter) must show in the next answer.
+TEST_F(RectTransformUtilityTest, KeptWorldCornersFollowEveryWriteThatMovesTheQuad)
+{
+    GameObject* outer = MakeObject("Outer", nullptr);
+    GameObject* inner = MakeObject("Inner", outer);
+    GameObject* other = MakeObject("Other", nullptr);
+    GameObject* element = MakeObject("Element", inner);
+    UI::RectTransform& rect = Rect(element);
+    rect.SetSizeDelta(Vector2f(100, 20));
+    rect.SetLocalPosition(Vector3f(200, 200, 0));
+    Rect(other).SetLocalPosition(Vector3f(-30, 7, 0));
+    struct Write
+    {
+        const char* what;
+        void (*apply)(UI::RectTransform& element, UI::RectTransform& inner, UI::RectTransform& other);
+    };
+    const Write writes[] = {
+        {"own position", [](UI::RectTransform& e, UI::RectTransform&, UI::RectTransform&)
+         { e.SetLocalPosition(Vector3f(210, 190, 0)); }},
+        {"own size", [](UI::RectTransform& e, UI::RectTransform&, UI::RectTransform&)
+         { e.SetSizeDelta(Vector2f(40, 60)); }},
+        {"own pivot", [](UI::RectTransform& e, UI::RectTransform&, UI::RectTransform&)
+         { e.SetPivot(Vector2f(0.0f, 1.0f)); }},
+        {"father's position", [](UI::RectTransform&, UI::RectTransform& i, UI::RectTransform&)
+         { i.SetLocalPosition(Vector3f(15, -5, 0)); }},
+        {"father's rotation", [](UI::RectTransform&, UI::RectTransform& i, UI::RectTransform&)
+         { i.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f)); }},
+        {"grandfather's scale", [](UI::RectTransform&, UI::RectTransform& i, UI::RectTransform&)
+         { i.GetParent()->SetLocalScale(Vector3f(2, 3, 1)); }},
+        {"world position", [](UI::RectTransform& e, UI::RectTransform&, UI::RectTransform&)
+         { e.SetPosition(Vector3f(5, 6, 0)); }},
+        {"a new father keeping the local pose", [](UI::RectTransform& e, UI::RectTransform&, UI::RectTransform& o)
+         { e.SetParent(&o, kKeepLocalPose); }},
+        {"back under the old father", [](UI::RectTransform& e, UI::RectTransform& i, UI::RectTransform&)
+         { e.SetParent(&i, kKeepLocalPose); }},
+    };
+    for (const Write& write : writes)
+    {
+        Vector3f before[4];
+        rect.GetWorldCorners(before);
+        write.apply(rect, Rect(inner), Rect(other));
+        Vector3f kept[4];
+        rect.GetWorldCorners(kept);
+        const UI::Rectf r = rect.GetRect();
+        const Matrix4x4f toWorld = rect.GetLocalToWorldMatrix();
+        const Vector3f fresh[4] = {toWorld.MultiplyPoint3(Vector3f(r.x, r.y, 0.0f)),
+                                   toWorld.MultiplyPoint3(Vector3f(r.x, r.y + r.height, 0.0f)),
+                                   toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y + r.height, 0.0f)),
+                                   toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y, 0.0f))};
+        bool moved = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(kept[i].x, fresh[i].x) << write.what << ", corner " << i;
+            EXPECT_EQ(kept[i].y, fresh[i].y) << write.what << ", corner " << i;
+            EXPECT_EQ(kept[i].z, fresh[i].z) << write.what << ", corner " << i;
+            moved = moved || kept[i].x != before[i].x || kept[i].y != before[i].y;
+        }
+        EXPECT_TRUE(moved) << write.what << " left the quad where it was";
+    }
 }
 
 TEST_F(RectTransformUtilityTest, PointsAndRectanglesSnapToCanvasPixels)

@@ -23,6 +23,37 @@ template <class I, class Visit> void ForEachComponentOf(TE::Component* owner, Vi
         visit(reinterpret_cast<I*>(components->get_Item(i)));
     PooledLists<TE::Component*>::Recycle(components);
 }
+
+// What the hit-filter walk asks of a component's class: whether it is a canvas, a hit filter, a canvas
+// group. Worked out once per class and kept in a small table per thread (classes live as long as the
+// process), so a walk costs no class-chain or interface-map search per component.
+struct HitWalkRoles
+{
+    bool canvas;
+    bool filter;
+    bool group;
+};
+
+HitWalkRoles RolesOf(rt::Object* component)
+{
+    struct Entry
+    {
+        rt::Class* klass;
+        HitWalkRoles roles;
+    };
+    constexpr size_t kEntries = 64;
+    thread_local Entry table[kEntries] = {};
+    rt::Class* klass = rt::ObjectGetClass(component);
+    Entry& entry = table[(reinterpret_cast<uintptr_t>(klass) >> 4) % kEntries];
+    if (entry.klass != klass)
+    {
+        entry.klass = klass;
+        entry.roles = HitWalkRoles{rt::As<TE::Canvas>(component) != nullptr,
+                                   rt::As<TE::IHitFilter>(component) != nullptr,
+                                   rt::As<TE::CanvasGroup>(component) != nullptr};
+    }
+    return entry.roles;
+}
 } // namespace
 
 // --- interfaces ---------------------------------------------------------------------------------------
@@ -417,13 +448,17 @@ bool Graphic::AcceptsHitAtBody(TE::Vector2 screenPoint, TE::Camera* eventCamera)
         for (int32_t i = 0; i < components->get_Count(); ++i)
         {
             TE::Component* component = components->get_Item(i);
-            if (auto* canvas = rt::As<TE::Canvas>(component); canvas != nullptr && canvas->get_overrideSorting())
-                stopAbove = true;
-            auto* filter = rt::As<TE::IHitFilter>(component);
-            if (filter == nullptr)
+            if (component == nullptr)
                 continue;
-            if (auto* group = rt::As<TE::CanvasGroup>(component); group != nullptr)
+            const HitWalkRoles roles = RolesOf(component);
+            if (roles.canvas && static_cast<TE::Canvas*>(component)->get_overrideSorting())
+                stopAbove = true;
+            if (!roles.filter)
+                continue;
+            auto* filter = static_cast<TE::IHitFilter*>(static_cast<rt::Object*>(component));
+            if (roles.group)
             {
+                auto* group = static_cast<TE::CanvasGroup*>(component);
                 if (groupSkipping)
                     continue;
                 if (group->get_ignoreParentGroups())

@@ -225,8 +225,8 @@ struct ChildSizes
 
 ChildSizes SizesOf(TE::RectTransform* child, int32_t axis, bool forceExpand)
 {
-    ChildSizes s{LayoutSizeQuery::MinSizeOf(child, axis), LayoutSizeQuery::PreferredSizeOf(child, axis),
-                 LayoutSizeQuery::FlexibleSizeOf(child, axis)};
+    const LayoutSizeQuery::AxisSizes sizes = LayoutSizeQuery::SizesAlongAxis(child, axis);
+    ChildSizes s{sizes.min, sizes.preferred, sizes.flexible};
     if (forceExpand)
         s.flexible = std::max(s.flexible, 1.0f);
     return s;

@@ -100,6 +100,57 @@ float LayoutSizeQuery::ResolveLayoutValue(TE::RectTransform* rect, Selector sele
     return best;
 }
 
+namespace
+{
+// One value's choice over the providers, as ResolveLayoutValue makes it with the default 0.
+struct BestValue
+{
+    float value = 0.0f;
+    int32_t priority = std::numeric_limits<int32_t>::min();
+
+    template <class Read> void Offer(int32_t providerPriority, Read read)
+    {
+        if (providerPriority < priority)
+            return;
+        const float v = read();
+        if (v < 0.0f)
+            return;
+        if (providerPriority > priority)
+        {
+            value = v;
+            priority = providerPriority;
+        }
+        else if (v > value)
+            value = v;
+    }
+};
+} // namespace
+
+LayoutSizeQuery::AxisSizes LayoutSizeQuery::SizesAlongAxis(TE::RectTransform* rect, int32_t axis)
+{
+    if (TE::Object::op_Equality(rect, nullptr))
+        return AxisSizes{0.0f, 0.0f, 0.0f};
+    rt::List<TE::Component*>* components = PooledLists<TE::Component*>::Take();
+    rect->GetComponentsForListInternal(TE::TypeOf<ILayoutSizeProvider>(), components);
+    BestValue min, preferred, flexible;
+    const bool horizontal = axis == 0;
+    for (int32_t i = 0; i < components->get_Count(); ++i)
+    {
+        TE::Component* component = components->get_Item(i);
+        if (auto* behaviour = rt::As<TE::Behaviour>(component); behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
+            continue;
+        auto* provider = reinterpret_cast<ILayoutSizeProvider*>(component);
+        const int32_t priority = provider->get_LayoutPriority();
+        min.Offer(priority, [&] { return horizontal ? provider->get_MinWidth() : provider->get_MinHeight(); });
+        preferred.Offer(priority,
+                        [&] { return horizontal ? provider->get_PreferredWidth() : provider->get_PreferredHeight(); });
+        flexible.Offer(priority,
+                       [&] { return horizontal ? provider->get_FlexibleWidth() : provider->get_FlexibleHeight(); });
+    }
+    PooledLists<TE::Component*>::Recycle(components);
+    return AxisSizes{min.value, std::max(min.value, preferred.value), flexible.value};
+}
+
 void RegisterLayoutInterfaceClasses(rt::Image* image)
 {
     using namespace rt;

@@ -67,6 +67,14 @@ struct LayoutSizeQuery
     static float PreferredSizeOf(TorvoEngine::RectTransform* rect, int32_t axis);
     static float FlexibleSizeOf(TorvoEngine::RectTransform* rect, int32_t axis);
     static float ResolveLayoutValue(TorvoEngine::RectTransform* rect, Selector selector, float defaultValue);
+    // MinSizeOf, PreferredSizeOf and FlexibleSizeOf of one axis from one pass over the element's
+    // providers (each provider's priority and getters read once; a getter is skipped where the
+    // single queries would skip it).
+    struct AxisSizes
+    {
+        float min, preferred, flexible;
+    };
+    static AxisSizes SizesAlongAxis(TorvoEngine::RectTransform* rect, int32_t axis);
     static float ResolveLayoutValue(TorvoEngine::RectTransform* rect, Selector selector, float defaultValue,
                                     ILayoutSizeProvider** source);
 

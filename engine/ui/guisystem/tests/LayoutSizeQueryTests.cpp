@@ -2,6 +2,8 @@
 // disabled providers, equal priorities, and preferred sizes never below the min sizes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/objects/AddComponent.h"
@@ -142,5 +144,69 @@ TEST_F(LayoutSizeQueryTest, EqualPrioritiesTakeTheLargestAndPreferredIsNeverBelo
     a->minHeight = 12.0f;
     EXPECT_EQ(LayoutSizeQuery::MinSizeOf(m_rect, 2), 12.0f) << "any axis but 0 is vertical";
     EXPECT_EQ(LayoutSizeQuery::PreferredSizeOf(m_rect, 0), 100.0f);
+}
+// The one-pass query the layout groups use answers what the three single queries answer, for every axis,
+// over providers of mixed priorities, missing opinions, NaN and a disabled provider.
+TEST_F(LayoutSizeQueryTest, OnePassAlongAnAxisAnswersWhatTheThreeQueriesAnswer)
+{
+    constexpr float kNone = -1.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Provider
+    {
+        int32_t priority;
+        float minWidth, preferredWidth, flexibleWidth, minHeight, preferredHeight, flexibleHeight;
+        bool enabled;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Provider> providers;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one", {{0, 10, 20, 1, 5, 6, 0, true}}},
+        {"preferred below min", {{0, 30, 20, kNone, 8, 2, kNone, true}}},
+        {"a higher priority with a smaller value",
+         {{0, 80, 90, 2, 40, 50, 3, true}, {1, 50, kNone, kNone, kNone, 60, 0.5f, true}}},
+        {"equal priorities take the largest",
+         {{2, 10, 40, 1, 7, 9, kNone, true}, {2, 15, 30, 3, 6, 12, 4, true}, {1, 99, 99, 99, 99, 99, 99, true}}},
+        {"a disabled provider speaks for nothing",
+         {{5, 500, 500, 5, 500, 500, 5, false}, {0, 12, 14, 0, 3, 4, 1, true}}},
+        {"NaN at the top priority", {{3, nan, 10, nan, 2, nan, 1, true}, {0, 4, 4, 4, 4, 4, 4, true}}},
+        {"negative priorities", {{-4, 7, 8, 9, 1, 2, 3, true}, {-9, 70, 80, 90, 10, 20, 30, true}}},
+    };
+    auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (const Case& c : cases)
+    {
+        std::vector<SizeProvider*> added;
+        for (const Provider& p : c.providers)
+        {
+            SizeProvider* s = Add();
+            s->priority = p.priority;
+            s->minWidth = p.minWidth;
+            s->preferredWidth = p.preferredWidth;
+            s->flexibleWidth = p.flexibleWidth;
+            s->minHeight = p.minHeight;
+            s->preferredHeight = p.preferredHeight;
+            s->flexibleHeight = p.flexibleHeight;
+            s->set_enabled(p.enabled);
+            added.push_back(s);
+        }
+        for (int32_t axis : {0, 1, 2})
+        {
+            const LayoutSizeQuery::AxisSizes sizes = LayoutSizeQuery::SizesAlongAxis(m_rect, axis);
+            EXPECT_PRED2(same, sizes.min, LayoutSizeQuery::MinSizeOf(m_rect, axis)) << c.what << ", axis " << axis;
+            EXPECT_PRED2(same, sizes.preferred, LayoutSizeQuery::PreferredSizeOf(m_rect, axis))
+                << c.what << ", axis " << axis;
+            EXPECT_PRED2(same, sizes.flexible, LayoutSizeQuery::FlexibleSizeOf(m_rect, axis))
+                << c.what << ", axis " << axis;
+        }
+        for (SizeProvider* s : added)
+            TE::Object::DestroyImmediate(s);
+    }
+    const LayoutSizeQuery::AxisSizes none = LayoutSizeQuery::SizesAlongAxis(nullptr, 0);
+    EXPECT_EQ(none.min, 0.0f);
+    EXPECT_EQ(none.preferred, 0.0f);
+    EXPECT_EQ(none.flexible, 0.0f);
 }
 } // namespace guisystem_layout_tests
