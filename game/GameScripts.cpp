@@ -341,7 +341,8 @@
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
 // the slingshot's bands; the off-screen indicators of the secondary collectibles; the tap collectible and
-// its hanging motion; the required-part prop.
+// its hanging motion; the required-part prop; the prop director and the reinforcing and director-mode
+// parts.
 #include "game/level/EventDescription.h"
 #include "game/level/LevelPanels.h"
 #include "game/level/props/CollectSetAchievement.h"
@@ -350,6 +351,7 @@
 #include "game/level/HangingMotion.h"
 #include "game/ui/screens/TapCollectible.h"
 #include "game/ui/screens/RequiredPartProp.h"
+#include "game/level/LevelPropDirector.h"
 #include "game/scenery/SmallComponents.h"
 #include "game/level/RecordingToggle.h"
 #include "platform/runtime/Runtime.h"
@@ -826,6 +828,9 @@ void RegisterGameClasses(rt::Image* image)
     HangingMotion::RegisterClass(image);
     TapCollectible::RegisterClass(image);
     RequiredPartProp::RegisterClass(image);
+    LevelPropDirector::RegisterClass(image);
+    ReinforcingPart::RegisterClass(image);
+    DirectorModePart::RegisterClass(image);
 }
 
 void InstallGameScripts()
