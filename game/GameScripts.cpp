@@ -344,16 +344,16 @@
 // its hanging motion; the required-part prop; the prop director and the reinforcing and director-mode
 // parts.
 #include "game/level/EventDescription.h"
-#include "game/level/LevelPanels.h"
-#include "game/level/props/CollectSetAchievement.h"
-#include "game/level/SlingshotBands.h"
-#include "game/level/OffscreenIndicators.h"
 #include "game/level/HangingMotion.h"
-#include "game/ui/screens/TapCollectible.h"
-#include "game/ui/screens/RequiredPartProp.h"
+#include "game/level/LevelPanels.h"
 #include "game/level/LevelPropDirector.h"
-#include "game/scenery/SmallComponents.h"
+#include "game/level/OffscreenIndicators.h"
 #include "game/level/RecordingToggle.h"
+#include "game/level/SlingshotBands.h"
+#include "game/level/props/CollectSetAchievement.h"
+#include "game/scenery/SmallComponents.h"
+#include "game/ui/screens/RequiredPartProp.h"
+#include "game/ui/screens/TapCollectible.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
