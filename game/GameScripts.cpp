@@ -253,7 +253,6 @@
 #include "game/level/parts/ForceZone.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/level/hud/LevelHudPanel.h"
-#include "game/services/PurchaseManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/EffectSprite.h"
@@ -349,22 +348,24 @@
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
 // the slingshot's bands; the off-screen indicators of the secondary collectibles; the tap collectible and
-// its hanging motion; the required-part prop.
+// its hanging motion; the required-part prop; the prop director and the reinforcing and director-mode
+// parts.
 #include "game/level/EventDescription.h"
-#include "game/level/LevelPanels.h"
-#include "game/level/props/CollectSetAchievement.h"
-#include "game/level/SlingshotBands.h"
-#include "game/level/OffscreenIndicators.h"
 #include "game/level/HangingMotion.h"
-#include "game/ui/screens/TapCollectible.h"
-#include "game/ui/screens/RequiredPartProp.h"
-#include "game/scenery/SmallComponents.h"
+#include "game/level/LevelPanels.h"
+#include "game/level/LevelPropDirector.h"
+#include "game/level/OffscreenIndicators.h"
 #include "game/level/RecordingToggle.h"
 // The scene shortcut button and the plain part type.
 #include "game/ui/SceneShortcutButton.h"
 #include "game/ui/SmallHudComponents.h"
 #include "game/ui/menus/AnimatedUi.h"
 #include "game/vehicle/parts/PlainPart.h"
+#include "game/level/SlingshotBands.h"
+#include "game/level/props/CollectSetAchievement.h"
+#include "game/scenery/SmallComponents.h"
+#include "game/ui/screens/RequiredPartProp.h"
+#include "game/ui/screens/TapCollectible.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -857,6 +858,9 @@ void RegisterGameClasses(rt::Image* image)
     RegisterStoryBookClasses(image);
     RegisterChannelDialogClasses(image);
     RegisterNewItemMarkerClasses(image);
+    LevelPropDirector::RegisterClass(image);
+    ReinforcingPart::RegisterClass(image);
+    DirectorModePart::RegisterClass(image);
 }
 
 void InstallGameScripts()

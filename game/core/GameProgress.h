@@ -144,7 +144,10 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static int32_t get_CollectibleTotalA() { return 45; }
     // The player's choice to record gameplay (local store; false when never stored).
     static constexpr const char* kRecordingEnabledKey = "gameplay_recording_enabled";
-    static bool GetRecordingEnabled() { return GetBool(rt::StringNew(kRecordingEnabledKey), false, kLocal, nullptr); }
+    static bool GetRecordingEnabled()
+    {
+        return GetBool(rt::StringNew(kRecordingEnabledKey), false, kLocal, nullptr);
+    }
     static void SetRecordingEnabled(bool on) { SetBool(rt::StringNew(kRecordingEnabledKey), on, kLocal); }
     static int32_t get_CollectibleTotalB() { return 15; }
     // The cloud side of the typed access: reads start only with a callback; writes send text.

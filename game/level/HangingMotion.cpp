@@ -1,5 +1,6 @@
 #include "game/level/HangingMotion.h"
 
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 

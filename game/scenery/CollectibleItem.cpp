@@ -278,7 +278,8 @@ void CollectibleItem::RegisterClass(rt::Image* image)
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-    rt::RegisterDelegate<ItemCollectedHandler>(image, game::kGameNamespace, "CollectibleItemCollectedHandler");
+    rt::RegisterDelegate<ItemCollectedHandler>(image, game::kGameNamespace,
+                                               "CollectibleItemCollectedHandler");
     rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CollectibleItem",
                                        rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .field("m_collectEffect", &C::m_collectEffect, Pub)

@@ -1,7 +1,7 @@
 #include "game/services/ReplayRecording.h"
 
-#include "game/core/GameConstants.h"
 #include "engine/scripting/api/platform/Notifications.h"
+#include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
 bool ReplayRecording::get_IsSupported()

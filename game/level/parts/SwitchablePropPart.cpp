@@ -3,7 +3,9 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
+#include "game/level/LevelPropDirector.h"
 #include "game/level/PropController.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
@@ -16,7 +18,7 @@ void SwitchablePropPart::InitializeComponentBody()
     m_prop = GetComponent<PropController>();
 }
 
-void SwitchablePropPart::Toggle()
+void SwitchablePropPart::ToggleBody()
 {
     m_on = !m_on;
     Deref(m_onVisual)->SetActive(m_on);
@@ -59,6 +61,56 @@ void LatchingPropPart::RegisterClass(rt::Image* image)
         .method<&L::OnLevelStartedBody>("OnLevelStarted", V);
 }
 
+void ReinforcingPart::OnLevelStartedBody()
+{
+    Contraption* vehicle = Deref(get_Contraption());
+    if (vehicle->IsControllerInState2())
+        return;
+    vehicle->SetControllerMode(kReinforcedMode);
+    vehicle->MakeJointsUnbreakable();
+}
+
+void ReinforcingPart::RegisterClass(rt::Image* image)
+{
+    using R = ReinforcingPart;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<R, BasePart>(image, game::kGameNamespace, "ReinforcingPart",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&R::Ctor>()
+        .method<&R::OnLevelStartedBody>("OnLevelStarted", V);
+}
+
+void DirectorModePart::ToggleBody()
+{
+    SwitchablePropPart::ToggleBody();
+    Contraption* vehicle = get_Contraption();
+    if (IsLive(vehicle) && vehicle->get_SecondFlag())
+        return;
+    LevelPropDirector* director = LevelPropDirector::get_Instance();
+    if (director == nullptr)
+        return;
+    if (m_on != director->get_Mode())
+        director->ToggleMode();
+}
+
+void DirectorModePart::OnDestroy()
+{
+    if (LevelPropDirector* director = LevelPropDirector::get_Instance();
+        director != nullptr && director->get_Mode())
+        director->ToggleMode();
+}
+
+void DirectorModePart::RegisterClass(rt::Image* image)
+{
+    using D = DirectorModePart;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<D, SwitchablePropPart>(image, game::kGameNamespace, "DirectorModePart",
+                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&D::Ctor>()
+        .method<&D::ToggleBody>("Toggle", V)
+        .method<&D::OnDestroy>("OnDestroy");
+}
+
 void MarkerBehaviour::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<MarkerBehaviour, MonoBehaviour>(image, game::kGameNamespace, "MarkerBehaviour",
@@ -83,6 +135,6 @@ void SwitchablePropPart::RegisterClass(rt::Image* image)
         .method<&S::IsToggleBody>("IsToggle", V)
         .method<&S::IsActiveBody>("IsActive", V)
         .method<&S::OnPressBody>("OnPress", V)
-        .method<&S::Toggle>("Toggle")
+        .method<&S::ToggleBody>("Toggle", V)
         .method<&S::get_IsOn>("get_IsOn");
 }

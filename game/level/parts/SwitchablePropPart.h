@@ -24,8 +24,9 @@ struct SwitchablePropPart : BasePart
     // A press during a run toggles the part.
     void OnPressBody() { Toggle(); }
 
-    // The other state: its visual, the prop switched with it, the body woken.
-    void Toggle();
+    // The other state: its visual, the prop switched with it, the body woken (virtual).
+    void Toggle() { rt::Virtual<&SwitchablePropPart::ToggleBody>(this); }
+    void ToggleBody();
     bool get_IsOn() { return m_on; }
 
     static void RegisterClass(rt::Image* image);
@@ -54,5 +55,28 @@ struct LatchingPropPart : SwitchablePropPart
 struct MarkerBehaviour : TorvoEngine::MonoBehaviour
 {
     void Ctor() { MonoBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};
+
+// Strengthens the vehicle when the level starts the run: unless its controller reports state 2, the
+// controller's mode becomes 3 and every joint of the vehicle unbreakable.
+struct ReinforcingPart : BasePart
+{
+    static constexpr int32_t kReinforcedMode = 3;
+
+    void Ctor() { BasePart::Ctor(); }
+    void OnLevelStartedBody();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A switchable prop part that also switches the level's prop director: the director's mode follows the
+// part's state (unless the vehicle's second flag is set), and goes off with the part.
+struct DirectorModePart : SwitchablePropPart
+{
+    void Ctor() { SwitchablePropPart::Ctor(); }
+    void ToggleBody();
+    void OnDestroy();
+
     static void RegisterClass(rt::Image* image);
 };

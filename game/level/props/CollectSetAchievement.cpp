@@ -1,7 +1,7 @@
 #include "game/level/props/CollectSetAchievement.h"
 
 #include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/Random.h"
+#include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"

@@ -253,8 +253,9 @@ protected:
             { s_positions[NativeOf(t->get_gameObject())] = *v; });
         gametest::ReplaceBody<Id::TextMesh_set_text>([](TorvoEngine::TextMesh* mesh, rt::String* text)
                                                      { s_texts[NativeOf(mesh)] = rt::StringToUtf8(text); });
-        gametest::ReplaceBody<Id::TextMesh_get_text>([](TorvoEngine::TextMesh* mesh) -> rt::String*
-                                                     { return rt::StringNew(s_texts[NativeOf(mesh)].c_str()); });
+        gametest::ReplaceBody<Id::TextMesh_get_text>(
+            [](TorvoEngine::TextMesh* mesh) -> rt::String*
+            { return rt::StringNew(s_texts[NativeOf(mesh)].c_str()); });
     }
     static void TearDownTestSuite() { gametest::PutBackBodies(); }
     void SetUp() override
@@ -302,7 +303,8 @@ TEST_F(PrizeRevealIconTest, APopPeaksNearOnePointTwoAndNeverShrinksBelowOne)
 // timed set also writes its remaining time to the icon's texts; a holder places its one entry.
 TEST_F(PrizeRevealIconTest, APrizeSetPlacesItsEntriesInOrderAndATimedSetShowsItsTimeLeft)
 {
-    auto* text = static_cast<TorvoEngine::TextMesh*>(gametest::CreateComponent(rt::ClassOf<TorvoEngine::TextMesh>()));
+    auto* text =
+        static_cast<TorvoEngine::TextMesh*>(gametest::CreateComponent(rt::ClassOf<TorvoEngine::TextMesh>()));
     gametest::Place(text, "Time", m_icon);
     auto* prefab = rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("Gem"));
     auto* set = gametest::Create<TimedPrizeSet>();

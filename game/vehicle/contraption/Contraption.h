@@ -14,6 +14,21 @@ struct GameData;
 struct GlueEffect;
 struct Rope;
 
+// The vehicle's controller: a mode the vehicle sets and a state it reports.
+struct ContraptionController : TorvoEngine::MonoBehaviour
+{
+    int32_t m_mode;
+    int32_t m_state;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_mode = 0;
+        m_state = 0;
+    }
+    static void RegisterClass(rt::Image* image);
+};
+
 struct Contraption : GameBehaviour
 {
     BasePart* m_focusPart;
@@ -60,6 +75,10 @@ struct Contraption : GameBehaviour
     BasePart* m_goalTarget;
     // The engine parts of the running vehicle (their sound's pitch rises with it).
     int32_t m_enginePartCount;
+    // The vehicle's second flag (a reinforcing or director part leaves the vehicle alone while it is set)
+    // and its controller component, added by the first SetControllerMode.
+    bool m_secondFlag;
+    ContraptionController* m_controller;
 
     // Cell keys are x + 1000 y; columns must stay within |x| < 500 or two cells share a key.
     static constexpr int32_t kRowStride = 1000;
@@ -325,6 +344,14 @@ struct Contraption : GameBehaviour
     void NotifyComponentsBuilt();
     void CountActivatableParts();
     void MakeJointsUnbreakable();
+    bool get_SecondFlag() { return m_secondFlag; }
+    void set_SecondFlag(bool value) { m_secondFlag = value; }
+    // The controller is there, the second flag is set and the controller reports state 2.
+    bool IsControllerInState2();
+    // Adds the controller when missing (with the core component's sound and its achievement at 100
+    // percent), then sets its mode.
+    void SetControllerMode(int32_t mode);
+    static constexpr const char* kControllerAchievement = "vehicle_controller";
     // The joints of the standard kinds that hold the part or its cell partner.
     rt::List<TorvoEngine::Component*>* GetAttachedJoints(BasePart* part);
 

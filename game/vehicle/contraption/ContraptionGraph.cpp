@@ -1,6 +1,7 @@
 // The part graph of the running vehicle: joint records, connected components computed a few parts
 // per step, the detach clean-up and the driver-attachment search over ropes.
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -426,8 +427,19 @@ int32_t Contraption::GetPartLinkCount(int32_t index)
     return m_connectedComponents->get_Item(index)->partCount;
 }
 
+void ContraptionController::RegisterClass(rt::Image* image)
+{
+    using K = ContraptionController;
+    rt::ClassBuilder<K, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "ContraptionController",
+                                                    rt::TypeAttr::Public)
+        .field("m_mode", &K::m_mode, rt::FieldAttr::Public)
+        .field("m_state", &K::m_state, rt::FieldAttr::Public)
+        .constructor<&K::Ctor>();
+}
+
 void Contraption::RegisterClass(rt::Image* image)
 {
+    ContraptionController::RegisterClass(image);
     using C = Contraption;
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
@@ -475,8 +487,14 @@ void Contraption::RegisterClass(rt::Image* image)
         .field("m_validityDirty", &C::m_validityDirty, P)
         .field("m_goalTarget", &C::m_goalTarget, P)
         .field("m_enginePartCount", &C::m_enginePartCount, P)
+        .field("m_secondFlag", &C::m_secondFlag, P)
+        .field("m_controller", &C::m_controller, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&C::Ctor>()
         .method<&C::Awake>("Awake")
+        .method<&C::get_SecondFlag>("get_SecondFlag")
+        .method<&C::set_SecondFlag>("set_SecondFlag")
+        .method<&C::IsControllerInState2>("IsControllerInState2")
+        .method<&C::SetControllerMode>("SetControllerMode")
         .method<&C::get_Parts>("get_Parts")
         .method<&C::FindPartAt>("FindPartAt")
         .method<&C::PlacePart>("PlacePart")

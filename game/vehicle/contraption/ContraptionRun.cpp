@@ -160,6 +160,23 @@ void Contraption::SetCoreComponentEnabled(bool on)
     }
 }
 
+bool Contraption::IsControllerInState2()
+{
+    return LiveObject(m_controller) && m_secondFlag && m_controller->m_state == 2;
+}
+
+void Contraption::SetControllerMode(int32_t mode)
+{
+    if (!LiveObject(m_controller))
+    {
+        m_controller = get_gameObject()->AddComponent<ContraptionController>();
+        PlayPowerUpSound(&GameData::m_coreComponentSound);
+        if (AchievementManager::IsInstantiated())
+            AchievementManager::get_Instance()->ReportProgress(rt::StringNew(kControllerAchievement), 100.0);
+    }
+    m_controller->m_mode = mode;
+}
+
 void Contraption::SetCoreAttachmentEnabled(bool on)
 {
     if (on == m_coreAttachmentEnabled)

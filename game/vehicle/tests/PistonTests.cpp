@@ -159,6 +159,25 @@ TEST_F(Piston, FiringLetsGoOfTheNeighbourInItsOwnGroupOnlyAndDrivesTheHeadOut)
     }
 }
 
+// A joint of the neighbour already gone is emptied from the list without asking the gone joint for its
+// part, and the list is cleared; the piston still fires.
+TEST_F(Piston, AGoneJointEntryBreaksNoPartAndTheListIsCleared)
+{
+    Component* joint = nullptr;
+    Running();
+    PistonPart* q = Make(0, 1, 1);
+    q->m_assignedIndex = 0;
+    BasePart* m = Neighbour(1, 1, 5, 0, &joint);
+    vehicle->m_jointConnections->Add(JointConnectionStruct::Make(q, m, joint));
+    q->OnAssembled();
+    ASSERT_EQ(q->m_neighbourJoints->get_Count(), 1);
+    Object::DestroyImmediate(joint);
+    q->OnPress();
+    EXPECT_EQ(q->m_neighbourJoints->get_Count(), 0) << "emptied and cleared";
+    EXPECT_TRUE(BasePart::IsLive(m));
+    EXPECT_EQ(q->m_state, PistonPart::kExtending);
+}
+
 TEST_F(Piston, WithoutSideJitterTheHeadGoesStraightOut)
 {
     PistonPart* p = Make();

@@ -14,6 +14,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/level/LevelPropDirector.h"
 #include "game/level/PropController.h"
 #include "game/level/SlingshotBands.h"
 #include "game/level/parts/SwitchablePropPart.h"
@@ -21,6 +22,7 @@
 #include "game/level/props/CollisionEffectTrigger.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/PropTriggerHandler.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
@@ -294,12 +296,16 @@ TEST_F(PropRun, ASwitchablePropPartTogglesItsVisualsAndItsProp)
         EXPECT_TRUE(on->get_activeSelf());
         EXPECT_FALSE(off->get_activeSelf());
         if (prop != nullptr)
+        {
             EXPECT_TRUE(prop->get_IsActive()) << "the prop follows the part";
+        }
         part->Toggle();
         EXPECT_FALSE(on->get_activeSelf());
         EXPECT_TRUE(off->get_activeSelf());
         if (prop != nullptr)
+        {
             EXPECT_FALSE(prop->get_IsActive());
+        }
     }
 }
 
@@ -395,6 +401,55 @@ TEST_F(PropRun, TheSlingshotPouchFollowsThePullTurnsBackNearRestAndSpringsBackWh
     }
     EXPECT_EQ(frames, 80) << "0.6 x 0.95^80 is below 0.01";
     EXPECT_LE(bands->m_pull.get_sqrMagnitude(), SlingshotBands::kRestSquared);
+}
+
+// The reinforcing part: when the level starts the run it gives the vehicle its controller in mode 3 (once)
+// unless the controller already reports state 2; the director-mode part keeps the prop director's mode
+// with its own state unless the vehicle's second flag is set, and switches it off when it goes.
+TEST_F(PropRun, TheReinforcingPartSetsTheControllerModeAndTheDirectorPartFollowsItsState)
+{
+    auto* vehicle = Make("Vehicle")->AddComponent<Contraption>();
+    ASSERT_NE(vehicle, nullptr);
+    auto* reinforcing = Make("Brace")->AddComponent<ReinforcingPart>();
+    reinforcing->set_Contraption(vehicle);
+    reinforcing->OnLevelStarted();
+    ASSERT_NE(vehicle->m_controller, nullptr);
+    EXPECT_EQ(vehicle->m_controller->m_mode, ReinforcingPart::kReinforcedMode);
+    vehicle->m_controller->m_mode = 1;
+    vehicle->m_controller->m_state = 2;
+    vehicle->set_SecondFlag(true);
+    EXPECT_TRUE(vehicle->IsControllerInState2());
+    reinforcing->OnLevelStarted();
+    EXPECT_EQ(vehicle->m_controller->m_mode, 1) << "state 2: the vehicle is left alone";
+    vehicle->set_SecondFlag(false);
+    EXPECT_FALSE(vehicle->IsControllerInState2()) << "the flag is part of the test";
+
+    auto* director = Make("Director")->AddComponent<LevelPropDirector>();
+    director->Awake();
+    ASSERT_EQ(LevelPropDirector::get_Instance(), director);
+    TE::GameObject* go = Make("Switch");
+    auto* part = go->AddComponent<DirectorModePart>();
+    part->m_onVisual = Make("On", go->get_transform());
+    part->m_offVisual = Make("Off", go->get_transform());
+    part->set_Contraption(vehicle);
+    part->InitializeComponent();
+    part->OnPress(); // on: the director's mode goes on
+    EXPECT_TRUE(director->get_Mode());
+    part->Toggle(); // off
+    EXPECT_FALSE(director->get_Mode());
+    part->Toggle();
+    part->Toggle();
+    EXPECT_FALSE(director->get_Mode()) << "two toggles give the mode back";
+    vehicle->set_SecondFlag(true);
+    part->Toggle();
+    EXPECT_TRUE(part->get_IsOn());
+    EXPECT_FALSE(director->get_Mode()) << "the second flag keeps the director as it is";
+    vehicle->set_SecondFlag(false);
+    director->ToggleMode();
+    part->OnDestroy();
+    EXPECT_FALSE(director->get_Mode()) << "the part's end switches the mode off";
+    director->OnDestroy();
+    EXPECT_EQ(LevelPropDirector::get_Instance(), nullptr);
 }
 
 class SteppedClock : public RealTimeClock

@@ -8,14 +8,17 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/ViewportController.h"
 #include "game/level/HangingMotion.h"
+#include "game/ui/GameData.h"
 #include "game/ui/screens/TapCollectible.h"
 
 namespace
@@ -51,6 +54,9 @@ protected:
                 return 1;
             });
         gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return 9; });
+        gametest::ReplaceBody<Id::GameObject_get_layer>([](TE::GameObject*) -> int32_t { return 9; });
+        gametest::ReplaceBody<Id::GameObject_set_layer>([](TE::GameObject*, int32_t layer)
+                                                        { s_layers.push_back(layer); });
         gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>([](TE::Collider*) -> TE::Rigidbody*
                                                                   { return nullptr; });
     }
@@ -61,6 +67,7 @@ protected:
         s_local.clear();
         s_colliders.clear();
         s_masks.clear();
+        s_layers.clear();
         ViewportController::s_worldCamera = gametest::Create<TE::Camera>();
         m_item = gametest::Create<TapCollectible>();
         m_item->get_transform()->set_position(TE::Vector3{3.0f, 4.0f, 5.0f});
@@ -68,6 +75,7 @@ protected:
     }
     void TearDown() override
     {
+        GameBehaviour::s_gameData = nullptr;
         ViewportController::s_worldCamera = nullptr;
         gametest::ResetEngine();
     }
@@ -90,6 +98,7 @@ protected:
     static inline std::map<gametest::NativeObject*, TE::Vector3> s_local;
     static inline std::map<float, TE::Collider*> s_colliders;
     static inline std::vector<int32_t> s_masks;
+    static inline std::vector<int32_t> s_layers;
     TapCollectible* m_item = nullptr;
 };
 
@@ -141,5 +150,27 @@ TEST_F(TapCollectibleTest, OnlyTheLastTouchThatBeganIsCastAndOnlyAHitOnTheItemCo
     m_item->Update();
     EXPECT_FALSE(Alive()) << "the tap on the item collects it";
     gametest::Engine().touches.clear();
+}
+TEST_F(TapCollectibleTest, ACollectionPlaysACopyOfTheCollectEffectWhereTheItemWas)
+{
+    auto* data = gametest::Create<GameData>();
+    data->m_collectEffect = gametest::Create<TE::ParticleSystem>()->get_gameObject();
+    GameBehaviour::s_gameData = data;
+    const int clonesBefore = gametest::Engine().clones;
+    ASSERT_EQ(apitest::Raised([&] { m_item->Collect(); }), "no exception");
+    EXPECT_EQ(gametest::Engine().clones, clonesBefore + 1);
+    TE::ParticleSystem* played = nullptr;
+    rt::Array<TE::ParticleSystem*>* systems = TE::Object::FindObjectsOfType<TE::ParticleSystem>();
+    for (int32_t i = 0; i < systems->Length(); ++i)
+        if ((*systems)[i]->get_gameObject() != data->m_collectEffect)
+            played = (*systems)[i];
+    ASSERT_NE(played, nullptr);
+    EXPECT_TRUE(played->get_isPlaying());
+    EXPECT_EQ(played->get_transform()->get_position().x, 3.0f);
+    EXPECT_EQ(played->get_transform()->get_position().z, 5.0f);
+    EXPECT_FALSE(s_layers.empty());
+    for (int32_t layer : s_layers)
+        EXPECT_EQ(layer, 9) << "the effect takes the item's layer";
+    EXPECT_FALSE(Alive());
 }
 } // namespace
