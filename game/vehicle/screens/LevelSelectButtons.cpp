@@ -12,7 +12,9 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
@@ -26,6 +28,7 @@
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -421,6 +424,12 @@ void LevelSelectScreen::OnRowUnlocked(RowUnlockEvent)
 {
     EventManager::RemoveListener<RowUnlockEvent>(
         EventManager::Handler<RowUnlockEvent, &LevelSelectScreen::OnRowUnlocked>(this));
+    // The bought row's sound: a one-shot of the game data's unlock sound.
+    auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
+    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
+        TE::Object::op_Implicit(data->m_unlockSound))
+        audio->SpawnOneShot(data->m_unlockSound);
 }
 
 bool RowUnlockOffer::IsBought()

@@ -14,6 +14,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -334,6 +336,15 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     gametest::LogLines().clear();
     Make()->Start();
     EXPECT_EQ(LineCount("row unlock effect"), 0) << "the effect plays once";
+
+    // The purchase's unlock event (the bought screen listens for it) plays the game data's unlock sound once.
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    m_data->m_unlockSound = rt::NewObject<TE::GameObject>(S("UnlockSound"));
+    EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
+    EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1);
+    Singleton<AudioManager>::s_instance = nullptr;
 }
 
 TEST_F(LevelButtons, LevelEntriesWithoutANameAreSkippedWithOneLine)
