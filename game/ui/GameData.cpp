@@ -442,6 +442,7 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_partRatingsText", &GameData::m_partRatingsText, Pub)
         .field("m_partRatings", &GameData::m_partRatings,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_rowUnlockSound", &GameData::m_rowUnlockSound, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::OnEnable>("OnEnable")
         .method<&GameData::GetPartRatings>("GetPartRatings")

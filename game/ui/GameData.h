@@ -313,6 +313,8 @@ struct GameData : Singleton<GameData>
     int32_t m_defaultLevelCount;
     TorvoEngine::TextAsset* m_partRatingsText;
     rt::Dictionary<int32_t, PartRatings*>* m_partRatings;
+    // The sound set's row-unlock sound (an AudioClip), played as the level selection shows a bought row.
+    TorvoEngine::Object* m_rowUnlockSound;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -410,6 +411,7 @@ void LevelSelectScreen::OnRowOfferPressed(rt::String* row)
 void LevelSelectScreen::PlayRowUnlockEffect()
 {
     ButtonsLog("row unlock effect");
+    StartCoroutine(PlayRowUnlockSound());
     if (!TE::Object::op_Implicit(m_rowUnlockEffectPrefab))
         return;
     auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(
@@ -418,6 +420,16 @@ void LevelSelectScreen::PlayRowUnlockEffect()
         return;
     if (auto* particles = effect->GetComponent<TE::ParticleSystem>(); TE::Object::op_Implicit(particles))
         particles->Play();
+}
+
+rt::Iterator LevelSelectScreen::PlayRowUnlockSound()
+{
+    co_yield nullptr;
+    auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
+    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
+        TE::Object::op_Implicit(data->m_rowUnlockSound))
+        audio->Play(rt::Cast<TE::AudioClip>(data->m_rowUnlockSound));
 }
 
 void LevelSelectScreen::OnRowUnlocked(RowUnlockEvent)
