@@ -178,6 +178,8 @@ struct LevelManager : GameBehaviour
     // Set for a level whose mode content should be remembered as seen: the content loader clears it
     // and stores the seen flag when its screen goes.
     bool m_oneShotFlag;
+    // While set, the part buttons of the HUD keep their parts' colliders and renderers off.
+    bool m_partButtonsOff;
     // A timed level: the scene's limit, taken at set-up, which every start of the level (state 1) takes
     // again, so a bonus credited to one attempt does not carry into the next.
     float m_levelTimeLimit;

@@ -1,5 +1,9 @@
 #include "game/ui/GameData.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "game/liveops/DailyChallenge.h"
 
 #include "game/audio/DriverCharacter.h"
@@ -13,6 +17,9 @@
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "engine/scripting/api/core/Application.h"
+#include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
 
 void LevelSetRecord::Ctor(rt::String* key, rt::String* levelName)
 {
@@ -53,6 +60,8 @@ void GameData::Ctor()
     m_customPartSets = rt::NewList<CustomPartSet*>();
     m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
     m_shopCollectibles = rt::NewObject<rt::List<rt::String*>>();
+    m_referenceValue = 3.0f;
+    m_defaultLevelCount = 3;
     m_breakForceClass0 = kDefaultBreakForces[0];
     m_breakForceClass1 = kDefaultBreakForces[1];
     m_breakForceClass2 = kDefaultBreakForces[2];
@@ -68,6 +77,67 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
             !TorvoEngine::Object::RtIsNull(part) && part->m_partType == partType)
             return part;
     return nullptr;
+}
+
+int32_t GameData::GetPartTypeByName(rt::String* name)
+{
+    if (name == nullptr)
+        return 0;
+    const std::string wanted = rt::StringToUtf8(name);
+    for (int32_t i = 0; i < m_partPrefabs->get_Count(); ++i)
+        if (BasePart* part = m_partPrefabs->get_Item(i); !TorvoEngine::Object::RtIsNull(part))
+        {
+            const char* typeName = vehicle::PartTypeName(part->m_partType);
+            if (typeName != nullptr && wanted == typeName)
+                return part->m_partType;
+        }
+    return 0;
+}
+
+PartRatings* GameData::GetPartRatings(int32_t partType)
+{
+    PartRatings* ratings = nullptr;
+    if (m_partRatings != nullptr && m_partRatings->TryGetValue(partType, &ratings))
+        return ratings;
+    return nullptr;
+}
+
+void GameData::OnEnable()
+{
+    m_partRatings = rt::NewObject<rt::Dictionary<int32_t, PartRatings*>>();
+    if (!TorvoEngine::Object::op_Implicit(m_partRatingsText))
+        return;
+    const std::string text = rt::StringToUtf8(m_partRatingsText->get_text());
+    auto split = [](const std::string& whole, char separator)
+    {
+        std::vector<std::string> pieces;
+        size_t start = 0;
+        while (start <= whole.size())
+        {
+            const size_t end = std::min(whole.find(separator, start), whole.size());
+            if (end > start)
+                pieces.push_back(whole.substr(start, end - start));
+            start = end + 1;
+        }
+        return pieces;
+    };
+    const std::vector<std::string> lines = split(text, '\n');
+    for (size_t i = 1; i < lines.size(); ++i) // the first line is the header
+    {
+        const std::vector<std::string> pieces = split(lines[i], ' ');
+        if (pieces.size() < 3)
+            continue;
+        rt::String* typeName = rt::StringTrim(rt::StringNew(pieces[0].c_str()));
+        if (rt::StringLength(typeName) == 0)
+            continue;
+        const int32_t partType = GetPartTypeByName(typeName);
+        if (partType == 0)
+            continue;
+        auto* ratings = rt::NewObject<PartRatings>();
+        ratings->m_first = rt::SingleParse(rt::StringNew(pieces[1].c_str()), true);
+        ratings->m_second = rt::SingleParse(rt::StringNew(pieces[2].c_str()), true);
+        m_partRatings->set_Item(partType, ratings);
+    }
 }
 
 PartMoodRecord* GameData::GetPartMood(int32_t partKind)
@@ -178,9 +248,19 @@ rt::List<rt::String*>* GameData::EpisodeLevelNamesOfProgress(int32_t episode)
     return data == nullptr ? nullptr : data->GetEpisodeLevelNames(episode);
 }
 
+void PartRatings::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<PartRatings>(image, game::kGameNamespace, "PartRatings",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_first", &PartRatings::m_first, rt::FieldAttr::Public)
+        .field("m_second", &PartRatings::m_second, rt::FieldAttr::Public)
+        .constructor<&PartRatings::Ctor>();
+}
+
 void GameData::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t Pub = rt::FieldAttr::Public;
+    PartRatings::RegisterClass(image);
     rt::ClassBuilder<LevelSetRecord>(image, game::kGameNamespace, "LevelSetRecord",
                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_key", &LevelSetRecord::m_key, Pub)
@@ -360,7 +440,16 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_socialLoginDialog", &GameData::m_socialLoginDialog, Pub)
         .field("m_socialProfileDialog", &GameData::m_socialProfileDialog, Pub)
         .field("m_unlockSound", &GameData::m_unlockSound, Pub)
+        .field("m_referenceValue", &GameData::m_referenceValue, Pub)
+        .field("m_defaultLevelCount", &GameData::m_defaultLevelCount, Pub)
+        .field("m_partRatingsText", &GameData::m_partRatingsText, Pub)
+        .field("m_partRatings", &GameData::m_partRatings,
+               rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_rowUnlockSound", &GameData::m_rowUnlockSound, Pub)
         .constructor<&GameData::Ctor>()
+        .method<&GameData::OnEnable>("OnEnable")
+        .method<&GameData::GetPartRatings>("GetPartRatings")
+        .method<&GameData::GetPartTypeByName>("GetPartTypeByName")
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")
         .method<&GameData::set_Index>("set_Index")

@@ -4,6 +4,7 @@
 
 #include "game/core/Singleton.h"
 #include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
 
 struct EpisodeRecord;
 struct GameAudioSettings;
@@ -45,6 +46,20 @@ struct LevelSetCollection : rt::Object
 };
 
 struct ChallengeVariants;
+namespace TorvoEngine
+{
+struct TextAsset;
+}
+
+// The two ratings of a part type that vehicle totals add up.
+struct PartRatings : rt::Object
+{
+    float m_first;
+    float m_second;
+
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
 
 struct GameData : Singleton<GameData>
 {
@@ -297,8 +312,24 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_socialProfileDialog;
     // The sound of a level bought on the pack screen (a sound prefab).
     TorvoEngine::GameObject* m_unlockSound;
+    // The value a vehicle's matching value is compared with, the per-level count a level with a negative
+    // one takes, and the part ratings: their text (a header line, then "<part type name> <first>
+    // <second>" lines) and the table built from it on enable.
+    float m_referenceValue;
+    int32_t m_defaultLevelCount;
+    TorvoEngine::TextAsset* m_partRatingsText;
+    rt::Dictionary<int32_t, PartRatings*>* m_partRatings;
+    // The sound set's row-unlock sound (an AudioClip), played as the level selection shows a bought row.
+    TorvoEngine::Object* m_rowUnlockSound;
 
     void Ctor();
+    // Builds the part ratings table from its text; an unparsable number ends the build with its format
+    // error (the lines before it stay).
+    void OnEnable();
+    // The ratings of the part type, or null.
+    PartRatings* GetPartRatings(int32_t partType);
+    // The part type of the first part prefab whose type prints as the text, 0 when none.
+    int32_t GetPartTypeByName(rt::String* name);
     void Awake();
     int32_t get_Index() { return m_index; }
     void set_Index(int32_t index) { m_index = index; }

@@ -116,7 +116,9 @@ void PartButton::RefreshState()
     if (active != m_isActive)
         ShowSprite(active);
     m_isActive = active;
-    SetPartsEnabled(vehicle->HasAnyCount(m_partType, m_groupIndex));
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    const bool buttonsOff = TE::Object::op_Implicit(level) && level->m_partButtonsOff;
+    SetPartsEnabled(!buttonsOff && vehicle->HasAnyCount(m_partType, m_groupIndex));
 }
 
 float PartButton::PumpScale(float t, bool upgraded)

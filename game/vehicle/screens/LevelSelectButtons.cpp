@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
@@ -26,6 +29,7 @@
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -407,6 +411,7 @@ void LevelSelectScreen::OnRowOfferPressed(rt::String* row)
 void LevelSelectScreen::PlayRowUnlockEffect()
 {
     ButtonsLog("row unlock effect");
+    StartCoroutine(PlayRowUnlockSound());
     if (!TE::Object::op_Implicit(m_rowUnlockEffectPrefab))
         return;
     auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(
@@ -417,10 +422,26 @@ void LevelSelectScreen::PlayRowUnlockEffect()
         particles->Play();
 }
 
+rt::Iterator LevelSelectScreen::PlayRowUnlockSound()
+{
+    co_yield nullptr;
+    auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
+    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
+        TE::Object::op_Implicit(data->m_rowUnlockSound))
+        audio->Play(rt::Cast<TE::AudioClip>(data->m_rowUnlockSound));
+}
+
 void LevelSelectScreen::OnRowUnlocked(RowUnlockEvent)
 {
     EventManager::RemoveListener<RowUnlockEvent>(
         EventManager::Handler<RowUnlockEvent, &LevelSelectScreen::OnRowUnlocked>(this));
+    // The bought row's sound: a one-shot of the game data's unlock sound.
+    auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
+    AudioManager* audio = AudioManager::IsInstantiated() ? AudioManager::get_Instance() : nullptr;
+    if (TE::Object::op_Implicit(data) && TE::Object::op_Implicit(audio) &&
+        TE::Object::op_Implicit(data->m_unlockSound))
+        audio->SpawnOneShot(data->m_unlockSound);
 }
 
 bool RowUnlockOffer::IsBought()

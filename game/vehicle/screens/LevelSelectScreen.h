@@ -163,6 +163,8 @@ struct LevelSelectScreen : GameBehaviour
     RowUnlockOffer* AttachRowUnlockOffer(PressButton* button, int32_t row, int32_t page, int32_t episode,
                                          bool previousDone);
     void PlayRowUnlockEffect();
+    // One frame after the effect starts, the game data's row-unlock sound.
+    rt::Iterator PlayRowUnlockSound();
     void OnRowUnlocked(RowUnlockEvent event);
     // The press on a locked row's first level: buys the row through its offer.
     void OnRowOfferPressed(rt::String* row);

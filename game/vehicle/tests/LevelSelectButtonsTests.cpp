@@ -11,9 +11,12 @@
 #include <map>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
@@ -322,10 +325,24 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     screen->OnRowOfferPressed(S("1"));
     EXPECT_EQ(SceneLoader::s_loadSerial, loads + 1) << "a bought row is not bought again";
 
+    // The game data's sounds: the row-unlock clip and the unlock one-shot.
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    static gametest::NativeObject clipNative;
+    auto* clip = static_cast<TE::AudioClip*>(rt::ObjectNew(rt::ClassOf<TE::AudioClip>()));
+    clip->m_NativePtr = &clipNative;
+    m_data->m_rowUnlockSound = clip;
+    m_data->m_unlockSound = rt::NewObject<TE::GameObject>(S("UnlockSound"));
+
     gametest::LogLines().clear();
     LevelSelectScreen* reloaded = Make();
     reloaded->Start();
     EXPECT_EQ(LineCount("row unlock effect"), 1);
+    EXPECT_EQ(audio->m_played, nullptr) << "the row-unlock sound waits a frame";
+    gametest::StepCoroutines();
+    ASSERT_NE(audio->m_played, nullptr);
+    EXPECT_EQ(audio->m_played->get_Count(), 1);
+    EXPECT_EQ(audio->m_played->get_Item(0), clip);
     EXPECT_FALSE(GameProgress::IsRowJustUnlocked(0, 1));
     for (int i : {5, 6, 7, 8})
         EXPECT_EQ(Member(Button(reloaded, i)), "OnLevelPressed") << i;
@@ -334,6 +351,12 @@ TEST_F(LevelButtons, ARowBoughtWithExactlyItsCostReloadsAndPlaysTheEffectOnce)
     gametest::LogLines().clear();
     Make()->Start();
     EXPECT_EQ(LineCount("row unlock effect"), 0) << "the effect plays once";
+
+    // The purchase's unlock event (the bought screen listens for it) plays the game data's unlock sound once.
+    EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
+    EventManager::Send<RowUnlockEvent>(RowUnlockEvent{2});
+    EXPECT_EQ(audio->get_SpawnedOneShotCount(), 1);
+    Singleton<AudioManager>::s_instance = nullptr;
 }
 
 TEST_F(LevelButtons, LevelEntriesWithoutANameAreSkippedWithOneLine)

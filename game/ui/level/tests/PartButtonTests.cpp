@@ -239,6 +239,15 @@ TEST_F(PartButtonTest, AButtonFollowsTheRunningVehiclesPartsOfItsTypeAndGroup)
     EXPECT_TRUE(button->m_isActive);
     EXPECT_FALSE(otherGroup->get_PartsEnabled());
     EXPECT_FALSE(otherGroup->m_isActive);
+    // The level's buttons-off flag keeps the parts off while the button still follows the state.
+    auto* level = rt::As<LevelManager>(GameBehaviour::s_levelController);
+    level->m_partButtonsOff = true;
+    button->RefreshState();
+    EXPECT_FALSE(button->get_PartsEnabled());
+    EXPECT_TRUE(button->m_isActive);
+    level->m_partButtonsOff = false;
+    button->RefreshState();
+    EXPECT_TRUE(button->get_PartsEnabled());
 
     // While active the icon shakes within 0.075 of its rest, a new point every frame.
     gametest::Engine().deltaTime = 0.02f;
