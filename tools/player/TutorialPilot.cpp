@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Resources.h"
@@ -18,7 +19,7 @@
 #include "game/audio/ObjectDataReader.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
-#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/scenery/ExplosiveBox.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
@@ -82,7 +83,7 @@ struct TutorialPilot : TE::MonoBehaviour
     bool m_pauseDone;
     int32_t m_runFrom;
     int32_t m_turn;
-    ExplosiveLevelProp* m_crate;
+    ExplosiveBox* m_crate;
 
     void Ctor()
     {
@@ -98,7 +99,7 @@ struct TutorialPilot : TE::MonoBehaviour
         TE::GameObject* book = TE::GameObject::Find(rt::StringNew("Story Book"));
         m_book = Alive(book) ? book->GetComponent<StoryBook>() : nullptr;
         TE::GameObject* crate = TE::GameObject::Find(rt::StringNew("Crate"));
-        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveLevelProp>() : nullptr;
+        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveBox>() : nullptr;
         if (!Alive(m_tutorial) || !Alive(m_book))
         {
             std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
@@ -226,7 +227,7 @@ struct TutorialPilot : TE::MonoBehaviour
             TE::Vector3 before;
         };
         std::vector<Pushed> bodies;
-        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_explosionRadius);
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_radius);
         for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
         {
             TE::Rigidbody* body = (*colliders)[i]->get_attachedRigidbody();
@@ -244,6 +245,17 @@ struct TutorialPilot : TE::MonoBehaviour
             std::printf("TutorialPilot: blast impulse on %s: %.3f (mass %.3f)\n", p.name.c_str(),
                         dv.get_magnitude() * p.body->get_mass(), p.body->get_mass());
         }
+        std::printf("TutorialPilot: explosions counted %d\n",
+                    GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0, GameProgress::kLocal,
+                                         nullptr));
+        TE::AudioSource* blast = nullptr;
+        if (rt::Array<TE::AudioSource*>* sources = TE::Object::FindObjectsOfType<TE::AudioSource>())
+            for (int32_t i = 0; i < sources->Length(); ++i)
+                if (TE::AudioSource* source = (*sources)[i]; Alive(source) && Alive(source->get_clip()) &&
+                                                             rt::StringToUtf8(source->get_clip()->get_name()) == "Blast")
+                    blast = source;
+        std::printf("TutorialPilot: blast sound %s\n",
+                    !Alive(blast) ? "missing" : blast->get_isPlaying() ? "playing" : "not playing");
     }
     void Update()
     {
