@@ -23,6 +23,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
+#include "game/ui/HintBubble.h"
 #include "game/ui/StoryBook.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -38,6 +39,9 @@ constexpr int kPausedUpdates = 120;
 constexpr int kHandReportEvery = 30;
 // Updates after the run started at which the pilot turns the book's pages: forward, then back.
 constexpr int kTurns[] = {20, 70};
+// Updates after the run started at which the pilot asks for the hint, and then reports its bubble.
+constexpr int kHintAt = 40;
+constexpr int kHintLook = 20;
 
 const char* StepName(int32_t step)
 {
@@ -84,6 +88,7 @@ struct TutorialPilot : TE::MonoBehaviour
     int32_t m_runFrom;
     int32_t m_turn;
     ExplosiveBox* m_crate;
+    HintTrigger* m_hint;
 
     void Ctor()
     {
@@ -100,6 +105,8 @@ struct TutorialPilot : TE::MonoBehaviour
         m_book = Alive(book) ? book->GetComponent<StoryBook>() : nullptr;
         TE::GameObject* crate = TE::GameObject::Find(rt::StringNew("Crate"));
         m_crate = Alive(crate) ? crate->GetComponent<ExplosiveBox>() : nullptr;
+        TE::GameObject* hint = TE::GameObject::Find(rt::StringNew("Hint"));
+        m_hint = Alive(hint) ? hint->GetComponent<HintTrigger>() : nullptr;
         if (!Alive(m_tutorial) || !Alive(m_book))
         {
             std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
@@ -257,6 +264,25 @@ struct TutorialPilot : TE::MonoBehaviour
         std::printf("TutorialPilot: blast sound %s\n",
                     !Alive(blast) ? "missing" : blast->get_isPlaying() ? "playing" : "not playing");
     }
+    // Asks for the hint while the vehicle runs, then reports the bubble once its show clip has played.
+    void ShowHint()
+    {
+        if (!Alive(m_hint) || m_runFrom < 0)
+            return;
+        const int32_t since = m_frame - m_runFrom;
+        if (since == kHintAt)
+        {
+            m_hint->ShowHint();
+            std::printf("TutorialPilot: hint asked for: bubble %s\n", Alive(m_hint->get_Bubble()) ? "made" : "missing");
+        }
+        if (since == kHintAt + kHintLook && Alive(m_hint->get_Bubble()))
+        {
+            HintBubble* bubble = m_hint->get_Bubble();
+            const TE::Vector3 scale = bubble->get_transform()->get_localScale();
+            std::printf("TutorialPilot: hint bubble \"%s\" at scale %.2f\n", rt::StringToUtf8(bubble->get_Text()).c_str(),
+                        scale.x);
+        }
+    }
     void Update()
     {
         if (!Alive(m_tutorial) || !Alive(m_book))
@@ -267,6 +293,7 @@ struct TutorialPilot : TE::MonoBehaviour
         LeafThroughBook();
         ReportBook();
         BlowUpCrate();
+        ShowHint();
     }
 };
 } // namespace
@@ -287,6 +314,7 @@ void RegisterTutorialPilot(rt::Image* image)
         .field("m_runFrom", &P::m_runFrom, rt::FieldAttr::Private)
         .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
         .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
+        .field("m_hint", &P::m_hint, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Start>("Start")
         .method<&P::Update>("Update");
