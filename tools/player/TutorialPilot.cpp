@@ -24,6 +24,8 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
 #include "game/ui/HintBubble.h"
+#include "game/ui/NoticeDialogs.h"
+#include "game/core/EventManager.h"
 #include "game/ui/StoryBook.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -42,6 +44,9 @@ constexpr int kTurns[] = {20, 70};
 // Updates after the run started at which the pilot asks for the hint, and then reports its bubble.
 constexpr int kHintAt = 40;
 constexpr int kHintLook = 20;
+// Updates after the run started at which the pilot shows the notice, and for how long.
+constexpr int kNoticeAt = 50;
+constexpr int kNoticeFor = 30;
 
 const char* StepName(int32_t step)
 {
@@ -89,6 +94,8 @@ struct TutorialPilot : TE::MonoBehaviour
     int32_t m_turn;
     ExplosiveBox* m_crate;
     HintTrigger* m_hint;
+    NoticeDialog* m_notice;
+    bool m_listening;
 
     void Ctor()
     {
@@ -107,6 +114,14 @@ struct TutorialPilot : TE::MonoBehaviour
         m_crate = Alive(crate) ? crate->GetComponent<ExplosiveBox>() : nullptr;
         TE::GameObject* hint = TE::GameObject::Find(rt::StringNew("Hint"));
         m_hint = Alive(hint) ? hint->GetComponent<HintTrigger>() : nullptr;
+        TE::GameObject* notice = TE::GameObject::Find(rt::StringNew("Notice"));
+        m_notice = Alive(notice) ? notice->GetComponent<NoticeDialog>() : nullptr;
+        // As its creating screen does: the notice starts closed.
+        if (Alive(m_notice))
+            m_notice->Close();
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &TutorialPilot::OnUICommand>(this));
+        m_listening = true;
         if (!Alive(m_tutorial) || !Alive(m_book))
         {
             std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
@@ -264,6 +279,35 @@ struct TutorialPilot : TE::MonoBehaviour
         std::printf("TutorialPilot: blast sound %s\n",
                     !Alive(blast) ? "missing" : blast->get_isPlaying() ? "playing" : "not playing");
     }
+    void OnDestroy()
+    {
+        if (!m_listening)
+            return;
+        m_listening = false;
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &TutorialPilot::OnUICommand>(this));
+    }
+    void OnUICommand(UICommandEvent event)
+    {
+        if (m_runFrom >= 0 && (event.command == NoticeDialog::kShownCode || event.command == NoticeDialog::kHiddenCode))
+            std::printf("TutorialPilot: update %d: the notice tells %d\n", m_frame, event.command);
+    }
+    // Shows the notice with a text while the vehicle runs and closes it again.
+    void ShowNotice()
+    {
+        if (!Alive(m_notice) || m_runFrom < 0)
+            return;
+        const int32_t since = m_frame - m_runFrom;
+        if (since == kNoticeAt)
+        {
+            m_notice->Open();
+            m_notice->SetText(rt::StringNew("Off it goes!"));
+            std::printf("TutorialPilot: notice shown: \"%s\"\n",
+                        Alive(m_notice->m_text) ? rt::StringToUtf8(m_notice->m_text->get_text()).c_str() : "(no text)");
+        }
+        if (since == kNoticeAt + kNoticeFor)
+            m_notice->Close();
+    }
     // Asks for the hint while the vehicle runs, then reports the bubble once its show clip has played.
     void ShowHint()
     {
@@ -294,6 +338,7 @@ struct TutorialPilot : TE::MonoBehaviour
         ReportBook();
         BlowUpCrate();
         ShowHint();
+        ShowNotice();
     }
 };
 } // namespace
@@ -315,7 +360,11 @@ void RegisterTutorialPilot(rt::Image* image)
         .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
         .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
         .field("m_hint", &P::m_hint, rt::FieldAttr::Private)
+        .field("m_notice", &P::m_notice, rt::FieldAttr::Private)
+        .field("m_listening", &P::m_listening, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Start>("Start")
-        .method<&P::Update>("Update");
+        .method<&P::Update>("Update")
+        .method<&P::OnDestroy>("OnDestroy")
+        .method<&P::OnUICommand>("OnUICommand");
 }
