@@ -24,6 +24,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
 #include "game/ui/HintBubble.h"
+#include "game/ui/NewItemMarker.h"
 #include "game/ui/NoticeDialogs.h"
 #include "game/core/EventManager.h"
 #include "game/ui/StoryBook.h"
@@ -47,6 +48,9 @@ constexpr int kHintLook = 20;
 // Updates after the run started at which the pilot shows the notice, and for how long.
 constexpr int kNoticeAt = 50;
 constexpr int kNoticeFor = 30;
+// The update at which the pilot reports the book's new item (its highlight waits 0.5 s of game time,
+// which stands still while the time scale is held at 0).
+constexpr int kNewItemAt = 175;
 
 const char* StepName(int32_t step)
 {
@@ -327,11 +331,31 @@ struct TutorialPilot : TE::MonoBehaviour
                         scale.x);
         }
     }
+    // The book's next button as a new item: highlighted once by the shared host, and stored as shown.
+    void ReportNewItem()
+    {
+        if (m_frame != kNewItemAt)
+            return;
+        TE::GameObject* next = m_book->m_nextButton;
+        auto* marker = Alive(next) ? next->GetComponent<NewItemMarker>() : nullptr;
+        HighlightHost* host = HighlightHost::s_shared;
+        if (!Alive(marker) || !Alive(host))
+        {
+            std::printf("TutorialPilot: no new-item marker or highlight host\n");
+            return;
+        }
+        std::printf("TutorialPilot: new item %s: %d highlight(s), on %s, counter %d\n",
+                    rt::StringToUtf8(marker->m_itemKey).c_str(), host->m_highlightCount,
+                    Alive(host->m_lastTarget) ? rt::StringToUtf8(host->m_lastTarget->get_gameObject()->get_name()).c_str()
+                                              : "nothing",
+                    marker->get_Counter());
+    }
     void Update()
     {
         if (!Alive(m_tutorial) || !Alive(m_book))
             return;
         ++m_frame;
+        ReportNewItem();
         ReportTutorial();
         HoldTime();
         LeafThroughBook();
