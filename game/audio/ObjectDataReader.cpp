@@ -654,12 +654,76 @@ void ReadGameObject(TE::GameObject* object, int32_t depth, ObjectDataReaderConte
     }
 }
 
+namespace
+{
+// An int, float or vector line whose name is a stored field of that kind (and no redirect): the value
+// goes into the field without a boxed value, as SetMember would store it (an int widens into a float
+// field). A number that does not read is warned about and skipped, as for any value. False when the
+// line takes the general path.
+bool StoreNumberDirectly(rt::Object* object, const ObjectDataToken& token, int32_t depth,
+                         ObjectDataReaderContext& context)
+{
+    const bool isInt = IsOneOf(token.m_kind, kIntegerKinds);
+    const bool isVector = token.m_kind == kVectorKind;
+    if ((!isInt && !isVector && token.m_kind != kFloatKind) || object == nullptr)
+        return false;
+    rt::Class* klass = rt::ObjectGetClass(object);
+    if (Redirect(klass, token.m_name, kFieldRedirects) != nullptr)
+        return false;
+    rt::Field* field = StoredField(object, token.m_name.c_str());
+    if (field == nullptr)
+        return false;
+    rt::Class* fieldClass = rt::ClassFromType(rt::FieldGetType(field));
+    if (isVector)
+    {
+        if (fieldClass != rt::ClassOf<TE::Vector3>())
+            return false;
+        const TE::Vector3 v = ReadVector3(depth + 1, context);
+        rt::FieldSetValue(object, field, &v);
+        return true;
+    }
+    const bool intField = fieldClass == rt::ClassOf<int32_t>(), floatField = fieldClass == rt::ClassOf<float>();
+    if (!(isInt ? intField || floatField : floatField))
+        return false;
+    if (isInt)
+    {
+        std::optional<int32_t> v = token.GetInt();
+        if (!v)
+        {
+            context.Warn("the value of " + token.m_name + " is no integer");
+            return true;
+        }
+        if (intField)
+            rt::FieldSetValue(object, field, &*v);
+        else
+        {
+            const float widened = static_cast<float>(*v);
+            rt::FieldSetValue(object, field, &widened);
+        }
+        return true;
+    }
+    std::optional<float> v = token.GetFloat();
+    if (!v)
+    {
+        context.Warn("the value of " + token.m_name + " is no number");
+        return true;
+    }
+    rt::FieldSetValue(object, field, &*v);
+    return true;
+}
+} // namespace
+
 void ReadMembers(rt::Object* object, int32_t depth, ObjectDataReaderContext& context)
 {
     while (context.GetDepth() == depth)
     {
         std::optional<ObjectDataToken> token = context.ReadToken();
         if (!token)
+        {
+            context.SkipDeeper(depth);
+            continue;
+        }
+        if (StoreNumberDirectly(object, *token, depth, context))
         {
             context.SkipDeeper(depth);
             continue;
