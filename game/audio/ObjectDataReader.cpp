@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -25,29 +26,29 @@ namespace objectdata
 {
 namespace
 {
-// The value kinds by their keywords.
-constexpr std::array<const char*, 2> kIntegerKinds = {"int", "Int32"};
-constexpr const char* kFloatKind = "float";
-constexpr const char* kStringKind = "string";
-constexpr const char* kBoolKind = "bool";
-constexpr const char* kBoundsKind = "bounds";
-constexpr const char* kReferenceKind = "ref";
-constexpr const char* kListKind = "list";
-constexpr const char* kArrayKind = "array";
-constexpr const char* kColorKind = "color";
-constexpr const char* kVectorKind = "vector";
-constexpr std::array<const char*, 7> kStructKinds = {"struct",     "Vector2", "Vector3", "Vector4",
+// The value kinds by their keywords (views: a comparison with a line's word looks at the lengths first).
+constexpr std::array<std::string_view, 2> kIntegerKinds = {"int", "Int32"};
+constexpr std::string_view kFloatKind = "float";
+constexpr std::string_view kStringKind = "string";
+constexpr std::string_view kBoolKind = "bool";
+constexpr std::string_view kBoundsKind = "bounds";
+constexpr std::string_view kReferenceKind = "ref";
+constexpr std::string_view kListKind = "list";
+constexpr std::string_view kArrayKind = "array";
+constexpr std::string_view kColorKind = "color";
+constexpr std::string_view kVectorKind = "vector";
+constexpr std::array<std::string_view, 7> kStructKinds = {"struct",     "Vector2", "Vector3", "Vector4",
                                                      "Quaternion", "Color",   "Rect"};
 // The vector and colour component names, and the object array's property.
-constexpr std::array<const char*, 3> kVectorNames = {"x", "y", "z"};
-constexpr std::array<const char*, 4> kColorNames = {"r", "g", "b", "a"};
-constexpr const char* kArrayProperty = "Items";
+constexpr std::array<std::string_view, 3> kVectorNames = {"x", "y", "z"};
+constexpr std::array<std::string_view, 4> kColorNames = {"r", "g", "b", "a"};
+constexpr std::string_view kArrayProperty = "Items";
 // The particle system's modules whose members are read (the shape module's lines change nothing).
-constexpr const char* kInitialModule = "InitialModule";
-constexpr const char* kEmissionModule = "EmissionModule";
-constexpr const char* kStartLifetime = "startLifetime";
-constexpr const char* kStartSpeed = "startSpeed";
-constexpr const char* kEmissionRate = "rate";
+constexpr std::string_view kInitialModule = "InitialModule";
+constexpr std::string_view kEmissionModule = "EmissionModule";
+constexpr std::string_view kStartLifetime = "startLifetime";
+constexpr std::string_view kStartSpeed = "startSpeed";
+constexpr std::string_view kEmissionRate = "rate";
 
 struct NameRedirect
 {
@@ -63,7 +64,7 @@ constexpr NameRedirect kLateRedirects[] = {{"Bounds", "extents", "m_Extents"},
 
 bool IsOneOf(const std::string& word, const auto& list)
 {
-    for (const char* entry : list)
+    for (std::string_view entry : list)
         if (word == entry)
             return true;
     return false;
@@ -75,20 +76,6 @@ const char* Redirect(rt::Class* klass, const std::string& name, const auto& tabl
         if (name == entry.from && std::strcmp(rt::ClassGetName(klass), entry.typeName) == 0)
             return entry.to;
     return nullptr;
-}
-
-std::vector<std::string> Split(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t space = line.find(' ', start);
-        words.push_back(line.substr(start, space == std::string::npos ? std::string::npos : space - start));
-        if (space == std::string::npos)
-            return words;
-        start = space + 1;
-    }
 }
 
 template <class T> rt::Object* BoxOf(const T& value)
@@ -152,7 +139,7 @@ rt::Field* StoredField(rt::Object* object, const char* name)
 
 // Up to `names.size()` lines at the depth, each setting the component its name selects.
 template <size_t N>
-void ReadComponents(float* out, const std::array<const char*, N>& names, int32_t depth,
+void ReadComponents(float* out, const std::array<std::string_view, N>& names, int32_t depth,
                     ObjectDataReaderContext& context)
 {
     for (size_t read = 0; read < N && context.GetDepth() == depth; ++read)
@@ -188,7 +175,7 @@ TE::Color ReadColor(int32_t depth, ObjectDataReaderContext& context)
 
 TE::Quaternion ReadRotation(int32_t depth, ObjectDataReaderContext& context)
 {
-    constexpr std::array<const char*, 4> names = {"x", "y", "z", "w"};
+    constexpr std::array<std::string_view, 4> names = {"x", "y", "z", "w"};
     float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     ReadComponents(q, names, depth, context);
     return TE::Quaternion{q[0], q[1], q[2], q[3]};
@@ -388,7 +375,7 @@ void ReadObjectArray(rt::Object* object, const std::string& name, int32_t depth,
     if (holder == nullptr)
         return;
     rt::Method* getter = rt::ClassGetMethodFromName(rt::ObjectGetClass(holder),
-                                                    (std::string("get_") + kArrayProperty).c_str(), 0, 0);
+                                                    (std::string("get_") + std::string(kArrayProperty)).c_str(), 0, 0);
     if (getter == nullptr)
         return;
     rt::Class* arrayClass = rt::ClassFromType(rt::MethodGetReturnType(getter));
@@ -435,7 +422,7 @@ void ReadObjectArray(rt::Object* object, const std::string& name, int32_t depth,
         context.SkipDeeper(depth);
     }
     void* arguments[1] = {array};
-    InvokeOn(holder, (std::string("set_") + kArrayProperty).c_str(), 1, arguments, context);
+    InvokeOn(holder, (std::string("set_") + std::string(kArrayProperty)).c_str(), 1, arguments, context);
 }
 
 // A struct member: the field's value read member by member, stored back when it is a value.
@@ -552,34 +539,47 @@ int32_t ObjectDataReaderContext::GetDepth()
     return m_depth;
 }
 
-std::string ObjectDataReaderContext::ReadLine()
+std::string_view ObjectDataReaderContext::ReadLineView()
 {
     GetDepth();
     m_depthKnown = false;
     if (m_position > m_text.size())
-        return std::string();
+        return std::string_view();
     size_t end = m_text.find('\n', m_position);
     if (end == std::string::npos)
         end = m_text.size();
-    std::string line = m_text.substr(m_position, end - m_position);
+    std::string_view line(m_text.data() + m_position, end - m_position);
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.remove_suffix(1);
     m_position = end + 1;
     ++m_lineNumber;
     return line;
 }
 
+std::string ObjectDataReaderContext::ReadLine()
+{
+    return std::string(ReadLineView());
+}
+
+// The words are separated by single spaces: two words are kind and name; four or more are kind, the
+// name (the words between, joined back with their spaces), the separator word and the value. Found in
+// place, without splitting the line into words.
 std::optional<ObjectDataToken> ObjectDataReaderContext::ReadToken()
 {
-    const std::vector<std::string> words = Split(ReadLine());
-    if (words.size() == 2)
-        return ObjectDataToken{words[0], words[1], std::nullopt};
-    if (words.size() < 4 || words[words.size() - 2] != kSeparatorWord)
+    const std::string_view line = ReadLineView();
+    const size_t first = line.find(' ');
+    if (first == std::string_view::npos)
         return std::nullopt;
-    std::string name = words[1];
-    for (size_t i = 2; i + 2 < words.size(); ++i)
-        name += " " + words[i];
-    return ObjectDataToken{words[0], name, words.back()};
+    const size_t second = line.find(' ', first + 1);
+    if (second == std::string_view::npos)
+        return ObjectDataToken{std::string(line.substr(0, first)), std::string(line.substr(first + 1)), std::nullopt};
+    const size_t last = line.rfind(' ');
+    const size_t separator = line.rfind(' ', last - 1);
+    if (separator == first || line.substr(separator + 1, last - separator - 1) != kSeparatorWord)
+        return std::nullopt;
+    return ObjectDataToken{std::string(line.substr(0, first)),
+                           std::string(line.substr(first + 1, separator - first - 1)),
+                           std::string(line.substr(last + 1))};
 }
 
 std::optional<ObjectDataToken> ObjectDataReaderContext::ReadPair()
@@ -654,12 +654,76 @@ void ReadGameObject(TE::GameObject* object, int32_t depth, ObjectDataReaderConte
     }
 }
 
+namespace
+{
+// An int, float or vector line whose name is a stored field of that kind (and no redirect): the value
+// goes into the field without a boxed value, as SetMember would store it (an int widens into a float
+// field). A number that does not read is warned about and skipped, as for any value. False when the
+// line takes the general path.
+bool StoreNumberDirectly(rt::Object* object, const ObjectDataToken& token, int32_t depth,
+                         ObjectDataReaderContext& context)
+{
+    const bool isInt = IsOneOf(token.m_kind, kIntegerKinds);
+    const bool isVector = token.m_kind == kVectorKind;
+    if ((!isInt && !isVector && token.m_kind != kFloatKind) || object == nullptr)
+        return false;
+    rt::Class* klass = rt::ObjectGetClass(object);
+    if (Redirect(klass, token.m_name, kFieldRedirects) != nullptr)
+        return false;
+    rt::Field* field = StoredField(object, token.m_name.c_str());
+    if (field == nullptr)
+        return false;
+    rt::Class* fieldClass = rt::ClassFromType(rt::FieldGetType(field));
+    if (isVector)
+    {
+        if (fieldClass != rt::ClassOf<TE::Vector3>())
+            return false;
+        const TE::Vector3 v = ReadVector3(depth + 1, context);
+        rt::FieldSetValue(object, field, &v);
+        return true;
+    }
+    const bool intField = fieldClass == rt::ClassOf<int32_t>(), floatField = fieldClass == rt::ClassOf<float>();
+    if (!(isInt ? intField || floatField : floatField))
+        return false;
+    if (isInt)
+    {
+        std::optional<int32_t> v = token.GetInt();
+        if (!v)
+        {
+            context.Warn("the value of " + token.m_name + " is no integer");
+            return true;
+        }
+        if (intField)
+            rt::FieldSetValue(object, field, &*v);
+        else
+        {
+            const float widened = static_cast<float>(*v);
+            rt::FieldSetValue(object, field, &widened);
+        }
+        return true;
+    }
+    std::optional<float> v = token.GetFloat();
+    if (!v)
+    {
+        context.Warn("the value of " + token.m_name + " is no number");
+        return true;
+    }
+    rt::FieldSetValue(object, field, &*v);
+    return true;
+}
+} // namespace
+
 void ReadMembers(rt::Object* object, int32_t depth, ObjectDataReaderContext& context)
 {
     while (context.GetDepth() == depth)
     {
         std::optional<ObjectDataToken> token = context.ReadToken();
         if (!token)
+        {
+            context.SkipDeeper(depth);
+            continue;
+        }
+        if (StoreNumberDirectly(object, *token, depth, context))
         {
             context.SkipDeeper(depth);
             continue;

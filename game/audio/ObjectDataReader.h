@@ -26,6 +26,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "platform/runtime/List.h"
@@ -84,6 +85,9 @@ public:
     int32_t Warnings() const { return m_warnings; }
 
 private:
+    // The next line as a view into the text (valid while the context lives).
+    std::string_view ReadLineView();
+
     std::string m_text;
     size_t m_position = 0;
     int32_t m_depth = 0;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Resources.h"
@@ -18,10 +19,14 @@
 #include "game/audio/ObjectDataReader.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
-#include "game/level/props/ExplosiveLevelProp.h"
+#include "game/scenery/ExplosiveBox.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/BuildTutorial.h"
+#include "game/ui/HintBubble.h"
+#include "game/ui/NewItemMarker.h"
+#include "game/ui/NoticeDialogs.h"
+#include "game/core/EventManager.h"
 #include "game/ui/StoryBook.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -37,6 +42,15 @@ constexpr int kPausedUpdates = 120;
 constexpr int kHandReportEvery = 30;
 // Updates after the run started at which the pilot turns the book's pages: forward, then back.
 constexpr int kTurns[] = {20, 70};
+// Updates after the run started at which the pilot asks for the hint, and then reports its bubble.
+constexpr int kHintAt = 40;
+constexpr int kHintLook = 20;
+// Updates after the run started at which the pilot shows the notice, and for how long.
+constexpr int kNoticeAt = 50;
+constexpr int kNoticeFor = 30;
+// The update at which the pilot reports the book's new item (its highlight waits 0.5 s of game time,
+// which stands still while the time scale is held at 0).
+constexpr int kNewItemAt = 175;
 
 const char* StepName(int32_t step)
 {
@@ -82,7 +96,10 @@ struct TutorialPilot : TE::MonoBehaviour
     bool m_pauseDone;
     int32_t m_runFrom;
     int32_t m_turn;
-    ExplosiveLevelProp* m_crate;
+    ExplosiveBox* m_crate;
+    HintTrigger* m_hint;
+    NoticeDialog* m_notice;
+    bool m_listening;
 
     void Ctor()
     {
@@ -98,7 +115,17 @@ struct TutorialPilot : TE::MonoBehaviour
         TE::GameObject* book = TE::GameObject::Find(rt::StringNew("Story Book"));
         m_book = Alive(book) ? book->GetComponent<StoryBook>() : nullptr;
         TE::GameObject* crate = TE::GameObject::Find(rt::StringNew("Crate"));
-        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveLevelProp>() : nullptr;
+        m_crate = Alive(crate) ? crate->GetComponent<ExplosiveBox>() : nullptr;
+        TE::GameObject* hint = TE::GameObject::Find(rt::StringNew("Hint"));
+        m_hint = Alive(hint) ? hint->GetComponent<HintTrigger>() : nullptr;
+        TE::GameObject* notice = TE::GameObject::Find(rt::StringNew("Notice"));
+        m_notice = Alive(notice) ? notice->GetComponent<NoticeDialog>() : nullptr;
+        // As its creating screen does: the notice starts closed.
+        if (Alive(m_notice))
+            m_notice->Close();
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &TutorialPilot::OnUICommand>(this));
+        m_listening = true;
         if (!Alive(m_tutorial) || !Alive(m_book))
         {
             std::printf("TutorialPilot: the scene lacks its tutorial or its book\n");
@@ -226,7 +253,7 @@ struct TutorialPilot : TE::MonoBehaviour
             TE::Vector3 before;
         };
         std::vector<Pushed> bodies;
-        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_explosionRadius);
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(at, m_crate->m_radius);
         for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
         {
             TE::Rigidbody* body = (*colliders)[i]->get_attachedRigidbody();
@@ -244,17 +271,98 @@ struct TutorialPilot : TE::MonoBehaviour
             std::printf("TutorialPilot: blast impulse on %s: %.3f (mass %.3f)\n", p.name.c_str(),
                         dv.get_magnitude() * p.body->get_mass(), p.body->get_mass());
         }
+        std::printf("TutorialPilot: explosions counted %d\n",
+                    GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0, GameProgress::kLocal,
+                                         nullptr));
+        TE::AudioSource* blast = nullptr;
+        if (rt::Array<TE::AudioSource*>* sources = TE::Object::FindObjectsOfType<TE::AudioSource>())
+            for (int32_t i = 0; i < sources->Length(); ++i)
+                if (TE::AudioSource* source = (*sources)[i]; Alive(source) && Alive(source->get_clip()) &&
+                                                             rt::StringToUtf8(source->get_clip()->get_name()) == "Blast")
+                    blast = source;
+        std::printf("TutorialPilot: blast sound %s\n",
+                    !Alive(blast) ? "missing" : blast->get_isPlaying() ? "playing" : "not playing");
+    }
+    void OnDestroy()
+    {
+        if (!m_listening)
+            return;
+        m_listening = false;
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &TutorialPilot::OnUICommand>(this));
+    }
+    void OnUICommand(UICommandEvent event)
+    {
+        if (m_runFrom >= 0 && (event.command == NoticeDialog::kShownCode || event.command == NoticeDialog::kHiddenCode))
+            std::printf("TutorialPilot: update %d: the notice tells %d\n", m_frame, event.command);
+    }
+    // Shows the notice with a text while the vehicle runs and closes it again.
+    void ShowNotice()
+    {
+        if (!Alive(m_notice) || m_runFrom < 0)
+            return;
+        const int32_t since = m_frame - m_runFrom;
+        if (since == kNoticeAt)
+        {
+            m_notice->Open();
+            m_notice->SetText(rt::StringNew("Off it goes!"));
+            std::printf("TutorialPilot: notice shown: \"%s\"\n",
+                        Alive(m_notice->m_text) ? rt::StringToUtf8(m_notice->m_text->get_text()).c_str() : "(no text)");
+        }
+        if (since == kNoticeAt + kNoticeFor)
+            m_notice->Close();
+    }
+    // Asks for the hint while the vehicle runs, then reports the bubble once its show clip has played.
+    void ShowHint()
+    {
+        if (!Alive(m_hint) || m_runFrom < 0)
+            return;
+        const int32_t since = m_frame - m_runFrom;
+        if (since == kHintAt)
+        {
+            m_hint->ShowHint();
+            std::printf("TutorialPilot: hint asked for: bubble %s\n", Alive(m_hint->get_Bubble()) ? "made" : "missing");
+        }
+        if (since == kHintAt + kHintLook && Alive(m_hint->get_Bubble()))
+        {
+            HintBubble* bubble = m_hint->get_Bubble();
+            const TE::Vector3 scale = bubble->get_transform()->get_localScale();
+            std::printf("TutorialPilot: hint bubble \"%s\" at scale %.2f\n", rt::StringToUtf8(bubble->get_Text()).c_str(),
+                        scale.x);
+        }
+    }
+    // The book's next button as a new item: highlighted once by the shared host, and stored as shown.
+    void ReportNewItem()
+    {
+        if (m_frame != kNewItemAt)
+            return;
+        TE::GameObject* next = m_book->m_nextButton;
+        auto* marker = Alive(next) ? next->GetComponent<NewItemMarker>() : nullptr;
+        HighlightHost* host = HighlightHost::s_shared;
+        if (!Alive(marker) || !Alive(host))
+        {
+            std::printf("TutorialPilot: no new-item marker or highlight host\n");
+            return;
+        }
+        std::printf("TutorialPilot: new item %s: %d highlight(s), on %s, counter %d\n",
+                    rt::StringToUtf8(marker->m_itemKey).c_str(), host->m_highlightCount,
+                    Alive(host->m_lastTarget) ? rt::StringToUtf8(host->m_lastTarget->get_gameObject()->get_name()).c_str()
+                                              : "nothing",
+                    marker->get_Counter());
     }
     void Update()
     {
         if (!Alive(m_tutorial) || !Alive(m_book))
             return;
         ++m_frame;
+        ReportNewItem();
         ReportTutorial();
         HoldTime();
         LeafThroughBook();
         ReportBook();
         BlowUpCrate();
+        ShowHint();
+        ShowNotice();
     }
 };
 } // namespace
@@ -275,7 +383,12 @@ void RegisterTutorialPilot(rt::Image* image)
         .field("m_runFrom", &P::m_runFrom, rt::FieldAttr::Private)
         .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
         .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
+        .field("m_hint", &P::m_hint, rt::FieldAttr::Private)
+        .field("m_notice", &P::m_notice, rt::FieldAttr::Private)
+        .field("m_listening", &P::m_listening, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Start>("Start")
-        .method<&P::Update>("Update");
+        .method<&P::Update>("Update")
+        .method<&P::OnDestroy>("OnDestroy")
+        .method<&P::OnUICommand>("OnUICommand");
 }
