@@ -25,7 +25,9 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/screens/TopBar.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
@@ -623,6 +625,8 @@ void RMS::Redeem()
     rt::String* kindKey =
         rt::StringNew((std::string(kRedeemCountPrefix) + std::to_string(reward->m_kind)).c_str());
     GameProgress::SetInt(kindKey, GameProgress::GetInt(kindKey, 0, 1, nullptr) + 1, 1);
+    if (reward->m_kind == kAchievementKind && AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(RmText(kAchievementKey), 100.0);
     ++m_redeemCount;
     RmLog("redeemed tier " + std::to_string(tier) + " for " + std::to_string(price) + ": " +
           RmUtf8(reward->m_id));
@@ -684,7 +688,7 @@ void RMS::SetTierLoopSound(int32_t index)
         m_loopSoundObject = audio->GetOrCreateSourceObject(loop, get_transform());
 }
 
-void RMS::Close(bool)
+void RMS::Close(bool unlock)
 {
     EventManager::RemoveListener<PointerPressEvent>(
         EventManager::Handler<PointerPressEvent, &RMS::OnRevealTap>(this));
@@ -693,6 +697,13 @@ void RMS::Close(bool)
         TE::Object::Destroy(m_rewardDisplay);
     m_rewardDisplay = nullptr;
     m_busy = false;
+    // The top bar's entries come back (the bar is not made for this: only a live one).
+    if (game::ObjectRegistry::HasInstance())
+    {
+        if (unlock)
+            game::ObjectRegistry::get_Instance()->ActivateEntry(2, true, true);
+        game::ObjectRegistry::get_Instance()->ActivateEntry(0, true, true);
+    }
     PlayAnimation(m_closeAnimation, false, false, true);
     if (RmLive(m_companion))
         m_companion->CloseEffect();

@@ -47,6 +47,9 @@ struct RewardMachineScreen : GameBehaviour
     static constexpr const char* kPriceFormat = "{0}";
     static constexpr const char* kScreenName = "RewardMachine";
     static constexpr const char* kRedeemEvent = "reward_machine_redeem";
+    // Redeeming a reward of this kind reports the machine's achievement at 100 percent.
+    static constexpr int32_t kAchievementKind = 3;
+    static constexpr const char* kAchievementKey = "reward_machine_special";
     static constexpr int32_t kScreenKind = 11;
     static constexpr int32_t kBackKey = 27;
     // The tier names (the configuration's keys for tiers 1 to 3; 4 is the full machine).

@@ -20,6 +20,7 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
+#include "game/ui/tests/AchievementSetup.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_tests
@@ -311,6 +312,29 @@ TEST_F(RewardMachineTest, RedeemingSpendsTheTiersPriceOnceAndRaisesSpentThenRede
     EXPECT_EQ(g_events.size(), 2u);
     m_screen->CloseReveal();
     EXPECT_FALSE(m_screen->m_busy);
+}
+
+// A reward of kind 3 reports the machine's achievement at 100 percent when it is redeemed; other kinds
+// report nothing.
+TEST_F(RewardMachineTest, RedeemingARewardOfKindThreeReportsTheMachinesAchievement)
+{
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(R::kAchievementKey, 1);
+    Character();
+    Ready();
+    m_screen->RegisterAnimationHandlers();
+    GameProgress::AddStock(1000);
+    R::SetStoredMeterValue(150);
+    m_screen->Redeem();
+    EXPECT_EQ(achievements.Reports(R::kAchievementKey), 0) << "kind 0";
+    m_screen->CloseReveal();
+    (*m_catalog->m_entries)[1]->m_kind = R::kAchievementKind;
+    R::SetStoredMeterValue(300);
+    m_screen->Redeem();
+    EXPECT_EQ(achievements.Reports(R::kAchievementKey), 1);
+    EXPECT_EQ(achievements.Progress(R::kAchievementKey), 100.0);
+    m_screen->CloseReveal();
+    gametest::RemoveAchievements();
 }
 
 TEST_F(RewardMachineTest, ATierWithoutAPositivePriceOrWithoutStockIsNotRedeemed)
