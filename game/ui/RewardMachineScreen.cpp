@@ -25,6 +25,7 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/screens/TopBar.h"
@@ -984,14 +985,30 @@ void RMS::BuyMissingPoints()
         return;
     const int32_t price = m_buyDialog->m_price;
     const int32_t amount = m_buyDialog->m_amount;
+    const int32_t tier = std::clamp(m_buyDialog->m_tier, 0, 4);
     if (price >= 1 && amount >= 1 && GameProgress::TrySpendBalance(price))
     {
         PlaySound("purchase");
         GameProgress::AddStock(amount);
+        AnalyticsReporter::ReportItemGained(RmText(kStockItem), RmText(kPurchaseSource), amount);
         RmLog("bought " + std::to_string(amount) + " points for " + std::to_string(price) + ", stock " +
               std::to_string(GameProgress::GetStock()));
         m_buyDialog->Close();
         AddPoints();
+        if (AnalyticsReporter::IsEnabled())
+        {
+            auto* parameters = rt::NewObject<AnalyticsParameters>();
+            parameters->set_Item(RmText("event"), RmText(kPurchaseEvent));
+            parameters->set_Item(RmText("currency"), RmText("premium"));
+            parameters->set_Item(RmText("flow"), RmText("spend"));
+            parameters->set_Item(RmText("amount"), RmFormat("{0}", amount));
+            parameters->set_Item(RmText("price"), RmFormat("{0}", price));
+            parameters->set_Item(RmText("tier"), RmText(kTierNames[tier]));
+            GameSession* session = GameSession::get_Instance();
+            rt::String* mode = RmLive(session) ? session->GetModeIdentifier() : nullptr;
+            parameters->set_Item(RmText("mode"), mode != nullptr ? mode : RmText(""));
+            AnalyticsReporter::ReportSimpleEvent(parameters);
+        }
         return;
     }
     RmLog("balance short of " + std::to_string(price));

@@ -50,6 +50,11 @@ struct RewardMachineScreen : GameBehaviour
     // Redeeming a reward of this kind reports the machine's achievement at 100 percent.
     static constexpr int32_t kAchievementKind = 3;
     static constexpr const char* kAchievementKey = "reward_machine_special";
+    // The stock gains' item name and sources, and the simple event of a bought load.
+    static constexpr const char* kStockItem = "machine_points";
+    static constexpr const char* kPurchaseSource = "purchase";
+    static constexpr const char* kBonusSource = "bonus";
+    static constexpr const char* kPurchaseEvent = "reward_machine_purchase";
     static constexpr int32_t kScreenKind = 11;
     static constexpr int32_t kBackKey = 27;
     // The tier names (the configuration's keys for tiers 1 to 3; 4 is the full machine).

@@ -21,6 +21,9 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
 #include "game/ui/tests/AchievementSetup.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/flow/BuildConfig.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_tests
@@ -448,6 +451,45 @@ TEST_F(RewardMachineTest, BuyingTheMissingPointsSpendsTheBalanceOnceAndLoadsThem
     dialog->SetOffer(60, 1, -300);
     m_screen->BuyMissingPoints();
     EXPECT_EQ(GameProgress::GetBalance(), 100);
+}
+
+// With analytics on, a bought load reports the stock's gain from the purchase and the purchase itself
+// (amount, price, tier name and the mode); a short balance reports nothing.
+TEST_F(RewardMachineTest, ABoughtLoadReportsTheStockGainAndThePurchase)
+{
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return true; });
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0","analyticsEnabled":true})");
+    AnalyticsEvents::s_events = nullptr;
+    AnalyticsEvents::s_sharedParameters = nullptr;
+    Ready();
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    dialog->SetOffer(60, 3, 120);
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(100);
+    m_screen->BuyMissingPoints();
+    const auto named = [](const char* name, const char* key, const char* value)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < AnalyticsEvents::Events()->get_Count(); ++i)
+        {
+            AnalyticsRecord* r = AnalyticsEvents::Events()->get_Item(i);
+            rt::String* found = nullptr;
+            if (rt::StringToUtf8(r->m_name) == name && r->m_parameters != nullptr &&
+                r->m_parameters->TryGetValue(S(key), &found) && found != nullptr && rt::StringToUtf8(found) == value)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "item", R::kPurchaseSource), 0) << "short balance";
+    GameProgress::SetBalance(200);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "item", R::kPurchaseSource), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "amount", "60"), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "event", R::kPurchaseEvent), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "tier", "Tier3"), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "price", "120"), 1);
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(RewardMachineTest, TheBonusDialogGrantsTheFullBonusFliesAtMostTwoHundredAndRefusesANegativeOne)
