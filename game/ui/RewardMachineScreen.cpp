@@ -22,6 +22,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/ScreenHost.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
@@ -1013,6 +1014,9 @@ void RMS::BuyMissingPoints()
     }
     RmLog("balance short of " + std::to_string(price));
     m_buyDialog->Close();
+    if (ScreenHost::IsInstantiated())
+        ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &DialogWindow::Open>(m_buyDialog),
+                                   RmText(kShortBalancePanel));
 }
 
 // ---- the buy dialog

@@ -55,6 +55,8 @@ struct RewardMachineScreen : GameBehaviour
     static constexpr const char* kPurchaseSource = "purchase";
     static constexpr const char* kBonusSource = "bonus";
     static constexpr const char* kPurchaseEvent = "reward_machine_purchase";
+    // The screen host's panel a short balance opens (the shop); the buy offer comes back when it closes.
+    static constexpr const char* kShortBalancePanel = "shop";
     static constexpr int32_t kScreenKind = 11;
     static constexpr int32_t kBackKey = 27;
     // The tier names (the configuration's keys for tiers 1 to 3; 4 is the full machine).

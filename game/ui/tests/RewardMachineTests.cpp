@@ -24,6 +24,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/flow/BuildConfig.h"
+#include "game/level/ScreenHost.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_tests
@@ -451,6 +452,29 @@ TEST_F(RewardMachineTest, BuyingTheMissingPointsSpendsTheBalanceOnceAndLoadsThem
     dialog->SetOffer(60, 1, -300);
     m_screen->BuyMissingPoints();
     EXPECT_EQ(GameProgress::GetBalance(), 100);
+}
+
+// A short balance closes the offer; with a screen host the shop panel opens, and the offer comes back
+// when that panel closes.
+TEST_F(RewardMachineTest, AShortBalanceOpensTheShopAndTheOfferReturnsWhenItCloses)
+{
+    Ready();
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    dialog->SetOffer(60, 1, 300);
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(10);
+    m_screen->BuyMissingPoints();
+    EXPECT_FALSE(dialog->get_IsOpen()) << "closed; no host, nothing more";
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    dialog->Open();
+    m_screen->BuyMissingPoints();
+    EXPECT_FALSE(dialog->get_IsOpen());
+    ASSERT_NE(host->get_PanelKey(), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(host->get_PanelKey()), R::kShortBalancePanel);
+    host->ClosePanel();
+    EXPECT_TRUE(dialog->get_IsOpen()) << "the offer is back";
+    Singleton<ScreenHost>::s_instance = nullptr;
 }
 
 // With analytics on, a bought load reports the stock's gain from the purchase and the purchase itself
