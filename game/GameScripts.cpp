@@ -142,6 +142,7 @@
 #include "game/level/results/TierCompletionDisplay.h"
 #include "game/liveops/SkeletonBoneController.h"
 #include "game/audio/ExperienceBar.h"
+#include "game/level/LoadingSpinner.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -804,6 +805,8 @@ void RegisterGameClasses(rt::Image* image)
     CompletionRewardAnimation::RegisterClass(image);
     // The HUD's experience bar (with its count gate).
     ExperienceBar::RegisterClass(image);
+    // The loading spinner and the start effects.
+    LoadingSpinner::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -1,0 +1,48 @@
+// Two small start-up components. LoadingSpinner: a persistent indicator, hidden until a load begins, that
+// counts the loads the event bus announces (LoadingEvent: 1 and 3 begin, 2 and 4 end) and, while active,
+// turns its target about the target's back axis by the speed curve at its phase. Every end clears the
+// active flag, even with loads still open. StartEffects: plays its object's animation clip, particle
+// system and a sound when the object starts.
+#pragma once
+
+#include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
+
+namespace TorvoEngine
+{
+struct AnimationCurve;
+struct Renderer;
+} // namespace TorvoEngine
+
+struct LoadingSpinner : GameBehaviour
+{
+    static constexpr float kDefaultSpeed = 180.0f;
+
+    TorvoEngine::Transform* m_target;
+    TorvoEngine::AnimationCurve* m_speedCurve;
+    float m_speed;
+    bool m_active;
+    float m_phase;
+    int32_t m_openCount;
+    rt::Array<TorvoEngine::Renderer*>* m_renderers;
+
+    void Ctor();
+    void Awake();
+    void OnDestroy() { Teardown(); }
+    void Teardown();
+    void OnLoadingEvent(LoadingEvent event);
+    void SetRenderersVisible(bool visible);
+    void Update() { Spin(); }
+    void Spin();
+    static void RegisterClass(rt::Image* image);
+};
+
+struct StartEffects : GameBehaviour
+{
+    rt::String* m_clipName;
+    TorvoEngine::Object* m_sound; // an AudioClip
+
+    void Ctor();
+    void Start();
+    static void RegisterClass(rt::Image* image);
+};
