@@ -111,6 +111,35 @@ void LoadingSpinner::RegisterClass(rt::Image* image)
         .method<&L::Update>("Update")
         .method<&L::Spin>("Spin");
     StartEffects::RegisterClass(image);
+    GameSettingsAsset::RegisterClass(image);
+}
+
+void GameSettingsAsset::Ctor()
+{
+    ScriptableObject::Ctor();
+    m_text1 = rt::StringNew("");
+    m_value1 = 2000;
+    m_flag1 = true;
+    m_flag2 = true;
+    m_value2 = 12;
+    m_text2 = rt::StringNew("");
+    m_value3 = 30;
+}
+
+void GameSettingsAsset::RegisterClass(rt::Image* image)
+{
+    using G = GameSettingsAsset;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<G, TE::ScriptableObject>(image, game::kGameNamespace, "GameSettingsAsset",
+                                              rt::TypeAttr::Public)
+        .field("m_text1", &G::m_text1, Pub)
+        .field("m_value1", &G::m_value1, Pub)
+        .field("m_flag1", &G::m_flag1, Pub)
+        .field("m_flag2", &G::m_flag2, Pub)
+        .field("m_value2", &G::m_value2, Pub)
+        .field("m_text2", &G::m_text2, Pub)
+        .field("m_value3", &G::m_value3, Pub)
+        .constructor<&G::Ctor>();
 }
 
 void StartEffects::Ctor()

@@ -37,6 +37,21 @@ struct LoadingSpinner : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// A data asset of seven start-up settings (nothing in the game reads them yet), with its defaults.
+struct GameSettingsAsset : TorvoEngine::ScriptableObject
+{
+    rt::String* m_text1;
+    int32_t m_value1;
+    bool m_flag1;
+    bool m_flag2;
+    int32_t m_value2;
+    rt::String* m_text2;
+    int32_t m_value3;
+
+    void Ctor();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct StartEffects : GameBehaviour
 {
     rt::String* m_clipName;

@@ -103,4 +103,19 @@ TEST_F(LoadingSpinnerTest, OnlyAnActiveSpinnerTurnsItsTargetAboutTheBackAxis)
     m_spinner->Spin();
     EXPECT_EQ(g_turns.size(), 2u) << "an end stops it";
 }
+// The settings asset's seven defaults, in order.
+TEST(GameSettingsAssetDefaults, TheSevenSettingsStartAtTheirDefaults)
+{
+    // (The test engine makes no native asset for a new scriptable object.)
+    gametest::ReplaceBody<Id::ScriptableObject_Internal_CreateScriptableObject>([](TE::ScriptableObject*) {});
+    auto* settings = rt::NewObject<GameSettingsAsset>();
+    EXPECT_EQ(rt::StringToUtf8(settings->m_text1), "");
+    EXPECT_EQ(settings->m_value1, 2000);
+    EXPECT_TRUE(settings->m_flag1);
+    EXPECT_TRUE(settings->m_flag2);
+    EXPECT_EQ(settings->m_value2, 12);
+    EXPECT_EQ(rt::StringToUtf8(settings->m_text2), "");
+    EXPECT_EQ(settings->m_value3, 30);
+    gametest::PutBackBodies();
+}
 } // namespace loading_spinner_tests
