@@ -9,7 +9,9 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
+#include "game/services/AnalyticsEvents.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -112,6 +114,25 @@ void LoadingSpinner::RegisterClass(rt::Image* image)
         .method<&L::Spin>("Spin");
     StartEffects::RegisterClass(image);
     GameSettingsAsset::RegisterClass(image);
+    AnalyticsBootstrap::RegisterClass(image);
+}
+
+void AnalyticsBootstrap::Awake()
+{
+    TE::Object::DontDestroyOnLoad(get_gameObject());
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (!Live(config) || !config->get_IsAnalyticsEnabled())
+        return;
+    get_gameObject()->AddComponent<AnalyticsEvents>();
+    AnalyticsEvents::ReportAnalyticsEvent(rt::StringNew(kStartEvent));
+}
+
+void AnalyticsBootstrap::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<AnalyticsBootstrap, GameBehaviour>(image, game::kGameNamespace, "AnalyticsBootstrap",
+                                                        rt::TypeAttr::Public)
+        .constructor<&AnalyticsBootstrap::Ctor>()
+        .method<&AnalyticsBootstrap::Awake>("Awake");
 }
 
 void GameSettingsAsset::Ctor()

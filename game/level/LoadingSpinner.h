@@ -37,6 +37,17 @@ struct LoadingSpinner : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// Starts the analytics at start-up when the build enables them: adds the analytics component (its wake
+// starts the usage-analytics session) and logs the start event; the object survives scene loads.
+struct AnalyticsBootstrap : GameBehaviour
+{
+    static constexpr const char* kStartEvent = "game_started";
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    void Awake();
+    static void RegisterClass(rt::Image* image);
+};
+
 // A data asset of seven start-up settings (nothing in the game reads them yet), with its defaults.
 struct GameSettingsAsset : TorvoEngine::ScriptableObject
 {

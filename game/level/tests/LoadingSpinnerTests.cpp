@@ -13,8 +13,11 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LoadingSpinner.h"
+#include "game/services/AnalyticsEvents.h"
 
 namespace loading_spinner_tests
 {
@@ -117,5 +120,32 @@ TEST(GameSettingsAssetDefaults, TheSevenSettingsStartAtTheirDefaults)
     EXPECT_EQ(rt::StringToUtf8(settings->m_text2), "");
     EXPECT_EQ(settings->m_value3, 30);
     gametest::PutBackBodies();
+}
+// The analytics start only with analytics on in the build: the component is added and the start event logged.
+TEST(AnalyticsBootstrapStart, TheSessionStartsOnlyWhenTheBuildEnablesAnalytics)
+{
+    gametest::ResetEngine();
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return true; });
+    AnalyticsEvents::s_events = nullptr;
+    for (bool on : {false, true})
+    {
+        gametest::InstallBuildConfig(on ? R"({"appVersion":"1.0","analyticsEnabled":true})"
+                                        : R"({"appVersion":"1.0"})");
+        auto* bootstrap = gametest::Create<AnalyticsBootstrap>();
+        bootstrap->Awake();
+        EXPECT_EQ(TE::Object::op_Implicit(bootstrap->GetComponent<AnalyticsEvents>()), on) << on;
+        const int32_t logged =
+            AnalyticsEvents::s_events != nullptr ? AnalyticsEvents::Events()->get_Count() : 0;
+        EXPECT_EQ(logged, on ? 1 : 0) << on;
+    }
+    if (AnalyticsEvents::s_events != nullptr && AnalyticsEvents::Events()->get_Count() > 0)
+    {
+        EXPECT_EQ(rt::StringToUtf8(AnalyticsEvents::Events()->get_Item(0)->m_name),
+                  AnalyticsBootstrap::kStartEvent);
+    }
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
 }
 } // namespace loading_spinner_tests
