@@ -333,10 +333,11 @@ TEST_F(CollectionReward, TheSequenceRevealsOpensAndStoresItsFlag)
 TEST_F(CollectionReward, ABoneControllerNeedsASkeletonAndABoneName)
 {
     SkeletonAnimation* chest = Chest();
-    EXPECT_EQ(SkeletonBoneController::Create(nullptr, S("lid"), SkeletonBoneController::kOverride, true, true, true,
-                                             nullptr),
+    EXPECT_EQ(SkeletonBoneController::Create(nullptr, S("lid"), SkeletonBoneController::kOverride, true, true,
+                                             true, nullptr),
               nullptr);
-    EXPECT_EQ(SkeletonBoneController::Create(chest, S(""), SkeletonBoneController::kOverride, true, true, true, nullptr),
+    EXPECT_EQ(SkeletonBoneController::Create(chest, S(""), SkeletonBoneController::kOverride, true, true,
+                                             true, nullptr),
               nullptr);
     TierCompletionDisplay* display = Display(chest);
     (*display->m_tierBones)[0] = nullptr;
