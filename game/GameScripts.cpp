@@ -142,6 +142,7 @@
 #include "game/level/results/TierCompletionDisplay.h"
 #include "game/liveops/SkeletonBoneController.h"
 #include "game/audio/ExperienceBar.h"
+#include "game/level/LoadingSpinner.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -861,6 +862,8 @@ void RegisterGameClasses(rt::Image* image)
     LevelPropDirector::RegisterClass(image);
     ReinforcingPart::RegisterClass(image);
     DirectorModePart::RegisterClass(image);
+    // The loading spinner and the start effects.
+    LoadingSpinner::RegisterClass(image);
 }
 
 void InstallGameScripts()

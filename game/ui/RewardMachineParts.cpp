@@ -13,6 +13,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/AnalyticsReporter.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardMachineScreen.h"
@@ -399,6 +400,8 @@ void BonusPointsDialog::OnClosed()
         dialog->remove_Closed(rt::NewDelegate<DialogNotification, &BonusPointsDialog::OnClosed>(this));
     m_lastEffect = std::clamp(m_amount, 0, kEffectCap);
     GameProgress::AddStock(m_amount);
+    AnalyticsReporter::ReportItemGained(PartText(RewardMachineScreen::kStockItem),
+                                        PartText(RewardMachineScreen::kBonusSource), m_amount);
     PartLog("BonusPointsDialog: granted " + std::to_string(m_amount) + " points (" +
             std::to_string(m_lastEffect) + " fly), stock " + std::to_string(GameProgress::GetStock()));
 }

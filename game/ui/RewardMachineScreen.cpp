@@ -22,10 +22,14 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/ScreenHost.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/screens/TopBar.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
@@ -623,6 +627,8 @@ void RMS::Redeem()
     rt::String* kindKey =
         rt::StringNew((std::string(kRedeemCountPrefix) + std::to_string(reward->m_kind)).c_str());
     GameProgress::SetInt(kindKey, GameProgress::GetInt(kindKey, 0, 1, nullptr) + 1, 1);
+    if (reward->m_kind == kAchievementKind && AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(RmText(kAchievementKey), 100.0);
     ++m_redeemCount;
     RmLog("redeemed tier " + std::to_string(tier) + " for " + std::to_string(price) + ": " +
           RmUtf8(reward->m_id));
@@ -684,7 +690,7 @@ void RMS::SetTierLoopSound(int32_t index)
         m_loopSoundObject = audio->GetOrCreateSourceObject(loop, get_transform());
 }
 
-void RMS::Close(bool)
+void RMS::Close(bool unlock)
 {
     EventManager::RemoveListener<PointerPressEvent>(
         EventManager::Handler<PointerPressEvent, &RMS::OnRevealTap>(this));
@@ -693,6 +699,13 @@ void RMS::Close(bool)
         TE::Object::Destroy(m_rewardDisplay);
     m_rewardDisplay = nullptr;
     m_busy = false;
+    // The top bar's entries come back (the bar is not made for this: only a live one).
+    if (game::ObjectRegistry::HasInstance())
+    {
+        if (unlock)
+            game::ObjectRegistry::get_Instance()->ActivateEntry(2, true, true);
+        game::ObjectRegistry::get_Instance()->ActivateEntry(0, true, true);
+    }
     PlayAnimation(m_closeAnimation, false, false, true);
     if (RmLive(m_companion))
         m_companion->CloseEffect();
@@ -973,18 +986,37 @@ void RMS::BuyMissingPoints()
         return;
     const int32_t price = m_buyDialog->m_price;
     const int32_t amount = m_buyDialog->m_amount;
+    const int32_t tier = std::clamp(m_buyDialog->m_tier, 0, 4);
     if (price >= 1 && amount >= 1 && GameProgress::TrySpendBalance(price))
     {
         PlaySound("purchase");
         GameProgress::AddStock(amount);
+        AnalyticsReporter::ReportItemGained(RmText(kStockItem), RmText(kPurchaseSource), amount);
         RmLog("bought " + std::to_string(amount) + " points for " + std::to_string(price) + ", stock " +
               std::to_string(GameProgress::GetStock()));
         m_buyDialog->Close();
         AddPoints();
+        if (AnalyticsReporter::IsEnabled())
+        {
+            auto* parameters = rt::NewObject<AnalyticsParameters>();
+            parameters->set_Item(RmText("event"), RmText(kPurchaseEvent));
+            parameters->set_Item(RmText("currency"), RmText("premium"));
+            parameters->set_Item(RmText("flow"), RmText("spend"));
+            parameters->set_Item(RmText("amount"), RmFormat("{0}", amount));
+            parameters->set_Item(RmText("price"), RmFormat("{0}", price));
+            parameters->set_Item(RmText("tier"), RmText(kTierNames[tier]));
+            GameSession* session = GameSession::get_Instance();
+            rt::String* mode = RmLive(session) ? session->GetModeIdentifier() : nullptr;
+            parameters->set_Item(RmText("mode"), mode != nullptr ? mode : RmText(""));
+            AnalyticsReporter::ReportSimpleEvent(parameters);
+        }
         return;
     }
     RmLog("balance short of " + std::to_string(price));
     m_buyDialog->Close();
+    if (ScreenHost::IsInstantiated())
+        ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &DialogWindow::Open>(m_buyDialog),
+                                   RmText(kShortBalancePanel));
 }
 
 // ---- the buy dialog

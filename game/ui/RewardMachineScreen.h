@@ -47,6 +47,16 @@ struct RewardMachineScreen : GameBehaviour
     static constexpr const char* kPriceFormat = "{0}";
     static constexpr const char* kScreenName = "RewardMachine";
     static constexpr const char* kRedeemEvent = "reward_machine_redeem";
+    // Redeeming a reward of this kind reports the machine's achievement at 100 percent.
+    static constexpr int32_t kAchievementKind = 3;
+    static constexpr const char* kAchievementKey = "reward_machine_special";
+    // The stock gains' item name and sources, and the simple event of a bought load.
+    static constexpr const char* kStockItem = "machine_points";
+    static constexpr const char* kPurchaseSource = "purchase";
+    static constexpr const char* kBonusSource = "bonus";
+    static constexpr const char* kPurchaseEvent = "reward_machine_purchase";
+    // The screen host's panel a short balance opens (the shop); the buy offer comes back when it closes.
+    static constexpr const char* kShortBalancePanel = "shop";
     static constexpr int32_t kScreenKind = 11;
     static constexpr int32_t kBackKey = 27;
     // The tier names (the configuration's keys for tiers 1 to 3; 4 is the full machine).

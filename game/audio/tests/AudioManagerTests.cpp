@@ -23,6 +23,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
+#include "game/level/LoadingSpinner.h"
 #include "game/level/props/CarrierTarget.h"
 #include "game/ui/GameData.h"
 #include "game/ui/RewardMachineParts.h"
@@ -440,6 +441,24 @@ TEST_F(AudioManagerTest, TheRewardMachinePlaysItsNamedSoundsAndSwitchesItsTierLo
     EXPECT_FALSE(idle->get_activeSelf()) << "the loop before stopped";
     EXPECT_TRUE(top->get_activeSelf());
     EXPECT_EQ(screen->m_loopSound, 3);
+}
+
+// Start effects: at start the object's sound plays through the manager once (an object without a clip,
+// animation or particles plays nothing).
+TEST_F(AudioManagerTest, StartEffectsPlayTheirSoundThroughTheManagerAtStart)
+{
+    auto* quiet = gametest::Create<StartEffects>();
+    quiet->Ctor();
+    quiet->Start();
+    EXPECT_EQ(m_audio->m_played, nullptr);
+    auto* effects = gametest::Create<StartEffects>();
+    effects->Ctor();
+    AudioClip* clip = NewClip();
+    effects->m_sound = clip;
+    effects->Start();
+    ASSERT_NE(m_audio->m_played, nullptr);
+    ASSERT_EQ(m_audio->m_played->get_Count(), 1);
+    EXPECT_EQ(m_audio->m_played->get_Item(0), clip);
 }
 
 TEST_F(AudioManagerTest, TheLevelPlaysItsCompletionSoundsAndSwapsItsThemeAfterTheDelay)

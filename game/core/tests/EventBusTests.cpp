@@ -273,11 +273,11 @@ const EventKind kEventKinds[] = {
 
 // Every event type is a class of the game image of its kind, and its handler and delayed-send
 // classes instantiate.
-TEST(EventBus, TheSixtyOneEventTypesRegisterInTheGameImage)
+TEST(EventBus, TheSixtyTwoEventTypesRegisterInTheGameImage)
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ImageSetupAll(image);
-    ASSERT_EQ(std::size(kEventKinds), 61u);
+    ASSERT_EQ(std::size(kEventKinds), 62u);
     for (const EventKind& kind : kEventKinds)
     {
         rt::Class* klass = rt::ClassFromNameInImage(image, "", kind.name);

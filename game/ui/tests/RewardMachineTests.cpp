@@ -20,6 +20,11 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
+#include "game/ui/tests/AchievementSetup.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/AnalyticsReporter.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/ScreenHost.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_tests
@@ -313,6 +318,29 @@ TEST_F(RewardMachineTest, RedeemingSpendsTheTiersPriceOnceAndRaisesSpentThenRede
     EXPECT_FALSE(m_screen->m_busy);
 }
 
+// A reward of kind 3 reports the machine's achievement at 100 percent when it is redeemed; other kinds
+// report nothing.
+TEST_F(RewardMachineTest, RedeemingARewardOfKindThreeReportsTheMachinesAchievement)
+{
+    const gametest::AchievementSetup achievements = gametest::InstallAchievements();
+    achievements.Define(R::kAchievementKey, 1);
+    Character();
+    Ready();
+    m_screen->RegisterAnimationHandlers();
+    GameProgress::AddStock(1000);
+    R::SetStoredMeterValue(150);
+    m_screen->Redeem();
+    EXPECT_EQ(achievements.Reports(R::kAchievementKey), 0) << "kind 0";
+    m_screen->CloseReveal();
+    (*m_catalog->m_entries)[1]->m_kind = R::kAchievementKind;
+    R::SetStoredMeterValue(300);
+    m_screen->Redeem();
+    EXPECT_EQ(achievements.Reports(R::kAchievementKey), 1);
+    EXPECT_EQ(achievements.Progress(R::kAchievementKey), 100.0);
+    m_screen->CloseReveal();
+    gametest::RemoveAchievements();
+}
+
 TEST_F(RewardMachineTest, ATierWithoutAPositivePriceOrWithoutStockIsNotRedeemed)
 {
     Character();
@@ -424,6 +452,68 @@ TEST_F(RewardMachineTest, BuyingTheMissingPointsSpendsTheBalanceOnceAndLoadsThem
     dialog->SetOffer(60, 1, -300);
     m_screen->BuyMissingPoints();
     EXPECT_EQ(GameProgress::GetBalance(), 100);
+}
+
+// A short balance closes the offer; with a screen host the shop panel opens, and the offer comes back
+// when that panel closes.
+TEST_F(RewardMachineTest, AShortBalanceOpensTheShopAndTheOfferReturnsWhenItCloses)
+{
+    Ready();
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    dialog->SetOffer(60, 1, 300);
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(10);
+    m_screen->BuyMissingPoints();
+    EXPECT_FALSE(dialog->get_IsOpen()) << "closed; no host, nothing more";
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    dialog->Open();
+    m_screen->BuyMissingPoints();
+    EXPECT_FALSE(dialog->get_IsOpen());
+    ASSERT_NE(host->get_PanelKey(), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(host->get_PanelKey()), R::kShortBalancePanel);
+    host->ClosePanel();
+    EXPECT_TRUE(dialog->get_IsOpen()) << "the offer is back";
+    Singleton<ScreenHost>::s_instance = nullptr;
+}
+
+// With analytics on, a bought load reports the stock's gain from the purchase and the purchase itself
+// (amount, price, tier name and the mode); a short balance reports nothing.
+TEST_F(RewardMachineTest, ABoughtLoadReportsTheStockGainAndThePurchase)
+{
+    gametest::ReplaceBody<Id::Application_get_isPlaying>([]() -> bool { return true; });
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0","analyticsEnabled":true})");
+    AnalyticsEvents::s_events = nullptr;
+    AnalyticsEvents::s_sharedParameters = nullptr;
+    Ready();
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    dialog->SetOffer(60, 3, 120);
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(100);
+    m_screen->BuyMissingPoints();
+    const auto named = [](const char* name, const char* key, const char* value)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < AnalyticsEvents::Events()->get_Count(); ++i)
+        {
+            AnalyticsRecord* r = AnalyticsEvents::Events()->get_Item(i);
+            rt::String* found = nullptr;
+            if (rt::StringToUtf8(r->m_name) == name && r->m_parameters != nullptr &&
+                r->m_parameters->TryGetValue(S(key), &found) && found != nullptr && rt::StringToUtf8(found) == value)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "item", R::kPurchaseSource), 0) << "short balance";
+    GameProgress::SetBalance(200);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "item", R::kPurchaseSource), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kGainedEvent, "amount", "60"), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "event", R::kPurchaseEvent), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "tier", "Tier3"), 1);
+    EXPECT_EQ(named(AnalyticsReporter::kSpentEvent, "price", "120"), 1);
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(RewardMachineTest, TheBonusDialogGrantsTheFullBonusFliesAtMostTwoHundredAndRefusesANegativeOne)

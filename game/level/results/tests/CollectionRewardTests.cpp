@@ -329,4 +329,22 @@ TEST_F(CollectionReward, TheSequenceRevealsOpensAndStoresItsFlag)
     EXPECT_TRUE(again->get_IsBusy()) << "Play runs it regardless";
     again->OnDestroy();
 }
+// A bone controller needs a skeleton and a bone name; a tier whose bone controller is missing pulls nothing.
+TEST_F(CollectionReward, ABoneControllerNeedsASkeletonAndABoneName)
+{
+    SkeletonAnimation* chest = Chest();
+    EXPECT_EQ(SkeletonBoneController::Create(nullptr, S("lid"), SkeletonBoneController::kOverride, true, true,
+                                             true, nullptr),
+              nullptr);
+    EXPECT_EQ(SkeletonBoneController::Create(chest, S(""), SkeletonBoneController::kOverride, true, true,
+                                             true, nullptr),
+              nullptr);
+    TierCompletionDisplay* display = Display(chest);
+    (*display->m_tierBones)[0] = nullptr;
+    Collect(1);
+    display->Refresh();
+    gametest::StepCoroutines();
+    EXPECT_TRUE(Pulled().empty());
+    EXPECT_TRUE(display->m_bonePulled1) << "counted as pulled: a later refresh does not try again";
+}
 } // namespace collection_reward_tests
