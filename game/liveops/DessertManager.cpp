@@ -8,13 +8,14 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/physics/Colliders.h"
-#include "engine/scripting/api/rendering/Camera.h"
-#include "game/audio/AudioManager.h"
-#include "game/vehicle/InputListenerHub.h"
+#include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ConfigData.h"
@@ -22,6 +23,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/liveops/RewardHelpers.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/parts/CharacterExpressions.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -57,7 +59,10 @@ rt::String* KeyOf(TE::GameObject* dessertPrefab)
 using namespace dessert_manager;
 using namespace reward_helpers;
 
-float DessertManager::RandomValue() { return s_random != nullptr ? s_random() : TE::Random::get_value(); }
+float DessertManager::RandomValue()
+{
+    return s_random != nullptr ? s_random() : TE::Random::get_value();
+}
 
 void DessertManager::Ctor()
 {
@@ -209,7 +214,8 @@ TE::GameObject* DessertManager::SpawnThrownDessert(DessertSlot* slot, TE::Vector
     screen.z = characterZ - world->get_transform()->get_position().z;
     TE::Vector3 at = world->ScreenToWorldPoint(screen);
     at.z = characterZ;
-    auto* thrown = rt::As<TE::GameObject>(TE::Object::Instantiate(m_thrownPrefab, at, TE::Quaternion::get_identity()));
+    auto* thrown =
+        rt::As<TE::GameObject>(TE::Object::Instantiate(m_thrownPrefab, at, TE::Quaternion::get_identity()));
     if (!Alive(thrown))
         return nullptr;
     if (ThrownDessert* dessert = thrown->GetComponent<ThrownDessert>(); Alive(dessert))
@@ -219,7 +225,8 @@ TE::GameObject* DessertManager::SpawnThrownDessert(DessertSlot* slot, TE::Vector
     }
     if (Alive(slot->m_icon))
     {
-        auto* icon = rt::As<TE::GameObject>(TE::Object::Instantiate(slot->m_icon, at, TE::Quaternion::get_identity()));
+        auto* icon =
+            rt::As<TE::GameObject>(TE::Object::Instantiate(slot->m_icon, at, TE::Quaternion::get_identity()));
         if (Alive(icon))
         {
             icon->get_transform()->SetParent(thrown->get_transform(), true);
@@ -330,7 +337,8 @@ DessertReward* DessertManager::ChooseReward()
 int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
 {
     const int32_t fed = GameProgress::GetDessertsFed();
-    const bool special = Alive(dessertPrefab) && rt::StringToUtf8(dessertPrefab->get_name()) == kSpecialDessert;
+    const bool special =
+        Alive(dessertPrefab) && rt::StringToUtf8(dessertPrefab->get_name()) == kSpecialDessert;
     if (fed > 1 && RandomValue() >= m_rewardChance && !special)
         return 0;
     DessertReward* reward = nullptr;
@@ -365,25 +373,37 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
                 auto* shown = rt::As<TE::GameObject>(
                     TE::Object::Instantiate(reward->m_prefab, at->get_position(), at->get_rotation()));
                 shown->get_transform()->SetParent(at, true);
-                shown->get_transform()->set_localScale(TE::Vector3{reward->m_scale, reward->m_scale, reward->m_scale});
+                shown->get_transform()->set_localScale(
+                    TE::Vector3{reward->m_scale, reward->m_scale, reward->m_scale});
             }
         }
     if (showOnly)
         return kind;
     switch (kind)
     {
-    case 2: GameProgress::AddToCounterB(1); break;
-    case 3: GameProgress::AddToCounterC(1); break;
-    case 4: GameProgress::AddToCounterD(1); break;
-    case 5: GameProgress::AddToCounterA(1); break;
-    case 7: GameProgress::AddToCounterE(1); break;
+    case 2:
+        GameProgress::AddToCounterB(1);
+        break;
+    case 3:
+        GameProgress::AddToCounterC(1);
+        break;
+    case 4:
+        GameProgress::AddToCounterD(1);
+        break;
+    case 5:
+        GameProgress::AddToCounterA(1);
+        break;
+    case 7:
+        GameProgress::AddToCounterE(1);
+        break;
     case 8:
     case 9:
     {
         const char* section = kind == 8 ? kCoinSection : kGemSection;
         const int32_t lo = ConfigInt(section, kMinKey);
         const int32_t hi = ConfigInt(section, kMaxKey);
-        int32_t amount = hi >= lo ? lo + static_cast<int32_t>(RandomValue() * static_cast<float>(hi - lo + 1)) : 0;
+        int32_t amount =
+            hi >= lo ? lo + static_cast<int32_t>(RandomValue() * static_cast<float>(hi - lo + 1)) : 0;
         if (amount > hi)
             amount = hi;
         if (amount < 1)
@@ -398,7 +418,8 @@ int32_t DessertManager::GiveReward(TE::GameObject* dessertPrefab)
             GameProgress::AddToSecondBalance(amount);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return kind;
 }
@@ -427,6 +448,17 @@ void DessertManager::Update()
                                                m_growFrom.z + (m_size - m_growFrom.z) * k});
         }
     }
+    // The character looks where the pointer is while it watches, else at the dessert being dragged.
+    if (m_watching)
+    {
+        TE::Camera* world = Alive(m_worldCamera) ? m_worldCamera : TE::Camera::get_main();
+        if (Alive(world))
+            EventManager::Send<PartDraggedEvent>(
+                PartDraggedEvent{kLookPartType, world->ScreenToWorldPoint(TE::Input::get_mousePosition())});
+    }
+    else if (Alive(m_dragged))
+        EventManager::Send<PartDraggedEvent>(
+            PartDraggedEvent{kLookPartType, m_dragged->get_transform()->get_position()});
     if (m_watching && Alive(m_expressions))
     {
         if (m_expressions->get_Current() == 0)
@@ -494,9 +526,8 @@ rt::Iterator DessertManager::IdleTimeline()
 {
     if (m_idleExpressions == nullptr || m_idleExpressions->Length() == 0)
         co_return;
-    const int32_t expression =
-        (*m_idleExpressions)[std::min(static_cast<int32_t>(RandomValue() * m_idleExpressions->Length()),
-                                      m_idleExpressions->Length() - 1)];
+    const int32_t expression = (*m_idleExpressions)[std::min(
+        static_cast<int32_t>(RandomValue() * m_idleExpressions->Length()), m_idleExpressions->Length() - 1)];
     PlayStateSound(expression);
     SetExpression(expression);
     for (float t = 1.0f; t > 0.0f; t -= TE::Time::get_deltaTime())
@@ -519,6 +550,7 @@ void DessertManager::StartWatching()
     if (!m_busy)
         SetExpression(9);
     m_expression = 9;
+    EventManager::Send<PartDragStartedEvent>(PartDragStartedEvent{kLookPartType});
     m_watching = true;
     m_watchSoundTimer = 1.5f;
 }
@@ -591,8 +623,14 @@ void ThrownDessert::RegisterClass(rt::Image* image)
         .method<&T::OnCollisionEnter>("OnCollisionEnter");
 }
 
-bool DessertManager::HasFedAtLeast(int32_t n) { return GameProgress::GetDessertsFed() >= n; }
-rt::String* DessertManager::GetFedTotalText() { return Decimal(GameProgress::GetDessertsFed()); }
+bool DessertManager::HasFedAtLeast(int32_t n)
+{
+    return GameProgress::GetDessertsFed() >= n;
+}
+rt::String* DessertManager::GetFedTotalText()
+{
+    return Decimal(GameProgress::GetDessertsFed());
+}
 
 void DessertSlot::RegisterClass(rt::Image* image)
 {

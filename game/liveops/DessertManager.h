@@ -120,6 +120,9 @@ struct DessertManager : GameBehaviour
     TorvoEngine::Camera* m_hudCamera;
     TorvoEngine::Camera* m_worldCamera;
 
+    // The part type the look events carry: the character's look follows them as the building screen's
+    // drags (part type 1, the driver).
+    static constexpr int32_t kLookPartType = 1;
     static constexpr const char* kSizeKey = "DessertSize";
     static constexpr const char* kRewardSection = "dessert_rewards";
     static constexpr const char* kChanceKey = "chance";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -363,16 +364,6 @@ LootWheelReward LootWheelRewardTable::GetDefinition(int32_t index)
 
 // ---------------------------------------------------------------------------------------------------------
 // Slots
-
-float LootWheelSlot::GetWeight()
-{
-    if (Given >= RewardCount() || Weights == nullptr)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int32_t i = Given; i < Weights->Length() && i < RewardCount(); ++i)
-        sum += (*Weights)[i];
-    return sum;
-}
 
 void LootWheelSlot::Setup(LootWheelRewardTable* table)
 {
@@ -825,26 +816,38 @@ int32_t LootWheel::get_RemainingRewards()
 
 LootWheelSlot* LootWheel::ChooseReward(int32_t start)
 {
+    const int32_t count = m_slots != nullptr ? m_slots->Length() : 0;
+    LootWheelSlot** slots = count > 0 ? m_slots->Data() : nullptr;
+    // Each slot's weight once a draw (a wheel has a handful of slots; a larger one sums on a heap list).
+    constexpr int32_t kInline = 16;
+    float inlineWeights[kInline];
+    std::vector<float> heapWeights;
+    float* weights = inlineWeights;
+    if (count > kInline)
+    {
+        heapWeights.resize(static_cast<size_t>(count));
+        weights = heapWeights.data();
+    }
     for (; start <= 10; ++start)
     {
         float total = 0.0f;
-        for (int32_t i = 0; m_slots != nullptr && i < m_slots->Length(); ++i)
-            if ((*m_slots)[i] != nullptr)
-                total += (*m_slots)[i]->GetWeight();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            weights[i] = slots[i] != nullptr ? slots[i]->GetWeight() : 0.0f;
+            total += weights[i];
+        }
         if (!(total > 0.0f))
             return nullptr;
         const float threshold = total * LootWheelRewardTable::RandomValue();
         float running = 0.0f;
-        for (int32_t i = 0; i < m_slots->Length(); ++i)
+        for (int32_t i = 0; i < count; ++i)
         {
-            LootWheelSlot* slot = (*m_slots)[i];
-            const float weight = slot != nullptr ? slot->GetWeight() : 0.0f;
             // Only a slot with something left qualifies: a draw of 0 never lands on an exhausted slot.
-            if (!(weight > 0.0f))
+            if (!(weights[i] > 0.0f))
                 continue;
-            running += weight;
+            running += weights[i];
             if (threshold <= running)
-                return slot;
+                return slots[i];
         }
     }
     return nullptr;

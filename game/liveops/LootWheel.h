@@ -119,7 +119,19 @@ struct LootWheelSlot : rt::Object
     int32_t RewardCount() { return Rewards != nullptr ? Rewards->Length() : 0; }
     int32_t Remaining() { return RewardCount() - Given; }
     bool IsExhausted() { return Given >= RewardCount(); }
-    float GetWeight();
+    // The weights of the rewards not given yet (the draw asks every slot's each time: kept inline).
+    float GetWeight()
+    {
+        const int32_t count = RewardCount();
+        if (Given >= count || Weights == nullptr)
+            return 0.0f;
+        const int32_t end = Weights->Length() < count ? Weights->Length() : count;
+        const float* weights = Weights->Data();
+        float sum = 0.0f;
+        for (int32_t i = Given > 0 ? Given : 0; i < end; ++i)
+            sum += weights[i];
+        return sum;
+    }
     void Setup(LootWheelRewardTable* table);
     bool TryTakeReward(LootWheelReward* reward);
     bool TryPeekReward(LootWheelReward* reward);

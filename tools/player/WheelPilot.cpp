@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/audio/NotificationScheduler.h"
@@ -452,6 +453,27 @@ struct WheelPilot : TE::MonoBehaviour
             }
             std::printf("WheelPilot: fed 8, sizes%s, %d left, %d fed\n", line.c_str(),
                         GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed());
+            if (m_part == kDesserts && Alive(cakes))
+            {
+                // A cake dragged out of its slot to the middle of the screen becomes a thrown dessert at
+                // the character's depth; the character eats it (the mouth's touch).
+                TE::GameObject* thrown = desserts->SpawnThrownDessert(cakes, TE::Vector3{0.0f, 0.0f, 0.0f});
+                ThrownDessert* dessert = Alive(thrown) ? thrown->GetComponent<ThrownDessert>() : nullptr;
+                std::printf("WheelPilot: a cake dragged to the middle: thrown dessert %s, at the character's depth %s\n",
+                            Alive(dessert) ? "made" : "not made",
+                            Alive(thrown) && Alive(desserts->m_character) &&
+                                    thrown->get_transform()->get_position().z ==
+                                        desserts->m_character->get_transform()->get_position().z
+                                ? "yes"
+                                : "no");
+                if (Alive(dessert))
+                    dessert->Eat();
+                for (int32_t f = 0; f < 10; ++f)
+                    co_yield nullptr;
+                std::printf("WheelPilot: eaten: %d left, %d fed, thrown dessert %s\n",
+                            GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed(),
+                            Alive(thrown) ? "still there" : "gone");
+            }
         }
         std::printf("WheelPilot: done\n");
         if (m_part == kDesserts)

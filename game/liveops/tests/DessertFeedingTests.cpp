@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DessertManager.h"
@@ -18,6 +20,20 @@ using namespace TorvoEngine;
 
 namespace dessert_tests
 {
+int g_lookStarts = 0;
+int g_looks = 0;
+int32_t g_lookPartType = -1;
+void LookStarted(PartDragStartedEvent event)
+{
+    ++g_lookStarts;
+    g_lookPartType = event.partType;
+}
+void LookedAt(PartDraggedEvent event)
+{
+    ++g_looks;
+    g_lookPartType = event.partType;
+}
+
 class DessertFeedingTest : public testing::Test
 {
 protected:
@@ -197,4 +213,33 @@ TEST_F(DessertFeedingTest, WatchingTurnsToTheLookAndAHardHitPlaysItsExpressionWh
     {
         FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
     }
+}
+
+TEST_F(DessertFeedingTest, TheCharacterLooksAtThePointerWhileWatchingAndAtTheDraggedDessertAfter)
+{
+    using Id = TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::Input_INTERNAL_get_mousePosition>([](Vector3* v) { *v = Vector3{10, 20, 0}; });
+    gametest::ReplaceBody<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>([](Camera*, Vector3* in, Vector3* out)
+                                                                       { *out = *in; });
+    m_manager->m_worldCamera = gametest::Create<Camera>();
+    EventManager::ListenerHolder<PartDragStartedEvent>::m_handler = nullptr;
+    EventManager::ListenerHolder<PartDraggedEvent>::m_handler = nullptr;
+    dessert_tests::g_lookStarts = dessert_tests::g_looks = 0;
+    EventManager::AddListener<PartDragStartedEvent>(
+        rt::NewDelegate<EventManager::EventHandler<PartDragStartedEvent>, &dessert_tests::LookStarted>());
+    EventManager::AddListener<PartDraggedEvent>(
+        rt::NewDelegate<EventManager::EventHandler<PartDraggedEvent>, &dessert_tests::LookedAt>());
+    Frames(1);
+    EXPECT_EQ(dessert_tests::g_looks, 0) << "neither watching nor dragging: no look";
+    m_manager->StartWatching();
+    EXPECT_EQ(dessert_tests::g_lookStarts, 1);
+    Frames(2);
+    EXPECT_EQ(dessert_tests::g_looks, 2) << "one look a frame while watching";
+    EXPECT_EQ(dessert_tests::g_lookPartType, DessertManager::kLookPartType);
+    m_manager->StopWatching();
+    m_manager->m_dragged = m_slot->get_gameObject();
+    Frames(1);
+    EXPECT_EQ(dessert_tests::g_looks, 3) << "the dessert being dragged";
+    EventManager::ListenerHolder<PartDragStartedEvent>::m_handler = nullptr;
+    EventManager::ListenerHolder<PartDraggedEvent>::m_handler = nullptr;
 }
