@@ -463,7 +463,7 @@ TEST_F(ChannelFacadeE2E, AnAdsClickOnTheChannelsLinkPlaysItsVideo)
     server().addAsset("promo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'p'));
     hxn::Ads ads(session);
     channel->setAds(ads);
-    auto adWith = [this](const std::string& link)
+    auto adWith = [&](const std::string& link)
     {
         return R"({"type":"ad","adType":"banner","contentType":"image","adId":"ad1","linkId":"l1","content":")" +
                server().httpsUrl("/cdn/promo.png") + R"(","link":")" + link + "\"}";
