@@ -582,14 +582,11 @@ size_t ScenePrefixLength(const std::string& name)
 // lists with their fallbacks.
 bool IsFurtherSceneKey(const std::string& name)
 {
-    const std::string path = name.size() > 5 && name.compare(name.size() - 5, 5, ".root") == 0
-                                 ? name.substr(0, name.size() - 5)
-                                 : name;
-    if (path.compare(0, 5, "scene") != 0 || path.size() < 6 || path.size() > 7 || path[5] == '0' ||
-        path.find_first_not_of("0123456789", 5) != std::string::npos)
-        return false;
-    const int32_t number = std::stoi(path.substr(5));
-    return number > 6 && number <= kLastSceneNumber;
+    // "sceneK" reads as "sceneK.root": both are the scene number's prefix and "root", nothing else.
+    const std::string key = name.find('.') == std::string::npos ? name + ".root" : name;
+    size_t prefix = 0;
+    return key.size() > 5 && key.compare(key.size() - 5, 5, ".root") == 0 && SceneNumberOf(key, &prefix) > 6 &&
+           prefix + 4 == key.size();
 }
 
 const SampleKey* FindSampleKey(const std::string& name)
