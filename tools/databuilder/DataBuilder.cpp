@@ -585,8 +585,8 @@ bool IsFurtherSceneKey(const std::string& name)
     // "sceneK" reads as "sceneK.root": both are the scene number's prefix and "root", nothing else.
     const std::string key = name.find('.') == std::string::npos ? name + ".root" : name;
     size_t prefix = 0;
-    return key.size() > 5 && key.compare(key.size() - 5, 5, ".root") == 0 && SceneNumberOf(key, &prefix) > 6 &&
-           prefix + 4 == key.size();
+    return key.size() > 5 && key.compare(key.size() - 5, 5, ".root") == 0 &&
+           SceneNumberOf(key, &prefix) > 6 && prefix + 4 == key.size();
 }
 
 const SampleKey* FindSampleKey(const std::string& name)
