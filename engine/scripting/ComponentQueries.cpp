@@ -292,6 +292,18 @@ ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr
         klass != nullptr && manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
     if (IsRegisteredClassID(classID))
         return Scripting::GetOrCreateScriptingObject(gameObject.QueryComponentDerivedFrom(classID));
+    // A script class or interface on this one object: the first matching component in order, as the
+    // general search's single non-recursive query finds it, without resolving the class again.
+    if (klass != nullptr)
+    {
+        const Matcher matcher{Scripting::ClassIsInterface(klass) ? kMatchInterface : kMatchScriptClass, klass,
+                              -1, manager};
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i);
+                component != nullptr && Matches(matcher, *component))
+                return Scripting::GetOrCreateScriptingObject(component);
+        return nullptr;
+    }
 
     ComponentQuery query;
     query.gameObject = &gameObject;

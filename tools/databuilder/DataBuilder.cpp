@@ -186,7 +186,7 @@ const SampleKey kSampleKeys[] = {
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
     // Further scenes, level2 to level11 (scene3 to scene12, each only with scene2 and the one before it): the
     // scene path and the name of its root game object ("Scene K Root" past scene6 when not named); their
-    // scripted objects are "sceneK.scripted.N" (N up to 40).
+    // scripted objects are "sceneK.scripted.N" (N up to 60).
     {"scene3", ""},
     {"scene3.root", "Third Root"},
     {"scene4", ""},
@@ -544,7 +544,9 @@ constexpr int kLevelFileCount = 1;
 constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-constexpr int kScriptedObjectCount = 40;
+// Scripted objects of a scene: the first 40 of the first two scenes are listed keys, the rest are
+// numbered on ("scripted.41" ...).
+constexpr int kScriptedObjectCount = 60;
 // Scenes after the second (scene3 to scene12).
 constexpr int32_t kLaterSceneCount = 10;
 constexpr int32_t kLastSceneNumber = kLaterSceneCount + 2;
@@ -598,8 +600,9 @@ const SampleKey* FindSampleKey(const std::string& name)
     static const SampleKey kLaterSceneObject{"sceneK.scripted.N", ""};
     static const SampleKey kFurtherScene{"sceneK", ""};
     size_t prefix = 0;
-    if (SceneNumberOf(name, &prefix) >= 3 && name.compare(prefix, 9, "scripted.") == 0 &&
-        name.size() > prefix + 9 && name.size() <= prefix + 11 &&
+    // Any scene's numbered scripted object (the first two scenes' first 40 are listed above).
+    SceneNumberOf(name, &prefix);
+    if (name.compare(prefix, 9, "scripted.") == 0 && name.size() > prefix + 9 && name.size() <= prefix + 11 &&
         name.find_first_not_of("0123456789", prefix + 9) == std::string::npos && name[prefix + 9] != '0' &&
         std::stoi(name.substr(prefix + 9)) <= kScriptedObjectCount)
         return &kLaterSceneObject;

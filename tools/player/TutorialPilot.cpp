@@ -9,25 +9,28 @@
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
-#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/audio/ObjectDataReader.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/level/LevelManager.h"
 #include "game/scenery/ExplosiveBox.h"
-#include "game/vehicle/contraption/Contraption.h"
-#include "game/vehicle/parts/BasePart.h"
+#include "game/scenery/Layouts.h"
 #include "game/ui/BuildTutorial.h"
 #include "game/ui/HintBubble.h"
 #include "game/ui/NewItemMarker.h"
 #include "game/ui/NoticeDialogs.h"
-#include "game/core/EventManager.h"
+#include "game/ui/OfferDialog.h"
 #include "game/ui/StoryBook.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/player/SampleLevelPilot.h"
@@ -39,6 +42,10 @@ namespace TE = TorvoEngine;
 // Updates the pilot holds the time scale at 0 once the tutorial has armed, and how often it reports the
 // hand meanwhile.
 constexpr int kPausedUpdates = 120;
+// The drag demonstration's updates at time scale 0 (its moves, presses and waits take about 6.5 s).
+constexpr int kDragUpdates = 210;
+// The level's special state, after which the building tutorial plays its second round.
+constexpr int32_t kSpecialState = 13;
 constexpr int kHandReportEvery = 30;
 // Updates after the run started at which the pilot turns the book's pages: forward, then back.
 constexpr int kTurns[] = {20, 70};
@@ -48,9 +55,15 @@ constexpr int kHintLook = 20;
 // Updates after the run started at which the pilot shows the notice, and for how long.
 constexpr int kNoticeAt = 50;
 constexpr int kNoticeFor = 30;
-// The update at which the pilot reports the book's new item (its highlight waits 0.5 s of game time,
-// which stands still while the time scale is held at 0).
-constexpr int kNewItemAt = 175;
+// Updates after the run started at which the pilot shows the offer, and then takes it.
+constexpr int kOfferAt = 90;
+constexpr int kOfferFor = 20;
+// The offer the sample shows: its id, price and icon kind.
+constexpr int32_t kOfferId = 3;
+constexpr int32_t kOfferPrice = 40;
+// Updates after the time scale came back for good at which the pilot reports the book's new item (its
+// highlight waits 0.5 s of game time, which stands still while the time scale is held at 0).
+constexpr int kNewItemAfter = 30;
 
 const char* StepName(int32_t step)
 {
@@ -73,6 +86,13 @@ const char* StepName(int32_t step)
 
 // The book's last reported state (one pilot per run).
 std::string g_bookState;
+// Confirmations the offer dialog sent.
+int32_t g_offerConfirms = 0;
+
+void OnOfferConfirmed()
+{
+    ++g_offerConfirms;
+}
 
 bool Alive(TE::Object* o)
 {
@@ -94,11 +114,15 @@ struct TutorialPilot : TE::MonoBehaviour
     bool m_running;
     int32_t m_pausedFrom;
     bool m_pauseDone;
+    bool m_secondRound;
+    int32_t m_resumedAt;
     int32_t m_runFrom;
     int32_t m_turn;
     ExplosiveBox* m_crate;
     HintTrigger* m_hint;
     NoticeDialog* m_notice;
+    OfferDialog* m_offer;
+    TE::GameObject* m_offerTaken;
     bool m_listening;
 
     void Ctor()
@@ -123,6 +147,10 @@ struct TutorialPilot : TE::MonoBehaviour
         // As its creating screen does: the notice starts closed.
         if (Alive(m_notice))
             m_notice->Close();
+        TE::GameObject* offer = TE::GameObject::Find(rt::StringNew("Offer"));
+        m_offer = Alive(offer) ? offer->GetComponent<OfferDialog>() : nullptr;
+        if (Alive(m_offer))
+            m_offer->Close();
         EventManager::AddListener<UICommandEvent>(
             EventManager::Handler<UICommandEvent, &TutorialPilot::OnUICommand>(this));
         m_listening = true;
@@ -175,6 +203,9 @@ struct TutorialPilot : TE::MonoBehaviour
                     m_frame, LevelState(), m_step, StepName(m_step), m_armed ? "armed" : "unarmed",
                     m_running ? "running" : "stopped", TE::Time::get_timeScale());
     }
+    // Holds the time scale at 0 while the tutorial demonstrates: first opening the parts panel; then, the
+    // level having passed through its special state and back to building (the tutorial's second round),
+    // dragging a part onto the grid. The level's pilot builds only after both.
     void HoldTime()
     {
         if (m_pauseDone || !m_tutorial->m_armed)
@@ -193,12 +224,24 @@ struct TutorialPilot : TE::MonoBehaviour
             std::printf("TutorialPilot: paused %d updates: hand %s at %.2f %.2f\n", held,
                         m_tutorial->m_hand->get_activeSelf() ? "shown" : "hidden", at.x, at.y);
         }
-        if (held >= kPausedUpdates)
+        if (held < (m_secondRound ? kDragUpdates : kPausedUpdates))
+            return;
+        TE::Time::set_timeScale(1.0f);
+        std::printf("TutorialPilot: update %d: time scale 1\n", m_frame);
+        m_pausedFrom = -1;
+        if (m_secondRound)
         {
-            TE::Time::set_timeScale(1.0f);
             m_pauseDone = true;
+            m_resumedAt = m_frame;
             HoldSampleLevelTouches(false);
-            std::printf("TutorialPilot: update %d: time scale 1\n", m_frame);
+            return;
+        }
+        m_secondRound = true;
+        if (auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController()); Alive(level))
+        {
+            level->SetGameState(kSpecialState);
+            std::printf("TutorialPilot: update %d: level state %d\n", m_frame, LevelState());
+            level->SetGameState(1);
         }
     }
     void ReportBook()
@@ -312,6 +355,54 @@ struct TutorialPilot : TE::MonoBehaviour
         if (since == kNoticeAt + kNoticeFor)
             m_notice->Close();
     }
+    // Shows the offer while the vehicle runs: the offer table names its rewards, the dialog takes its price
+    // and lays the rewards out; then the player takes it.
+    void ShowOffer()
+    {
+        if (m_runFrom < 0)
+            return;
+        const int32_t since = m_frame - m_runFrom;
+        if (since == kOfferAt && Alive(m_offer))
+        {
+            auto* rewards = rt::NewObject<rt::List<OfferReward*>>();
+            rewards->Add(rt::NewObject<OfferReward>(1, 1)); // coins
+            rewards->Add(rt::NewObject<OfferReward>(2, 0)); // a part
+            OfferCatalogue::SetRewards(kOfferId, rewards);
+            m_offer->add_Confirmed(rt::NewDelegate<DialogNotification, &OnOfferConfirmed>());
+            m_offer->Open();
+            m_offer->Setup(kOfferPrice, 1, nullptr, kOfferId);
+            rt::Array<TE::TextMesh*>* prices =
+                Alive(m_offer->m_priceLabelRoot)
+                    ? m_offer->m_priceLabelRoot->get_gameObject()->GetComponentsInChildren<TE::TextMesh>()
+                    : nullptr;
+            std::printf("TutorialPilot: offer %d shown at \"%s\" with %d reward(s), balance %d\n", kOfferId,
+                        prices != nullptr && prices->Length() > 0
+                            ? rt::StringToUtf8((*prices)[0]->get_text()).c_str()
+                            : "(no price)",
+                        Alive(m_offer->m_itemLayout) ? m_offer->m_itemLayout->get_Items()->get_Count() : -1,
+                        GameProgress::GetBalance());
+        }
+        if (since == kOfferAt + kOfferFor && Alive(m_offer))
+        {
+            // Taken short of its price the dialog offers the shop and stays open; declined, it closes and
+            // is destroyed at the end of the frame.
+            const bool covered = GameProgress::GetBalance() >= m_offer->get_Price();
+            m_offer->Accept();
+            std::printf("TutorialPilot: offer taken %s: %d confirmation(s), dialog %s\n",
+                        covered ? "with the price covered" : "short of its price", g_offerConfirms,
+                        m_offer->m_isOpen ? "open" : "closed");
+            if (m_offer->m_isOpen)
+            {
+                m_offer->Decline();
+                std::printf("TutorialPilot: offer declined: dialog %s\n",
+                            m_offer->m_isOpen ? "open" : "closed");
+            }
+            m_offerTaken = m_offer->get_gameObject();
+        }
+        if (since == kOfferAt + kOfferFor + 1 && m_offerTaken != nullptr)
+            std::printf("TutorialPilot: the offer's dialog is %s\n",
+                        Alive(m_offerTaken) ? "still there" : "gone");
+    }
     // Asks for the hint while the vehicle runs, then reports the bubble once its show clip has played.
     void ShowHint()
     {
@@ -334,7 +425,7 @@ struct TutorialPilot : TE::MonoBehaviour
     // The book's next button as a new item: highlighted once by the shared host, and stored as shown.
     void ReportNewItem()
     {
-        if (m_frame != kNewItemAt)
+        if (!m_pauseDone || m_frame != m_resumedAt + kNewItemAfter)
             return;
         TE::GameObject* next = m_book->m_nextButton;
         auto* marker = Alive(next) ? next->GetComponent<NewItemMarker>() : nullptr;
@@ -363,6 +454,7 @@ struct TutorialPilot : TE::MonoBehaviour
         BlowUpCrate();
         ShowHint();
         ShowNotice();
+        ShowOffer();
     }
 };
 } // namespace
@@ -380,11 +472,15 @@ void RegisterTutorialPilot(rt::Image* image)
         .field("m_running", &P::m_running, rt::FieldAttr::Private)
         .field("m_pausedFrom", &P::m_pausedFrom, rt::FieldAttr::Private)
         .field("m_pauseDone", &P::m_pauseDone, rt::FieldAttr::Private)
+        .field("m_secondRound", &P::m_secondRound, rt::FieldAttr::Private)
+        .field("m_resumedAt", &P::m_resumedAt, rt::FieldAttr::Private)
         .field("m_runFrom", &P::m_runFrom, rt::FieldAttr::Private)
         .field("m_turn", &P::m_turn, rt::FieldAttr::Private)
         .field("m_crate", &P::m_crate, rt::FieldAttr::Private)
         .field("m_hint", &P::m_hint, rt::FieldAttr::Private)
         .field("m_notice", &P::m_notice, rt::FieldAttr::Private)
+        .field("m_offer", &P::m_offer, rt::FieldAttr::Private)
+        .field("m_offerTaken", &P::m_offerTaken, rt::FieldAttr::Private)
         .field("m_listening", &P::m_listening, rt::FieldAttr::Private)
         .constructor<&P::Ctor>()
         .method<&P::Start>("Start")

@@ -95,12 +95,18 @@ int32_t ExplosivePart::CountColliders(GameObject* object, int32_t count)
 
 void ExplosivePart::PushOwnerOf(GameObject* colliderObject)
 {
-    GameObject* owner = FindBodyOwner(colliderObject);
-    if (owner == nullptr)
+    // The nearest transform up the hierarchy holding a live body; its body is the one pushed.
+    for (Transform* t = colliderObject != nullptr ? colliderObject->get_transform() : nullptr; t != nullptr;
+         t = t->get_parent())
+    {
+        auto* body = t->GetComponent<Rigidbody>();
+        if (!IsLive(body))
+            continue;
+        const int32_t colliders = CountColliders(t->get_gameObject(), 0);
+        if (colliders > 0)
+            PushBody(t, body, 1.0f / static_cast<float>(colliders));
         return;
-    const int32_t colliders = CountColliders(owner, 0);
-    if (colliders > 0)
-        ApplyBlast(owner, 1.0f / static_cast<float>(colliders));
+    }
 }
 
 void ExplosivePart::CountExplosion()
@@ -118,8 +124,12 @@ void ExplosivePart::CountExplosion()
 
 void ExplosivePart::ApplyBlast(GameObject* owner, float share)
 {
-    const Vector3 v = owner->get_transform()->get_position() - get_transform()->get_position();
-    auto* body = Deref(owner->GetComponent<Rigidbody>());
+    PushBody(owner->get_transform(), Deref(owner->GetComponent<Rigidbody>()), share);
+}
+
+void ExplosivePart::PushBody(Transform* owner, Rigidbody* body, float share)
+{
+    const Vector3 v = owner->get_position() - get_transform()->get_position();
     float f = BlastForce(m_explosionForce, share, v.get_magnitude(), body->get_mass());
     auto* driver = owner->GetComponent<DriverCharacter>();
     if (IsLive(driver))

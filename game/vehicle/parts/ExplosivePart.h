@@ -70,6 +70,8 @@ struct ExplosivePart : BasePart
 
 private:
     void StopListening();
+    // The blast on the owner's body, found once by the caller (the owner's transform is read once too).
+    void PushBody(TorvoEngine::Transform* owner, TorvoEngine::Rigidbody* body, float share);
 };
 
 // The coroutine that shows the explosion: without an animation under the part the part's object goes
