@@ -457,6 +457,9 @@ const SampleKey kSampleKeys[] = {
     // terrain's lowest y), "seed N" (of the generator's random numbers), "smoothing N" (passes), and per
     // stage "noise | displacement | curve | walk PRESET WEIGHT" (a preset of the stage by its name).
     {"levelfile.1", ""},
+    {"levelfile.2", ""}, // further level files, each its own text asset (a game of several grounds)
+    {"levelfile.3", ""},
+    {"levelfile.4", ""},
     // The first scene's file with the type trees of its objects: "current" as the classes describe
     // themselves, "former" with the stored event listeners under the field names older data used (empty:
     // no type trees, the streamed layout alone).
@@ -539,7 +542,7 @@ constexpr int kMaterialCount = 2;
 constexpr int kAudioClipCount = 4;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
-constexpr int kLevelFileCount = 1;
+constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
 constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;

@@ -466,6 +466,8 @@ expect_dash "level file of too many points" 'levelfile.1: the terrain generator 
   "levelfile.1=Levels/Dash.txt | span -1000 1000 | step 0.01 | noise Rolling 1"
 expect_dash "level file over a text asset" 'levelfile.1: a text asset "BuildConfig" is listed twice' \
   "levelfile.1=BuildConfig | noise Rolling 1"
+expect_dash "a second level file of the first's path" 'levelfile.2: a text asset "Levels/Dash.txt" is listed twice' \
+  "levelfile.2=Levels/Dash.txt | noise Rolling 1"
 expect_dash "orientation unknown" 'orientation: expected portrait, portrait-upside-down, landscape-left, landscape-right or auto, got "sideways"' \
   "orientation=sideways"
 expect_dash "parent of nothing" 'scripted.8.parent: "@Nobody" names no other game object' "scripted.8.parent=@Nobody"
