@@ -14,10 +14,14 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/League.h"
+#include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/menus/DragScrollArea.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -595,7 +599,16 @@ void RankedListScreen::OpenModalBody()
         if (league_view::Alive(m_topList))
             m_listOrigin = m_topList->get_localPosition().y;
         m_rows = rt::NewObject<rt::Dictionary<int32_t, LeaderboardRow*>>();
-        m_scrollLength = -m_rowSpacing;
+        if (league_view::Alive(m_topList))
+        {
+            DragScrollArea* area = m_topList->GetComponent<DragScrollArea>();
+            m_scrollArea = league_view::Alive(area) ? area : nullptr;
+        }
+        // The extra list follows the top list as a finger drags it.
+        if (m_scrollArea != nullptr)
+            m_scrollArea->add_Scrolled(rt::NewDelegate<GameAction, &RankedListScreen::PlaceExtraList>(this));
+        m_scrollLength = 0.0f;
+        RemoveScrollLength(m_rowSpacing);
         for (int32_t r = 0; r < get_RowCount(); ++r)
         {
             TE::GameObject* prefab = r < kTopRows ? m_topRowPrefab : m_extraRowPrefab;
@@ -614,6 +627,9 @@ void RankedListScreen::OpenModalBody()
             row->Init(this);
             row->set_Container(list);
             m_rows->set_Item(r, row);
+            // A drag that starts on a row scrolls the list.
+            if (DragScrollTouch* touch = copy->GetComponent<DragScrollTouch>(); league_view::Alive(touch))
+                touch->set_ScrollArea(m_scrollArea);
         }
     }
     ArrangeRows();
@@ -641,7 +657,11 @@ void RankedListScreen::OnUiEvent(int32_t code)
 {
     if (code == 45 || code == 47)
         HideContents();
-    else if (code == 46 || code == 48)
+    // The shop closed: its panel, or the shop's second panel, may still cover the dialog.
+    else if (code == 46 && !ShopManager::get_IsPanelActive() && !ShopSubPanel::get_IsOpen())
+        ShowContents();
+    // The shop's second panel closed: a reward box being opened over it still covers the dialog.
+    else if (code == 48 && !RewardBoxOpener::get_IsOpen())
         ShowContents();
 }
 
@@ -795,6 +815,20 @@ void RankedListScreen::PlaceExtraList()
     }
 }
 
+void RankedListScreen::AddScrollLength(float length)
+{
+    m_scrollLength += length;
+    if (league_view::Alive(m_scrollArea))
+        m_scrollArea->AddContentLength(length);
+}
+
+void RankedListScreen::RemoveScrollLength(float length)
+{
+    m_scrollLength -= length;
+    if (league_view::Alive(m_scrollArea))
+        m_scrollArea->RemoveContentLength(length);
+}
+
 void RankedListScreen::ScrollToRow(LeaderboardRow* row)
 {
     if (row == nullptr || !league_view::Alive(m_topList))
@@ -804,6 +838,15 @@ void RankedListScreen::ScrollToRow(LeaderboardRow* row)
     float y = -row->get_transform()->get_localPosition().y;
     if (row->get_Container() == m_extraList && league_view::Alive(m_extraList))
         y += m_topList->get_localPosition().y - m_extraList->get_localPosition().y;
+    if (league_view::Alive(m_scrollArea))
+    {
+        // The row to the middle between the area's limits, held within them (the area clamps).
+        const float top = m_scrollArea->get_UpperLimit();
+        const float bottom = m_scrollArea->get_LowerLimit();
+        m_scrollArea->SetContentOffset(top + y - (std::fabs(top) + std::fabs(bottom)) / 2.0f);
+        PlaceExtraList();
+        return;
+    }
     // The row to the middle of the view, the list not scrolled above its rest place nor past its length.
     const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
     const TE::Vector3 p = m_topList->get_localPosition();
@@ -980,6 +1023,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using R = LeaderboardRow;
+    DragScrollArea::RegisterClass(image);
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "LeaderboardRow",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_medalBackgrounds", &R::m_medalBackgrounds, Stored)
@@ -1099,6 +1143,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_loads", &D::m_loads, P)
         .field("m_listOrigin", &D::m_listOrigin, P)
         .field("m_shownTopRows", &D::m_shownTopRows, P)
+        .field("m_scrollArea", &D::m_scrollArea, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)
@@ -1119,6 +1164,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&D::GetRowPosition>("GetRowPosition")
         .method<&D::GetPositionRow>("GetPositionRow")
         .method<&D::AddScrollLength>("AddScrollLength")
+        .method<&D::PlaceExtraList>("PlaceExtraList")
         .method<&D::RemoveScrollLength>("RemoveScrollLength")
         .method<&D::SetStatus>("SetStatus")
         .method<&D::OnUiEvent>("OnUiEvent")

@@ -27,6 +27,7 @@ struct Transform;
 struct LeagueEntry;
 struct LeagueItem;
 struct RankedListScreen;
+struct DragScrollArea;
 
 struct LeaderboardRow : TorvoEngine::MonoBehaviour
 {
@@ -228,6 +229,9 @@ struct RankedListScreen : DialogWindow
     int32_t m_loads;     // standings loads completed (the sample's pilot counts them)
     float m_listOrigin;  // the top list's local height at rest (not scrolled)
     int32_t m_shownTopRows; // the top list's active rows at the last arrangement
+    // The top list's drag-scroll area, when it has one: a finger drags the list, the list's length and
+    // the scroll to the player's row go through it.
+    DragScrollArea* m_scrollArea;
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
@@ -266,8 +270,8 @@ struct RankedListScreen : DialogWindow
     int32_t get_LastListedPosition();
     int32_t GetRowPosition(int32_t row);
     int32_t GetPositionRow(int32_t place);
-    void AddScrollLength(float length) { m_scrollLength += length; }
-    void RemoveScrollLength(float length) { m_scrollLength -= length; }
+    void AddScrollLength(float length);
+    void RemoveScrollLength(float length);
     void SetStatus(int32_t status, rt::String* text);
     void SetStatusIfIdle(int32_t status);
     // Panels that open over the dialog (codes 45 and 47) hide its contents; their closing (46, 48) shows
