@@ -104,8 +104,12 @@ void LeaderboardRow::Awake()
     m_ownMarker = league_view::RendererOf(self, kOwnMarkerChild);
     m_rewardGroup = self->Find(league_view::S(kRewardChild));
     m_rewardTexts = league_view::MeshesUnder(m_rewardGroup, kRewardAmountChild);
-    if (league_view::Alive(m_rewardGroup))
-        m_rewardGroup->get_gameObject()->SetActive(false);
+    m_rowObject = get_gameObject();
+    m_rewardGroupObject = league_view::Alive(m_rewardGroup) ? m_rewardGroup->get_gameObject() : nullptr;
+    if (m_rewardGroupObject != nullptr)
+        m_rewardGroupObject->SetActive(false);
+    TE::TextMesh* rank = m_rankTexts->Length() > 0 ? (*m_rankTexts)[0] : nullptr;
+    m_rankTransform = league_view::Alive(rank) ? rank->get_transform() : nullptr;
 }
 
 void LeaderboardRow::Init(RankedListScreen* dialog)
@@ -146,23 +150,40 @@ rt::String* LeaderboardRow::ShownName(rt::String* name)
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
 {
-    // Digits from the right with a ',' before every further group of three, in a buffer of its own.
-    char text[16];
-    char* at = text + sizeof text;
-    *--at = '\0';
+    // Digits from the right with a ',' before every further group of three, in a buffer of its own (the
+    // managed text made from its characters directly).
+    char16_t text[16];
+    char16_t* const end = text + 16;
+    char16_t* at = end;
     uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     int32_t digits = 0;
     do
     {
         if (digits > 0 && digits % 3 == 0)
-            *--at = ',';
-        *--at = static_cast<char>('0' + rest % 10);
+            *--at = u',';
+        *--at = static_cast<char16_t>(u'0' + rest % 10);
         rest /= 10;
         ++digits;
     } while (rest != 0);
     if (value < 0)
-        *--at = '-';
-    return rt::StringNew(at);
+        *--at = u'-';
+    return rt::StringNewUtf16(at, static_cast<int32_t>(end - at));
+}
+
+rt::String* LeaderboardRow::NumberText(int32_t value)
+{
+    char16_t text[12];
+    char16_t* const end = text + 12;
+    char16_t* at = end;
+    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do
+    {
+        *--at = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--at = u'-';
+    return rt::StringNewUtf16(at, static_cast<int32_t>(end - at));
 }
 
 void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int32_t value, int32_t position)
@@ -192,7 +213,7 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
 
 void LeaderboardRow::SetRank(int32_t rank)
 {
-    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : league_view::S(std::to_string(rank));
+    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : NumberText(rank);
     if (m_rankTexts != nullptr && m_rankTexts->Length() > 0)
     {
         // A rank of four or more digits wraps after its third; a shorter one has nothing to break.
@@ -200,10 +221,15 @@ void LeaderboardRow::SetRank(int32_t rank)
             league_view::SetTexts(m_rankTexts, text);
         else
             TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
-        if (TE::TextMesh* first = (*m_rankTexts)[0]; league_view::Alive(first))
+        TE::TextMesh* first = (*m_rankTexts)[0];
+        // The transform looked up at Awake, else the first mesh's own (a row never woken).
+        TE::Transform* scaled = league_view::Alive(m_rankTransform) ? m_rankTransform
+                                : league_view::Alive(first)        ? first->get_transform()
+                                                                   : nullptr;
+        if (scaled != nullptr)
         {
             const float s = RankScale(rank);
-            first->get_transform()->set_localScale(TE::Vector3{s, s, 0.0f});
+            scaled->set_localScale(TE::Vector3{s, s, 0.0f});
         }
     }
     if (m_medalBackgrounds == nullptr || m_medalFrames == nullptr)
@@ -226,13 +252,13 @@ void LeaderboardRow::SetReward(int32_t kind, int32_t amount)
             (*m_rewardIcons)[i]->SetActive(kind != -1 && i == shown);
     if (!league_view::Alive(m_rewardGroup))
         return;
-    league_view::SetTexts(m_rewardTexts, league_view::S(std::to_string(amount)));
-    m_rewardGroup->get_gameObject()->SetActive(amount > 0);
+    league_view::SetTexts(m_rewardTexts, NumberText(amount));
+    (m_rewardGroupObject != nullptr ? m_rewardGroupObject : m_rewardGroup->get_gameObject())->SetActive(amount > 0);
 }
 
 void LeaderboardRow::SetVisible(bool visible)
 {
-    get_gameObject()->SetActive(visible);
+    (m_rowObject != nullptr ? m_rowObject : get_gameObject())->SetActive(visible);
     if (!league_view::Alive(m_dialog))
         return;
     if (visible && !m_countedInScroll)
@@ -1044,6 +1070,9 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_dialog", &R::m_dialog, P)
         .field("m_countedInScroll", &R::m_countedInScroll, P)
         .field("m_container", &R::m_container, P)
+        .field("m_rowObject", &R::m_rowObject, P)
+        .field("m_rewardGroupObject", &R::m_rewardGroupObject, P)
+        .field("m_rankTransform", &R::m_rankTransform, P)
         .constructor<&R::Ctor>()
         .method<&R::Awake>("Awake")
         .method<&R::Init>("Init")

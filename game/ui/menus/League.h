@@ -49,6 +49,11 @@ struct LeaderboardRow : TorvoEngine::MonoBehaviour
     RankedListScreen* m_dialog;
     bool m_countedInScroll;
     TorvoEngine::Transform* m_container;
+    // Looked up once at Awake: the row's own object, the reward group's object and the first rank mesh's
+    // transform (the fill of the standings sets them for every row).
+    TorvoEngine::GameObject* m_rowObject;
+    TorvoEngine::GameObject* m_rewardGroupObject;
+    TorvoEngine::Transform* m_rankTransform;
 
     static constexpr const char* kNameChild = "Name";
     static constexpr const char* kScoreChild = "Score";
@@ -77,6 +82,8 @@ struct LeaderboardRow : TorvoEngine::MonoBehaviour
     // a score with thousands separators, a rank's text, scale and medal (1 to 4).
     static rt::String* ShownName(rt::String* name);
     static rt::String* ScoreText(int32_t value);
+    // A whole number's decimal text (the rank and the reward amount).
+    static rt::String* NumberText(int32_t value);
     static float RankScale(int32_t rank) { return rank >= 100 ? 0.09f : 0.12f; }
     static int32_t MedalOf(int32_t rank) { return rank < 0 ? 4 : rank < 1 ? 1 : rank > 4 ? 4 : rank; }
 
