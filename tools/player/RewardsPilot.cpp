@@ -257,6 +257,9 @@ struct RewardsPilot : TE::MonoBehaviour
                             m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes"
                                                                                                             : "no");
                 std::printf("RewardsPilot: the promotion is over in frame %d\n", m_frame);
+                // Where the list rests now (a finger may have dragged it meanwhile).
+                if (Alive(m_league->m_topList))
+                    std::printf("RewardsPilot: the list rests at %.1f\n", m_league->m_topList->get_localPosition().y + 0.0f);
             }
             if (m_frame + m_waitFrom < kHoldFrames)
                 return;

@@ -125,6 +125,8 @@ float DragScrollArea::PointerHeight(TE::Vector3 screenPoint)
     TE::Camera* camera = GameBehaviour::get_MainCamera();
     if (!TE::Object::op_Implicit(camera))
         return std::nanf("");
+    // At the content's depth, so a perspective view moves the list as far as the finger.
+    screenPoint.z = camera->WorldToScreenPoint(Content()->get_position()).z;
     const TE::Vector3 world = camera->ScreenToWorldPoint(screenPoint);
     TE::Transform* parent = Content()->get_parent();
     return TE::Object::op_Implicit(parent) ? parent->InverseTransformPoint(world).y : world.y;

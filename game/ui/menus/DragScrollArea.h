@@ -30,8 +30,9 @@ struct DragScrollArea : TorvoEngine::MonoBehaviour
     GameAction* m_onScrolled;
 
     static constexpr float kStopSpeed = 0.01f;
-    // A drag no touch step has continued for this many updates has ended (the finger left elsewhere).
-    static constexpr int32_t kDragUpdates = 2;
+    // A drag no touch step has continued for this many updates has ended (the finger was lifted off
+    // another widget); a held finger that does not move may report nothing for a few frames.
+    static constexpr int32_t kDragUpdates = 10;
 
     void Ctor();
     TorvoEngine::Transform* Content();

@@ -292,7 +292,7 @@ TEST_F(DragScrollAreaTest, ADragFollowsTheFingerAndTheReleaseCoastsToAStopAtTheE
     EXPECT_EQ(m_area->m_velocity, 0.0f);
 }
 
-TEST_F(DragScrollAreaTest, ATapMovesNothingAndADragTheFingerLeftEndsAfterTwoUpdates)
+TEST_F(DragScrollAreaTest, ATapMovesNothingAndADragNoTouchContinuesEndsItself)
 {
     auto* touch = gametest::Create<DragScrollTouch>();
     touch->set_ScrollArea(m_area);
@@ -306,8 +306,8 @@ TEST_F(DragScrollAreaTest, ATapMovesNothingAndADragTheFingerLeftEndsAfterTwoUpda
     other->OnTouchAt(InputLockRegistry::kEventHeld, 9.0f, 0.1f);
     EXPECT_NEAR(m_area->get_ContentOffset(), 20.1f, 1e-4f);
     // The finger lifted off another widget: no release reaches the row, the area ends the drag itself.
-    m_area->Step(0.1f);
-    m_area->Step(0.1f);
+    for (int32_t i = 0; i < DragScrollArea::kDragUpdates; ++i)
+        m_area->Step(0.1f);
     EXPECT_TRUE(m_area->get_IsDragging());
     m_area->Step(0.1f);
     EXPECT_FALSE(m_area->get_IsDragging());
