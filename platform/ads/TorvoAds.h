@@ -2,7 +2,10 @@
 // The TorvoAds network library, headless: one initialisation with a game id and one listener, a ready
 // test and a numeric state per placement, showing a placement, and the ready, error, started and
 // finished notices. Placement states are what the test sets; the library itself never changes them
-// except that showing a placement makes it not ready (state 3) until the test says otherwise.
+// except that showing a placement makes it not ready (state 3) until the test says otherwise. In test
+// mode (SetTestAds, as a developer build starts the network) it serves test ads instead: a placement
+// nobody set has a video, and showing one plays a test video that ends completed after the set seconds
+// on the main run loop, the placement ready again after it.
 #include "platform/appkit/UIKit.h"
 
 #include <cstdint>
@@ -59,6 +62,10 @@ public:
     static void Show(ak::ViewController* controller, const std::string& placementId);
     // Detaches the listener when it is the one installed (the library then tells nobody).
     static void RemoveListener(Listener* listener);
+    // Test mode with test videos of this length in seconds; 0 or less (the default) turns it off. A view
+    // ended before its time (by FinishForTests) is not ended again.
+    static void SetTestAds(double videoSeconds);
+    static double TestAdsSeconds();
 
     // Test hooks. A placement nobody set is waiting (3).
     static void SetPlacementStateForTests(const std::string& placementId, int state, bool notify = true);

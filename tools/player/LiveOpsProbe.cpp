@@ -40,6 +40,8 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
     static inline bool s_syncWasPending = false;
     static inline int32_t s_requestGeneration = 0;
     static inline int32_t s_notificationsSeen = 0;
+    // The slots seen revealed (a bit each), so each reveal prints once.
+    static inline int32_t s_revealedSeen = 0;
     // TORVO_PROGRESS_SWITCH names the seconds after the first player's timers loaded (on the server's first
     // answer) at which the probe switches the progress to a second player's profile, as an account change
     // does; -1 without one, 0 once done.
@@ -185,6 +187,27 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         s_notificationsSeen = count;
     }
 
+    // Each card revealed after the set was shown (a video watched through its button): the card's
+    // buttons as they are then.
+    static void WatchReveals(DailyChallenge* daily)
+    {
+        if (daily == nullptr)
+            return;
+        for (int32_t i = 0; i < 3 && i < daily->SetCount(); ++i)
+        {
+            if ((s_revealedSeen & (1 << i)) != 0 || !daily->IsRevealed(i))
+                continue;
+            s_revealedSeen |= 1 << i;
+            TorvoEngine::GameObject* object =
+                TorvoEngine::GameObject::Find(rt::StringNew(("Card " + std::to_string(i + 1)).c_str()));
+            DailyChallengeSlot* card = object != nullptr ? object->GetComponent<DailyChallengeSlot>() : nullptr;
+            const bool watchShown = card != nullptr && !TorvoEngine::Object::RtIsNull(card->m_watchButton) &&
+                                    card->m_watchButton->get_activeSelf();
+            std::printf("LiveOpsProbe: slot card %d revealed: %s, watch button %s\n", i,
+                        rt::StringToUtf8(daily->Slot(i).GetDisplayName()).c_str(), watchShown ? "shown" : "hidden");
+        }
+    }
+
     void Update()
     {
         SwitchProgressWhenDue();
@@ -194,6 +217,7 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         if (s_shown)
         {
             WatchDayCheck();
+            WatchReveals(DailyChallenge::get_Instance());
             return;
         }
         DailyChallenge* daily = DailyChallenge::get_Instance();
@@ -225,6 +249,9 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
                             : cards[i]->m_videoLoading ? "waiting for a video"
                             : daily->IsRevealed(i)     ? "revealed"
                                                        : "empty");
+        for (int32_t i = 0; i < 3; ++i)
+            if (daily->IsRevealed(i))
+                s_revealedSeen |= 1 << i;
         std::printf("LiveOpsProbe: tomorrow's types %d %d %d\n", daily->GetTomorrowChallengeType(0),
                     daily->GetTomorrowChallengeType(1), daily->GetTomorrowChallengeType(2));
     }

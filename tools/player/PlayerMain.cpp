@@ -59,6 +59,7 @@
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
@@ -710,6 +711,13 @@ int main(int argc, char** argv)
     // start-up answers with this machine's clock.
     std::unique_ptr<SdkTimeService> timeServer = InstallTimeServer(options.timeServer);
     ApplyDeviceClockSetting();
+    // The rewarded-video network in its test mode: the game's ads service plays test videos through it,
+    // so a person (or a scripted tap) reveals what a video unlocks.
+    if (options.testAdsSeconds > 0.0)
+    {
+        ads::torvoads::TorvoAds::SetTestAds(options.testAdsSeconds);
+        std::printf("test ads: videos of %.1f s\n", options.testAdsSeconds);
+    }
     // The game's purchases go through the SDK's payment service over the bundle's catalog.
     InstallPayment();
     // The analytics events' cloud sink, when a session service is named.

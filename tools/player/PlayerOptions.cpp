@@ -23,6 +23,7 @@ enum class Kind
     kJobWorkers,
     kPlatform,
     kTimeServer,
+    kTestAds,
     kHelp,
 };
 
@@ -49,6 +50,7 @@ const OptionInfo kOptions[] = {
     {"--job-workers", Kind::kJobWorkers, "N"},
     {"--platform", Kind::kPlatform, "CODE"},
     {"--time-server", Kind::kTimeServer, "URL"},
+    {"--test-ads", Kind::kTestAds, "SECONDS"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -158,6 +160,9 @@ const char* PlayerUsageText()
            "  --time-server URL the session service the game asks for the server time (default:\n"
            "                    $TORVO_TIME_SERVER; none: this machine's clock); its access token and\n"
            "                    shared secret are $TORVO_TIME_SERVER_TOKEN and $TORVO_TIME_SERVER_SECRET\n"
+           "  --test-ads SECONDS\n"
+           "                    the rewarded-video network serves test ads: every placement has a\n"
+           "                    video, which plays SECONDS (0.5 to 600) and ends completed\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -254,6 +259,19 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             }
             options.timeServer = value;
             break;
+        case Kind::kTestAds:
+        {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            // NaN fails both comparisons.
+            if (value.empty() || end == nullptr || *end != '\0' || !(seconds >= 0.5 && seconds <= 600.0))
+            {
+                error = "--test-ads expects the test videos' seconds from 0.5 to 600, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.testAdsSeconds = seconds;
+            break;
+        }
         case Kind::kScript:
             options.script = value;
             break;

@@ -48,6 +48,8 @@ struct PlayerOptions
     // --time-server URL: the session service answering the game's server-time requests (empty:
     // $TORVO_TIME_SERVER; neither: this machine's clock answers).
     std::string timeServer;
+    // --test-ads SECONDS: the rewarded-video network's test mode, its test videos this long (0: off).
+    double testAdsSeconds = 0.0;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -13,8 +13,10 @@
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/menus/DailyRewardManager.h"
 #include "game/ui/menus/DailyRewardScreen.h"
+#include "game/ui/menus/DragScrollArea.h"
 #include "game/ui/menus/FeaturedPart.h"
 #include "game/ui/menus/League.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -64,6 +66,32 @@ struct RewardsPilot : TE::MonoBehaviour
     {
         return Alive(screen->m_slotContainer) ? screen->m_slotContainer->get_transform()->get_localPosition().x + 0.0f : 0.0f;
     }
+
+    // A finger drags the standings through a row's touch component: three rows up, then back and held
+    // still before the release (the list does not coast), so the list ends where it was.
+    void DragTheStandings(LeaderboardRow* row)
+    {
+        DragScrollTouch* touch = Alive(row) ? row->GetComponent<DragScrollTouch>() : nullptr;
+        if (!Alive(touch) || !Alive(touch->get_ScrollArea()))
+        {
+            std::printf("RewardsPilot: the standings have no drag-scroll area\n");
+            return;
+        }
+        DragScrollArea* area = touch->get_ScrollArea();
+        const float before = area->get_ContentOffset();
+        const float rows = 3.0f * m_league->m_rowSpacing;
+        touch->OnTouchAt(InputLockRegistry::kEventPress, 0.0f, kDragStep);
+        touch->OnTouchAt(InputLockRegistry::kEventHeld, -rows, kDragStep);
+        const float dragged = area->get_ContentOffset();
+        touch->OnTouchAt(InputLockRegistry::kEventHeld, 0.0f, kDragStep);
+        touch->OnTouchAt(InputLockRegistry::kEventHeld, 0.0f, kDragStep);
+        touch->OnTouchAt(InputLockRegistry::kEventClick, 0.0f, kDragStep);
+        std::printf("RewardsPilot: a drag of three rows moves the list by %.1f (limits %.1f to %.1f), back by "
+                    "%.1f, dragging %s\n",
+                    dragged - before + 0.0f, area->get_UpperLimit(), area->get_MaximumOffset(),
+                    area->get_ContentOffset() - dragged + 0.0f, area->get_IsDragging() ? "yes" : "no");
+    }
+    static constexpr float kDragStep = 1.0f / 30.0f;
 
     static void PrintWindow(const char* when)
     {
@@ -208,6 +236,7 @@ struct RewardsPilot : TE::MonoBehaviour
                         own != nullptr ? std::fabs(own->get_transform()->get_position().y -
                                                    m_league->get_transform()->get_position().y) + 0.0f
                                        : -1.0f);
+            DragTheStandings(own);
             m_league->AnimateTierChange(3);
             m_promotionStart = TE::Time::get_time();
             m_league->Close();
@@ -228,6 +257,9 @@ struct RewardsPilot : TE::MonoBehaviour
                             m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes"
                                                                                                             : "no");
                 std::printf("RewardsPilot: the promotion is over in frame %d\n", m_frame);
+                // Where the list rests now (a finger may have dragged it meanwhile).
+                if (Alive(m_league->m_topList))
+                    std::printf("RewardsPilot: the list rests at %.1f\n", m_league->m_topList->get_localPosition().y + 0.0f);
             }
             if (m_frame + m_waitFrom < kHoldFrames)
                 return;

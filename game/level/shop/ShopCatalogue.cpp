@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
 #include "game/core/JsonParser.h"
 #include "game/flow/BuildConfig.h"
@@ -101,6 +102,14 @@ void ShopManager::BuildCatalogue()
         Register(kind, platform);
     for (int32_t kind : {24, 25, 26, 41})
         m_bundleKinds->Add(kind, nullptr);
+}
+
+bool ShopManager::get_IsPanelActive()
+{
+    if (!IsInstantiated())
+        return false;
+    TorvoEngine::GameObject* panel = s_instance->m_shopPanel;
+    return !TorvoEngine::Object::RtIsNull(panel) && panel->get_activeSelf();
 }
 
 rt::String* ShopManager::GetProductId(int32_t kind)
@@ -343,6 +352,7 @@ void ShopManager::RegisterClass(rt::Image* image)
         .method<&M::OnSceneLoaded>("OnSceneLoaded")
         .method<&M::BuildCatalogue>("BuildCatalogue")
         .method<&M::GetProductId>("GetProductId")
+        .method<&M::get_IsPanelActive>("get_IsPanelActive", S)
         .method<&M::GetKind>("GetKind")
         .method<&M::IsStoreKind>("IsStoreKind", S)
         .method<&M::IsPowerUpKind>("IsPowerUpKind", S)

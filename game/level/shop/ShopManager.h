@@ -282,6 +282,10 @@ struct ShopManager : Singleton<ShopManager>
     static void RaiseCodeChecked(rt::String* code, int32_t valid);
     static void RaiseRedeemFailed(rt::String* code, int32_t reason);
 
+    // Read by the screens under the shop: true while the shop's instance lives and its panel is shown
+    // (a dialog under it keeps its contents hidden meanwhile).
+    static bool get_IsPanelActive();
+
     static void RegisterClass(rt::Image* image);
 
 private:

@@ -272,4 +272,30 @@ TEST_F(AdPlacementsTest, ARewardedVideoIsReadyShowsAndOnlyACompletedViewRewardsO
     EXPECT_EQ(request->m_state, 8);
     request->Dispose();
 }
+
+// The network's test ads: a placement nobody set has a video and shows it; a state the test hooks set
+// still decides, and the view such a placement plays ends only by the hooks; the reset turns test ads off.
+TEST_F(AdPlacementsTest, TestAdsGiveEveryPlacementAVideoUnlessAHookSetItsState)
+{
+    namespace network = ::ads::torvoads;
+    network::TorvoAds::SetTestAds(3.0);
+    auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+    request->RefreshState();
+    EXPECT_EQ(request->m_state, 3) << "a test video is ready without a hook";
+    request->OnConnection(true);
+    EXPECT_EQ(request->m_state, 5) << "the test video plays";
+    // The hooks end the view first: it rewards once, and the test video's own end finds no view.
+    m_ads->Finish(RewardedVideoRequest::kRewardPlacement, network::kFinishCompleted);
+    EXPECT_EQ(request->m_state, 6);
+    m_ads->SetVideo(AdState::GetRewardedPlacement(), false);
+    request->RefreshState();
+    EXPECT_EQ(request->m_state, 0) << "a state the hooks set decides over test ads";
+    network::TorvoAds::ResetForTests();
+    EXPECT_EQ(network::TorvoAds::TestAdsSeconds(), 0.0);
+    request->RefreshState();
+    EXPECT_EQ(request->m_state, 0);
+    network::TorvoAds::SetTestAds(-1.0);
+    EXPECT_EQ(network::TorvoAds::TestAdsSeconds(), 0.0) << "a length of 0 or less is off";
+    request->Dispose();
+}
 } // namespace ad_placements_tests

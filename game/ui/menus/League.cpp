@@ -14,10 +14,14 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/League.h"
+#include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/SessionTimerManager.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/menus/DragScrollArea.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -100,8 +104,12 @@ void LeaderboardRow::Awake()
     m_ownMarker = league_view::RendererOf(self, kOwnMarkerChild);
     m_rewardGroup = self->Find(league_view::S(kRewardChild));
     m_rewardTexts = league_view::MeshesUnder(m_rewardGroup, kRewardAmountChild);
-    if (league_view::Alive(m_rewardGroup))
-        m_rewardGroup->get_gameObject()->SetActive(false);
+    m_rowObject = get_gameObject();
+    m_rewardGroupObject = league_view::Alive(m_rewardGroup) ? m_rewardGroup->get_gameObject() : nullptr;
+    if (m_rewardGroupObject != nullptr)
+        m_rewardGroupObject->SetActive(false);
+    TE::TextMesh* rank = m_rankTexts->Length() > 0 ? (*m_rankTexts)[0] : nullptr;
+    m_rankTransform = league_view::Alive(rank) ? rank->get_transform() : nullptr;
 }
 
 void LeaderboardRow::Init(RankedListScreen* dialog)
@@ -142,23 +150,40 @@ rt::String* LeaderboardRow::ShownName(rt::String* name)
 
 rt::String* LeaderboardRow::ScoreText(int32_t value)
 {
-    // Digits from the right with a ',' before every further group of three, in a buffer of its own.
-    char text[16];
-    char* at = text + sizeof text;
-    *--at = '\0';
+    // Digits from the right with a ',' before every further group of three, in a buffer of its own (the
+    // managed text made from its characters directly).
+    char16_t text[16];
+    char16_t* const end = text + 16;
+    char16_t* at = end;
     uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     int32_t digits = 0;
     do
     {
         if (digits > 0 && digits % 3 == 0)
-            *--at = ',';
-        *--at = static_cast<char>('0' + rest % 10);
+            *--at = u',';
+        *--at = static_cast<char16_t>(u'0' + rest % 10);
         rest /= 10;
         ++digits;
     } while (rest != 0);
     if (value < 0)
-        *--at = '-';
-    return rt::StringNew(at);
+        *--at = u'-';
+    return rt::StringNewUtf16(at, static_cast<int32_t>(end - at));
+}
+
+rt::String* LeaderboardRow::NumberText(int32_t value)
+{
+    char16_t text[12];
+    char16_t* const end = text + 12;
+    char16_t* at = end;
+    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do
+    {
+        *--at = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--at = u'-';
+    return rt::StringNewUtf16(at, static_cast<int32_t>(end - at));
 }
 
 void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int32_t value, int32_t position)
@@ -188,7 +213,7 @@ void LeaderboardRow::SetEntry(rt::String* playerId, rt::String* displayName, int
 
 void LeaderboardRow::SetRank(int32_t rank)
 {
-    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : league_view::S(std::to_string(rank));
+    rt::String* text = rank < 0 ? RT_STR(kPlaceholder) : NumberText(rank);
     if (m_rankTexts != nullptr && m_rankTexts->Length() > 0)
     {
         // A rank of four or more digits wraps after its third; a shorter one has nothing to break.
@@ -196,10 +221,15 @@ void LeaderboardRow::SetRank(int32_t rank)
             league_view::SetTexts(m_rankTexts, text);
         else
             TextLocalization::SetTextWithBreaks(m_rankTexts, text, 3);
-        if (TE::TextMesh* first = (*m_rankTexts)[0]; league_view::Alive(first))
+        TE::TextMesh* first = (*m_rankTexts)[0];
+        // The transform looked up at Awake, else the first mesh's own (a row never woken).
+        TE::Transform* scaled = league_view::Alive(m_rankTransform) ? m_rankTransform
+                                : league_view::Alive(first)        ? first->get_transform()
+                                                                   : nullptr;
+        if (scaled != nullptr)
         {
             const float s = RankScale(rank);
-            first->get_transform()->set_localScale(TE::Vector3{s, s, 0.0f});
+            scaled->set_localScale(TE::Vector3{s, s, 0.0f});
         }
     }
     if (m_medalBackgrounds == nullptr || m_medalFrames == nullptr)
@@ -222,13 +252,13 @@ void LeaderboardRow::SetReward(int32_t kind, int32_t amount)
             (*m_rewardIcons)[i]->SetActive(kind != -1 && i == shown);
     if (!league_view::Alive(m_rewardGroup))
         return;
-    league_view::SetTexts(m_rewardTexts, league_view::S(std::to_string(amount)));
-    m_rewardGroup->get_gameObject()->SetActive(amount > 0);
+    league_view::SetTexts(m_rewardTexts, NumberText(amount));
+    (m_rewardGroupObject != nullptr ? m_rewardGroupObject : m_rewardGroup->get_gameObject())->SetActive(amount > 0);
 }
 
 void LeaderboardRow::SetVisible(bool visible)
 {
-    get_gameObject()->SetActive(visible);
+    (m_rowObject != nullptr ? m_rowObject : get_gameObject())->SetActive(visible);
     if (!league_view::Alive(m_dialog))
         return;
     if (visible && !m_countedInScroll)
@@ -595,7 +625,16 @@ void RankedListScreen::OpenModalBody()
         if (league_view::Alive(m_topList))
             m_listOrigin = m_topList->get_localPosition().y;
         m_rows = rt::NewObject<rt::Dictionary<int32_t, LeaderboardRow*>>();
-        m_scrollLength = -m_rowSpacing;
+        if (league_view::Alive(m_topList))
+        {
+            DragScrollArea* area = m_topList->GetComponent<DragScrollArea>();
+            m_scrollArea = league_view::Alive(area) ? area : nullptr;
+        }
+        // The extra list follows the top list as a finger drags it.
+        if (m_scrollArea != nullptr)
+            m_scrollArea->add_Scrolled(rt::NewDelegate<GameAction, &RankedListScreen::PlaceExtraList>(this));
+        m_scrollLength = 0.0f;
+        RemoveScrollLength(m_rowSpacing);
         for (int32_t r = 0; r < get_RowCount(); ++r)
         {
             TE::GameObject* prefab = r < kTopRows ? m_topRowPrefab : m_extraRowPrefab;
@@ -614,6 +653,9 @@ void RankedListScreen::OpenModalBody()
             row->Init(this);
             row->set_Container(list);
             m_rows->set_Item(r, row);
+            // A drag that starts on a row scrolls the list.
+            if (DragScrollTouch* touch = copy->GetComponent<DragScrollTouch>(); league_view::Alive(touch))
+                touch->set_ScrollArea(m_scrollArea);
         }
     }
     ArrangeRows();
@@ -641,7 +683,11 @@ void RankedListScreen::OnUiEvent(int32_t code)
 {
     if (code == 45 || code == 47)
         HideContents();
-    else if (code == 46 || code == 48)
+    // The shop closed: its panel, or the shop's second panel, may still cover the dialog.
+    else if (code == 46 && !ShopManager::get_IsPanelActive() && !ShopSubPanel::get_IsOpen())
+        ShowContents();
+    // The shop's second panel closed: a reward box being opened over it still covers the dialog.
+    else if (code == 48 && !RewardBoxOpener::get_IsOpen())
         ShowContents();
 }
 
@@ -795,6 +841,20 @@ void RankedListScreen::PlaceExtraList()
     }
 }
 
+void RankedListScreen::AddScrollLength(float length)
+{
+    m_scrollLength += length;
+    if (league_view::Alive(m_scrollArea))
+        m_scrollArea->AddContentLength(length);
+}
+
+void RankedListScreen::RemoveScrollLength(float length)
+{
+    m_scrollLength -= length;
+    if (league_view::Alive(m_scrollArea))
+        m_scrollArea->RemoveContentLength(length);
+}
+
 void RankedListScreen::ScrollToRow(LeaderboardRow* row)
 {
     if (row == nullptr || !league_view::Alive(m_topList))
@@ -804,6 +864,15 @@ void RankedListScreen::ScrollToRow(LeaderboardRow* row)
     float y = -row->get_transform()->get_localPosition().y;
     if (row->get_Container() == m_extraList && league_view::Alive(m_extraList))
         y += m_topList->get_localPosition().y - m_extraList->get_localPosition().y;
+    if (league_view::Alive(m_scrollArea))
+    {
+        // The row to the middle between the area's limits, held within them (the area clamps).
+        const float top = m_scrollArea->get_UpperLimit();
+        const float bottom = m_scrollArea->get_LowerLimit();
+        m_scrollArea->SetContentOffset(top + y - (std::fabs(top) + std::fabs(bottom)) / 2.0f);
+        PlaceExtraList();
+        return;
+    }
     // The row to the middle of the view, the list not scrolled above its rest place nor past its length.
     const float target = std::clamp(y - m_viewHeight / 2.0f, 0.0f, std::max(0.0f, m_scrollLength));
     const TE::Vector3 p = m_topList->get_localPosition();
@@ -980,6 +1049,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
     constexpr uint32_t Stored = rt::FieldAttr::Public;
     constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
     using R = LeaderboardRow;
+    DragScrollArea::RegisterClass(image);
     rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "LeaderboardRow",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_medalBackgrounds", &R::m_medalBackgrounds, Stored)
@@ -1000,6 +1070,9 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_dialog", &R::m_dialog, P)
         .field("m_countedInScroll", &R::m_countedInScroll, P)
         .field("m_container", &R::m_container, P)
+        .field("m_rowObject", &R::m_rowObject, P)
+        .field("m_rewardGroupObject", &R::m_rewardGroupObject, P)
+        .field("m_rankTransform", &R::m_rankTransform, P)
         .constructor<&R::Ctor>()
         .method<&R::Awake>("Awake")
         .method<&R::Init>("Init")
@@ -1099,6 +1172,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .field("m_loads", &D::m_loads, P)
         .field("m_listOrigin", &D::m_listOrigin, P)
         .field("m_shownTopRows", &D::m_shownTopRows, P)
+        .field("m_scrollArea", &D::m_scrollArea, P)
         .constructor<&D::Ctor>()
         .method<&D::OpenModalBody>("OpenModal", V)
         .method<&D::CloseModalBody>("CloseModal", V)
@@ -1119,6 +1193,7 @@ void LeaderboardRow::RegisterClass(rt::Image* image)
         .method<&D::GetRowPosition>("GetRowPosition")
         .method<&D::GetPositionRow>("GetPositionRow")
         .method<&D::AddScrollLength>("AddScrollLength")
+        .method<&D::PlaceExtraList>("PlaceExtraList")
         .method<&D::RemoveScrollLength>("RemoveScrollLength")
         .method<&D::SetStatus>("SetStatus")
         .method<&D::OnUiEvent>("OnUiEvent")

@@ -27,6 +27,7 @@ struct Transform;
 struct LeagueEntry;
 struct LeagueItem;
 struct RankedListScreen;
+struct DragScrollArea;
 
 struct LeaderboardRow : TorvoEngine::MonoBehaviour
 {
@@ -48,6 +49,11 @@ struct LeaderboardRow : TorvoEngine::MonoBehaviour
     RankedListScreen* m_dialog;
     bool m_countedInScroll;
     TorvoEngine::Transform* m_container;
+    // Looked up once at Awake: the row's own object, the reward group's object and the first rank mesh's
+    // transform (the fill of the standings sets them for every row).
+    TorvoEngine::GameObject* m_rowObject;
+    TorvoEngine::GameObject* m_rewardGroupObject;
+    TorvoEngine::Transform* m_rankTransform;
 
     static constexpr const char* kNameChild = "Name";
     static constexpr const char* kScoreChild = "Score";
@@ -76,6 +82,8 @@ struct LeaderboardRow : TorvoEngine::MonoBehaviour
     // a score with thousands separators, a rank's text, scale and medal (1 to 4).
     static rt::String* ShownName(rt::String* name);
     static rt::String* ScoreText(int32_t value);
+    // A whole number's decimal text (the rank and the reward amount).
+    static rt::String* NumberText(int32_t value);
     static float RankScale(int32_t rank) { return rank >= 100 ? 0.09f : 0.12f; }
     static int32_t MedalOf(int32_t rank) { return rank < 0 ? 4 : rank < 1 ? 1 : rank > 4 ? 4 : rank; }
 
@@ -228,6 +236,9 @@ struct RankedListScreen : DialogWindow
     int32_t m_loads;     // standings loads completed (the sample's pilot counts them)
     float m_listOrigin;  // the top list's local height at rest (not scrolled)
     int32_t m_shownTopRows; // the top list's active rows at the last arrangement
+    // The top list's drag-scroll area, when it has one: a finger drags the list, the list's length and
+    // the scroll to the player's row go through it.
+    DragScrollArea* m_scrollArea;
 
     static constexpr int32_t kTopRows = 50;
     static constexpr const char* kStatusChild = "Status";
@@ -266,8 +277,8 @@ struct RankedListScreen : DialogWindow
     int32_t get_LastListedPosition();
     int32_t GetRowPosition(int32_t row);
     int32_t GetPositionRow(int32_t place);
-    void AddScrollLength(float length) { m_scrollLength += length; }
-    void RemoveScrollLength(float length) { m_scrollLength -= length; }
+    void AddScrollLength(float length);
+    void RemoveScrollLength(float length);
     void SetStatus(int32_t status, rt::String* text);
     void SetStatusIfIdle(int32_t status);
     // Panels that open over the dialog (codes 45 and 47) hide its contents; their closing (46, 48) shows

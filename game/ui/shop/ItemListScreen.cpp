@@ -702,14 +702,17 @@ void ShopSubPanel::OnEnable()
 {
     if (m_owner == nullptr)
         return;
+    s_isOpen = true;
     ScSendUiEvent(47);
     RefreshItems(nullptr);
 }
 
 void ShopSubPanel::OnDisable()
 {
-    if (m_owner != nullptr)
-        ScSendUiEvent(48);
+    if (m_owner == nullptr)
+        return;
+    s_isOpen = false;
+    ScSendUiEvent(48);
 }
 
 void ShopSubPanel::OnKey(int32_t key)
@@ -857,5 +860,7 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .method<&SP::OnEnable>("OnEnable")
         .method<&SP::OnDisable>("OnDisable")
         .method<&SP::OnKey>("OnKey")
+        .staticField("s_isOpen", &SP::s_isOpen, rt::FieldAttr::Private)
+        .method<&SP::get_IsOpen>("get_IsOpen", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&SP::RefreshItems>("RefreshItems");
 }

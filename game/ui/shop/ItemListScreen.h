@@ -281,6 +281,11 @@ struct ShopSubPanel : GameBehaviour
     void RefreshItems(ItemListScreen* owner);
     TorvoEngine::GameObject* PlaceConfigBadge(ConfigBadgeEntry* entry);
 
+    // Set while a panel is open (from its start-up's event 47 to its event 48): a dialog under the shop
+    // keeps its contents hidden while it is.
+    static inline bool s_isOpen = false;
+    static bool get_IsOpen() { return s_isOpen; }
+
     static void RegisterClass(rt::Image* image);
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ads/TorvoAds.h"
 
+#include "platform/appkit/Foundation.h"
+
 namespace ads::torvoads
 {
 
@@ -13,6 +15,10 @@ struct Library
     Listener* listener = nullptr;
     std::map<std::string, int> states;
     int queries = 0;
+    // Test mode: the test videos' length (0: off), and the view each placement is playing by number.
+    double testSeconds = 0.0;
+    int lastView = 0;
+    std::map<std::string, int> playing;
 };
 
 Library& library()
@@ -39,22 +45,61 @@ int TorvoAds::GetPlacementState(const std::string& placementId)
 {
     ++library().queries;
     auto found = library().states.find(placementId);
-    return found == library().states.end() ? kWaiting : found->second;
+    if (found == library().states.end())
+        return library().testSeconds > 0.0 ? kReady : kWaiting;
+    return found->second;
 }
 
 bool TorvoAds::IsReady(const std::string& placementId)
 {
     auto found = library().states.find(placementId);
-    return library().initialized && found != library().states.end() && found->second == kReady;
+    if (found == library().states.end())
+        return library().initialized && library().testSeconds > 0.0;
+    return library().initialized && found->second == kReady;
+}
+
+namespace
+{
+// The end of a test video: the view numbered `view`, unless it ended already or another began.
+void EndTestVideo(const std::string& placementId, int view)
+{
+    Library& shared = library();
+    auto found = shared.playing.find(placementId);
+    if (found == shared.playing.end() || found->second != view)
+        return;
+    shared.playing.erase(found);
+    // The test video's placement has a video again.
+    shared.states.erase(placementId);
+    if (shared.listener)
+        shared.listener->TorvoAdsDidFinish(placementId, kFinishCompleted);
+    if (shared.listener && shared.testSeconds > 0.0)
+        shared.listener->TorvoAdsReady(placementId);
+}
+} // namespace
+
+void TorvoAds::SetTestAds(double videoSeconds)
+{
+    library().testSeconds = videoSeconds > 0.0 ? videoSeconds : 0.0;
+}
+
+double TorvoAds::TestAdsSeconds()
+{
+    return library().testSeconds;
 }
 
 void TorvoAds::Show(ak::ViewController*, const std::string& placementId)
 {
     if (!IsReady(placementId))
         return;
+    const bool testVideo = library().testSeconds > 0.0 && library().states.count(placementId) == 0;
     library().states[placementId] = kWaiting;
+    const int view = ++library().lastView;
+    library().playing[placementId] = view;
     if (library().listener)
         library().listener->TorvoAdsDidStart(placementId);
+    if (testVideo)
+        ak::RunLoop::Main().PerformAfter(library().testSeconds,
+                                         [placementId, view] { EndTestVideo(placementId, view); });
 }
 
 void TorvoAds::RemoveListener(Listener* listener)
@@ -85,6 +130,7 @@ void TorvoAds::ErrorForTests(int error, const std::string& message)
 
 void TorvoAds::FinishForTests(const std::string& placementId, int finishState)
 {
+    library().playing.erase(placementId);
     if (library().listener)
         library().listener->TorvoAdsDidFinish(placementId, finishState);
 }
@@ -103,6 +149,8 @@ void TorvoAds::ResetForTests()
 {
     library().states.clear();
     library().queries = 0;
+    library().playing.clear();
+    library().testSeconds = 0.0;
 }
 
 } // namespace ads::torvoads

@@ -207,7 +207,9 @@ TEST(PlayerOptionsGraphics, GfxApi)
         ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error), c.result)
             << (c.args.empty() ? "" : c.args.back());
         if (c.result == PlayerOptionsResult::kRun)
+        {
             EXPECT_EQ(options.gfxApi, c.api);
+        }
     }
     PlayerOptions options;
     std::string error;
@@ -413,4 +415,26 @@ TEST(PlayerOptionsTimeServer, UrlEmptyAndAbsent)
     EXPECT_EQ(ParsePlayerOptions(2, empty, options, error), PlayerOptionsResult::kError);
     EXPECT_EQ(error, "--time-server expects a URL, got an empty value");
     EXPECT_NE(std::string(PlayerUsageText()).find("--time-server URL"), std::string::npos);
+}
+
+// --test-ads turns on the rewarded-video network's test videos of the given length; without it they stay
+// off, and a length outside 0.5 to 600 seconds (or no number) is refused.
+TEST(PlayerOptionsTestAds, SecondsInRangeOnlyAndOffWithoutTheOption)
+{
+    PlayerOptions options;
+    std::string error;
+    const char* given[] = {"torvo_player", "--test-ads", "3"};
+    ASSERT_EQ(ParsePlayerOptions(3, given, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.testAdsSeconds, 3.0);
+    const char* absent[] = {"torvo_player", "--frames", "3"};
+    ASSERT_EQ(ParsePlayerOptions(3, absent, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.testAdsSeconds, 0.0);
+    for (const char* bad : {"--test-ads=0", "--test-ads=0.4", "--test-ads=601", "--test-ads=nan", "--test-ads=3s",
+                            "--test-ads="})
+    {
+        const char* argv[] = {"torvo_player", bad};
+        EXPECT_EQ(ParsePlayerOptions(2, argv, options, error), PlayerOptionsResult::kError) << bad;
+        EXPECT_NE(error.find("--test-ads expects"), std::string::npos) << bad << ": " << error;
+    }
+    EXPECT_NE(std::string(PlayerUsageText()).find("--test-ads SECONDS"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 // item slots filled from the player's records, damaged or foreign items shown empty.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,9 +20,14 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/liveops/League.h"
+#include "game/liveops/RewardBoxOpener.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/menus/DragScrollArea.h"
 #include "game/ui/menus/League.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "platform/backend/GameBackend.h"
 
 namespace TE = TorvoEngine;
@@ -176,6 +182,160 @@ TEST_F(LeagueDialogTest, PanelsOverTheDialogHideAndShowItsContents)
     EXPECT_TRUE(m_dialog->m_contentsHidden) << "other codes change nothing";
     m_dialog->OnUiEvent(48);
     EXPECT_FALSE(m_dialog->m_contentsHidden);
+}
+
+// The shop's closing (46) shows the contents again only when neither the shop's panel nor its second
+// panel still covers the dialog; the second panel's closing (48) only when no reward box is being opened.
+TEST_F(LeagueDialogTest, TheContentsStayHiddenWhileAnotherPanelStillCoversTheDialog)
+{
+    const struct
+    {
+        bool shopPanel, subPanel, boxOpen;
+        int32_t code;
+        bool hidden;
+    } cases[] = {
+        {false, false, false, 46, false}, {true, false, false, 46, true},  {false, true, false, 46, true},
+        {false, false, true, 46, false},  {false, false, false, 48, false}, {false, false, true, 48, true},
+        {true, true, false, 48, false},
+    };
+    auto* shop = gametest::Create<ShopManager>();
+    auto* panel = gametest::Create<LeaderboardRow>()->get_gameObject();
+    shop->m_shopPanel = panel;
+    for (const auto& c : cases)
+    {
+        ShopManager::s_instance = shop;
+        panel->SetActive(c.shopPanel);
+        ShopSubPanel::s_isOpen = c.subPanel;
+        RewardBoxOpener::s_isOpen = c.boxOpen;
+        m_dialog->OnUiEvent(47);
+        m_dialog->OnUiEvent(c.code);
+        EXPECT_EQ(m_dialog->m_contentsHidden, c.hidden)
+            << "code " << c.code << ", shop panel " << c.shopPanel << ", second panel " << c.subPanel
+            << ", box " << c.boxOpen;
+    }
+    ShopManager::s_instance = nullptr;
+    ShopSubPanel::s_isOpen = false;
+    RewardBoxOpener::s_isOpen = false;
+    // Without a shop instance nothing is active.
+    m_dialog->OnUiEvent(47);
+    m_dialog->OnUiEvent(46);
+    EXPECT_FALSE(m_dialog->m_contentsHidden);
+}
+
+// The drag-scroll area of the standings: the content stays between the upper limit and the lower limit
+// plus the content length; a drag follows the finger, the release coasts to a stop at an end, and a tap
+// (a release that hardly moved) leaves the list where it was.
+class DragScrollAreaTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallTransformBodies();
+        m_area = gametest::Create<DragScrollArea>();
+        m_area->Ctor();
+        m_area->SetLimits(6.0f, -6.0f);
+        m_area->set_ContentLength(50.0f);
+        m_area->SetContentOffset(6.0f);
+    }
+    void TearDown() override { gametest::PutBackBodies(); }
+    DragScrollArea* m_area = nullptr;
+};
+
+TEST_F(DragScrollAreaTest, TheContentStaysBetweenTheUpperLimitAndTheLowerLimitPlusItsLength)
+{
+    const struct
+    {
+        float length, asked, offset;
+    } cases[] = {
+        {50.0f, 20.0f, 20.0f},  {50.0f, 100.0f, 44.0f}, {50.0f, -3.0f, 6.0f},
+        {50.0f, std::nanf(""), 6.0f}, {5.0f, 30.0f, 6.0f}, {0.0f, 30.0f, 6.0f},
+    };
+    for (const auto& c : cases)
+    {
+        m_area->set_ContentLength(c.length);
+        m_area->SetContentOffset(c.asked);
+        EXPECT_EQ(m_area->get_ContentOffset(), c.offset) << "length " << c.length << ", asked " << c.asked;
+    }
+    // Rows add to and take from the length.
+    m_area->set_ContentLength(0.0f);
+    m_area->AddContentLength(20.0f);
+    m_area->RemoveContentLength(2.0f);
+    EXPECT_EQ(m_area->get_MaximumOffset(), 12.0f);
+}
+
+TEST_F(DragScrollAreaTest, ADragFollowsTheFingerAndTheReleaseCoastsToAStopAtTheEnd)
+{
+    auto* touch = gametest::Create<DragScrollTouch>();
+    touch->set_ScrollArea(m_area);
+    touch->OnTouchAt(InputLockRegistry::kEventPress, 0.0f, 0.1f);
+    EXPECT_TRUE(m_area->get_IsDragging());
+    touch->OnTouchAt(InputLockRegistry::kEventHeld, 2.0f, 0.1f);
+    touch->OnTouchAt(InputLockRegistry::kEventHeld, 5.0f, 0.1f);
+    EXPECT_EQ(m_area->get_ContentOffset(), 11.0f) << "the list moved with the finger";
+    touch->OnTouchAt(InputLockRegistry::kEventClick, 5.0f, 0.1f);
+    EXPECT_FALSE(m_area->get_IsDragging());
+    // 3 units in 0.1 s: 30 a second, losing a tenth each frame, until the maximum (44) stops it.
+    m_area->Step(0.1f);
+    EXPECT_NEAR(m_area->get_ContentOffset(), 14.0f, 1e-4f);
+    for (int i = 0; i < 200 && m_area->m_velocity != 0.0f; ++i)
+        m_area->Step(0.1f);
+    EXPECT_EQ(m_area->m_velocity, 0.0f);
+    EXPECT_GT(m_area->get_ContentOffset(), 14.0f);
+    EXPECT_LE(m_area->get_ContentOffset(), 44.0f);
+    // A drag upward past the top holds at the upper limit, and its coast stops there.
+    touch->OnTouchAt(InputLockRegistry::kEventPress, 0.0f, 0.1f);
+    touch->OnTouchAt(InputLockRegistry::kEventHeld, -100.0f, 0.1f);
+    touch->OnTouchAt(InputLockRegistry::kEventClick, -100.0f, 0.1f);
+    EXPECT_EQ(m_area->get_ContentOffset(), 6.0f);
+    m_area->Step(0.1f);
+    EXPECT_EQ(m_area->get_ContentOffset(), 6.0f);
+    EXPECT_EQ(m_area->m_velocity, 0.0f);
+}
+
+TEST_F(DragScrollAreaTest, ATapMovesNothingAndADragNoTouchContinuesEndsItself)
+{
+    auto* touch = gametest::Create<DragScrollTouch>();
+    touch->set_ScrollArea(m_area);
+    m_area->SetContentOffset(20.0f);
+    touch->OnTouchAt(InputLockRegistry::kEventPress, 1.0f, 0.1f);
+    touch->OnTouchAt(InputLockRegistry::kEventHeld, 1.1f, 0.1f);
+    EXPECT_LT(touch->m_travel, DragScrollTouch::kTapTravel);
+    // A move without a press (the finger came from elsewhere) drags nothing.
+    auto* other = gametest::Create<DragScrollTouch>();
+    other->set_ScrollArea(m_area);
+    other->OnTouchAt(InputLockRegistry::kEventHeld, 9.0f, 0.1f);
+    EXPECT_NEAR(m_area->get_ContentOffset(), 20.1f, 1e-4f);
+    // The finger lifted off another widget: no release reaches the row, the area ends the drag itself.
+    for (int32_t i = 0; i < DragScrollArea::kDragUpdates; ++i)
+        m_area->Step(0.1f);
+    EXPECT_TRUE(m_area->get_IsDragging());
+    m_area->Step(0.1f);
+    EXPECT_FALSE(m_area->get_IsDragging());
+}
+
+TEST_F(LeagueDialogTest, WithADragScrollAreaThePlayersRowComesToTheMiddleBetweenItsLimits)
+{
+    auto* area = gametest::Create<DragScrollArea>();
+    area->Ctor();
+    area->SetLimits(6.0f, -6.0f);
+    m_dialog->m_topList = area->get_transform();
+    m_dialog->m_scrollArea = area;
+    m_dialog->m_rowSpacing = 1.0f;
+    area->set_ContentLength(40.0f);
+    auto* row = Row(20);
+    row->get_transform()->set_localPosition(TE::Vector3{0.0f, -20.0f, 0.0f});
+    row->set_Container(m_dialog->m_topList);
+    m_dialog->ScrollToRow(row);
+    // 6 + 20 - (6 + 6) / 2: the row at 0, the middle of the view.
+    EXPECT_EQ(area->get_ContentOffset(), 20.0f);
+    // A row further down than the length allows stops the list at the lower limit plus the length.
+    row->get_transform()->set_localPosition(TE::Vector3{0.0f, -60.0f, 0.0f});
+    m_dialog->ScrollToRow(row);
+    EXPECT_EQ(area->get_ContentOffset(), 34.0f);
+    // The rows' appearing and going change the area's length with the dialog's.
+    m_dialog->AddScrollLength(2.0f);
+    m_dialog->RemoveScrollLength(1.0f);
+    EXPECT_EQ(area->get_ContentLength(), 41.0f);
 }
 
 TEST(LeaderboardRowText, NamesScoresRanksAndMedals)
