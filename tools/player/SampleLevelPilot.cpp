@@ -32,6 +32,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
+#include "game/level/LevelGoalsPanel.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
@@ -40,6 +41,7 @@
 #include "game/scenery/CollectibleItem.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/StarSlot.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/render/level/LevelReference.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -657,6 +659,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.skidLogged = false;
             s_State.coreOffAt = s_State.coreOnAt = -1;
             std::printf("SampleLevelPilot: run started\n");
+            ReportGoalsPanel();
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
             ReachGoal();
@@ -665,6 +668,35 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.running = false;
             std::printf("SampleLevelPilot: building again\n");
         }
+    }
+
+    // On "propdrive", as the run starts: what the goals panel's slots show, and a press on its second
+    // slot (the first challenge) turning the level's focus to that challenge.
+    static void ReportGoalsPanel()
+    {
+        if (LevelName() != "propdrive")
+            return;
+        auto* panel = TE::Object::FindObjectOfType<LevelGoalsPanel>();
+        LevelManager* level = FindLevel();
+        if (!TE::Object::op_Implicit(panel) || level == nullptr)
+            return;
+        std::string slots;
+        for (StarSlot* slot : {panel->m_goalSlot, panel->m_firstChallengeSlot, panel->m_secondChallengeSlot})
+        {
+            if (!slots.empty())
+                slots += ", ";
+            if (slot == nullptr || !TE::Object::op_Implicit(slot))
+                slots += "(none)";
+            else
+                slots += "\"" + (slot->m_text != nullptr ? rt::StringToUtf8(slot->m_text) : std::string()) + "\"" +
+                         (slot->IsCompleted() ? " completed" : "");
+        }
+        std::printf("SampleLevelPilot: the goals panel shows %s\n", slots.c_str());
+        panel->FocusSlot(S("2"));
+        std::printf("SampleLevelPilot: the goals panel's second slot focuses %s\n",
+                    TE::Object::op_Implicit(level->m_focusedObject)
+                        ? rt::StringToUtf8(level->m_focusedObject->get_name()).c_str()
+                        : "nothing");
     }
 
     // The goal fired in this fixed step: the running vehicle's bodies as the step left them.
