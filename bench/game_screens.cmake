@@ -13,3 +13,11 @@ torvo_bench(NAME game_screens_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_bench.cpp
   DEPS game)
 target_include_directories(game_screens_bench PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The collectible search of the screens: the custom parts of one tier passing a filter over a scene of
+# 2,000 parts, against one FindObjectsOfType walk with the same filter (goal at most 1.3x).
+torvo_bench(NAME game_screens_search_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_search_bench.cpp
+  DEPS game engine_startup platform_runtime_lib)
+target_include_directories(game_screens_search_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_options(game_screens_search_bench PRIVATE ${TORVO_WARNINGS})

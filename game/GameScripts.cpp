@@ -357,6 +357,8 @@
 #include "game/level/LevelPropDirector.h"
 #include "game/level/OffscreenIndicators.h"
 #include "game/level/RecordingToggle.h"
+// The level's goals panel.
+#include "game/level/LevelGoalsPanel.h"
 // The scene shortcut button and the plain part type.
 #include "game/ui/SceneShortcutButton.h"
 #include "game/ui/SmallHudComponents.h"
@@ -843,6 +845,8 @@ void RegisterGameClasses(rt::Image* image)
     HangingMotion::RegisterClass(image);
     TapCollectible::RegisterClass(image);
     RequiredPartProp::RegisterClass(image);
+    // The level's goals panel.
+    LevelGoalsPanel::RegisterClass(image);
     // The scene shortcut button and the plain part type.
     SceneShortcutButton::RegisterClass(image);
     PlainPart::RegisterClass(image);

@@ -49,7 +49,10 @@ void LevelGoal::RegisterClass(rt::Image* image)
         .field("m_id", &LevelGoal::m_id, rt::FieldAttr::Public)
         .field("m_kind", &LevelGoal::m_kind, rt::FieldAttr::Private)
         .field("m_satisfied", &LevelGoal::m_satisfied, rt::FieldAttr::Private)
+        .field("m_focusTarget", &LevelGoal::m_focusTarget, rt::FieldAttr::Private)
         .constructor<&LevelGoal::Ctor>()
+        .method<&LevelGoal::get_FocusTarget>("get_FocusTarget")
+        .method<&LevelGoal::set_FocusTarget>("set_FocusTarget")
         .method<&LevelGoal::GetKindBody>("GetKind", V)
         .method<&LevelGoal::TestBody>("Test", V);
 }

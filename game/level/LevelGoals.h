@@ -11,6 +11,8 @@ struct LevelGoal : rt::Object
     int32_t m_id;
     int32_t m_kind;   // answered by the base kind query
     bool m_satisfied; // answered by the base test
+    // What the level's camera turns to when the player picks the goal in the goals panel.
+    TorvoEngine::GameObject* m_focusTarget;
 
     void Ctor(int32_t id, int32_t kind);
     // Virtual in the script image: subclasses register their own bodies under these names.
@@ -18,6 +20,8 @@ struct LevelGoal : rt::Object
     bool Test() { return rt::Virtual<&LevelGoal::TestBody>(this); }
     int32_t GetKindBody() { return m_kind; }
     bool TestBody() { return m_satisfied; }
+    TorvoEngine::GameObject* get_FocusTarget() { return m_focusTarget; }
+    void set_FocusTarget(TorvoEngine::GameObject* value) { m_focusTarget = value; }
 
     static void RegisterClass(rt::Image* image);
 };

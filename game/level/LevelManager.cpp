@@ -30,6 +30,8 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/LevelGoals.h"
+#include "game/level/LevelGoalsPanel.h"
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/LevelGameMode.h"
@@ -418,6 +420,7 @@ void LevelManager::SetUpLevel()
     if (m_themeLevel)
         CreateGridFrame();
     m_gameMode->SetUpThird();
+    HandGoalsToPanel();
     if (GameSession::IsInstantiated())
     {
         auto* event = rt::NewObject<LevelIndexEvent>();
@@ -425,6 +428,23 @@ void LevelManager::SetUpLevel()
         event->episodeIndex = GameSession::get_Instance()->get_SubIndex();
         EventManager::Send<LevelIndexEvent>(event);
     }
+}
+
+void LevelManager::HandGoalsToPanel()
+{
+    auto* panel = TE::Object::FindObjectOfType<LevelGoalsPanel>();
+    if (!TE::Object::op_Implicit(panel))
+        return;
+    // The goal's focus is the level's preview target (its goal, where the preview starts).
+    auto* goal = rt::NewObject<LevelGoal>();
+    goal->Ctor(0, 0);
+    if (TE::Transform* target = FindPreviewTarget(); TE::Object::op_Implicit(target))
+        goal->set_FocusTarget(target->get_gameObject());
+    panel->set_Goal(goal);
+    auto* challenges = rt::NewList<LevelChallenge*>();
+    for (int32_t i = 0; m_objectives != nullptr && i < m_objectives->get_Count(); ++i)
+        challenges->Add(m_objectives->get_Item(i));
+    panel->set_Challenges(challenges);
 }
 
 void LevelManager::CreateGridFrame()
@@ -1544,6 +1564,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_scoreThreshold", &L::m_scoreThreshold, P)
         .field("m_modeCounter", &L::m_modeCounter, P)
         .field("m_propColliderCopies", &L::m_propColliderCopies, P)
+        .field("m_goalsPanelOff", &L::m_goalsPanelOff, P)
         .staticField("s_completionReported", &L::s_completionReported, P)
         .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
         .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)

@@ -231,6 +231,8 @@ struct LevelManager : GameBehaviour
     int32_t m_modeCounter;
     // The level's breakable props make collider copies on their layer when a run starts.
     bool m_propColliderCopies;
+    // The level shows no goals panel (its goals panel hides itself at start).
+    bool m_goalsPanelOff;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;
@@ -307,6 +309,9 @@ struct LevelManager : GameBehaviour
     // Theme levels: the grid frame from its prefab in the resources, set up around the level's grid
     // (none when the prefab or its frame component is missing).
     void CreateGridFrame();
+    // Hands the level's goal (its focus: the preview target) and its challenges to the scene's goals
+    // panel, before the panel starts; nothing without one.
+    void HandGoalsToPanel();
     LevelGameMode* CreateGameMode();
     // The race table's tracks of the session's level (kind 1: by episode and level, else by name).
     static int32_t CountRaceTracks(int32_t kind);

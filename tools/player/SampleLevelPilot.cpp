@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/utilities/Hash.h"
 #include "engine/scripting/api/core/Application.h"
@@ -30,12 +32,16 @@
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
+#include "game/level/LevelGoalsPanel.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
+#include "game/scenery/CollectibleItem.h"
+#include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/level/results/StarSlot.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/render/level/LevelReference.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -225,6 +231,18 @@ struct PilotState
     int32_t coreOffAt = -1;
     int32_t coreOnAt = -1;
     int32_t pickupsSeen = 0;
+    // On "propdrive": the running vehicle's bodies with their velocities at the last fixed step (the
+    // blast's step is read against them), whether the box's blast was logged, and the pickups taken.
+    struct BodyVelocity
+    {
+        std::string name;
+        TE::Vector3 velocity;
+    };
+    std::vector<BodyVelocity> lastVelocities;
+    bool blastLogged = false;
+    int32_t explosionsBefore = 0;
+    bool starTaken = false;
+    bool gemTaken = false;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
     int32_t updates = 0;
@@ -641,6 +659,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.skidLogged = false;
             s_State.coreOffAt = s_State.coreOnAt = -1;
             std::printf("SampleLevelPilot: run started\n");
+            ReportGoalsPanel();
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
             ReachGoal();
@@ -649,6 +668,35 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.running = false;
             std::printf("SampleLevelPilot: building again\n");
         }
+    }
+
+    // On "propdrive", as the run starts: what the goals panel's slots show, and a press on its second
+    // slot (the first challenge) turning the level's focus to that challenge.
+    static void ReportGoalsPanel()
+    {
+        if (LevelName() != "propdrive")
+            return;
+        auto* panel = TE::Object::FindObjectOfType<LevelGoalsPanel>();
+        LevelManager* level = FindLevel();
+        if (!TE::Object::op_Implicit(panel) || level == nullptr)
+            return;
+        std::string slots;
+        for (StarSlot* slot : {panel->m_goalSlot, panel->m_firstChallengeSlot, panel->m_secondChallengeSlot})
+        {
+            if (!slots.empty())
+                slots += ", ";
+            if (slot == nullptr || !TE::Object::op_Implicit(slot))
+                slots += "(none)";
+            else
+                slots += "\"" + (slot->m_text != nullptr ? rt::StringToUtf8(slot->m_text) : std::string()) + "\"" +
+                         (slot->IsCompleted() ? " completed" : "");
+        }
+        std::printf("SampleLevelPilot: the goals panel shows %s\n", slots.c_str());
+        panel->FocusSlot(S("2"));
+        std::printf("SampleLevelPilot: the goals panel's second slot focuses %s\n",
+                    TE::Object::op_Implicit(level->m_focusedObject)
+                        ? rt::StringToUtf8(level->m_focusedObject->get_name()).c_str()
+                        : "nothing");
     }
 
     // The goal fired in this fixed step: the running vehicle's bodies as the step left them.
@@ -686,6 +734,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchChain();
         WatchGate();
         WatchRoll();
+        WatchPropDrive();
         if (s_State.ended)
             return;
         WatchThrust();
@@ -1549,6 +1598,64 @@ struct SampleLevelPilot : TE::MonoBehaviour
             std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s in frame %d\n",
                         s_State.steps, s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s", s_State.updates + 1);
         }
+    }
+
+    // On "propdrive", in the fixed step after it happened: the explosive box going off at the vehicle's
+    // impact, with each running body's change of momentum over that step (the blast's push, with the
+    // step's own forces and the impact), and each pickup the vehicle took.
+    static void WatchPropDrive()
+    {
+        LevelManager* level = FindLevel();
+        if (level == nullptr || LevelName() != "propdrive")
+            return;
+        Contraption* running = Running(level);
+        BasePart* core = RunningPart<BasePart>(level, vehicle::kTypeDriver);
+        const float coreX = core != nullptr ? core->get_transform()->get_position().x : 0.0f;
+        for (auto [name, taken] : {std::pair<const char*, bool*>{"Star", &s_State.starTaken},
+                                   std::pair<const char*, bool*>{"Gem", &s_State.gemTaken}})
+        {
+            TE::GameObject* object = TE::GameObject::Find(S(name));
+            auto* item = TE::Object::op_Implicit(object) ? object->GetComponent<CollectibleItem>() : nullptr;
+            if (*taken || !TE::Object::op_Implicit(item) || !item->get_IsCollected())
+                continue;
+            *taken = true;
+            std::printf("SampleLevelPilot: the %s taken at step %d, the core part at x = %.2f, in frame %d\n", name,
+                        s_State.steps, coreX, s_State.updates + 1);
+        }
+        if (s_State.blastLogged)
+            return;
+        // The box counts its explosion in the progress store as it goes off, and leaves the scene soon after.
+        const int32_t exploded =
+            GameProgress::GetInt(rt::StringNew(ExplosiveBox::kExplosionCounterKey), 0, GameProgress::kLocal, nullptr);
+        if (s_State.steps == 1)
+            s_State.explosionsBefore = exploded;
+        if (exploded > s_State.explosionsBefore)
+        {
+            s_State.blastLogged = true;
+            std::printf("SampleLevelPilot: the explosive box went off at the vehicle's impact at step %d, the core "
+                        "part at x = %.2f, in frame %d\n",
+                        s_State.steps - 1, coreX, s_State.updates + 1);
+            std::printf("SampleLevelPilot: explosions counted %d\n", exploded);
+            rt::Array<TE::Rigidbody*>* now =
+                running != nullptr ? running->GetComponentsInChildren<TE::Rigidbody>() : nullptr;
+            for (const PilotState::BodyVelocity& b : s_State.lastVelocities)
+                for (int32_t i = 0; now != nullptr && i < now->Length(); ++i)
+                    if (TE::Rigidbody* body = (*now)[i];
+                        TE::Object::op_Implicit(body) && rt::StringToUtf8(body->get_gameObject()->get_name()) == b.name)
+                        std::printf("SampleLevelPilot: blast step impulse on %s: %.3f (mass %.3f)\n", b.name.c_str(),
+                                    (body->get_velocity() - b.velocity).get_magnitude() * body->get_mass(),
+                                    body->get_mass());
+            return;
+        }
+        s_State.lastVelocities.clear();
+        rt::Array<TE::Rigidbody*>* found =
+            running != nullptr ? running->GetComponentsInChildren<TE::Rigidbody>() : nullptr;
+        for (int32_t b = 0; found != nullptr && b < found->Length(); ++b)
+            if (TE::Rigidbody* body = (*found)[b]; TE::Object::op_Implicit(body))
+                s_State.lastVelocities.push_back(
+                    {rt::StringToUtf8(body->get_gameObject()->get_name()), body->get_velocity()});
+        std::sort(s_State.lastVelocities.begin(), s_State.lastVelocities.end(),
+                  [](const PilotState::BodyVelocity& a, const PilotState::BodyVelocity& b) { return a.name < b.name; });
     }
 
     // The chain losing a link: a joint of it broke in this fixed step.

@@ -41,6 +41,13 @@ void StarSlot::ShowReward(bool show, int32_t amount, bool moveUp)
     }
 }
 
+void StarSlot::SetCompleted()
+{
+    m_completed = true;
+    if (TE::Transform* mark = get_transform()->Find(rt::StringNew(kCompletedChild)); TE::Object::op_Implicit(mark))
+        mark->get_gameObject()->SetActive(true);
+}
+
 void StarSlot::Pulse()
 {
     ++m_pulses;
@@ -83,10 +90,13 @@ void StarSlot::RegisterClass(rt::Image* image)
         .field("m_pulses", &S::m_pulses, rt::FieldAttr::Private)
         .field("m_pulseTime", &S::m_pulseTime, rt::FieldAttr::Private)
         .field("m_text", &S::m_text, rt::FieldAttr::Private)
+        .field("m_completed", &S::m_completed, rt::FieldAttr::Private)
         .constructor<&S::Ctor>()
         .method<&S::ShowGoal>("ShowGoal")
         .method<&S::ShowChallenge>("ShowChallenge")
         .method<&S::ShowReward>("ShowReward")
+        .method<&S::SetCompleted>("SetCompleted")
+        .method<&S::IsCompleted>("IsCompleted")
         .method<&S::Pulse>("Pulse")
         .method<&S::Update>("Update")
         .method<&S::SetPressable>("SetPressable")

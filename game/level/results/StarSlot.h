@@ -21,6 +21,7 @@ struct StarSlot : GameBehaviour
     int32_t m_pulses;
     float m_pulseTime; // seconds left of the running pulse
     rt::String* m_text;
+    bool m_completed;
 
     // The reward label rises by this much when shown raised; a pulse swells the slot by this factor
     // and settles over kPulseSeconds.
@@ -28,12 +29,17 @@ struct StarSlot : GameBehaviour
     static constexpr float kPulseScale = 1.2f;
     static constexpr float kPulseSeconds = 0.2f;
     static constexpr const char* kRewardFormat = "+";
+    // The child shown once the slot's goal or challenge is completed.
+    static constexpr const char* kCompletedChild = "Completed";
 
     void Ctor() { GameBehaviour::Ctor(); }
     void ShowGoal(rt::String* goal);
     // The challenge's name (its game object's); an empty text without one.
     void ShowChallenge(LevelChallenge* challenge);
     void ShowReward(bool show, int32_t amount, bool moveUp);
+    // Marks the slot completed: its "Completed" child (when it has one) shows.
+    void SetCompleted();
+    bool IsCompleted() { return m_completed; }
     void Pulse();
     void Update();
     // Enables or disables the slot's collider (none: nothing to do).
