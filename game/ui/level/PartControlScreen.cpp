@@ -11,6 +11,7 @@
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/level/PartButton.h"
 #include "game/ui/level/PartButtonBar.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -46,6 +47,8 @@ void PartControlScreen::MatchButtons(rt::List<PartGroup*>* groups)
         if (!TE::Object::op_Implicit(button))
             continue;
         button->RefreshState();
+        if (LevelSwitchSync* sync = button->get_SwitchSync(); TE::Object::op_Implicit(sync))
+            sync->Refresh();
         bool present = false;
         for (int32_t j = 0; groups != nullptr && j < groups->get_Count(); ++j)
         {

@@ -152,7 +152,11 @@ rt::List<LevelPackEntry*>* PackSelectScreen::GetLevels()
 
 LevelPackEntry* PackSelectScreen::FindLevel(rt::String* id)
 {
-    return TE::Object::op_Implicit(m_levelTable) ? m_levelTable->Find(id) : nullptr;
+    if (TE::Object::op_Implicit(m_levelTable))
+        return m_levelTable->Find(id);
+    // A screen without its own table looks in the game data's.
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return TE::Object::op_Implicit(data) ? data->FindLevelReference(id) : nullptr;
 }
 
 rt::String* PackSelectScreen::GetLevelName(rt::String* id)
