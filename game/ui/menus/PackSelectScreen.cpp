@@ -346,8 +346,7 @@ void PackButton::Start()
             m_screen = parent->GetComponent<PackSelectScreen>();
     const bool allOpen = PackProgress::GetAllPacksOpen();
     const bool open = PackProgress::IsPackUnlocked(m_packId) || allOpen;
-    // No pack gate is configured in this game: a pack is never gated.
-    bool gated = false;
+    bool gated = PackGate::IsGated(-1, m_packIndex);
     const bool completed = PackProgress::IsPackCompleted(m_packId);
     const int32_t position =
         TE::Object::op_Implicit(m_screen) && TE::Object::op_Implicit(m_screen->m_levelTable)

@@ -123,6 +123,7 @@ protected:
     void SetUp() override
     {
         LevelPackTest::SetUp();
+        PackGate::ClearGates();
         m_table = gametest::Create<LevelTable>();
         for (const char* id : {"p0", "p1", "p2"})
             m_table->m_levels->Add(
@@ -130,6 +131,7 @@ protected:
         m_screen = gametest::Create<PackSelectScreen>();
         m_screen->m_levelTable = m_table;
     }
+    void TearDown() override { PackGate::ClearGates(); }
     PackButton* Tile(const char* id)
     {
         auto* tile = gametest::Create<PackButton>();
@@ -161,6 +163,35 @@ TEST_F(PackTileTest, ThePacksBeforeDecideWhetherATileIsOfferedOrOpensForTheNextS
     EXPECT_FALSE(again->get_IsOpen());
     EXPECT_TRUE(PackProgress::IsPackUnlocked(S("p1")));
     EXPECT_TRUE(Tile("p1")->get_IsOpen());
+}
+
+// A gated pack is not opened by a starred predecessor; an opened pack behind the gate shows locked until
+// its predecessor is open or starred, or the pack itself is completed.
+TEST_F(PackTileTest, AGatedPackIsNotOpenedByItsPredecessorAndShowsLockedWithoutOne)
+{
+    PackGate::SetGate(-1, 1);
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackProgress::SetStars(S("p0"), 1);
+    auto gatedTile = [this](const char* id, int32_t index)
+    {
+        auto* tile = gametest::Create<PackButton>();
+        tile->m_packId = S(id);
+        tile->m_packIndex = index;
+        tile->m_screen = m_screen;
+        tile->Start();
+        return tile;
+    };
+    EXPECT_FALSE(gatedTile("p1", 1)->get_IsOpen());
+    EXPECT_FALSE(PackProgress::IsPackUnlocked(S("p1"))) << "the gate holds the starred predecessor's opening";
+    EXPECT_TRUE(gatedTile("p0", 0)->get_IsOpen()) << "before the gate";
+    // p2 is open, but p1 before it is neither open nor starred: the gate keeps p2 locked.
+    PackProgress::SetPackUnlocked(S("p2"), true);
+    EXPECT_FALSE(gatedTile("p2", 2)->get_IsOpen());
+    PackProgress::SetPackUnlocked(S("p1"), true);
+    EXPECT_TRUE(gatedTile("p2", 2)->get_IsOpen()) << "an open predecessor lifts the gate";
+    PackGate::ClearGates();
+    PackProgress::SetPackUnlocked(S("p1"), false);
+    EXPECT_TRUE(gatedTile("p2", 2)->get_IsOpen()) << "without a gate an opened pack is open";
 }
 
 TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
