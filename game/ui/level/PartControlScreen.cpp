@@ -11,6 +11,7 @@
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/level/PartButton.h"
 #include "game/ui/level/PartButtonBar.h"
+#include "game/ui/ChildLayouts.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -103,7 +104,14 @@ void PartControlScreen::Start()
 rt::Iterator PartControlScreen::RelayoutAtEndOfFrame()
 {
     co_yield rt::NewObject<TE::WaitForEndOfFrame>();
-    // The mode controls' row has no layout component of its own in this game: nothing to lay out again.
+    // The row of the mode controls lays its children out again, now that the start has switched them.
+    if (m_modeControls == nullptr || m_modeControls->Length() == 0 || !TE::Object::op_Implicit((*m_modeControls)[0]))
+        co_return;
+    TE::Transform* row = (*m_modeControls)[0]->get_transform()->get_parent();
+    if (!TE::Object::op_Implicit(row))
+        co_return;
+    if (auto* grid = row->get_gameObject()->GetComponent<layout::GridLayout>(); TE::Object::op_Implicit(grid))
+        grid->Layout();
 }
 
 void PartControlScreen::RegisterClass(rt::Image* image)

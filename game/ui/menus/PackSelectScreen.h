@@ -12,6 +12,7 @@
 #include "game/core/Events.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 struct LevelTable;
 struct LevelPackEntry;

@@ -167,7 +167,9 @@ TEST_F(DialogWindowTest, PanelsFollowTheSelectorOnlyWhenBothExist)
         dialog->OnEnable();
         EXPECT_EQ(gametest::NativeOf(dialog->m_primaryPanel)->active, !both);
         if (both)
+        {
             EXPECT_TRUE(gametest::NativeOf(dialog->m_secondaryPanel)->active);
+        }
         dialog->OnDisable();
     }
 }

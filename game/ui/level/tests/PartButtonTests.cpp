@@ -519,3 +519,49 @@ TEST_F(PartButtonTest, AButtonWithoutItsOwnPressSoundTakesTheGameDatasPartButton
     GameBehaviour::s_gameData = nullptr;
 }
 } // namespace part_button_tests
+
+#include "game/ui/ChildLayouts.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace part_button_tests
+{
+int g_layouts = 0;
+struct LayoutCounter : rt::Object
+{
+    void Count() { ++g_layouts; }
+};
+
+// At the end of its first frame the screen has the row of its mode controls lay its children out again;
+// a first mode control without a laid-out row leaves nothing to do.
+TEST_F(PartButtonTest, TheScreenRelaysOutTheRowOfItsModeControlsAtTheEndOfItsFirstFrame)
+{
+    static const bool registered = []
+    {
+        rt::ClassBuilder<LayoutCounter>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LayoutCounter")
+            .method<&LayoutCounter::Count>("Count");
+        return true;
+    }();
+    (void)registered;
+    for (bool withGrid : {true, false})
+    {
+        SCOPED_TRACE(withGrid);
+        g_layouts = 0;
+        auto* screen = gametest::Create<PartControlScreen>();
+        auto* row = gametest::Create<PartButton>(); // any component: the row's object
+        if (withGrid)
+        {
+            auto* grid = static_cast<layout::GridLayout*>(gametest::AddSibling(row, rt::ClassOf<layout::GridLayout>()));
+            grid->add_LaidOut(rt::NewDelegate<GameAction, &LayoutCounter::Count>(rt::NewObject<LayoutCounter>()));
+        }
+        auto* control = gametest::Create<PartButton>();
+        gametest::Place(control, "Normal", row);
+        screen->m_modeControls = rt::NewArray<TE::GameObject*>(1);
+        (*screen->m_modeControls)[0] = control->get_gameObject();
+        screen->Start();
+        EXPECT_EQ(g_layouts, 0) << "not before the frame's end";
+        gametest::StepCoroutines();
+        gametest::StepCoroutines();
+        EXPECT_EQ(g_layouts, withGrid ? 1 : 0);
+    }
+}
+} // namespace part_button_tests
