@@ -266,3 +266,49 @@ TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
     Singleton<GameData>::s_instance = nullptr;
 }
 } // namespace level_pack_tests
+
+#include "game/ui/GameCenterBackend.h"
+#include "game/vehicle/InputListenerHub.h"
+
+namespace level_pack_tests
+{
+// The pack selection's social button: without the social services nothing changes; with them the social
+// child shows when forced (the sign-in's end) or while the services are active, and the button opens
+// their page. The screen follows the sign-in's end only while it is enabled.
+TEST_F(PackTileTest, TheSocialButtonFollowsTheSocialServicesAndOpensTheirPage)
+{
+    SocialServices::s_instance = nullptr;
+    GameCenterBackend::s_authenticationFinished = nullptr;
+    InputListenerHub::s_event2 = nullptr;
+    auto* social = gametest::Create<PackButton>(); // any component: the social child's object
+    gametest::Place(social, PackSelectScreen::kSocialChild, m_screen);
+    TE::GameObject* child = social->get_gameObject();
+    m_screen->RefreshSocialButton(false);
+    EXPECT_TRUE(gametest::NativeOf(child)->active) << "no social services: left as it is";
+    m_screen->OnSocialButton();
+    SocialServices* services = SocialServices::Install();
+    const struct
+    {
+        bool active, force, shown;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases)
+    {
+        c.active ? services->Activate() : services->Deactivate();
+        m_screen->RefreshSocialButton(c.force);
+        EXPECT_EQ(gametest::NativeOf(child)->active, c.shown) << c.active << c.force;
+    }
+    services->Deactivate();
+    m_screen->OnEnable();
+    ASSERT_NE(GameCenterBackend::s_authenticationFinished, nullptr);
+    GameCenterBackend::s_authenticationFinished->Invoke(true);
+    EXPECT_TRUE(gametest::NativeOf(child)->active);
+    m_screen->OnDisable();
+    EXPECT_EQ(GameCenterBackend::s_authenticationFinished, nullptr);
+    EXPECT_EQ(services->m_pageOpens, 0);
+    m_screen->OnSocialButton();
+    EXPECT_EQ(services->m_pageOpens, 1);
+    EXPECT_TRUE(services->IsOverlayShown());
+    SocialServices::s_instance = nullptr;
+    InputListenerHub::s_event2 = nullptr;
+}
+} // namespace level_pack_tests
