@@ -267,6 +267,7 @@ TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
 }
 } // namespace level_pack_tests
 
+#include "engine/scripting/api/platform/GameCenter.h"
 #include "game/ui/GameCenterBackend.h"
 #include "game/vehicle/InputListenerHub.h"
 
