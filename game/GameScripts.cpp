@@ -62,6 +62,7 @@
 #include "game/ui/level/TimeLeftDisplay.h"
 #include "game/ui/level/ModeContentLoader.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/ui/level/ItemAmountDialog.h"
 #include "game/ui/level/ItemOfferPanel.h"
 #include "game/ui/level/LevelTimerDisplay.h"
@@ -732,6 +733,8 @@ void RegisterGameClasses(rt::Image* image)
     NewItemsBadge::RegisterClass(image);
     ModeContentLoader::RegisterClass(image);
     ExtraTimeOffer::RegisterClass(image);
+    // The level screens' hints, shared-switch links and slot-2 screen.
+    RegisterHudNeighbourClasses(image);
     ItemOfferPanel::RegisterClass(image);
     ItemAmountDialog::RegisterClass(image);
     LevelTimerDisplay::RegisterClass(image);

@@ -1,6 +1,8 @@
 #include "game/audio/SoundEffectPlayer.h"
 
 #include "engine/scripting/api/core/Transform.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -42,6 +44,10 @@ void SoundEffectPlayer::PlayCounterSound(TorvoEngine::GameObject*, int32_t count
     ++m_counterSounds;
     m_lastCount = count;
     m_lastDelay = delay;
+    // The counter's listeners follow the running count.
+    auto* event = rt::NewObject<CounterEvent>();
+    event->m_count = count;
+    EventManager::Send<CounterEvent>(event);
 }
 
 void SoundEffectPlayer::RegisterClass(rt::Image* image)

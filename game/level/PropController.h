@@ -46,6 +46,12 @@ struct PropController : GameBehaviour
     PropTriggerHandler* m_triggerHandler;
     // Switches since construction that turned the prop on.
     int32_t m_activations;
+    // What a message relay next to the prop reads: contacts are relayed only while m_relayMuted is
+    // clear and m_relayContacts is set (and the prop is on); m_autoOn switches the prop on at the
+    // relay's start.
+    bool m_relayMuted;
+    bool m_relayContacts;
+    bool m_autoOn;
 
     static constexpr int32_t kCircle = 0;
     static constexpr int32_t kCone = 1;

@@ -3,6 +3,9 @@
 // and colliders, applies their component-data text, then unloads the asset and deactivates itself.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "platform/runtime/List.h"
@@ -29,10 +32,26 @@ struct LevelDataLoader : TorvoEngine::MonoBehaviour
     rt::List<TorvoEngine::GameObject*>* m_built;
 
     static inline bool s_isLoading = false;
+    // The items the level data marks, by level set (bit n: item n); none until level data marks one.
+    static inline std::map<int32_t, uint64_t> s_itemFlags;
 
     void Ctor();
     void Awake();
     static bool get_IsLoading() { return s_isLoading; }
+    // Whether the level data marks item `item` (from 0) of level set `levelSet`; items outside 0 to 63
+    // are never marked.
+    static bool IsLevelItemFlagged(int32_t levelSet, int32_t item)
+    {
+        const auto found = s_itemFlags.find(levelSet);
+        return found != s_itemFlags.end() && item >= 0 && item < 64 && (found->second >> item & 1u) != 0;
+    }
+    static void SetLevelItemFlag(int32_t levelSet, int32_t item, bool on)
+    {
+        if (item < 0 || item >= 64)
+            return;
+        const uint64_t bit = uint64_t{1} << item;
+        s_itemFlags[levelSet] = on ? s_itemFlags[levelSet] | bit : s_itemFlags[levelSet] & ~bit;
+    }
 
     void AddPrefab(TorvoEngine::GameObject* prefab);
     void ClearPrefabs();

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/sprites/IconRegistry.h"
 #include "game/ui/InlineIconText.h"
@@ -258,6 +259,13 @@ void DialogWindow::PlayOpenAnimation()
     rt::List<TE::Renderer*>* renderers = EnabledUnder<TE::Renderer>(this);
     for (int32_t i = 0; i < renderers->get_Count(); ++i)
         renderers->get_Item(i)->set_enabled(false);
+    if (auto* skeleton = rt::As<SkeletonAnimation>(m_skeleton); skeleton != nullptr)
+    {
+        if (!skeleton->get_valid())
+            skeleton->Initialize(true);
+        skeleton->ClearTracks();
+        skeleton->SetAnimation(0, rt::StringNew(kOpenAnimationName), false);
+    }
     // The skeleton poses the opening animation's first frame; the renderers come back one frame later.
     auto* show = rt::NewObject<ShowRenderersAction>();
     show->m_dialog = this;

@@ -16,6 +16,7 @@
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/scripting/api/core/Application.h"
 #include "platform/runtime/lib/Format.h"
@@ -77,6 +78,11 @@ BasePart* GameData::GetPartPrefab(int32_t partType)
             !TorvoEngine::Object::RtIsNull(part) && part->m_partType == partType)
             return part;
     return nullptr;
+}
+
+LevelPackEntry* GameData::FindLevelReference(rt::String* id)
+{
+    return TorvoEngine::Object::op_Implicit(m_levelTable) ? m_levelTable->Find(id) : nullptr;
 }
 
 int32_t GameData::GetPartTypeByName(rt::String* name)
@@ -446,10 +452,14 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_partRatings", &GameData::m_partRatings,
                rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_rowUnlockSound", &GameData::m_rowUnlockSound, Pub)
+        .field("m_partButtonSound", &GameData::m_partButtonSound, Pub)
+        .field("m_levelTable", &GameData::m_levelTable, Pub)
+        .field("m_featuredPartDialogPrefab", &GameData::m_featuredPartDialogPrefab, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::OnEnable>("OnEnable")
         .method<&GameData::GetPartRatings>("GetPartRatings")
         .method<&GameData::GetPartTypeByName>("GetPartTypeByName")
+        .method<&GameData::FindLevelReference>("FindLevelReference")
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")
         .method<&GameData::set_Index>("set_Index")

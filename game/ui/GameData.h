@@ -16,6 +16,8 @@ struct PartMoodRecord;
 struct GameSoundTable;
 struct MilestoneEntry;
 struct CakeRaceTable;
+struct LevelTable;
+struct LevelPackEntry;
 
 // One level of a stand-alone set: its key, the name of its level, the stars it offers and the resource
 // path of its level prefab.
@@ -321,11 +323,20 @@ struct GameData : Singleton<GameData>
     rt::Dictionary<int32_t, PartRatings*>* m_partRatings;
     // The sound set's row-unlock sound (an AudioClip), played as the level selection shows a bought row.
     TorvoEngine::Object* m_rowUnlockSound;
+    // The sound set's part-button sound (an AudioClip): a part button without its own press sound
+    // clicks with it.
+    TorvoEngine::Object* m_partButtonSound;
+    // The table of level packs, searched by identifier, and the featured-part dialog's prefab (a
+    // FeaturedPartDialog).
+    LevelTable* m_levelTable;
+    TorvoEngine::GameObject* m_featuredPartDialogPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format
     // error (the lines before it stay).
     void OnEnable();
+    // The pack entry of the level table with the identifier, or null (also without a table).
+    LevelPackEntry* FindLevelReference(rt::String* id);
     // The ratings of the part type, or null.
     PartRatings* GetPartRatings(int32_t partType);
     // The part type of the first part prefab whose type prints as the text, 0 when none.

@@ -16,6 +16,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/hud/LevelHudPanel.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -77,6 +78,20 @@ void InGameMenu::OnEnable()
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &InGameMenu::OnKey>(this));
 }
 
+void InGameMenu::Start()
+{
+    rt::Frame frame;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (!TE::Object::op_Implicit(level) || IsRegularLevel(level))
+        return;
+    if (TE::Object::op_Implicit(m_stockButton))
+        if (auto* hint = m_stockButton->GetComponent<HintAnimation>(); TE::Object::op_Implicit(hint))
+            hint->SendStop();
+    if (TE::Object::op_Implicit(m_hintObject))
+        if (auto* hint = m_hintObject->GetComponent<HintAnimation>(); TE::Object::op_Implicit(hint))
+            hint->Play();
+}
+
 void InGameMenu::OnDisable()
 {
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &InGameMenu::OnKey>(this));
@@ -107,6 +122,7 @@ void InGameMenu::RegisterClass(rt::Image* image)
         .field("m_hintObject", &M::m_hintObject, rt::FieldAttr::Public)
         .method<&M::SetResultGoal>("SetResultGoal")
         .method<&M::OnEnable>("OnEnable")
+        .method<&M::Start>("Start")
         .method<&M::OnDisable>("OnDisable")
         .method<&M::OnKey>("OnKey")
         .method<&M::SendCommand>("SendCommand")

@@ -38,6 +38,8 @@ struct InGameMenu : GameBehaviour
     }
 
     void OnEnable();
+    // Outside regular levels: stops the stock button's hints and plays the hint object's.
+    void Start();
     void OnDisable();
     void OnKey(int32_t keyCode);
     // Both close the menu, then send the UI command.

@@ -1,5 +1,8 @@
 #include "game/ui/LevelUtilities.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -10,9 +13,13 @@
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/GameSession.h"
+#include "game/level/PropController.h"
 #include "game/render/level/LevelReference.h"
+#include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
 #include "game/terrain/TerrainGeometry.h"
 #include "game/terrain/TerrainMeshBuilder.h"
@@ -228,8 +235,98 @@ void PendingModeTrigger::RegisterClass(rt::Image* image)
         .method<&P::Apply>("Apply");
 }
 
+void LevelItemMarker::ReportCollected()
+{
+    if (m_itemIndex == 0 || !GameSession::IsInstantiated())
+        return;
+    if (LevelDataLoader::IsLevelItemFlagged(GameSession::get_Instance()->get_SubIndex(), m_itemIndex - 1))
+        EventManager::Send<IntFlagPair>(IntFlagPair{kCollectedNotice, true});
+}
+
+void LevelItemMarker::RegisterClass(rt::Image* image)
+{
+    using L = LevelItemMarker;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelItemMarker",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_itemIndex", &L::m_itemIndex, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Start>("Start")
+        .method<&L::ReportCollected>("ReportCollected");
+}
+
+void PropMessageRelay::Awake()
+{
+    m_transform = get_transform();
+}
+
+void PropMessageRelay::Start()
+{
+    if (UtilLive(m_prop) && !m_prop->get_IsActive() && m_prop->m_autoOn)
+        m_prop->SetActiveState(true);
+}
+
+bool PropMessageRelay::Relays()
+{
+    return UtilLive(m_prop) && !m_prop->m_relayMuted && m_prop->m_relayContacts && m_prop->get_IsActive();
+}
+
+void PropMessageRelay::Send(TE::Collider* other)
+{
+    rt::Frame frame;
+    other->get_gameObject()->SendMessage(rt::StringNew(kRelayMessage), nullptr,
+                                         TE::SendMessageOptions::DontRequireReceiver);
+}
+
+void PropMessageRelay::OnContact(TE::Collider* other)
+{
+    if (UtilLive(other) && Relays())
+        Send(other);
+}
+
+void PropMessageRelay::OnContactInReach(TE::Collider* other)
+{
+    if (!UtilLive(other) || !Relays())
+        return;
+    rt::Frame frame;
+    TE::Transform* self = UtilLive(m_transform) ? m_transform : get_transform();
+    const TE::Vector3 from = self->get_position();
+    const TE::Vector3 to = other->get_transform()->get_position();
+    const TE::Vector3 up = m_prop->get_transform()->get_up();
+    const TE::Vector2 offset{to.x - from.x, to.y - from.y};
+    const float length = offset.get_magnitude();
+    const float upLength = std::sqrt(up.x * up.x + up.y * up.y);
+    bool inReach = length <= m_prop->m_size + m_prop->m_margin;
+    if (!inReach && length > 0.0f && upLength > 0.0f)
+    {
+        const float cosine = std::clamp((offset.x * up.x + offset.y * up.y) / (length * upLength), -1.0f, 1.0f);
+        inReach = std::acos(cosine) * 57.29578f < m_prop->m_coneAngle * 0.5f;
+    }
+    if (inReach)
+        Send(other);
+}
+
+void PropMessageRelay::RegisterClass(rt::Image* image)
+{
+    using R = PropMessageRelay;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "PropMessageRelay",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_prop", &R::m_prop, rt::FieldAttr::Public)
+        .field("m_transform", &R::m_transform, rt::FieldAttr::Private)
+        .constructor<&R::Ctor>()
+        .method<&R::get_Prop>("get_Prop")
+        .method<&R::set_Prop>("set_Prop")
+        .method<&R::Awake>("Awake")
+        .method<&R::Start>("Start")
+        .method<&R::OnTriggerEnter>("OnTriggerEnter")
+        .method<&R::OnTriggerStay>("OnTriggerStay")
+        .method<&R::OnContact>("OnContact")
+        .method<&R::OnContactInReach>("OnContactInReach");
+}
+
 void RegisterLevelUtilityClasses(rt::Image* image)
 {
+    PropMessageRelay::RegisterClass(image);
+    LevelItemMarker::RegisterClass(image);
     GizmoIcon::RegisterClass(image);
     LevelPlaceholder::RegisterClass(image);
     PendingModeTrigger::RegisterClass(image);

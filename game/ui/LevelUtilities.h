@@ -1,7 +1,8 @@
 // Small components of level and screen prefabs: `OutlineCollider` gives a terrain piece its physics
 // collider by extruding the terrain's closed outline into a band of quads; `PointGizmos` draws two point
 // lists in the editor; `TwoRendererReveal` keeps two child renderers hidden until told to show them with
-// their assigned materials.
+// their assigned materials; `LevelItemMarker` reports a marked level item at its start;
+// `PropMessageRelay` passes a prop's contacts on as a message.
 #pragma once
 
 #include <vector>
@@ -13,9 +14,12 @@
 
 namespace TorvoEngine
 {
+struct Collider;
 struct Material;
 struct Renderer;
+struct Transform;
 } // namespace TorvoEngine
+struct PropController;
 
 struct OutlineCollider : TorvoEngine::MonoBehaviour
 {
@@ -99,6 +103,50 @@ struct PendingModeTrigger : TorvoEngine::MonoBehaviour
     void Apply();
 
     static void RegisterClass(rt::Image* image);
+};
+
+// A level item that reports at its start when the level data marks it for the session's level set:
+// item n (from 1; 0 is none) sends the collected-item notice, an IntFlagPair of 31 and true.
+struct LevelItemMarker : TorvoEngine::MonoBehaviour
+{
+    int32_t m_itemIndex;
+
+    static constexpr int32_t kCollectedNotice = 31;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start() { ReportCollected(); }
+    void ReportCollected();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// Beside a prop, on an object with a trigger collider: while the prop is on (and its relay settings
+// allow), an object entering the trigger gets the relay message; one staying in it gets it every physics
+// step while it lies within the prop's reach (inside half the cone angle of the prop's up axis, or within
+// the prop's size plus margin, in the x-y plane). At its start it switches on a prop set to come on by
+// itself.
+struct PropMessageRelay : TorvoEngine::MonoBehaviour
+{
+    PropController* m_prop;
+    TorvoEngine::Transform* m_transform;
+
+    static constexpr const char* kRelayMessage = "OnPropRelay";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    PropController* get_Prop() { return m_prop; }
+    void set_Prop(PropController* prop) { m_prop = prop; }
+    void Awake();
+    void Start();
+    void OnTriggerEnter(TorvoEngine::Collider* other) { OnContact(other); }
+    void OnTriggerStay(TorvoEngine::Collider* other) { OnContactInReach(other); }
+    void OnContact(TorvoEngine::Collider* other);
+    void OnContactInReach(TorvoEngine::Collider* other);
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    bool Relays();
+    void Send(TorvoEngine::Collider* other);
 };
 
 void RegisterLevelUtilityClasses(rt::Image* image);

@@ -1,19 +1,26 @@
 #include "game/ui/SmallHudComponents.h"
 
 #include <algorithm>
+#include <string>
 
+#include "Nimbrel/source/core/TestDevice.h"
+#include "engine/imgui/script/IMGUIScript.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/MethodReference.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/services/OnlineServicesSdk.h"
 #include "game/services/ReplayRecording.h"
 #include "game/sprites/SpriteFrameSelector.h"
 #include "game/ui/AchievementManager.h"
@@ -279,8 +286,108 @@ void PrefabPlaceholder::RegisterClass(rt::Image* image)
         .method<&P::Start>("Start");
 }
 
+// --- TestDeviceOverlay ---------------------------------------------------------------------------------
+
+namespace
+{
+hxn::TestDevice* TestDeviceService()
+{
+    return services_sdk::Sdk().testDevice.get();
+}
+} // namespace
+
+void TestDeviceOverlay::Start()
+{
+    m_buttonHeight = static_cast<float>(TE::Screen::get_height()) / 6.0f;
+    m_buttonWidth = static_cast<float>(TE::Screen::get_width()) * 0.2f;
+}
+
+bool TestDeviceOverlay::IsRegistered()
+{
+    return GameProgress::GetBool(rt::StringNew(kRegisteredKey), false, 1, nullptr);
+}
+
+rt::String* TestDeviceOverlay::StateText(bool hasService)
+{
+    if (m_pending)
+        return rt::StringNew(kPendingText);
+    if (!hasService)
+        return rt::StringNew(kUnavailableText);
+    return rt::StringNew(IsRegistered() ? kRegisteredText : kNotRegisteredText);
+}
+
+rt::String* TestDeviceOverlay::ButtonText(bool hasService)
+{
+    const std::string text = std::string(kButtonPrefix) + rt::StringToUtf8(OnlineServicesManager::get_TestDeviceId()) +
+                             kSeparator + rt::StringToUtf8(StateText(hasService));
+    return rt::StringNew(text.c_str());
+}
+
+void TestDeviceOverlay::OnGUI()
+{
+    if (!OnlineServicesManager::get_IsInitialized())
+        return;
+    rt::Frame frame;
+    const bool hasService = TestDeviceService() != nullptr;
+    if (TE::GUI::Button(TE::Rect{4.0f * m_buttonWidth, 0.0f, m_buttonWidth, m_buttonHeight}, ButtonText(hasService)))
+        Press();
+    if (!m_pending && IsRegistered())
+    {
+        const std::string label = std::string(kLabelPrefix) +
+                                  rt::StringToUtf8(OnlineServicesManager::get_TestDeviceId()) + kLabelSuffix;
+        TE::GUI::Label(TE::Rect{0.0f, 0.0f, static_cast<float>(TE::Screen::get_width()), m_buttonHeight},
+                       rt::StringNew(label.c_str()));
+    }
+}
+
+bool TestDeviceOverlay::Press()
+{
+    hxn::TestDevice* service = TestDeviceService();
+    if (service == nullptr || m_pending)
+        return false;
+    m_pending = true;
+    s_waiting = this;
+    service->registerDevice(rt::StringToUtf8(OnlineServicesManager::get_TestDeviceId()),
+                            [](bool success) { TestDeviceOverlay::OnRegistrationAnswer(success); });
+    return true;
+}
+
+void TestDeviceOverlay::OnRegistered(bool success)
+{
+    if (success)
+        GameProgress::SetBool(rt::StringNew(kRegisteredKey), true, 1);
+    m_pending = false;
+}
+
+void TestDeviceOverlay::OnRegistrationAnswer(bool success)
+{
+    rt::Frame frame;
+    TestDeviceOverlay* waiting = s_waiting;
+    s_waiting = nullptr;
+    if (TE::Object::op_Implicit(waiting))
+        waiting->OnRegistered(success);
+    else if (success)
+        GameProgress::SetBool(rt::StringNew(kRegisteredKey), true, 1);
+}
+
+void TestDeviceOverlay::RegisterClass(rt::Image* image)
+{
+    using O = TestDeviceOverlay;
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "TestDeviceOverlay", rt::TypeAttr::Public)
+        .field("m_buttonHeight", &O::m_buttonHeight, rt::FieldAttr::Private)
+        .field("m_buttonWidth", &O::m_buttonWidth, rt::FieldAttr::Private)
+        .field("m_pending", &O::m_pending, rt::FieldAttr::Private)
+        .staticField("s_waiting", &O::s_waiting, rt::FieldAttr::Private)
+        .constructor<&O::Ctor>()
+        .method<&O::Start>("Start")
+        .method<&O::OnGUI>("OnGUI")
+        .method<&O::Press>("Press")
+        .method<&O::OnRegistered>("OnRegistered");
+}
+
 void RegisterSmallHudClasses(rt::Image* image)
 {
+    TestDeviceOverlay::RegisterClass(image);
     UnscaledParticleEmitter::RegisterClass(image);
     UnscaledSkeletonAnimation::RegisterClass(image);
     RecordingToggleButton::RegisterClass(image);

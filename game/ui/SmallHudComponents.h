@@ -101,4 +101,42 @@ struct PrefabPlaceholder : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// A developer overlay: once the online services are up, an immediate-mode button in the top-right fifth
+// of the screen names the device and its test-device state and, pressed, registers the device as a test
+// device through the services' test-device service; a registered device shows a label across the top.
+// The registration is stored in the local progress store.
+struct TestDeviceOverlay : TorvoEngine::MonoBehaviour
+{
+    float m_buttonHeight;
+    float m_buttonWidth;
+    bool m_pending;
+
+    // The overlay waiting for the service's answer (the answer comes in a later frame).
+    static inline TestDeviceOverlay* s_waiting = nullptr;
+    static constexpr const char* kRegisteredKey = "test_device_registered";
+    static constexpr const char* kPendingText = "registering";
+    static constexpr const char* kRegisteredText = "registered";
+    static constexpr const char* kNotRegisteredText = "not registered";
+    static constexpr const char* kUnavailableText = "unavailable";
+    static constexpr const char* kButtonPrefix = "Test device ";
+    static constexpr const char* kSeparator = ": ";
+    static constexpr const char* kLabelPrefix = "This is test device ";
+    static constexpr const char* kLabelSuffix = "";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+    void OnGUI();
+    static bool IsRegistered();
+    // The state the button shows: pending, else registered / not registered with a service, else
+    // unavailable.
+    rt::String* StateText(bool hasService);
+    rt::String* ButtonText(bool hasService);
+    // The button's press: with the service and nothing pending, sends the registration; false otherwise.
+    bool Press();
+    void OnRegistered(bool success);
+    static void OnRegistrationAnswer(bool success);
+
+    static void RegisterClass(rt::Image* image);
+};
+
 void RegisterSmallHudClasses(rt::Image* image);

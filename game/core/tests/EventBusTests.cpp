@@ -273,11 +273,11 @@ const EventKind kEventKinds[] = {
 
 // Every event type is a class of the game image of its kind, and its handler and delayed-send
 // classes instantiate.
-TEST(EventBus, TheSixtyTwoEventTypesRegisterInTheGameImage)
+TEST(EventBus, TheSixtyThreeEventTypesRegisterInTheGameImage)
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ImageSetupAll(image);
-    ASSERT_EQ(std::size(kEventKinds), 62u);
+    ASSERT_EQ(std::size(kEventKinds), 63u);
     for (const EventKind& kind : kEventKinds)
     {
         rt::Class* klass = rt::ClassFromNameInImage(image, "", kind.name);
@@ -343,5 +343,31 @@ TEST(ListenerHubDispatch, OnlyTheTopListenersHandlerIsCalledWhileListenersArePus
     EXPECT_THROW(InputListenerHub::Dispatch(static_cast<Chain*>(nullptr), ObjectCodeEvent{3, 7}),
                  rt::ManagedException);
     BusProbe::s_log = nullptr;
+}
+} // namespace
+
+#include "game/audio/SoundEffectPlayer.h"
+
+namespace
+{
+std::vector<int32_t> g_counterCounts;
+void OnCounter(CounterEvent* event)
+{
+    g_counterCounts.push_back(event->m_count);
+}
+
+// Each counter tick of the sound-effect player tells the counter's listeners the running count.
+TEST(EventBus, TheSoundEffectPlayersCounterTicksSendTheRunningCount)
+{
+    gametest::ResetEngine();
+    EventManager::ListenerHolder<CounterEvent>::m_handler = nullptr;
+    g_counterCounts.clear();
+    EventManager::AddListener<CounterEvent>(rt::NewDelegate<EventManager::EventHandler<CounterEvent>, &OnCounter>());
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    for (int32_t count : {1, 2, 3})
+        player->PlayCounterSound(player->get_gameObject(), count, 0.1f * static_cast<float>(count));
+    EXPECT_EQ(g_counterCounts, (std::vector<int32_t>{1, 2, 3}));
+    EventManager::ListenerHolder<CounterEvent>::m_handler = nullptr;
+    gametest::ResetEngine();
 }
 } // namespace

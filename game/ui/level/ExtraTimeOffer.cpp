@@ -13,6 +13,7 @@
 #include "game/level/LevelManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/level/CountdownBlinker.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -78,9 +79,9 @@ void ExtraTimeOffer::OnDestroy()
 bool ExtraTimeOffer::CanOffer()
 {
     LevelManager* level = OfferLevel();
-    // The level's counted tracked objects are not built yet: none counts here.
+    // A level whose counted timed objective is already done offers no bonus.
     return AdState::IsPlacementReady(AdState::GetRewardedPlacement()) && level != nullptr &&
-           level->get_TimeLimit() > 0.0f && !level->m_modeFlag2 && !s_used;
+           level->get_TimeLimit() > 0.0f && !level->m_modeFlag2 && !s_used && !level->HasDoneTimedObjective();
 }
 
 void ExtraTimeOffer::OnEnable()
@@ -103,7 +104,8 @@ void ExtraTimeOffer::Start()
         ShowCountdown();
     LevelManager* level = OfferLevel();
     if (AdState::IsPlacementReady(AdState::GetRewardedPlacement()) && level != nullptr &&
-        level->get_TimeLimit() > std::numeric_limits<float>::denorm_min() && !level->m_modeFlag2 && !s_used)
+        level->get_TimeLimit() > std::numeric_limits<float>::denorm_min() && !level->m_modeFlag2 && !s_used &&
+        !level->HasDoneTimedObjective())
         SetTexts();
     else
         get_gameObject()->SetActive(false);
@@ -176,16 +178,23 @@ void ExtraTimeOffer::OnRewardedVideoFinished(RewardedVideoFinishedEvent* event)
     const int32_t state = OfferLevelState();
     if (state != 8)
         get_gameObject()->SetActive(false);
-    if (event->m_result != 1)
-        return;
-    s_used = true;
-    if (state == 8)
+    if (event->m_result == 1)
     {
-        KeepForRestart();
-        EventManager::Send<UICommandEvent>(UICommandEvent{kBonusKeptCommand});
-        return;
+        s_used = true;
+        if (state == 8)
+        {
+            KeepForRestart();
+            EventManager::Send<UICommandEvent>(UICommandEvent{kBonusKeptCommand});
+            return;
+        }
+        GrantBonusTime();
     }
-    GrantBonusTime();
+    // The slot-2 screen brings its display up to date with the video's outcome.
+    if (TE::Object::op_Implicit(m_section2Object))
+    {
+        if (auto* screen = m_section2Object->GetComponent<Section2Screen>(); TE::Object::op_Implicit(screen))
+            screen->Refresh();
+    }
 }
 
 void ExtraTimeOffer::OnAdPlacementReady(AdPlacementReadyEvent* event)

@@ -14,8 +14,11 @@
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PumpPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -32,12 +35,15 @@ void PartButton::Awake()
 {
     rt::Frame frame;
     m_sprite = GetComponent<ScreenRelativeSprite>();
+    // A button without its own press sound clicks with the sound set's part-button sound.
+    if (!TE::Object::op_Implicit(m_sound))
+        if (auto* data = rt::As<GameData>(GameBehaviour::get_GameData()); TE::Object::op_Implicit(data))
+            m_sound = data->m_partButtonSound;
     m_levelManager = rt::As<LevelManager>(GameBehaviour::get_LevelController());
     TE::GameObject* self = get_gameObject();
     m_colliders = self->GetComponentsInChildren<TE::Collider>();
     m_renderers = self->GetComponentsInChildren<TE::Renderer>();
-    // The level's shared switches are not linked to buttons in this game: no switch to follow.
-    m_switchSync = nullptr;
+    m_switchSync = GetComponent<LevelSwitchSync>();
 }
 
 void PartButton::Start()
@@ -123,16 +129,7 @@ void PartButton::RefreshState()
 
 float PartButton::PumpScale(float t, bool upgraded)
 {
-    const float end = upgraded ? 0.95f : 1.1f;
-    const float span = upgraded ? 0.15f : 0.3f;
-    float x = 0.0f;
-    if (t < 0.5f)
-        x = 2.0f * t;
-    else if (t < 0.8f)
-        x = 1.0f;
-    else if (t < end)
-        x = 1.0f - (t - 0.8f) / span;
-    return 1.0f + (0.3f - 1.0f) * x;
+    return PumpPart::Curve(t, upgraded);
 }
 
 void PartButton::Update()
@@ -151,12 +148,11 @@ void PartButton::Update()
     TE::Transform* icon = m_icon->get_transform();
     if (m_partType == kPumpType)
     {
-        // No pump part is upgradable in this game: the plain loop.
-        const bool upgraded = false;
+        // The part's own stroke: shorter once pumps are upgraded.
         Vector3 scale = icon->get_localScale();
-        scale.y = PumpScale(m_animTime, upgraded);
+        scale.y = PumpPart::EvaluatePumpCurve(m_animTime);
         icon->set_localScale(scale);
-        if (m_animTime > PumpLoopLength(upgraded))
+        if (m_animTime > PumpPart::StrokeLength())
             m_animTime = 0.0f;
         return;
     }

@@ -16,6 +16,7 @@ struct Renderer;
 } // namespace TorvoEngine
 struct Contraption;
 struct LevelManager;
+struct LevelSwitchSync;
 struct ScreenRelativeSprite;
 
 struct PartButton : PressButton
@@ -36,7 +37,7 @@ struct PartButton : PressButton
     ScreenRelativeSprite* m_sprite;
     rt::Array<TorvoEngine::Collider*>* m_colliders;
     rt::Array<TorvoEngine::Renderer*>* m_renderers;
-    TorvoEngine::MonoBehaviour* m_switchSync;
+    LevelSwitchSync* m_switchSync;
 
     static constexpr const char* kIconChild = "Icon";
     static constexpr const char* kAchievementKey = "achievement_part_buttons";
@@ -59,7 +60,7 @@ struct PartButton : PressButton
     void RefreshState();
     void SetPartsEnabled(bool enabled);
     bool get_PartsEnabled() { return m_partsEnabled; }
-    TorvoEngine::MonoBehaviour* get_SwitchSync() { return m_switchSync; }
+    LevelSwitchSync* get_SwitchSync() { return m_switchSync; }
     float get_Order() { return m_order; }
     void SetOrder(float order)
     {

@@ -11,6 +11,8 @@
 #include "game/liveops/DeviceInfo.h"
 #include "game/ui/level/PartButton.h"
 #include "game/ui/level/PartButtonBar.h"
+#include "game/ui/ChildLayouts.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -46,6 +48,8 @@ void PartControlScreen::MatchButtons(rt::List<PartGroup*>* groups)
         if (!TE::Object::op_Implicit(button))
             continue;
         button->RefreshState();
+        if (LevelSwitchSync* sync = button->get_SwitchSync(); TE::Object::op_Implicit(sync))
+            sync->Refresh();
         bool present = false;
         for (int32_t j = 0; groups != nullptr && j < groups->get_Count(); ++j)
         {
@@ -100,7 +104,14 @@ void PartControlScreen::Start()
 rt::Iterator PartControlScreen::RelayoutAtEndOfFrame()
 {
     co_yield rt::NewObject<TE::WaitForEndOfFrame>();
-    // The mode controls' row has no layout component of its own in this game: nothing to lay out again.
+    // The row of the mode controls lays its children out again, now that the start has switched them.
+    if (m_modeControls == nullptr || m_modeControls->Length() == 0 || !TE::Object::op_Implicit((*m_modeControls)[0]))
+        co_return;
+    TE::Transform* row = (*m_modeControls)[0]->get_transform()->get_parent();
+    if (!TE::Object::op_Implicit(row))
+        co_return;
+    if (auto* grid = row->get_gameObject()->GetComponent<layout::GridLayout>(); TE::Object::op_Implicit(grid))
+        grid->Layout();
 }
 
 void PartControlScreen::RegisterClass(rt::Image* image)

@@ -12,6 +12,7 @@
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/ui/FeaturedPartProvider.h"
+#include "game/ui/GameData.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/TextMeshHelper.h"
@@ -161,9 +162,14 @@ void FeaturedPartPreview::OpenDialog()
 {
     if (!featured_part::Live(m_dialog))
     {
-        if (!featured_part::Live(m_dialogPrefab))
+        // The game data's featured-part dialog, else the preview's own prefab.
+        auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+        TE::GameObject* prefab = featured_part::Live(data) && featured_part::Live(data->m_featuredPartDialogPrefab)
+                                     ? data->m_featuredPartDialogPrefab
+                                     : m_dialogPrefab;
+        if (!featured_part::Live(prefab))
             return;
-        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_dialogPrefab));
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(prefab));
         m_dialog = featured_part::Live(copy) ? copy->GetComponent<FeaturedPartDialog>() : nullptr;
         if (!featured_part::Live(m_dialog))
             return;

@@ -4,6 +4,9 @@
 // references with a list of named entries, found by identifier.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/List.h"
 
@@ -63,6 +66,21 @@ struct LevelTable : TorvoEngine::MonoBehaviour
     LevelPackEntry* Find(rt::String* id);
     LevelTableEntry* FindNamedEntry(rt::String* id);
     static void RegisterClass(rt::Image* image);
+};
+
+// Which packs wait behind a gate: per episode (-1: the pack screen's own list), the packs from a position
+// on are gated. Nothing is gated until a gate is set.
+struct PackGate
+{
+    static inline std::map<int32_t, int32_t> s_firstGated;
+
+    static bool IsGated(int32_t episode, int32_t index)
+    {
+        const auto found = s_firstGated.find(episode);
+        return found != s_firstGated.end() && index >= found->second;
+    }
+    static void SetGate(int32_t episode, int32_t firstGatedIndex) { s_firstGated[episode] = firstGatedIndex; }
+    static void ClearGates() { s_firstGated.clear(); }
 };
 
 void RegisterLevelPackDataClasses(rt::Image* image);

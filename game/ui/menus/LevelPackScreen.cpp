@@ -22,6 +22,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/InlineIconText.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/UserSettings.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/ui/screens/ScreenUtilities.h"
@@ -132,11 +133,64 @@ void LevelPackScreen::GoToStartScene()
         session->LoadFixedScene(true);
 }
 
+void AnchoredPanel::OnDisable()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+AnchoredPanel* AnchoredPanel::get_Current()
+{
+    return TE::Object::op_Implicit(s_current) ? s_current : nullptr;
+}
+
+void AnchoredPanel::StorePage()
+{
+    UserSettings::SetInt(S(kPageSetting), m_page);
+}
+
+int32_t AnchoredPanel::GetStoredPage(int32_t fallback)
+{
+    return UserSettings::GetInt(S(kPageSetting), fallback);
+}
+
+void AnchoredPanel::RegisterClass(rt::Image* image)
+{
+    using A = AnchoredPanel;
+    rt::ClassBuilder<A, TE::MonoBehaviour>(image, game::kGameNamespace, "AnchoredPanel", rt::TypeAttr::Public)
+        .field("m_page", &A::m_page, rt::FieldAttr::Public)
+        .staticField("s_current", &A::s_current, rt::FieldAttr::Private)
+        .constructor<&A::Ctor>()
+        .method<&A::OnEnable>("OnEnable")
+        .method<&A::OnDisable>("OnDisable")
+        .method<&A::get_Current>("get_Current")
+        .method<&A::StorePage>("StorePage");
+    rt::ClassBuilder<AnchoredPanelShower>(image, game::kGameNamespace, "AnchoredPanelShower", rt::TypeAttr::Public)
+        .field("m_panel", &AnchoredPanelShower::m_panel, rt::FieldAttr::Private)
+        .method<&AnchoredPanelShower::Run>("Run");
+}
+
+void AnchoredPanelShower::Run()
+{
+    if (TE::Object::op_Implicit(m_panel))
+        m_panel->SetActive(true);
+}
+
 void LevelPackScreen::ShowHostPage()
 {
-    // No panel is anchored over this screen in this game: the shop's page opens over it.
-    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
-        shop->ForwardToPanel(nullptr, S(kHostPage));
+    ShopManager* shop = ShopManager::get_Instance();
+    if (TE::Object::RtIsNull(shop))
+        return;
+    // The anchored panel gives way to the shop's page and comes back when the page closes.
+    GameAction* done = nullptr;
+    if (AnchoredPanel* panel = AnchoredPanel::get_Current(); panel != nullptr)
+    {
+        auto* shower = rt::NewObject<AnchoredPanelShower>();
+        shower->m_panel = panel->get_gameObject();
+        panel->get_gameObject()->SetActive(false);
+        done = rt::NewDelegate<GameAction, &AnchoredPanelShower::Run>(shower);
+    }
+    shop->ForwardToPanel(done, S(kHostPage));
 }
 
 void LevelPackScreen::RegisterClass(rt::Image* image)
@@ -291,7 +345,9 @@ bool UnlockDialogContext::Confirm()
     {
         GameProgress::SetPrefixedFlag(pack, true);
         PackProgress::SetAnnouncedValue(pack, 0);
-        // (No anchored panel remembers a page in this game: the reload shows the same screen.)
+        // The tile's panel remembers its page for the reloaded screen.
+        if (auto* panel = rt::As<AnchoredPanel>(m_pageMemory); TE::Object::op_Implicit(panel))
+            panel->StorePage();
         if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
             session->ReloadActiveScene(true);
         auto* parameters = rt::NewObject<AnalyticsParameters>();
@@ -450,7 +506,8 @@ void LockedPackTile::PrepareUnlockDialog(PressButton* button, rt::String* packId
         dialog->Close();
     }
     auto* context = rt::NewObject<UnlockDialogContext>();
-    context->m_pageMemory = nullptr;
+    // The panel anchored over the screen remembers the page across the purchase's reload.
+    context->m_pageMemory = AnchoredPanel::get_Current();
     context->m_dialog = dialog;
     context->m_offer = offer;
     context->m_tile = this;
@@ -504,6 +561,7 @@ void LockedPackTile::RegisterClass(rt::Image* image)
 void RegisterLevelPackScreenClasses(rt::Image* image)
 {
     AlwaysBuyPanel::RegisterClass(image);
+    AnchoredPanel::RegisterClass(image);
     LevelPackScreen::RegisterClass(image);
     LevelPackTile::RegisterClass(image);
     UnlockCostCheck::RegisterClass(image);

@@ -25,6 +25,33 @@ struct TextMesh;
 struct Transform;
 } // namespace TorvoEngine
 
+// A panel anchored over a menu screen (the pack page over the pack screen): the current one, while
+// enabled, can be hidden and shown around the shop's page, and stores its page number in the user
+// settings so that a reloaded screen opens on it.
+struct AnchoredPanel : TorvoEngine::MonoBehaviour
+{
+    int32_t m_page;
+
+    static constexpr const char* kPageSetting = "anchored_panel_page";
+    static inline AnchoredPanel* s_current = nullptr;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnEnable() { s_current = this; }
+    void OnDisable();
+    static AnchoredPanel* get_Current();
+    void StorePage();
+    // The stored page, `fallback` when none is stored.
+    static int32_t GetStoredPage(int32_t fallback);
+    static void RegisterClass(rt::Image* image);
+};
+
+// Shows the anchored panel again once the shop's page is closed.
+struct AnchoredPanelShower : rt::Object
+{
+    TorvoEngine::GameObject* m_panel;
+    void Run();
+};
+
 struct LevelPackScreen : TorvoEngine::MonoBehaviour
 {
     // The level name of an identifier no pack has, the shop page the host action opens.

@@ -8,6 +8,8 @@
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -27,6 +29,7 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/ui/GameCenterBackend.h"
 #include "game/ui/GameData.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/menus/LevelPackData.h"
@@ -110,6 +113,55 @@ void PackProgress::SetAnnouncedValue(rt::String* packId, int32_t value)
     GameProgress::SetInt(PackKey("pack_announced_", packId), value, kPackStore);
 }
 
+SocialServices* SocialServices::Install()
+{
+    if (s_instance == nullptr)
+        s_instance = rt::NewObject<SocialServices>();
+    return s_instance;
+}
+
+void SocialServices::OpenPage()
+{
+    ++m_pageOpens;
+    m_overlayShown = true;
+    TE::Debug::Log(rt::StringNew("SocialServices: page opened"));
+}
+
+void SocialServices::RegisterClass(rt::Image* image)
+{
+    using F = SocialServices;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<F>(image, game::kGameNamespace, "SocialServices", rt::TypeAttr::Public)
+        .field("m_active", &F::m_active, P)
+        .field("m_overlayShown", &F::m_overlayShown, P)
+        .field("m_pageOpens", &F::m_pageOpens, P)
+        .staticField("s_instance", &F::s_instance, P)
+        .constructor<&F::Ctor>()
+        .method<&F::IsActive>("IsActive")
+        .method<&F::Activate>("Activate")
+        .method<&F::Deactivate>("Deactivate")
+        .method<&F::OpenPage>("OpenPage")
+        .method<&F::IsOverlayShown>("IsOverlayShown")
+        .method<&F::HideOverlay>("HideOverlay");
+}
+
+void PackSelectScreen::OnSocialButton()
+{
+    if (SocialServices* social = SocialServices::get_Instance(); social != nullptr)
+        social->OpenPage();
+}
+
+void PackSelectScreen::RefreshSocialButton(bool force)
+{
+    SocialServices* social = SocialServices::get_Instance();
+    if (social == nullptr)
+        return;
+    rt::Frame frame;
+    TE::Transform* child = get_transform()->Find(rt::StringNew(kSocialChild));
+    if (TE::Object::op_Implicit(child))
+        child->get_gameObject()->SetActive(force || social->IsActive());
+}
+
 void PackSelectScreen::Ctor()
 {
     MonoBehaviour::Ctor();
@@ -129,6 +181,7 @@ void PackSelectScreen::Start()
     // The scene to come back to from a pack is this one.
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
         session->m_returnScene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+    RefreshSocialButton(false);
 }
 
 void PackSelectScreen::OnEnable()
@@ -136,6 +189,9 @@ void PackSelectScreen::OnEnable()
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PackSelectScreen::OnKey>(this));
     EventManager::AddListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
+    GameCenterBackend::add_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &PackSelectScreen::RefreshSocialButton>(this));
+    ShopManager::add_ProductGranted(rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
 }
 
 void PackSelectScreen::OnDisable()
@@ -143,6 +199,9 @@ void PackSelectScreen::OnDisable()
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &PackSelectScreen::OnKey>(this));
     EventManager::RemoveListener<UICommandEvent>(
         EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
+    GameCenterBackend::remove_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &PackSelectScreen::RefreshSocialButton>(this));
+    ShopManager::remove_ProductGranted(rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
 }
 
 rt::List<LevelPackEntry*>* PackSelectScreen::GetLevels()
@@ -152,7 +211,11 @@ rt::List<LevelPackEntry*>* PackSelectScreen::GetLevels()
 
 LevelPackEntry* PackSelectScreen::FindLevel(rt::String* id)
 {
-    return TE::Object::op_Implicit(m_levelTable) ? m_levelTable->Find(id) : nullptr;
+    if (TE::Object::op_Implicit(m_levelTable))
+        return m_levelTable->Find(id);
+    // A screen without its own table looks in the game data's.
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    return TE::Object::op_Implicit(data) ? data->FindLevelReference(id) : nullptr;
 }
 
 rt::String* PackSelectScreen::GetLevelName(rt::String* id)
@@ -219,7 +282,10 @@ void PackSelectScreen::RegisterClass(rt::Image* image)
         .method<&P::OpenPack>("OpenPack")
         .method<&P::Back>("Back")
         .method<&P::OnKey>("OnKey")
-        .method<&P::OnUiEvent>("OnUiEvent");
+        .method<&P::OnUiEvent>("OnUiEvent")
+        .method<&P::OnSocialButton>("OnSocialButton")
+        .method<&P::RefreshSocialButton>("RefreshSocialButton")
+        .method<&P::OnProductGranted>("OnProductGranted");
 }
 
 bool PackUnlockOffer::CanAfford()
@@ -342,8 +408,7 @@ void PackButton::Start()
             m_screen = parent->GetComponent<PackSelectScreen>();
     const bool allOpen = PackProgress::GetAllPacksOpen();
     const bool open = PackProgress::IsPackUnlocked(m_packId) || allOpen;
-    // No pack gate is configured in this game: a pack is never gated.
-    bool gated = false;
+    bool gated = PackGate::IsGated(-1, m_packIndex);
     const bool completed = PackProgress::IsPackCompleted(m_packId);
     const int32_t position =
         TE::Object::op_Implicit(m_screen) && TE::Object::op_Implicit(m_screen->m_levelTable)
@@ -588,6 +653,7 @@ void PackButton::RegisterClass(rt::Image* image)
 void RegisterPackSelectClasses(rt::Image* image)
 {
     pack_select::PanelSelector::RegisterClass(image);
+    SocialServices::RegisterClass(image);
     PackSelectScreen::RegisterClass(image);
     PackUnlockOffer::RegisterClass(image);
     PackUnlockConfirm::RegisterClass(image);

@@ -12,6 +12,7 @@
 #include "game/core/Events.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 struct LevelTable;
 struct LevelPackEntry;
@@ -40,8 +41,33 @@ struct PackProgress
     static void SetAnnouncedValue(rt::String* packId, int32_t value);
 };
 
+// The social services' facade as the menus use it: whether the services are active, switching them on
+// and off, their page and its overlay. It exists once whoever starts the social services installs it
+// (`Install`); this machine's services have no page of their own, so opening it is counted and logged.
+struct SocialServices : rt::Object
+{
+    bool m_active;
+    bool m_overlayShown;
+    int32_t m_pageOpens;
+
+    static inline SocialServices* s_instance = nullptr;
+
+    void Ctor() {}
+    static SocialServices* get_Instance() { return s_instance; }
+    static SocialServices* Install();
+    bool IsActive() { return m_active; }
+    void Activate() { m_active = true; }
+    void Deactivate() { m_active = false; }
+    void OpenPage();
+    bool IsOverlayShown() { return m_overlayShown; }
+    void HideOverlay() { m_overlayShown = false; }
+    static void RegisterClass(rt::Image* image);
+};
+
 struct PackSelectScreen : TorvoEngine::MonoBehaviour
 {
+    // The child that holds the social button.
+    static constexpr const char* kSocialChild = "Social";
     static constexpr const char* kDefaultLevelName = "Unknown";
     // The scene a pack opens in, the price key of an unlock and the fallback price.
     static constexpr const char* kPackScene = "Pack";
@@ -68,6 +94,13 @@ struct PackSelectScreen : TorvoEngine::MonoBehaviour
     void Back();
     void OnKey(int32_t key);
     void OnUiEvent(UICommandEvent event);
+    // The social button: opens the social services' page when they exist.
+    void OnSocialButton();
+    // With the social services and the social child, the child shows when forced or while the services
+    // are active.
+    void RefreshSocialButton(bool force);
+    // A product the shop granted while the screen is shown.
+    void OnProductGranted(int32_t kind) { (void)kind; RefreshSocialButton(false); }
     static int32_t UnlockPrice();
     static void RegisterClass(rt::Image* image);
 };

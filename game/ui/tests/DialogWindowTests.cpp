@@ -167,7 +167,9 @@ TEST_F(DialogWindowTest, PanelsFollowTheSelectorOnlyWhenBothExist)
         dialog->OnEnable();
         EXPECT_EQ(gametest::NativeOf(dialog->m_primaryPanel)->active, !both);
         if (both)
+        {
             EXPECT_TRUE(gametest::NativeOf(dialog->m_secondaryPanel)->active);
+        }
         dialog->OnDisable();
     }
 }
@@ -227,5 +229,36 @@ TEST(NamedVectors, TheFirstRecordOfTheNameOrZero)
     EXPECT_TRUE(DialogWindow::TryGetNamedVector(vectors, rt::StringNew("coin"), &found));
     EXPECT_EQ(found.x, 1.0f);
     EXPECT_FALSE(DialogWindow::TryGetNamedVector(vectors, rt::StringNew("Coin"), &found));
+}
+} // namespace dialog_tests
+
+#include "game/liveops/SkeletonAnimation.h"
+
+namespace dialog_tests
+{
+// Opening a dialog with a skeleton and an animation root clears the skeleton's tracks and plays the
+// opening animation once on track 0; without the root the skeleton keeps what it plays.
+TEST_F(DialogWindowTest, OpeningPlaysTheSkeletonsOpeningAnimationOnlyWithAnAnimationRoot)
+{
+    for (bool withRoot : {true, false})
+    {
+        SCOPED_TRACE(withRoot);
+        auto* dialog = gametest::Create<DialogWindow>();
+        auto* skeleton =
+            static_cast<SkeletonAnimation*>(gametest::AddSibling(dialog, rt::ClassOf<SkeletonAnimation>()));
+        skeleton->InitializeWithText(S("skeleton dialog\nanimation open 0.5\nanimation idle 1\n"));
+        if (withRoot)
+        {
+            auto* root = gametest::Create<DialogWindow>(); // any component: the root's object
+            gametest::Place(root, DialogWindow::kAnimationRootName, dialog);
+        }
+        dialog->Awake();
+        dialog->m_skeleton = skeleton;
+        skeleton->SetAnimation(0, S("idle"), true);
+        skeleton->SetAnimation(1, S("idle"), true);
+        dialog->PlayOpenAnimation();
+        EXPECT_EQ(rt::StringToUtf8(skeleton->GetCurrentAnimation(0)), withRoot ? "open" : "idle");
+        EXPECT_EQ(skeleton->GetCurrentAnimation(1) == nullptr, withRoot) << "the other tracks are cleared";
+    }
 }
 } // namespace dialog_tests

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -21,6 +22,7 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/ui/InGameMenu.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/InputListenerHub.h"
 
 namespace in_game_menu_tests
@@ -46,6 +48,7 @@ protected:
             [](TE::TextMesh* mesh, rt::String* text) { g_texts[gametest::NativeOf(mesh)] = rt::StringToUtf8(text); });
         g_texts.clear();
         g_commands.clear();
+        EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;
         EventManager::AddListener<UICommandEvent>(
             rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
         InputListenerHub::s_listeners = nullptr;
@@ -71,6 +74,7 @@ protected:
     void TearDown() override
     {
         EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;
         InputListenerHub::s_listeners = nullptr;
         InputListenerHub::s_event2 = nullptr;
         GameBehaviour::s_levelController = nullptr;
@@ -144,5 +148,69 @@ TEST_F(InGameMenuTest, ShownTheMenuHoldsTheKeyStackAndItsStockButtonFollowsTheLe
         EXPECT_EQ(InputListenerHub::s_listeners->get_Count(), 0);
         EXPECT_EQ(InputListenerHub::s_event2, nullptr);
     }
+}
+} // namespace in_game_menu_tests
+
+namespace in_game_menu_tests
+{
+// What each hint's animation was asked to do, by the hint's object.
+std::map<gametest::NativeObject*, std::vector<std::string>> g_animationCalls;
+
+HintAnimation* AddHint(TE::Component* on, int32_t id)
+{
+    auto* hint = static_cast<HintAnimation*>(gametest::AddSibling(on, rt::ClassOf<HintAnimation>()));
+    gametest::AddSibling(on, rt::ClassOf<TE::Animation>());
+    hint->m_id = id;
+    hint->m_clipName = rt::StringNew("Nudge");
+    hint->OnEnable();
+    return hint;
+}
+
+// Outside a regular level the menu's start stops every hint that shares the stock button's hint id and
+// plays the hint object's; in a regular level it leaves the hints alone.
+TEST_F(InGameMenuTest, OutsideARegularLevelTheStartStopsTheStockButtonsHintsAndPlaysTheHintObjects)
+{
+    using Id = TE::icall::Id;
+    gametest::ReplaceBody<Id::Animation_Play>(
+        [](TE::Animation* animation, rt::String* clip, TE::PlayMode)
+        {
+            g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back("play " +
+                                                                                     rt::StringToUtf8(clip));
+            return true;
+        });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>(
+        [](TE::Animation* animation) { g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back("stop"); });
+    AddHint(m_button, 7);
+    auto* sameId = gametest::Create<PressButton>();
+    AddHint(sameId, 7);
+    auto* otherId = gametest::Create<PressButton>();
+    AddHint(otherId, 8);
+    auto* hintObject = gametest::Create<PressButton>();
+    HintAnimation* played = AddHint(hintObject, 9);
+    m_menu->m_hintObject = hintObject->get_gameObject();
+    using Calls = std::vector<std::string>;
+    struct Case
+    {
+        const char* levelName;
+        Calls stock, sameId, otherId, hintObject;
+    };
+    const Case cases[] = {{"L3", {}, {}, {}, {}}, {nullptr, {"stop"}, {"stop"}, {}, {"play Nudge"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levelName ? c.levelName : "no level");
+        g_animationCalls.clear();
+        m_session->m_currentLevelName = c.levelName ? rt::StringNew(c.levelName) : nullptr;
+        m_menu->Start();
+        EXPECT_EQ(g_animationCalls[gametest::NativeOf(m_button->get_gameObject())], c.stock);
+        EXPECT_EQ(g_animationCalls[gametest::NativeOf(sameId->get_gameObject())], c.sameId);
+        EXPECT_EQ(g_animationCalls[gametest::NativeOf(otherId->get_gameObject())], c.otherId);
+        EXPECT_EQ(g_animationCalls[gametest::NativeOf(hintObject->get_gameObject())], c.hintObject);
+    }
+    // A hint that went no longer hears the stop notice.
+    g_animationCalls.clear();
+    played->m_id = 7;
+    played->OnDisable();
+    m_button->GetComponent<HintAnimation>()->SendStop();
+    EXPECT_TRUE(g_animationCalls[gametest::NativeOf(hintObject->get_gameObject())].empty());
 }
 } // namespace in_game_menu_tests

@@ -211,3 +211,126 @@ TEST_F(LevelUtilityTest, TheRevealHidesBothAtWakeAndShowsOnlyThePairsThatHaveAMa
     EXPECT_TRUE(g_enabled.at(only));
 }
 } // namespace level_utility_tests
+
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/flow/GameSession.h"
+#include "game/terrain/LevelDataLoader.h"
+
+namespace level_utility_tests
+{
+std::vector<std::pair<int32_t, bool>> g_notices;
+void OnNotice(IntFlagPair notice)
+{
+    g_notices.push_back({notice.m_value, notice.m_flag});
+}
+
+// An item marker reports at its start only when the level data marks its item (counted from 1) for the
+// session's level set; item 0 is none and without a session nothing is reported.
+TEST(LevelItemMarkerTest, AMarkedItemOfTheSessionsLevelSetSendsTheCollectedNoticeAtItsStart)
+{
+    gametest::ResetEngine();
+    EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;
+    EventManager::AddListener<IntFlagPair>(rt::NewDelegate<EventManager::EventHandler<IntFlagPair>, &OnNotice>());
+    LevelDataLoader::s_itemFlags.clear();
+    LevelDataLoader::SetLevelItemFlag(2, 2, true);
+    LevelDataLoader::SetLevelItemFlag(2, 0, true);
+    LevelDataLoader::SetLevelItemFlag(2, 0, false);
+    Singleton<GameSession>::s_instance = nullptr;
+    GameSession* session = gametest::Create<GameSession>();
+    session->Awake();
+    struct Case
+    {
+        int32_t levelSet, itemIndex;
+        bool sent;
+    };
+    const Case cases[] = {{2, 3, true}, {2, 0, false}, {2, 1, false}, {2, 2, false}, {1, 3, false}, {2, 70, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levelSet) + " " + std::to_string(c.itemIndex));
+        g_notices.clear();
+        session->m_episodeIndex = c.levelSet;
+        auto* marker = gametest::Create<LevelItemMarker>();
+        marker->m_itemIndex = c.itemIndex;
+        marker->Start();
+        using Notices = std::vector<std::pair<int32_t, bool>>;
+        const Notices expected = c.sent ? Notices{{31, true}} : Notices{};
+        EXPECT_EQ(g_notices, expected);
+    }
+    Singleton<GameSession>::s_instance = nullptr;
+    g_notices.clear();
+    auto* marker = gametest::Create<LevelItemMarker>();
+    marker->m_itemIndex = 3;
+    marker->Start();
+    EXPECT_TRUE(g_notices.empty()) << "no session";
+    LevelDataLoader::s_itemFlags.clear();
+    EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;
+    gametest::ResetEngine();
+}
+} // namespace level_utility_tests
+
+#include "engine/scripting/api/physics/Colliders.h"
+#include "game/level/PropController.h"
+
+namespace level_utility_tests
+{
+std::vector<std::string> g_sent;
+
+// The relay passes a contact on only while its prop is on, unmuted and relaying; a lasting contact only
+// within the prop's reach (half the cone angle around the prop's up axis, or within size plus margin).
+TEST(PropMessageRelayTest, ContactsArePassedOnOnlyWhileThePropIsOnAndInItsReach)
+{
+    gametest::ResetEngine();
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SendMessage>(
+        [](TE::GameObject* g, rt::String* name, rt::Object*, TE::SendMessageOptions)
+        { g_sent.push_back(gametest::NativeOf(g)->name + ": " + rt::StringToUtf8(name)); });
+    gametest::ReplaceBody<TE::icall::Id::Transform_INTERNAL_get_rotation>(
+        [](TE::Transform* t, TE::Quaternion* q) { *q = gametest::NativeOf(t->get_gameObject())->rotation; });
+    auto* prop = gametest::Create<PropController>();
+    prop->m_size = 1.0f;
+    prop->m_margin = 0.3f;
+    prop->m_coneAngle = 45.0f;
+    auto* relay = gametest::Create<PropMessageRelay>();
+    relay->set_Prop(prop);
+    relay->Awake();
+    auto* other = static_cast<TE::Collider*>(gametest::CreateComponent(rt::ClassOf<TE::SphereCollider>()));
+    gametest::NativeOf(other->get_gameObject())->name = "Visitor";
+    struct Case
+    {
+        bool active, muted, relaying;
+        TE::Vector3 at;
+        bool enterSends, staySends;
+    };
+    const Case cases[] = {
+        {true, false, true, {0.0f, 3.0f, 0.0f}, true, true},     // along the up axis, far
+        {true, false, true, {3.0f, 0.2f, 0.0f}, true, false},    // far to the side
+        {true, false, true, {1.0f, -0.5f, 0.0f}, true, true},    // near: 1.118 within 1.3
+        {true, false, true, {1.3f, 3.0f, 5.0f}, true, false},    // 23.4 degrees off the axis
+        {false, false, true, {0.0f, 3.0f, 0.0f}, false, false},  // the prop is off
+        {true, true, true, {0.0f, 3.0f, 0.0f}, false, false},    // muted
+        {true, false, false, {0.0f, 3.0f, 0.0f}, false, false}}; // not relaying
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        prop->m_active = c.active;
+        prop->m_relayMuted = c.muted;
+        prop->m_relayContacts = c.relaying;
+        gametest::NativeOf(other->get_gameObject())->position = c.at;
+        g_sent.clear();
+        relay->OnTriggerEnter(other);
+        EXPECT_EQ(g_sent.size(), c.enterSends ? 1u : 0u);
+        g_sent.clear();
+        relay->OnTriggerStay(other);
+        const std::vector<std::string> expected =
+            c.staySends ? std::vector<std::string>{"Visitor: OnPropRelay"} : std::vector<std::string>{};
+        EXPECT_EQ(g_sent, expected);
+    }
+    // A prop set to come on by itself is switched on at the relay's start; one already on stays as it is.
+    prop->m_active = false;
+    prop->m_autoOn = true;
+    relay->Start();
+    EXPECT_TRUE(prop->get_IsActive());
+    gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
+} // namespace level_utility_tests

@@ -11,6 +11,7 @@
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/ui/GameData.h"
+#include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/parts/BasePart.h"
 
 namespace part_ratings_tests
@@ -72,5 +73,23 @@ TEST_F(PartRatingsTest, TheTableComesFromTheTextAfterItsHeaderByPartTypeName)
     EXPECT_EQ(apitest::Raised([this] { m_data->OnEnable(); }).rfind("FormatException", 0), 0u);
     EXPECT_NE(m_data->GetPartRatings(1), nullptr) << "the lines before the bad one stay";
     EXPECT_EQ(m_data->GetPartRatings(4), nullptr);
+}
+} // namespace part_ratings_tests
+
+namespace part_ratings_tests
+{
+// The game data finds a pack of its level table by identifier; without a table, or for an identifier
+// the table lacks, it finds nothing.
+TEST_F(PartRatingsTest, TheLevelTableFindsItsPacksByIdentifier)
+{
+    EXPECT_EQ(m_data->FindLevelReference(rt::StringNew("desert")), nullptr) << "no table";
+    auto* table = gametest::Create<LevelTable>();
+    LevelPackEntry* desert = LevelPackEntry::Make("desert", 1, "Packs/Desert_Pack.asset");
+    table->m_levels->Add(LevelPackEntry::Make("forest", 1, "Packs/Forest_Pack.asset"));
+    table->m_levels->Add(desert);
+    m_data->m_levelTable = table;
+    EXPECT_EQ(m_data->FindLevelReference(rt::StringNew("desert")), desert);
+    EXPECT_EQ(m_data->FindLevelReference(rt::StringNew("Desert")), nullptr);
+    EXPECT_EQ(m_data->FindLevelReference(nullptr), nullptr);
 }
 } // namespace part_ratings_tests

@@ -216,3 +216,56 @@ TEST_F(SmallHudTest, RenderQueueSwitchesWriteTheSharedMaterialWhenAsked)
     EXPECT_FALSE(TE::Object::op_Implicit(placeholder->get_gameObject()));
 }
 } // namespace small_hud_tests
+
+#include "game/core/GameProgress.h"
+#include "game/core/tests/ProgressTestSetup.h"
+
+namespace small_hud_tests
+{
+// The test-device overlay: its state text (pending first, then registered or not with a service, else
+// unavailable); without the service a press sends nothing; an answer stores a successful registration
+// locally and always ends the wait, also for an overlay that went meanwhile.
+TEST(TestDeviceOverlayTest, TheStateFollowsTheServiceAndTheAnswerStoresASuccessfulRegistration)
+{
+    gametest::ResetEngine();
+    gametest::FreshProgressFolder();
+    gametest::Create<GameProgress>()->Awake();
+    auto* overlay = gametest::Create<TestDeviceOverlay>();
+    struct Case
+    {
+        bool pending, hasService, registered;
+        const char* text;
+    };
+    const Case cases[] = {{true, true, true, TestDeviceOverlay::kPendingText},
+                          {false, true, true, TestDeviceOverlay::kRegisteredText},
+                          {false, true, false, TestDeviceOverlay::kNotRegisteredText},
+                          {false, false, true, TestDeviceOverlay::kUnavailableText}};
+    for (const Case& c : cases)
+    {
+        overlay->m_pending = c.pending;
+        GameProgress::SetBool(rt::StringNew(TestDeviceOverlay::kRegisteredKey), c.registered, 1);
+        EXPECT_EQ(rt::StringToUtf8(overlay->StateText(c.hasService)), c.text) << c.pending << c.hasService;
+    }
+    GameProgress::SetBool(rt::StringNew(TestDeviceOverlay::kRegisteredKey), false, 1);
+    overlay->m_pending = false;
+    EXPECT_FALSE(overlay->Press()) << "no test-device service here";
+    EXPECT_FALSE(overlay->m_pending);
+
+    overlay->m_pending = true;
+    TestDeviceOverlay::s_waiting = overlay;
+    TestDeviceOverlay::OnRegistrationAnswer(false);
+    EXPECT_FALSE(overlay->m_pending);
+    EXPECT_FALSE(TestDeviceOverlay::IsRegistered());
+    overlay->m_pending = true;
+    TestDeviceOverlay::s_waiting = overlay;
+    TestDeviceOverlay::OnRegistrationAnswer(true);
+    EXPECT_FALSE(overlay->m_pending);
+    EXPECT_TRUE(TestDeviceOverlay::IsRegistered());
+    // The overlay went before the answer: the registration is still stored.
+    GameProgress::SetBool(rt::StringNew(TestDeviceOverlay::kRegisteredKey), false, 1);
+    TestDeviceOverlay::s_waiting = nullptr;
+    TestDeviceOverlay::OnRegistrationAnswer(true);
+    EXPECT_TRUE(TestDeviceOverlay::IsRegistered());
+    gametest::ResetEngine();
+}
+} // namespace small_hud_tests

@@ -4,6 +4,7 @@
 // 8 the bonus is kept for the restart, which grants it; an answer after the offer is gone is dropped.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -20,6 +21,7 @@
 #include "game/services/ReplayRecording.h"
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/ExtraTimeOffer.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/level/tests/AdsTestSupport.h"
 #include <memory>
 
@@ -221,5 +223,38 @@ TEST_F(ExtraTimeTest, AfterTheTimeRanOutTheBonusIsKeptForTheRestart)
     EXPECT_TRUE(ExtraTimeOffer::s_used);
     EXPECT_FALSE(Shown());
     EXPECT_FLOAT_EQ(m_level->m_timeLimit, 12.0f);
+}
+} // namespace extra_time_tests
+
+namespace extra_time_tests
+{
+// The slot-2 screen catches up with every answer to a video in the run, granted or not; a bonus kept in
+// state 8 for the restart leaves it as it is.
+TEST_F(ExtraTimeTest, AVideosAnswerInTheRunRefreshesTheSlotTwoScreen)
+{
+    auto* screen = gametest::Create<Section2Screen>();
+    m_offer->m_section2Object = screen->get_gameObject();
+    struct Case
+    {
+        int32_t state;
+        int32_t result;
+        size_t refreshes;
+    };
+    for (const Case& c : {Case{6, 1, 1}, Case{6, 0, 1}, Case{8, 1, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.result));
+        gametest::Broadcasts().clear();
+        ExtraTimeOffer::s_used = false;
+        m_level->m_gameState = c.state;
+        m_ads->SetVideo(AdState::GetRewardedPlacement(), true);
+        m_offer->get_gameObject()->SetActive(true);
+        m_offer->WatchVideo();
+        Finish(c.result);
+        size_t refreshes = 0;
+        for (const std::string& line : gametest::Broadcasts())
+            if (line.ends_with(std::string(": ") + Section2Screen::kRefreshMessage))
+                ++refreshes;
+        EXPECT_EQ(refreshes, c.refreshes);
+    }
 }
 } // namespace extra_time_tests

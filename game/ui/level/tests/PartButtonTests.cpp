@@ -18,12 +18,16 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/ui/GameData.h"
+#include "game/ui/level/HudNeighbours.h"
 #include "game/ui/level/PartButton.h"
 #include "game/ui/level/PartButtonBar.h"
 #include "game/ui/level/PartControlScreen.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/PropellerPart.h"
+#include "game/vehicle/parts/PumpPart.h"
 
 namespace part_button_tests
 {
@@ -412,5 +416,152 @@ TEST_F(PartButtonTest, TheScreenShowsTheButtonsWhosePartsTheVehicleHasInTheOrder
     EXPECT_FLOAT_EQ(gametest::NativeOf(buttons[4]->get_gameObject())->position.x, -3.0f);
     EXPECT_FLOAT_EQ(gametest::NativeOf(buttons[1]->get_gameObject())->position.x, 0.0f);
     EXPECT_FLOAT_EQ(gametest::NativeOf(buttons[0]->get_gameObject())->position.x, 3.0f);
+}
+} // namespace part_button_tests
+
+namespace part_button_tests
+{
+// A pump button's icon follows the part's own stroke: once a pump upgrade is held, the stroke is shorter
+// and the icon's loop starts again sooner.
+TEST_F(PartButtonTest, APumpButtonsLoopFollowsThePumpUpgrade)
+{
+    gametest::Engine().deltaTime = 0.25f;
+    struct Case
+    {
+        int32_t upgrades;
+        float scaleAtOneSecond;
+        int restartFrame;
+    };
+    const Case cases[] = {{0, 0.7666667f, 5}, {1, 1.0f, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.upgrades);
+        PumpPart::s_upgradeCount = c.upgrades;
+        PartButton* button = ButtonWithIcon(PartButton::kPumpType, 0);
+        button->m_isActive = true;
+        int restart = 0;
+        for (int frame = 1; frame <= 5 && restart == 0; ++frame)
+        {
+            button->Update();
+            if (frame == 4)
+            {
+                EXPECT_NEAR(IconScale().y, c.scaleAtOneSecond, 1e-5f);
+            }
+            if (button->m_animTime == 0.0f)
+                restart = frame;
+        }
+        EXPECT_EQ(restart, c.restartFrame);
+    }
+    PumpPart::s_upgradeCount = 0;
+}
+} // namespace part_button_tests
+
+namespace part_button_tests
+{
+std::map<gametest::NativeObject*, std::vector<bool>> g_rendererCalls;
+
+// A button linked to one of the level's shared switches: the screen's matching brings the linked object's
+// renderers in line with its switch; no table, or an index the table lacks, changes nothing.
+TEST_F(PartButtonTest, TheScreenBringsAButtonsLinkedObjectInLineWithItsSharedSwitch)
+{
+    gametest::ReplaceBody<TE::icall::Id::Renderer_set_enabled>(
+        [](TE::Renderer* r, bool on) { g_rendererCalls[gametest::NativeOf(r->get_gameObject())].push_back(on); });
+    auto* screen = gametest::Create<PartControlScreen>();
+    auto* bar = gametest::Create<PartButtonBar>();
+    screen->m_buttonBar = bar;
+    PartButton* button = Button(22, 1, false);
+    auto* sync = static_cast<LevelSwitchSync*>(gametest::AddSibling(button, rt::ClassOf<LevelSwitchSync>()));
+    auto* lamp = static_cast<TE::Renderer*>(gametest::CreateComponent(rt::ClassOf<TE::Renderer>()));
+    sync->m_target = lamp->get_gameObject();
+    button->Awake();
+    ASSERT_EQ(button->get_SwitchSync(), sync);
+    bar->m_buttons->Add(button);
+    struct Case
+    {
+        std::vector<bool> switches; // empty: no table
+        int32_t index;
+        std::vector<bool> calls;
+    };
+    const Case cases[] = {{{}, 1, {}}, {{false, true}, 1, {true}}, {{true, false}, 1, {false}}, {{true}, 5, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        LevelSwitchSync::ClearSharedSwitches();
+        for (size_t i = 0; i < c.switches.size(); ++i)
+            LevelSwitchSync::SetSharedSwitch(static_cast<int32_t>(i), c.switches[i]);
+        sync->m_switchIndex = c.index;
+        g_rendererCalls.clear();
+        screen->MatchButtons(rt::NewObject<rt::List<PartGroup*>>());
+        EXPECT_EQ(g_rendererCalls[gametest::NativeOf(lamp->get_gameObject())], c.calls);
+    }
+    LevelSwitchSync::ClearSharedSwitches();
+}
+} // namespace part_button_tests
+
+namespace part_button_tests
+{
+// A part button without its own press sound clicks with the game data's part-button sound; one with its
+// own keeps it.
+TEST_F(PartButtonTest, AButtonWithoutItsOwnPressSoundTakesTheGameDatasPartButtonSound)
+{
+    auto* data = gametest::Create<GameData>();
+    TE::Object* shared = gametest::Create<PartButton>(); // any engine object stands for the clip
+    TE::Object* own = gametest::Create<PartButton>();
+    data->m_partButtonSound = shared;
+    GameBehaviour::s_gameData = data;
+    PartButton* plain = Button(22, 0, false);
+    PartButton* voiced = Button(22, 1, false);
+    voiced->m_sound = own;
+    plain->Awake();
+    voiced->Awake();
+    EXPECT_EQ(plain->m_sound, shared);
+    EXPECT_EQ(voiced->m_sound, own);
+    GameBehaviour::s_gameData = nullptr;
+}
+} // namespace part_button_tests
+
+#include "game/ui/ChildLayouts.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace part_button_tests
+{
+int g_layouts = 0;
+struct LayoutCounter : rt::Object
+{
+    void Count() { ++g_layouts; }
+};
+
+// At the end of its first frame the screen has the row of its mode controls lay its children out again;
+// a first mode control without a laid-out row leaves nothing to do.
+TEST_F(PartButtonTest, TheScreenRelaysOutTheRowOfItsModeControlsAtTheEndOfItsFirstFrame)
+{
+    static const bool registered = []
+    {
+        rt::ClassBuilder<LayoutCounter>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "LayoutCounter")
+            .method<&LayoutCounter::Count>("Count");
+        return true;
+    }();
+    (void)registered;
+    for (bool withGrid : {true, false})
+    {
+        SCOPED_TRACE(withGrid);
+        g_layouts = 0;
+        auto* screen = gametest::Create<PartControlScreen>();
+        auto* row = gametest::Create<PartButton>(); // any component: the row's object
+        if (withGrid)
+        {
+            auto* grid = static_cast<layout::GridLayout*>(gametest::AddSibling(row, rt::ClassOf<layout::GridLayout>()));
+            grid->add_LaidOut(rt::NewDelegate<GameAction, &LayoutCounter::Count>(rt::NewObject<LayoutCounter>()));
+        }
+        auto* control = gametest::Create<PartButton>();
+        gametest::Place(control, "Normal", row);
+        screen->m_modeControls = rt::NewArray<TE::GameObject*>(1);
+        (*screen->m_modeControls)[0] = control->get_gameObject();
+        screen->Start();
+        EXPECT_EQ(g_layouts, 0) << "not before the frame's end";
+        gametest::StepCoroutines();
+        gametest::StepCoroutines();
+        EXPECT_EQ(g_layouts, withGrid ? 1 : 0);
+    }
 }
 } // namespace part_button_tests

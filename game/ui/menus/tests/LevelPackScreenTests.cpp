@@ -238,3 +238,40 @@ TEST_F(LevelPackScreenTest, TheScreenResolvesLevelNamesAndRegistersItsSceneWithT
     EXPECT_EQ(U(session->get_ReturnScene()), "Pack");
 }
 } // namespace level_pack_screen_tests
+
+#include "game/ui/UserSettings.h"
+
+namespace level_pack_screen_tests
+{
+// A purchase confirmed under an anchored panel stores the panel's page for the reloaded screen; with no
+// panel anchored nothing is stored.
+TEST_F(LevelPackScreenTest, ABoughtPackStoresTheAnchoredPanelsPageForTheReload)
+{
+    for (int32_t i = 0; i < 7; ++i)
+        GameProgress::IncrementCollectedCountA();
+    for (bool anchored : {false, true})
+    {
+        SCOPED_TRACE(anchored);
+        UserSettings::DeleteKey(S(AnchoredPanel::kPageSetting));
+        AnchoredPanel* panel = nullptr;
+        if (anchored)
+        {
+            panel = gametest::Create<AnchoredPanel>();
+            panel->m_page = 3;
+            panel->OnEnable();
+        }
+        GameProgress::SetPrefixedFlag(S("gates"), false);
+        LockedPackTile* tile = Locked(0, "gates");
+        GameProgress::SetBalance(200);
+        ASSERT_NE(tile->get_Context(), nullptr);
+        EXPECT_TRUE(tile->get_Context()->Confirm());
+        EXPECT_EQ(AnchoredPanel::GetStoredPage(-1), anchored ? 3 : -1);
+        if (panel != nullptr)
+        {
+            panel->OnDisable();
+        }
+        EXPECT_EQ(AnchoredPanel::get_Current(), nullptr);
+    }
+    EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+}
+} // namespace level_pack_screen_tests

@@ -123,6 +123,7 @@ protected:
     void SetUp() override
     {
         LevelPackTest::SetUp();
+        PackGate::ClearGates();
         m_table = gametest::Create<LevelTable>();
         for (const char* id : {"p0", "p1", "p2"})
             m_table->m_levels->Add(
@@ -130,6 +131,7 @@ protected:
         m_screen = gametest::Create<PackSelectScreen>();
         m_screen->m_levelTable = m_table;
     }
+    void TearDown() override { PackGate::ClearGates(); }
     PackButton* Tile(const char* id)
     {
         auto* tile = gametest::Create<PackButton>();
@@ -161,6 +163,35 @@ TEST_F(PackTileTest, ThePacksBeforeDecideWhetherATileIsOfferedOrOpensForTheNextS
     EXPECT_FALSE(again->get_IsOpen());
     EXPECT_TRUE(PackProgress::IsPackUnlocked(S("p1")));
     EXPECT_TRUE(Tile("p1")->get_IsOpen());
+}
+
+// A gated pack is not opened by a starred predecessor; an opened pack behind the gate shows locked until
+// its predecessor is open or starred, or the pack itself is completed.
+TEST_F(PackTileTest, AGatedPackIsNotOpenedByItsPredecessorAndShowsLockedWithoutOne)
+{
+    PackGate::SetGate(-1, 1);
+    PackProgress::SetPackUnlocked(S("p0"), true);
+    PackProgress::SetStars(S("p0"), 1);
+    auto gatedTile = [this](const char* id, int32_t index)
+    {
+        auto* tile = gametest::Create<PackButton>();
+        tile->m_packId = S(id);
+        tile->m_packIndex = index;
+        tile->m_screen = m_screen;
+        tile->Start();
+        return tile;
+    };
+    EXPECT_FALSE(gatedTile("p1", 1)->get_IsOpen());
+    EXPECT_FALSE(PackProgress::IsPackUnlocked(S("p1"))) << "the gate holds the starred predecessor's opening";
+    EXPECT_TRUE(gatedTile("p0", 0)->get_IsOpen()) << "before the gate";
+    // p2 is open, but p1 before it is neither open nor starred: the gate keeps p2 locked.
+    PackProgress::SetPackUnlocked(S("p2"), true);
+    EXPECT_FALSE(gatedTile("p2", 2)->get_IsOpen());
+    PackProgress::SetPackUnlocked(S("p1"), true);
+    EXPECT_TRUE(gatedTile("p2", 2)->get_IsOpen()) << "an open predecessor lifts the gate";
+    PackGate::ClearGates();
+    PackProgress::SetPackUnlocked(S("p1"), false);
+    EXPECT_TRUE(gatedTile("p2", 2)->get_IsOpen()) << "without a gate an opened pack is open";
 }
 
 TEST_F(PackTileTest, AConfirmedUnlockSpendsThePriceOnceAndNotWithoutTheBalance)
@@ -233,5 +264,52 @@ TEST_F(PackTileTest, TheModeAnnouncementAfterAPurchasePlaysTheUnlockSoundOnce)
     EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
     Singleton<AudioManager>::s_instance = nullptr;
     Singleton<GameData>::s_instance = nullptr;
+}
+} // namespace level_pack_tests
+
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "game/ui/GameCenterBackend.h"
+#include "game/vehicle/InputListenerHub.h"
+
+namespace level_pack_tests
+{
+// The pack selection's social button: without the social services nothing changes; with them the social
+// child shows when forced (the sign-in's end) or while the services are active, and the button opens
+// their page. The screen follows the sign-in's end only while it is enabled.
+TEST_F(PackTileTest, TheSocialButtonFollowsTheSocialServicesAndOpensTheirPage)
+{
+    SocialServices::s_instance = nullptr;
+    GameCenterBackend::s_authenticationFinished = nullptr;
+    InputListenerHub::s_event2 = nullptr;
+    auto* social = gametest::Create<PackButton>(); // any component: the social child's object
+    gametest::Place(social, PackSelectScreen::kSocialChild, m_screen);
+    TE::GameObject* child = social->get_gameObject();
+    m_screen->RefreshSocialButton(false);
+    EXPECT_TRUE(gametest::NativeOf(child)->active) << "no social services: left as it is";
+    m_screen->OnSocialButton();
+    SocialServices* services = SocialServices::Install();
+    const struct
+    {
+        bool active, force, shown;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases)
+    {
+        c.active ? services->Activate() : services->Deactivate();
+        m_screen->RefreshSocialButton(c.force);
+        EXPECT_EQ(gametest::NativeOf(child)->active, c.shown) << c.active << c.force;
+    }
+    services->Deactivate();
+    m_screen->OnEnable();
+    ASSERT_NE(GameCenterBackend::s_authenticationFinished, nullptr);
+    GameCenterBackend::s_authenticationFinished->Invoke(true);
+    EXPECT_TRUE(gametest::NativeOf(child)->active);
+    m_screen->OnDisable();
+    EXPECT_EQ(GameCenterBackend::s_authenticationFinished, nullptr);
+    EXPECT_EQ(services->m_pageOpens, 0);
+    m_screen->OnSocialButton();
+    EXPECT_EQ(services->m_pageOpens, 1);
+    EXPECT_TRUE(services->IsOverlayShown());
+    SocialServices::s_instance = nullptr;
+    InputListenerHub::s_event2 = nullptr;
 }
 } // namespace level_pack_tests
