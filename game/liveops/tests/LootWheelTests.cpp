@@ -313,3 +313,38 @@ TEST_F(LootWheelTest, ASpinStopsInsideTheDrawnArcAndThePointerComesBackToRest)
     EXPECT_EQ(spinner->m_flap, 0.0f) << "the flap falls back after the stop";
     EXPECT_EQ(wheel->m_price, 50) << "price factor 1 with A = 50 and ratio 0: 50 for the second spin";
 }
+
+// The part slot's weight is the sum over the rewards not given yet, however the count given moves (a
+// reward taken, or the count set directly) and when the slot is set up anew over other arrays.
+TEST_F(LootWheelTest, ASlotsWeightFollowsTheRewardsGivenAndANewSetup)
+{
+    Install(kAmounts, kValues);
+    auto* table = rt::NewObject<LootWheelRewardTable>();
+    ASSERT_TRUE(table->get_IsLoaded());
+    LootWheelSlot* slot = Slot(0, 0, 10);
+    slot->Setup(table);
+    ASSERT_EQ(slot->RewardCount(), 3);
+    const float w0 = (*slot->Weights)[0], w1 = (*slot->Weights)[1], w2 = (*slot->Weights)[2];
+    struct Case
+    {
+        int32_t given;
+        float weight;
+    };
+    for (const Case& c : {Case{0, w0 + w1 + w2}, Case{2, w2}, Case{1, w1 + w2}, Case{3, 0.0f}, Case{0, w0 + w1 + w2}})
+    {
+        slot->Given = c.given;
+        EXPECT_FLOAT_EQ(slot->GetWeight(), c.weight) << "given " << c.given;
+        EXPECT_FLOAT_EQ(slot->GetWeight(), c.weight) << "asked again, given " << c.given;
+    }
+    LootWheelReward taken;
+    ASSERT_TRUE(slot->TryTakeReward(&taken));
+    EXPECT_FLOAT_EQ(slot->GetWeight(), w1 + w2) << "one taken";
+    auto* weights = rt::NewArray<float>(3);
+    (*weights)[0] = 0.5f;
+    (*weights)[1] = 0.25f;
+    (*weights)[2] = 0.125f;
+    slot->Weights = weights;
+    EXPECT_FLOAT_EQ(slot->GetWeight(), 0.375f) << "other weights";
+    slot->Rewards = rt::NewArray<LootWheelReward>(2);
+    EXPECT_FLOAT_EQ(slot->GetWeight(), 0.25f) << "fewer rewards";
+}
