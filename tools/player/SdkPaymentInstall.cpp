@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Vortel/modules/io/StorageRoots.h"
+#include "Nimbrel/source/payment/Payment.h"
 #include "Vortel/modules/util/Json.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Resources.h"
@@ -88,7 +89,22 @@ game::Payment* MakePayment(const std::string& provider, const std::string& catal
     {
         store::StoreStandIn::SetProducts(StoreStock(text));
         const std::string folder = DocumentsFolder();
-        return new SdkPayment(text, provider, folder.empty() ? std::string() : folder + "/" + kWalletFileName);
+        auto* payment =
+            new SdkPayment(text, provider, folder.empty() ? std::string() : folder + "/" + kWalletFileName);
+        // Reward codes go to the SDK's online payment service of the services' session, started here when
+        // there is a session (without one there is none and codes are not available).
+        if (OnlineServicesManager::get_SdkPayment() == nullptr)
+        {
+            const int32_t started = OnlineServicesManager::InitializePayment(
+                provider, catalog, nullptr,
+                [](int32_t code, const std::string& message)
+                { std::printf("payment: the code service did not start: %d %s\n", code, message.c_str()); },
+                nullptr);
+            if (started == hxn::Payment::kStarted)
+                std::printf("payment: code service starting\n");
+        }
+        payment->setCodeService([] { return OnlineServicesManager::get_SdkPayment(); });
+        return payment;
     }
     catch (const std::exception& e)
     {
