@@ -298,6 +298,8 @@ void SdkPayment::pump()
 {
     // Any answer may drop this payment object (its owner goes): nothing of it is touched after that.
     std::weak_ptr<int> alive = m_alive;
+    if (m_pumpHook)
+        m_pumpHook();
     hxn::Services::update();
     if (alive.expired())
         return;

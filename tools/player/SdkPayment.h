@@ -50,6 +50,8 @@ public:
     // The online payment service codes go to (asked at each code; null: none, codes not available).
     using CodeService = std::function<hxn::Payment*()>;
     void setCodeService(CodeService service) { m_codeService = std::move(service); }
+    // Runs at each pump before the answers (the player starts the code service there once a session exists).
+    void setPumpHook(std::function<void()> hook) { m_pumpHook = std::move(hook); }
 
     // The error code of an answer this service gives itself (an unknown voucher, a refused purchase).
     static constexpr int32_t kRefused = 6;
@@ -68,6 +70,7 @@ private:
     std::vector<std::function<void()>> m_due;
     TextCallback m_purchaseListener;
     CodeService m_codeService;
+    std::function<void()> m_pumpHook;
     // The product of each code the code service checked (a redemption's voucher is of that product).
     std::vector<std::pair<std::string, std::string>> m_codeProducts;
     std::string ProductOfCode(const std::string& code) const;
