@@ -199,7 +199,8 @@ void InventoryPanel::RegisterClass(rt::Image* image)
     using P = InventoryPanel;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
-    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "InventoryPanel", rt::TypeAttr::Public)
+    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "InventoryPanel",
+                                           rt::TypeAttr::Public)
         .field("m_owner", &P::m_owner, Priv)
         .field("m_items", &P::m_items, Priv)
         .field("m_spacing", &P::m_spacing, Pub)

@@ -21,10 +21,10 @@ struct InventoryPanel : TorvoEngine::MonoBehaviour
 {
     DessertManager* m_owner;
     rt::List<DessertSlot*>* m_items;
-    float m_spacing;     // distance between slot centres
-    float m_itemScale;   // uniform scale an added slot gets
-    float m_hitRadius;   // a press within this distance of a slot's centre takes it
-    float m_bandHeight;  // a release farther than this above or below the row leaves the panel
+    float m_spacing;               // distance between slot centres
+    float m_itemScale;             // uniform scale an added slot gets
+    float m_hitRadius;             // a press within this distance of a slot's centre takes it
+    float m_bandHeight;            // a release farther than this above or below the row leaves the panel
     TorvoEngine::Camera* m_camera; // the camera the panel is seen through (the main camera when unset)
     DessertSlot* m_pressed;
     int32_t m_fingerId; // the touch that holds the slot; -1 the mouse

@@ -179,7 +179,10 @@ float LootWheelRewardTable::FloatRange(float min, float max)
     return s_floatRange != nullptr ? s_floatRange(min, max) : TE::Random::Range(min, max);
 }
 
-float LootWheelRewardTable::EngineValue() { return TE::Random::get_value(); }
+float LootWheelRewardTable::EngineValue()
+{
+    return TE::Random::get_value();
+}
 
 void LootWheelRewardTable::Ctor()
 {
@@ -818,7 +821,8 @@ namespace loot_wheel_draw
 {
 // Each slot's weight, and the running sum of the weights of the slots with something left, into the two
 // arrays; answers the sum of all weights. Kept apart so both sums stay in registers across the loop.
-[[gnu::always_inline]] inline float SumSlots(LootWheelSlot** slots, int32_t count, float* weights, float* running)
+[[gnu::always_inline]] inline float SumSlots(LootWheelSlot** slots, int32_t count, float* weights,
+                                             float* running)
 {
     float total = 0.0f;
     float qualified = 0.0f;
@@ -1057,7 +1061,8 @@ void LootWheel::RegisterClass(rt::Image* image)
         .method<&T::remove_Loaded>("remove_Loaded")
         .method<&T::SectionFromText>("SectionFromText", S);
     using L = LootWheelSlot;
-    rt::ClassBuilder<L>(image, game::kGameNamespace, "LootWheelSlot", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LootWheelSlot",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("UpperAngle", &L::UpperAngle, Pub)
         .field("LowerAngle", &L::LowerAngle, Pub)
         .field("SlotType", &L::SlotType, Pub)

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "Vortel/modules/io/StorageRoots.h"
 #include "Nimbrel/source/payment/Payment.h"
+#include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/util/Json.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Resources.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Nimbrel/source/payment/Payment.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -19,7 +20,6 @@
 #include "game/liveops/SessionTimerManager.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/PurchaseManager.h"
-#include "Nimbrel/source/payment/Payment.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/RedeemCodePad.h"
@@ -138,7 +138,8 @@ struct ShopPilot : TE::MonoBehaviour
             return;
         }
         ShopManager* shop = ShopManager::get_Instance();
-        if (const char* part = std::getenv("TORVO_SHOP_PART"); part != nullptr && std::string(part) == "codes")
+        if (const char* part = std::getenv("TORVO_SHOP_PART");
+            part != nullptr && std::string(part) == "codes")
         {
             m_codesOnly = true;
             m_step = 20;
@@ -354,7 +355,8 @@ struct ShopPilot : TE::MonoBehaviour
                 return;
             std::printf("ShopPilot: keypad %s, message %s, power-ups in stock %d\n",
                         m_pad->get_gameObject()->get_activeSelf() ? "open" : "closed",
-                        m_pad->m_lastMessage != nullptr ? rt::StringToUtf8(m_pad->m_lastMessage).c_str() : "none",
+                        m_pad->m_lastMessage != nullptr ? rt::StringToUtf8(m_pad->m_lastMessage).c_str()
+                                                        : "none",
                         GameProgress::GetCounterA());
             Next(1);
             break;

@@ -14,8 +14,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
-#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameProgress.h"
 #include "game/level/ScreenHost.h"
@@ -31,8 +31,8 @@
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/GameConfiguration.h"
-#include "platform/appkit/UIKit.h"
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -75,8 +75,8 @@ bool ScriptDrag(const ak::Point& from, const ak::Point& to)
     const uint64_t k = backend->Refreshes() + 1;
     const ak::Point half{(from.x + to.x) / 2, (from.y + to.y) / 2};
     const std::string script = std::to_string(k) + ":touch 5 " + At(from) + ";" + std::to_string(k + 3) +
-                               ":move 5 " + At(half) + ";" + std::to_string(k + 6) + ":move 5 " + At(to) + ";" +
-                               std::to_string(k + 9) + ":lift 5";
+                               ":move 5 " + At(half) + ";" + std::to_string(k + 6) + ":move 5 " + At(to) +
+                               ";" + std::to_string(k + 9) + ":lift 5";
     std::string error;
     if (!backend->AddScript(script, &error))
     {
@@ -541,8 +541,8 @@ struct WheelPilot : TE::MonoBehaviour
                 const bool placed = Alive(cakes) && Alive(panel) && Alive(mouth) &&
                                     ViewPointOf(cakes->get_transform()->get_position(), &from) &&
                                     ViewPointOf(mouth->get_transform()->get_position(), &to);
-                std::printf("WheelPilot: inventory panel %d slots, mouth %s\n", Alive(panel) ? panel->get_Count() : 0,
-                            Alive(mouth) ? "found" : "missing");
+                std::printf("WheelPilot: inventory panel %d slots, mouth %s\n",
+                            Alive(panel) ? panel->get_Count() : 0, Alive(mouth) ? "found" : "missing");
                 if (placed && ScriptDrag(from, to))
                 {
                     bool pressed = false, watching = false;
@@ -553,11 +553,12 @@ struct WheelPilot : TE::MonoBehaviour
                         watching = watching || desserts->m_watching;
                         co_yield nullptr;
                     }
-                    std::printf("WheelPilot: the slot pressed %s, the character watching %s, eaten by the mouth "
-                                "%d, %d left, %d fed, the slot in the panel %s, %d slots\n",
-                                pressed ? "yes" : "no", watching ? "yes" : "no", mouth->m_eaten,
-                                GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed(),
-                                Alive(cakes) ? "still" : "gone", panel->get_Count());
+                    std::printf(
+                        "WheelPilot: the slot pressed %s, the character watching %s, eaten by the mouth "
+                        "%d, %d left, %d fed, the slot in the panel %s, %d slots\n",
+                        pressed ? "yes" : "no", watching ? "yes" : "no", mouth->m_eaten,
+                        GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed(),
+                        Alive(cakes) ? "still" : "gone", panel->get_Count());
                 }
             }
         }

@@ -307,7 +307,8 @@ try
 {
     GameProgress::AddDesserts(rt::StringNew("cake"), 3);
     using Id = TorvoEngine::icall::Id;
-    gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>([](Collider*) -> Rigidbody* { return nullptr; });
+    gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>([](Collider*) -> Rigidbody*
+                                                              { return nullptr; });
     dessert_tests::g_disabled = nullptr;
     gametest::ReplaceBody<Id::Collider_set_enabled>(
         [](Collider* c, int32_t on)
@@ -337,14 +338,17 @@ try
     auto* piece = gametest::Create<DessertSlot>();
     auto* pieceCollider = static_cast<Collider*>(gametest::AddSibling(piece, rt::ClassOf<BoxCollider>()));
     gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>(
-        [](Collider* c) -> Rigidbody*
-        { return c->get_gameObject()->GetComponent<DessertSlot>() != nullptr ? dessert_tests::g_body : nullptr; });
+        [](Collider* c) -> Rigidbody* {
+            return c->get_gameObject()->GetComponent<DessertSlot>() != nullptr ? dessert_tests::g_body
+                                                                               : nullptr;
+        });
     mouth->OnTriggerEnter(pieceCollider);
     EXPECT_EQ(GameProgress::GetDessertsFed(), 1) << "busy: not eaten";
     EXPECT_EQ(mouth->m_eaten, 1);
     Frames(30);
     mouth->OnTriggerEnter(pieceCollider);
-    EXPECT_EQ(GameProgress::GetDessertsFed(), 2) << "free again: the dessert whose body the collider moves with";
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 2)
+        << "free again: the dessert whose body the collider moves with";
     EXPECT_EQ(mouth->m_eaten, 2);
 }
 catch (const rt::ManagedException& e)

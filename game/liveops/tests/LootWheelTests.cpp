@@ -330,7 +330,8 @@ TEST_F(LootWheelTest, ASlotsWeightFollowsTheRewardsGivenAndANewSetup)
         int32_t given;
         float weight;
     };
-    for (const Case& c : {Case{0, w0 + w1 + w2}, Case{2, w2}, Case{1, w1 + w2}, Case{3, 0.0f}, Case{0, w0 + w1 + w2}})
+    for (const Case& c :
+         {Case{0, w0 + w1 + w2}, Case{2, w2}, Case{1, w1 + w2}, Case{3, 0.0f}, Case{0, w0 + w1 + w2}})
     {
         slot->Given = c.given;
         EXPECT_FLOAT_EQ(slot->GetWeight(), c.weight) << "given " << c.given;

@@ -37,7 +37,8 @@ protected:
         m_online = std::make_unique<hxn::Payment>(m_session, hxn::Payment::CATALOG, "game", "Simulator");
         std::optional<std::string> ready;
         ASSERT_EQ(m_online->initialize([&](const std::string& name) { ready = name; },
-                                       [&](hxn::Payment::ErrorCode, const std::string& m) { ready = "error " + m; },
+                                       [&](hxn::Payment::ErrorCode, const std::string& m)
+                                       { ready = "error " + m; },
                                        [](const hxn::Payment::Info&) {}),
                   hxn::Payment::kStarted);
         ASSERT_TRUE(roadtest::pumpUntil([&] { return ready.has_value(); }));
@@ -64,10 +65,10 @@ protected:
     {
         std::optional<std::string> answer;
         auto ok = [&] { answer = "valid"; };
-        auto error = [&](int32_t failure, const std::string& text) {
-            answer = "error " + std::to_string(failure) + " " + text;
-        };
-        const int32_t started = redeem ? payment.redeemCode(code, ok, error) : payment.verifyCode(code, ok, error);
+        auto error = [&](int32_t failure, const std::string& text)
+        { answer = "error " + std::to_string(failure) + " " + text; };
+        const int32_t started =
+            redeem ? payment.redeemCode(code, ok, error) : payment.verifyCode(code, ok, error);
         if (started != game::Payment::kStarted)
             return "not started " + std::to_string(started);
         if (!roadtest::pumpUntil([&] { return answer.has_value(); }))
@@ -118,7 +119,8 @@ TEST_F(SdkPaymentCodesTest, ARedeemedCodeBecomesAVoucherOfTheProductItGrants)
         {true, "WELCOME1234", "error 6 WELCOME1234", "code-WELCOME1234:gems"},
         // Never checked: checked first, so its voucher is of the right product.
         {true, "SECOND00000", "valid", "code-WELCOME1234:gems code-SECOND00000:coins"},
-        {true, "NOPE0000000", "error 6 Can't verify reward code", "code-WELCOME1234:gems code-SECOND00000:coins"},
+        {true, "NOPE0000000", "error 6 Can't verify reward code",
+         "code-WELCOME1234:gems code-SECOND00000:coins"},
     };
     for (const Case& c : cases)
     {
