@@ -839,24 +839,15 @@ namespace loot_wheel_draw
 }
 } // namespace loot_wheel_draw
 
-LootWheelSlot* LootWheel::ChooseReward(int32_t start)
+namespace loot_wheel_draw
 {
-    const int32_t count = m_slots != nullptr ? m_slots->Length() : 0;
-    LootWheelSlot** slots = count > 0 ? m_slots->Data() : nullptr;
-    // Each slot's weight once a draw (a wheel has a handful of slots; a larger one sums on a heap list).
-    constexpr int32_t kInline = 16;
-    float inlineWeights[2 * kInline];
-    std::vector<float> heapWeights;
-    float* weights = inlineWeights;
-    if (count > kInline)
-    {
-        heapWeights.resize(2 * static_cast<size_t>(count));
-        weights = heapWeights.data();
-    }
-    float* running = weights + (count > kInline ? count : kInline);
+// The draws from `start` to 10 over the slots' weights (the two arrays hold `count` floats each).
+[[gnu::always_inline]] inline LootWheelSlot* Draw(LootWheelSlot** slots, int32_t count, int32_t start, float* weights,
+                                                  float* running)
+{
     for (; start <= 10; ++start)
     {
-        const float total = loot_wheel_draw::SumSlots(slots, count, weights, running);
+        const float total = SumSlots(slots, count, weights, running);
         if (!(total > 0.0f))
             return nullptr;
         const float threshold = total * LootWheelRewardTable::RandomValue();
@@ -865,6 +856,23 @@ LootWheelSlot* LootWheel::ChooseReward(int32_t start)
                 return slots[i];
     }
     return nullptr;
+}
+} // namespace loot_wheel_draw
+
+LootWheelSlot* LootWheel::ChooseReward(int32_t start)
+{
+    const int32_t count = m_slots != nullptr ? m_slots->Length() : 0;
+    LootWheelSlot** slots = count > 0 ? m_slots->Data() : nullptr;
+    // Each slot's weight once a draw: on the stack for a wheel's handful of slots, on the heap for more.
+    constexpr int32_t kInline = 16;
+    if (count <= kInline)
+    {
+        float weights[kInline];
+        float running[kInline];
+        return loot_wheel_draw::Draw(slots, count, start, weights, running);
+    }
+    std::vector<float> heap(2 * static_cast<size_t>(count));
+    return loot_wheel_draw::Draw(slots, count, start, heap.data(), heap.data() + count);
 }
 
 void LootWheel::Spin()

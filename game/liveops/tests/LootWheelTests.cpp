@@ -349,3 +349,38 @@ TEST_F(LootWheelTest, ASlotsWeightFollowsTheRewardsGivenAndANewSetup)
     slot->Rewards = rt::NewArray<LootWheelReward>(2);
     EXPECT_FLOAT_EQ(slot->GetWeight(), 0.25f) << "fewer rewards";
 }
+
+// A draw lands on the slot whose share of the running sum holds the drawn value, on a wheel of a handful of
+// slots and on one of more slots than the draw keeps on the stack; an exhausted slot in between is passed.
+TEST_F(LootWheelTest, ADrawLandsOnTheSlotWhoseShareHoldsTheValueOnSmallAndLargeWheels)
+{
+    for (const int32_t count : {5, 20})
+    {
+        auto* wheel = rt::NewObject<LootWheel>();
+        wheel->m_slots = rt::NewArray<LootWheelSlot*>(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            LootWheelSlot* slot = Slot(i, 0, 10);
+            slot->Rewards = rt::NewArray<LootWheelReward>(1);
+            slot->Weights = rt::NewArray<float>(1);
+            (*slot->Weights)[0] = 1.0f;
+            (*wheel->m_slots)[i] = slot;
+        }
+        (*wheel->m_slots)[1]->Given = 1; // exhausted: weighs nothing
+        const float total = static_cast<float>(count - 1);
+        struct Case
+        {
+            float value;
+            int32_t slot;
+        };
+        // Shares: slot 0 [0, 1], slot 2 (1, 2], slot 3 (2, 3], ..., the last up to the total.
+        for (const Case& c : {Case{0.0f, 0}, Case{1.0f / total, 0}, Case{1.5f / total, 2}, Case{2.5f / total, 3},
+                              Case{1.0f, count - 1}})
+        {
+            m_values = {c.value};
+            LootWheelSlot* drawn = wheel->ChooseReward(0);
+            ASSERT_NE(drawn, nullptr) << count << " slots, value " << c.value;
+            EXPECT_EQ(drawn->SlotType, c.slot) << count << " slots, value " << c.value;
+        }
+    }
+}
