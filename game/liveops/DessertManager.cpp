@@ -21,6 +21,7 @@
 #include "game/flow/ConfigData.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/InventoryPanel.h"
 #include "game/liveops/RewardHelpers.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -113,6 +114,20 @@ void DessertManager::Awake()
 {
     if (!Alive(m_gameData))
         m_gameData = Data();
+    if (Alive(m_panelRoot))
+    {
+        TE::GameObject* holder = ChildObject(m_panelRoot->get_transform(), kPanelChild);
+        m_panel = Alive(holder) ? holder->GetComponent<InventoryPanel>() : nullptr;
+        if (!Alive(m_panel))
+            m_panel = m_panelRoot->GetComponent<InventoryPanel>();
+    }
+    if (Alive(m_panel))
+        m_panel->Init(this);
+    // The mouth's trigger eats what is thrown into it.
+    if (TE::GameObject* mouth = TE::GameObject::FindGameObjectWithTag(RT_STR(MouthTrigger::kMouthTag));
+        Alive(mouth))
+        if (auto* collider = mouth->GetComponent<TE::Collider>(); Alive(collider))
+            collider->set_enabled(true);
     if (Alive(m_character))
         m_expressions = m_character->GetComponent<CharacterExpressions>();
     m_size = GameProgress::GetFloat(RT_STR(kSizeKey), m_resetSize, GameProgress::kLocal, nullptr);
@@ -142,6 +157,12 @@ void DessertManager::Start()
 void DessertManager::OnDestroy()
 {
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &DessertManager::OnKey>(this));
+}
+
+void DessertManager::OnApplicationPause(bool paused)
+{
+    if (paused && Alive(m_panel))
+        m_panel->ResetAll();
 }
 
 void DessertManager::OnKey(int32_t key)
@@ -263,6 +284,7 @@ void DessertManager::RefreshInventory()
             continue;
         slot->m_dessert = prefab;
         slot->m_count = count;
+        slot->m_dragScale = kDragScale;
         if (Dessert* dessert = prefab->GetComponent<Dessert>(); Alive(dessert) && Alive(dessert->m_icon))
         {
             slot->m_icon = rt::As<TE::GameObject>(TE::Object::Instantiate(dessert->m_icon));
@@ -274,7 +296,9 @@ void DessertManager::RefreshInventory()
             slot->m_countText = text->GetComponent<TE::TextMesh>();
         if (Alive(slot->m_countText))
             slot->m_countText->set_text(Decimal(count));
-        if (Alive(m_panelRoot))
+        if (Alive(m_panel))
+            m_panel->AddItem(slot);
+        else if (Alive(m_panelRoot))
             copy->get_transform()->SetParent(m_panelRoot->get_transform(), false);
         m_slots->Add(slot);
     }
@@ -301,6 +325,8 @@ void DessertManager::Feed(DessertSlot* slot)
             StopWatching();
         if (m_slots != nullptr)
             m_slots->Remove(slot);
+        if (Alive(m_panel))
+            m_panel->RemoveItem(slot);
     }
     const int32_t kind = GiveReward(dessert);
     m_size = m_size * m_growFactor + m_growAdd;
@@ -632,6 +658,38 @@ rt::String* DessertManager::GetFedTotalText()
     return Decimal(GameProgress::GetDessertsFed());
 }
 
+void DessertSlot::BeginDrag()
+{
+    m_inUse = true;
+    if (!Alive(m_dragCopy) && Alive(m_icon))
+    {
+        m_dragCopy = rt::As<TE::GameObject>(TE::Object::Instantiate(m_icon));
+        if (Alive(m_dragCopy))
+            m_dragCopy->get_transform()->SetParent(get_transform(), false);
+    }
+    if (!Alive(m_dragCopy))
+        return;
+    TE::Transform* copy = m_dragCopy->get_transform();
+    copy->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.2f});
+    copy->set_localScale(TE::Vector3{m_dragScale, m_dragScale, 1.0f});
+    m_dragCopy->SetActive(true);
+}
+
+void DessertSlot::MoveDragCopy(TE::Vector3 world)
+{
+    if (m_inUse && Alive(m_dragCopy))
+        m_dragCopy->get_transform()->set_position(world);
+}
+
+void DessertSlot::EndDrag()
+{
+    m_inUse = false;
+    if (!Alive(m_dragCopy))
+        return;
+    m_dragCopy->SetActive(false);
+    m_dragCopy->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.2f});
+}
+
 void DessertSlot::RegisterClass(rt::Image* image)
 {
     using S = DessertSlot;
@@ -642,7 +700,13 @@ void DessertSlot::RegisterClass(rt::Image* image)
         .field("m_countText", &S::m_countText, Pub)
         .field("m_inUse", &S::m_inUse, Pub)
         .field("m_count", &S::m_count, Pub)
-        .constructor<&S::Ctor>();
+        .field("m_dragCopy", &S::m_dragCopy, Pub)
+        .field("m_dragScale", &S::m_dragScale, Pub)
+        .field("m_panel", &S::m_panel, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&S::Ctor>()
+        .method<&S::get_Icon>("get_Icon")
+        .method<&S::get_DessertPrefab>("get_DessertPrefab")
+        .method<&S::get_InUse>("get_InUse");
 }
 
 void DessertManager::RegisterClass(rt::Image* image)
@@ -656,6 +720,8 @@ void DessertManager::RegisterClass(rt::Image* image)
         .constructor<&DessertReward::Ctor>();
     DessertSlot::RegisterClass(image);
     ThrownDessert::RegisterClass(image);
+    InventoryPanel::RegisterClass(image);
+    MouthTrigger::RegisterClass(image);
     rt::ClassBuilder<StateSound>(image, game::kGameNamespace, "StateSound",
                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_state", &StateSound::m_state, rt::FieldAttr::Public)
@@ -711,6 +777,7 @@ void DessertManager::RegisterClass(rt::Image* image)
         .field("m_stateSoundState", &M::m_stateSoundState, Priv)
         .field("m_hudCamera", &M::m_hudCamera, Pub)
         .field("m_worldCamera", &M::m_worldCamera, Pub)
+        .field("m_panel", &M::m_panel, Priv)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -729,6 +796,7 @@ void DessertManager::RegisterClass(rt::Image* image)
         .method<&M::HitTimeline>("HitTimeline")
         .method<&M::OnKey>("OnKey")
         .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnApplicationPause>("OnApplicationPause")
         .method<&M::IsBusy>("IsBusy")
         .method<&M::HasFedAtLeast>("HasFedAtLeast", S)
         .method<&M::GetFedTotalText>("GetFedTotalText", S);

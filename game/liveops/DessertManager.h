@@ -39,7 +39,10 @@ struct DessertReward : rt::Object
     void Ctor() { m_scale = 1.0f; }
 };
 
-// One inventory slot: the dessert kind it holds (the dessert prefab), its count text and icon.
+struct InventoryPanel;
+
+// One inventory slot: the dessert kind it holds (the dessert prefab), its count text and icon. While
+// pressed it is in use and shows its drag copy (the icon at the drag scale), which follows the finger.
 struct DessertSlot : TorvoEngine::MonoBehaviour
 {
     TorvoEngine::GameObject* m_dessert;
@@ -47,7 +50,22 @@ struct DessertSlot : TorvoEngine::MonoBehaviour
     TorvoEngine::TextMesh* m_countText;
     bool m_inUse;
     int32_t m_count;
-    void Ctor() { MonoBehaviour::Ctor(); }
+    TorvoEngine::GameObject* m_dragCopy;
+    float m_dragScale;
+    InventoryPanel* m_panel;
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_dragScale = 1.0f;
+    }
+    TorvoEngine::GameObject* get_Icon() { return m_icon; }
+    TorvoEngine::GameObject* get_DessertPrefab() { return m_dessert; }
+    bool get_InUse() { return m_inUse; }
+    // In use: the drag copy (made from the icon the first time) shown at the slot.
+    void BeginDrag();
+    void MoveDragCopy(TorvoEngine::Vector3 world);
+    // Not in use: the drag copy hidden and back at the slot's origin.
+    void EndDrag();
     static void RegisterClass(rt::Image* image);
 };
 
@@ -119,6 +137,8 @@ struct DessertManager : GameBehaviour
     // The camera the inventory is seen through, and the world's (both the main camera when unset).
     TorvoEngine::Camera* m_hudCamera;
     TorvoEngine::Camera* m_worldCamera;
+    // The inventory panel (the child kPanelChild of m_panelRoot, else m_panelRoot's own), null without one.
+    InventoryPanel* m_panel;
 
     // The part type the look events carry: the character's look follows them as the building screen's
     // drags (part type 1, the driver).
@@ -133,6 +153,8 @@ struct DessertManager : GameBehaviour
     static constexpr const char* kSpecialDessert = "GoldenDessert";
     static constexpr const char* kRewardSpot = "RewardSpot";
     static constexpr const char* kCountChild = "Count";
+    static constexpr const char* kPanelChild = "Slots";
+    static constexpr float kDragScale = 1.75f;
     static constexpr const char* kKindNames[10] = {"none",  "nothing", "item_b", "item_c", "item_d",
                                                    "item_a", "show",    "item_e", "coins",  "gems"};
 
@@ -157,6 +179,8 @@ struct DessertManager : GameBehaviour
     rt::Iterator HitTimeline();
     void OnKey(int32_t key);
     void OnDestroy();
+    // Pausing the application lets go of a drag in progress in the inventory.
+    void OnApplicationPause(bool paused);
     bool IsBusy() { return m_busy; }
     void SetExpression(int32_t expression);
     rt::Iterator EatingTimeline();

@@ -179,7 +179,10 @@ float LootWheelRewardTable::FloatRange(float min, float max)
     return s_floatRange != nullptr ? s_floatRange(min, max) : TE::Random::Range(min, max);
 }
 
-float LootWheelRewardTable::RandomValue() { return s_value != nullptr ? s_value() : TE::Random::get_value(); }
+float LootWheelRewardTable::EngineValue()
+{
+    return TE::Random::get_value();
+}
 
 void LootWheelRewardTable::Ctor()
 {
@@ -814,43 +817,62 @@ int32_t LootWheel::get_RemainingRewards()
     return total;
 }
 
+namespace loot_wheel_draw
+{
+// Each slot's weight, and the running sum of the weights of the slots with something left, into the two
+// arrays; answers the sum of all weights. Kept apart so both sums stay in registers across the loop.
+[[gnu::always_inline]] inline float SumSlots(LootWheelSlot** slots, int32_t count, float* weights,
+                                             float* running)
+{
+    float total = 0.0f;
+    float qualified = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float w = slots[i] != nullptr ? slots[i]->GetWeight() : 0.0f;
+        weights[i] = w;
+        total += w;
+        // Only a slot with something left qualifies: a draw of 0 never lands on an exhausted slot.
+        qualified += w > 0.0f ? w : 0.0f;
+        running[i] = qualified;
+    }
+    return total;
+}
+} // namespace loot_wheel_draw
+
+namespace loot_wheel_draw
+{
+// The draws from `start` to 10 over the slots' weights (the two arrays hold `count` floats each).
+[[gnu::always_inline]] inline LootWheelSlot* Draw(LootWheelSlot** slots, int32_t count, int32_t start, float* weights,
+                                                  float* running)
+{
+    for (; start <= 10; ++start)
+    {
+        const float total = SumSlots(slots, count, weights, running);
+        if (!(total > 0.0f))
+            return nullptr;
+        const float threshold = total * LootWheelRewardTable::RandomValue();
+        for (int32_t i = 0; i < count; ++i)
+            if (weights[i] > 0.0f && threshold <= running[i])
+                return slots[i];
+    }
+    return nullptr;
+}
+} // namespace loot_wheel_draw
+
 LootWheelSlot* LootWheel::ChooseReward(int32_t start)
 {
     const int32_t count = m_slots != nullptr ? m_slots->Length() : 0;
     LootWheelSlot** slots = count > 0 ? m_slots->Data() : nullptr;
-    // Each slot's weight once a draw (a wheel has a handful of slots; a larger one sums on a heap list).
+    // Each slot's weight once a draw: on the stack for a wheel's handful of slots, on the heap for more.
     constexpr int32_t kInline = 16;
-    float inlineWeights[kInline];
-    std::vector<float> heapWeights;
-    float* weights = inlineWeights;
-    if (count > kInline)
+    if (count <= kInline)
     {
-        heapWeights.resize(static_cast<size_t>(count));
-        weights = heapWeights.data();
+        float weights[kInline];
+        float running[kInline];
+        return loot_wheel_draw::Draw(slots, count, start, weights, running);
     }
-    for (; start <= 10; ++start)
-    {
-        float total = 0.0f;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            weights[i] = slots[i] != nullptr ? slots[i]->GetWeight() : 0.0f;
-            total += weights[i];
-        }
-        if (!(total > 0.0f))
-            return nullptr;
-        const float threshold = total * LootWheelRewardTable::RandomValue();
-        float running = 0.0f;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            // Only a slot with something left qualifies: a draw of 0 never lands on an exhausted slot.
-            if (!(weights[i] > 0.0f))
-                continue;
-            running += weights[i];
-            if (threshold <= running)
-                return slots[i];
-        }
-    }
-    return nullptr;
+    std::vector<float> heap(2 * static_cast<size_t>(count));
+    return loot_wheel_draw::Draw(slots, count, start, heap.data(), heap.data() + count);
 }
 
 void LootWheel::Spin()
@@ -1047,7 +1069,8 @@ void LootWheel::RegisterClass(rt::Image* image)
         .method<&T::remove_Loaded>("remove_Loaded")
         .method<&T::SectionFromText>("SectionFromText", S);
     using L = LootWheelSlot;
-    rt::ClassBuilder<L>(image, game::kGameNamespace, "LootWheelSlot", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LootWheelSlot",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("UpperAngle", &L::UpperAngle, Pub)
         .field("LowerAngle", &L::LowerAngle, Pub)
         .field("SlotType", &L::SlotType, Pub)
@@ -1057,6 +1080,10 @@ void LootWheel::RegisterClass(rt::Image* image)
         .field("Rewards", &L::Rewards, Pub)
         .field("Weights", &L::Weights, Pub)
         .field("Given", &L::Given, Pub)
+        .field("m_sumGiven", &L::m_sumGiven, Priv)
+        .field("m_sumRewards", &L::m_sumRewards, Priv)
+        .field("m_sumWeights", &L::m_sumWeights, Priv)
+        .field("m_sum", &L::m_sum, Priv)
         .constructor<&L::Ctor>()
         .method<&L::GetWeight>("GetWeight")
         .method<&L::Setup>("Setup")

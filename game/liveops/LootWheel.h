@@ -100,7 +100,8 @@ struct LootWheelRewardTable : rt::Object
     // [min, max] and a float in [0, 1].
     static int32_t IntRange(int32_t min, int32_t max);
     static float FloatRange(float min, float max);
-    static float RandomValue();
+    static float RandomValue() { return s_value != nullptr ? s_value() : EngineValue(); }
+    static float EngineValue();
 };
 
 struct LootWheelSlot : rt::Object
@@ -114,13 +115,30 @@ struct LootWheelSlot : rt::Object
     rt::Array<LootWheelReward>* Rewards;
     rt::Array<float>* Weights;
     int32_t Given;
+    // The last sum of the weights not given yet, with the reward count given and the two arrays it was
+    // taken over: a draw asks every slot each time, and the sum changes only when a reward is given or
+    // the slot is set up anew (which makes new arrays; the weights of an array are never rewritten).
+    int32_t m_sumGiven;
+    rt::Array<LootWheelReward>* m_sumRewards;
+    rt::Array<float>* m_sumWeights;
+    float m_sum;
 
-    void Ctor() {}
+    void Ctor() { m_sumGiven = -1; }
     int32_t RewardCount() { return Rewards != nullptr ? Rewards->Length() : 0; }
     int32_t Remaining() { return RewardCount() - Given; }
     bool IsExhausted() { return Given >= RewardCount(); }
-    // The weights of the rewards not given yet (the draw asks every slot's each time: kept inline).
+    // The weights of the rewards not given yet.
     float GetWeight()
+    {
+        if (Given == m_sumGiven && Rewards == m_sumRewards && Weights == m_sumWeights)
+            return m_sum;
+        m_sum = SumWeights();
+        m_sumGiven = Given;
+        m_sumRewards = Rewards;
+        m_sumWeights = Weights;
+        return m_sum;
+    }
+    float SumWeights()
     {
         const int32_t count = RewardCount();
         if (Given >= count || Weights == nullptr)

@@ -223,20 +223,83 @@ int32_t SdkPayment::restore(DoneCallback success, ErrorCallback error)
         });
 }
 
-int32_t SdkPayment::redeemCode(const std::string&, DoneCallback, ErrorCallback)
+std::string SdkPayment::ProductOfCode(const std::string& code) const
 {
-    return hxn::Payment::kNotAvailable;
+    for (const auto& [known, product] : m_codeProducts)
+        if (known == code)
+            return product;
+    return std::string();
 }
 
-int32_t SdkPayment::verifyCode(const std::string&, DoneCallback, ErrorCallback)
+int32_t SdkPayment::verifyCode(const std::string& code, DoneCallback success, ErrorCallback error)
 {
-    return hxn::Payment::kNotAvailable;
+    hxn::Payment* online = m_codeService ? m_codeService() : nullptr;
+    if (online == nullptr)
+        return hxn::Payment::kNotAvailable;
+    std::weak_ptr<int> alive = m_alive;
+    return online->verifyCode(
+        code,
+        [alive, this, code, success](const std::string& productId)
+        {
+            if (alive.expired())
+                return;
+            if (ProductOfCode(code).empty())
+                m_codeProducts.emplace_back(code, productId);
+            if (success)
+                success();
+        },
+        [alive, error](hxn::Payment::ErrorCode failure, const std::string& message)
+        {
+            if (!alive.expired() && error)
+                error(static_cast<int32_t>(failure), message);
+        });
+}
+
+int32_t SdkPayment::redeemCode(const std::string& code, DoneCallback success, ErrorCallback error)
+{
+    hxn::Payment* online = m_codeService ? m_codeService() : nullptr;
+    if (online == nullptr)
+        return hxn::Payment::kNotAvailable;
+    // The voucher is of the product the code grants: a code not checked yet is checked first.
+    if (ProductOfCode(code).empty())
+    {
+        std::weak_ptr<int> alive = m_alive;
+        return verifyCode(
+            code,
+            [alive, this, code, success, error]
+            {
+                if (alive.expired())
+                    return;
+                const int32_t started = redeemCode(code, success, error);
+                if (started != kStarted && error)
+                    error(started, code);
+            },
+            error);
+    }
+    std::weak_ptr<int> alive = m_alive;
+    return online->redeemCode(
+        code,
+        [alive, this, code, success](const std::string&, const std::string& voucherId)
+        {
+            if (alive.expired())
+                return;
+            AddVoucher(voucherId, ProductOfCode(code));
+            if (success)
+                success();
+        },
+        [alive, error](hxn::Payment::ErrorCode failure, const std::string& message)
+        {
+            if (!alive.expired() && error)
+                error(static_cast<int32_t>(failure), message);
+        });
 }
 
 void SdkPayment::pump()
 {
     // Any answer may drop this payment object (its owner goes): nothing of it is touched after that.
     std::weak_ptr<int> alive = m_alive;
+    if (m_pumpHook)
+        m_pumpHook();
     hxn::Services::update();
     if (alive.expired())
         return;

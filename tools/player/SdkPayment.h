@@ -6,11 +6,14 @@
 // one does: each purchase the store completes becomes a voucher (consumable as its product is) that the
 // game fetches and consumes; the vouchers not consumed yet are kept in a file of the player's documents
 // folder, so a purchase that ends just before the player stops is delivered at the next start. Reward
-// codes need the online service: they are refused as not available.
+// codes go to the SDK's online payment service of the services' session (the code service): a code
+// checked answers with the product it grants; a code redeemed becomes a voucher of that product here, so
+// the game's next wallet fetch delivers it. Without a code service, codes are refused as not available.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/services/Payment.h"
@@ -44,6 +47,12 @@ public:
     int32_t verifyCode(const std::string& code, DoneCallback success, ErrorCallback error) override;
     void pump() override;
 
+    // The online payment service codes go to (asked at each code; null: none, codes not available).
+    using CodeService = std::function<hxn::Payment*()>;
+    void setCodeService(CodeService service) { m_codeService = std::move(service); }
+    // Runs at each pump before the answers (the player starts the code service there once a session exists).
+    void setPumpHook(std::function<void()> hook) { m_pumpHook = std::move(hook); }
+
     // The error code of an answer this service gives itself (an unknown voucher, a refused purchase).
     static constexpr int32_t kRefused = 6;
 
@@ -60,6 +69,11 @@ private:
     std::vector<game::PaymentVoucher> m_vouchers;
     std::vector<std::function<void()>> m_due;
     TextCallback m_purchaseListener;
+    CodeService m_codeService;
+    std::function<void()> m_pumpHook;
+    // The product of each code the code service checked (a redemption's voucher is of that product).
+    std::vector<std::pair<std::string, std::string>> m_codeProducts;
+    std::string ProductOfCode(const std::string& code) const;
     // The SDK's callbacks hold this token weakly: an answer the SDK delivers after this object is gone
     // reaches nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Nimbrel/source/payment/Payment.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/util/Json.h"
 #include "engine/scripting/api/core/Application.h"
@@ -74,6 +75,24 @@ std::set<std::string>& ReportedMissing()
     return reported;
 }
 
+// Starts the SDK's online payment service (the code service) once there is a session; the services
+// manager keeps it (asked again at each pump until then, which costs a check of the session).
+void StartCodeService(const std::string& provider, const std::string& catalog)
+{
+    if (OnlineServicesManager::get_SdkPayment() != nullptr)
+        return;
+    const int32_t started = OnlineServicesManager::InitializePayment(
+        provider, catalog, [](const std::string&) { std::printf("payment: code service ready\n"); },
+        [](int32_t code, const std::string& message)
+        { std::printf("payment: the code service did not start: %d %s\n", code, message.c_str()); },
+        // Its purchases are the local service's: the code service's status changes are not followed.
+        [](const std::string&) {});
+    if (started == hxn::Payment::kStarted)
+        std::printf("payment: code service starting\n");
+    else if (started != OnlineServicesManager::kPaymentNoSession)
+        std::printf("payment: the code service did not start: %d\n", started);
+}
+
 game::Payment* MakePayment(const std::string& provider, const std::string& catalog)
 {
     auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::StringNew(catalog.c_str()));
@@ -88,7 +107,14 @@ game::Payment* MakePayment(const std::string& provider, const std::string& catal
     {
         store::StoreStandIn::SetProducts(StoreStock(text));
         const std::string folder = DocumentsFolder();
-        return new SdkPayment(text, provider, folder.empty() ? std::string() : folder + "/" + kWalletFileName);
+        auto* payment =
+            new SdkPayment(text, provider, folder.empty() ? std::string() : folder + "/" + kWalletFileName);
+        // Reward codes go to the SDK's online payment service of the services' session, started once there
+        // is a session (the services may open it after this payment object is made); without one codes are
+        // not available.
+        payment->setPumpHook([provider, catalog] { StartCodeService(provider, catalog); });
+        payment->setCodeService([] { return OnlineServicesManager::get_SdkPayment(); });
+        return payment;
     }
     catch (const std::exception& e)
     {

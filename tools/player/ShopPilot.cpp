@@ -1,8 +1,10 @@
 #include "tools/player/ShopPilot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "Nimbrel/source/payment/Payment.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -16,6 +18,7 @@
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/SessionTimerManager.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "game/ui/shop/PurchaseDialog.h"
@@ -78,6 +81,11 @@ struct ShopPilot : TE::MonoBehaviour
     int32_t m_stepFrame;
     int32_t m_checks;
     RedeemCodePad* m_pad;
+    // TORVO_SHOP_PART=codes: only the keypad, its code (TORVO_SHOP_CODE) checked and redeemed through the
+    // services' code service (a run against the test server).
+    bool m_codesOnly;
+    int32_t m_granted;
+    int32_t m_waited;
 
     void Ctor() { MonoBehaviour::Ctor(); }
 
@@ -94,6 +102,11 @@ struct ShopPilot : TE::MonoBehaviour
         ++m_checks;
         std::printf("ShopPilot: code %s checked: %s\n", rt::StringToUtf8(code).c_str(),
                     valid ? "valid" : "not valid");
+    }
+    void Granted(int32_t kind)
+    {
+        m_granted = kind;
+        std::printf("ShopPilot: product granted: kind %d\n", kind);
     }
     static void RedeemFailed(rt::String* code, int32_t reason)
     {
@@ -125,6 +138,14 @@ struct ShopPilot : TE::MonoBehaviour
             return;
         }
         ShopManager* shop = ShopManager::get_Instance();
+        if (const char* part = std::getenv("TORVO_SHOP_PART");
+            part != nullptr && std::string(part) == "codes")
+        {
+            m_codesOnly = true;
+            m_step = 20;
+            m_stepFrame = m_frame + 1;
+            return;
+        }
         ShopManager::add_PurchaseSucceeded(rt::NewDelegate<ShopKindEvent, &ShopPilot::Succeeded>());
         ShopManager::add_PurchaseFailed(rt::NewDelegate<ShopKindEvent, &ShopPilot::Failed>());
         std::printf("ShopPilot: shop state %d, %d identifiers to load, kind 3 is %s\n", shop->GetState(),
@@ -290,6 +311,55 @@ struct ShopPilot : TE::MonoBehaviour
                                                       : "none");
             break;
         }
+        case 20:
+        {
+            // The keypad once the purchase manager and the services' code service are ready.
+            hxn::Payment* codes = OnlineServicesManager::get_SdkPayment();
+            const bool ready = shop->m_purchaseManager != nullptr && shop->m_purchaseManager->get_IsReady() &&
+                               codes != nullptr && codes->isInitialized();
+            if (!ready && ++m_waited < 1500)
+                return;
+            std::printf("ShopPilot: purchase manager and code service ready: %s, power-ups in stock %d\n",
+                        ready ? "yes" : "no", GameProgress::GetCounterA());
+            if (TE::GameObject* padObject = TE::GameObject::Find(S("Redeem Pad")); Alive(padObject))
+                m_pad = padObject->GetComponent<RedeemCodePad>();
+            if (!ready || !Alive(m_pad))
+            {
+                m_step = 100;
+                return;
+            }
+            m_pad->get_gameObject()->SetActive(true);
+            ShopManager::add_CodeChecked(rt::NewDelegate<ShopCodeEvent, &ShopPilot::CodeChecked>(this));
+            ShopManager::add_RedeemFailed(rt::NewDelegate<ShopCodeEvent, &ShopPilot::RedeemFailed>());
+            ShopManager::add_ProductGranted(rt::NewDelegate<ShopKindEvent, &ShopPilot::Granted>(this));
+            const char* code = std::getenv("TORVO_SHOP_CODE");
+            for (char c : std::string(code != nullptr ? code : ""))
+                PressKey(m_pad, std::string(1, c));
+            std::printf("ShopPilot: keypad shows \"%s\"\n", rt::StringToUtf8(m_pad->get_Code()).c_str());
+            m_waited = 0;
+            Next(1);
+            break;
+        }
+        case 21:
+            // The check's answer comes from the server; then the keypad's confirm button.
+            if (m_checks == 0 && ++m_waited < 1500)
+                return;
+            std::printf("ShopPilot: checked %d time(s)\n", m_checks);
+            if (TE::Transform* confirm = m_pad->get_transform()->Find(S("Redeem Confirm")); Alive(confirm))
+                confirm->get_gameObject()->GetComponent<PressButton>()->Activate();
+            m_waited = 0;
+            Next(1);
+            break;
+        case 22:
+            if (m_granted == 0 && m_pad->m_lastMessage == nullptr && ++m_waited < 1500)
+                return;
+            std::printf("ShopPilot: keypad %s, message %s, power-ups in stock %d\n",
+                        m_pad->get_gameObject()->get_activeSelf() ? "open" : "closed",
+                        m_pad->m_lastMessage != nullptr ? rt::StringToUtf8(m_pad->m_lastMessage).c_str()
+                                                        : "none",
+                        GameProgress::GetCounterA());
+            Next(1);
+            break;
         default:
             m_stepFrame = 1 << 30;
             break;
@@ -361,6 +431,9 @@ void RegisterShopPilot(rt::Image* image)
         .field("m_stepFrame", &P::m_stepFrame, H)
         .field("m_checks", &P::m_checks, H)
         .field("m_pad", &P::m_pad, H)
+        .field("m_codesOnly", &P::m_codesOnly, H)
+        .field("m_granted", &P::m_granted, H)
+        .field("m_waited", &P::m_waited, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

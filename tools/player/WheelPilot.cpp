@@ -13,12 +13,15 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameProgress.h"
 #include "game/level/ScreenHost.h"
 #include "game/liveops/DailyChallengeBox.h"
 #include "game/liveops/DessertManager.h"
+#include "game/liveops/InventoryPanel.h"
 #include "game/liveops/LootWheel.h"
 #include "game/liveops/LootWheelPresentation.h"
 #include "game/liveops/RewardBoxOpener.h"
@@ -28,6 +31,8 @@
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/GameConfiguration.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 
@@ -38,6 +43,48 @@ namespace wheel_pilot
 bool Alive(TE::Object* o) { return TE::Object::op_Implicit(o); }
 
 constexpr int32_t kSeed = 1440;
+
+// The key window's point (y growing downwards) over a world point seen through the main camera.
+bool ViewPointOf(TE::Vector3 world, ak::Point* point)
+{
+    TE::Camera* camera = TE::Camera::get_main();
+    const int32_t width = TE::Screen::get_width();
+    if (!Alive(camera) || width <= 0)
+        return false;
+    const TE::Vector3 screen = camera->WorldToScreenPoint(world);
+    double scale = 1.0;
+    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
+        scale = key->Bounds().size.width / static_cast<double>(width);
+    *point = ak::Point{screen.x * scale, (TE::Screen::get_height() - screen.y) * scale};
+    return true;
+}
+
+std::string At(const ak::Point& p)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
+    return text;
+}
+
+// A finger pressing at `from`, moving half-way and on to `to` and lifting there, a few refreshes apart.
+bool ScriptDrag(const ak::Point& from, const ak::Point& to)
+{
+    ak::HeadlessBackend* backend = ak::CurrentHeadlessBackend();
+    if (backend == nullptr)
+        return false;
+    const uint64_t k = backend->Refreshes() + 1;
+    const ak::Point half{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    const std::string script = std::to_string(k) + ":touch 5 " + At(from) + ";" + std::to_string(k + 3) +
+                               ":move 5 " + At(half) + ";" + std::to_string(k + 6) + ":move 5 " + At(to) +
+                               ";" + std::to_string(k + 9) + ":lift 5";
+    std::string error;
+    if (!backend->AddScript(script, &error))
+    {
+        std::printf("WheelPilot: no drag script: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
 
 struct WheelPilot : TE::MonoBehaviour
 {
@@ -473,6 +520,46 @@ struct WheelPilot : TE::MonoBehaviour
                 std::printf("WheelPilot: eaten: %d left, %d fed, thrown dessert %s\n",
                             GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed(),
                             Alive(thrown) ? "still there" : "gone");
+                // The last cake by a finger: pressed in its slot of the inventory panel, dragged out of
+                // the panel onto the character and let go there; the thrown cake falls into the
+                // character's mouth, whose trigger eats it; the empty slot leaves the panel.
+                while (desserts->IsBusy())
+                    co_yield nullptr;
+                // The dessert screen stands right of the wheel: the window turns landscape so the
+                // character is on the screen (a dessert let go outside the screen is not thrown).
+                if (ak::HeadlessBackend* backend = ak::CurrentHeadlessBackend(); backend != nullptr)
+                {
+                    backend->AddScript(std::to_string(backend->Refreshes() + 1) + ":size 1334 750");
+                    for (int32_t f = 0; f < 4; ++f)
+                        co_yield nullptr;
+                }
+                std::printf("WheelPilot: the screen turned landscape: %s\n",
+                            TE::Screen::get_width() > TE::Screen::get_height() ? "yes" : "no");
+                InventoryPanel* panel = desserts->m_panel;
+                MouthTrigger* mouth = TE::Object::FindObjectOfType<MouthTrigger>();
+                ak::Point from{}, to{};
+                const bool placed = Alive(cakes) && Alive(panel) && Alive(mouth) &&
+                                    ViewPointOf(cakes->get_transform()->get_position(), &from) &&
+                                    ViewPointOf(mouth->get_transform()->get_position(), &to);
+                std::printf("WheelPilot: inventory panel %d slots, mouth %s\n",
+                            Alive(panel) ? panel->get_Count() : 0, Alive(mouth) ? "found" : "missing");
+                if (placed && ScriptDrag(from, to))
+                {
+                    bool pressed = false, watching = false;
+                    const int32_t fed = GameProgress::GetDessertsFed();
+                    for (int32_t f = 0; f < 240 && GameProgress::GetDessertsFed() == fed; ++f)
+                    {
+                        pressed = pressed || (Alive(cakes) && cakes->get_InUse());
+                        watching = watching || desserts->m_watching;
+                        co_yield nullptr;
+                    }
+                    std::printf(
+                        "WheelPilot: the slot pressed %s, the character watching %s, eaten by the mouth "
+                        "%d, %d left, %d fed, the slot in the panel %s, %d slots\n",
+                        pressed ? "yes" : "no", watching ? "yes" : "no", mouth->m_eaten,
+                        GameProgress::GetDessertCount(rt::StringNew("cake")), GameProgress::GetDessertsFed(),
+                        Alive(cakes) ? "still" : "gone", panel->get_Count());
+                }
             }
         }
         std::printf("WheelPilot: done\n");

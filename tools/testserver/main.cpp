@@ -119,6 +119,12 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        // A reward code the codes routes accept, and the product it grants.
+        else if (std::strcmp(argv[i], "--reward-code") == 0 && i + 2 < argc)
+        {
+            const std::string code = argv[++i];
+            server.setRewardCode(code, argv[++i]);
+        }
         else if (std::strcmp(argv[i], "--web") == 0)
         {
             web = true;
@@ -131,7 +137,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
                          "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
-                         "signed|forged|unavailable]\n",
+                         "signed|forged|unavailable] [--reward-code CODE PRODUCT]\n",
                          argv[0]);
             return 2;
         }

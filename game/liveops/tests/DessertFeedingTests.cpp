@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DessertManager.h"
+#include "game/liveops/InventoryPanel.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/vehicle/parts/CharacterExpressions.h"
 
@@ -20,6 +23,8 @@ using namespace TorvoEngine;
 
 namespace dessert_tests
 {
+Rigidbody* g_body = nullptr;
+Collider* g_disabled = nullptr;
 int g_lookStarts = 0;
 int g_looks = 0;
 int32_t g_lookPartType = -1;
@@ -242,4 +247,111 @@ TEST_F(DessertFeedingTest, TheCharacterLooksAtThePointerWhileWatchingAndAtTheDra
     EXPECT_EQ(dessert_tests::g_looks, 3) << "the dessert being dragged";
     EventManager::ListenerHolder<PartDragStartedEvent>::m_handler = nullptr;
     EventManager::ListenerHolder<PartDraggedEvent>::m_handler = nullptr;
+}
+
+// The inventory panel lists each slot once; a press takes the slot under the finger (its drag copy
+// shown, the character watching); pausing the application lets go of it without throwing anything;
+// the last dessert of a slot eaten takes the slot out of the panel.
+TEST_F(DessertFeedingTest, TheInventoryPanelHoldsTheSlotsAndPausingLetsGoOfADrag)
+{
+    using Id = TorvoEngine::icall::Id;
+    // Local placement is kept nowhere here: every slot stands at the origin.
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](Transform*, Vector3*) {});
+    try
+    {
+        auto* panel = gametest::Create<InventoryPanel>();
+        panel->Ctor();
+        m_manager->m_panel = panel;
+        panel->Init(m_manager);
+        auto* pie = gametest::Create<DessertSlot>();
+        panel->AddItem(m_slot);
+        panel->AddItem(pie);
+        panel->AddItem(m_slot);
+        EXPECT_EQ(panel->get_Count(), 2) << "a slot is listed once";
+        EXPECT_EQ(m_slot->m_panel, panel);
+
+        panel->Press(Vector3{0.2f, 0.1f, 0.0f});
+        EXPECT_TRUE(m_slot->get_InUse()) << "the first slot under the finger";
+        EXPECT_FALSE(pie->get_InUse());
+        EXPECT_TRUE(m_manager->m_watching);
+        m_manager->OnApplicationPause(false);
+        EXPECT_TRUE(m_slot->get_InUse()) << "resuming changes nothing";
+        m_manager->OnApplicationPause(true);
+        EXPECT_FALSE(m_slot->get_InUse());
+        EXPECT_FALSE(m_manager->m_watching) << "the character stops watching the dropped drag";
+        EXPECT_EQ(panel->m_pressed, nullptr);
+        EXPECT_EQ(m_manager->m_dragged, nullptr) << "nothing thrown";
+
+        panel->Press(Vector3{5.0f, 0.0f, 0.0f});
+        EXPECT_EQ(panel->m_pressed, nullptr) << "no slot there";
+
+        GameProgress::AddDesserts(rt::StringNew("cake"), 1);
+        GameObject* slotObject = m_slot->get_gameObject();
+        m_manager->Feed(m_slot);
+        EXPECT_EQ(panel->get_Count(), 1) << "the empty slot leaves the panel";
+        EXPECT_FALSE(TorvoEngine::Object::op_Implicit(slotObject)) << "and is destroyed";
+        panel->RemoveItem(pie);
+        EXPECT_EQ(panel->get_Count(), 0);
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
+// The mouth eats a thrown dessert that enters it (found on the collider's object or its body's) while
+// the character is free; anything else entering it is left alone.
+TEST_F(DessertFeedingTest, TheMouthEatsAThrownDessertThatEntersIt)
+try
+{
+    GameProgress::AddDesserts(rt::StringNew("cake"), 3);
+    using Id = TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>([](Collider*) -> Rigidbody*
+                                                              { return nullptr; });
+    dessert_tests::g_disabled = nullptr;
+    gametest::ReplaceBody<Id::Collider_set_enabled>(
+        [](Collider* c, int32_t on)
+        {
+            if (!on)
+                dessert_tests::g_disabled = c;
+        });
+    auto* mouth = gametest::Create<MouthTrigger>();
+    auto* thrown = gametest::Create<ThrownDessert>();
+    thrown->m_slot = m_slot;
+    thrown->m_manager = m_manager;
+    auto* collider = static_cast<Collider*>(gametest::AddSibling(thrown, rt::ClassOf<BoxCollider>()));
+    auto* other = gametest::Create<DessertSlot>();
+    auto* otherCollider = static_cast<Collider*>(gametest::AddSibling(other, rt::ClassOf<BoxCollider>()));
+    mouth->OnTriggerEnter(nullptr);
+    mouth->OnTriggerEnter(otherCollider);
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 0);
+    mouth->OnTriggerEnter(collider);
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 1);
+    EXPECT_EQ(mouth->m_eaten, 1);
+    EXPECT_EQ(dessert_tests::g_disabled, collider) << "an eaten dessert touches nothing more";
+    // The second's collider sits on a child object; its body is on the thrown dessert's object.
+    auto* second = gametest::Create<ThrownDessert>();
+    second->m_slot = m_slot;
+    second->m_manager = m_manager;
+    dessert_tests::g_body = static_cast<Rigidbody*>(gametest::AddSibling(second, rt::ClassOf<Rigidbody>()));
+    auto* piece = gametest::Create<DessertSlot>();
+    auto* pieceCollider = static_cast<Collider*>(gametest::AddSibling(piece, rt::ClassOf<BoxCollider>()));
+    gametest::ReplaceBody<Id::Collider_get_attachedRigidbody>(
+        [](Collider* c) -> Rigidbody* {
+            return c->get_gameObject()->GetComponent<DessertSlot>() != nullptr ? dessert_tests::g_body
+                                                                               : nullptr;
+        });
+    mouth->OnTriggerEnter(pieceCollider);
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 1) << "busy: not eaten";
+    EXPECT_EQ(mouth->m_eaten, 1);
+    Frames(30);
+    mouth->OnTriggerEnter(pieceCollider);
+    EXPECT_EQ(GameProgress::GetDessertsFed(), 2)
+        << "free again: the dessert whose body the collider moves with";
+    EXPECT_EQ(mouth->m_eaten, 2);
+}
+catch (const rt::ManagedException& e)
+{
+    FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
 }

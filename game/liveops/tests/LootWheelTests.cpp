@@ -313,3 +313,74 @@ TEST_F(LootWheelTest, ASpinStopsInsideTheDrawnArcAndThePointerComesBackToRest)
     EXPECT_EQ(spinner->m_flap, 0.0f) << "the flap falls back after the stop";
     EXPECT_EQ(wheel->m_price, 50) << "price factor 1 with A = 50 and ratio 0: 50 for the second spin";
 }
+
+// The part slot's weight is the sum over the rewards not given yet, however the count given moves (a
+// reward taken, or the count set directly) and when the slot is set up anew over other arrays.
+TEST_F(LootWheelTest, ASlotsWeightFollowsTheRewardsGivenAndANewSetup)
+{
+    Install(kAmounts, kValues);
+    auto* table = rt::NewObject<LootWheelRewardTable>();
+    ASSERT_TRUE(table->get_IsLoaded());
+    LootWheelSlot* slot = Slot(0, 0, 10);
+    slot->Setup(table);
+    ASSERT_EQ(slot->RewardCount(), 3);
+    const float w0 = (*slot->Weights)[0], w1 = (*slot->Weights)[1], w2 = (*slot->Weights)[2];
+    struct Case
+    {
+        int32_t given;
+        float weight;
+    };
+    for (const Case& c :
+         {Case{0, w0 + w1 + w2}, Case{2, w2}, Case{1, w1 + w2}, Case{3, 0.0f}, Case{0, w0 + w1 + w2}})
+    {
+        slot->Given = c.given;
+        EXPECT_FLOAT_EQ(slot->GetWeight(), c.weight) << "given " << c.given;
+        EXPECT_FLOAT_EQ(slot->GetWeight(), c.weight) << "asked again, given " << c.given;
+    }
+    LootWheelReward taken;
+    ASSERT_TRUE(slot->TryTakeReward(&taken));
+    EXPECT_FLOAT_EQ(slot->GetWeight(), w1 + w2) << "one taken";
+    auto* weights = rt::NewArray<float>(3);
+    (*weights)[0] = 0.5f;
+    (*weights)[1] = 0.25f;
+    (*weights)[2] = 0.125f;
+    slot->Weights = weights;
+    EXPECT_FLOAT_EQ(slot->GetWeight(), 0.375f) << "other weights";
+    slot->Rewards = rt::NewArray<LootWheelReward>(2);
+    EXPECT_FLOAT_EQ(slot->GetWeight(), 0.25f) << "fewer rewards";
+}
+
+// A draw lands on the slot whose share of the running sum holds the drawn value, on a wheel of a handful of
+// slots and on one of more slots than the draw keeps on the stack; an exhausted slot in between is passed.
+TEST_F(LootWheelTest, ADrawLandsOnTheSlotWhoseShareHoldsTheValueOnSmallAndLargeWheels)
+{
+    for (const int32_t count : {5, 20})
+    {
+        auto* wheel = rt::NewObject<LootWheel>();
+        wheel->m_slots = rt::NewArray<LootWheelSlot*>(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            LootWheelSlot* slot = Slot(i, 0, 10);
+            slot->Rewards = rt::NewArray<LootWheelReward>(1);
+            slot->Weights = rt::NewArray<float>(1);
+            (*slot->Weights)[0] = 1.0f;
+            (*wheel->m_slots)[i] = slot;
+        }
+        (*wheel->m_slots)[1]->Given = 1; // exhausted: weighs nothing
+        const float total = static_cast<float>(count - 1);
+        struct Case
+        {
+            float value;
+            int32_t slot;
+        };
+        // Shares: slot 0 [0, 1], slot 2 (1, 2], slot 3 (2, 3], ..., the last up to the total.
+        for (const Case& c : {Case{0.0f, 0}, Case{1.0f / total, 0}, Case{1.5f / total, 2}, Case{2.5f / total, 3},
+                              Case{1.0f, count - 1}})
+        {
+            m_values = {c.value};
+            LootWheelSlot* drawn = wheel->ChooseReward(0);
+            ASSERT_NE(drawn, nullptr) << count << " slots, value " << c.value;
+            EXPECT_EQ(drawn->SlotType, c.slot) << count << " slots, value " << c.value;
+        }
+    }
+}
