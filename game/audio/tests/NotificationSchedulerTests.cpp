@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
