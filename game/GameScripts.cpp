@@ -346,6 +346,9 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardedOfferPanel.h"
 #include "game/ui/RewardMachineScreen.h"
+#include "game/ui/ScreenOverlay.h"
+#include "game/ui/HudButton.h"
+#include "game/ui/PriceDialog.h"
 // The level side's small components: the recording toggle, the described events, the closable and
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
@@ -817,6 +820,13 @@ void RegisterGameClasses(rt::Image* image)
     MachineUnlockNotifier::RegisterClass(image);
     RewardMachineButton::RegisterClass(image);
     BonusPointsDialog::RegisterClass(image);
+    CollectiblePreview::RegisterClass(image);
+    MachineStatusDisplay::RegisterClass(image);
+    ScreenOverlay::RegisterClass(image);
+    HudButton::RegisterClass(image);
+    EventAnimationToggle::RegisterClass(image);
+    SwipeTrigger::RegisterClass(image);
+    PriceDialog::RegisterClass(image);
     RewardedOfferPanel::RegisterClass(image);
     LevelOverlaySpawner::RegisterClass(image);
     // The building screen's tutorial neighbours: the notice and info dialogs, the open-and-close box

@@ -37,6 +37,21 @@ void PostToPlatform(ScheduledNotification* entry)
     // process ends.
     notification->Destroy();
 }
+// The platform keeps each notification's number in its badge: every scheduled one of that number goes.
+void WithdrawFromPlatform(int32_t number)
+{
+    namespace ios = TorvoEngine::iOS;
+    rt::Array<ios::LocalNotification*>* scheduled = ios::NotificationServices::get_scheduledLocalNotifications();
+    for (int32_t i = 0; scheduled != nullptr && i < scheduled->Length(); ++i)
+    {
+        ios::LocalNotification* notification = (*scheduled)[i];
+        if (notification == nullptr)
+            continue;
+        if (notification->get_applicationIconBadgeNumber() == number)
+            ios::NotificationServices::CancelLocalNotification(notification);
+        notification->Destroy();
+    }
+}
 } // namespace
 
 void NotificationScheduler::Awake()
@@ -278,6 +293,11 @@ void NotificationScheduler::Schedule(rt::String* title, rt::String* body, rt::Da
 
 void NotificationScheduler::Cancel(int32_t a, int32_t b)
 {
+    // The withdrawal goes where the posting goes: the platform's unless posting was replaced.
+    if (s_withdraw != nullptr)
+        s_withdraw(a + b);
+    else if (s_post == nullptr)
+        WithdrawFromPlatform(a + b);
     if (s_scheduled == nullptr)
         return;
     for (int32_t i = s_scheduled->get_Count() - 1; i >= 0; --i)

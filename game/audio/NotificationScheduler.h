@@ -41,6 +41,10 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     static inline rt::List<ScheduledNotification*>* s_scheduled = nullptr;
     // The platform's scheduling (the engine's local-notification services unless replaced).
     static inline void (*s_post)(ScheduledNotification* notification) = nullptr;
+    // The platform's withdrawal of the scheduled notifications of a number (the engine's local-notification
+    // services while `s_post` is theirs, nothing when posting was replaced and this was not): a notification
+    // scheduled again replaces the old one there too.
+    static inline void (*s_withdraw)(int32_t number) = nullptr;
 
     void Ctor() { Singleton<NotificationScheduler>::Ctor(); }
     void Awake();

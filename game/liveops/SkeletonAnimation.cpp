@@ -20,6 +20,8 @@ namespace skeletal_states
 struct Table
 {
     std::unordered_map<int32_t, std::unique_ptr<skeletal::AnimationState>> states;
+    // Each state's pose (its bones and the overrides of bone controllers), under the same key.
+    std::unordered_map<int32_t, std::unique_ptr<skeletal::SkeletonPose>> poses;
     std::map<std::string, std::shared_ptr<const skeletal::SkeletonData>> data;
     int32_t nextKey = 1;
 };
@@ -33,9 +35,20 @@ skeletal::AnimationState* Find(int32_t key)
     auto it = States().states.find(key);
     return it == States().states.end() ? nullptr : it->second.get();
 }
+skeletal::SkeletonPose* FindPose(int32_t key)
+{
+    auto it = States().poses.find(key);
+    return it == States().poses.end() ? nullptr : it->second.get();
+}
+void Erase(int32_t key)
+{
+    States().states.erase(key);
+    States().poses.erase(key);
+}
 } // namespace skeletal_states
 
 using skeletal_states::Find;
+using skeletal_states::FindPose;
 
 void SkeletonAnimation::Ctor()
 {
@@ -48,19 +61,25 @@ void SkeletonAnimation::Initialize(bool overwrite)
 {
     if (!overwrite && m_stateKey != 0 && m_loadedAsset == skeletonDataAsset)
         return;
-    if (m_stateKey != 0)
-        skeletal_states::States().states.erase(m_stateKey);
-    m_stateKey = 0;
     m_loadedAsset = skeletonDataAsset;
     if (!TE::Object::op_Implicit(skeletonDataAsset))
+    {
+        if (m_stateKey != 0)
+            skeletal_states::Erase(m_stateKey);
+        m_stateKey = 0;
         return;
+    }
     InitializeWithText(skeletonDataAsset->get_text());
 }
 
 void SkeletonAnimation::InitializeWithText(rt::String* skeletonText)
 {
+    // Bone controllers' overrides outlive a new state of the same skeleton (a skin switch starts one).
+    std::unique_ptr<skeletal::SkeletonPose> previous;
+    if (auto it = skeletal_states::States().poses.find(m_stateKey); it != skeletal_states::States().poses.end())
+        previous = std::move(it->second);
     if (m_stateKey != 0)
-        skeletal_states::States().states.erase(m_stateKey);
+        skeletal_states::Erase(m_stateKey);
     m_stateKey = 0;
     const std::string text = rt::StringToUtf8(skeletonText);
     auto& table = skeletal_states::States();
@@ -80,6 +99,17 @@ void SkeletonAnimation::InitializeWithText(rt::String* skeletonText)
     }
     const int32_t key = table.nextKey++;
     table.states.emplace(key, std::make_unique<skeletal::AnimationState>(data));
+    auto pose = std::make_unique<skeletal::SkeletonPose>(data);
+    if (initialSkinName != nullptr && !pose->SetSkin(rt::StringToUtf8(initialSkinName)))
+        TE::Debug::LogWarning(rt::StringNew(("SkeletonAnimation: no skin " + rt::StringToUtf8(initialSkinName) +
+                                             " in " + data->name)
+                                                .c_str()),
+                              this);
+    if (previous != nullptr && previous->Data() == data.get())
+        for (int32_t bone = 0; bone < static_cast<int32_t>(data->bones.size()); ++bone)
+            if (previous->HasBoneOverride(bone))
+                pose->SetBoneOverride(data->bones[static_cast<size_t>(bone)].name, previous->Local(bone));
+    table.poses.emplace(key, std::move(pose));
     m_stateKey = key;
 }
 
@@ -88,7 +118,7 @@ bool SkeletonAnimation::get_valid() { return Find(m_stateKey) != nullptr; }
 void SkeletonAnimation::OnDestroy()
 {
     if (m_stateKey != 0)
-        skeletal_states::States().states.erase(m_stateKey);
+        skeletal_states::Erase(m_stateKey);
     m_stateKey = 0;
 }
 
@@ -210,6 +240,63 @@ void SkeletonAnimation::FireEvent(int32_t track, rt::String* eventName)
     }
 }
 
+rt::String* SkeletonAnimation::GetSkin()
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    return pose != nullptr && !pose->Skin().empty() ? rt::StringNew(pose->Skin().c_str()) : nullptr;
+}
+
+bool SkeletonAnimation::HasBone(rt::String* bone)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    return pose != nullptr && bone != nullptr && pose->Data()->FindBone(rt::StringToUtf8(bone)) >= 0;
+}
+
+bool SkeletonAnimation::SetBoneOverride(rt::String* bone, float x, float y, float rotation)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    return pose != nullptr && bone != nullptr && pose->SetBoneOverride(rt::StringToUtf8(bone), {x, y, rotation});
+}
+
+bool SkeletonAnimation::ClearBoneOverride(rt::String* bone)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    return pose != nullptr && bone != nullptr && pose->ClearBoneOverride(rt::StringToUtf8(bone));
+}
+
+bool SkeletonAnimation::HasBoneOverride(rt::String* bone)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    return pose != nullptr && bone != nullptr && pose->HasBoneOverride(pose->Data()->FindBone(rt::StringToUtf8(bone)));
+}
+
+namespace
+{
+TE::Vector3 BoneVector(const skeletal::BoneTransform& t)
+{
+    return TE::Vector3{t.x, t.y, t.rotation};
+}
+} // namespace
+
+TE::Vector3 SkeletonAnimation::GetBoneWorld(rt::String* bone)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    if (pose == nullptr || bone == nullptr)
+        return TE::Vector3{};
+    return BoneVector(pose->World(pose->Data()->FindBone(rt::StringToUtf8(bone))));
+}
+
+TE::Vector3 SkeletonAnimation::GetBoneParentWorld(rt::String* bone)
+{
+    skeletal::SkeletonPose* pose = FindPose(m_stateKey);
+    if (pose == nullptr || bone == nullptr)
+        return TE::Vector3{};
+    const int32_t index = pose->Data()->FindBone(rt::StringToUtf8(bone));
+    if (index < 0)
+        return TE::Vector3{};
+    return BoneVector(pose->World(pose->Data()->bones[static_cast<size_t>(index)].parent));
+}
+
 void SkeletonAnimation::RegisterClass(rt::Image* image)
 {
     rt::RegisterDelegate<SkeletonTrackHandler>(image, game::kGameNamespace, "SkeletonTrackHandler");
@@ -244,6 +331,13 @@ void SkeletonAnimation::RegisterClass(rt::Image* image)
         .method<&S::GetTrackTime>("GetTrackTime")
         .method<&S::GetAnimationDuration>("GetAnimationDuration")
         .method<&S::FireEvent>("FireEvent")
+        .method<&S::GetSkin>("GetSkin")
+        .method<&S::HasBone>("HasBone")
+        .method<&S::SetBoneOverride>("SetBoneOverride")
+        .method<&S::ClearBoneOverride>("ClearBoneOverride")
+        .method<&S::HasBoneOverride>("HasBoneOverride")
+        .method<&S::GetBoneWorld>("GetBoneWorld")
+        .method<&S::GetBoneParentWorld>("GetBoneParentWorld")
         .method<&S::add_Start>("add_Start")
         .method<&S::remove_Start>("remove_Start")
         .method<&S::add_End>("add_End")

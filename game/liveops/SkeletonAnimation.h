@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "platform/runtime/Delegate.h"
 
 namespace TorvoEngine
@@ -64,6 +65,21 @@ struct SkeletonAnimation : TorvoEngine::MonoBehaviour
     float GetAnimationDuration(rt::String* name);
     // The test hook: the event notification of the track's current entry, as if its animation reached it.
     void FireEvent(int32_t track, rt::String* eventName);
+
+    // The pose's bones (the skeleton's own space: offsets in its units, rotations in degrees). An override
+    // holds the bone at a local transform (relative to its parent bone) until cleared; false for an unknown
+    // bone or without a state.
+    bool HasBone(rt::String* bone);
+    // The skin the pose shows: `initialSkinName` when the data has it (else the data's first skin, with a
+    // warning), null when the data has no skins or there is no state.
+    rt::String* GetSkin();
+    bool SetBoneOverride(rt::String* bone, float x, float y, float rotation);
+    bool ClearBoneOverride(rt::String* bone);
+    bool HasBoneOverride(rt::String* bone);
+    // A bone's world transform in the skeleton's space as (x, y, rotation); its parent's (the skeleton's
+    // origin, (0, 0, 0), for a root). Zeros for an unknown bone.
+    TorvoEngine::Vector3 GetBoneWorld(rt::String* bone);
+    TorvoEngine::Vector3 GetBoneParentWorld(rt::String* bone);
 
     void add_Start(SkeletonTrackHandler* h) { m_start = rt::Combine(m_start, h); }
     void remove_Start(SkeletonTrackHandler* h) { m_start = rt::Remove(m_start, h); }

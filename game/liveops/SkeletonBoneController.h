@@ -1,7 +1,10 @@
-// A bone of a skeleton as a scene object: in follow mode the object takes the bone's place (position,
-// rotation and scale as its follow flags say), in override mode the object drives the bone, so moving the
-// object moves the bone and whatever hangs on it. Our skeletal runtime keeps no bone poses, so the
-// component is the bone's stand-in object: the skeleton, the bone's name, the mode and the flags.
+// A bone of a skeleton as a scene object: in follow mode the object takes the bone's place (position and
+// rotation as its follow flags say), in override mode the object drives the bone, so moving the object
+// moves the bone and whatever hangs on it. The bone lives in the skeleton's pose (SkeletonAnimation):
+// its world transform there is in the skeleton object's space, which the skeleton's transform maps into
+// the scene. Each late update applies the mode; an override ends when the controller goes. The skeleton's
+// bones are flat (x, y and a rotation about z); the follow scale flag is kept for the callers that copy
+// it, as a bone here has no scale of its own.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -27,5 +30,11 @@ struct SkeletonBoneController : TorvoEngine::MonoBehaviour
     static SkeletonBoneController* Create(SkeletonAnimation* skeleton, rt::String* boneName, int32_t mode,
                                           bool followPosition, bool followRotation, bool followScale,
                                           TorvoEngine::Transform* parent);
+    // Follow: the object moves to the bone. Override: the bone takes the object's place (position, and the
+    // object's rotation about z while the rotation flag is set; else the bone keeps its local rotation).
+    // Nothing without a skeleton or for a bone the skeleton lacks.
+    void Apply();
+    void LateUpdate() { Apply(); }
+    void OnDestroy();
     static void RegisterClass(rt::Image* image);
 };

@@ -514,6 +514,14 @@ void AnimatedCounter::SpawnBurst(TE::GameObject* source, int32_t count, float de
     }
 }
 
+void CurrencyCounter::SpawnBurstChecked(TE::GameObject* source, int32_t count, float delay, float interval)
+{
+    // The burst takes a rate (icons a second); callers of this one give seconds per icon.
+    if (count < 1 || !CounterLive(source))
+        return;
+    SpawnBurst(source, count, delay, interval > 0.0f ? 1.0f / interval : 0.0f);
+}
+
 int32_t CurrencyCounter::GetValueBody()
 {
     return GameProgress::GetBalance();
@@ -719,7 +727,8 @@ void CurrencyCounter::RegisterClass(rt::Image* image)
         .method<&C::Awake>("Awake")
         .method<&C::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::GetValueBody>("GetValue", V)
-        .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V);
+        .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V)
+        .method<&C::SpawnBurstChecked>("SpawnBurstChecked");
 }
 
 void FlyingRewardEmitter::RegisterClass(rt::Image* image)

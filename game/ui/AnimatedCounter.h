@@ -157,6 +157,8 @@ struct CurrencyCounter : AnimatedCounter
     static CurrencyCounter* get_Instance() { return TorvoEngine::Object::op_Implicit(s_instance) ? s_instance : nullptr; }
     int32_t GetValueBody();
     rt::List<TorvoEngine::Object*>* GetArrivalSoundsBody();
+    // `count` icons from the source into the display, the first after `delay`, then one every `interval`
+    // seconds (0: all at once); nothing for a count below 1 or a source gone.
     void SpawnBurstChecked(TorvoEngine::GameObject* source, int32_t count, float delay, float interval);
     static void RegisterClass(rt::Image* image);
 };

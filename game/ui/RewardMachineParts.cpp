@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
@@ -424,4 +425,70 @@ void BonusPointsDialog::RegisterClass(rt::Image* image)
         .method<&D::OnDisable>("OnDisable")
         .method<&D::OnDestroy>("OnDestroy")
         .method<&D::OnClosed>("OnClosed");
+}
+
+void CollectiblePreview::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_shown = nullptr;
+}
+
+void CollectiblePreview::Show(TE::GameObject* model)
+{
+    Clear();
+    if (!TE::Object::op_Implicit(model))
+        return;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(model));
+    if (!TE::Object::op_Implicit(copy))
+        return;
+    TE::Transform* t = copy->get_transform();
+    t->SetParent(get_transform(), false);
+    t->set_localPosition(TE::Vector3{});
+    t->set_localRotation(TE::Quaternion::get_identity());
+    copy->SetActive(true);
+    m_shown = copy;
+}
+
+void CollectiblePreview::Clear()
+{
+    if (TE::Object::op_Implicit(m_shown))
+        TE::Object::Destroy(m_shown);
+    m_shown = nullptr;
+}
+
+void CollectiblePreview::RegisterClass(rt::Image* image)
+{
+    using C = CollectiblePreview;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, game::kGameNamespace, "CollectiblePreview", rt::TypeAttr::Public)
+        .field("m_shown", &C::m_shown, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&C::Ctor>()
+        .method<&C::Show>("Show")
+        .method<&C::Clear>("Clear")
+        .method<&C::get_Shown>("get_Shown");
+}
+
+void MachineStatusDisplay::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_features = nullptr;
+    m_refreshes = 0;
+}
+
+void MachineStatusDisplay::Refresh()
+{
+    ++m_refreshes;
+    for (int32_t k = 0; m_features != nullptr && k < m_features->Length(); ++k)
+        if (TE::GameObject* feature = (*m_features)[k]; TE::Object::op_Implicit(feature))
+            feature->SetActive(RewardCatalog::CountForTier(k + 1) > 0);
+}
+
+void MachineStatusDisplay::RegisterClass(rt::Image* image)
+{
+    using M = MachineStatusDisplay;
+    rt::ClassBuilder<M, TE::MonoBehaviour>(image, game::kGameNamespace, "MachineStatusDisplay",
+                                           rt::TypeAttr::Public)
+        .field("m_features", &M::m_features, rt::FieldAttr::Public)
+        .field("m_refreshes", &M::m_refreshes, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&M::Ctor>()
+        .method<&M::Refresh>("Refresh");
 }

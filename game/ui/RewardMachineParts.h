@@ -143,3 +143,29 @@ struct BonusPointsDialog : TorvoEngine::MonoBehaviour
     DialogWindow* Dialog();
     static void RegisterClass(rt::Image* image);
 };
+
+// The machine's preview of the next collectible: shows a copy of a reward's model under itself at local
+// position 0 with the identity rotation (replacing the copy shown before), or clears it.
+struct CollectiblePreview : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::GameObject* m_shown;
+
+    void Ctor();
+    // Nothing for a missing model (the old copy still goes).
+    void Show(TorvoEngine::GameObject* model);
+    void Clear();
+    TorvoEngine::GameObject* get_Shown() { return m_shown; }
+    static void RegisterClass(rt::Image* image);
+};
+
+// The machine's status row in normal mode: three feature objects, the k-th shown while the catalogue still
+// has a reward of tier k + 1 to give; refreshed when the machine's screen closes.
+struct MachineStatusDisplay : TorvoEngine::MonoBehaviour
+{
+    rt::Array<TorvoEngine::GameObject*>* m_features;
+    int32_t m_refreshes;
+
+    void Ctor();
+    void Refresh();
+    static void RegisterClass(rt::Image* image);
+};

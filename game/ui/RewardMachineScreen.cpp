@@ -28,6 +28,11 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/AchievementManager.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/ui/LayerUtil.h"
+#include "game/ui/RewardMachineParts.h"
+#include "game/ui/ScreenOverlay.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/screens/TopBar.h"
 #include "game/ui/RewardMachineParts.h"
@@ -106,6 +111,8 @@ void RMS::Ctor()
     m_stockAnchor = m_machineAnchor = m_lever = m_bar = nullptr;
     m_eventParticlesA = m_eventParticlesB = m_tierFourParticles = nullptr;
     m_companion = nullptr;
+    m_collectiblePreview = nullptr;
+    m_statusDisplay = nullptr;
     m_barHeight = 0.0f;
     m_buyDialogPrefab = nullptr;
     m_busy = true;
@@ -623,6 +630,8 @@ void RMS::Redeem()
     RewardCatalog::MarkCollected(reward);
     SpendPoints(price);
     SetTierLoopSound(0);
+    if (SoundEffectPlayer* effects = SoundEffectPlayer::get_Instance(); RmLive(effects))
+        effects->Enable();
     ShowReward(reward, kEffectEntries[tier]);
     rt::String* kindKey =
         rt::StringNew((std::string(kRedeemCountPrefix) + std::to_string(reward->m_kind)).c_str());
@@ -706,10 +715,43 @@ void RMS::Close(bool unlock)
             game::ObjectRegistry::get_Instance()->ActivateEntry(2, true, true);
         game::ObjectRegistry::get_Instance()->ActivateEntry(0, true, true);
     }
+    ScreenOverlay::Pop(this);
     PlayAnimation(m_closeAnimation, false, false, true);
+    if (get_IsExtended())
+        RefreshCollectiblePreview();
+    else if (RmLive(m_statusDisplay))
+        m_statusDisplay->Refresh();
     if (RmLive(m_companion))
         m_companion->CloseEffect();
     RmLog("reveal closed");
+}
+
+void RMS::RefreshCollectiblePreview()
+{
+    // The collectible feature: the catalogue's collectibles are its tier-4 rewards.
+    if (RewardCatalog::FindNextUncollected(4) == nullptr && RewardCatalog::CountForTier(4) == 0 &&
+        !RmLive(m_collectiblePreview))
+        return;
+    RewardCatalogEntry* next = RewardCatalog::FindNextUncollected(4);
+    if (next != nullptr)
+    {
+        RmSetActive(m_collectiblePlaceholder, false);
+        if (RmLive(m_collectiblePreview))
+            m_collectiblePreview->Show(next->m_model);
+        return;
+    }
+    if (RmLive(m_collectiblePreview))
+        m_collectiblePreview->Clear();
+    RmSetActive(m_collectiblePlaceholder, true);
+}
+
+void RMS::OpenInfoPanel()
+{
+    if (m_busy || m_introRunning)
+        return;
+    SetVisible(false);
+    RmLog("information panel opened");
+    ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &RMS::Show>(this), RmText(kInfoPanel));
 }
 
 void RMS::OnRevealTap(PointerPressEvent)
@@ -772,6 +814,7 @@ rt::Iterator RMS::IntroSequence()
     if (get_IsExtended() && MachineCompanion::get_FeatureFlag())
     {
         m_companion->OpenEffect();
+        RefreshCollectiblePreview();
         SetBar(m_meterShown, false);
     }
     const int32_t stored = GetMeterValue();
@@ -920,8 +963,34 @@ void RMS::ShowReward(RewardCatalogEntry* reward, int32_t effectCount)
     StartCoroutine(RevealReward(display, effectCount));
 }
 
+namespace
+{
+// Every child of the object (not the object itself) on the named layer; nothing, with a log line, for a
+// layer the project does not define.
+void ChildrenOnLayer(TE::GameObject* object, const char* layerName)
+{
+    const int32_t layer = TE::LayerMask::NameToLayer(rt::StringNew(layerName));
+    if (layer < 0)
+    {
+        RmLog(std::string("layer ") + layerName + " undefined, the reveal keeps its layers");
+        return;
+    }
+    TE::Transform* t = object->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        LayerUtil::SetLayerRecursive(t->GetChild(i)->get_gameObject(), layer, true);
+}
+
+void RenderersOnSortingLayer(TE::GameObject* object, const char* layerName)
+{
+    LayerUtil::SetSortingLayerRecursive(object, rt::StringNew(layerName), true);
+    LayerUtil::SetSortingOrderRecursive(object, 0, true);
+}
+} // namespace
+
 rt::Iterator RMS::RevealReward(TE::GameObject* display, int32_t effectCount)
 {
+    ChildrenOnLayer(display, kRevealLayer);
+    RenderersOnSortingLayer(display, kRevealLayer);
     RmSetActive(display, false);
     co_yield rt::NewObject<TE::WaitForSeconds>(1.0f);
     if (!IsLive() || !RmLive(display))
@@ -932,12 +1001,19 @@ rt::Iterator RMS::RevealReward(TE::GameObject* display, int32_t effectCount)
         co_return;
     if (get_IsExtended())
         PlaySound("extended_reveal");
+    RenderersOnSortingLayer(display, kOverlaySortingLayer);
     TE::Vector3 p = display->get_transform()->get_position();
     p.z = 0.0f;
     display->get_transform()->set_position(p);
+    ScreenOverlay::Push(this, RmText(kOverlaySortingLayer), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
+    if (game::ObjectRegistry::HasInstance())
+        game::ObjectRegistry::get_Instance()->ActivateEntry(2, true, true);
+    ChildrenOnLayer(display, kFinalLayer);
     co_yield rt::NewObject<TE::WaitForSeconds>(2.0f);
     if (!IsLive() || !RmLive(display))
         co_return;
+    if (SoundEffectPlayer* effects = SoundEffectPlayer::get_Instance(); RmLive(effects))
+        effects->Burst(display, effectCount, nullptr);
     RmSetActive(m_continuePrompt, true);
     RmLog("reveal shown, " + std::to_string(effectCount) + " effects");
     EventManager::AddListener<PointerPressEvent>(
@@ -1101,6 +1177,8 @@ void RMS::RegisterClass(rt::Image* image)
         .field("m_eventParticlesB", &RMS::m_eventParticlesB, Pub)
         .field("m_tierFourParticles", &RMS::m_tierFourParticles, Pub)
         .field("m_companion", &RMS::m_companion, Pub)
+        .field("m_collectiblePreview", &RMS::m_collectiblePreview, Pub)
+        .field("m_statusDisplay", &RMS::m_statusDisplay, Pub)
         .field("m_bar", &RMS::m_bar, Pub)
         .field("m_barHeight", &RMS::m_barHeight, Pub)
         .field("m_buyDialogPrefab", &RMS::m_buyDialogPrefab, Pub)
@@ -1155,6 +1233,8 @@ void RMS::RegisterClass(rt::Image* image)
         .method<&RMS::Show>("Show")
         .method<&RMS::SetVisible>("SetVisible")
         .method<&RMS::Refresh>("Refresh")
+        .method<&RMS::RefreshCollectiblePreview>("RefreshCollectiblePreview")
+        .method<&RMS::OpenInfoPanel>("OpenInfoPanel")
         .method<&RMS::OnPurchase>("OnPurchase")
         .method<&RMS::OnKeyDown>("OnKeyDown")
         .method<&RMS::OnMeterEvent>("OnMeterEvent")

@@ -29,6 +29,8 @@ struct MachineBuyDialog;
 struct RewardCatalogEntry;
 
 struct MachineSounds;
+struct CollectiblePreview;
+struct MachineStatusDisplay;
 
 struct RewardMachineScreen : GameBehaviour
 {
@@ -65,6 +67,14 @@ struct RewardMachineScreen : GameBehaviour
     static constexpr const char* kAnimationEvents[6] = {"sparks", "steam", "clank", "ding", "whirl", "pop"};
     // Effect-count entries per tier 1 to 4 (the count of burst effects the reveal spawns).
     static constexpr int32_t kEffectEntries[5] = {0, 13, 14, 15, 25};
+    // The reveal's layers: the display's children go on the reveal layer (its renderers on the sorting
+    // layer of the same name) while it waits, then its renderers go to the overlay sorting layer and its
+    // children to the final layer.
+    static constexpr const char* kRevealLayer = "Reveal";
+    static constexpr const char* kOverlaySortingLayer = "Overlay";
+    static constexpr const char* kFinalLayer = "UI";
+    // The screen host's information panel.
+    static constexpr const char* kInfoPanel = "reward_machine_info";
 
     // Set while no screen lives; the screen's coroutines end when they find it set.
     static inline bool s_screenGone = true;
@@ -96,6 +106,8 @@ struct RewardMachineScreen : GameBehaviour
     TorvoEngine::ParticleSystem* m_eventParticlesB;
     TorvoEngine::ParticleSystem* m_tierFourParticles;
     MachineCompanion* m_companion;
+    CollectiblePreview* m_collectiblePreview;
+    MachineStatusDisplay* m_statusDisplay;
     TorvoEngine::Transform* m_bar;
     float m_barHeight;
     TorvoEngine::GameObject* m_buyDialogPrefab;
@@ -196,6 +208,12 @@ struct RewardMachineScreen : GameBehaviour
     void SetVisible(bool visible);
     void Show() { SetVisible(true); }
     void Refresh();
+    // The next collectible in the preview while the collectible feature is on (the catalogue has
+    // collectibles, tier 4): the placeholder hides while some remain, and shows once none do.
+    void RefreshCollectiblePreview();
+    // Hides the screen and opens the host's information panel, which shows the screen again when it
+    // returns; nothing while the screen is busy.
+    void OpenInfoPanel();
     void OnPurchase(int32_t productType);
     void PlaySound(const char* name);
 

@@ -1,5 +1,7 @@
 #include "game/ui/RewardedOfferPanel.h"
 
+#include "game/ui/AnimatedCounter.h"
+
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -174,6 +176,9 @@ void ROP::OnRewardGranted()
             grid->Layout();
     m_effectCount = m_itemCount;
     m_effectInterval = 1.0f / static_cast<float>(m_itemCount);
+    // The granted items fly from the panel into the currency display, spread over a second.
+    if (CurrencyCounter* effects = CurrencyCounter::get_Instance(); effects != nullptr)
+        effects->SpawnBurstChecked(get_gameObject(), m_effectCount, 0.0f, m_effectInterval);
     LevelManager::StartOfferCooldown();
 }
 

@@ -26,6 +26,7 @@
 #include "tools/player/MapPilot.h"
 #include "tools/player/AdsPilot.h"
 #include "tools/player/SlidesPilot.h"
+#include "tools/player/CollectionPilot.h"
 #include "tools/player/RewardMachinePilot.h"
 #include "tools/player/TimedLevelPilot.h"
 #include "tools/player/PartBarPilot.h"
@@ -375,6 +376,7 @@ void RegisterDemoScripts()
     RegisterPartBarPilot(image);
     RegisterServicesPilot(image);
     RegisterPromoPilot(image);
+    RegisterCollectionPilot(image);
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PriceDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -25,6 +26,10 @@ constexpr int kOpenNotice = 5;
 constexpr int kReportNotice = 7;
 constexpr int kOpenSecond = 10;
 constexpr int kPressButton = 40;
+// Then the price dialog: opened in mode 0, opened again in mode 1 with other numbers, closed.
+constexpr int kPriceFirst = 44;
+constexpr int kPriceSecond = 48;
+constexpr int kPriceClose = 52;
 
 std::string Text(TE::TextMesh* mesh)
 {
@@ -41,6 +46,7 @@ struct DialogPilot : TE::MonoBehaviour
 {
     DialogWindow* m_notice;
     DialogWindow* m_second;
+    PriceDialog* m_price;
     MethodReference* m_button;
     int32_t m_frame;
     bool m_noticeOpen;
@@ -60,6 +66,9 @@ struct DialogPilot : TE::MonoBehaviour
         // As a creating screen does: the dialogs start closed.
         m_notice->Close();
         m_second->Close();
+        m_price = rt::As<PriceDialog>(Find("Price"));
+        if (m_price != nullptr)
+            m_price->Close();
         EventManager::AddListener<LanguageChangedEvent>(
             EventManager::Handler<LanguageChangedEvent, &DialogPilot::OnLanguageChanged>(this));
         std::printf("DialogPilot: language %s, locks %d\n", Language().c_str(),
@@ -117,6 +126,23 @@ struct DialogPilot : TE::MonoBehaviour
             m_second->Open();
         if (m_frame == kPressButton)
             PressButton();
+        if (m_price != nullptr && (m_frame == kPriceFirst || m_frame == kPriceSecond))
+        {
+            const bool first = m_frame == kPriceFirst;
+            m_price->set_Mode(first ? 0 : 1);
+            m_price->set_First(first ? 3 : 0);
+            m_price->set_Second(first ? 5 : 10);
+            m_price->set_Price(first ? 120 : 45);
+            m_price->Open();
+            std::printf("DialogPilot: price dialog open in mode %d: \"%s\", price \"%s\" and \"%s\"\n",
+                        m_price->get_Mode(), Text((*m_price->m_messageTexts)[0]).c_str(),
+                        Text(m_price->m_priceText).c_str(), Text(m_price->m_priceTextShadow).c_str());
+        }
+        if (m_price != nullptr && m_frame == kPriceClose)
+        {
+            m_price->Close();
+            std::printf("DialogPilot: price dialog closed, open %s\n", m_price->get_IsOpen() ? "yes" : "no");
+        }
         const bool noticeOpen = m_notice->get_IsOpen(), secondOpen = m_second->get_IsOpen();
         if (noticeOpen != m_noticeOpen || secondOpen != m_secondOpen)
         {
@@ -158,6 +184,7 @@ void RegisterDialogPilot(rt::Image* image)
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_notice", &P::m_notice, H)
         .field("m_second", &P::m_second, H)
+        .field("m_price", &P::m_price, H)
         .field("m_button", &P::m_button, H)
         .field("m_frame", &P::m_frame, H)
         .field("m_noticeOpen", &P::m_noticeOpen, H)

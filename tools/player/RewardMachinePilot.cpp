@@ -14,6 +14,8 @@
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
 #include "game/ui/RewardedOfferPanel.h"
+#include "game/ui/ScreenOverlay.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_pilot
@@ -178,6 +180,20 @@ struct RewardMachinePilot : TE::MonoBehaviour
         {
             m_revealShown = reveal;
             std::printf("RewardMachinePilot: reveal %s\n", reveal ? "shown, tap to continue" : "closed");
+            SoundEffectPlayer* effects = SoundEffectPlayer::get_Instance();
+            if (reveal)
+                std::printf("RewardMachinePilot: %d effects burst around the reward, overlay %s\n",
+                            Live(effects) ? effects->m_burstSpawned : -1,
+                            ScreenOverlay::Has(screen) ? "pushed" : "not pushed");
+            else if (MachineStatusDisplay* status = screen->m_statusDisplay; Live(status) && status->m_features != nullptr)
+            {
+                std::string shown;
+                for (int32_t k = 0; k < status->m_features->Length(); ++k)
+                    shown += std::string(k > 0 ? " " : "") +
+                             (Live((*status->m_features)[k]) && (*status->m_features)[k]->get_activeSelf() ? "on" : "off");
+                std::printf("RewardMachinePilot: overlay %s, status features %s\n",
+                            ScreenOverlay::Has(screen) ? "still pushed" : "popped", shown.c_str());
+            }
         }
         std::fflush(stdout);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/NotificationScheduler.h"
@@ -92,6 +93,37 @@ void InstallRecordingBodies()
             if (NativeRecord* record = RecordOf(notification))
                 g_platform.push_back(*record);
         });
+    gametest::ReplaceBody<Id::LocalNotification_get_applicationIconBadgeNumber>(
+        [](LocalNotification* self) -> int32_t
+        {
+            NativeRecord* record = RecordOf(self);
+            return record != nullptr ? record->badge : 0;
+        });
+    // The schedule read back: a new wrapper (and native record) per platform copy, as the engine gives them.
+    gametest::ReplaceBody<Id::NotificationServices_get_scheduledLocalNotifications>(
+        []() -> rt::Array<LocalNotification*>*
+        {
+            auto* all = rt::NewArray<LocalNotification*>(static_cast<int32_t>(g_platform.size()));
+            for (size_t i = 0; i < g_platform.size(); ++i)
+            {
+                auto* copy = rt::NewObject<LocalNotification>();
+                *RecordOf(copy) = g_platform[i];
+                (*all)[static_cast<int32_t>(i)] = copy;
+            }
+            return all;
+        });
+    gametest::ReplaceBody<Id::NotificationServices_CancelLocalNotification>(
+        [](LocalNotification* notification)
+        {
+            NativeRecord* record = RecordOf(notification);
+            for (size_t i = 0; record != nullptr && i < g_platform.size(); ++i)
+                if (g_platform[i].badge == record->badge && g_platform[i].fireSeconds == record->fireSeconds &&
+                    g_platform[i].body == record->body)
+                {
+                    g_platform.erase(g_platform.begin() + static_cast<std::ptrdiff_t>(i));
+                    return;
+                }
+        });
 }
 
 class NotificationSchedulerTest : public testing::Test
@@ -137,6 +169,28 @@ TEST_F(NotificationSchedulerTest, ScheduledNotificationsReachThePlatformAndLeave
     EXPECT_EQ(g_platform[1].badge, 1);
     // No finalizer runs before the process ends, so a record left here would outlive the player.
     EXPECT_TRUE(g_live.empty()) << g_live.size() << " native records left after scheduling";
+}
+
+// Scheduling a number again replaces its notification at the platform too (a start that schedules the
+// reminders anew leaves one of each there, not one more every start), and cancelling withdraws it there;
+// reading the schedule back leaves no native record.
+TEST_F(NotificationSchedulerTest, ANumberScheduledAgainReplacesItsNotificationAtThePlatform)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    scheduler->AnswerPermission(true);
+    scheduler->EnableReminders();
+    scheduler->EnableReminders();
+    ASSERT_EQ(g_platform.size(), 4u) << "the second start replaced the first's four";
+    std::vector<int32_t> badges;
+    for (const NativeRecord& r : g_platform)
+        badges.push_back(r.badge);
+    EXPECT_EQ(badges, (std::vector<int32_t>{2, 3, 4, 5}));
+    NotificationScheduler::Cancel(3, 0);
+    EXPECT_EQ(g_platform.size(), 3u);
+    scheduler->DisableReminders();
+    EXPECT_TRUE(g_platform.empty());
+    EXPECT_TRUE(g_live.empty()) << g_live.size() << " native records left";
 }
 } // namespace
 

@@ -60,6 +60,7 @@ rt::Iterator TierCompletionDisplay::PullBone(SkeletonBoneController* controller)
     TE::GameObject* object = puller->get_gameObject();
     object->set_name(rt::StringConcat(object->get_name(), rt::StringNew(kPulledSuffix)));
     puller->get_transform()->set_position(TE::Vector3{kPulledX, 0.0f, 0.0f});
+    puller->Apply(); // the bone goes with it now, not at the frame's late update
 }
 
 void TierCompletionDisplay::RegisterClass(rt::Image* image)

@@ -25,6 +25,11 @@
 #include "game/services/AnalyticsReporter.h"
 #include "game/flow/BuildConfig.h"
 #include "game/level/ScreenHost.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/ui/ScreenOverlay.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include <map>
 #include "platform/runtime/ClassBuilder.h"
 
 namespace reward_machine_tests
@@ -547,5 +552,194 @@ TEST_F(RewardMachineTest, TheMenuButtonStaysHiddenUntilTheMachineUnlocks)
     EXPECT_TRUE(gametest::NativeOf(button->get_gameObject())->active);
     button->OnDestroy();
     EXPECT_EQ(MachineUnlockNotifier::s_unlocked, nullptr);
+}
+
+// The screen overlays: one entry per owner, a second push replaces it on top, a pop removes only the
+// owner's, and a destroyed owner's entry drops out.
+TEST_F(RewardMachineTest, ScreenOverlayEntriesAreOnePerOwnerAndLeaveWithTheirOwner)
+{
+    ScreenOverlay::Clear();
+    auto* a = gametest::Create<GameBehaviour>();
+    auto* b = gametest::Create<GameBehaviour>();
+    ScreenOverlay::Push(a, S("Overlay"), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
+    ScreenOverlay::Push(b, S("Reveal"), a->get_transform(), true, TE::Vector3{0.0f, 0.0f, -1.0f});
+    ScreenOverlay::Push(a, S("Front"), nullptr, false, TE::Vector3{0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(ScreenOverlay::get_Count(), 2);
+    ASSERT_NE(ScreenOverlay::get_Top(), nullptr);
+    EXPECT_EQ(ScreenOverlay::get_Top()->m_owner, a);
+    EXPECT_EQ(rt::StringToUtf8(ScreenOverlay::get_Top()->m_sortingLayer), "Front");
+    ScreenOverlay::Pop(a);
+    EXPECT_FALSE(ScreenOverlay::Has(a));
+    EXPECT_EQ(ScreenOverlay::get_Top()->m_owner, b);
+    ScreenOverlay::Pop(a);
+    EXPECT_EQ(ScreenOverlay::get_Count(), 1) << "a second pop of the same owner changes nothing";
+    gametest::Destroy(b);
+    EXPECT_EQ(ScreenOverlay::get_Count(), 0);
+    EXPECT_EQ(ScreenOverlay::get_Top(), nullptr);
+}
+
+int g_bursts = 0;
+struct BurstProbe : rt::Object
+{
+    void Ctor() {}
+    void Done() { ++g_bursts; }
+};
+
+// A burst places that many effects within the radius around the object (the farthest draw lands on the
+// rim) under the player, and runs its callback once; without an effect or a count it spawns none and
+// still calls back.
+TEST_F(RewardMachineTest, ABurstSpawnsItsEffectsAroundTheObjectAndCallsBackOnce)
+{
+    rt::ClassBuilder<BurstProbe>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "RewardBurstProbe",
+                                 rt::TypeAttr::Public)
+        .constructor<&BurstProbe::Ctor>()
+        .method<&BurstProbe::Done>("Done");
+    gametest::ReplaceBody<Id::Random_Range>([](float, float hi) -> float { return hi; });
+    gametest::ReplaceBody<Id::Object_Destroy>([](TE::Object*, float) {}); // the copies stay to be seen
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    player->Ctor();
+    auto* around = gametest::Create<GameBehaviour>();
+    around->get_transform()->set_position(TE::Vector3{4.0f, 2.0f, -1.0f});
+    auto* probe = rt::NewObject<BurstProbe>();
+    g_bursts = 0;
+    EXPECT_EQ(player->Burst(around->get_gameObject(), 5, rt::NewDelegate<GameAction, &BurstProbe::Done>(probe)), 0)
+        << "no effect prefab";
+    EXPECT_EQ(g_bursts, 1);
+    player->m_burstEffect = gametest::Create<GameBehaviour>()->get_gameObject();
+    player->m_burstRadius = 2.0f;
+    EXPECT_EQ(player->Burst(around->get_gameObject(), 0, rt::NewDelegate<GameAction, &BurstProbe::Done>(probe)), 0);
+    EXPECT_EQ(player->Burst(around->get_gameObject(), 3, rt::NewDelegate<GameAction, &BurstProbe::Done>(probe)), 3);
+    EXPECT_EQ(g_bursts, 3);
+    EXPECT_EQ(player->m_burstSpawned, 3);
+    TE::Transform* t = player->get_transform();
+    ASSERT_EQ(t->get_childCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const TE::Vector3 at = t->GetChild(i)->get_position();
+        EXPECT_NEAR(at.x, 6.0f, 1e-4f) << "angle 2 pi, distance the radius";
+        EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+        EXPECT_EQ(at.z, -1.0f);
+    }
+}
+
+std::map<gametest::NativeObject*, int32_t> g_layers;
+std::map<gametest::NativeObject*, std::string> g_sortingLayers;
+
+// The reveal: the display's children on the reveal layer and its renderers on the reveal sorting layer
+// while it waits hidden; then the overlay sorting layer, z 0, the screen's overlay pushed and the children
+// on the final layer; last the burst of the tier's effect count from the enabled sound-effect player.
+// Closing pops the overlay and refreshes the status display (normal mode).
+TEST_F(RewardMachineTest, TheRevealMovesTheDisplaysLayersPushesTheOverlayAndBurstsItsEffects)
+{
+    ScreenOverlay::Clear();
+    g_layers.clear();
+    g_sortingLayers.clear();
+    gametest::ReplaceBody<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
+                                                     { return rt::StringToUtf8(name) == R::kRevealLayer ? 8 : 5; });
+    gametest::ReplaceBody<Id::GameObject_set_layer>([](TE::GameObject* g, int32_t layer)
+                                                    { g_layers[gametest::NativeOf(g)] = layer; });
+    gametest::ReplaceBody<Id::Renderer_set_sortingLayerName>([](TE::Renderer* r, rt::String* name)
+                                                             { g_sortingLayers[gametest::NativeOf(r)] = rt::StringToUtf8(name); });
+    gametest::ReplaceBody<Id::Renderer_set_sortingOrder>([](TE::Renderer*, int32_t) {});
+    gametest::ReplaceBody<Id::Object_Destroy>([](TE::Object*, float) {});
+    gametest::ReplaceBody<Id::Random_Range>([](float lo, float) -> float { return lo; });
+    gametest::Engine().timedWaits = true;
+    Character();
+    Ready();
+    auto* player = gametest::Create<SoundEffectPlayer>();
+    player->Ctor();
+    player->Awake();
+    player->m_burstEffect = gametest::Create<GameBehaviour>()->get_gameObject();
+    auto* status = gametest::Create<MachineStatusDisplay>();
+    status->Ctor();
+    status->m_features = rt::NewArray<TE::GameObject*>(3);
+    for (int32_t k = 0; k < 3; ++k)
+        (*status->m_features)[k] = gametest::Create<GameBehaviour>()->get_gameObject();
+    m_screen->m_statusDisplay = status;
+    auto* display = gametest::Create<GameBehaviour>();
+    auto* child = static_cast<TE::Renderer*>(gametest::CreateComponent(rt::ClassOf<TE::Renderer>()));
+    gametest::Place(child, "Shine", display);
+    display->get_transform()->set_position(TE::Vector3{1.0f, 2.0f, -3.0f});
+
+    m_screen->StartCoroutine(m_screen->RevealReward(display->get_gameObject(), 14));
+    EXPECT_EQ(g_layers[gametest::NativeOf(child->get_gameObject())], 8);
+    EXPECT_EQ(g_sortingLayers[gametest::NativeOf(child)], R::kRevealLayer);
+    EXPECT_FALSE(ScreenOverlay::Has(m_screen));
+    while (!ScreenOverlay::Has(m_screen) && gametest::Engine().time < 20.0f)
+        gametest::AdvanceFrame();
+    EXPECT_NEAR(gametest::Engine().time, 7.18f, 0.1f) << "after 1 + 6.18 s";
+    EXPECT_EQ(g_sortingLayers[gametest::NativeOf(child)], R::kOverlaySortingLayer);
+    EXPECT_EQ(g_layers[gametest::NativeOf(child->get_gameObject())], 5);
+    EXPECT_EQ(display->get_transform()->get_position().z, 0.0f);
+    ASSERT_TRUE(ScreenOverlay::Has(m_screen));
+    EXPECT_EQ(rt::StringToUtf8(ScreenOverlay::get_Top()->m_sortingLayer), R::kOverlaySortingLayer);
+    EXPECT_EQ(player->m_burstSpawned, 0) << "the burst waits 2 s more";
+    const float overlaid = gametest::Engine().time;
+    while (gametest::Engine().time < overlaid + 2.2f)
+        gametest::AdvanceFrame();
+    EXPECT_EQ(player->m_burstSpawned, 14);
+
+    (*m_catalog->m_entries)[1] = nullptr; // no reward of tier 2 left to give
+    m_screen->CloseReveal();
+    EXPECT_FALSE(ScreenOverlay::Has(m_screen));
+    EXPECT_EQ(status->m_refreshes, 1);
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(gametest::NativeOf((*status->m_features)[k])->active, k != 1) << "feature " << k + 1;
+    gametest::Engine().timedWaits = false;
+}
+
+// In extended mode closing shows the next collectible (tier 4) in the preview and hides the placeholder;
+// once none is left the preview clears and the placeholder shows.
+TEST_F(RewardMachineTest, TheCollectiblePreviewShowsTheNextCollectibleUntilNoneIsLeft)
+{
+    // The copy's local pose is set through these (this engine keeps only world positions).
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>([](TE::Transform*, TE::Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>([](TE::Transform*, TE::Quaternion*) {});
+    Ready();
+    auto* companion = gametest::Create<MachineCompanion>();
+    companion->m_extended = true;
+    m_screen->m_companion = companion;
+    auto* preview = gametest::Create<CollectiblePreview>();
+    preview->Ctor();
+    m_screen->m_collectiblePreview = preview;
+    m_screen->m_collectiblePlaceholder = gametest::Create<GameBehaviour>()->get_gameObject();
+    auto* collectible = rt::NewObject<RewardCatalogEntry>();
+    collectible->m_tier = 4;
+    collectible->m_id = S("golden_wheel");
+    collectible->m_model = gametest::Create<GameBehaviour>()->get_gameObject();
+    (*m_catalog->m_entries)[2] = collectible;
+
+    m_screen->CloseReveal();
+    ASSERT_NE(preview->get_Shown(), nullptr);
+    EXPECT_NE(preview->get_Shown(), collectible->m_model) << "a copy";
+    EXPECT_EQ(preview->get_Shown()->get_transform()->get_parent(), preview->get_transform());
+    EXPECT_FALSE(gametest::NativeOf(m_screen->m_collectiblePlaceholder)->active);
+
+    RewardCatalog::MarkCollected(collectible);
+    m_screen->RefreshCollectiblePreview();
+    EXPECT_EQ(preview->get_Shown(), nullptr);
+    EXPECT_TRUE(gametest::NativeOf(m_screen->m_collectiblePlaceholder)->active);
+}
+
+// The information panel: the screen hides and the host opens the panel, whose return shows the screen
+// again; a busy screen opens nothing.
+TEST_F(RewardMachineTest, TheInformationPanelHidesTheScreenUntilItReturns)
+{
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    auto* part = gametest::Create<GameBehaviour>()->get_gameObject();
+    part->SetActive(true);
+    m_screen->m_screenObjects = rt::NewArray<TE::GameObject*>(1);
+    (*m_screen->m_screenObjects)[0] = part;
+    m_screen->OpenInfoPanel();
+    EXPECT_EQ(host->get_PanelKey(), nullptr) << "busy in its intro";
+    Ready();
+    m_screen->OpenInfoPanel();
+    EXPECT_FALSE(gametest::NativeOf(part)->active);
+    ASSERT_NE(host->get_PanelKey(), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(host->get_PanelKey()), R::kInfoPanel);
+    host->ClosePanel();
+    EXPECT_TRUE(gametest::NativeOf(part)->active);
+    Singleton<ScreenHost>::s_instance = nullptr;
 }
 } // namespace reward_machine_tests

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
@@ -18,6 +19,7 @@
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/RewardedOfferPanel.h"
+#include "game/ui/AnimatedCounter.h"
 
 namespace rewarded_offer_panel_tests
 {
@@ -126,6 +128,39 @@ TEST_F(RewardedOfferPanelTest, AGrantAddsTheItemsHidesThePanelAndStartsTheCooldo
     auto* empty = gametest::Create<RewardedOfferPanel>();
     empty->OnRewardGranted();
     EXPECT_EQ(GameProgress::GetBalance(), before + 5);
+}
+
+// The granted items fly from the panel into the currency display, one every 1 / count seconds of real
+// time (five: 0.2 s apart, all launched within the second); without the display nothing flies.
+TEST_F(RewardedOfferPanelTest, AGrantFliesTheItemsIntoTheCurrencyDisplayOverASecond)
+{
+    gametest::ReplaceBody<Id::Random_Range>([](float lo, float) -> float { return lo; });
+    auto* counter = gametest::Create<CurrencyCounter>();
+    counter->Ctor();
+    counter->Awake();
+    auto* collector = gametest::Create<FlyingRewardCollector>();
+    collector->Ctor();
+    collector->m_rewardPrefab = gametest::Create<GameData>()->get_gameObject();
+    collector->m_target = gametest::Create<GameData>()->get_transform();
+    collector->m_target->set_position(TE::Vector3{1000.0f, 0.0f, 0.0f});
+    counter->m_flyIn = collector;
+    gametest::Engine().timedWaits = true;
+    m_panel->m_itemCount = 5;
+    m_panel->Initialise();
+    m_panel->OnRewardGranted();
+    EXPECT_EQ(collector->m_launched, 0) << "the first waits its interval";
+    const float start = gametest::Engine().realtime;
+    int32_t at_half = -1;
+    while (gametest::Engine().realtime < start + 1.05f)
+    {
+        gametest::AdvanceFrame();
+        if (at_half < 0 && gametest::Engine().realtime >= start + 0.5f)
+            at_half = collector->m_launched;
+    }
+    EXPECT_EQ(at_half, 2) << "0.2 and 0.4 s";
+    EXPECT_EQ(collector->m_launched, 5);
+    gametest::Engine().timedWaits = false;
+    CurrencyCounter::s_instance = nullptr;
 }
 
 TEST_F(RewardedOfferPanelTest, APressPlaysTheOfferOnlyInTheOfferLook)

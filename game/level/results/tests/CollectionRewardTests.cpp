@@ -3,6 +3,7 @@
 // the bones pulled once, and the reward sequence's starts, reveal, open step and stored flag.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -78,6 +79,16 @@ protected:
                                                         { gametest::NativeOf(g)->active = on; });
         gametest::ReplaceBody<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
                                                         { g_rendererOn[gametest::NativeOf(r)] = on; });
+        // Bone controllers map between a skeleton's space and the scene: here objects are unscaled and a
+        // point in an object's space is the point less its position (rotations only stored).
+        gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
+            [](TE::Transform* t, TE::Vector3* point, TE::Vector3* out)
+            {
+                const TE::Vector3 at = gametest::NativeOf(t->get_gameObject())->position;
+                *out = TE::Vector3{point->x + at.x, point->y + at.y, point->z + at.z};
+            });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_rotation>(
+            [](TE::Transform* t, TE::Quaternion* q) { *q = gametest::NativeOf(t->get_gameObject())->rotation; });
         g_rendererOn.clear();
         g_calls.clear();
         CollectibleProgress::s_collectedCount = -1;
@@ -346,5 +357,87 @@ TEST_F(CollectionReward, ABoneControllerNeedsASkeletonAndABoneName)
     gametest::StepCoroutines();
     EXPECT_TRUE(Pulled().empty());
     EXPECT_TRUE(display->m_bonePulled1) << "counted as pulled: a later refresh does not try again";
+}
+
+// Bone controllers on the skeleton's pose: a shoulder at (1, 0) turned 90 degrees holds an elbow 2 along
+// it, so the elbow sits at (1, 2). Following puts an object on the bone (through the skeleton object's
+// place); overriding puts the bone where the object is, relative to its parent, and what follows the bone
+// goes along; the override ends with its controller.
+TEST_F(CollectionReward, BoneControllersFollowAndDriveTheSkeletonsBones)
+{
+    SkeletonAnimation* arm = gametest::Create<SkeletonAnimation>();
+    arm->Ctor();
+    arm->InitializeWithText(S("skeleton arm\nbone shoulder - 1 0 90\nbone elbow shoulder 2 0 0\n"
+                              "bone hand elbow 1 0 0\n"));
+    arm->get_transform()->set_position(TE::Vector3{10.0f, 0.0f, 0.0f});
+    auto near = [](TE::Vector3 a, TE::Vector3 b) {
+        return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
+    };
+    EXPECT_TRUE(near(arm->GetBoneWorld(S("elbow")), TE::Vector3{1.0f, 2.0f, 90.0f}));
+    EXPECT_TRUE(near(arm->GetBoneWorld(S("nothing")), TE::Vector3{}));
+
+    SkeletonBoneController* hand =
+        SkeletonBoneController::Create(arm, S("hand"), SkeletonBoneController::kFollow, true, true, true, nullptr);
+    hand->Apply();
+    EXPECT_TRUE(near(hand->get_transform()->get_position(), TE::Vector3{11.0f, 3.0f, 0.0f}));
+    const TE::Quaternion turn = hand->get_transform()->get_rotation();
+    EXPECT_NEAR(turn.z, std::sqrt(0.5f), 1e-5f) << "a quarter turn about z";
+    EXPECT_NEAR(turn.w, std::sqrt(0.5f), 1e-5f);
+
+    SkeletonBoneController* puller = SkeletonBoneController::Create(arm, S("elbow"), SkeletonBoneController::kOverride,
+                                                                    true, false, false, nullptr);
+    puller->get_transform()->set_position(TE::Vector3{11.0f, 5.0f, 0.0f});
+    puller->Apply();
+    EXPECT_TRUE(arm->HasBoneOverride(S("elbow")));
+    EXPECT_TRUE(near(arm->GetBoneWorld(S("elbow")), TE::Vector3{1.0f, 5.0f, 90.0f})) << "5 along the shoulder";
+    hand->Apply();
+    EXPECT_TRUE(near(hand->get_transform()->get_position(), TE::Vector3{11.0f, 6.0f, 0.0f})) << "the hand goes along";
+    arm->initialSkinName = S("plain");
+    arm->InitializeWithText(S("skeleton arm\nbone shoulder - 1 0 90\nbone elbow shoulder 2 0 0\n"
+                              "bone hand elbow 1 0 0\n"));
+    EXPECT_TRUE(near(arm->GetBoneWorld(S("elbow")), TE::Vector3{1.0f, 5.0f, 90.0f}))
+        << "a new state of the same skeleton keeps the override";
+
+    puller->OnDestroy();
+    EXPECT_FALSE(arm->HasBoneOverride(S("elbow")));
+    EXPECT_TRUE(near(arm->GetBoneWorld(S("elbow")), TE::Vector3{1.0f, 2.0f, 90.0f}));
+    SkeletonBoneController* ghost = SkeletonBoneController::Create(arm, S("tail"), SkeletonBoneController::kOverride,
+                                                                   true, true, true, nullptr);
+    ghost->Apply();
+    EXPECT_FALSE(arm->HasBoneOverride(S("tail"))) << "a bone the skeleton lacks is left alone";
+}
+
+// The pose shows the component's initial skin when the data has it, else the data's first.
+TEST_F(CollectionReward, ThePoseShowsTheInitialSkinTheDataHas)
+{
+    const struct
+    {
+        const char* initial;
+        const char* shown;
+    } cases[] = {{nullptr, "plain"}, {"golden", "golden"}, {"rusty", "plain"}};
+    for (const auto& c : cases)
+    {
+        SkeletonAnimation* chest = gametest::Create<SkeletonAnimation>();
+        chest->Ctor();
+        chest->initialSkinName = c.initial != nullptr ? S(c.initial) : nullptr;
+        chest->InitializeWithText(S("skeleton chest\nbone lid\nskin plain\nskin golden\n"));
+        EXPECT_EQ(rt::StringToUtf8(chest->GetSkin()), c.shown) << (c.initial != nullptr ? c.initial : "none");
+    }
+}
+
+// The tier's pull takes the bone itself far out of view at once, and the bone's own follower with it.
+TEST_F(CollectionReward, APulledTiersBoneLeavesTheViewWithWhatFollowsIt)
+{
+    SkeletonAnimation* chest = Chest();
+    TierCompletionDisplay* display = Display(chest);
+    Collect(1);
+    display->Refresh();
+    gametest::StepCoroutines();
+    EXPECT_TRUE(chest->HasBoneOverride(S("lid")));
+    EXPECT_FALSE(chest->HasBoneOverride(S("lock")));
+    EXPECT_NEAR(chest->GetBoneWorld(S("lid")).x, TierCompletionDisplay::kPulledX, 1e-2f);
+    SkeletonBoneController* follower = (*display->m_tierBones)[0];
+    follower->Apply();
+    EXPECT_NEAR(follower->get_transform()->get_position().x, TierCompletionDisplay::kPulledX, 1e-2f);
 }
 } // namespace collection_reward_tests

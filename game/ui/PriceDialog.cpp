@@ -1,0 +1,169 @@
+#include "game/ui/PriceDialog.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "game/services/SharedLookupTable.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "game/ui/LocalizationManager.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+std::string Replace(std::string text, const std::string& slot, const std::string& value)
+{
+    for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size()))
+        text.replace(at, slot.size(), value);
+    return text;
+}
+} // namespace
+
+void LocalizedName::Ctor()
+{
+    m_default = nullptr;
+    m_entries = nullptr;
+}
+
+rt::String* LocalizedName::Resolve(rt::String* language)
+{
+    for (int32_t i = 0; m_entries != nullptr && language != nullptr && i < m_entries->get_Count(); ++i)
+        if (LanguageEntry* entry = m_entries->get_Item(i);
+            entry != nullptr && rt::StringEquals(entry->m_language, language) && rt::StringLength(entry->m_value) > 0)
+            return entry->m_value;
+    return m_default;
+}
+
+void LocalizedName::RegisterClass(rt::Image* image)
+{
+    using L = LocalizedName;
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LocalizedName", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_default", &L::m_default, rt::FieldAttr::Public)
+        .field("m_entries", &L::m_entries, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Resolve>("Resolve");
+}
+
+void TextFitter::Fit(TE::TextMesh* text)
+{
+    if (TE::Object::op_Implicit(text))
+        ++s_fits;
+}
+
+void TextFitter::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<TextFitter>(image, game::kGameNamespace, "TextFitter", rt::TypeAttr::Public)
+        .method<&TextFitter::Fit>("Fit", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void PriceDialog::Ctor()
+{
+    DialogWindow::Ctor();
+    m_iconNames0 = m_iconNames1 = nullptr;
+    m_mode = m_first = m_second = m_price = 0;
+    m_priceText = m_priceTextShadow = nullptr;
+    m_messageTexts = nullptr;
+    m_icon = nullptr;
+    m_started = false;
+}
+
+void PriceDialog::Start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    DialogWindow::Start();
+    UpdateIcon();
+    UpdateTexts();
+}
+
+void PriceDialog::OpenBody()
+{
+    UpdateIcon();
+    UpdateTexts();
+    DialogWindow::OpenBody();
+}
+
+void PriceDialog::UpdateIcon()
+{
+    SharedLookupTable* table = SharedLookupTable::get_Instance();
+    if (!TE::Object::op_Implicit(table) || (m_mode != 0 && m_mode != 1))
+        return;
+    LocalizedName* names = m_mode == 0 ? m_iconNames0 : m_iconNames1;
+    if (names == nullptr)
+        return;
+    LocalizationManager* localization = LocalizationManager::get_Instance();
+    rt::String* name = names->Resolve(TE::Object::op_Implicit(localization) ? localization->get_CurrentLanguage() : nullptr);
+    if (TE::Object::op_Implicit(m_icon) && rt::StringLength(name) > 0)
+        if (SpriteAtlasData* sprite = table->TryGet(name); sprite != nullptr)
+            m_icon->SetSprite(sprite, false);
+}
+
+rt::String* PriceDialog::Message(int32_t mode, int32_t first, int32_t second)
+{
+    const std::string modeText = mode == 0 || mode == 1 ? kModeTexts[mode] : "";
+    std::string text = Replace(kMessageFormat, "{0}", modeText);
+    text = Replace(text, "{1}", std::to_string(first));
+    text = Replace(text, "{2}", std::to_string(second));
+    return rt::StringNew(text.c_str());
+}
+
+void PriceDialog::UpdateTexts()
+{
+    rt::String* price = rt::StringNew(Replace(kPriceFormat, "{0}", std::to_string(m_price)).c_str());
+    rt::String* message = Message(m_mode, m_first, m_second);
+    for (int32_t i = 0; m_messageTexts != nullptr && i < m_messageTexts->Length(); ++i)
+        if (TE::TextMesh* text = (*m_messageTexts)[i]; TE::Object::op_Implicit(text))
+        {
+            text->set_text(message);
+            TextFitter::Fit(text);
+        }
+    for (TE::TextMesh* text : {m_priceText, m_priceTextShadow})
+        if (TE::Object::op_Implicit(text))
+        {
+            text->set_text(price);
+            TextFitter::Fit(text);
+        }
+}
+
+void PriceDialog::RegisterClass(rt::Image* image)
+{
+    LocalizedName::RegisterClass(image);
+    TextFitter::RegisterClass(image);
+    using D = PriceDialog;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t Priv = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<D, DialogWindow>(image, game::kGameNamespace, "PriceDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_iconNames0", &D::m_iconNames0, Pub)
+        .field("m_iconNames1", &D::m_iconNames1, Pub)
+        .field("m_mode", &D::m_mode, Pub)
+        .field("m_first", &D::m_first, Pub)
+        .field("m_second", &D::m_second, Pub)
+        .field("m_price", &D::m_price, Pub)
+        .field("m_priceText", &D::m_priceText, Pub)
+        .field("m_priceTextShadow", &D::m_priceTextShadow, Pub)
+        .field("m_messageTexts", &D::m_messageTexts, Pub)
+        .field("m_icon", &D::m_icon, Pub)
+        .field("m_started", &D::m_started, Priv)
+        .constructor<&D::Ctor>()
+        .method<&D::get_Mode>("get_Mode")
+        .method<&D::set_Mode>("set_Mode")
+        .method<&D::get_First>("get_First")
+        .method<&D::set_First>("set_First")
+        .method<&D::get_Second>("get_Second")
+        .method<&D::set_Second>("set_Second")
+        .method<&D::get_Price>("get_Price")
+        .method<&D::set_Price>("set_Price")
+        .method<&D::Awake>("Awake")
+        .method<&D::Start>("Start")
+        .method<&D::OpenBody>("Open", V)
+        .method<&D::CloseBody>("Close", V)
+        .method<&D::UpdateIcon>("UpdateIcon")
+        .method<&D::UpdateTexts>("UpdateTexts")
+        .method<&D::Message>("Message", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
