@@ -469,7 +469,9 @@ void GameProgress::RegisterClass(rt::Image* image)
     rt::ClassBuilder<ProgressLevelLists>(image, ns, "ProgressLevelLists", rt::TypeAttr::Public)
         .field("m_episodes", &ProgressLevelLists::m_episodes, rt::FieldAttr::Public)
         .field("m_sandbox", &ProgressLevelLists::m_sandbox, rt::FieldAttr::Public)
-        .field("m_third", &ProgressLevelLists::m_third, rt::FieldAttr::Public);
+        .field("m_third", &ProgressLevelLists::m_third, rt::FieldAttr::Public)
+        .field("m_sandboxIds", &ProgressLevelLists::m_sandboxIds, rt::FieldAttr::Public)
+        .field("m_sandboxItemCounts", &ProgressLevelLists::m_sandboxItemCounts, rt::FieldAttr::Public);
     using G = GameProgress;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;

@@ -79,6 +79,9 @@ struct ProgressLevelLists : rt::Object
     rt::List<rt::List<rt::String*>*>* m_episodes;
     rt::List<rt::String*>* m_sandbox;
     rt::List<rt::String*>* m_third;
+    // The sandbox list's identifiers and item counts, beside its names (null when the source gives none).
+    rt::List<rt::String*>* m_sandboxIds;
+    rt::List<int32_t>* m_sandboxItemCounts;
 };
 
 struct GameProgress : TorvoEngine::MonoBehaviour
@@ -227,6 +230,18 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetStoryHighest(int32_t v) { SetInt(rt::StringNew(kStoryHighestKey), v, kLocal); }
     static int32_t GetStoryLowest() { return GetInt(rt::StringNew(kStoryLowestKey), 1000000, kLocal, nullptr); }
     static void SetStoryLowest(int32_t v) { SetInt(rt::StringNew(kStoryLowestKey), v, kLocal); }
+
+    // --- the cloud sync's sandbox items and prefixed numbers ---
+    // A sandbox level's found item d: the int under the level name, this infix and the item's suffix
+    // (1 found, 2 found and flagged). A newly found item adds 1 to the level's star count.
+    static constexpr const char* kSandboxItemInfix = "_found_";
+    static constexpr const char* kPrefixedIntPrefix = "Number_";
+    static int32_t GetSandboxItem(rt::String* name, rt::String* suffix);
+    // 0 becomes 2 (flag) or 1 and counts the item; 1 becomes 2 when flag is true; 2 stays.
+    static void MarkSandboxItem(rt::String* name, rt::String* suffix, bool flag);
+    static int32_t GetPrefixedInt(rt::String* name);
+    static void SetPrefixedInt(rt::String* name, int32_t value);
+    // --- end of the cloud sync's keys ---
 
     // Key families.
     static bool GetPrefixedFlag(rt::String* name);

@@ -139,6 +139,33 @@ bool ParseDate(const std::string& text, int32_t* year, int32_t* month, int32_t* 
 
 // --- key families ------------------------------------------------------------------------------
 
+// --- the cloud sync's sandbox items and prefixed numbers ---
+int32_t G::GetSandboxItem(rt::String* name, rt::String* suffix)
+{
+    return I(U(name) + kSandboxItemInfix + U(suffix));
+}
+void G::MarkSandboxItem(rt::String* name, rt::String* suffix, bool flag)
+{
+    const std::string key = U(name) + kSandboxItemInfix + U(suffix);
+    const int32_t state = I(key);
+    if (state == 0)
+    {
+        SetI(key, flag ? 2 : 1);
+        AddPlain(Stars(U(name)), 1);
+    }
+    else if (state == 1 && flag)
+        SetI(key, 2);
+}
+int32_t G::GetPrefixedInt(rt::String* name)
+{
+    return I(kPrefixedIntPrefix + U(name));
+}
+void G::SetPrefixedInt(rt::String* name, int32_t value)
+{
+    SetI(kPrefixedIntPrefix + U(name), value);
+}
+// --- end of the cloud sync's keys ---
+
 bool G::GetPrefixedFlag(rt::String* name)
 {
     return B(Flag(U(name)));

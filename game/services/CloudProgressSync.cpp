@@ -11,10 +11,12 @@
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/level/LevelNumbering.h"
+#include "game/level/parts/CollectibleProgress.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "game/services/WebViewOverlay.h"
 #include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -113,6 +115,87 @@ void WriteLevelFlags(rt::String* name, int32_t flags, bool fifth)
     }
     if (reached > 0)
         GameProgress::SetInt(Str(rt::StringToUtf8(name) + "_goals"), reached, GameProgress::kLocal);
+}
+// Sandbox items: the three identifiers whose item suffixes follow their own numbering; any other
+// identifier numbers its items item1, item2, ...
+constexpr const char* kSandboxFirst = "lift";
+constexpr const char* kSandboxSecond = "gates";
+constexpr const char* kSandboxThird = "roll";
+// The prefix of a sandbox level's pending number (name + identifier), cleared once its items came back.
+constexpr const char* kSandboxPendingPrefix = "SandboxNew_";
+// The source a collectible that came back from the backend reports.
+constexpr const char* kCollectedSource = "cloud";
+
+// The suffix of item d (0-based) of a sandbox level with the identifier.
+std::string SandboxItemSuffix(const std::string& identifier, int32_t d)
+{
+    const auto numbered = [](const char* stem, int32_t n) { return stem + std::to_string(n); };
+    if (identifier == kSandboxFirst)
+        return d <= 10 ? numbered("item", d + 1) : d <= 18 ? numbered("bonus", d - 10) : std::string("secret");
+    if (identifier == kSandboxSecond)
+        return d <= 12 ? numbered("item", d + 1) : numbered("bonus", d - 12);
+    if (identifier == kSandboxThird)
+        return d <= 21 ? numbered("part", d + 1) : d <= 31 ? numbered("coin", d - 21) : numbered("star", d - 31);
+    return numbered("item", d + 1);
+}
+
+// Bit d for each found item d below n, bit n from the identifier's prefixed flag.
+void ReadSandboxItems(cloud::SandboxItemsRecord& record)
+{
+    rt::String* name = Str(record.LevelName());
+    for (int32_t d = 0; d < record.ItemCount(); ++d)
+        if (GameProgress::GetSandboxItem(name, Str(SandboxItemSuffix(record.Identifier(), d))) > 0)
+            record.SetBit(d);
+    if (GameProgress::GetPrefixedFlag(Str(record.Identifier())))
+        record.SetBit(record.ItemCount());
+}
+
+// Marks every item whose bit is set (an item already found is not counted again); with any item, or
+// with the extra bit already set, the extra bit, the identifier's flag and its pending number follow.
+void WriteSandboxItems(cloud::SandboxItemsRecord& record)
+{
+    rt::String* name = Str(record.LevelName());
+    int32_t written = 0;
+    for (int32_t d = 0; d < record.ItemCount(); ++d)
+        if (record.Bit(d))
+        {
+            GameProgress::MarkSandboxItem(name, Str(SandboxItemSuffix(record.Identifier(), d)), true);
+            ++written;
+        }
+    if (written == 0 && !record.Bit(record.ItemCount()))
+        return;
+    record.SetBit(record.ItemCount());
+    GameProgress::SetPrefixedFlag(Str(record.Identifier()), true);
+    GameProgress::SetPrefixedInt(Str(std::string(kSandboxPendingPrefix) + record.Identifier()), 0);
+}
+
+// The collectibles of each part type 0 to 48 that carries any (the custom parts of its set, in order).
+std::vector<rt::List<BasePart*>*> CollectibleLists()
+{
+    std::vector<rt::List<BasePart*>*> lists;
+    for (int32_t level = 0; level < cloud::CollectiblesRecord::kLevelCount; ++level)
+        lists.push_back(CollectibleProgress::GetCustomPartsOfType(level, false));
+    return lists;
+}
+
+// For k = 0, 1, ...: entry (k, level) for every level with more than k collectibles, set to the
+// collectible's collected flag (or false); ends at the first k no level reaches.
+void FillCollectibles(cloud::CollectiblesRecord& record, const std::vector<rt::List<BasePart*>*>& lists, bool collected)
+{
+    for (int32_t k = 0;; ++k)
+    {
+        bool any = false;
+        for (int32_t level = 0; level < int32_t(lists.size()); ++level)
+        {
+            rt::List<BasePart*>* parts = lists[size_t(level)];
+            if (parts == nullptr || parts->get_Count() <= k)
+                continue;
+            any = true;
+            record.Set(k, level, collected && CollectibleProgress::IsCollected(parts->get_Item(k)));
+        }
+        if (!any)
+            return;
+    }
 }
 } // namespace
 
@@ -264,9 +347,20 @@ void CloudProgressSync::RegisterRecords(bool seedMirror)
     }
     rt::List<rt::String*>* special = EpisodeLevels(-1);
     AddRecord(std::make_unique<cloud::EpisodeFlagsRecord>(-1, special != nullptr ? special->get_Count() : 0));
+    if (lists != nullptr && lists->m_sandbox != nullptr && lists->m_sandboxIds != nullptr &&
+        lists->m_sandboxItemCounts != nullptr)
+        for (int32_t i = 0; i < lists->m_sandboxIds->get_Count() && i < lists->m_sandbox->get_Count() &&
+                            i < lists->m_sandboxItemCounts->get_Count();
+             ++i)
+            AddRecord(std::make_unique<cloud::SandboxItemsRecord>(rt::StringToUtf8(lists->m_sandboxIds->get_Item(i)),
+                                                                  rt::StringToUtf8(lists->m_sandbox->get_Item(i)),
+                                                                  lists->m_sandboxItemCounts->get_Item(i)));
     AddRecord(cloud::MakeInventoryRecord(0, 0, {}));
     AddRecord(cloud::MakePlayerLevelRecord(1, 0, -1));
     AddRecord(cloud::MakeCounterRecord());
+    auto collectibles = std::make_unique<cloud::CollectiblesRecord>();
+    FillCollectibles(*collectibles, CollectibleLists(), false);
+    AddRecord(std::move(collectibles));
     AddRecord(cloud::MakeFlagSetRecord());
     if (seedMirror && m_mirror != nullptr)
     {
@@ -314,6 +408,18 @@ std::string CloudProgressSync::ProgressValue(cloud::ICloudRecord& record)
                                                  episode->Episode() >= 0 && LevelNumbering::IsFifthLevel(i)));
         return fresh.Value();
     }
+    if (auto* sandbox = dynamic_cast<cloud::SandboxItemsRecord*>(&record))
+    {
+        cloud::SandboxItemsRecord fresh(sandbox->Identifier(), sandbox->LevelName(), sandbox->ItemCount());
+        ReadSandboxItems(fresh);
+        return fresh.Value();
+    }
+    if (dynamic_cast<cloud::CollectiblesRecord*>(&record) != nullptr)
+    {
+        cloud::CollectiblesRecord fresh;
+        FillCollectibles(fresh, CollectibleLists(), true);
+        return fresh.Value();
+    }
     return record.Value();
 }
 
@@ -359,6 +465,25 @@ void CloudProgressSync::WriteToProgress(cloud::ICloudRecord& record)
             for (int32_t i = 0; i < levels->get_Count(); ++i)
                 WriteLevelFlags(levels->get_Item(i), episode->Flags(i),
                                 episode->Episode() >= 0 && LevelNumbering::IsFifthLevel(i));
+    if (auto* sandbox = dynamic_cast<cloud::SandboxItemsRecord*>(&record))
+        WriteSandboxItems(*sandbox);
+    if (auto* collectibles = dynamic_cast<cloud::CollectiblesRecord*>(&record))
+    {
+        // Only the set entries are written: a collectible the backend lacks stays as it is here.
+        const std::vector<rt::List<BasePart*>*> lists = CollectibleLists();
+        bool any = false;
+        for (int32_t k = 0; k < int32_t(collectibles->Count()); ++k)
+            for (int32_t level = 0; level < int32_t(lists.size()); ++level)
+            {
+                rt::List<BasePart*>* parts = lists[size_t(level)];
+                if (parts == nullptr || parts->get_Count() <= k || !collectibles->Get(k, level))
+                    continue;
+                any = true;
+                CollectibleProgress::Unlock(parts->get_Item(k), Str(kCollectedSource));
+            }
+        if (any)
+            WebViewOverlay::SetStoredFlag(true);
+    }
 }
 
 void CloudProgressSync::Sync(bool send)

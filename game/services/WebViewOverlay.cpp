@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/services/NativeAchievementReporter.h"
 #include "game/services/NativePlugins.h"
 #include "platform/appkit/UIKit.h"
@@ -185,6 +186,16 @@ extern "C" void WebViewDestroy()
 {
     if (game::WebViewImpl* impl = game::WebViewImpl::Shared())
         impl->destroy();
+}
+
+bool WebViewOverlay::GetStoredFlag()
+{
+    return GameProgress::GetBool(rt::StringNew(kStoredFlagKey), false, GameProgress::kLocal, nullptr);
+}
+
+void WebViewOverlay::SetStoredFlag(bool value)
+{
+    GameProgress::SetBool(rt::StringNew(kStoredFlagKey), value, GameProgress::kLocal);
 }
 
 void WebViewOverlay::Awake()

@@ -75,5 +75,9 @@ struct WebViewOverlay : Singleton<WebViewOverlay>
     bool get_IsCreated() { return m_isCreated; }
     static void add_PageLoaded(PageLoadedHandler* handler) { rt::EventAdd(s_pageLoaded, handler); }
     static void remove_PageLoaded(PageLoadedHandler* handler) { rt::EventRemove(s_pageLoaded, handler); }
+    // The overlay's stored local progress flag (the cloud sync sets it once collectibles came back).
+    static constexpr const char* kStoredFlagKey = "WebViewOverlayStored";
+    static bool GetStoredFlag();
+    static void SetStoredFlag(bool value);
     static void RegisterClass(rt::Image* image);
 };

@@ -237,6 +237,15 @@ ProgressLevelLists* GameData::GetProgressLevelLists()
         if (rt::List<rt::String*>* names = GetEpisodeLevelNames(e); names != nullptr)
             lists->m_episodes->Add(names);
     lists->m_sandbox = SetLevelNames(m_setB);
+    // The sandbox list's identifiers and item counts (each record's key and star value) for the cloud sync.
+    lists->m_sandboxIds = rt::NewObject<rt::List<rt::String*>>();
+    lists->m_sandboxItemCounts = rt::NewObject<rt::List<int32_t>>();
+    for (int32_t i = 0; m_setB != nullptr && m_setB->m_records != nullptr && i < m_setB->m_records->get_Count(); ++i)
+        if (LevelSetRecord* record = m_setB->m_records->get_Item(i); record != nullptr)
+        {
+            lists->m_sandboxIds->Add(record->get_Key());
+            lists->m_sandboxItemCounts->Add(record->get_StarValue());
+        }
     // The third list's names go through the upgrade's cached selector.
     lists->m_third = SetLevelNames(m_setA, GameProgress::GetLevelNameSelector());
     return lists;

@@ -1,6 +1,8 @@
 #include "reelwix/channel/ChannelAdsManager.h"
 
 #include "Nimbrel/source/ads/Ads.h"
+#include "Vortel/modules/lang/Log.h"
+#include "reelwix/channel/ChannelConstants.h"
 
 namespace reelwix
 {
@@ -54,6 +56,7 @@ void ChannelAdsManager::refresh(const std::string& placement)
 
 void ChannelAdsManager::onAdsStateChanged(const std::string& placement, int state)
 {
+    LANG_LOG(kLogTag, lang::log::DEBUG, "Ad placement %s: state %d", placement.c_str(), state);
     if (state == hxn::Ads::Closed && m_listener)
         m_listener->onAdFinished(placement);
 }

@@ -53,7 +53,8 @@ public:
     virtual void setPlacementParameters(const std::string& placement, const Parameters& parameters);
     virtual void refresh(const std::string& placement);
 
-    // The ads service's state report: state 0 (the placement's ad was closed) reaches the listener.
+    // The ads service's state report, logged at DEBUG ("Ad placement NAME: state N"): state 0 (the
+    // placement's ad was closed) reaches the listener.
     void onAdsStateChanged(const std::string& placement, int state);
 
     // Nothing reaches the listener any more (its owner is going while this object lives on a little).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/player/PlayerLoop.h"
 
@@ -13,26 +14,103 @@ WebTransportFunctions g_Transport;
 bool g_HasTransport = false;
 } // namespace
 
+namespace
+{
+inline unsigned char FoldCase(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+} // namespace
+
+int WWWHeaderNameLess::Compare(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    // Runs of identical bytes (the common prefixes of header names) need no folding.
+    while (i + 8 <= n)
+    {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+        i += 8;
+    }
+    for (; i < n; ++i)
+    {
+        const unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+HeaderMap::HeaderMap(std::initializer_list<value_type> entries)
+{
+    for (const value_type& entry : entries)
+        insert(entry);
+}
+
+HeaderMap::iterator HeaderMap::LowerBound(std::string_view name)
+{
+    return std::lower_bound(m_Entries.begin(), m_Entries.end(), name,
+                            [](const value_type& entry, std::string_view key)
+                            { return WWWHeaderNameLess::Compare(entry.first, key) < 0; });
+}
+
+HeaderMap::iterator HeaderMap::find(std::string_view name)
+{
+    const iterator at = LowerBound(name);
+    return at != m_Entries.end() && WWWHeaderNameLess::Compare(at->first, name) == 0 ? at : m_Entries.end();
+}
+
+HeaderMap::const_iterator HeaderMap::find(std::string_view name) const
+{
+    return const_cast<HeaderMap*>(this)->find(name);
+}
+
+std::string& HeaderMap::operator[](std::string_view name)
+{
+    return emplace(std::string(name), std::string()).first->second;
+}
+
+const std::string& HeaderMap::at(std::string_view name) const
+{
+    const const_iterator entry = find(name);
+    if (entry == end())
+        throw std::out_of_range("HeaderMap::at: no header " + std::string(name));
+    return entry->second;
+}
+
+std::pair<HeaderMap::iterator, bool> HeaderMap::emplace(std::string name, std::string value)
+{
+    const iterator at = LowerBound(name);
+    if (at != m_Entries.end() && WWWHeaderNameLess::Compare(at->first, name) == 0)
+        return {at, false};
+    return {m_Entries.emplace(at, std::move(name), std::move(value)), true};
+}
+
+size_t HeaderMap::erase(std::string_view name)
+{
+    const iterator at = find(name);
+    if (at == m_Entries.end())
+        return 0;
+    m_Entries.erase(at);
+    return 1;
+}
+
 void HeaderMap::AddHeader(const std::string& name, const std::string& value, bool replace)
 {
-    auto [entry, inserted] = emplace(name, value);
-    if (inserted)
-        return;
-    if (replace)
-    {
-        entry->second = value;
-        return;
-    }
-    entry->second += ',';
-    entry->second += value;
+    AddHeader(std::string(name), std::string(value), replace);
 }
 
 void HeaderMap::AddHeader(std::string&& name, std::string&& value, bool replace)
 {
-    const iterator at = lower_bound(name);
-    if (at == end() || key_comp()(name, at->first))
+    const iterator at = LowerBound(name);
+    if (at == m_Entries.end() || WWWHeaderNameLess::Compare(at->first, name) != 0)
     {
-        emplace_hint(at, std::move(name), std::move(value));
+        m_Entries.emplace(at, std::move(name), std::move(value));
         return;
     }
     if (replace)
@@ -51,6 +129,9 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
     const char* p = text;
     const char* const end = text + length;
     const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    // The lines in the order they came; an empty value replaces, any other joins.
+    std::vector<value_type> lines;
+    lines.reserve(static_cast<size_t>(std::count(text, end, '\n')) + 1);
     while (p < end)
     {
         while (p < end && isBreak(*p))
@@ -59,7 +140,7 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
         while (colon < end && *colon != ':' && !isBreak(*colon))
             ++colon;
         if (colon == end)
-            return;
+            break;
         if (*colon != ':')
         {
             p = colon; // a line without a colon
@@ -76,11 +157,42 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
         const char* value = colon + 1;
         while (value < lineEnd && (*value == ' ' || *value == '\t'))
             ++value;
-        if (value < lineEnd)
-            AddHeader(std::string(p, colon), std::string(value, lineEnd), false);
-        else
-            AddHeader(std::string(p, colon), std::string(), true);
+        lines.emplace_back(std::string(p, colon), std::string(value, lineEnd));
         p = lineEnd;
+    }
+    if (!m_Entries.empty())
+    {
+        for (value_type& line : lines)
+        {
+            const bool replace = line.second.empty();
+            AddHeader(std::move(line.first), std::move(line.second), replace);
+        }
+        return;
+    }
+    // Into an empty map: the lines in name order (a name's lines in the order they came), then one entry
+    // per name, as adding them one by one would make it.
+    std::vector<uint32_t> order(lines.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b)
+              {
+                  const int c = WWWHeaderNameLess::Compare(lines[a].first, lines[b].first);
+                  return c != 0 ? c < 0 : a < b;
+              });
+    m_Entries.reserve(lines.size());
+    for (uint32_t index : order)
+    {
+        value_type& line = lines[index];
+        if (m_Entries.empty() || WWWHeaderNameLess::Compare(m_Entries.back().first, line.first) != 0)
+            m_Entries.push_back(std::move(line));
+        else if (line.second.empty())
+            m_Entries.back().second.clear();
+        else
+        {
+            m_Entries.back().second += ',';
+            m_Entries.back().second += line.second;
+        }
     }
 }
 

@@ -8,26 +8,54 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
+#include <initializer_list>
 #include <string>
-#include <strings.h>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/threads/Mutex.h"
 #include "engine/player/web/WebRequestHandlers.h"
 
-// Header names compare ignoring case.
+// Header names compare ignoring ASCII letter case (the byte order of the case-folded names).
 struct WWWHeaderNameLess
 {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
-    }
+    bool operator()(std::string_view a, std::string_view b) const { return Compare(a, b) < 0; }
+    // Negative, 0 or positive; identical runs are skipped eight bytes at a time.
+    static int Compare(std::string_view a, std::string_view b);
 };
-// Request and response headers by name (one entry per name whatever its letter case).
-class HeaderMap : public std::map<std::string, std::string, WWWHeaderNameLess>
+// Request and response headers by name (one entry per name whatever its letter case), in name order. A
+// sorted vector: a response's few dozen headers are parsed once and read a few times.
+class HeaderMap
 {
 public:
-    using std::map<std::string, std::string, WWWHeaderNameLess>::map;
+    using value_type = std::pair<std::string, std::string>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+    using size_type = size_t;
+
+    HeaderMap() = default;
+    HeaderMap(std::initializer_list<value_type> entries);
+
+    iterator begin() { return m_Entries.begin(); }
+    iterator end() { return m_Entries.end(); }
+    const_iterator begin() const { return m_Entries.begin(); }
+    const_iterator end() const { return m_Entries.end(); }
+    size_t size() const { return m_Entries.size(); }
+    bool empty() const { return m_Entries.empty(); }
+    void clear() { m_Entries.clear(); }
+    iterator find(std::string_view name);
+    const_iterator find(std::string_view name) const;
+    size_t count(std::string_view name) const { return find(name) != end() ? 1 : 0; }
+    // The entry of the name, made with an empty value when absent.
+    std::string& operator[](std::string_view name);
+    // The value of the name; std::out_of_range when absent.
+    const std::string& at(std::string_view name) const;
+    // Adds the entry when its name is absent; the entry of the name and whether it was added.
+    std::pair<iterator, bool> insert(const value_type& entry) { return emplace(entry.first, entry.second); }
+    std::pair<iterator, bool> emplace(std::string name, std::string value);
+    size_t erase(std::string_view name);
+    bool operator==(const HeaderMap& other) const { return m_Entries == other.m_Entries; }
 
     // Adds the pair; a name already present takes the new value with replace, else the two values
     // joined by "," (no space).
@@ -40,6 +68,10 @@ public:
     // trailing spaces.
     void ParseHeaders(const char* text, size_t length);
     void ParseHeaders(const char* text) { ParseHeaders(text, text != nullptr ? std::strlen(text) : 0); }
+
+private:
+    iterator LowerBound(std::string_view name);
+    std::vector<value_type> m_Entries;
 };
 using WWWHeaderMap = HeaderMap;
 

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/level/parts/CollectibleProgress.h"
 #include "game/services/BackendSyncComponent.h"
 #include "game/services/CloudProgressSync.h"
 #include "game/services/GameBackendSession.h"
 #include "game/services/OnlineSessionInfo.h"
+#include "game/services/WebViewOverlay.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/parts/BasePart.h"
 #include "platform/backend/BackendNames.h"
 #include "platform/backend/GameBackend.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -219,5 +227,161 @@ TEST_F(CloudProgressSyncTest, TheProgressObjectsSyncComponentForwardsTheWait)
     Frames(2);
     EXPECT_FALSE(component->get_IsBusy());
     gametest::Destroy(component);
+}
+} // namespace
+
+namespace
+{
+// The one episode, and a sandbox list of two levels: "Lift" (identifier "lift", 20 items, whose items
+// 12 to 19 are its bonus items) and "Park" (an identifier of no own numbering, 3 items).
+ProgressLevelLists* SandboxLevels()
+{
+    static uint32_t handle = 0;
+    if (handle == 0)
+    {
+        auto* lists = rt::New<ProgressLevelLists>();
+        lists->m_episodes = Levels()->m_episodes;
+        lists->m_third = rt::NewList<rt::String*>();
+        lists->m_sandbox = rt::NewList<rt::String*>();
+        lists->m_sandboxIds = rt::NewList<rt::String*>();
+        lists->m_sandboxItemCounts = rt::NewList<int32_t>();
+        for (auto [id, name, count] : {std::tuple{"lift", "Lift", 20}, std::tuple{"park", "Park", 3}})
+        {
+            lists->m_sandboxIds->Add(rt::StringNew(id));
+            lists->m_sandbox->Add(rt::StringNew(name));
+            lists->m_sandboxItemCounts->Add(count);
+        }
+        handle = rt::GCHandleNew(lists);
+    }
+    return static_cast<ProgressLevelLists*>(rt::GCHandleGetTarget(handle));
+}
+
+// The sync over a sandbox list and the game data's custom parts, the collectibles: two frames (part type
+// 5) and one wheel (part type 6).
+class CloudSandboxAndCollectiblesTest : public CloudProgressSyncTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudProgressSyncTest::SetUp();
+        GameProgress::s_levelSource = &SandboxLevels;
+        CollectibleProgress::s_collectedCount = -1;
+        CollectibleProgress::s_collected = nullptr;
+        Singleton<AchievementManager>::s_instance = nullptr;
+        m_data = gametest::Create<GameData>();
+        auto* frames = Set(5);
+        m_frameA = Variant(frames, "FrameA");
+        m_frameB = Variant(frames, "FrameB");
+        m_wheel = Variant(Set(6), "WheelA");
+        GameBehaviour::s_gameData = m_data;
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_gameData = nullptr;
+        CollectibleProgress::s_collectedCount = -1;
+        CloudProgressSyncTest::TearDown();
+    }
+    CustomPartSet* Set(int32_t type)
+    {
+        auto* set = rt::NewObject<CustomPartSet>();
+        set->m_partType = type;
+        m_data->m_customPartSets->Add(set);
+        return set;
+    }
+    static BasePart* Variant(CustomPartSet* set, const char* name)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->set_name(rt::StringNew(name));
+        part->m_partType = set->m_partType;
+        part->m_tier = 1;
+        set->m_variants->Add(part);
+        return part;
+    }
+    static rt::String* S(const char* text) { return rt::StringNew(text); }
+    // The collectibles value of bits per piece (levels 0 to the piece's last level).
+    static std::string Pieces(const std::vector<std::vector<uint8_t>>& pieces)
+    {
+        std::string value;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            value += (i > 0 ? "," : "") + cloud::ToBase64(pieces[i]);
+        return value;
+    }
+
+    GameData* m_data = nullptr;
+    BasePart* m_frameA = nullptr;
+    BasePart* m_frameB = nullptr;
+    BasePart* m_wheel = nullptr;
+};
+
+// A first run uploads the sandbox levels' found items and the collected custom parts whole; a later find
+// goes up as a difference the backend merges.
+TEST_F(CloudSandboxAndCollectiblesTest, FoundItemsAndCollectedPartsGoUpWholeThenAsDifferences)
+{
+    // Lift's second item, its third bonus item (item 13) and the extra item past the bonus ones (19); the
+    // park's third item; the second frame.
+    for (const char* suffix : {"item2", "bonus3", "secret"})
+        GameProgress::MarkSandboxItem(S("Lift"), S(suffix), false);
+    GameProgress::MarkSandboxItem(S("Park"), S("item3"), false);
+    GameProgress::SetBool(m_frameB->get_name(), true, GameProgress::kLocal);
+    EXPECT_EQ(GameProgress::GetSuffixedInt(S("Lift")), 3); // each new item counts once
+    GameProgress::MarkSandboxItem(S("Lift"), S("item2"), false);
+    EXPECT_EQ(GameProgress::GetSuffixedInt(S("Lift")), 3);
+    Start();
+    Frames(152);
+    // Bits 1, 13 and 19 of 20 items, the extra bit 20 clear: three bytes.
+    EXPECT_EQ(Stored("sandbox_lift"), cloud::ToBase64({0x02, 0x20, 0x08}));
+    EXPECT_EQ(Stored("sandbox_park"), cloud::ToBase64({0x04}));
+    // Piece 0: the first part of types 5 and 6 (levels 0 to 6), none collected; piece 1: the second frame.
+    EXPECT_EQ(Stored("collectibles"), Pieces({{0x00}, {0x20}}));
+
+    // Found later: the lift's first item and the wheel.
+    GameProgress::MarkSandboxItem(S("Lift"), S("item1"), false);
+    GameProgress::SetBool(m_wheel->get_name(), true, GameProgress::kLocal);
+    m_sync->SyncAndSend();
+    Frames(3);
+    EXPECT_EQ(Stored("sandbox_lift"), cloud::ToBase64({0x03, 0x20, 0x08}));
+    EXPECT_EQ(Stored("collectibles"), Pieces({{0x40}, {0x20}}));
+}
+
+// The backend's values win at start-up: its items are marked found (counted once, a local find kept),
+// the level's extra flag set and its pending number cleared; its collected parts are unlocked and the
+// overlay's stored flag set. A damaged value changes nothing.
+TEST_F(CloudSandboxAndCollectiblesTest, TheBackendsItemsAndPartsComeBackIntoTheProgress)
+{
+    backend::LoginRequest request;
+    request.titleId = rt::StringToUtf8(m_session->get_TitleId());
+    request.customId = "device-1";
+    m_client.Login(request, nullptr, nullptr);
+    m_client.Pump();
+    // Lift: items 0 and 12 ("bonus2"); the park: damaged; collectibles: the wheel (piece 0, level 6).
+    m_client.SeedUserData(m_client.PlayerId(), "sandbox_lift", cloud::ToBase64({0x01, 0x10, 0x00}));
+    m_client.SeedUserData(m_client.PlayerId(), "sandbox_park", "**");
+    m_client.SeedUserData(m_client.PlayerId(), "collectibles", Pieces({{0x40}}));
+    m_client.Logout();
+    GameProgress::MarkSandboxItem(S("Lift"), S("item2"), false);
+    GameProgress::SetPrefixedInt(S("SandboxNew_lift"), 4);
+    GameProgress::SetBool(m_frameB->get_name(), true, GameProgress::kLocal);
+    Start();
+    Frames(2);
+    EXPECT_FALSE(CloudProgressSync::get_IsWaitingForCloudData());
+    EXPECT_EQ(GameProgress::GetSandboxItem(S("Lift"), S("item1")), 2);
+    EXPECT_EQ(GameProgress::GetSandboxItem(S("Lift"), S("bonus2")), 2);
+    EXPECT_EQ(GameProgress::GetSandboxItem(S("Lift"), S("item2")), 2); // the local find, flagged now
+    EXPECT_EQ(GameProgress::GetSandboxItem(S("Lift"), S("item3")), 0);
+    EXPECT_EQ(GameProgress::GetSuffixedInt(S("Lift")), 3);
+    EXPECT_TRUE(GameProgress::GetPrefixedFlag(S("lift")));
+    EXPECT_EQ(GameProgress::GetPrefixedInt(S("SandboxNew_lift")), 0);
+    EXPECT_FALSE(GameProgress::GetPrefixedFlag(S("park")));
+    EXPECT_EQ(GameProgress::GetSuffixedInt(S("Park")), 0);
+    EXPECT_TRUE(CollectibleProgress::IsCollected(m_wheel));
+    EXPECT_TRUE(CollectibleProgress::IsCollected(m_frameB));
+    EXPECT_FALSE(CollectibleProgress::IsCollected(m_frameA));
+    EXPECT_TRUE(WebViewOverlay::GetStoredFlag());
+
+    // Written again (every merge writes every record): nothing counts twice.
+    m_sync->ApplyRecordsToProgress();
+    EXPECT_EQ(GameProgress::GetSuffixedInt(S("Lift")), 3);
+    EXPECT_EQ(GameProgress::GetSandboxItem(S("Lift"), S("item1")), 2);
+    EXPECT_TRUE(CollectibleProgress::IsCollected(m_wheel));
 }
 } // namespace

@@ -11,17 +11,22 @@
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Analytics.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
 #include "Vortel/modules/util/Json.h"
+#include "platform/appkit/AVPlayer.h"
 #include "platform/appkit/MediaPlayer.h"
+#include "platform/appkit/Presenter.h"
 #include "platform/webview/WebView.h"
 #include "reelwix/channel/ChannelConfig.h"
 #include "reelwix/channel/ChannelRequests.h"
 #include "reelwix/platform/PlatformQueries.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -47,6 +52,43 @@ public:
         return nullptr;
     }
     std::vector<lang::analytics::Record> records;
+};
+
+// The states the channel's ads placements went through, as its ads manager logs them ("Ad placement NAME:
+// state N").
+class PlacementStates : public lang::log::Listener
+{
+public:
+    PlacementStates() { lang::log::addListener(this); }
+    ~PlacementStates() override { lang::log::removeListener(this); }
+    void onRecord(const lang::log::Record& record) override
+    {
+        const std::string prefix = "Ad placement ";
+        if (record.tag != "Reelwix" || record.message.rfind(prefix, 0) != 0)
+            return;
+        const size_t colon = record.message.find(": state ");
+        if (colon == std::string::npos)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back(record.message.substr(prefix.size(), colon - prefix.size()) + " " +
+                      record.message.substr(colon + 8));
+    }
+    // The placement's last state, -1 before its first.
+    int last(const std::string& placement)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind(placement + " ", 0) == 0)
+                return std::stoi(it->substr(placement.size() + 1));
+        return -1;
+    }
+    size_t count(const std::string& entry)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return size_t(std::count(log.begin(), log.end(), entry));
+    }
+    std::mutex mutex;
+    std::vector<std::string> log;
 };
 
 // The web view under a view, depth first.
@@ -504,6 +546,115 @@ TEST_F(ChannelFacadeE2E, AnAdsClickOnTheChannelsLinkPlaysItsVideo)
     ASSERT_NE(nullptr, linked);
     EXPECT_EQ("bonus", linked->parameters.at("video_id"));
     channel.reset(); // before the ads service it listens to
+}
+
+// Ads ratio 3 over four videos the page opens, with the channel's own ads service: its two placements ask
+// the fake cloud's "ad" route, which answers inline VAST videos (an MP4 from the cloud's content route).
+// A closed placement's next ad comes a second later. The first video is a first-time use (no pre-roll); from then on every other video's pre-roll plays on the
+// platform clock to its close before the video starts; every video's mid-roll at 20 s closes the player,
+// and the mid-roll's close brings the video back at 20 s.
+TEST_F(ChannelFacadeE2E, RatioThreeOverFourVideosWithPreRollsAndMidrolls)
+{
+    ak::Presenter::Shared().ResetForTests();
+    ak::AVScripts::Reset();
+    server().addAsset("channelad.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(4000, 'v'));
+    const auto vast = [&](int n)
+    {
+        const std::string document =
+            "<VAST version=\"2.0\"><Ad><InLine><Impression>" + server().httpUrl("/thirdparty/imp") +
+            "</Impression><Creatives><Creative><Linear><MediaFiles><MediaFile type=\"video/mp4\" "
+            "delivery=\"progressive\">" + server().httpUrl("/cdn/channelad.mp4") +
+            "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+        return R"({"type":"ad","adType":"interstitial","contentType":"vast","adId":"cad)" + std::to_string(n) +
+               R"(","nextAvailableSeconds":"1","content":)" +
+               util::JSON(document).toString() + "}";
+    };
+    std::vector<testserver::TestServer::CloudAnswer> answers;
+    for (int n = 0; n < 32; ++n)
+        answers.push_back({200, vast(n)});
+    server().scriptCloudAnswers(testserver::TestServer::CloudRoute::AdsAd, answers);
+    PlacementStates placements;
+
+    configure("ready", "\"channel.videoAdsRatio\":\"3\",");
+    start();
+    openDefault();
+    ASSERT_TRUE(settle([&] { return !results.empty() && channelRequests("/videos") >= 1; }));
+    settle([] { return false; }); // the content answer reaches the model
+    ASSERT_EQ(std::vector<int>{Channel::LOADED}, results);
+    wv::WebView* web = page();
+    ASSERT_NE(nullptr, web);
+    // Both placements ready: the ads service's answer and its video in the content cache.
+    const auto ready = [&] { return placements.last("ChannelInterstitial") == 3 && placements.last("ChannelMidroll") == 3; };
+    // Virtual time in tenths, the SDK's queue pumped at each, until the placement's ad has closed.
+    const auto playAdToItsClose = [&](const std::string& placement)
+    {
+        const size_t closes = placements.count(placement + " 0");
+        for (int i = 0; i < 400 && placements.count(placement + " 0") == closes; ++i)
+        {
+            m_backend->AdvanceTime(0.1);
+            m_backend->Turn();
+            hxn::Services::pumpUntil([] { return false; }, 2);
+        }
+        return placements.count(placement + " 0") > closes;
+    };
+
+    std::vector<std::string> prerolls;
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        // A closed placement asks for its next ad a second later (the answers' "nextAvailableSeconds").
+        lang::event::EventProcessor::updateDefault(2.0f);
+        ASSERT_TRUE(settle(ready)) << seen();
+        const std::string id = "v" + std::to_string(i);
+        const std::string video = "{\"id\":\"" + id + "\",\"title\":\"T" + id + "\",\"contentUrl\":\"" +
+                                  server().httpUrl("/web/length") +
+                                  "\",\"length\":60000,\"cuePoints\":[{\"milliseconds\":20000,"
+                                  "\"name\":\"break\",\"type\":\"midroll\"}]}";
+        const size_t players = ak::MoviePlayerController::Players().size();
+        const size_t prerollShows = placements.count("ChannelInterstitial 1");
+        web->EvaluateJavaScript("callNativeFunction(encodeURIComponent(" +
+                                util::JSON("Tazel.Platform.Channel.v2.openVideo(" + video + ")").toString() + "))");
+        turns();
+        if (placements.count("ChannelInterstitial 1") > prerollShows)
+        {
+            prerolls.push_back("ad");
+            EXPECT_EQ(players, ak::MoviePlayerController::Players().size()) << "no video before the ad's close";
+            ASSERT_TRUE(playAdToItsClose("ChannelInterstitial"));
+        }
+        else
+            prerolls.push_back("skip");
+        ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > players; }));
+        ak::MoviePlayerController* movie = ak::MoviePlayerController::Players().back();
+        movie->ScriptDuration(60);
+        movie->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+        // The player polls ten times a second; the clock moves past one point at a time (Q25, then the
+        // mid-roll), as it does then.
+        m_backend->AdvanceTime(15.05);
+        turns(1);
+        m_backend->AdvanceTime(5.0);
+        turns(1);
+        EXPECT_EQ(1, placements.last("ChannelMidroll")) << "the mid-roll is on screen";
+        EXPECT_EQ(players, ak::MoviePlayerController::Players().size()) << "the mid-roll closed the player";
+        ASSERT_TRUE(playAdToItsClose("ChannelMidroll"));
+        ASSERT_TRUE(settle([&] { return ak::MoviePlayerController::Players().size() > players; }));
+        movie = ak::MoviePlayerController::Players().back();
+        EXPECT_EQ(20.0, movie->initialPlaybackTime);
+        movie->ScriptDuration(60);
+        movie->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+        for (int step = 0; step < 4; ++step) // Q50, Q75, then the end
+        {
+            m_backend->AdvanceTime(10.05);
+            turns(1);
+        }
+        ASSERT_TRUE(settle([&] { return web->EvaluateJavaScript("calls.join('|')").find("onVideoWatched(\"" + id + "\", 1)") != std::string::npos; }));
+    }
+    EXPECT_EQ((std::vector<std::string>{"skip", "ad", "skip", "ad"}), prerolls);
+    // Each placement's ads came from the ads route; each of the six shown sent its impression.
+    EXPECT_GE(server().cloudRequests(testserver::TestServer::CloudRoute::AdsAd).size(), 6u);
+    EXPECT_TRUE(settle([&] { return server().requests("/thirdparty/imp").size() == 6; })) << seen();
+    channel.reset();
+    ak::Presenter::Shared().ResetForTests();
+    ak::AVScripts::Reset();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "engine/player/web/WWWBindings.h"
@@ -82,6 +83,60 @@ TEST(HeaderMap, AddHeaderReplacesOrJoins)
     map.AddHeader("ACCEPT", "c", true);
     EXPECT_EQ(map.size(), 1u);
     EXPECT_EQ(map.find("Accept")->second, "c");
+}
+
+// Names order as their ASCII case-folded bytes, as strcasecmp orders them: equal runs of eight bytes and
+// more, a difference in the last byte, one name a prefix of the other, letters against the punctuation
+// between the two letter ranges.
+TEST(HeaderMap, NamesOrderAsTheirCaseFoldedBytes)
+{
+    const std::vector<std::string> names = {"",
+                                            "a",
+                                            "A",
+                                            "X-Header-1",
+                                            "x-header-10",
+                                            "X-HEADER-2",
+                                            "X-Header-27",
+                                            "Content-Length",
+                                            "content-length ",
+                                            "Content-Lengthy",
+                                            "Content-Type",
+                                            "X-Custom-Header-Name-That-Is-Long-A",
+                                            "x-custom-header-name-that-is-long-b",
+                                            "_",
+                                            "[",
+                                            "Z",
+                                            "z"};
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const std::string& a : names)
+        for (const std::string& b : names)
+        {
+            SCOPED_TRACE(a + " | " + b);
+            EXPECT_EQ(sign(WWWHeaderNameLess::Compare(a, b)), sign(strcasecmp(a.c_str(), b.c_str())));
+        }
+}
+
+// A text parsed into a map that already holds entries joins and replaces line by line, as into an empty
+// one; the name first seen keeps its letter case.
+TEST(HeaderMap, AParseIntoAFilledMapJoinsLikeOneIntoAnEmptyMap)
+{
+    const std::string text = "a: 1\nB: 2\nA:\nA: 3\nb: 4\n";
+    EXPECT_EQ(Parse(text), (Entries{{"a", ",3"}, {"B", "2,4"}}));
+    HeaderMap filled;
+    filled.AddHeader("A", "0", false);
+    filled.AddHeader("C", "5", false);
+    EXPECT_EQ(Parse(text, filled), (Entries{{"A", ",3"}, {"B", "2,4"}, {"C", "5"}}));
+    // The map's own look-ups and edits.
+    HeaderMap map{{"Content-Type", "text/plain"}, {"content-type", "ignored"}, {"Accept", "*/*"}};
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map["CONTENT-TYPE"], "text/plain");
+    EXPECT_EQ(map.count("accept"), 1u);
+    map["X-New"] = "1";
+    EXPECT_EQ(Entries(map.begin(), map.end()),
+              (Entries{{"Accept", "*/*"}, {"Content-Type", "text/plain"}, {"X-New", "1"}}));
+    EXPECT_EQ(map.erase("content-TYPE"), 1u);
+    EXPECT_EQ(map.erase("content-type"), 0u);
+    EXPECT_EQ(map.find("Content-Type"), map.end());
 }
 
 TEST(StatusHelper, ClassifiesStatusCodes)
