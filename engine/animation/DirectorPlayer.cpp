@@ -9,6 +9,7 @@
 #include "engine/animation/clips/MuscleNames.h"
 #include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/legacy/Animation.h"
+#include "engine/scripting/ScriptingManager.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, "DirectorPlayer")
 
@@ -65,13 +66,22 @@ void DirectorPlayer::ApplyUpdateStage()
 
 namespace
 {
+// The script class tables are about to be dropped: the callback records name their classes and methods.
+void ClearPlayableCallbacks()
+{
+    DirectorManager::Get().GetCallbackCache().Clear();
+}
+
 void DirectorPlayerClassInitialize()
 {
     InstallDirectorHooks();
+    if (!IsScriptingClassCacheClearCallbackRegistered(&ClearPlayableCallbacks))
+        RegisterScriptingClassCacheCallbacks(nullptr, &ClearPlayableCallbacks);
 }
 
 void DirectorPlayerClassCleanup()
 {
+    UnregisterScriptingClassCacheClearCallback(&ClearPlayableCallbacks);
     DirectorManager::Get().Exit();
 }
 } // namespace

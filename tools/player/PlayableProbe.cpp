@@ -36,8 +36,38 @@ void Try(const char* what, const std::function<void()>& step)
     }
 }
 
+// A playable defined by script code: it logs what the director's walks hand it.
+struct TickingPlayable : rt::Object
+{
+    void PrepareFrame(TE::Experimental::Director::FrameData frame)
+    {
+        Log(Format("ticking: prepare frame %u at %.2f", frame.get_frameCounter(), frame.get_time()));
+    }
+    void ProcessFrame(TE::Experimental::Director::FrameData frame, rt::Object* playerData)
+    {
+        Log(Format("ticking: process frame %u, player data %s", frame.get_frameCounter(),
+                   playerData != nullptr ? "given" : "none"));
+    }
+    void OnDestroy() { Log("ticking: destroyed"); }
+};
+
 struct PlayableProbe : TE::MonoBehaviour
 {
+    // Casts both handles to the ticking class: the ticking input's playable gives its script object, the
+    // mixer's (an engine playable) the invalid-cast text.
+    static void Cast(Handle mixer, Handle ticking)
+    {
+        rt::Object* type = rt::ClassGetTypeObject(rt::ClassFromName("Demo", "TickingPlayable"));
+        Try("cast of the ticking input",
+            [&]
+            {
+                rt::Object* object = TE::Experimental::Director::Playables::CastTo(type, ticking);
+                Log(Format("cast of the ticking input: %s",
+                           object != nullptr ? rt::ClassGetName(rt::ObjectGetClass(object)) : "null"));
+            });
+        Try("cast of the mixer", [&] { TE::Experimental::Director::Playables::CastTo(type, mixer); });
+    }
+
     static void Run(Handle mixer)
     {
         Log(Format("mixer valid %s, %d inputs", TrueFalse(mixer.IsValid()), mixer.get_inputCount()));
@@ -72,6 +102,12 @@ std::vector<std::string>& GetPlayableProbeLog()
 
 void RegisterPlayableProbe(rt::Image* image)
 {
-    rt::ClassBuilder<PlayableProbe, TE::MonoBehaviour>(image, "Demo", "PlayableProbe", rt::TypeAttr::Serializable)
-        .method<&PlayableProbe::Run>("Run");
+    rt::ClassBuilder<PlayableProbe, TE::MonoBehaviour>(image, "Demo", "PlayableProbe",
+                                                       rt::TypeAttr::Serializable)
+        .method<&PlayableProbe::Run>("Run")
+        .method<&PlayableProbe::Cast>("Cast");
+    rt::ClassBuilder<TickingPlayable>(image, "Demo", "TickingPlayable")
+        .method<&TickingPlayable::PrepareFrame>("PrepareFrame")
+        .method<&TickingPlayable::ProcessFrame>("ProcessFrame")
+        .method<&TickingPlayable::OnDestroy>("OnDestroy");
 }

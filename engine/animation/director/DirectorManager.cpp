@@ -184,6 +184,9 @@ void StartGraph(DirectorGraph& graph)
 {
     if (graph.registered != 0)
         return;
+    graph.frame.playerData = graph.playerDataHandle != 0
+                                 ? static_cast<void*>(Scripting::GCHandleGetTarget(graph.playerDataHandle))
+                                 : nullptr;
     if (graph.timeUpdateMode != kDirectorTimeManual)
         DirectorManager::Get().Register(&graph);
     graph.registered = 1;
@@ -386,6 +389,12 @@ void DirectorManager::RunStage(int stage)
 void DirectorManager::Exit()
 {
     DrainDeferred();
+    m_Callbacks.Clear();
+}
+
+PlayableCallbackCache& GetPlayableCallbackCache()
+{
+    return DirectorManager::Get().GetCallbackCache();
 }
 
 size_t DirectorManager::GetCallbackGroupEntryCount(int stage) const

@@ -95,6 +95,7 @@ public:
     size_t GetFixedGraphCount() const { return m_FixedGraphs.size(); }
     size_t GetEntryCount(int stage) const { return m_Native[stage].size() + m_MainThread[stage].size(); }
     size_t GetCallbackGroupEntryCount(int stage) const;
+    PlayableCallbackCache& GetCallbackCache() { return m_Callbacks; }
 
 private:
     DirectorManager();
@@ -107,6 +108,7 @@ private:
     std::vector<CallbackGroup> m_Groups[kDirectorStageCount];
     std::vector<DirectorGraph*> m_FrameGraphs;
     std::vector<DirectorGraph*> m_FixedGraphs;
+    PlayableCallbackCache m_Callbacks;
     uint8_t m_InUpdate = 0;
 };
 

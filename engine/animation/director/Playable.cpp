@@ -4,9 +4,13 @@
 #include "engine/core/threads/LockFreeStack.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingInvocation.h"
 
 #include <bit>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace
 {
@@ -75,6 +79,89 @@ struct PlayerMarkerTag
 {
     char unused;
 } g_PlayerMarker;
+
+constexpr const char* kDirectorNamespace = "TorvoEngine.Experimental.Director";
+constexpr const char* kPlayableCallbackNames[kPlayableCallbackKindCount] = {
+    "PrepareFrame", "ProcessFrame", "OnSetTime", "OnSetPlayState", "OnDestroy"};
+
+// What the engine passes each callback, in order.
+enum class CallbackArgument
+{
+    kFrameData, // the address of a ScriptFrameData
+    kObject,    // the player data object
+    kFloat,
+    kInt,
+};
+
+struct CallbackSignature
+{
+    CallbackArgument arguments[2];
+    int count;
+};
+
+constexpr CallbackSignature kCallbackSignatures[kPlayableCallbackKindCount] = {
+    {{CallbackArgument::kFrameData}, 1},
+    {{CallbackArgument::kFrameData, CallbackArgument::kObject}, 2},
+    {{CallbackArgument::kFloat}, 1},
+    {{CallbackArgument::kInt}, 1},
+    {{}, 0},
+};
+
+bool IsClass(ScriptingClassPtr klass, const char* nameSpace, const char* name)
+{
+    return klass != nullptr && std::string_view(Scripting::ClassGetNamespace(klass)) == nameSpace &&
+           std::string_view(Scripting::ClassGetName(klass)) == name;
+}
+
+bool ParameterTakes(ScriptingTypePtr type, CallbackArgument argument)
+{
+    ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromType(type) : nullptr;
+    if (klass == nullptr)
+        return false;
+    switch (argument)
+    {
+    case CallbackArgument::kFrameData:
+        return klass == GetScriptFrameDataClass();
+    case CallbackArgument::kObject:
+        return !Scripting::ClassIsValueType(klass);
+    case CallbackArgument::kFloat:
+        return IsClass(klass, "System", "Single");
+    case CallbackArgument::kInt:
+        return IsClass(klass, "System", "Int32") || IsClass(klass, kDirectorNamespace, "PlayState");
+    }
+    return false;
+}
+
+// True when the method's parameters take a leading part of what the engine passes the callback.
+bool CallbackParametersFit(ScriptingMethodPtr method, PlayableCallbackKind kind)
+{
+    const CallbackSignature& signature = kCallbackSignatures[kind];
+    const int count = Scripting::MethodGetParameterCount(method);
+    if (count > signature.count)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!ParameterTakes(Scripting::MethodGetParameterType(method, i), signature.arguments[i]))
+            return false;
+    return true;
+}
+
+ScriptFrameData ToScriptFrameData(const FrameData& frame)
+{
+    ScriptFrameData data{};
+    data.frameCounter = frame.frameCounter;
+    data.time = frame.time;
+    data.previousTime = frame.previousTime;
+    data.timeScale = frame.timeScale;
+    return data;
+}
+
+// A script exception of a callback is logged by the invocation; the walk goes on.
+void InvokeCallback(ScriptingInvocation& call, ScriptingObjectPtr target)
+{
+    call.target = target;
+    call.AdjustArgumentsToMethod();
+    call.InvokeIgnoringException();
+}
 
 // True when target is source or lies upstream of source (reachable through its inputs).
 bool IsUpstream(Playable* source, Playable* target)
@@ -200,12 +287,157 @@ bool IsValid(const PlayableHandle& handle)
     return handle.node != nullptr && handle.node->version == handle.version;
 }
 
+// --- Script callbacks ----------------------------------------------------------------------------------
+
+ScriptingClassPtr GetScriptFrameDataClass()
+{
+    return Scripting::ClassFromName(kDirectorNamespace, "FrameData");
+}
+
+int16_t PlayableCallbackCache::Lookup(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return -1;
+    if (auto found = m_Classes.find(klass); found != m_Classes.end())
+        return found->second;
+    // Compiler-made closed forms share the record of the first class above them that is not one.
+    ScriptingClassPtr topmost = klass;
+    while (ScriptingClassPtr parent = Scripting::ClassGetParent(topmost))
+        topmost = parent;
+    ScriptingClassPtr key = Scripting::SkipMarkedClasses(klass, topmost);
+    if (auto found = m_Classes.find(key); found != m_Classes.end())
+        return found->second;
+    // Indices are 16-bit: past the last one a class is taken as declaring none.
+    if (m_Records.size() >= size_t(INT16_MAX))
+        return -1;
+
+    PlayableCallbackRecord record{};
+    bool any = false;
+    for (int kind = 0; kind < kPlayableCallbackKindCount; ++kind)
+    {
+        ScriptingMethodPair method = Scripting::FindMethodBelow(kPlayableCallbackNames[kind], key, topmost);
+        if (!method)
+            continue;
+        method.flags = CallbackParametersFit(method.method, static_cast<PlayableCallbackKind>(kind)) ? 1 : 0;
+        record.methods[kind] = method;
+        any = true;
+    }
+    if (!any)
+    {
+        m_Classes[key] = -1;
+        return -1;
+    }
+    m_Records.push_back(record);
+    const int16_t index = static_cast<int16_t>(m_Records.size());
+    m_Classes[key] = index;
+    return index;
+}
+
+const PlayableCallbackRecord* PlayableCallbackCache::GetRecord(int16_t index) const
+{
+    if (index < 1 || size_t(index) > m_Records.size())
+        return nullptr;
+    return &m_Records[size_t(index) - 1];
+}
+
+void PlayableCallbackCache::Clear()
+{
+    m_Classes.clear();
+    m_Records.clear();
+    m_Records.shrink_to_fit();
+}
+
 // --- Playable ------------------------------------------------------------------------------------------
 
 Playable::Playable(int32_t kind) : m_Kind(kind)
 {
     m_Connections = PlayableConnectionPool::Get().Take(0);
     m_Connections->outputs.push_back({0, nullptr});
+}
+
+Playable::Playable(int32_t kind, ScriptingObjectPtr scriptObject) : Playable(kind)
+{
+    AdoptScriptObject(scriptObject);
+}
+
+Playable::Playable(int32_t kind, ScriptingClassPtr scriptClass) : Playable(kind)
+{
+    ScriptingObjectPtr object = scriptClass != nullptr ? Scripting::ObjectNew(scriptClass) : nullptr;
+    if (object != nullptr)
+        Scripting::ObjectRunConstructorLogged(object);
+    AdoptScriptObject(object);
+}
+
+void Playable::AdoptScriptObject(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    m_ScriptObject = object;
+    m_ScriptObjectHandle = Scripting::GCHandleNew(object);
+    m_CallbackIndex = GetPlayableCallbackCache().Lookup(Scripting::ObjectGetClass(object));
+}
+
+ScriptingMethodPair Playable::CallbackMethod(PlayableCallbackKind kind) const
+{
+    if (m_CallbackIndex < 1 || m_ScriptObject == nullptr)
+        return {};
+    const PlayableCallbackRecord* record = GetPlayableCallbackCache().GetRecord(m_CallbackIndex);
+    if (record == nullptr || record->methods[kind].flags == 0)
+        return {};
+    return record->methods[kind];
+}
+
+ScriptingClassPtr Playable::GetScriptClass() const
+{
+    if (m_ScriptObject != nullptr)
+        return Scripting::ObjectGetClass(m_ScriptObject);
+    return Scripting::ClassFromName(kDirectorNamespace, "Playable");
+}
+
+ScriptingObjectPtr Playable::CreateScriptObject(ScriptingClassPtr klass)
+{
+    if (klass == nullptr || !IsScriptClassCompatible(klass))
+        return nullptr;
+    ScriptingObjectPtr object = Scripting::ObjectNew(klass);
+    if (object == nullptr)
+        return nullptr;
+    const PlayableHandle handle = GetHandle();
+    if (Scripting::ClassIsValueType(klass))
+    {
+        // The node and version go into the first two instance fields, where the handle type keeps them.
+        std::vector<ScriptingFieldPtr> fields;
+        Scripting::ClassGetFields(klass, fields);
+        std::vector<ScriptingFieldPtr> instance;
+        for (ScriptingFieldPtr field : fields)
+            if ((Scripting::FieldGetFlags(field) & 0x10) == 0)
+                instance.push_back(field);
+        uint8_t* base = reinterpret_cast<uint8_t*>(object);
+        const int32_t size = Scripting::ClassGetInstanceSize(klass);
+        if (instance.size() >= 2 && Scripting::FieldGetOffset(instance[0]) + int32_t(sizeof(void*)) <= size &&
+            Scripting::FieldGetOffset(instance[1]) + int32_t(sizeof(int32_t)) <= size)
+        {
+            std::memcpy(base + Scripting::FieldGetOffset(instance[0]), &handle.node, sizeof(void*));
+            std::memcpy(base + Scripting::FieldGetOffset(instance[1]), &handle.version, sizeof(int32_t));
+        }
+    }
+    else
+    {
+        ScriptingMethodPair setHandle = Scripting::ClassGetMethodFromName(klass, "SetHandle", 1);
+        if (setHandle && Scripting::ClassFromType(Scripting::MethodGetParameterType(setHandle.method, 0)) ==
+                             Scripting::ClassFromName(kDirectorNamespace, "Playable"))
+        {
+            struct
+            {
+                void* node;
+                int32_t version;
+            } value{handle.node, handle.version};
+            ScriptingInvocation call(setHandle);
+            call.AddPointer(&value);
+            InvokeCallback(call, object);
+        }
+    }
+    Scripting::ObjectRunConstructorLogged(object);
+    return object;
 }
 
 Playable::~Playable()
@@ -220,13 +452,25 @@ Playable::~Playable()
     }
 }
 
-void Playable::PrepareFrame(const FrameData&)
+void Playable::PrepareFrame(const FrameData& frame)
 {
-    // Script callbacks reach playables that have a script object; an engine playable has none to call.
+    const ScriptingMethodPair method = CallbackMethod(kPlayablePrepareFrame);
+    if (!method)
+        return;
+    ScriptFrameData data = ToScriptFrameData(frame);
+    ScriptingInvocation call(method);
+    call.AddPointer(&data);
+    InvokeCallback(call, m_ScriptObject);
 }
 
 void Playable::SetTime(double time)
 {
+    if (const ScriptingMethodPair method = CallbackMethod(kPlayableOnSetTime))
+    {
+        ScriptingInvocation call(method);
+        call.AddFloat(static_cast<float>(time));
+        InvokeCallback(call, m_ScriptObject);
+    }
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (Playable* input = GetInput(i))
             input->SetTime(time);
@@ -235,6 +479,12 @@ void Playable::SetTime(double time)
 void Playable::SetPlayState(int32_t state)
 {
     m_PlayState = state;
+    if (const ScriptingMethodPair method = CallbackMethod(kPlayableOnSetPlayState))
+    {
+        ScriptingInvocation call(method);
+        call.AddInt(state);
+        InvokeCallback(call, m_ScriptObject);
+    }
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (Playable* input = GetInput(i))
             input->SetPlayState(state);
@@ -247,15 +497,34 @@ void Playable::ForwardToInputs(void* a, void* b)
             input->ForwardToInputs(a, b);
 }
 
-void Playable::ProcessFrame(int32_t, const FrameData&, void*, void*)
+void Playable::ProcessFrame(int32_t, const FrameData& frame, void*, void*)
 {
-    if (m_CallbackIndex == 0 && m_ScriptObject == nullptr)
-        m_CallbackIndex = -1;
+    if (m_CallbackIndex == 0)
+        m_CallbackIndex = m_ScriptObject == nullptr
+                              ? int16_t(-1)
+                              : GetPlayableCallbackCache().Lookup(Scripting::ObjectGetClass(m_ScriptObject));
+    const ScriptingMethodPair method = CallbackMethod(kPlayableProcessFrame);
+    if (!method)
+        return;
+    ScriptFrameData data = ToScriptFrameData(frame);
+    ScriptingInvocation call(method);
+    call.AddPointer(&data);
+    call.AddObject(static_cast<ScriptingObjectPtr>(frame.playerData));
+    InvokeCallback(call, m_ScriptObject);
 }
 
 void Playable::Destroy()
 {
+    if (const ScriptingMethodPair method = CallbackMethod(kPlayableOnDestroy))
+    {
+        ScriptingInvocation call(method);
+        InvokeCallback(call, m_ScriptObject);
+    }
+    if (m_ScriptObjectHandle != 0)
+        Scripting::GCHandleFree(m_ScriptObjectHandle);
     m_ScriptObjectHandle = 0;
+    // Without its handle the object may be collected: nothing may call it any more.
+    m_ScriptObject = nullptr;
 }
 
 Playable* Playable::GetOutput(int32_t index) const

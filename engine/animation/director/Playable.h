@@ -3,9 +3,11 @@
 // pooled port storage, the handles that script code holds, the connection rules, the weighted walk with
 // its topology hash and the deferred destruction of subtrees.
 #include "engine/core/threads/LockFreeNode.h"
+#include "engine/scripting/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class AnimationPlayable;
@@ -110,6 +112,52 @@ struct ScriptFrameData
 };
 static_assert(sizeof(ScriptFrameData) == 32, "ScriptFrameData is a boundary format of 32 bytes");
 
+// The five script callbacks a playable's script class may declare, in the order of a callback record.
+enum PlayableCallbackKind : int
+{
+    kPlayablePrepareFrame = 0,
+    kPlayableProcessFrame = 1,
+    kPlayableOnSetTime = 2,
+    kPlayableOnSetPlayState = 3,
+    kPlayableOnDestroy = 4,
+    kPlayableCallbackKindCount = 5,
+};
+
+// One script class's callbacks: a null method where the class declares none. The flag byte is 1 when
+// the method's parameters take what the engine passes (fewer parameters are fine, the rest is dropped); a
+// method whose parameters do not fit is kept in the record but never called, so the runtime never reads
+// an argument the engine did not give or reads a value as a reference.
+struct PlayableCallbackRecord
+{
+    ScriptingMethodPair methods[kPlayableCallbackKindCount];
+};
+static_assert(sizeof(PlayableCallbackRecord) == 80, "a callback record holds five method and flag pairs");
+
+// The script classes of script playables and their callback records; held by the director manager and
+// used on the main thread only (construction with a script object and the process walk look it up).
+class PlayableCallbackCache
+{
+public:
+    // The record index of the class: n >= 1, or -1 when it declares none of the five callbacks.
+    int16_t Lookup(ScriptingClassPtr klass);
+    // The record of an index from Lookup; null for an index below 1 or past the records.
+    const PlayableCallbackRecord* GetRecord(int16_t index) const;
+    size_t GetRecordCount() const { return m_Records.size(); }
+    size_t GetClassCount() const { return m_Classes.size(); }
+    // Forgets every class and frees the records (at exit, and when the script classes are dropped).
+    void Clear();
+
+private:
+    std::unordered_map<ScriptingClassPtr, int16_t> m_Classes;
+    std::vector<PlayableCallbackRecord> m_Records;
+};
+
+// The director manager's callback cache.
+PlayableCallbackCache& GetPlayableCallbackCache();
+
+// The script class of script playables' frame data: laid out as ScriptFrameData.
+ScriptingClassPtr GetScriptFrameDataClass();
+
 enum PlayableLockFlags : uint32_t
 {
     kPlayableLockInputs = 1u << 0,
@@ -127,6 +175,11 @@ class Playable
 {
 public:
     explicit Playable(int32_t kind = 0);
+    // A script playable: adopts the script object (a handle keeps it alive until Destroy) and looks its
+    // callbacks up at once.
+    Playable(int32_t kind, ScriptingObjectPtr scriptObject);
+    // A script playable of a new script object of the class (constructed), adopted as above.
+    Playable(int32_t kind, ScriptingClassPtr scriptClass);
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -141,6 +194,10 @@ public:
     virtual int32_t GetPlayState() const { return m_PlayState; }
     virtual void ForwardToInputs(void* a, void* b);
     virtual void ProcessFrame(int32_t port, const FrameData& frame, void* player, void* extra);
+    // The script object's class, or the script class "Playable" when there is no script object.
+    virtual ScriptingClassPtr GetScriptClass() const;
+    virtual bool IsScriptClassCompatible(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
+    // Calls the script "OnDestroy", then lets the script object go.
     virtual void Destroy();
     virtual bool SetInput(Playable* source, int32_t index);
     virtual bool SetOutput(Playable* target, int32_t index);
@@ -151,6 +208,14 @@ public:
 
     PlayableHandle GetHandle();
     PlayableHandleNode* GetHandleNode() const { return m_HandleNode; }
+
+    // A new script object of the class standing for this playable: null when the class is not
+    // compatible (the script layer reports "Invalid cast between unrelated Playable types"). The object
+    // is made without its constructor, given the handle (a value type in its first two fields, any other
+    // class through its one-argument "SetHandle"), then constructed.
+    ScriptingObjectPtr CreateScriptObject(ScriptingClassPtr klass);
+    ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject; }
+    uint32_t GetScriptObjectHandle() const { return m_ScriptObjectHandle; }
 
     int32_t GetInputCount() const { return static_cast<int32_t>(m_Connections->inputs.size()); }
     int32_t GetOutputCount() const { return static_cast<int32_t>(m_Connections->outputs.size()); }
@@ -182,7 +247,11 @@ private:
     friend void SetInputWeight(Playable* playable, int32_t index, float weight);
     friend bool Disconnect(Playable* target, int32_t index);
 
-    void* m_ScriptObject = nullptr;
+    void AdoptScriptObject(ScriptingObjectPtr object);
+    // The script method of the callback when it may be called, else an empty pair.
+    ScriptingMethodPair CallbackMethod(PlayableCallbackKind kind) const;
+
+    ScriptingObjectPtr m_ScriptObject = nullptr;
     PlayableConnections* m_Connections = nullptr;
     int32_t m_PlayState = 1;
     int32_t m_Kind;

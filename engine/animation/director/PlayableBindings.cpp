@@ -97,6 +97,21 @@ void DisconnectInternal(ScriptPlayable* target, int32_t index)
     if ((playable->GetLockFlags() & kPlayableLockInputs) == 0)
         Disconnect(playable, index);
 }
+rt::Object* CastToInternal(rt::Object* type, void* address, int32_t version)
+{
+    PlayableHandleNode* node = static_cast<PlayableHandleNode*>(address);
+    if (node == nullptr)
+        Scripting::RaiseNullException("%s", "(null)");
+    if (node->version != version)
+        return nullptr;
+    if (node->playable == nullptr)
+        Scripting::RaiseNullException("%s", "(null)");
+    ScriptingClassPtr klass = Scripting::ClassFromTypeObject(reinterpret_cast<ScriptingObjectPtr>(type));
+    ScriptingObjectPtr object = node->playable->CreateScriptObject(klass);
+    if (object == nullptr)
+        Scripting::RaiseInvalidCastException("%s", "Invalid cast between unrelated Playable types");
+    return reinterpret_cast<rt::Object*>(object);
+}
 } // namespace
 
 ::Playable* CheckPlayable(const ScriptPlayable* handle)
@@ -151,4 +166,5 @@ void RegisterPlayableBindings()
     icall::Register<Id::Playables_INTERNAL_CALL_InternalDestroy>(&InternalDestroy);
     icall::Register<Id::Playables_INTERNAL_CALL_ConnectInternal>(&ConnectInternal);
     icall::Register<Id::Playables_INTERNAL_CALL_DisconnectInternal>(&DisconnectInternal);
+    icall::Register<Id::Playables_CastToInternal>(&CastToInternal);
 }

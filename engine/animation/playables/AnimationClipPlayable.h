@@ -75,7 +75,7 @@ public:
 
     AnimationClipPlayable* AsClipPlayable() override { return this; }
 
-    const char* GetScriptClass() const override { return "AnimationClipPlayable"; }
+    const char* GetScriptClassName() const override { return "AnimationClipPlayable"; }
 
     void SetClip(AnimationClip* clip) override;
     AnimationClip* GetClip() const override { return m_Clip; }

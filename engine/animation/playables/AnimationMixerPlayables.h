@@ -23,7 +23,7 @@ struct LayerInfo
 class AnimationMixerPlayable final : public AnimationPlayable
 {
 public:
-    const char* GetScriptClass() const override { return "AnimationMixerPlayable"; }
+    const char* GetScriptClassName() const override { return "AnimationMixerPlayable"; }
     void Evaluate(const AnimatorEvaluationConstant& constant, const PlayableEvaluationInput& input,
                   PlayableEvaluationOutput& output) override;
 };
@@ -35,7 +35,7 @@ public:
 
     AnimationLayerMixerPlayable* AsLayerMixerPlayable() override { return this; }
 
-    const char* GetScriptClass() const override { return "AnimationLayerMixerPlayable"; }
+    const char* GetScriptClassName() const override { return "AnimationLayerMixerPlayable"; }
     // Keeps one layer info per input port.
     bool SetInput(Playable* source, int32_t index) override;
     void BindMemory(const AnimatorEvaluationConstant& constant) override;

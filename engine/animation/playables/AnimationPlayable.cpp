@@ -1,5 +1,7 @@
 #include "engine/animation/playables/AnimationPlayable.h"
 
+#include "engine/scripting/Scripting.h"
+
 #include "engine/animation/playables/AnimationClipPlayable.h"
 
 #include <cstring>
@@ -47,10 +49,30 @@ void AnimationPlayable::BindMemory(const AnimatorEvaluationConstant&)
     m_MemoryBound = true;
 }
 
-bool AnimationPlayable::IsScriptClassCompatible(const char* className) const
+bool AnimationPlayable::IsScriptClassNameCompatible(const char* className) const
 {
-    return className != nullptr &&
-           (std::strcmp(className, GetScriptClass()) == 0 || std::strcmp(className, "AnimationPlayable") == 0);
+    return className != nullptr && (std::strcmp(className, GetScriptClassName()) == 0 ||
+                                    std::strcmp(className, "AnimationPlayable") == 0);
+}
+
+ScriptingClassPtr AnimationPlayable::GetScriptClass() const
+{
+    if (GetScriptObject() != nullptr)
+        return Playable::GetScriptClass();
+    if (ScriptingClassPtr own =
+            Scripting::ClassFromName("TorvoEngine.Experimental.Director", GetScriptClassName()))
+        return own;
+    return Playable::GetScriptClass();
+}
+
+bool AnimationPlayable::IsScriptClassCompatible(ScriptingClassPtr klass) const
+{
+    if (klass == nullptr)
+        return false;
+    if (GetScriptObject() != nullptr || klass == GetScriptClass())
+        return Playable::IsScriptClassCompatible(klass);
+    return std::strcmp(Scripting::ClassGetNamespace(klass), "TorvoEngine.Experimental.Director") == 0 &&
+           IsScriptClassNameCompatible(Scripting::ClassGetName(klass));
 }
 
 void AnimationPlayable::CollectClips(std::vector<AnimationClip*>& clips)

@@ -79,9 +79,14 @@ public:
     {
     }
     virtual const char* GetTypeName() const { return "AnimationPlayable"; }
-    // The managed class of the playable's own name.
-    virtual const char* GetScriptClass() const { return "AnimationPlayable"; }
-    bool IsScriptClassCompatible(const char* className) const;
+    // The name of the playable's own managed class (in the director's namespace).
+    virtual const char* GetScriptClassName() const { return "AnimationPlayable"; }
+    bool IsScriptClassNameCompatible(const char* className) const;
+    // The managed class of that name when the script image has it, else the base "Playable".
+    ScriptingClassPtr GetScriptClass() const override;
+    // GetScriptClass, or a class of the director's namespace whose name is the playable's own or
+    // "AnimationPlayable".
+    bool IsScriptClassCompatible(ScriptingClassPtr klass) const override;
     virtual void CollectClips(std::vector<AnimationClip*>& clips);
     virtual void SetEvaluationContext(const AnimatorEvaluationConstant& constant, void* extra);
     virtual void CollectEventRequests(std::vector<ClipEventRequest>& requests, float weight);

@@ -61,7 +61,7 @@ public:
 
     AnimatorControllerPlayable* AsControllerPlayable() override { return this; }
 
-    const char* GetScriptClass() const override { return "AnimatorControllerPlayable"; }
+    const char* GetScriptClassName() const override { return "AnimatorControllerPlayable"; }
     bool HasNoScriptCallbacks() const override;
     void PrepareFrame(const FrameData& frame) override;
     void SetPlayState(int32_t state) override { StorePlayState(state); }

@@ -132,9 +132,9 @@ TEST(AnimationClipPlayableTest, TheDurationIsTheClipsAndCannotBeSet)
     playable.SetClip(nullptr);
     EXPECT_DOUBLE_EQ(playable.GetDuration(), 0.0);
     EXPECT_EQ(playable.GetTypeName(), std::string("AnimationPlayable"));
-    EXPECT_TRUE(playable.IsScriptClassCompatible("AnimationClipPlayable"));
-    EXPECT_TRUE(playable.IsScriptClassCompatible("AnimationPlayable"));
-    EXPECT_FALSE(playable.IsScriptClassCompatible("AnimationMixerPlayable"));
+    EXPECT_TRUE(playable.IsScriptClassNameCompatible("AnimationClipPlayable"));
+    EXPECT_TRUE(playable.IsScriptClassNameCompatible("AnimationPlayable"));
+    EXPECT_FALSE(playable.IsScriptClassNameCompatible("AnimationMixerPlayable"));
     DestroyObject(clip);
 }
 

@@ -385,7 +385,7 @@ using AnimationPosePlayableTest = MixerFixture;
 TEST_F(AnimationPosePlayableTest, ACaptureTakesTheSourceOnceAndEvaluationReplaysIt)
 {
     AnimationPosePlayable pose;
-    EXPECT_EQ(pose.GetScriptClass(), std::string("AnimationPlayable"));
+    EXPECT_EQ(pose.GetScriptClassName(), std::string("AnimationPlayable"));
     BindTree(&pose, constant);
     ASSERT_NE(pose.GetPose(), nullptr);
 

@@ -12,6 +12,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
@@ -81,6 +82,74 @@ std::vector<std::string> RunProbe(uint32_t workers)
     DirectorManager::Get().RunStage(2);
     Disconnect(&mixer, 0);
     return lines;
+}
+
+// A playable of the script class Demo.TickingPlayable under a native mixer, played in the player's loop:
+// its graph is prepared on the main thread, its callbacks log each frame's counter and time, the probe's
+// `Cast` gets its script object back from its handle and the invalid-cast text from the mixer's, and its
+// destruction calls "OnDestroy".
+std::vector<std::string> RunScriptPlayable(uint32_t workers)
+{
+    DestroyJobQueue();
+    CreateJobQueueWithWorkerCount(workers);
+    GetPlayableProbeLog().clear();
+    std::vector<std::string> lines;
+    Clocked clock(10.0);
+    CountingPlayer player;
+    NativePlayable mixer;
+    auto* ticking = new Playable(0, Scripting::ClassFromName("Demo", "TickingPlayable"));
+    EXPECT_GE(ticking->GetCallbackIndex(), 1);
+    EXPECT_TRUE(Connect(ticking, &mixer, 0, -1));
+    player.Play(&mixer, nullptr);
+    lines.push_back(Format("bound: all native %d", player.GetGraph()->frame.allNative));
+    clock.Frame(0.25);
+    clock.Frame(0.25);
+    const PlayableHandle m = mixer.GetHandle();
+    const PlayableHandle t = ticking->GetHandle();
+    Handle mixerHandle{m.node, m.version};
+    Handle tickingHandle{t.node, t.version};
+    void* arguments[] = {&mixerHandle, &tickingHandle};
+    rt::Object* exception = nullptr;
+    rt::Method* cast = rt::ClassGetMethodFromName(rt::ClassFromName("Demo", "PlayableProbe"), "Cast", 2);
+    EXPECT_NE(cast, nullptr);
+    if (cast != nullptr)
+        rt::RuntimeInvoke(cast, nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    player.Stop();
+    DestroySubtree(ticking);
+    DirectorManager::Get().RunStage(2);
+    for (const std::string& line : GetPlayableProbeLog())
+        lines.push_back(line);
+    lines.push_back(Format("mixer prepares %d, inputs %d, topology %d", mixer.prepares, mixer.GetInputCount(),
+                           player.topologyChanges));
+    Disconnect(&mixer, 0);
+    return lines;
+}
+
+TEST(PlayableScriptHandles, AScriptPlayableTicksInThePlayersLoopAndCastsBackToItsClass)
+{
+    std::vector<std::vector<std::string>> runs;
+    for (uint32_t workers : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(workers);
+        runs.push_back(RunScriptPlayable(workers));
+    }
+    const std::vector<std::string> expected = {
+        "bound: all native 0",
+        "PlayableProbe: ticking: prepare frame 0 at 0.00", // the binding's prepare walk
+        "PlayableProbe: ticking: prepare frame 1 at 0.25",
+        "PlayableProbe: ticking: process frame 1, player data none",
+        "PlayableProbe: ticking: prepare frame 2 at 0.50",
+        "PlayableProbe: ticking: process frame 2, player data none",
+        "PlayableProbe: cast of the ticking input: TickingPlayable",
+        "PlayableProbe: cast of the mixer: InvalidCastException: Invalid cast between unrelated Playable "
+        "types",
+        "PlayableProbe: ticking: destroyed",
+        "mixer prepares 3, inputs 1, topology 0", // the emptied port stays
+    };
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(runs[1], runs[0]) << "1 worker";
+    EXPECT_EQ(runs[2], runs[0]) << "7 workers";
 }
 
 TEST(PlayableScriptHandles, TheProbeReshapesANativeGraphThroughItsHandles)

@@ -210,6 +210,10 @@ void Playable::Disconnect(Playable target, int32_t inputPort)
     target.CheckInputBounds(inputPort);
     Call<Id::Playables_INTERNAL_CALL_DisconnectInternal>(&target, inputPort);
 }
+rt::Object* Playables::CastTo(rt::Object* type, Playable handle)
+{
+    return Call<Id::Playables_CastToInternal>(type, handle.m_Handle, handle.m_Version);
+}
 } // namespace Experimental::Director
 
 // --- registration ------------------------------------------------------------------------------------
@@ -290,6 +294,18 @@ void RegisterAnimatorClasses(rt::Image* image)
     ClassBuilder<PlayState>(image, director, "PlayState")
         .value("Paused", PlayState::Paused)
         .value("Playing", PlayState::Playing);
+    using Experimental::Director::FrameData;
+    ClassBuilder<FrameData>(image, director, "FrameData")
+        .field("m_FrameCounter", &FrameData::m_FrameCounter, FieldAttr::Private)
+        .field("m_Unused0", &FrameData::m_Unused0, FieldAttr::Private)
+        .field("m_Time", &FrameData::m_Time, FieldAttr::Private)
+        .field("m_PreviousTime", &FrameData::m_PreviousTime, FieldAttr::Private)
+        .field("m_TimeScale", &FrameData::m_TimeScale, FieldAttr::Private)
+        .field("m_Unused1", &FrameData::m_Unused1, FieldAttr::Private)
+        .method<&FrameData::get_frameCounter>("get_frameCounter")
+        .method<&FrameData::get_time>("get_time")
+        .method<&FrameData::get_previousTime>("get_previousTime")
+        .method<&FrameData::get_timeScale>("get_timeScale");
     ClassBuilder<Playable>(image, director, "Playable")
         .field("m_Handle", &Playable::m_Handle, FieldAttr::Private)
         .field("m_Version", &Playable::m_Version, FieldAttr::Private)
@@ -314,5 +330,7 @@ void RegisterAnimatorClasses(rt::Image* image)
             "CheckInputBounds", MethodAttr::Private)
         .method<&Playable::Connect>("Connect", S)
         .method<&Playable::Disconnect>("Disconnect", S);
+    ClassBuilder<Experimental::Director::Playables>(image, director, "Playables")
+        .method<&Experimental::Director::Playables::CastTo>("CastTo", S);
 }
 } // namespace TorvoEngine

@@ -102,6 +102,24 @@ enum class PlayState : int32_t
     Playing = 1,
 };
 
+// The frame a script playable's "PrepareFrame" and "ProcessFrame" receive: the director's frame counter,
+// the graph's time and the time before its last advance, and the time scale of that advance.
+struct FrameData
+{
+    uint32_t m_FrameCounter;
+    uint32_t m_Unused0;
+    double m_Time;
+    double m_PreviousTime;
+    float m_TimeScale;
+    uint32_t m_Unused1;
+
+    uint32_t get_frameCounter() const { return m_FrameCounter; }
+    double get_time() const { return m_Time; }
+    double get_previousTime() const { return m_PreviousTime; }
+    float get_timeScale() const { return m_TimeScale; }
+};
+static_assert(sizeof(FrameData) == 32, "the script frame data is 32 bytes");
+
 struct Playable
 {
     void* m_Handle;
@@ -135,6 +153,14 @@ struct Playable
     bool CheckInputBounds(int32_t inputIndex, bool acceptAny);
     static bool Connect(Playable source, Playable target, int32_t sourceOutputPort, int32_t targetInputPort);
     static void Disconnect(Playable target, int32_t inputPort);
+};
+
+struct Playables
+{
+    // A new script object of the type standing for the handle's playable: null for a stale handle;
+    // InvalidCastException "Invalid cast between unrelated Playable types" when the playable is not of
+    // that type, NullReferenceException for a null handle.
+    static rt::Object* CastTo(rt::Object* type, Playable handle);
 };
 } // namespace Experimental::Director
 
