@@ -95,6 +95,32 @@ void MemcpyFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(MemcpyFrame);
+
+// A second witness, not the goal's reference: the same memcpy into four flat buffers in turn, one a
+// frame, as the ring writes its four buffers (a frame's 256 KiB stays in a core's L2 cache when one flat
+// buffer takes every frame; four of them do not).
+void MemcpyFrameFourBuffers(benchmark::State& state)
+{
+    const std::vector<Matrices> matrices = MakeMatrices();
+    std::vector<std::vector<uint8_t>> flats(MetalConstantBufferRing::kBufferCount,
+                                            std::vector<uint8_t>(MetalConstantBufferRing::kBufferSize));
+    size_t index = 0;
+    for (auto _ : state)
+    {
+        index = (index + 1) % flats.size();
+        uint8_t* out = flats[index].data();
+        for (int d = 0; d < kDraws; ++d)
+        {
+            std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
+            std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+            out += 256;
+        }
+        benchmark::DoNotOptimize(flats[index].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(MemcpyFrameFourBuffers);
 } // namespace
 
 BENCHMARK_MAIN();

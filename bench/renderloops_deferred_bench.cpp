@@ -3,9 +3,16 @@
 // buffer, the final pass) and forward with every light per pixel (each cube's base pass and one additive
 // pass per light that reaches it), with the sample bundle's lit and deferred shading shaders. The frame
 // ends with a read-back, so the rasteriser's work is in the time. Goal: the deferred frame at most 0.7x
-// the forward one.
+// the forward one. Each frame also runs into a 64 x 64 target (a sixteenth of the pixels, the same draws),
+// which shows how much of each frame is the rasteriser's pixel work and how much the draws' own cost; the
+// process CPU time counts the rasteriser's threads too, which wall time on a loaded machine hides. The
+// counters estimate the pixels each frame's light work covers at 256 x 256: "lightPixels" the 64 light
+// spheres' screen discs (each drawn twice deferred, its stencil mark and its light), "addPixels" the
+// screen discs of the cubes each light reaches (one additive pass each, forward).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -44,6 +51,7 @@
 namespace
 {
 constexpr int32_t kPixels = 256;
+constexpr int32_t kSmallPixels = 64;
 constexpr int32_t kColumns = 25;
 constexpr int32_t kRows = 20; // 500 cubes
 constexpr int32_t kLights = 64;
@@ -56,7 +64,11 @@ struct World
     Shader* stencil = nullptr;
     Shader* blit = nullptr;
     RenderTexture* target = nullptr;
+    RenderTexture* smallTarget = nullptr;
     Camera* camera = nullptr;
+    std::vector<Vector3f> cubeCentres;
+    std::vector<Vector3f> lightCentres;
+    float lightRange = 2.5f;
     bool ready = false;
 
     GameObject* Make(const char* name, std::initializer_list<const char*> components)
@@ -93,7 +105,10 @@ struct World
         target = CreateObjectOfClass<RenderTexture>();
         target->SetWidth(kPixels);
         target->SetHeight(kPixels);
-        if (!target->Create())
+        smallTarget = CreateObjectOfClass<RenderTexture>();
+        smallTarget->SetWidth(kSmallPixels);
+        smallTarget->SetHeight(kSmallPixels);
+        if (!target->Create() || !smallTarget->Create())
             return;
         GameObject* host = Make("Bench Camera", {"Transform", "Camera"});
         host->GetTransform()->SetPosition(Vector3f(0, 11, -13));
@@ -124,8 +139,10 @@ struct World
             for (int32_t column = 0; column < kColumns; ++column)
             {
                 GameObject* object = Make("Cube", {"Transform", "MeshFilter", "MeshRenderer"});
-                object->GetTransform()->SetPosition(
-                    Vector3f((column - (kColumns - 1) * 0.5f) * 0.9f, 0.35f, (row - (kRows - 1) * 0.5f) * 0.9f));
+                const Vector3f centre((column - (kColumns - 1) * 0.5f) * 0.9f, 0.35f,
+                                      (row - (kRows - 1) * 0.5f) * 0.9f);
+                cubeCentres.push_back(centre);
+                object->GetTransform()->SetPosition(centre);
                 object->GetTransform()->SetLocalScale(Vector3f(0.7f, 0.7f, 0.7f));
                 object->GetTransform()->SetLocalRotation(
                     AxisAngleToQuaternion(Vector3f(0, 1, 0), 90.0f * unit(random) * kDeg2Rad));
@@ -137,24 +154,51 @@ struct World
         for (int32_t i = 0; i < kLights; ++i)
         {
             GameObject* object = Make("Point Light", {"Transform", "Light"});
-            object->GetTransform()->SetPosition(Vector3f((unit(random) - 0.5f) * kColumns * 0.9f, 1.0f,
-                                                         (unit(random) - 0.5f) * kRows * 0.9f));
+            const Vector3f centre((unit(random) - 0.5f) * kColumns * 0.9f, 1.0f,
+                                  (unit(random) - 0.5f) * kRows * 0.9f);
+            lightCentres.push_back(centre);
+            object->GetTransform()->SetPosition(centre);
             Light* light = object->QueryComponent<Light>();
             light->SetType(kLightPoint);
             light->SetColor(ColorRGBAf(0.3f + 0.7f * unit(random), 0.3f + 0.7f * unit(random),
                                        0.3f + 0.7f * unit(random), 1.0f));
             light->SetIntensity(1.5f);
-            light->SetRange(2.5f);
+            light->SetRange(lightRange);
             light->SetRenderMode(1); // important: per pixel in the forward frame
         }
         ready = true;
     }
 
+    // The screen disc of a sphere at 256 x 256, in pixels: its radius over its depth from the camera,
+    // scaled by the focal length in pixels, clipped to nothing more than the target.
+    double DiscPixels(const Vector3f& centre, float radius)
+    {
+        const Vector3f eye = camera->GetWorldToCameraMatrix().MultiplyPoint3(centre);
+        const float depth = std::max(std::fabs(eye.z), 0.3f);
+        const float focal = kPixels * 0.5f / std::tan(30.0f * kDeg2Rad);
+        const double r = radius * focal / depth;
+        return std::min(3.14159265 * r * r, double(kPixels) * kPixels);
+    }
+
+    // The estimates the counters report (see the top of the file).
+    void CoverageEstimates(double& lightPixels, double& addPixels)
+    {
+        lightPixels = addPixels = 0;
+        const float cubeRadius = 0.35f * std::sqrt(3.0f);
+        for (const Vector3f& light : lightCentres)
+        {
+            lightPixels += DiscPixels(light, lightRange);
+            for (const Vector3f& cube : cubeCentres)
+                if (Magnitude(cube - light) < lightRange + cubeRadius)
+                    addPixels += DiscPixels(cube, cubeRadius);
+        }
+    }
+
     // One frame, then a one-pixel read-back, which waits for the rasteriser.
-    void Frame()
+    void Frame(RenderTexture* into)
     {
         PlayerLoop();
-        RenderTexture::SetActive(target);
+        RenderTexture::SetActive(into);
         uint8_t pixel[4];
         GetGfxDevice().ReadbackImage(0, 0, 1, 1, pixel);
         RenderTexture::SetActive(nullptr);
@@ -166,10 +210,11 @@ struct World
             DestroyObject(*it);
         objects.clear();
         if (GetGraphicsSettingsPtr() != nullptr)
-            GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref = PPtr<Object>();
-        for (Object* object : {static_cast<Object*>(target), static_cast<Object*>(lit),
-                               static_cast<Object*>(deferred), static_cast<Object*>(stencil),
-                               static_cast<Object*>(blit)})
+            GetGraphicsSettingsPtr()->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader.ref =
+                PPtr<Object>();
+        for (Object* object :
+             {static_cast<Object*>(target), static_cast<Object*>(smallTarget), static_cast<Object*>(lit),
+              static_cast<Object*>(deferred), static_cast<Object*>(stencil), static_cast<Object*>(blit)})
             if (object != nullptr)
                 DestroyObject(object);
     }
@@ -177,31 +222,55 @@ struct World
 
 World* g_World = nullptr;
 
+// The benchmark's argument is the target's width and height.
 void RunFrames(benchmark::State& state, int32_t path)
 {
     if (g_World == nullptr || !g_World->ready)
     {
-        state.SkipWithError("the lit scene could not be built (deferred shading or the sample shaders missing)");
+        state.SkipWithError(
+            "the lit scene could not be built (deferred shading or the sample shaders missing)");
         return;
     }
+    RenderTexture* into = state.range(0) == kSmallPixels ? g_World->smallTarget : g_World->target;
     g_World->camera->SetRenderingPath(path);
-    g_World->Frame(); // the rasteriser compiles this path's programs on their first draws
+    g_World->camera->SetTargetTextureID(into->GetInstanceID());
+    g_World->Frame(into); // the rasteriser compiles this path's programs on their first draws
     const GfxDrawCounters before = GetGfxDevice().GetFrameStats().GetDrawCounters();
     int64_t frames = 0;
     for (auto _ : state)
     {
-        g_World->Frame();
+        g_World->Frame(into);
         ++frames;
     }
     const GfxDrawCounters after = GetGfxDevice().GetFrameStats().GetDrawCounters();
     if (frames > 0)
         state.counters["draws"] = (double)(after.calls - before.calls) / (double)frames;
+    double lightPixels = 0, addPixels = 0;
+    g_World->CoverageEstimates(lightPixels, addPixels);
+    state.counters["lightPixels"] = lightPixels;
+    state.counters["addPixels"] = addPixels;
 }
 
 void BM_DeferredFrame(benchmark::State& state) { RunFrames(state, 3); }
 void BM_ForwardPixelLitFrame(benchmark::State& state) { RunFrames(state, 1); }
-BENCHMARK(BM_DeferredFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ForwardPixelLitFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeferredFrame)->Arg(kPixels)->Arg(kSmallPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ForwardPixelLitFrame)
+    ->Arg(kPixels)
+    ->Arg(kSmallPixels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DeferredFrame)
+    ->Name("BM_DeferredFrameProcessCPU")
+    ->Arg(kPixels)
+    ->Arg(kSmallPixels)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ForwardPixelLitFrame)
+    ->Name("BM_ForwardPixelLitFrameProcessCPU")
+    ->Arg(kPixels)
+    ->Arg(kSmallPixels)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/objects/Object.h"
+
 namespace
 {
+// The scene renderers' component class, the base of every renderer kind (above this module).
+constexpr int32_t kRendererClassID = 25;
+
 // Index fix-ups of stored records: a record from a bundle may hold any value, so the fix-up wraps instead
 // of overflowing; a record left pointing outside its lists is skipped by the checks on use.
 void Shift(int32_t& index, int64_t by)
@@ -306,4 +311,14 @@ int64_t EnlightenSceneMapping::RemoveGroup(int32_t groupIndex)
     }
     RebuildRendererLookup();
     return wasLast ? lastGroupResult : PackRemoveGroupResult(a1, -(a1 - a0));
+}
+
+void EnlightenSceneMapping::CollectSceneRenderers(std::vector<Object*>& out)
+{
+    out.clear();
+    dynamic_array<Object*, alignof(Object*)> found(kMemTempAlloc);
+    Object::FindObjectsOfType(kRendererClassID, found, false);
+    for (Object* object : found)
+        if (object != nullptr && !object->IsPersistent())
+            out.push_back(object);
 }

@@ -12,6 +12,8 @@
 #include "engine/core/math/Vector4.h"
 #include "engine/core/utilities/DynamicArray.h"
 
+class Object;
+
 // A 128-bit hash of the lighting data (16 bytes).
 struct SceneHash128
 {
@@ -115,6 +117,9 @@ public:
     // its atlas count high; a group index outside the groups changes nothing and answers the last-group
     // form.
     int64_t RemoveGroup(int32_t groupIndex);
+    // Every live renderer (of any renderer class) whose persistent bit is clear: the loaded scenes'
+    // renderers, whose lightmap indices follow the groups' changes.
+    static void CollectSceneRenderers(std::vector<Object*>& out);
 
 private:
     bool IsSystem(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < m_Systems.size(); }

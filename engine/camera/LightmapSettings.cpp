@@ -30,8 +30,6 @@ constexpr uint32_t kFirstIndexMarker = 0xFFFE;
 constexpr uint32_t kLastMovableIndex = 0xFFFD;
 // Where slot 25 sits among a scene's four settings managers.
 constexpr int32_t kSceneLightmapSettingsIndex = kLightmapSettings - kSceneSettings;
-// The scene renderers' component class (above this module).
-constexpr int32_t kRendererClassID = 25;
 
 LightmapRealtimeGIHooks s_RealtimeGI;
 LightmapRendererLookup s_RendererLookup = nullptr;
@@ -516,12 +514,10 @@ void LightmapSettings::OnSceneUnloaded(Scene* scene)
     const LightmapIndexShift shift = active->RemoveSceneLightmaps(handle);
     if (!shift.moves && !dynamicShift.moves)
         return;
-    dynamic_array<Object*, alignof(Object*)> renderers(kMemTempAlloc);
-    Object::FindObjectsOfType(kRendererClassID, renderers, false);
+    std::vector<Object*> renderers;
+    EnlightenSceneMapping::CollectSceneRenderers(renderers);
     for (Object* object : renderers)
     {
-        if (object == nullptr || object->IsPersistent())
-            continue;
         BaseRenderer* renderer = LookUpLightmapRenderer(*object);
         if (renderer == nullptr)
             continue;

@@ -1,12 +1,16 @@
 // Renderer bounds of a game object: world bounds through the renderer's transform, local bounds in
 // the space of the renderer's transform, another object's transform followed while it lives, and the
-// zero-box answers.
+// zero-box answers; the scene's renderers as the lighting settings collect them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/camera/EnlightenSceneMapping.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererBounds.h"
@@ -151,4 +155,39 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterSpriteClassCallbacks();
     };
     return startup;
+}
+
+// The scene renderers the lighting settings renumber when a scene's GI group goes: every live renderer of
+// any renderer kind, not a persistent one (an asset's), and nothing that is not a renderer.
+TEST(SceneRenderers, EveryLiveRendererOfAnyKindButNoPersistentOne)
+{
+    const char* const kWithSprite[] = {"Transform", "SpriteRenderer", nullptr};
+    GameObject* mesh = MakeObject("Mesh", kWithRenderer);
+    GameObject* sprite = MakeObject("Sprite", kWithSprite);
+    GameObject* asset = MakeObject("Asset", kWithRenderer);
+    GameObject* plain = MakeObject("Plain", kPlain);
+    Object* meshRenderer = mesh->QueryComponent<MeshRenderer>();
+    Object* spriteRenderer = sprite->QueryComponent<SpriteRenderer>();
+    Object* assetRenderer = asset->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, meshRenderer);
+    ASSERT_NE(nullptr, spriteRenderer);
+    ASSERT_NE(nullptr, assetRenderer);
+    Object::SetIsPersistent(assetRenderer, true);
+
+    std::vector<Object*> found{plain};
+    EnlightenSceneMapping::CollectSceneRenderers(found);
+    auto has = [&](Object* o) { return std::find(found.begin(), found.end(), o) != found.end(); };
+    EXPECT_TRUE(has(meshRenderer));
+    EXPECT_TRUE(has(spriteRenderer));
+    EXPECT_FALSE(has(assetRenderer)) << "a persistent renderer";
+    EXPECT_FALSE(has(plain)) << "the list starts empty";
+    for (Object* o : found)
+    {
+        EXPECT_FALSE(o->IsPersistent());
+        EXPECT_TRUE(o->IsDerivedFromClass(25)) << o->GetClassID();
+    }
+
+    Object::SetIsPersistent(assetRenderer, false);
+    for (GameObject* g : {mesh, sprite, asset, plain})
+        DestroyObject(g);
 }

@@ -206,10 +206,10 @@ TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)
     ASSERT_NE(nullptr, renderer);
     TE::Material* material = renderer->get_sharedMaterial();
     ASSERT_NE(nullptr, material);
-    // The textured sample shader, found by its declared name, compiles on the device.
+    // The lit textured sample shader, found by its declared name, compiles on the device.
     ASSERT_NE(nullptr, material->get_shader());
     EXPECT_TRUE(material->get_shader()->get_isSupported());
-    EXPECT_EQ(material->get_shader(), TE::Shader::Find(rt::StringNew("Unlit/Texture")));
+    EXPECT_EQ(material->get_shader(), TE::Shader::Find(rt::StringNew("Lit/Diffuse")));
     auto* texture = rt::As<TE::Texture2D>(material->get_mainTexture());
     ASSERT_NE(nullptr, texture);
     EXPECT_EQ("Checker", Text(texture->get_name()));
@@ -256,13 +256,13 @@ TEST(DataBuilderScene, TheSampleGUITextureLoadsWithItsFields)
     EXPECT_EQ((std::vector<float>{1, 0.5f, 0.5f, 1}), (std::vector<float>{color.r, color.g, color.b, color.a}));
 }
 
-// The badge's light line: every field the sample names loads into the light, which the scene's load
-// linked into the light list; the shared record the render loops read carries them.
+// The badge lamp's light line: every field the sample names loads into the light, which the scene's
+// load linked into the light list; the shared record the render loops read carries them.
 TEST(DataBuilderScene, TheSampleLightLoadsWithItsFields)
 {
-    GameObject* badge = FindGameObject("Badge");
-    ASSERT_NE(nullptr, badge);
-    ::Light* native = badge->QueryComponent<::Light>();
+    GameObject* lamp = FindGameObject("Badge Lamp");
+    ASSERT_NE(nullptr, lamp);
+    ::Light* native = lamp->QueryComponent<::Light>();
     ASSERT_NE(nullptr, native);
     auto* light = bindings::Result<TE::Light>(native);
     ASSERT_NE(nullptr, light);
