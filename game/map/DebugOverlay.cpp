@@ -69,6 +69,13 @@ rt::String* DebugOverlay::DeviceText(rt::String* deviceName)
     return rt::StringNew((kDeviceLabelPrefix + name).c_str());
 }
 
+int32_t DebugOverlay::RowStepBefore(int32_t count, int32_t columns)
+{
+    if (count == 0)
+        return 1;
+    return count > 0 && columns != 0 && count % columns == 0 ? 2 : 0;
+}
+
 int32_t DebugOverlay::NextExtra(int32_t value)
 {
     constexpr int32_t kSteps[] = {1, 2, 3, 5, 10, 50, 100, 250, 500, 501};
@@ -131,6 +138,7 @@ void DebugOverlay::RegisterClass(rt::Image* image)
         .method<&D::DeviceText>("DeviceText", St)
         .method<&D::ToInt>("ToInt", St)
         .method<&D::DrawRange>("DrawRange", St)
+        .method<&D::RowStepBefore>("RowStepBefore", St)
         .method<&D::NextExtra>("NextExtra", St)
         .method<&D::NextCounterA>("NextCounterA", St)
         .method<&D::NextCounterB>("NextCounterB", St);

@@ -52,6 +52,9 @@ struct DebugOverlay : GameBehaviour
     static int32_t ToInt(float value);
     // The engine's integer draw in [low, high), or low when the range is empty.
     static int32_t DrawRange(int32_t low, int32_t high);
+    // What the grid does before its button number `count` (0 first): 1 begins the first row, 2 ends a
+    // full row and begins the next, 0 neither (with 0 columns no row ends after the first).
+    static int32_t RowStepBefore(int32_t count, int32_t columns);
     // The counter buttons' cycles: the extra value's, counter A's and counter B's next value.
     static int32_t NextExtra(int32_t value);
     static int32_t NextCounterA(int32_t value);

@@ -69,4 +69,15 @@ TEST(DebugOverlayValues, ConversionsDeviceTextAndCycles)
     for (const auto& s : steps)
         EXPECT_EQ(s.next(s.from), s.to) << s.from;
 }
+TEST(DebugOverlayGrid, RowsBreakEveryColumnsButtonsAndNeverWithNoColumns)
+{
+    const struct
+    {
+        int32_t count, columns, step;
+    } cases[] = {
+        {0, 3, 1}, {1, 3, 0}, {3, 3, 2}, {4, 3, 0}, {6, 3, 2}, {0, 0, 1}, {3, 0, 0}, {10, 10, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DebugOverlay::RowStepBefore(c.count, c.columns), c.step) << c.count << " of " << c.columns;
+}
 } // namespace debug_overlay_tests
