@@ -139,6 +139,8 @@ void DebugOverlay::RegisterClass(rt::Image* image)
         .method<&D::ToInt>("ToInt", St)
         .method<&D::DrawRange>("DrawRange", St)
         .method<&D::RowStepBefore>("RowStepBefore", St)
+        .method<&D::NextOption>("NextOption", St)
+        .method<&D::IsOptionShown>("IsOptionShown", St)
         .method<&D::NextExtra>("NextExtra", St)
         .method<&D::NextCounterA>("NextCounterA", St)
         .method<&D::NextCounterB>("NextCounterB", St);

@@ -55,6 +55,11 @@ struct DebugOverlay : GameBehaviour
     // What the grid does before its button number `count` (0 first): 1 begins the first row, 2 ends a
     // full row and begins the next, 0 neither (with 0 columns no row ends after the first).
     static int32_t RowStepBefore(int32_t count, int32_t columns);
+    // The option button's step over the two options: the next index, or -1 where the stored key is
+    // deleted (back to option 0); the button shows only for a stored index of 0 or 1.
+    static int32_t NextOption(int32_t index) { return index + 1 < kOptionCount ? index + 1 : -1; }
+    static bool IsOptionShown(int32_t index) { return index >= 0 && index < kOptionCount; }
+    static constexpr int32_t kOptionCount = 2;
     // The counter buttons' cycles: the extra value's, counter A's and counter B's next value.
     static int32_t NextExtra(int32_t value);
     static int32_t NextCounterA(int32_t value);

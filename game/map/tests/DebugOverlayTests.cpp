@@ -79,5 +79,11 @@ TEST(DebugOverlayGrid, RowsBreakEveryColumnsButtonsAndNeverWithNoColumns)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DebugOverlay::RowStepBefore(c.count, c.columns), c.step) << c.count << " of " << c.columns;
+    // The option button: 0 -> 1 -> the key deleted (read back as 0); an index outside 0..1 hides it.
+    EXPECT_EQ(DebugOverlay::NextOption(0), 1);
+    EXPECT_EQ(DebugOverlay::NextOption(1), -1);
+    EXPECT_TRUE(DebugOverlay::IsOptionShown(1));
+    EXPECT_FALSE(DebugOverlay::IsOptionShown(2));
+    EXPECT_FALSE(DebugOverlay::IsOptionShown(-1));
 }
 } // namespace debug_overlay_tests
