@@ -218,6 +218,7 @@
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
 #include "game/map/DailyChallengeCard.h"
+#include "game/map/DebugOverlay.h"
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
 #include "game/map/MapCarousel.h"
@@ -757,6 +758,7 @@ void RegisterGameClasses(rt::Image* image)
     DailyChallengeDialog::RegisterClass(image);
     DailyChallengeMapButton::RegisterClass(image);
     DailyChallengeCard::RegisterClass(image);
+    DebugOverlay::RegisterClass(image);
     FadingPopText::RegisterClass(image);
     PagedSelectionView::RegisterClass(image);
     BackendSyncComponent::RegisterClass(image);

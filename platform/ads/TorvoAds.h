@@ -62,8 +62,9 @@ public:
     static void Show(ak::ViewController* controller, const std::string& placementId);
     // Detaches the listener when it is the one installed (the library then tells nobody).
     static void RemoveListener(Listener* listener);
-    // Test mode with test videos of this length in seconds; 0 or less (the default) turns it off. A view
-    // ended before its time (by FinishForTests) is not ended again.
+    // Test mode with test videos of this length in seconds; 0 or less (the default) turns it off. A test
+    // video ended before its time (by FinishForTests) is not ended again; either way its placement has a
+    // video again.
     static void SetTestAds(double videoSeconds);
     static double TestAdsSeconds();
 

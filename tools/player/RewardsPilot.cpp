@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -50,6 +51,8 @@ struct RewardsPilot : TE::MonoBehaviour
     int32_t m_waitFrom;
     RankedListScreen* m_league;
     float m_promotionStart;
+    int32_t m_dragWait; // frames left to wait for a finger's drag of the standings (0: no wait)
+    bool m_dragSeen;
 
     // Frames the ready calendar and the promoted league dialog stay on screen before the pilot goes on.
     static constexpr int32_t kHoldFrames = 20;
@@ -92,6 +95,24 @@ struct RewardsPilot : TE::MonoBehaviour
                     area->get_ContentOffset() - dragged + 0.0f, area->get_IsDragging() ? "yes" : "no");
     }
     static constexpr float kDragStep = 1.0f / 30.0f;
+    // True while the pilot waits for a finger's drag of the standings; prints where it left the list.
+    bool WaitForADrag()
+    {
+        DragScrollArea* area = m_league->m_scrollArea;
+        const bool dragging = Alive(area) && area->get_IsDragging();
+        m_dragSeen = m_dragSeen || dragging;
+        if (--m_dragWait > 0 && (!m_dragSeen || dragging))
+            return true;
+        m_dragWait = 0;
+        if (m_dragSeen && Alive(m_league->m_topList))
+            std::printf("RewardsPilot: a finger dragged the list to %.1f\n",
+                        m_league->m_topList->get_localPosition().y + 0.0f);
+        else
+            std::printf("RewardsPilot: no finger dragged the list\n");
+        m_waitFrom = -m_frame;
+        return false;
+    }
+    static constexpr int32_t kDragWaitFrames = 900;
 
     static void PrintWindow(const char* when)
     {
@@ -257,10 +278,14 @@ struct RewardsPilot : TE::MonoBehaviour
                             m_league->m_tierIndicator != nullptr && m_league->m_tierIndicator->IsTierLit(2) ? "yes"
                                                                                                             : "no");
                 std::printf("RewardsPilot: the promotion is over in frame %d\n", m_frame);
-                // Where the list rests now (a finger may have dragged it meanwhile).
                 if (Alive(m_league->m_topList))
                     std::printf("RewardsPilot: the list rests at %.1f\n", m_league->m_topList->get_localPosition().y + 0.0f);
+                const char* wait = std::getenv("TORVO_LEAGUE_DRAG_WAIT");
+                m_dragWait = wait != nullptr && *wait != '\0' ? kDragWaitFrames : 0;
             }
+            // Held open for a finger (TORVO_LEAGUE_DRAG_WAIT): until a drag of the list has ended.
+            if (m_dragWait > 0 && WaitForADrag())
+                return;
             if (m_frame + m_waitFrom < kHoldFrames)
                 return;
             m_league->Close();
@@ -429,6 +454,8 @@ void RegisterRewardsPilot(rt::Image* image)
         .field("m_waitFrom", &P::m_waitFrom, H)
         .field("m_league", &P::m_league, H)
         .field("m_promotionStart", &P::m_promotionStart, H)
+        .field("m_dragWait", &P::m_dragWait, H)
+        .field("m_dragSeen", &P::m_dragSeen, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

@@ -4,8 +4,10 @@
 // request rewarded once) or is skipped or fails (nothing granted).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/scripting/api/rendering/Texture.h"
@@ -20,6 +22,7 @@
 #include "game/level/tests/AdsTestSupport.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/services/OnlineServicesManager.h"
+#include "platform/appkit/Foundation.h"
 
 namespace ad_placements_tests
 {
@@ -296,6 +299,40 @@ TEST_F(AdPlacementsTest, TestAdsGiveEveryPlacementAVideoUnlessAHookSetItsState)
     EXPECT_EQ(request->m_state, 0);
     network::TorvoAds::SetTestAds(-1.0);
     EXPECT_EQ(network::TorvoAds::TestAdsSeconds(), 0.0) << "a length of 0 or less is off";
+    request->Dispose();
+}
+
+// A test video ends by itself on the main run loop: completed (the request rewarded once), the placement
+// ready again; the end of a view the hooks already ended, due after a new view began, leaves that one be.
+TEST_F(AdPlacementsTest, ATestVideoEndsCompletedOnTheRunLoopAndAStaleEndLeavesTheNextView)
+{
+    namespace network = ::ads::torvoads;
+    auto runLoop = []
+    {
+        // The videos are a microsecond long: a few turns of the loop are past their end.
+        for (int i = 0; i < 1000 && ak::RunLoop::Main().RunOnce() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    network::TorvoAds::SetTestAds(1e-6);
+    g_rewarded = g_ready = 0;
+    auto* request = rt::NewObject<RewardedVideoRequest>(AdState::GetRewardedPlacement());
+    request->m_onRewarded = rt::NewDelegate<GameAction, &RequestProbe::Rewarded>();
+    request->m_onReady = rt::NewDelegate<GameAction, &RequestProbe::Ready>();
+    request->OnConnection(true);
+    EXPECT_EQ(request->m_state, 5);
+    runLoop();
+    EXPECT_EQ(g_rewarded, 1);
+    EXPECT_EQ(request->m_state, 3) << "the placement has its next video";
+    // The hooks end a view; the next view's test end is still due when the first's would be.
+    request->OnConnection(true);
+    m_ads->Finish(RewardedVideoRequest::kRewardPlacement, network::kFinishSkipped);
+    request->RefreshState();
+    request->OnConnection(true);
+    EXPECT_EQ(request->m_state, 5);
+    runLoop();
+    runLoop();
+    EXPECT_EQ(g_rewarded, 2) << "only the view still playing ends, once";
+    network::TorvoAds::ResetForTests();
     request->Dispose();
 }
 } // namespace ad_placements_tests

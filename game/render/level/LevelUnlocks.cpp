@@ -132,10 +132,10 @@ int32_t LevelUnlocks::GetStars(rt::String* levelName)
 
 int32_t LevelUnlocks::GetStarSums(int32_t episodeIndex, int32_t levelIndex, int32_t* sum, int32_t* required)
 {
-    rt::List<rt::String*>* names = GetLevelNames(episodeIndex);
+    // The four names straight from the episode's levels (no list of every name made per question).
     int32_t total = 0;
     for (int32_t n = 1; n <= 4; ++n)
-        total += GetStars(names->get_Item(levelIndex - n));
+        total += GetStars(LevelName(episodeIndex, levelIndex - n));
     const int32_t requirement = GetStarRequirement(episodeIndex, levelIndex);
     if (sum != nullptr)
         *sum = total;
@@ -152,9 +152,8 @@ bool LevelUnlocks::IsLevelUnlocked(int32_t episodeIndex, int32_t levelIndex)
         return true;
     if (IsBuildOptionOn(&BuildConfig::get_Option04) && GameProgress::IsUnlockAllB())
         return true;
-    rt::List<rt::String*>* names = GetLevelNames(episodeIndex);
     const bool previousCompleted =
-        GameProgress::IsSuffixedValueOne(names->get_Item(GetPreviousLevelIndex(levelIndex)));
+        GameProgress::IsSuffixedValueOne(LevelName(episodeIndex, GetPreviousLevelIndex(levelIndex)));
     if (!IsFifthLevel(levelIndex))
         return IsBuildOptionOn(&BuildConfig::get_Option08) || previousCompleted;
     int32_t sum = 0;

@@ -1,5 +1,7 @@
 #include "platform/ads/TorvoAds.h"
 
+#include <set>
+
 #include "platform/appkit/Foundation.h"
 
 namespace ads::torvoads
@@ -19,7 +21,16 @@ struct Library
     double testSeconds = 0.0;
     int lastView = 0;
     std::map<std::string, int> playing;
+    // Placements playing a test video: however the view ends, the placement has a video again.
+    std::set<std::string> testVideos;
 };
+
+// The end of a test video's view (by its time or by the hooks): its placement is ready again.
+void EndTestView(Library& shared, const std::string& placementId)
+{
+    if (shared.testVideos.erase(placementId) != 0)
+        shared.states.erase(placementId);
+}
 
 Library& library()
 {
@@ -68,8 +79,7 @@ void EndTestVideo(const std::string& placementId, int view)
     if (found == shared.playing.end() || found->second != view)
         return;
     shared.playing.erase(found);
-    // The test video's placement has a video again.
-    shared.states.erase(placementId);
+    EndTestView(shared, placementId);
     if (shared.listener)
         shared.listener->TorvoAdsDidFinish(placementId, kFinishCompleted);
     if (shared.listener && shared.testSeconds > 0.0)
@@ -95,6 +105,8 @@ void TorvoAds::Show(ak::ViewController*, const std::string& placementId)
     library().states[placementId] = kWaiting;
     const int view = ++library().lastView;
     library().playing[placementId] = view;
+    if (testVideo)
+        library().testVideos.insert(placementId);
     if (library().listener)
         library().listener->TorvoAdsDidStart(placementId);
     if (testVideo)
@@ -131,6 +143,7 @@ void TorvoAds::ErrorForTests(int error, const std::string& message)
 void TorvoAds::FinishForTests(const std::string& placementId, int finishState)
 {
     library().playing.erase(placementId);
+    EndTestView(library(), placementId);
     if (library().listener)
         library().listener->TorvoAdsDidFinish(placementId, finishState);
 }
@@ -150,6 +163,7 @@ void TorvoAds::ResetForTests()
     library().states.clear();
     library().queries = 0;
     library().playing.clear();
+    library().testVideos.clear();
     library().testSeconds = 0.0;
 }
 

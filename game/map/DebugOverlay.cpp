@@ -1,0 +1,147 @@
+#include "game/map/DebugOverlay.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+// The engine's clamp of a float: a NaN value passes through as it is.
+float ClampFloat(float value, float low, float high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+int32_t ClampInt(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+} // namespace
+
+void DebugOverlay::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_columns = 3;
+}
+
+int32_t DebugOverlay::ToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+int32_t DebugOverlay::DrawRange(int32_t low, int32_t high)
+{
+    return high <= low ? low : TE::Random::Range(low, high);
+}
+
+DebugOverlaySizing DebugOverlay::ComputeSizing(float width, float height, float dpi, int32_t columns)
+{
+    DebugOverlaySizing sizing{columns, width * 0.3125f, height * 0.16666667f};
+    if (dpi < 1.0f)
+        return sizing;
+    sizing.columns = ClampInt(ToInt(width / dpi * 0.5f), 3, 10);
+    sizing.buttonWidth = width * (1.0f / (static_cast<float>(sizing.columns) * 1.1f));
+    sizing.buttonHeight = height * (1.0f / ClampFloat(height / dpi, 3.0f, 10.0f));
+    return sizing;
+}
+
+rt::String* DebugOverlay::DeviceText(rt::String* deviceName)
+{
+    std::string name = kDefaultDeviceName;
+    if (deviceName != nullptr && rt::StringLength(deviceName) > 0)
+        name = rt::StringToUtf8(deviceName);
+    if (deviceName != nullptr && rt::StringLength(deviceName) > kLongDeviceName)
+        name = kDeviceSeparator + name;
+    return rt::StringNew((kDeviceLabelPrefix + name).c_str());
+}
+
+int32_t DebugOverlay::RowStepBefore(int32_t count, int32_t columns)
+{
+    if (count == 0)
+        return 1;
+    return count > 0 && columns != 0 && count % columns == 0 ? 2 : 0;
+}
+
+int32_t DebugOverlay::NextExtra(int32_t value)
+{
+    constexpr int32_t kSteps[] = {1, 2, 3, 5, 10, 50, 100, 250, 500, 501};
+    for (size_t i = 0; i + 1 < sizeof kSteps / sizeof kSteps[0]; ++i)
+        if (kSteps[i] == value)
+            return kSteps[i + 1];
+    return 1;
+}
+
+int32_t DebugOverlay::NextCounterA(int32_t value)
+{
+    constexpr int32_t kSteps[] = {0, 1, 2, 3, 4, 5, 8, 10, 25, 50, 75, 100, 175, 250, 425, 500, 501, 502, 503};
+    for (size_t i = 0; i + 1 < sizeof kSteps / sizeof kSteps[0]; ++i)
+        if (kSteps[i] == value)
+            return kSteps[i + 1];
+    return 0;
+}
+
+int32_t DebugOverlay::NextCounterB(int32_t value)
+{
+    constexpr int32_t kSteps[] = {-1, 0, 1, 2, 3, 4, 9, 24, 49, 149, 499, 999, 9999, 99999};
+    constexpr size_t kCount = sizeof kSteps / sizeof kSteps[0];
+    for (size_t i = 0; i < kCount; ++i)
+        if (kSteps[i] == value)
+            return i + 1 < kCount ? kSteps[i + 1] : kSteps[0];
+    return value;
+}
+
+void DebugOverlay::Start()
+{
+    const DebugOverlaySizing sizing =
+        ComputeSizing(static_cast<float>(TE::Screen::get_width()), static_cast<float>(TE::Screen::get_height()),
+                      TE::Screen::get_dpi(), m_columns);
+    m_columns = sizing.columns;
+    m_buttonWidth = sizing.buttonWidth;
+    m_buttonHeight = sizing.buttonHeight;
+    // A missing device label is a fault of the overlay's scene: the null-reference error says so.
+    TE::Deref(m_deviceLabel)->set_text(DeviceText(TE::SystemInfo::get_deviceName()));
+}
+
+void DebugOverlay::RegisterClass(rt::Image* image)
+{
+    using D = DebugOverlay;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t St = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<D, GameBehaviour>(image, game::kGameNamespace, "DebugOverlay",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_deviceLabel", &D::m_deviceLabel, F)
+        .field("m_buttonHeight", &D::m_buttonHeight, P)
+        .field("m_buttonWidth", &D::m_buttonWidth, P)
+        .field("m_registering", &D::m_registering, P)
+        .field("m_skin", &D::m_skin, P)
+        .field("m_stylesReady", &D::m_stylesReady, P)
+        .field("m_scrollPosition", &D::m_scrollPosition, P)
+        .field("m_columns", &D::m_columns, F)
+        .field("m_buttonCount", &D::m_buttonCount, P)
+        .constructor<&D::Ctor>()
+        .method<&D::Start>("Start")
+        .method<&D::DeviceText>("DeviceText", St)
+        .method<&D::ToInt>("ToInt", St)
+        .method<&D::DrawRange>("DrawRange", St)
+        .method<&D::RowStepBefore>("RowStepBefore", St)
+        .method<&D::NextOption>("NextOption", St)
+        .method<&D::IsOptionShown>("IsOptionShown", St)
+        .method<&D::NextExtra>("NextExtra", St)
+        .method<&D::NextCounterA>("NextCounterA", St)
+        .method<&D::NextCounterB>("NextCounterB", St);
+}
