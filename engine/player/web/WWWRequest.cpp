@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/player/PlayerLoop.h"
 
@@ -19,7 +20,7 @@ namespace
 {
 // Eight bytes of a name from `offset` (zeros past its end), ASCII letters folded to lower case, read
 // big-endian: keys order as the names' folded bytes do, and names equal in them share the key.
-uint64_t FoldedKey(const std::string& name, size_t offset)
+inline uint64_t FoldedKey(const std::string& name, size_t offset)
 {
     uint64_t x = 0;
     if (offset < name.size())
@@ -191,7 +192,8 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
         const char* value = colon + 1;
         while (value < lineEnd && (*value == ' ' || *value == '\t'))
             ++value;
-        lines.emplace_back(std::string(p, colon), std::string(value, lineEnd));
+        lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(p, size_t(colon - p)),
+                           std::forward_as_tuple(value, size_t(lineEnd - value)));
         p = lineEnd;
     }
     if (!m_Entries.empty())
