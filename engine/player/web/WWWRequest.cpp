@@ -162,7 +162,8 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
     const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
     // The lines in the order they came; an empty value replaces, any other joins.
     std::vector<value_type> lines;
-    lines.reserve(static_cast<size_t>(std::count(text, end, '\n')) + 1);
+    // Room for lines of 16 bytes on average (header lines are longer), without a pass over the text.
+    lines.reserve(length / 16 + 2);
     while (p < end)
     {
         while (p < end && isBreak(*p))
