@@ -22,11 +22,18 @@ namespace
 // big-endian: keys order as the names' folded bytes do, and names equal in them share the key.
 inline uint64_t FoldedKey(const std::string& name, size_t offset)
 {
+    const size_t left = offset < name.size() ? name.size() - offset : 0;
     uint64_t x = 0;
-    if (offset < name.size())
-        std::memcpy(&x, name.data() + offset, std::min<size_t>(8, name.size() - offset));
-    if constexpr (std::endian::native == std::endian::little)
-        x = __builtin_bswap64(x);
+    if (left >= 8)
+    {
+        // One whole load (a shorter copy into the word would stall the load that follows it).
+        std::memcpy(&x, name.data() + offset, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            x = __builtin_bswap64(x);
+    }
+    else
+        for (size_t i = 0; i < left; ++i)
+            x |= uint64_t(static_cast<unsigned char>(name[offset + i])) << (56 - 8 * i);
     // Every byte at once: the high bit of a byte marks 'A' to 'Z' (bytes of 128 and more stay), which
     // gains 0x20.
     constexpr uint64_t kOnes = 0x0101010101010101ull;
