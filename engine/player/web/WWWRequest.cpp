@@ -1,8 +1,10 @@
 #include "engine/player/web/WWWRequest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/player/PlayerLoop.h"
 
@@ -16,35 +18,71 @@ bool g_HasTransport = false;
 
 namespace
 {
-inline unsigned char FoldCase(unsigned char c)
+// Eight bytes of a name from `offset` (zeros past its end), ASCII letters folded to lower case, read
+// big-endian: keys order as the names' folded bytes do, and names equal in them share the key.
+inline uint64_t FoldedKey(const std::string& name, size_t offset)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    const size_t left = offset < name.size() ? name.size() - offset : 0;
+    uint64_t x = 0;
+    if (left >= 8)
+    {
+        // One whole load (a shorter copy into the word would stall the load that follows it).
+        std::memcpy(&x, name.data() + offset, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            x = __builtin_bswap64(x);
+    }
+    else
+        for (size_t i = 0; i < left; ++i)
+            x |= uint64_t(static_cast<unsigned char>(name[offset + i])) << (56 - 8 * i);
+    // Every byte at once: the high bit of a byte marks 'A' to 'Z' (bytes of 128 and more stay), which
+    // gains 0x20.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t low = x & ~kHigh;
+    const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const uint64_t aboveZ = low + (0x7f - 'Z') * kOnes;
+    const uint64_t upper = (atLeastA ^ aboveZ) & ~x & kHigh;
+    return x | upper >> 2;
+}
+
+struct NameKey
+{
+    uint64_t key;
+    uint32_t length;
+    uint32_t index;
+};
+
+// Sorts the lines' positions by their names' folded bytes, eight at a time from `offset`: a run of equal
+// keys with a name that goes on is sorted by the next eight; names whose bytes all agree order by length
+// (a shorter one is a prefix), then keep the order they came in.
+void SortNames(const std::vector<HeaderMap::value_type>& lines, NameKey* first, NameKey* last, size_t offset)
+{
+    std::sort(first, last,
+              [](const NameKey& a, const NameKey& b)
+              {
+                  if (a.key != b.key)
+                      return a.key < b.key;
+                  return a.length != b.length ? a.length < b.length : a.index < b.index;
+              });
+    for (NameKey* run = first; run != last;)
+    {
+        NameKey* next = run + 1;
+        bool goesOn = run->length > offset + 8;
+        while (next != last && next->key == run->key)
+        {
+            goesOn = goesOn || next->length > offset + 8;
+            ++next;
+        }
+        if (next - run > 1 && goesOn)
+        {
+            for (NameKey* k = run; k != next; ++k)
+                k->key = FoldedKey(lines[k->index].first, offset + 8);
+            SortNames(lines, run, next, offset + 8);
+        }
+        run = next;
+    }
 }
 } // namespace
-
-int WWWHeaderNameLess::Compare(std::string_view a, std::string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    size_t i = 0;
-    // Runs of identical bytes (the common prefixes of header names) need no folding.
-    while (i + 8 <= n)
-    {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            break;
-        i += 8;
-    }
-    for (; i < n; ++i)
-    {
-        const unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
-        const unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 HeaderMap::HeaderMap(std::initializer_list<value_type> entries)
 {
@@ -131,24 +169,29 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
     const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
     // The lines in the order they came; an empty value replaces, any other joins.
     std::vector<value_type> lines;
-    lines.reserve(static_cast<size_t>(std::count(text, end, '\n')) + 1);
+    // Room for lines of 16 bytes on average (header lines are longer), without a pass over the text.
+    lines.reserve(length / 16 + 2);
     while (p < end)
     {
         while (p < end && isBreak(*p))
             ++p;
-        const char* colon = p;
-        while (colon < end && *colon != ':' && !isBreak(*colon))
-            ++colon;
-        if (colon == end)
+        if (p == end)
             break;
-        if (*colon != ':')
+        // The line runs to the first line break; its name to the first colon inside it.
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (lineEnd == nullptr)
+            lineEnd = end;
+        if (const void* cr = std::memchr(p, '\r', size_t(lineEnd - p)))
+            lineEnd = static_cast<const char*>(cr);
+        const char* colon = static_cast<const char*>(std::memchr(p, ':', size_t(lineEnd - p)));
+        if (colon == nullptr)
         {
-            p = colon; // a line without a colon
+            // A line without a colon; text ending in one ends the parse.
+            if (lineEnd == end)
+                break;
+            p = lineEnd;
             continue;
         }
-        const char* lineEnd = colon + 1;
-        while (lineEnd < end && !isBreak(*lineEnd))
-            ++lineEnd;
         if (colon == p)
         {
             p = lineEnd; // a line without a name
@@ -157,7 +200,8 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
         const char* value = colon + 1;
         while (value < lineEnd && (*value == ' ' || *value == '\t'))
             ++value;
-        lines.emplace_back(std::string(p, colon), std::string(value, lineEnd));
+        lines.emplace_back(std::piecewise_construct, std::forward_as_tuple(p, size_t(colon - p)),
+                           std::forward_as_tuple(value, size_t(lineEnd - value)));
         p = lineEnd;
     }
     if (!m_Entries.empty())
@@ -171,20 +215,17 @@ void HeaderMap::ParseHeaders(const char* text, size_t length)
     }
     // Into an empty map: the lines in name order (a name's lines in the order they came), then one entry
     // per name, as adding them one by one would make it.
-    std::vector<uint32_t> order(lines.size());
+    std::vector<NameKey> order(lines.size());
     for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b)
-              {
-                  const int c = WWWHeaderNameLess::Compare(lines[a].first, lines[b].first);
-                  return c != 0 ? c < 0 : a < b;
-              });
+        order[i] = {FoldedKey(lines[i].first, 0), uint32_t(lines[i].first.size()), i};
+    SortNames(lines, order.data(), order.data() + order.size(), 0);
     m_Entries.reserve(lines.size());
-    for (uint32_t index : order)
+    for (const NameKey& entry : order)
     {
-        value_type& line = lines[index];
-        if (m_Entries.empty() || WWWHeaderNameLess::Compare(m_Entries.back().first, line.first) != 0)
+        value_type& line = lines[entry.index];
+        // Names equal but for letter case have one length.
+        if (m_Entries.empty() || m_Entries.back().first.size() != line.first.size() ||
+            WWWHeaderNameLess::Compare(m_Entries.back().first, line.first) != 0)
             m_Entries.push_back(std::move(line));
         else if (line.second.empty())
             m_Entries.back().second.clear();

@@ -22,7 +22,30 @@ struct WWWHeaderNameLess
 {
     bool operator()(std::string_view a, std::string_view b) const { return Compare(a, b) < 0; }
     // Negative, 0 or positive; identical runs are skipped eight bytes at a time.
-    static int Compare(std::string_view a, std::string_view b);
+    static int Compare(std::string_view a, std::string_view b)
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        size_t i = 0;
+        // Runs of identical bytes (the common prefixes of header names) need no folding.
+        while (i + 8 <= n)
+        {
+            uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y)
+                break;
+            i += 8;
+        }
+        for (; i < n; ++i)
+        {
+            const unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
+            const unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    }
+    static unsigned char FoldCase(unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? static_cast<unsigned char>(c + 32) : c; }
 };
 // Request and response headers by name (one entry per name whatever its letter case), in name order. A
 // sorted vector: a response's few dozen headers are parsed once and read a few times.

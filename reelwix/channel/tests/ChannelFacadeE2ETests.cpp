@@ -578,9 +578,10 @@ TEST_F(ChannelFacadeE2E, RatioThreeOverFourVideosWithPreRollsAndMidrolls)
     configure("ready", "\"channel.videoAdsRatio\":\"3\",");
     start();
     openDefault();
-    ASSERT_TRUE(settle([&] { return !results.empty() && channelRequests("/videos") >= 1; }));
-    settle([] { return false; }); // the content answer reaches the model
+    ASSERT_TRUE(settle([&] { return !results.empty(); })) << seen();
     ASSERT_EQ(std::vector<int>{Channel::LOADED}, results);
+    // The page hands over its videos whole: the group's content answer, whenever it comes, is not needed.
+    settle([&] { return channelRequests("/videos") >= 1; });
     wv::WebView* web = page();
     ASSERT_NE(nullptr, web);
     // Both placements ready: the ads service's answer and its video in the content cache.

@@ -15,7 +15,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries Parse(const std::string& text, HeaderMap map = HeaderMap())
 {
-    map.ParseHeaders(text.c_str());
+    map.ParseHeaders(text.data(), text.size());
     return Entries(map.begin(), map.end());
 }
 
@@ -137,6 +137,42 @@ TEST(HeaderMap, AParseIntoAFilledMapJoinsLikeOneIntoAnEmptyMap)
     EXPECT_EQ(map.erase("content-TYPE"), 1u);
     EXPECT_EQ(map.erase("content-type"), 0u);
     EXPECT_EQ(map.find("Content-Type"), map.end());
+}
+
+// A text parsed into an empty map (its lines sorted at once) gives what adding its lines one by one gives
+// (a map holding an entry that sorts last): names sharing long prefixes, names that are prefixes of
+// others, letter cases, bytes of 128 and more, a zero byte inside a name, repeats.
+template <size_t N>
+std::string WithZeros(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+TEST(HeaderMap, ASortedParseMatchesAddingLineByLine)
+{
+    const std::string texts[] = {
+        "X-Header-1: a\nX-Header-10: b\nx-header-2: c\nX-HEADER-1: d\nStatus: 200\n",
+        "X-Very-Long-Common-Prefix-Name-A: 1\nx-very-long-common-prefix-name-a: 2\n"
+        "X-Very-Long-Common-Prefix-Name: 3\nX-Very-Long-Common-Prefix-Name-AB: 4\n",
+        WithZeros("ab\0: 1\nab: 2\nAB\0: 3\na: 4\nabcdefgh: 5\nABCDEFGHI: 6\nabcdefg: 7\n"),
+        "\xc3\x84rger: 1\n\xc3\xa4rger: 2\n[: 3\n_: 4\n`: 5\nZ: 6\nz: 7\n@: 8\n",
+        "A:\na: 1\nA: 2\nB: x\nb:\n",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        HeaderMap last;
+        last.AddHeader("\xff", "last", false);
+        Entries oneByOne = Parse(text, last);
+        ASSERT_EQ(oneByOne.back(), (Entries::value_type{"\xff", "last"}));
+        oneByOne.pop_back();
+        const Entries sorted = Parse(text);
+        EXPECT_EQ(sorted, oneByOne);
+        for (size_t i = 1; i < sorted.size(); ++i)
+        {
+            EXPECT_LT(WWWHeaderNameLess::Compare(sorted[i - 1].first, sorted[i].first), 0);
+        }
+    }
 }
 
 TEST(StatusHelper, ClassifiesStatusCodes)
