@@ -1039,8 +1039,35 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         // An event may have destroyed the animator's bindings.
         if (!animator->IsBound() || animator->m_Output == nullptr)
             continue;
+        animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
+                                           kinemor::kOnStateUpdate);
+        if (!animator->IsBound() || animator->m_Output == nullptr)
+            continue;
         animator->ApplyRootMotion();
+        // The controllers' first evaluation is over: their states now get update messages, not enter.
+        for (AnimationPlayable* playable : animator->m_ControllerPlayables)
+            if (AnimatorControllerPlayable* controller =
+                    playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+                controller->MarkUpdated();
     }
+}
+
+bool Animator::SendStateMachineMessages(uint32_t mask)
+{
+    if (m_ActivePlayable == nullptr)
+        return false;
+    // A copy: scripts may change the list while the messages go out.
+    const std::vector<AnimationPlayable*> playables = m_ControllerPlayables;
+    bool ran = false;
+    for (AnimationPlayable* playable : playables)
+    {
+        AnimatorControllerPlayable* controller =
+            playable != nullptr ? playable->AsControllerPlayable() : nullptr;
+        if (controller == nullptr || !controller->HasBehaviours() || !IsBound())
+            continue;
+        ran = controller->SendDueStateMessages(mask) || ran;
+    }
+    return ran;
 }
 
 void Animator::ApplyRootMotion()
@@ -1057,6 +1084,12 @@ void Animator::ApplyRootMotion()
         m_RootMovedByScript = true;
         MessageData none;
         gameObject.SendMessage(kOnAnimatorMove, none);
+        return;
+    }
+    // A behaviour's "OnStateMove" takes the root motion over as well.
+    if (SendStateMachineMessages(kinemor::kOnStateMove))
+    {
+        m_RootMovedByScript = true;
         return;
     }
     if (m_ApplyRootMotion)
