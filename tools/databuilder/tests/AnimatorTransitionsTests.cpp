@@ -384,6 +384,86 @@ TEST(AnimatorTransitions, StateBehavioursGetTheirMessagesAndTakeTheRootMotionOve
     EXPECT_EQ(runs[1], runs[0]) << "1 worker";
     EXPECT_EQ(runs[2], runs[0]) << "7 workers";
 }
+// The dispatch itself, on the Stepper's controller playable after one frame: two loggers on Idle listed
+// with an index past the behaviour list between them; each case sends one message bit to a state.
+TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnknownBits)
+{
+    GameObject* stepper = FindGameObject("Stepper");
+    AnimatorController* walker = FindController("Walker");
+    ASSERT_NE(stepper, nullptr);
+    ASSERT_NE(walker, nullptr);
+    Animator* animator = stepper->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Demo", "StateLogger"));
+    dynamic_array<PPtr<MonoBehaviour>> behaviours(kMemTempAlloc);
+    std::vector<MonoBehaviour*> loggers;
+    for (int i = 0; i < 2; ++i)
+    {
+        MonoBehaviour* logger = CreateObjectOfClass<MonoBehaviour>();
+        logger->Reset();
+        logger->SetScript(PPtr<MonoScript>(script));
+        behaviours.push_back(PPtr<MonoBehaviour>(logger));
+        loggers.push_back(logger);
+    }
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    Clocked clock(10.0);
+    clock.Frame(0.1);
+    TE::AnimatorStateInfo idle = {};
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kCurrentState, idle));
+    StateMachineBehaviourVectorDescription description;
+    for (uint32_t index : {0u, 7u, 1u})
+        description.m_StateMachineBehaviourIndices.push_back(index);
+    description.m_StateMachineBehaviourRanges[StateKey{uint32_t(idle.m_FullPathHash), 0}] = StateRange{0, 3};
+    walker->SetStateMachineBehaviours(behaviours, description);
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    clock.Frame(0.1);
+    AnimatorControllerPlayable* controller = animator->GetControllerPlayable();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->BehaviourList().size(), 2u);
+    MonoBehaviour* secondCopy = PPtr<MonoBehaviour>::FromInstanceID(controller->BehaviourList()[1]);
+    ASSERT_NE(secondCopy, nullptr);
+    EXPECT_NE(secondCopy, loggers[1]) << "the playable calls its own copies";
+
+    TE::AnimatorStateInfo elsewhere = idle;
+    elsewhere.m_FullPathHash = 12345;
+    const struct
+    {
+        const char* what;
+        const TE::AnimatorStateInfo* state;
+        uint32_t message;
+        bool disableSecond;
+        bool result;
+        size_t calls;
+        size_t warnings;
+    } cases[] = {
+        {"enter reaches both copies past the bad index", &idle, 1, false, true, 2, 0},
+        {"a disabled copy is skipped", &idle, 1, true, true, 1, 0},
+        {"an unknown bit warns for each callable copy", &idle, 3, false, false, 0, 2},
+        {"a method the class lacks runs nothing", &idle, 32, false, false, 0, 0},
+        {"a state without behaviours", &elsewhere, 1, false, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        secondCopy->SetEnabled(!c.disableSecond);
+        objects_test::LogCapture log;
+        GetStateLoggerLog().clear();
+        EXPECT_EQ(controller->SendStateMessage(*c.state, 0, c.message), c.result);
+        EXPECT_EQ(GetStateLoggerLog().size(), c.calls);
+        EXPECT_EQ(log.CountExact(Format("Unknow Message ID: %x", c.message)), c.warnings);
+    }
+    secondCopy->SetEnabled(true);
+
+    walker->SetStateMachineBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc),
+                                      StateMachineBehaviourVectorDescription());
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    for (MonoBehaviour* logger : loggers)
+        DestroyObject(logger);
+    DestroyObject(script);
+}
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
