@@ -151,6 +151,11 @@ struct StateLogger : TE::StateMachineBehaviour
     {
         LogState(animator, "move", info, layer);
     }
+    void OnStateMachineEnter(TE::Animator* animator, int32_t pathHash)
+    {
+        GetStateLoggerLog().push_back(
+            Format("%d: machine enter %d", animator != nullptr ? animator->GetInstanceID() : 0, pathHash));
+    }
 };
 // Takes its animator's root motion over: it only counts the calls.
 struct RootMoveProbe : TE::MonoBehaviour
@@ -190,7 +195,8 @@ void RegisterLegacyProbe(rt::Image* image)
         .method<&StateLogger::OnStateEnter>("OnStateEnter")
         .method<&StateLogger::OnStateExit>("OnStateExit")
         .method<&StateLogger::OnStateUpdate>("OnStateUpdate")
-        .method<&StateLogger::OnStateMove>("OnStateMove");
+        .method<&StateLogger::OnStateMove>("OnStateMove")
+        .method<&StateLogger::OnStateMachineEnter>("OnStateMachineEnter");
     rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
         .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)

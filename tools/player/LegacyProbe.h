@@ -28,5 +28,6 @@ struct LegacyEventCounts
 LegacyEventCounts& GetLegacyEventCounts();
 
 // Demo.StateLogger: a state machine behaviour that logs each message it gets ("ID: enter|exit|update|move
-// HASH layer L": its animator's instance ID, the state's name hash and the layer) into this list.
+// HASH layer L": its animator's instance ID, the state's name hash and the layer; "ID: machine enter PATH"
+// for a state machine's entry) into this list.
 std::vector<std::string>& GetStateLoggerLog();

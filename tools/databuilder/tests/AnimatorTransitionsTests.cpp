@@ -415,6 +415,7 @@ TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnk
     for (uint32_t index : {0u, 7u, 1u})
         description.m_StateMachineBehaviourIndices.push_back(index);
     description.m_StateMachineBehaviourRanges[StateKey{uint32_t(idle.m_FullPathHash), 0}] = StateRange{0, 3};
+    description.m_StateMachineBehaviourRanges[StateKey{777u, 0}] = StateRange{0, 3};
     walker->SetStateMachineBehaviours(behaviours, description);
     animator->SetRuntimeAnimatorController(nullptr);
     animator->SetRuntimeAnimatorController(walker);
@@ -441,7 +442,7 @@ TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnk
         {"enter reaches both copies past the bad index", &idle, 1, false, true, 2, 0},
         {"a disabled copy is skipped", &idle, 1, true, true, 1, 0},
         {"an unknown bit warns for each callable copy", &idle, 3, false, false, 0, 2},
-        {"a method the class lacks runs nothing", &idle, 32, false, false, 0, 0},
+        {"a method the class lacks runs nothing", &idle, 64, false, false, 0, 0},
         {"a state without behaviours", &elsewhere, 1, false, false, 0, 0},
     };
     for (const auto& c : cases)
@@ -455,6 +456,11 @@ TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnk
         EXPECT_EQ(log.CountExact(Format("Unknow Message ID: %x", c.message)), c.warnings);
     }
     secondCopy->SetEnabled(true);
+    // The state machine form: the path hash is the key and the argument.
+    GetStateLoggerLog().clear();
+    controller->SendStateMachineMessage(777u, 0, 32);
+    const std::string own = Format("%d: machine enter 777", animator->GetInstanceID());
+    EXPECT_EQ(GetStateLoggerLog(), std::vector<std::string>({own, own}));
 
     walker->SetStateMachineBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc),
                                       StateMachineBehaviourVectorDescription());
