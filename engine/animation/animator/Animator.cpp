@@ -1024,7 +1024,7 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     // evaluates into its own output.
     RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
 
-    // On the main thread, in order: the clips' events, then the root motion.
+    // On the main thread: every animator's clip events and state messages, then every animator's root motion.
     for (Animator* animator : animators)
     {
         if (!animator->m_Evaluated)
@@ -1037,11 +1037,13 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             DispatchClipEventRequests(requests, animator);
         }
         // An event may have destroyed the animator's bindings.
-        if (!animator->IsBound() || animator->m_Output == nullptr)
-            continue;
-        animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
-                                           kinemor::kOnStateUpdate);
-        if (!animator->IsBound() || animator->m_Output == nullptr)
+        if (animator->IsBound() && animator->m_Output != nullptr)
+            animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
+                                               kinemor::kOnStateUpdate);
+    }
+    for (Animator* animator : animators)
+    {
+        if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
         // The controllers' first evaluation is over: their states now get update messages, not enter.
