@@ -1,5 +1,7 @@
 #include "tools/player/LegacyProbe.h"
 
+#include "engine/core/utilities/Format.h"
+
 #include <cstdio>
 #include <string>
 
@@ -123,12 +125,50 @@ struct StateProbe : TE::StateMachineBehaviour
     void OnStateMachineEnter(TE::Animator*, int32_t) {}
     void OnStateMachineExit(TE::Animator*, float) {}
 };
+void LogState(TE::Animator* animator, const char* message, const TE::AnimatorStateInfo& info, int32_t layer)
+{
+    GetStateLoggerLog().push_back(Format("%d: %s %08x layer %d",
+                                         animator != nullptr ? animator->GetInstanceID() : 0, message,
+                                         uint32_t(info.m_NameHash), layer));
+}
+
+// Logs the state messages it gets; its "OnStateMove" takes the animator's root motion over.
+struct StateLogger : TE::StateMachineBehaviour
+{
+    void OnStateEnter(TE::Animator* animator, TE::AnimatorStateInfo info, int32_t layer)
+    {
+        LogState(animator, "enter", info, layer);
+    }
+    void OnStateExit(TE::Animator* animator, TE::AnimatorStateInfo info, int32_t layer)
+    {
+        LogState(animator, "exit", info, layer);
+    }
+    void OnStateUpdate(TE::Animator* animator, TE::AnimatorStateInfo info, int32_t layer)
+    {
+        LogState(animator, "update", info, layer);
+    }
+    void OnStateMove(TE::Animator* animator, TE::AnimatorStateInfo info, int32_t layer)
+    {
+        LogState(animator, "move", info, layer);
+    }
+    void OnStateMachineEnter(TE::Animator* animator, int32_t pathHash)
+    {
+        GetStateLoggerLog().push_back(
+            Format("%d: machine enter %d", animator != nullptr ? animator->GetInstanceID() : 0, pathHash));
+    }
+};
 // Takes its animator's root motion over: it only counts the calls.
 struct RootMoveProbe : TE::MonoBehaviour
 {
     void OnAnimatorMove() { ++GetLegacyEventCounts().animatorMoves; }
 };
 } // namespace
+
+std::vector<std::string>& GetStateLoggerLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
 
 LegacyEventCounts& GetLegacyEventCounts()
 {
@@ -150,6 +190,13 @@ void RegisterLegacyProbe(rt::Image* image)
         .method<&StateProbe::OnStateIK>("OnStateIK")
         .method<&StateProbe::OnStateMachineEnter>("OnStateMachineEnter")
         .method<&StateProbe::OnStateMachineExit>("OnStateMachineExit");
+    rt::ClassBuilder<StateLogger, TE::StateMachineBehaviour>(image, "Demo", "StateLogger",
+                                                             rt::TypeAttr::Serializable)
+        .method<&StateLogger::OnStateEnter>("OnStateEnter")
+        .method<&StateLogger::OnStateExit>("OnStateExit")
+        .method<&StateLogger::OnStateUpdate>("OnStateUpdate")
+        .method<&StateLogger::OnStateMove>("OnStateMove")
+        .method<&StateLogger::OnStateMachineEnter>("OnStateMachineEnter");
     rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
         .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)

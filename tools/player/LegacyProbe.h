@@ -4,6 +4,8 @@
 // the index past the last one included, printing what the script face answers; after 15 updates it
 // prints which states still play, stops them all and plays the first again.
 #include <cstdint>
+#include <string>
+#include <vector>
 namespace rt
 {
 struct Image;
@@ -24,3 +26,8 @@ struct LegacyEventCounts
     float lastBeatTime = 0.0f;
 };
 LegacyEventCounts& GetLegacyEventCounts();
+
+// Demo.StateLogger: a state machine behaviour that logs each message it gets ("ID: enter|exit|update|move
+// HASH layer L": its animator's instance ID, the state's name hash and the layer; "ID: machine enter PATH"
+// for a state machine's entry) into this list.
+std::vector<std::string>& GetStateLoggerLog();

@@ -1024,7 +1024,7 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
     // evaluates into its own output.
     RunWave(animators, deltas, [](Animator& animator, float dt) { animator.EvaluateFirstPass(dt); });
 
-    // On the main thread, in order: the clips' events, then the root motion.
+    // On the main thread: every animator's clip events and state messages, then every animator's root motion.
     for (Animator* animator : animators)
     {
         if (!animator->m_Evaluated)
@@ -1037,10 +1037,39 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
             DispatchClipEventRequests(requests, animator);
         }
         // An event may have destroyed the animator's bindings.
-        if (!animator->IsBound() || animator->m_Output == nullptr)
+        if (animator->IsBound() && animator->m_Output != nullptr)
+            animator->SendStateMachineMessages(kinemor::kOnStateEnter | kinemor::kOnStateExit |
+                                               kinemor::kOnStateUpdate);
+    }
+    for (Animator* animator : animators)
+    {
+        if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
+        // The controllers' first evaluation is over: their states now get update messages, not enter.
+        for (AnimationPlayable* playable : animator->m_ControllerPlayables)
+            if (AnimatorControllerPlayable* controller =
+                    playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+                controller->MarkUpdated();
     }
+}
+
+bool Animator::SendStateMachineMessages(uint32_t mask)
+{
+    if (m_ActivePlayable == nullptr)
+        return false;
+    // A copy: scripts may change the list while the messages go out.
+    const std::vector<AnimationPlayable*> playables = m_ControllerPlayables;
+    bool ran = false;
+    for (AnimationPlayable* playable : playables)
+    {
+        AnimatorControllerPlayable* controller =
+            playable != nullptr ? playable->AsControllerPlayable() : nullptr;
+        if (controller == nullptr || !controller->HasBehaviours() || !IsBound())
+            continue;
+        ran = controller->SendDueStateMessages(mask) || ran;
+    }
+    return ran;
 }
 
 void Animator::ApplyRootMotion()
@@ -1057,6 +1086,12 @@ void Animator::ApplyRootMotion()
         m_RootMovedByScript = true;
         MessageData none;
         gameObject.SendMessage(kOnAnimatorMove, none);
+        return;
+    }
+    // A behaviour's "OnStateMove" takes the root motion over as well.
+    if (SendStateMachineMessages(kinemor::kOnStateMove))
+    {
+        m_RootMovedByScript = true;
         return;
     }
     if (m_ApplyRootMotion)

@@ -170,6 +170,10 @@ private:
     // The root-motion step of the first pass (main thread): "OnAnimatorMove" to scripts that take the
     // motion over, else the animator's own motion when it applies root motion.
     void ApplyRootMotion();
+    // Sends the due state machine behaviour messages of `mask` (1 enter, 2 exit, 4 update, 8 move, 16 IK)
+    // through every controller playable that has run an update; true when a behaviour method ran
+    // without a script exception. Main thread only.
+    bool SendStateMachineMessages(uint32_t mask);
     // Offers the motion to the object's physics bodies ("OnAnimatorMoveBuiltin"), then moves the root
     // unless one of them did, or the motion is none.
     void ApplyBuiltinRootMotion();

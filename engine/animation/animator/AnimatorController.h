@@ -63,6 +63,14 @@ public:
     void SetBuiltController(kinemor::ControllerConstant* constant, uint32_t size,
                             std::map<uint32_t, std::string> names, const dynamic_array<PPtr<AnimationClip>>& clips);
 
+    // The state machine behaviours of a controller made in code and the states they sit on.
+    void SetStateMachineBehaviours(const dynamic_array<PPtr<MonoBehaviour>>& behaviours,
+                                   const StateMachineBehaviourVectorDescription& description)
+    {
+        m_StateMachineBehaviours = behaviours;
+        m_StateMachineBehaviourVectorDescription = description;
+    }
+
 private:
     void CheckConstant();
 

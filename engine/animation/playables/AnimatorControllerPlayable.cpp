@@ -1,5 +1,6 @@
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 
+#include "engine/animation/animator/Animator.h"
 #include "engine/animation/animator/RuntimeAnimatorController.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
@@ -12,8 +13,12 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingBridgeImpl.h"
+#include "engine/scripting/ScriptingInvocation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -511,9 +516,111 @@ const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::Behavi
     return m_Controller != nullptr ? &m_Controller->GetBehaviourDescription() : nullptr;
 }
 
-void AnimatorControllerPlayable::SendStateMachineMessage(uint32_t, int32_t, uint32_t)
+void AnimatorControllerPlayable::SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex,
+                                                         uint32_t message)
 {
-    // State-machine messages go to the behaviours once their dispatch is wired.
+    DispatchBehaviourMessage(fullPathID, layerIndex, message, nullptr);
+}
+
+bool AnimatorControllerPlayable::SendStateMessage(const AnimatorStateInfo& info, int32_t layer,
+                                                  uint32_t message)
+{
+    return DispatchBehaviourMessage(uint32_t(info.m_FullPathHash), layer, message, &info);
+}
+
+bool AnimatorControllerPlayable::DispatchBehaviourMessage(uint32_t key, int32_t layer, uint32_t message,
+                                                          const AnimatorStateInfo* info)
+{
+    const StateMachineBehaviourVectorDescription* description = BehaviourDescription();
+    if (description == nullptr || m_Behaviours.empty())
+        return false;
+    const BehaviourIndexSpan span = FindStateBehaviours(*description, key, layer);
+    Object* owner = m_MessageContext.m_Animator;
+    const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    bool ran = false;
+    for (uint32_t i = span.m_Begin; i < span.m_End; ++i)
+    {
+        // A behaviour may have destroyed the controller or its memory.
+        if (!IsSenderValid() || BehaviourDescription() != description ||
+            i >= description->m_StateMachineBehaviourIndices.size())
+            break;
+        const uint32_t b = description->m_StateMachineBehaviourIndices[i];
+        if (b >= m_Behaviours.size())
+            continue;
+        MonoBehaviour* behaviour = PPtr<MonoBehaviour>::FromInstanceID(m_Behaviours[b]);
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr ||
+            behaviour->GetScriptCache() == nullptr || !behaviour->GetEnabled())
+            continue;
+        if (message == 0 || message > kinemor::kOnStateMachineExit || (message & (message - 1)) != 0)
+        {
+            TORVO_WARNING_OBJ(Format("Unknow Message ID: %x", message).c_str(), ownerID);
+            continue;
+        }
+        const int32_t cacheIndex = kScriptMessageAnimatorStateEnter + std::countr_zero(message);
+        const ScriptingMethodPair method = behaviour->GetScriptCache()->GetMethod(cacheIndex);
+        if (!method)
+            continue;
+        ScriptingInvocation call(method);
+        call.target = behaviour->GetInstance();
+        call.contextInstanceID = behaviour->GetInstanceID();
+        call.AddObject(owner != nullptr ? GetScriptingBridgeImpl().GetOrCreateScriptingObject(owner)
+                                        : nullptr);
+        if (info != nullptr)
+            call.AddPointer(info);
+        call.AddInt(info != nullptr ? layer : int32_t(key));
+        if (Scripting::MethodGetParameterCount(method.method) == (info != nullptr ? 4 : 3))
+        {
+            ScriptingClassPtr controllerClass =
+                Scripting::ClassFromName("TorvoEngine.Experimental.Director", "AnimatorControllerPlayable");
+            call.AddObject(controllerClass != nullptr ? CreateScriptObject(controllerClass) : nullptr);
+        }
+        call.AdjustArgumentsToMethod();
+        if (!call.CheckArguments())
+            continue;
+        ScriptingObjectPtr exception = nullptr;
+        call.Invoke(&exception);
+        ran = ran || exception == nullptr;
+    }
+    return ran;
+}
+
+bool AnimatorControllerPlayable::SendDueStateMessages(uint32_t mask)
+{
+    if (!IsSenderValid() || m_Memory.m_ControllerWorkspace == nullptr ||
+        m_Memory.m_ControllerMemory->m_FirstEval == 0)
+        return false;
+    bool ran = false;
+    const kinemor::ControllerConstant& constant = *m_Memory.m_Constant;
+    const uint32_t machines = std::min(m_Memory.m_ControllerWorkspace->m_StateMachineCount,
+                                       m_Memory.m_ControllerMemory->m_StateMachineCount);
+    for (uint32_t s = 0; s < machines; ++s)
+    {
+        const kinemor::StateMachineOutput* output = m_Memory.m_ControllerWorkspace->m_StateMachineOutput[s];
+        if (output == nullptr)
+            continue;
+        const bool exiting = (output->m_CurrentStateMask & kinemor::kOnStateExit) != 0;
+        const int32_t firstState = exiting ? kExitState : kCurrentState;
+        const int32_t secondState = exiting ? kCurrentState : kNextState;
+        for (uint32_t l = 0; l < constant.m_LayerArray.count; ++l)
+        {
+            if (!IsSenderValid())
+                return ran;
+            const kinemor::LayerConstant* layer = constant.m_LayerArray[l].Get();
+            if (layer == nullptr || layer->m_StateMachineIndex != s)
+                continue;
+            AnimatorStateInfo info;
+            // The words are read again each time: a behaviour may have changed the controller's state.
+            if (const uint32_t first = output->m_CurrentStateMask & mask;
+                first != 0 && GetStateInfo(int32_t(l), firstState, info))
+                ran = SendStateMessage(info, int32_t(l), first) || ran;
+            if (!IsSenderValid())
+                return ran;
+            if (const uint32_t second = output->m_NextStateMask & mask;
+                second != 0 && GetStateInfo(int32_t(l), secondState, info))
+                ran = SendStateMessage(info, int32_t(l), second) || ran;
+        }
+    }
+    return ran;
 }
 
 void AnimatorControllerPlayable::InitStateMachineBehaviours(Animator* animator)

@@ -84,6 +84,15 @@ public:
     bool HasStateMachineBehaviours() override { return !m_Behaviours.empty(); }
     void SendStateMachineMessage(uint32_t fullPathID, int32_t layerIndex, uint32_t message) override;
 
+    // The behaviour dispatch. Calls the method of the message bit on every live, enabled behaviour
+    // instance listed for the state (by the record's full path hash) and layer, in the order of the
+    // controller's behaviour indices; true when one ran without a script exception. Main thread only.
+    bool SendStateMessage(const AnimatorStateInfo& info, int32_t layer, uint32_t message);
+    bool IsSenderValid() const { return IsValid() && m_Controller != nullptr; }
+    // The due messages of `mask` for every state machine: each layer of a machine gets the messages of
+    // both of its message words, sent to the states they name.
+    bool SendDueStateMessages(uint32_t mask);
+
     void SetController(RuntimeAnimatorController* controller);
     RuntimeAnimatorController* GetController() const { return m_Controller; }
     // Applies the change when the controller's constant is no longer the one the memory was made from.
@@ -137,6 +146,11 @@ public:
     const MessageContext& GetMessageContext() const { return m_MessageContext; }
 
 private:
+    // The dispatch of both forms: the state form passes (animator, state info, layer), the state machine
+    // form (animator, path hash); the controller playable's script object is added for the longer forms.
+    bool DispatchBehaviourMessage(uint32_t key, int32_t layer, uint32_t message,
+                                  const AnimatorStateInfo* info);
+
     struct MotionSetEntry
     {
         Playable** m_Slots = nullptr;

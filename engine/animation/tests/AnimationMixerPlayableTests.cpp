@@ -277,7 +277,9 @@ TEST_F(AnimationLayerMixerPlayableTest, LayersOverrideOrAddUnderTheirMasks)
         EXPECT_NEAR(F(), c.x, 1e-5f);
         EXPECT_EQ(IntWritten(), c.intWritten);
         if (c.intWritten)
+        {
             EXPECT_EQ(I(), c.integer);
+        }
         EXPECT_EQ(upper.m_LastAdditive, c.additive);
         DestroyTree(&layers);
     }

@@ -16,12 +16,16 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScript.h"
 #include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "tools/databuilder/tests/AnimatorBundle.h"
+#include "tools/player/LegacyProbe.h"
 
 namespace
 {
@@ -251,6 +255,220 @@ TEST(AnimatorTransitions, TheMethodCacheKeepsBehaviourMessagesOfTheAcceptedParam
     EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateEnter), "OnStateEnter");
     EXPECT_STREQ(GetScriptMessageName(kScriptMessageAnimatorStateMachineExit), "OnStateMachineExit");
     cache->Release();
+}
+// Walker's Idle and Walk carry a Demo.StateLogger behaviour: the first frame enters Idle; each frame after
+// updates the current state; setting "Walk" leaves Idle and enters Walk in one evaluation; every frame's
+// "OnStateMove" takes the root motion over, so Walk's root motion no longer moves the Stepper. The
+// behaviours are the controller playable's own copies. Equal with 0, 1 and 7 workers.
+std::vector<std::string> PlayWithBehaviours(uint32_t workers)
+{
+    DestroyJobQueue();
+    CreateJobQueueWithWorkerCount(workers);
+    std::vector<std::string> lines;
+    GameObject* stepper = FindGameObject("Stepper");
+    AnimatorController* walker = FindController("Walker");
+    if (stepper == nullptr || walker == nullptr)
+    {
+        ADD_FAILURE() << "no Stepper or Walker";
+        return lines;
+    }
+    Animator* animator = stepper->QueryComponent<Animator>();
+    const kinemor::ControllerConstant* constant = walker->GetControllerConstant();
+    if (animator == nullptr || constant == nullptr)
+    {
+        ADD_FAILURE() << "no animator or constant";
+        return lines;
+    }
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Demo", "StateLogger"));
+    MonoBehaviour* logger = CreateObjectOfClass<MonoBehaviour>();
+    logger->Reset();
+    logger->SetScript(PPtr<MonoScript>(script));
+    EXPECT_NE(logger->GetInstance(), nullptr);
+    dynamic_array<PPtr<MonoBehaviour>> behaviours(kMemTempAlloc);
+    behaviours.push_back(PPtr<MonoBehaviour>(logger));
+    StateMachineBehaviourVectorDescription description;
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    const kinemor::StateMachineConstant& machine = *constant->m_StateMachineArray[0].Get();
+    for (uint32_t i = 0; i < machine.m_StateConstantArray.count; ++i)
+        description
+            .m_StateMachineBehaviourRanges[StateKey{machine.m_StateConstantArray[i].Get()->m_FullPathID, 0}] =
+            StateRange{0, 1};
+    walker->SetStateMachineBehaviours(behaviours, description);
+    // A fresh controller playable, which copies the behaviours.
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    const bool applied = animator->GetApplyRootMotion();
+    animator->SetApplyRootMotion(true);
+    const Vector3f start = stepper->GetTransform()->GetPosition();
+    GetStateLoggerLog().clear();
+
+    Clocked clock(10.0);
+    auto frame = [&](const char* what)
+    {
+        clock.Frame(0.1);
+        lines.push_back(what);
+        // Other animators of the bundle play Walker too: only the Stepper's lines are kept.
+        const std::string own = Format("%d: ", animator->GetInstanceID());
+        for (const std::string& line : GetStateLoggerLog())
+            if (line.compare(0, own.size(), own) == 0)
+                lines.push_back("  " + line.substr(own.size()));
+        GetStateLoggerLog().clear();
+    };
+    frame("idle 1");
+    frame("idle 2");
+    EXPECT_EQ(animator->SetBool(kWalk, true), kParameterDone);
+    frame("walk 1");
+    frame("walk 2");
+    lines.push_back(Format("root moved %s", Magnitude(stepper->GetTransform()->GetPosition() - start) > 0.01f
+                                                ? "by the clip"
+                                                : "not at all"));
+
+    // Back to the controller without behaviours.
+    walker->SetStateMachineBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc),
+                                      StateMachineBehaviourVectorDescription());
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    // Without them Walk's root motion moves the Stepper.
+    EXPECT_EQ(animator->SetBool(kWalk, true), kParameterDone);
+    const Vector3f before = stepper->GetTransform()->GetPosition();
+    frame("walk without behaviours");
+    frame("walk without behaviours");
+    lines.push_back(Format("root moved %s", Magnitude(stepper->GetTransform()->GetPosition() - before) > 0.01f
+                                                ? "by the clip"
+                                                : "not at all"));
+    EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+    animator->SetApplyRootMotion(applied);
+    stepper->GetTransform()->SetPosition(start);
+    DestroyObject(logger);
+    DestroyObject(script);
+    return lines;
+}
+
+TEST(AnimatorTransitions, StateBehavioursGetTheirMessagesAndTakeTheRootMotionOver)
+{
+    std::vector<std::vector<std::string>> runs;
+    for (uint32_t workers : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(workers);
+        runs.push_back(PlayWithBehaviours(workers));
+    }
+    const std::vector<std::string> expected = {
+        "idle 1", // the clock's first step runs five frames
+        "  enter 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "  update 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "  update 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "  update 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "  update 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "idle 2",
+        "  update 7c161a2b layer 0",
+        "  move 7c161a2b layer 0",
+        "walk 1", // a transition of no duration: Idle left, Walk entered, both moved
+        "  exit 7c161a2b layer 0",
+        "  enter 2da3d56b layer 0",
+        "  move 7c161a2b layer 0",
+        "  move 2da3d56b layer 0",
+        "walk 2",
+        "  update 2da3d56b layer 0",
+        "  move 2da3d56b layer 0",
+        "root moved not at all",
+        "walk without behaviours",
+        "walk without behaviours",
+        "root moved by the clip",
+    };
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(runs[1], runs[0]) << "1 worker";
+    EXPECT_EQ(runs[2], runs[0]) << "7 workers";
+}
+// The dispatch itself, on the Stepper's controller playable after one frame: two loggers on Idle listed
+// with an index past the behaviour list between them; each case sends one message bit to a state.
+TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnknownBits)
+{
+    GameObject* stepper = FindGameObject("Stepper");
+    AnimatorController* walker = FindController("Walker");
+    ASSERT_NE(stepper, nullptr);
+    ASSERT_NE(walker, nullptr);
+    Animator* animator = stepper->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Demo", "StateLogger"));
+    dynamic_array<PPtr<MonoBehaviour>> behaviours(kMemTempAlloc);
+    std::vector<MonoBehaviour*> loggers;
+    for (int i = 0; i < 2; ++i)
+    {
+        MonoBehaviour* logger = CreateObjectOfClass<MonoBehaviour>();
+        logger->Reset();
+        logger->SetScript(PPtr<MonoScript>(script));
+        behaviours.push_back(PPtr<MonoBehaviour>(logger));
+        loggers.push_back(logger);
+    }
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    Clocked clock(10.0);
+    clock.Frame(0.1);
+    TE::AnimatorStateInfo idle = {};
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kCurrentState, idle));
+    StateMachineBehaviourVectorDescription description;
+    for (uint32_t index : {0u, 7u, 1u})
+        description.m_StateMachineBehaviourIndices.push_back(index);
+    description.m_StateMachineBehaviourRanges[StateKey{uint32_t(idle.m_FullPathHash), 0}] = StateRange{0, 3};
+    description.m_StateMachineBehaviourRanges[StateKey{777u, 0}] = StateRange{0, 3};
+    walker->SetStateMachineBehaviours(behaviours, description);
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    clock.Frame(0.1);
+    AnimatorControllerPlayable* controller = animator->GetControllerPlayable();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->BehaviourList().size(), 2u);
+    MonoBehaviour* secondCopy = PPtr<MonoBehaviour>::FromInstanceID(controller->BehaviourList()[1]);
+    ASSERT_NE(secondCopy, nullptr);
+    EXPECT_NE(secondCopy, loggers[1]) << "the playable calls its own copies";
+
+    TE::AnimatorStateInfo elsewhere = idle;
+    elsewhere.m_FullPathHash = 12345;
+    const struct
+    {
+        const char* what;
+        const TE::AnimatorStateInfo* state;
+        uint32_t message;
+        bool disableSecond;
+        bool result;
+        size_t calls;
+        size_t warnings;
+    } cases[] = {
+        {"enter reaches both copies past the bad index", &idle, 1, false, true, 2, 0},
+        {"a disabled copy is skipped", &idle, 1, true, true, 1, 0},
+        {"an unknown bit warns for each callable copy", &idle, 3, false, false, 0, 2},
+        {"a method the class lacks runs nothing", &idle, 64, false, false, 0, 0},
+        {"a state without behaviours", &elsewhere, 1, false, false, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        secondCopy->SetEnabled(!c.disableSecond);
+        objects_test::LogCapture log;
+        GetStateLoggerLog().clear();
+        EXPECT_EQ(controller->SendStateMessage(*c.state, 0, c.message), c.result);
+        EXPECT_EQ(GetStateLoggerLog().size(), c.calls);
+        EXPECT_EQ(log.CountExact(Format("Unknow Message ID: %x", c.message)), c.warnings);
+    }
+    secondCopy->SetEnabled(true);
+    // The state machine form: the path hash is the key and the argument.
+    GetStateLoggerLog().clear();
+    controller->SendStateMachineMessage(777u, 0, 32);
+    const std::string own = Format("%d: machine enter 777", animator->GetInstanceID());
+    EXPECT_EQ(GetStateLoggerLog(), std::vector<std::string>({own, own}));
+
+    walker->SetStateMachineBehaviours(dynamic_array<PPtr<MonoBehaviour>>(kMemTempAlloc),
+                                      StateMachineBehaviourVectorDescription());
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetRuntimeAnimatorController(walker);
+    for (MonoBehaviour* logger : loggers)
+        DestroyObject(logger);
+    DestroyObject(script);
 }
 } // namespace
 
