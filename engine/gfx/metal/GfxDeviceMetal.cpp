@@ -728,12 +728,45 @@ void GfxDeviceMetal::ApplyStageValues(const GpuProgramMetal& program, const GpuP
                             });
 }
 
+namespace
+{
+// A draw's own sheet over the pass's values: only the parameters the sheet names are written, with the
+// sheet's values (built-in names too: the object's harmonics travel in it), and every other parameter
+// keeps what the pass wrote. The built-in values of this device are not the ones the engine set when it
+// renders through a client, so they are never read here. Textures and buffers the sheet names resolve as
+// the usual lookup does.
+class DrawSheetValueSource final : public ShaderPropertyValueSource
+{
+public:
+    DrawSheetValueSource(const ShaderPropertySheet& sheet, GfxDevice& device)
+        : m_Sheet(sheet), m_Lookup(&sheet, nullptr, device)
+    {
+    }
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
+    {
+        const int32_t i = m_Sheet.FindProperty(kind, name);
+        if (i < 0)
+            return nullptr;
+        if (kind == kShaderPropFloat || kind == kShaderPropVector || kind == kShaderPropMatrix)
+        {
+            count = ShaderPropertySheet::DescriptorArraySize(m_Sheet.GetDescriptor(i));
+            return m_Sheet.GetValue(i);
+        }
+        return m_Lookup.LookupProperty(kind, name, count);
+    }
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+    Tintwork::SheetValueSource m_Lookup;
+};
+} // namespace
+
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
     const GpuProgramParameters* params = m_ActiveParams[kShaderStageVertex];
     if (m_ActivePrograms[kShaderStageVertex] == nullptr || params == nullptr || !params->IsReady())
         return;
-    Tintwork::SheetValueSource source(&properties, nullptr, *this);
+    DrawSheetValueSource source(properties, *this);
     m_SheetStream.resize(params->GetStreamSize() / 4 + 4);
     if (params->WriteValueStream(source, reinterpret_cast<uint8_t*>(m_SheetStream.data()),
                                  m_SheetStream.size() * 4) != 0)
