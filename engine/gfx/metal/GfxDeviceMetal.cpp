@@ -899,8 +899,12 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, int32_t, const GfxTextu
 {
     const bool mips = (params.flags & kSamplerHasMipMaps) != 0;
     const int32_t filter = params.filter == 2 && !mips ? 1 : std::clamp(params.filter, 0, 2);
+    // A shadow map compares with the reference (mode 0), reads its depth (1) or keeps its setting (2),
+    // as the OpenGL ES device does; the comparison matters only for depth textures.
+    const uint32_t shadowMode = (params.flags >> kSamplerShadowModeShift) & 0xFu;
+    const int32_t compare = shadowMode == 0 ? 1 : shadowMode == 1 ? 0 : -1;
     m_Textures.SetTextureParams(texture, uint8_t(filter), uint8_t(params.wrapU != 0 ? 1 : 0),
-                                uint8_t(std::clamp(params.anisotropy, 1, 16)), mips);
+                                uint8_t(std::clamp(params.anisotropy, 1, 16)), mips, compare);
     m_TexturesDirty = true;
 }
 
