@@ -728,12 +728,45 @@ void GfxDeviceMetal::ApplyStageValues(const GpuProgramMetal& program, const GpuP
                             });
 }
 
+namespace
+{
+// A draw's own sheet over the pass's values: only the parameters the sheet names are written, with the
+// sheet's values (built-in names too: the object's harmonics travel in it), and every other parameter
+// keeps what the pass wrote. The built-in values of this device are not the ones the engine set when it
+// renders through a client, so they are never read here. Textures and buffers the sheet names resolve as
+// the usual lookup does.
+class DrawSheetValueSource final : public ShaderPropertyValueSource
+{
+public:
+    DrawSheetValueSource(const ShaderPropertySheet& sheet, GfxDevice& device)
+        : m_Sheet(sheet), m_Lookup(&sheet, nullptr, device)
+    {
+    }
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
+    {
+        const int32_t i = m_Sheet.FindProperty(kind, name);
+        if (i < 0)
+            return nullptr;
+        if (kind == kShaderPropFloat || kind == kShaderPropVector || kind == kShaderPropMatrix)
+        {
+            count = ShaderPropertySheet::DescriptorArraySize(m_Sheet.GetDescriptor(i));
+            return m_Sheet.GetValue(i);
+        }
+        return m_Lookup.LookupProperty(kind, name, count);
+    }
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+    Tintwork::SheetValueSource m_Lookup;
+};
+} // namespace
+
 void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
     const GpuProgramParameters* params = m_ActiveParams[kShaderStageVertex];
     if (m_ActivePrograms[kShaderStageVertex] == nullptr || params == nullptr || !params->IsReady())
         return;
-    Tintwork::SheetValueSource source(&properties, nullptr, *this);
+    DrawSheetValueSource source(properties, *this);
     m_SheetStream.resize(params->GetStreamSize() / 4 + 4);
     if (params->WriteValueStream(source, reinterpret_cast<uint8_t*>(m_SheetStream.data()),
                                  m_SheetStream.size() * 4) != 0)
@@ -866,8 +899,12 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, int32_t, const GfxTextu
 {
     const bool mips = (params.flags & kSamplerHasMipMaps) != 0;
     const int32_t filter = params.filter == 2 && !mips ? 1 : std::clamp(params.filter, 0, 2);
+    // A shadow map compares with the reference (mode 0), reads its depth (1) or keeps its setting (2),
+    // as the OpenGL ES device does; the comparison matters only for depth textures.
+    const uint32_t shadowMode = (params.flags >> kSamplerShadowModeShift) & 0xFu;
+    const int32_t compare = shadowMode == 0 ? 1 : shadowMode == 1 ? 0 : -1;
     m_Textures.SetTextureParams(texture, uint8_t(filter), uint8_t(params.wrapU != 0 ? 1 : 0),
-                                uint8_t(std::clamp(params.anisotropy, 1, 16)), mips);
+                                uint8_t(std::clamp(params.anisotropy, 1, 16)), mips, compare);
     m_TexturesDirty = true;
 }
 

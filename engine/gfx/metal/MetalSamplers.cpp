@@ -25,6 +25,8 @@ mtl::SamplerState* MetalSamplerCache::Get(const MetalSamplerKey& key)
     desc->setRAddressMode(address);
     desc->setTAddressMode(address);
     desc->setSAddressMode(address);
+    if ((key.flags & kMetalSamplerCompare) != 0)
+        desc->setCompareFunction(3); // less or equal: lit where the stored depth is not nearer
     char label[48];
     std::snprintf(label, sizeof(label), "Sampler_flt%i_wrap%i", int(key.filter), int(key.wrap));
     desc->setLabel(label);

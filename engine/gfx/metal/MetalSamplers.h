@@ -8,7 +8,10 @@
 #include "platform/metal/Metal.h"
 
 // A texture's sampling settings, compared bytewise: four zero bytes, then the filter (0 point, 1 bilinear,
-// 2 trilinear), the wrap mode (0 repeat, 1 clamp), the anisotropy level and the flags.
+// 2 trilinear), the wrap mode (0 repeat, 1 clamp), the anisotropy level and the flags (bit 0: mip maps;
+// bit 1: a shadow map's comparison with the reference, less or equal).
+constexpr uint8_t kMetalSamplerCompare = 2;
+
 struct MetalSamplerKey
 {
     uint8_t zero[4] = {0, 0, 0, 0};

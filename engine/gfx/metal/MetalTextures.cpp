@@ -131,7 +131,7 @@ mtl::Texture* MetalTextureStore::GetTexture(TextureID id) const
 }
 
 void MetalTextureStore::SetTextureParams(TextureID id, uint8_t filter, uint8_t wrap, uint8_t anisotropy,
-                                         bool flag)
+                                         bool flag, int32_t compare)
 {
     auto it = m_Records.find(id.m_ID);
     if (it == m_Records.end())
@@ -141,6 +141,12 @@ void MetalTextureStore::SetTextureParams(TextureID id, uint8_t filter, uint8_t w
     key.wrap = wrap;
     key.anisotropy = anisotropy;
     key.flags = uint8_t((key.flags & ~1u) | (flag ? 1u : 0u));
+    // A comparison setting of -1 keeps the one the texture has.
+    if (compare >= 0)
+    {
+        const uint32_t bit = compare > 0 ? kMetalSamplerCompare : 0u;
+        key.flags = uint8_t((key.flags & ~uint32_t(kMetalSamplerCompare)) | bit);
+    }
 }
 
 void MetalTextureStore::SetTextureName(TextureID id, const char* name)

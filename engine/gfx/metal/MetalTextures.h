@@ -55,7 +55,8 @@ public:
     const MetalTextureRecord* Find(TextureID id) const;
     // Filter, wrap and anisotropy of the sampler key, and bit 0 of its flags from the flag; nothing for an
     // ID without a record.
-    void SetTextureParams(TextureID id, uint8_t filter, uint8_t wrap, uint8_t anisotropy, bool flag);
+    void SetTextureParams(TextureID id, uint8_t filter, uint8_t wrap, uint8_t anisotropy, bool flag,
+                          int32_t compare = -1);
     // A texture's debug name (setLabel:); nothing for an ID without a texture.
     void SetTextureName(TextureID id, const char* name);
     size_t Count() const { return m_Records.size(); }

@@ -3,6 +3,7 @@
 // for a channel the mesh lacks, the frame cycle (the shell's surfaces bound once per frame, the first pass of
 // a frame clearing, frame numbers and completions), state setters that reach the encoder only when changed,
 // render textures and read-back.
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
@@ -12,6 +13,7 @@
 #include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GpuProgramParameters.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "tools/imagediff/ImageDiff.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,25 @@ const char kFragmentLibrary[] =
     "in vec4 vColor;\n"
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() { fragColor = vColor * _Color * _Scale; }\n";
+
+// The same vertex function with a fragment stage that shows a built-in vector (the main light's colour)
+// scaled by a material value.
+const char kBuiltinColourLibrary[] =
+    "#pragma torvo_function xlatMtlMain vertex\n"
+    "layout(std140, binding = 0) uniform VGlobals { mat4 glstate_matrix_mvp; vec4 _Offset; };\n"
+    "layout(location = 0) in vec4 _glesVertex;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * (_glesVertex + _Offset); }\n"
+    "#pragma torvo_function xlatMtlFragment fragment\n"
+    "precision mediump float;\n"
+    "layout(std140, binding = 16) uniform FGlobals { float _Scale; vec4 _LightColor0; };\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vec4(_LightColor0.rgb * _Scale, 1.0); }\n";
+const char kBuiltinColourFragment[] =
+    "#pragma torvo_function xlatMtlMain fragment\n"
+    "precision mediump float;\n"
+    "layout(std140, binding = 16) uniform FGlobals { float _Scale; vec4 _LightColor0; };\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vec4(_LightColor0.rgb * _Scale, 1.0); }\n";
 
 struct Vertex
 {
@@ -519,4 +540,82 @@ TEST_F(GfxDeviceMetalTest, PlugInsFindTheMetalFunctionsByTheirIdentifier)
     m_Gfx->PresentFrame();
     SetGfxDevice(nullptr);
     CleanupPluginInterfaces();
+}
+
+// A draw's own sheet (the per-object values after the pass) writes only what it names. A built-in value
+// the pass wrote (here the main light's colour) stays: the device's own built-in values are not those the
+// engine set when it renders through the client, and once were read for every built-in name of the
+// program, so lit objects drew black. A built-in the sheet itself names takes the sheet's value.
+TEST_F(GfxDeviceMetalTest, ADrawsSheetWritesOnlyWhatItNamesAndKeepsThePassBuiltins)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    auto params = std::make_unique<GpuProgramParameters>();
+    std::unique_ptr<GpuProgramMetal> program(CreateGpuProgramMetal(
+        m_Device.Get(), 23, kBuiltinColourLibrary, std::strlen(kBuiltinColourLibrary), params.get()));
+    auto fragmentParams = std::make_unique<GpuProgramParameters>();
+    const char* fragmentSource = kBuiltinColourFragment;
+    std::unique_ptr<GpuProgramMetal> fragment(CreateGpuProgramMetal(
+        m_Device.Get(), 24, fragmentSource, std::strlen(fragmentSource), fragmentParams.get()));
+    params->MakeReady();
+    fragmentParams->MakeReady();
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_TRUE(fragment->IsSupported());
+    const int32_t lightColour = FindBuiltinShaderParam(kBuiltinVector, "_LightColor0");
+    ASSERT_GE(lightColour, 0);
+    // What this device holds for the built-in: not what the pass wrote.
+    d.GetBuiltinParamValues().vectors[lightColour] = Vector4f(1, 0, 0, 1);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    VertexBuffer* tri = MakeTriangle({{-1, -1, 0, {white[0], white[1], white[2], white[3]}},
+                                      {3, -1, 0, {255, 255, 255, 255}},
+                                      {-1, 3, 0, {255, 255, 255, 255}}});
+    struct Case
+    {
+        const char* name;
+        bool sheetNamesTheLight;
+        uint8_t expected[3];
+    };
+    const Case cases[] = {{"the sheet names the scale only", false, {0, 128, 0}},
+                          {"the sheet names the light too", true, {0, 0, 128}}};
+    for (const Case& c : cases)
+    {
+        d.BeginFrame();
+        const float black[4] = {0, 0, 0, 1};
+        d.Clear(kGfxClearAll, black, 1.0f, 0);
+        GpuProgram* programs[kShaderStageCount] = {program.get(), fragment.get()};
+        const GpuProgramParameters* stageParams[kShaderStageCount] = {params.get(), fragmentParams.get()};
+        d.SetShadersThreadable(programs, stageParams);
+        Values pass;
+        pass.Set("_LightColor0", {0, 1, 0, 1});
+        pass.Set("_Scale", {1});
+        pass.Set("_Offset", {0, 0, 0, 0});
+        std::vector<uint32_t> stream(params->GetStreamSize() / 4 + 4);
+        ASSERT_NE(
+            params->WriteValueStream(pass, reinterpret_cast<uint8_t*>(stream.data()), stream.size() * 4), 0u);
+        d.SetProgramValues(reinterpret_cast<const uint8_t*>(stream.data()));
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(FastPropertyName("_Scale"), 0.5f);
+        if (c.sheetNamesTheLight)
+        {
+            const float blue[4] = {0, 0, 1, 1};
+            sheet.SetVector(FastPropertyName("_LightColor0"), blue);
+        }
+        d.SetShaderPropertiesCopied(sheet);
+        VertexChannelsLayout layout;
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        VertexStreamSource source;
+        source.buffer = tri;
+        source.stride = sizeof(Vertex);
+        DrawRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 3;
+        d.DrawBuffers(nullptr, &source, 1, &range, 1, d.GetVertexDeclaration(layout), ShaderChannelsRecord());
+        const imagediff::Image image = ReadBack();
+        for (int32_t channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(Pixel(image, 16, 16)[channel], c.expected[channel], 2)
+                << c.name << ", channel " << channel;
+        }
+        d.EndFrame();
+        d.PresentFrame();
+    }
 }

@@ -1,5 +1,5 @@
 // The Metal device's sampler cache (one state per sampling setting, from the class table's descriptor, with
-// its label) and the flip of rectangles on flipped targets.
+// its label; shadow maps compare) and the flip of rectangles on flipped targets.
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalSamplers.h"
 #include "engine/gfx/metal/tests/MetalDeviceTest.h"
@@ -53,6 +53,12 @@ TEST_F(MetalSamplerCacheTest, TexturesWithTheSameSettingsShareOneLabelledState)
         flagged.flags = 3;
         EXPECT_NE(cache.Get(flagged), nullptr);
         EXPECT_EQ(cache.Count(), 5u);
+        // A shadow map's sampler compares less or equal (the layer's comparison 3); others never compare.
+        EXPECT_EQ(cache.Get(flagged)->compareFunction, 3u);
+        MetalSamplerKey plain;
+        plain.filter = 1;
+        plain.flags = 1;
+        EXPECT_EQ(cache.Get(plain)->compareFunction, 0u);
     }
 }
 

@@ -56,6 +56,19 @@ TEST_F(MetalTextureStoreTest, TheStoreKeepsEachIdsTextureAndSamplingSettings)
         EXPECT_EQ(r->samplerKey.wrap, 1);
         EXPECT_EQ(r->samplerKey.anisotropy, 8);
         EXPECT_EQ(r->samplerKey.flags & 1, 1);
+        EXPECT_EQ(r->samplerKey.flags & kMetalSamplerCompare, 0) << "no comparison unless asked";
+        // A shadow map's comparison: on, kept (-1), off.
+        const struct
+        {
+            int32_t compare;
+            int expected;
+        } compares[] = {{1, kMetalSamplerCompare}, {-1, kMetalSamplerCompare}, {0, 0}};
+        for (const auto& c : compares)
+        {
+            store.SetTextureParams(id, 2, 1, 8, true, c.compare);
+            EXPECT_EQ(r->samplerKey.flags & kMetalSamplerCompare, c.expected) << c.compare;
+            EXPECT_EQ(r->samplerKey.flags & 1, 1) << c.compare;
+        }
         EXPECT_EQ(store.Find(other), nullptr);
         store.SetTextureName(id, "Sky");
         EXPECT_EQ(a->label(), "Sky");
