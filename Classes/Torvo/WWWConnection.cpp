@@ -4,6 +4,9 @@
 #include <strings.h>
 
 #include "Classes/DeviceSettings.h"
+#include "Classes/DeviceState.h"
+#include "Classes/Sensors.h"
+#include "Classes/ShellSystemBindings.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/assetbundles/WWW.h"
 #include "engine/player/web/HardwareStatistics.h"
@@ -385,6 +388,10 @@ void InstallShellWebServices()
     facts.systemName = &DeviceSystemName;
     facts.systemVersion = &DeviceSystemVersion;
     facts.machine = &DeviceMachine;
+    facts.gyroscopeAvailable = &IsGyroAvailable;
+    facts.headingAvailable = &HeadingAvailable;
+    facts.multipleTouchEnabled = &IsMultipleTouchEnabled;
+    facts.pressureTouchAvailable = &IsForceTouchAvailable;
     HardwareStatistics::SetDeviceFacts(facts);
     HardwareStatistics::RegisterReport();
 }

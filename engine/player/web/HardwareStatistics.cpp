@@ -154,10 +154,12 @@ uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps)
     return flags;
 }
 
-uint32_t SensorFlags(const std::string& model)
+uint32_t SensorFlags(const std::string& model, const SensorAnswers& answers)
 {
-    return (SupportsAccelerometer() ? 1u << 1 : 0u) | (SupportsLocationService() ? 1u << 2 : 0u) |
-           (model.rfind("iPhone", 0) == 0 ? 1u << 5 : 0u);
+    return (answers.gyroscope ? 1u : 0u) | (SupportsAccelerometer() ? 1u << 1 : 0u) |
+           (SupportsLocationService() ? 1u << 2 : 0u) | (answers.heading ? 1u << 3 : 0u) |
+           (answers.multipleTouch ? 1u << 4 : 0u) | (model.rfind("iPhone", 0) == 0 ? 1u << 5 : 0u) |
+           (answers.pressure ? 1u << 6 : 0u);
 }
 
 namespace
@@ -215,7 +217,13 @@ ReportValues GatherReportValues()
         v.dpi = int32_t(screen->GetDPI());
     }
     v.lang = GetSystemLanguageISOCode(GetSystemLanguage());
-    v.sensors = SensorFlags(v.model);
+    auto ask = [](bool (*answer)()) { return answer != nullptr && answer(); };
+    SensorAnswers sensors;
+    sensors.gyroscope = ask(s_DeviceFacts.gyroscopeAvailable);
+    sensors.heading = ask(s_DeviceFacts.headingAvailable);
+    sensors.multipleTouch = ask(s_DeviceFacts.multipleTouchEnabled);
+    sensors.pressure = ask(s_DeviceFacts.pressureTouchAvailable);
+    v.sensors = SensorFlags(v.model, sensors);
     v.cpuCount = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     v.ramMB = GetPhysicalMemoryMB();
     v.engineVersion = kEngineVersionString;

@@ -61,9 +61,18 @@ uint32_t BuildAndGraphicsFlags(const GraphicsCaps& caps);
 uint32_t TextureFormatFlags(const GraphicsCaps& caps);
 // The render-texture formats 1, 3, 2, 11, 8, 14 and 13 that the record marks as bits 1 to 7; bit 0 always.
 uint32_t RenderTextureFormatFlags(const GraphicsCaps& caps);
+// The shell's answers of the sensor word's device bits: gyroscope (bit 0), compass heading (bit 3), a view
+// that accepts multiple touches (bit 4) and pressure-sensitive touch (bit 6).
+struct SensorAnswers
+{
+    bool gyroscope = false;
+    bool heading = false;
+    bool multipleTouch = false;
+    bool pressure = false;
+};
 // Sensors: bits 1 and 2 accelerometer and location service as the platform has them; bit 5 a device
-// model text that begins with "iPhone".
-uint32_t SensorFlags(const std::string& model);
+// model text that begins with "iPhone"; bits 0, 3, 4 and 6 the shell's answers.
+uint32_t SensorFlags(const std::string& model, const SensorAnswers& answers = SensorAnswers());
 
 // The application/x-www-form-urlencoded query of the report, with its digest, in the service's field order.
 std::string BuildReportQuery(const ReportValues& values);
@@ -74,6 +83,11 @@ struct DeviceFacts
     const char* (*systemName)() = nullptr;
     const char* (*systemVersion)() = nullptr;
     const char* (*machine)() = nullptr;
+    // The sensor word's device answers; a null function answers no.
+    bool (*gyroscopeAvailable)() = nullptr;
+    bool (*headingAvailable)() = nullptr;
+    bool (*multipleTouchEnabled)() = nullptr;
+    bool (*pressureTouchAvailable)() = nullptr;
 };
 void SetDeviceFacts(const DeviceFacts& facts);
 // The values of this device and build as the engine and the shell's device facts know them.

@@ -261,8 +261,11 @@ TEST(HardwareStatistics, TheShellsDeviceFactsNameTheSystemTheMachineAndTheVendor
     facts.systemName = [] { return "iOS"; };
     facts.systemVersion = [] { return "9.3"; };
     facts.machine = [] { return "iPhone8,1"; };
+    facts.multipleTouchEnabled = [] { return true; };
     HardwareStatistics::SetDeviceFacts(facts);
     HardwareStatistics::ReportValues v = HardwareStatistics::GatherReportValues();
+    EXPECT_EQ(v.sensors & ((1u << 4) | (1u << 5)), (1u << 4) | (1u << 5));
+    EXPECT_EQ(v.sensors & 1u, 0u);
     EXPECT_EQ(v.os, "iOS 9.3");
     EXPECT_EQ(v.model, "iPhone8,1");
     EXPECT_EQ(v.uuid, "VENDOR-1");
@@ -348,6 +351,20 @@ TEST(HardwareStatistics, TheFlagWordsCarryTheCapabilitiesBitByBit)
     EXPECT_EQ(base & (1u << 5), 0u);
     EXPECT_EQ(HardwareStatistics::SensorFlags("iPhone8,1"), base | (1u << 5));
     EXPECT_EQ(HardwareStatistics::SensorFlags("iPad6,3"), base);
+    // The shell's device answers: gyroscope bit 0, heading bit 3, multiple touches bit 4, pressure bit 6.
+    const struct
+    {
+        HardwareStatistics::SensorAnswers answers;
+        uint32_t bit;
+    } answers[] = {{{true, false, false, false}, 1u << 0},
+                   {{false, true, false, false}, 1u << 3},
+                   {{false, false, true, false}, 1u << 4},
+                   {{false, false, false, true}, 1u << 6}};
+    for (const auto& a : answers)
+    {
+        EXPECT_EQ(base & a.bit, 0u);
+        EXPECT_EQ(HardwareStatistics::SensorFlags("iPad6,3", a.answers), base | a.bit) << a.bit;
+    }
 }
 
 TEST_F(AnalyticsFolders, TheCloudUserIdComesFromTheCacheThePreferenceTheFolderOrIsMade)
