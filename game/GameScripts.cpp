@@ -860,8 +860,9 @@ void RegisterGameClasses(rt::Image* image)
     HangingMotion::RegisterClass(image);
     TapCollectible::RegisterClass(image);
     RequiredPartProp::RegisterClass(image);
-    // The level's goals panel.
+    // The level's goals panel; the hopper part.
     LevelGoalsPanel::RegisterClass(image);
+    HopperPart::RegisterClass(image);
     // The scene shortcut button and the plain part type.
     SceneShortcutButton::RegisterClass(image);
     PlainPart::RegisterClass(image);

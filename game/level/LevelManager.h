@@ -233,6 +233,8 @@ struct LevelManager : GameBehaviour
     bool m_propColliderCopies;
     // The level shows no goals panel (its goals panel hides itself at start).
     bool m_goalsPanelOff;
+    // The option a level menu chose (its value).
+    int32_t m_chosenOption;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;

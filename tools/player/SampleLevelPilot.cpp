@@ -33,6 +33,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
 #include "game/level/LevelGoalsPanel.h"
+#include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
@@ -78,6 +79,8 @@ constexpr Placement kWorkshopPlan[] = {{0, 0, 0}, {1, -1, 0}, {2, -2, 0}, {1, -3
                                        {1, 1, 0}, {3, 1, 1},  {4, 0, 1},  {5, -1, 1}};
 // On "garage" the thrust part goes over the driver and the wing over the frame at the driver's left.
 constexpr Placement kGaragePlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 0, 1}, {3, -1, 1}};
+// On "propdrive" the dash vehicle with the hopper over the driver.
+constexpr Placement kPropDrivePlan[] = {{0, 0, 0}, {1, -1, 0}, {2, 1, 0}, {3, 0, 1}};
 // The garage's thrust part kind, and the fixed steps its run goes on after the push ended.
 constexpr int32_t kThrustType = 39;
 constexpr int32_t kGarageEndSteps = 30;
@@ -361,6 +364,7 @@ Plan PlanOfLevel()
     return level == "lift"       ? PlanOf(kLiftPlan)
            : level == "workshop" ? PlanOf(kWorkshopPlan)
            : level == "garage"   ? PlanOf(kGaragePlan)
+           : level == "propdrive" ? PlanOf(kPropDrivePlan)
                                  : PlanOf(kPlan);
 }
 
@@ -692,6 +696,21 @@ struct SampleLevelPilot : TE::MonoBehaviour
                          (slot->IsCompleted() ? " completed" : "");
         }
         std::printf("SampleLevelPilot: the goals panel shows %s\n", slots.c_str());
+        // The hopper, pressed on as the run starts: it pulses from then on, and its power group's record
+        // on the vehicle follows.
+        if (auto* hopper = TE::Object::FindObjectOfType<HopperPart>(); TE::Object::op_Implicit(hopper))
+        {
+            std::printf("SampleLevelPilot: the hopper: powered %s, switched %s, period %.3f s, force %.2f\n",
+                        hopper->m_powered ? "yes" : "no", hopper->m_enabled ? "on" : "off", hopper->m_period,
+                        hopper->m_force);
+            hopper->OnPress();
+            Contraption* vehicle = hopper->get_Contraption();
+            std::printf("SampleLevelPilot: the hopper pressed: switched %s, its group's record %s\n",
+                        hopper->m_enabled ? "on" : "off",
+                        TE::Object::op_Implicit(vehicle) && vehicle->GetGroupFlag(hopper->get_AssignedIndex())
+                            ? "on"
+                            : "off");
+        }
         panel->FocusSlot(S("2"));
         std::printf("SampleLevelPilot: the goals panel's second slot focuses %s\n",
                     TE::Object::op_Implicit(level->m_focusedObject)

@@ -1,6 +1,10 @@
 #include "game/level/parts/SwitchablePropPart.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelPropDirector.h"
@@ -27,6 +31,166 @@ void SwitchablePropPart::ToggleBody()
         m_prop->SetActiveState(m_on);
     if (auto* body = rt::As<Rigidbody>(GetCachedComponent()); IsLive(body))
         body->WakeUp();
+}
+
+void HopperPart::Ctor()
+{
+    m_rising = true;
+    m_period = 0.25f;
+    m_restWidth = 1.0f;
+    BasePart::Ctor();
+}
+
+void HopperPart::InitializeComponentBody()
+{
+    BasePart::InitializeComponentBody();
+    Transform* spring = get_transform()->Find(rt::StringNew(kSpringChild));
+    m_spring = IsLive(spring) ? spring->get_gameObject() : nullptr;
+    const float z = IsLive(spring) ? spring->get_localPosition().z : 0.0f;
+    m_lowPosition = Vector3{0.0f, kLowOffset, z};
+    m_highPosition = Vector3{0.0f, kHighOffset, z};
+}
+
+void HopperPart::UpdatePower()
+{
+    Contraption* vehicle = get_Contraption();
+    float p = IsLive(vehicle) ? vehicle->GetPowerFactor(this) : 0.0f;
+    m_powered = p > 0.0f;
+    if (p > 1.0f)
+        p = std::pow(p, 0.75f);
+    const bool group = IsLive(vehicle) && vehicle->GetGroupFlag(m_assignedIndex);
+    const float z = IsLive(m_spring) ? m_spring->get_transform()->get_localPosition().z : m_highPosition.z;
+    m_highPosition = Vector3{0.0f, kHighOffset, z};
+    // IEEE division: no power gives an infinite period, and the phase never ends.
+    m_period = 1.0f / (p * 7.0f);
+    m_restWidth = 1.1f;
+    m_force = (group ? p : p * 0.5f) * m_forceSetting;
+}
+
+void HopperPart::ResetVisual()
+{
+    if (!IsLive(m_spring))
+        return;
+    Transform* t = m_spring->get_transform();
+    if (m_rising)
+    {
+        t->set_localPosition(m_highPosition);
+        t->set_localScale(Vector3{m_restWidth, 1.0f, t->get_localScale().z});
+        m_phaseTime = 0.0f;
+    }
+    else
+        t->set_localPosition(m_lowPosition);
+}
+
+void HopperPart::PhysicsStep(float dt)
+{
+    Contraption* vehicle = get_Contraption();
+    if (!IsLive(vehicle) || !vehicle->get_StateFlag())
+        return;
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    Transform* own = get_transform();
+    const Vector3 up = own->get_up();
+    if (m_rising && IsLive(body))
+    {
+        const Vector3 right = own->get_right();
+        const Vector3 point = own->get_position() + up * kDragHeight;
+        const Vector3 v = body->get_velocity() - m_environmentVelocity;
+        m_environmentVelocity = Vector3{};
+        const float alongUp = Vector3::Dot(v, up);
+        const float a = std::fabs(alongUp);
+        const float f = std::clamp(alongUp > 0.0f ? -a * a : a * a, -kDragLimit, kDragLimit);
+        body->AddForceAtPosition(up * f, point, ForceMode::Force);
+        const float alongRight = Vector3::Dot(v, right);
+        const float b = std::fabs(alongRight);
+        const float g = std::clamp(0.5f * (alongRight > 0.0f ? -b * b : b * b), -kDragLimit, kDragLimit);
+        body->AddForceAtPosition(right * g, point, ForceMode::Force);
+    }
+    if (!m_enabled)
+        return;
+    m_phaseTime += dt;
+    const float t = std::min(m_phaseTime / m_period, 1.0f);
+    float pulse;
+    Transform* spring = IsLive(m_spring) ? m_spring->get_transform() : nullptr;
+    if (m_rising)
+    {
+        const Vector3 at = Vector3::Lerp(m_highPosition, m_lowPosition, t);
+        const float d = t * t * t;
+        if (spring != nullptr)
+        {
+            spring->set_localScale(Vector3{d * 0.4f + (1.0f - d) * m_restWidth, 1.0f + d, spring->get_localScale().z});
+            spring->set_localPosition(Vector3{at.x, at.y + d * kSquashDrop, at.z});
+        }
+        pulse = m_force;
+    }
+    else
+    {
+        const Vector3 at = Vector3::Lerp(m_lowPosition, m_highPosition, t);
+        const float d = t * t * t * t * t * t;
+        const float s = d + (1.0f - d) * 2.0f;
+        if (spring != nullptr)
+        {
+            spring->set_localScale(Vector3{d * m_restWidth + (1.0f - d) * 0.4f, s, spring->get_localScale().z});
+            spring->set_localPosition(Vector3{at.x, at.y + (s - 1.0f) * kSquashDrop, at.z});
+        }
+        pulse = m_force * -0.2f;
+    }
+    if (IsLive(body))
+        body->AddForce(up * pulse, ForceMode::Force);
+    if (m_phaseTime > m_period)
+    {
+        m_phaseTime = 0.0f;
+        m_rising = !m_rising;
+    }
+}
+
+void HopperPart::TogglePressed()
+{
+    if (m_powered || m_enabled)
+        SetPowered(!m_enabled);
+}
+
+void HopperPart::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (Contraption* vehicle = get_Contraption(); IsLive(vehicle))
+        vehicle->RecountGroupPower(m_assignedIndex);
+}
+
+void HopperPart::RegisterClass(rt::Image* image)
+{
+    using H = HopperPart;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<H, BasePart>(image, game::kGameNamespace, "HopperPart",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_forceSetting", &H::m_forceSetting, F)
+        .field("m_enabled", &H::m_enabled, P)
+        .field("m_force", &H::m_force, P)
+        .field("m_spring", &H::m_spring, P)
+        .field("m_rising", &H::m_rising, P)
+        .field("m_phaseTime", &H::m_phaseTime, P)
+        .field("m_period", &H::m_period, P)
+        .field("m_lowPosition", &H::m_lowPosition, P)
+        .field("m_highPosition", &H::m_highPosition, P)
+        .field("m_powered", &H::m_powered, P)
+        .field("m_restWidth", &H::m_restWidth, P)
+        .constructor<&H::Ctor>()
+        .method<&H::CanBeActivatedBody>("CanBeActivated", V)
+        .method<&H::IsToggleBody>("IsToggle", V)
+        .method<&H::IsActiveBody>("IsActive", V)
+        .method<&H::IsListedInRunBody>("IsListedInRun", V)
+        .method<&H::InitializeComponentBody>("InitializeComponent", V)
+        .method<&H::OnVehicleBuiltBody>("OnVehicleBuilt", V)
+        .method<&H::OnPressBody>("OnPress", V)
+        .method<&H::SetPoweredBody>("SetPowered", V)
+        .method<&H::GetRotation>("GetRotation")
+        .method<&H::UpdatePower>("UpdatePower")
+        .method<&H::ResetVisual>("ResetVisual")
+        .method<&H::FixedUpdate>("FixedUpdate")
+        .method<&H::PhysicsStep>("PhysicsStep")
+        .method<&H::TogglePressed>("TogglePressed")
+        .method<&H::SetEnabled>("SetEnabled");
 }
 
 void LatchingPropPart::InitializeComponentBody()

@@ -2,6 +2,8 @@
 // the area prop on the same object with it (a part can carry a blowing area that follows its state).
 #pragma once
 
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Vector3.h"
 #include "game/vehicle/parts/BasePart.h"
 
 struct PropController;
@@ -47,6 +49,58 @@ struct LatchingPropPart : SwitchablePropPart
     void OnPressBody() {}
     // On for good, then the base's handling of the level's start.
     void OnLevelStartedBody();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A powered part that pulses while switched on: a rising phase pushes it up with its force, a falling
+// phase down with a fifth of it, each of one period (1 / (7 p) seconds at power factor p, so a part
+// without power never leaves its phase), its "Spring" child squashing and stretching with the phases.
+// While rising it also brakes its own motion with a quadratic drag (at most 60 along either axis). The
+// press switches it; its power group's record on the vehicle is recounted then.
+struct HopperPart : BasePart
+{
+    float m_forceSetting;
+    bool m_enabled;
+    float m_force;
+    TorvoEngine::GameObject* m_spring;
+    bool m_rising;
+    float m_phaseTime;
+    float m_period;
+    TorvoEngine::Vector3 m_lowPosition;
+    TorvoEngine::Vector3 m_highPosition;
+    bool m_powered;
+    float m_restWidth;
+
+    static constexpr const char* kSpringChild = "Spring";
+    static constexpr float kLowOffset = -0.05f;
+    static constexpr float kHighOffset = 0.25f;
+    static constexpr float kDragLimit = 60.0f;
+    static constexpr float kDragHeight = 0.2f;
+    static constexpr float kSquashDrop = -0.45f;
+
+    void Ctor();
+
+    // --- overrides of the part base ---
+    bool CanBeActivatedBody() { return m_powered; }
+    int32_t IsToggleBody() { return 1; }
+    bool IsActiveBody() { return m_enabled; }
+    bool IsListedInRunBody() { return true; }
+    void InitializeComponentBody();
+    // The power factor and the group's record give the period and the force.
+    void OnVehicleBuiltBody() { UpdatePower(); }
+    void OnPressBody() { TogglePressed(); }
+    // The part's switch (the base's powered setter): stores the state and recounts the group's record.
+    void SetPoweredBody(bool on) { SetEnabled(on); }
+
+    // The part's rotation a quarter turn on (its spring stands along the part's up).
+    int32_t GetRotation() { return AddRotationSteps(m_rotation, 1); }
+    void UpdatePower();
+    void ResetVisual();
+    void FixedUpdate() { PhysicsStep(TorvoEngine::Time::get_fixedDeltaTime()); }
+    void PhysicsStep(float dt);
+    void TogglePressed();
+    void SetEnabled(bool enabled);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -351,6 +351,11 @@ struct Contraption : GameBehaviour
     // Adds the controller when missing (with the core component's sound and its achievement at 100
     // percent), then sets its mode.
     void SetControllerMode(int32_t mode);
+    // The power record of the component with that index: whether one of its parts is switched on, as the
+    // last recount found it (false for an index the vehicle has no component of).
+    bool GetGroupFlag(int32_t index);
+    // Recounts that record from the component's parts (their active state).
+    void RecountGroupPower(int32_t index);
     static constexpr const char* kControllerAchievement = "vehicle_controller";
     // The joints of the standard kinds that hold the part or its cell partner.
     rt::List<TorvoEngine::Component*>* GetAttachedJoints(BasePart* part);

@@ -165,6 +165,28 @@ bool Contraption::IsControllerInState2()
     return LiveObject(m_controller) && m_secondFlag && m_controller->m_state == 2;
 }
 
+bool Contraption::GetGroupFlag(int32_t index)
+{
+    if (m_connectedComponents == nullptr || index < 0 || index >= m_connectedComponents->get_Count())
+        return false;
+    ConnectedComponent* component = m_connectedComponents->get_Item(index);
+    return component != nullptr && component->groupEnabled;
+}
+
+void Contraption::RecountGroupPower(int32_t index)
+{
+    if (m_connectedComponents == nullptr || index < 0 || index >= m_connectedComponents->get_Count())
+        return;
+    ConnectedComponent* component = m_connectedComponents->get_Item(index);
+    if (component == nullptr)
+        return;
+    bool any = false;
+    for (int32_t i = 0; m_parts != nullptr && i < m_parts->get_Count() && !any; ++i)
+        if (BasePart* part = m_parts->get_Item(i); LiveObject(part) && part->m_assignedIndex == index)
+            any = part->IsActive();
+    component->groupEnabled = any;
+}
+
 void Contraption::SetControllerMode(int32_t mode)
 {
     if (!LiveObject(m_controller))

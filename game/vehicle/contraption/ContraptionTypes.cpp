@@ -226,7 +226,8 @@ void RegisterContraptionTypeClasses(rt::Image* image)
         .field("partsOfType23", &C::partsOfType23, P)
         .field("partsOfType35", &C::partsOfType35, P)
         .field("partCount", &C::partCount, P)
-        .field("lastContactTime", &C::lastContactTime, P);
+        .field("lastContactTime", &C::lastContactTime, P)
+        .field("groupEnabled", &C::groupEnabled, P);
     using CB = ComponentBuilder;
     rt::ClassBuilder<CB>(image, ns, "ComponentBuilder", T)
         .field("m_unassigned", &CB::m_unassigned, P)

@@ -41,6 +41,8 @@ struct ConnectedComponent : rt::Object
     rt::List<BasePart*>* partsOfType35;
     int32_t partCount;
     float lastContactTime;
+    // The group's power record: whether any part of the component is switched on (recounted on demand).
+    bool groupEnabled;
 };
 
 struct ComponentBuilder : rt::Object

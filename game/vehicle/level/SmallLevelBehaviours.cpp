@@ -12,7 +12,11 @@
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "platform/runtime/lib/Format.h"
 #include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -269,8 +273,125 @@ void BlankLabelDimmer::RegisterClass(rt::Image* image)
         .method<&S::Start>("Start");
 }
 
+void OptionItem::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<OptionItem>(image, game::kGameNamespace, "OptionItem",
+                                 rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_value", &OptionItem::m_value, rt::FieldAttr::Public)
+        .constructor<&OptionItem::Ctor>()
+        .method<&OptionItem::get_Value>("get_Value");
+}
+
+void CrashReporting::Raise(int32_t code)
+{
+    if (s_logReceived != nullptr)
+        s_logReceived->Invoke(code);
+}
+
+void CrashReporting::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<CrashReporting>(image, game::kGameNamespace, "CrashReporting", rt::TypeAttr::Public)
+        .staticField("s_logReceived", &CrashReporting::s_logReceived, rt::FieldAttr::Private)
+        .method<&CrashReporting::add_LogReceived>("add_LogReceived", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&CrashReporting::remove_LogReceived>("remove_LogReceived",
+                                                     rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+namespace
+{
+bool Live(Object* object)
+{
+    return object != nullptr && Object::op_Implicit(object);
+}
+
+bool OptionSevenOn()
+{
+    return BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option07();
+}
+} // namespace
+
+void OptionSelectRelay::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_options = rt::NewList<OptionItem*>();
+}
+
+void OptionSelectRelay::OnOptionChosen(rt::String* option)
+{
+    const int32_t c = rt::Int32Parse(option);
+    OptionItem* chosen = (c == 2 || c == 3) ? m_options->get_Item(c - 2) : m_defaultOption;
+    auto* level = rt::As<LevelManager>(get_LevelController());
+    if (level != nullptr && TorvoEngine::Object::op_Implicit(level))
+        level->m_chosenOption = Deref(chosen)->get_Value();
+    EventManager::Send<UICommandEvent>(UICommandEvent{kChosenRequest});
+}
+
+void OptionSelectRelay::OnEnable()
+{
+    if (OptionSevenOn())
+        CrashReporting::add_LogReceived(rt::NewDelegate<KeyCodeHandler, &OptionSelectRelay::OnLogCode>(this));
+    InputListenerHub::add_Event1(rt::NewDelegate<KeyCodeHandler, &OptionSelectRelay::OnKeyCode>(this));
+    if (Live(m_feedbackObject))
+        if (auto* source = m_feedbackObject->GetComponent<AudioSource>(); Live(source))
+            source->Play();
+}
+
+void OptionSelectRelay::OnDisable()
+{
+    if (CrashReporting::IsInstantiated() && OptionSevenOn())
+        CrashReporting::remove_LogReceived(rt::NewDelegate<KeyCodeHandler, &OptionSelectRelay::OnLogCode>(this));
+    InputListenerHub::remove_Event1(rt::NewDelegate<KeyCodeHandler, &OptionSelectRelay::OnKeyCode>(this));
+}
+
+void OptionSelectRelay::OnKeyCode(int32_t code)
+{
+    if (code == kBackKey)
+        EventManager::Send<UICommandEvent>(UICommandEvent{kBackRequest});
+}
+
+void OptionSelectRelay::OnLogCode(int32_t code)
+{
+    if ((code == 1 || code == 27 || code == 28) && GameSession::IsInstantiated())
+        GameSession::get_Instance()->StartNextLevel();
+}
+
+void OptionSelectRelay::HideTarget()
+{
+    if (!Live(m_hiddenTarget))
+        return;
+    Transform* t = m_hiddenTarget->get_transform();
+    m_hiddenTargetPosition = t->get_localPosition();
+    t->set_localPosition(Vector3::get_up() * kHiddenHeight);
+}
+
+void OptionSelectRelay::RegisterClass(rt::Image* image)
+{
+    using O = OptionSelectRelay;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<O, GameBehaviour>(image, game::kGameNamespace, "OptionSelectRelay",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_isVisible", &O::m_isVisible, F)
+        .field("m_defaultOption", &O::m_defaultOption, F)
+        .field("m_options", &O::m_options, F)
+        .field("m_feedbackObject", &O::m_feedbackObject, F)
+        .field("m_ownerWidget", &O::m_ownerWidget, F)
+        .field("m_hiddenTarget", &O::m_hiddenTarget, F)
+        .field("m_hiddenTargetPosition", &O::m_hiddenTargetPosition, rt::FieldAttr::Private)
+        .constructor<&O::Ctor>()
+        .method<&O::get_IsVisible>("get_IsVisible")
+        .method<&O::OnOptionChosen>("OnOptionChosen")
+        .method<&O::OnEnable>("OnEnable")
+        .method<&O::OnDisable>("OnDisable")
+        .method<&O::OnKeyCode>("OnKeyCode")
+        .method<&O::OnLogCode>("OnLogCode")
+        .method<&O::HideTarget>("HideTarget");
+}
+
 void RegisterSmallLevelBehaviourClasses(rt::Image* image)
 {
+    OptionItem::RegisterClass(image);
+    CrashReporting::RegisterClass(image);
+    OptionSelectRelay::RegisterClass(image);
     GameStateSound::RegisterClass(image);
     SpringJointSettings::RegisterClass(image);
     BuoyantBalloon::RegisterClass(image);

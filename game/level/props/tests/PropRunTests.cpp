@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/level/LevelPropDirector.h"
@@ -23,6 +24,7 @@
 #include "game/scenery/ExplosiveBox.h"
 #include "game/ui/PropTriggerHandler.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/tests/PhysicsRunWorld.h"
 
 namespace
@@ -450,6 +452,124 @@ TEST_F(PropRun, TheReinforcingPartSetsTheControllerModeAndTheDirectorPartFollows
     EXPECT_FALSE(director->get_Mode()) << "the part's end switches the mode off";
     director->OnDestroy();
     EXPECT_EQ(LevelPropDirector::get_Instance(), nullptr);
+}
+
+// A hopper's power: the vehicle's power factor p gives the period 1 / (7 p) and the force (p, or p / 2
+// while its power group has no part switched on) times the setting, a factor above 1 first to the 0.75th;
+// without power the period is infinite and the force 0. Switching the part recounts its group's record.
+TEST_F(PropRun, AHoppersPowerGivesItsPeriodAndForceAndItsSwitchRecountsItsGroup)
+{
+    auto* vehicle = Make("Vehicle")->AddComponent<Contraption>();
+    ASSERT_NE(vehicle, nullptr);
+    auto* component = rt::NewObject<ConnectedComponent>();
+    vehicle->m_connectedComponents = rt::NewList<ConnectedComponent*>();
+    vehicle->m_connectedComponents->Add(component);
+    TE::GameObject* go = Make("Hopper");
+    TE::GameObject* spring = Make(HopperPart::kSpringChild, go->get_transform());
+    spring->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.3f});
+    auto* part = go->AddComponent<HopperPart>();
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->m_rising);
+    EXPECT_EQ(part->m_period, 0.25f);
+    part->set_Contraption(vehicle);
+    part->set_AssignedIndex(0);
+    vehicle->m_parts->Add(part);
+    part->m_forceSetting = 10.0f;
+    part->InitializeComponent();
+    EXPECT_EQ(part->m_spring, spring);
+    EXPECT_EQ(part->m_highPosition.y, 0.25f);
+    EXPECT_EQ(part->m_lowPosition.y, -0.05f);
+    EXPECT_EQ(part->m_lowPosition.z, 0.3f);
+    EXPECT_EQ(part->GetRotation(), 1);
+
+    struct Case
+    {
+        float enginePower, demand;
+        bool groupOn;
+        float factor; // the vehicle's power factor
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, false, 0.0f},
+        {1.0f, 0.0f, false, 1.0f},
+        {1.0f, 0.0f, true, 1.0f},
+        // 4 over a demand of 2: 2^0.585 = 1.50, above 1 it becomes 1.50^0.75.
+        {4.0f, 2.0f, true, std::pow(2.0f, 0.585f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.factor);
+        component->enginePower = c.enginePower;
+        component->powerDemand = c.demand;
+        component->groupEnabled = c.groupOn;
+        ASSERT_FLOAT_EQ(vehicle->GetPowerFactor(part), c.factor);
+        part->UpdatePower();
+        const float p = c.factor > 1.0f ? std::pow(c.factor, 0.75f) : c.factor;
+        EXPECT_EQ(part->m_powered, c.factor > 0.0f);
+        EXPECT_FLOAT_EQ(part->m_force, (c.groupOn ? p : p * 0.5f) * 10.0f);
+        EXPECT_EQ(part->m_restWidth, 1.1f);
+        if (c.factor == 0.0f)
+        {
+            EXPECT_TRUE(std::isinf(part->m_period));
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(part->m_period, 1.0f / (p * 7.0f));
+        }
+    }
+
+    // The switch: a press switches a powered or enabled part, and its group's record follows.
+    component->enginePower = 1.0f;
+    component->powerDemand = 0.0f;
+    component->groupEnabled = false;
+    part->UpdatePower();
+    part->OnPress();
+    EXPECT_TRUE(part->IsActive());
+    EXPECT_TRUE(vehicle->GetGroupFlag(0));
+    part->OnPress();
+    EXPECT_FALSE(part->IsActive());
+    EXPECT_FALSE(vehicle->GetGroupFlag(0));
+    EXPECT_FALSE(vehicle->GetGroupFlag(1)) << "no component of that index";
+    component->enginePower = 0.0f;
+    part->UpdatePower();
+    part->OnPress();
+    EXPECT_FALSE(part->IsActive()) << "unpowered and off: the press does nothing";
+}
+
+// A running hopper: without power its period is infinite, so it never leaves its rising phase and pushes
+// with a force of 0; the rising phase's drag brakes a fast body by at most 60 along up and along right.
+TEST_F(PropRun, AnUnpoweredHopperKeepsItsPhaseAndItsDragIsCappedAtSixty)
+{
+    auto* vehicle = Make("Vehicle")->AddComponent<Contraption>();
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->m_connectedComponents = rt::NewList<ConnectedComponent*>();
+    vehicle->m_connectedComponents->Add(rt::NewObject<ConnectedComponent>());
+    vehicle->m_isRunning = true;
+    TE::GameObject* go = Make("Hopper");
+    Make(HopperPart::kSpringChild, go->get_transform());
+    auto* body = go->AddComponent<TE::Rigidbody>();
+    body->set_useGravity(false);
+    body->set_mass(1.0f);
+    auto* part = go->AddComponent<HopperPart>();
+    ASSERT_NE(part, nullptr);
+    part->set_Contraption(vehicle);
+    part->set_AssignedIndex(0);
+    part->m_forceSetting = 10.0f;
+    part->InitializeComponent();
+    part->UpdatePower();
+    ASSERT_TRUE(std::isinf(part->m_period));
+    part->m_enabled = true;
+    for (const TE::Vector3 velocity : {TE::Vector3{0.0f, 100.0f, 0.0f}, TE::Vector3{-100.0f, 0.0f, 0.0f}})
+    {
+        body->set_velocity(velocity);
+        Step();
+        EXPECT_TRUE(part->m_rising) << "an infinite period never ends";
+        const TE::Vector3 change = body->get_velocity() - velocity;
+        // The drag of 60 over one step of 0.02 s on a mass of 1, against the motion.
+        EXPECT_NEAR(change.get_magnitude(), 60.0f * 0.02f, 1e-3f);
+        EXPECT_LT(TE::Vector3::Dot(change, velocity), 0.0f);
+    }
+    EXPECT_GT(part->m_phaseTime, 0.0f);
+    EXPECT_EQ(part->m_force, 0.0f);
 }
 
 class SteppedClock : public RealTimeClock

@@ -2,13 +2,17 @@
 // height without a preset one: zero one unit above, growing again beyond), a collision exactly at the
 // pop speed that does nothing and one above that frees and pops it, the reset that brings it back tied
 // with its saved joint (a settings record never filled puts zeros back); the state sound that plays once
-// when asked to.
+// when asked to; the level menu's chosen option and its two input codes.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
+#include "game/level/LevelManager.h"
+#include "platform/runtime/Runtime.h"
 #include "game/vehicle/level/SmallLevelBehaviours.h"
 #include "game/vehicle/tests/PartTestBodies.h"
 
@@ -154,5 +158,73 @@ TEST_F(SmallLevel, TheStateSoundPlaysOnItsStateAndOnlyOnceWhenAsked)
         s_clip = nullptr;
     }
     AudioManager::s_instance = nullptr;
+}
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
+}
+
+// The menu's option: 2 and 3 pick the first and second listed option, any other number the default, each
+// followed by the state request 26; a text that is no number is the format error and changes nothing.
+// While enabled, Escape from the input hub requests state 3; disabled, the hub reaches it no more.
+TEST_F(SmallLevel, TheMenuPassesTheChosenOptionAndRequestsStateThreeOnEscapeWhileEnabled)
+{
+    g_commands.clear();
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+    EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommand>(nullptr));
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    auto* relay = gametest::Create<OptionSelectRelay>();
+    relay->Ctor();
+    auto option = [](int32_t value)
+    {
+        auto* item = rt::NewObject<OptionItem>();
+        item->m_value = value;
+        return item;
+    };
+    relay->m_defaultOption = option(7);
+    relay->m_options->Add(option(20));
+    relay->m_options->Add(option(30));
+    struct Case
+    {
+        const char* text;
+        int32_t value;
+    };
+    for (const Case& c : {Case{"2", 20}, Case{"3", 30}, Case{"1", 7}, Case{"4", 7}, Case{"0", 7}})
+    {
+        level->m_chosenOption = -1;
+        relay->OnOptionChosen(rt::StringNew(c.text));
+        EXPECT_EQ(level->m_chosenOption, c.value) << c.text;
+    }
+    EXPECT_EQ(g_commands, std::vector<int32_t>(5, OptionSelectRelay::kChosenRequest));
+    level->m_chosenOption = -1;
+    EXPECT_THROW(relay->OnOptionChosen(rt::StringNew("two")), rt::ManagedException);
+    EXPECT_EQ(level->m_chosenOption, -1);
+
+    g_commands.clear();
+    relay->OnEnable();
+    ASSERT_NE(InputListenerHub::s_event1, nullptr);
+    for (int32_t code : {1, 27, 28})
+        InputListenerHub::s_event1->Invoke(code);
+    EXPECT_EQ(g_commands, std::vector<int32_t>{OptionSelectRelay::kBackRequest});
+    relay->OnDisable();
+    EXPECT_EQ(InputListenerHub::s_event1, nullptr);
+    EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+    GameBehaviour::s_levelController = nullptr;
+}
+
+// HideTarget moves its object 1000 units up, keeping where it was; without one it does nothing.
+TEST_F(SmallLevel, TheMenuMovesItsTargetOutOfSightAndKeepsItsPlace)
+{
+    auto* relay = gametest::Create<OptionSelectRelay>();
+    relay->Ctor();
+    relay->HideTarget();
+    auto* target = gametest::Create<OptionSelectRelay>();
+    relay->m_hiddenTarget = target->get_gameObject();
+    target->get_transform()->set_localPosition(Vector3{1, 2, 3});
+    relay->HideTarget();
+    EXPECT_EQ(relay->m_hiddenTargetPosition.y, 2.0f);
+    EXPECT_EQ(target->get_transform()->get_localPosition().y, 1000.0f);
 }
 } // namespace small_level_tests
