@@ -292,6 +292,10 @@ void BM_ShopPageOpen(benchmark::State& state)
         unavailable += parts.unavailable != 0 && Held<TE::GameObject>(parts.unavailable)->get_activeSelf() ? 1 : 0;
     }
     state.counters["views"] = kViews;
+    state.counters["anchorChildren"] = Held<ShopItemView>(g_scene->views[0].view)
+                                           ->get_transform()
+                                           ->Find(RT_STR(ItemListScreen::kPriceAnchor))
+                                           ->get_childCount();
     state.counters["owned"] = owned;
     state.counters["unavailable"] = unavailable;
 }
