@@ -579,17 +579,29 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         return;
     }
     const bool coins = !ShopManager::IsStoreKind(product);
-    TE::Transform* anchor = ScFindChildRecursive(view->get_transform(), ScName(kPriceAnchor));
+    // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
+    TE::Transform* anchor = view->m_foundAnchor;
+    if (!ScAlive(anchor) || !anchor->IsChildOf(view->get_transform()))
+    {
+        anchor = ScFindChildRecursive(view->get_transform(), ScName(kPriceAnchor));
+        view->m_foundAnchor = anchor;
+    }
     if (anchor == nullptr)
         return;
     TE::Transform* saleTag = view->get_transform()->Find(ScName(kSaleTag));
     if (ScAlive(saleTag))
         saleTag->get_gameObject()->SetActive(false);
     const TE::Vector3 offset{coins ? -anchor->get_localPosition().x : 0.0f, 0.0f, 0.0f};
-    TE::GameObject* loading = ScGetOrCreateChild(anchor, kLoadingMarker, m_loadingMarkerPrefab, offset);
-    TE::GameObject* unavailable =
-        ScGetOrCreateChild(anchor, kUnavailableMarker, m_unavailableMarkerPrefab, offset);
-    TE::GameObject* owned = ScGetOrCreateChild(anchor, kOwnedMarker, m_ownedMarkerPrefab, offset);
+    // Each marker found or made at an earlier refresh while it is still the anchor's child.
+    auto marker = [&](TE::GameObject*& found, const char* name, TE::GameObject* prefab)
+    {
+        if (!ScAlive(found) || found->get_transform()->get_parent() != anchor)
+            found = ScGetOrCreateChild(anchor, name, prefab, offset);
+        return found;
+    };
+    TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
+    TE::GameObject* unavailable = marker(view->m_foundUnavailable, kUnavailableMarker, m_unavailableMarkerPrefab);
+    TE::GameObject* owned = marker(view->m_foundOwned, kOwnedMarker, m_ownedMarkerPrefab);
     ScSetActive(loading, false);
     ScSetActive(unavailable, false);
     ScSetActive(owned, false);

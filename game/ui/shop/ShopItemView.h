@@ -53,6 +53,12 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     LocalizedFormatText* m_saleCountdown;
     rt::String* m_saleKey;
     SaleTimeLeft* m_saleTimeLeft;
+    // The screen's finds under this view, kept between refreshes: the price anchor and its three markers
+    // (each kept while it is alive and still under its parent).
+    TorvoEngine::Transform* m_foundAnchor;
+    TorvoEngine::GameObject* m_foundLoading;
+    TorvoEngine::GameObject* m_foundUnavailable;
+    TorvoEngine::GameObject* m_foundOwned;
 
     void Ctor();
     void Start();
