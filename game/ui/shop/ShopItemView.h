@@ -6,6 +6,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
