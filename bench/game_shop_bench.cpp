@@ -5,6 +5,9 @@
 // (b) BM_CatalogueQueries: 10,000 queries on the shop's catalogue (a kind's identifier, an identifier's
 //     kind, whether a kind is among the loaded products); BM_CatalogueByHand asks the same of a
 //     std::unordered_map and a std::unordered_set over the same entries. Goal: at most 2 times.
+// (c) BM_ShopPageOpen: the shop screen opening on a page of 40 item views (the pages laid out, every view's
+//     price text from the store's answer, the unavailable and owned markers); BM_ShopPageByHand sets the
+//     same page position, markers, renderers and texts directly. Goal: at most 1.5 times.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,11 +20,18 @@
 #include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/text/TextClasses.h"
+#include "game/core/GameProgress.h"
 #include "game/level/hud/ScrollingItemGrid.h"
 #include "game/level/shop/ShopKinds.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
+#include "game/sprites/IconRegistry.h"
 #include "game/ui/ItemButton.h"
+#include "game/ui/shop/ItemListScreen.h"
+#include "game/ui/shop/ShopItemView.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -29,6 +39,19 @@ namespace
 namespace TE = TorvoEngine;
 constexpr int kItems = 200;
 constexpr int kQueries = 10000;
+constexpr int kViews = 40;
+
+// One item view's parts as the screen finds them: the price anchor with its label, and its three markers.
+struct ViewParts
+{
+    uint32_t view = 0;
+    uint32_t label = 0;
+    uint32_t renderer = 0;
+    uint32_t loading = 0;
+    uint32_t unavailable = 0;
+    uint32_t owned = 0;
+    int32_t kind = 0;
+};
 
 struct Scene
 {
@@ -39,6 +62,10 @@ struct Scene
     std::unordered_map<std::string, int32_t> kindsById;
     std::unordered_set<std::string> loaded;
     std::vector<uint32_t> idTexts; // strong handles of the identifier texts asked
+    uint32_t screen = 0;
+    uint32_t page = 0;
+    std::vector<ViewParts> views;
+    std::unordered_map<int32_t, uint32_t> priceTexts; // the store's price text of each priced kind
 };
 Scene* g_scene = nullptr;
 
@@ -50,7 +77,11 @@ struct Setup
     {
         static Scene scene;
         g_scene = &scene;
-        gamebench::StartEngine(gamebench::EngineStart{});
+        gamebench::EngineStart start;
+        start.registerClasses = [] { RegisterTextClassCallbacks(); };
+        gamebench::StartEngine(start);
+        // The progress store the owned one-offs are read from.
+        rt::NewObject<TE::GameObject>(RT_STR("Game Progress"))->AddComponent<GameProgress>();
         auto* gridObject = rt::NewObject<TE::GameObject>(RT_STR("Grid"));
         auto* grid = gridObject->AddComponent<ScrollingItemGrid>();
         grid->m_fitToScreenWidth = false;
@@ -88,6 +119,79 @@ struct Setup
             }
         }
         scene.shop = rt::GCHandleNew(shopManager);
+        BuildShopPage(scene, shopManager);
+    }
+    // A page of 40 views over the store's kinds (every other one priced by the store, the first one-off
+    // owned), under a screen whose first open made the views' markers.
+    static void BuildShopPage(Scene& scene, ShopManager* shopManager)
+    {
+        std::vector<int32_t> storeKinds;
+        for (int32_t kind = 0; kind < shop::kKindCount; ++kind)
+            if (ShopManager::IsStoreKind(kind) && shopManager->GetProductId(kind)->m_length > 0)
+                storeKinds.push_back(kind);
+        for (int32_t r = 0; r < shopManager->m_products->get_Count(); ++r)
+        {
+            ProductRecord* record = shopManager->m_products->get_Item(r);
+            const int32_t kind = shopManager->GetKind(record->m_id);
+            record->m_price = rt::StringNew((std::to_string(kind % 5) + ",99 EUR").c_str());
+            scene.priceTexts[kind] = rt::GCHandleNew(record->m_price);
+        }
+        GameProgress::SetPrefixedFlag(RT_STR(ShopManager::kUnlockAName), true);
+        // The icon registry every game scene holds (from its prefab): the price labels ask it for icons.
+        rt::NewObject<TE::GameObject>(RT_STR("Icon Registry"))->AddComponent<IconRegistry>();
+        auto* screenObject = rt::NewObject<TE::GameObject>(RT_STR("Shop Screen"));
+        screenObject->SetActive(false);
+        auto* screen = screenObject->AddComponent<ItemListScreen>();
+        auto marker = [](const char* name) {
+            auto* object = rt::NewObject<TE::GameObject>(rt::StringNew(name));
+            object->SetActive(false);
+            return object;
+        };
+        screen->m_loadingMarkerPrefab = marker("Loading");
+        screen->m_unavailableMarkerPrefab = marker("Unavailable");
+        screen->m_ownedMarkerPrefab = marker("Owned");
+        auto* page = rt::NewObject<TE::GameObject>(RT_STR("Page"));
+        page->get_transform()->SetParent(screenObject->get_transform(), false);
+        screen->m_pages = rt::NewArray<TE::GameObject*>(1);
+        (*screen->m_pages)[0] = page;
+        for (int i = 0; i < kViews; ++i)
+        {
+            auto* item = rt::NewObject<TE::GameObject>(RT_STR("Item"));
+            item->get_transform()->SetParent(page->get_transform(), false);
+            item->get_transform()->set_localPosition(TE::Vector3{2.0f * static_cast<float>(i % 8), -2.0f * (i / 8), 0});
+            auto* view = item->AddComponent<ShopItemView>();
+            view->m_productId = storeKinds[static_cast<size_t>(i) % storeKinds.size()];
+            view->m_priceKind = 0;
+            view->m_markerMode = true;
+            auto* anchor = rt::NewObject<TE::GameObject>(RT_STR(ItemListScreen::kPriceAnchor));
+            anchor->get_transform()->SetParent(item->get_transform(), false);
+            auto* label = rt::NewObject<TE::GameObject>(RT_STR("Label"));
+            label->get_transform()->SetParent(anchor->get_transform(), false);
+            auto* mesh = label->AddComponent<TE::TextMesh>();
+            ViewParts parts;
+            parts.view = rt::GCHandleNew(view);
+            parts.label = rt::GCHandleNew(mesh);
+            auto* renderer = label->GetComponent<TE::Renderer>();
+            parts.renderer = renderer != nullptr ? rt::GCHandleNew(renderer) : 0;
+            parts.kind = view->m_productId;
+            scene.views.push_back(parts);
+        }
+        screenObject->SetActive(true);
+        screen->LayoutPages();
+        screen->RefreshItems(0, true); // the first open makes the markers
+        for (ViewParts& parts : scene.views)
+        {
+            TE::Transform* anchor = Held<ShopItemView>(parts.view)->get_transform()->Find(RT_STR(ItemListScreen::kPriceAnchor));
+            auto child = [&](const char* name) {
+                TE::Transform* t = anchor->Find(rt::StringNew(name));
+                return t != nullptr ? rt::GCHandleNew(t->get_gameObject()) : 0u;
+            };
+            parts.loading = child(ItemListScreen::kLoadingMarker);
+            parts.unavailable = child(ItemListScreen::kUnavailableMarker);
+            parts.owned = child(ItemListScreen::kOwnedMarker);
+        }
+        scene.screen = rt::GCHandleNew(screen);
+        scene.page = rt::GCHandleNew(page);
     }
     ~Setup()
     {
@@ -171,6 +275,70 @@ void BM_CatalogueByHand(benchmark::State& state)
     state.counters["queries"] = kQueries;
 }
 BENCHMARK(BM_CatalogueByHand)->Unit(benchmark::kMicrosecond);
+
+// The screen's open on its page: the pages laid out, then every view's price, markers and label.
+void BM_ShopPageOpen(benchmark::State& state)
+{
+    ItemListScreen* screen = Held<ItemListScreen>(g_scene->screen);
+    for (auto _ : state)
+    {
+        screen->LayoutPages();
+        screen->RefreshItems(0, true);
+    }
+    int owned = 0, unavailable = 0;
+    for (const ViewParts& parts : g_scene->views)
+    {
+        owned += parts.owned != 0 && Held<TE::GameObject>(parts.owned)->get_activeSelf() ? 1 : 0;
+        unavailable += parts.unavailable != 0 && Held<TE::GameObject>(parts.unavailable)->get_activeSelf() ? 1 : 0;
+    }
+    state.counters["views"] = kViews;
+    state.counters["anchorChildren"] = Held<ShopItemView>(g_scene->views[0].view)
+                                           ->get_transform()
+                                           ->Find(RT_STR(ItemListScreen::kPriceAnchor))
+                                           ->get_childCount();
+    state.counters["owned"] = owned;
+    state.counters["unavailable"] = unavailable;
+}
+BENCHMARK(BM_ShopPageOpen)->Unit(benchmark::kMicrosecond);
+
+// The same page by hand: its position and activation, each view's three markers, then the owned marker,
+// the unavailable marker or the label's renderer and price text.
+void BM_ShopPageByHand(benchmark::State& state)
+{
+    TE::GameObject* page = Held<TE::GameObject>(g_scene->page);
+    for (auto _ : state)
+    {
+        TE::Transform* pt = page->get_transform();
+        const TE::Vector3 p = pt->get_localPosition();
+        pt->set_localPosition(TE::Vector3{0.0f, p.y, p.z});
+        page->SetActive(true);
+        for (const ViewParts& parts : g_scene->views)
+        {
+            auto* loading = Held<TE::GameObject>(parts.loading);
+            auto* unavailable = Held<TE::GameObject>(parts.unavailable);
+            auto* owned = Held<TE::GameObject>(parts.owned);
+            loading->SetActive(false);
+            unavailable->SetActive(false);
+            owned->SetActive(false);
+            if (ShopManager::IsOwned(parts.kind))
+            {
+                owned->SetActive(true);
+                continue;
+            }
+            const auto price = g_scene->priceTexts.find(parts.kind);
+            if (price == g_scene->priceTexts.end())
+            {
+                unavailable->SetActive(true);
+                continue;
+            }
+            if (parts.renderer != 0)
+                Held<TE::Renderer>(parts.renderer)->set_enabled(true);
+            Held<TE::TextMesh>(parts.label)->set_text(Held<rt::String>(price->second));
+        }
+    }
+    state.counters["views"] = kViews;
+}
+BENCHMARK(BM_ShopPageByHand)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 TORVO_BENCHMARK_MAIN_WITH_SETUP(Setup)

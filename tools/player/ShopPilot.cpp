@@ -243,6 +243,14 @@ struct ShopPilot : TE::MonoBehaviour
         case 3:
             std::printf("ShopPilot: offers after the purchase: %s\n",
                         PageStates((*screen->m_pages)[2]).c_str());
+            // The owned marker the screen keeps for UnlockA goes: the next refresh makes it anew.
+            if (TE::Transform* item = (*screen->m_pages)[2]->get_transform()->Find(S("Item1")); Alive(item))
+                if (TE::Transform* price = item->Find(S(ItemListScreen::kPriceAnchor)); Alive(price))
+                    if (TE::Transform* owned = price->Find(S(ItemListScreen::kOwnedMarker)); Alive(owned))
+                        TE::Object::DestroyImmediate(owned->get_gameObject());
+            screen->RefreshItems(0, true);
+            std::printf("ShopPilot: offers after their owned marker went: %s\n",
+                        PageStates((*screen->m_pages)[2]).c_str());
             // A coin product with too few coins: the consumables page's fourth item (PowerUp2Small) is
             // pressed and its button opens the purchase dialog.
             if (TE::Transform* item = (*screen->m_pages)[0]->get_transform()->Find(S("Item4")); Alive(item))

@@ -115,7 +115,7 @@ bool ShopManager::get_IsPanelActive()
 rt::String* ShopManager::GetProductId(int32_t kind)
 {
     rt::String* id = nullptr;
-    return m_idsByKind->TryGetValue(kind, &id) && id != nullptr ? id : rt::StringNew("");
+    return m_idsByKind->TryGetValue(kind, &id) && id != nullptr ? id : rt::StringEmpty();
 }
 
 int32_t ShopManager::GetKind(rt::String* identifier)
@@ -208,10 +208,15 @@ bool ShopManager::IsProductAvailable(int32_t kind)
     rt::String* id = shopInstance->GetProductId(kind);
     if (id->m_length == 0)
         return false;
+    // The records usually hold the catalogue's own identifier texts: the same text is found without a
+    // compare, and texts of another length are passed without a call.
     for (int32_t i = 0; i < products->get_Count(); ++i)
-        if (ProductRecord* record = products->get_Item(i);
-            record != nullptr && rt::StringEquals(record->m_id, id))
+    {
+        ProductRecord* record = products->get_Item(i);
+        rt::String* recordId = record != nullptr ? record->m_id : nullptr;
+        if (recordId == id || (recordId != nullptr && recordId->m_length == id->m_length && rt::StringEquals(recordId, id)))
             return true;
+    }
     return false;
 }
 

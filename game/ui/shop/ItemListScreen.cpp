@@ -1,6 +1,7 @@
 #include "game/ui/shop/ItemListScreen.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -47,6 +48,17 @@ rt::String* ScS(const char* text)
     return rt::StringNew(text);
 }
 
+// The managed string of one of the screen's fixed names (child and component names), made once per name:
+// the screen asks for them for every item view at every refresh.
+rt::String* ScName(const char* name)
+{
+    static std::unordered_map<const char*, rt::String*> names;
+    auto [it, added] = names.try_emplace(name, nullptr);
+    if (added)
+        it->second = rt::StringInternUtf8(name); // interned: kept alive for the run
+    return it->second;
+}
+
 bool ScEquals(rt::String* a, const char* b)
 {
     return a != nullptr && rt::StringToUtf8(a) == b;
@@ -83,7 +95,7 @@ TE::Transform* ScFindChildRecursive(TE::Transform* parent, rt::String* name)
 TE::GameObject* ScGetOrCreateChild(TE::Transform* anchor, const char* name, TE::GameObject* prefab,
                                    TE::Vector3 offset)
 {
-    if (TE::Transform* found = anchor->Find(ScS(name)); ScAlive(found))
+    if (TE::Transform* found = anchor->Find(ScName(name)); ScAlive(found))
         return found->get_gameObject();
     if (!ScAlive(prefab))
         return nullptr;
@@ -91,7 +103,7 @@ TE::GameObject* ScGetOrCreateChild(TE::Transform* anchor, const char* name, TE::
         TE::Object::Instantiate(prefab, anchor->get_position() + offset, anchor->get_rotation()));
     if (!ScAlive(made))
         return nullptr;
-    made->set_name(ScS(name));
+    made->set_name(ScName(name));
     made->get_transform()->SetParent(anchor, true);
     return made;
 }
@@ -186,7 +198,7 @@ void ItemListScreen::Start()
 {
     ShopManager* shop = ShopManager::get_Instance();
     if (!TE::Object::RtIsNull(shop) && !shop->HasStoreFeature())
-        if (TE::Transform* child = get_transform()->Find(ScS(kStoreFeatureChild)); ScAlive(child))
+        if (TE::Transform* child = get_transform()->Find(ScName(kStoreFeatureChild)); ScAlive(child))
             child->get_gameObject()->SetActive(false);
     m_started = true;
     LayoutPages();
@@ -202,7 +214,7 @@ void ItemListScreen::OnEnable()
     SubscribeStoreEvents();
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &ItemListScreen::OnBackKey>(this));
     InputListenerHub::Push(this);
-    SetPageState(GameProgress::GetInt(ScS(kPageKey), 0, GameProgress::kLocal, nullptr));
+    SetPageState(GameProgress::GetInt(ScName(kPageKey), 0, GameProgress::kLocal, nullptr));
     ReadConfigBadges();
 }
 
@@ -270,7 +282,7 @@ void ItemListScreen::Open(GameAction* onClosed, rt::String* pageName)
         get_gameObject()->SetActive(true);
     }
     LayoutPages();
-    GoToPage(ScIsEmpty(pageName) ? ScS(kDefaultPage) : pageName, true);
+    GoToPage(ScIsEmpty(pageName) ? ScName(kDefaultPage) : pageName, true);
 }
 
 void ItemListScreen::Close()
@@ -387,7 +399,7 @@ TE::Transform* ItemListScreen::TabContainer()
 {
     if (!ScAlive(m_tabBar))
         return nullptr;
-    TE::Transform* tabs = m_tabBar->get_transform()->Find(ScS(kTabContainer));
+    TE::Transform* tabs = m_tabBar->get_transform()->Find(ScName(kTabContainer));
     return ScAlive(tabs) ? tabs : nullptr;
 }
 
@@ -432,7 +444,7 @@ void ItemListScreen::RefreshCounters()
     for (int32_t i = tabs->get_childCount() - 1; i >= 0; --i)
     {
         TE::Transform* tab = tabs->GetChild(i);
-        TE::Transform* label = tab->Find(ScS(kCounterLabel));
+        TE::Transform* label = tab->Find(ScName(kCounterLabel));
         if (!ScAlive(label))
             continue;
         auto* mesh = rt::As<TE::TextMesh>(label->get_gameObject()->GetComponent<TE::TextMesh>());
@@ -470,7 +482,7 @@ void ItemListScreen::OnProductsReceived(rt::List<ProductRecord*>* list, rt::Stri
         return;
     if (m_awaitingProducts && (list == nullptr || list->get_Count() == 0))
         if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
-            shop->ShowErrorDialog(ScS(kStoreUnavailableKey));
+            shop->ShowErrorDialog(ScName(kStoreUnavailableKey));
     m_awaitingProducts = false;
     // Every view took the loading look while the store loaded, the game-currency ones too: all of them
     // are refreshed, or those would keep it after the answer.
@@ -567,17 +579,29 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         return;
     }
     const bool coins = !ShopManager::IsStoreKind(product);
-    TE::Transform* anchor = ScFindChildRecursive(view->get_transform(), ScS(kPriceAnchor));
+    // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
+    TE::Transform* anchor = view->m_foundAnchor;
+    if (!ScAlive(anchor) || !anchor->IsChildOf(view->get_transform()))
+    {
+        anchor = ScFindChildRecursive(view->get_transform(), ScName(kPriceAnchor));
+        view->m_foundAnchor = anchor;
+    }
     if (anchor == nullptr)
         return;
-    TE::Transform* saleTag = view->get_transform()->Find(ScS(kSaleTag));
+    TE::Transform* saleTag = view->get_transform()->Find(ScName(kSaleTag));
     if (ScAlive(saleTag))
         saleTag->get_gameObject()->SetActive(false);
     const TE::Vector3 offset{coins ? -anchor->get_localPosition().x : 0.0f, 0.0f, 0.0f};
-    TE::GameObject* loading = ScGetOrCreateChild(anchor, kLoadingMarker, m_loadingMarkerPrefab, offset);
-    TE::GameObject* unavailable =
-        ScGetOrCreateChild(anchor, kUnavailableMarker, m_unavailableMarkerPrefab, offset);
-    TE::GameObject* owned = ScGetOrCreateChild(anchor, kOwnedMarker, m_ownedMarkerPrefab, offset);
+    // Each marker found or made at an earlier refresh while it is still the anchor's child.
+    auto marker = [&](TE::GameObject*& found, const char* name, TE::GameObject* prefab)
+    {
+        if (!ScAlive(found) || found->get_transform()->get_parent() != anchor)
+            found = ScGetOrCreateChild(anchor, name, prefab, offset);
+        return found;
+    };
+    TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
+    TE::GameObject* unavailable = marker(view->m_foundUnavailable, kUnavailableMarker, m_unavailableMarkerPrefab);
+    TE::GameObject* owned = marker(view->m_foundOwned, kOwnedMarker, m_ownedMarkerPrefab);
     ScSetActive(loading, false);
     ScSetActive(unavailable, false);
     ScSetActive(owned, false);
@@ -612,9 +636,9 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     {
         view->SetPurchasable(false);
         ScSetActive(owned, true);
-        if (TE::Transform* hint = view->get_transform()->Find(ScS(kBuyHint)); ScAlive(hint))
+        if (TE::Transform* hint = view->get_transform()->Find(ScName(kBuyHint)); ScAlive(hint))
             hint->get_gameObject()->SetActive(false);
-        if (TE::Component* button = view->get_gameObject()->GetComponent(ScS("MethodCallButton"));
+        if (TE::Component* button = view->get_gameObject()->GetComponent(ScName("MethodCallButton"));
             ScAlive(button))
             TE::Object::Destroy(button);
         return;
@@ -643,7 +667,7 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     if (!view->m_useSaleProduct || !ScAlive(saleTag) || ScIsEmpty(salePrice))
         return;
     const bool pack = ShopManager::IsCoinPackKind(view->m_saleProductId);
-    TE::Transform* saleLabel = saleTag->Find(ScS(pack ? kSaleLabelPack : kSaleLabelStandard));
+    TE::Transform* saleLabel = saleTag->Find(ScName(pack ? kSaleLabelPack : kSaleLabelStandard));
     if (!ScAlive(saleLabel))
         return;
     auto* saleMeshes = ScComponentsUnder<TE::TextMesh>(saleLabel->get_gameObject(), true);
@@ -741,9 +765,9 @@ void ShopSubPanel::RefreshItems(ItemListScreen* owner)
             if (button->m_action == nullptr)
                 button->m_action = rt::NewObject<MethodReference>();
             if (view->m_productId == 42)
-                button->m_action->Bind(owner, ScS(ItemListScreen::kSpecialOfferMethod));
+                button->m_action->Bind(owner, ScName(ItemListScreen::kSpecialOfferMethod));
             else
-                button->m_action->Bind(view, ScS(ItemListScreen::kItemPressMethod));
+                button->m_action->Bind(view, ScName(ItemListScreen::kItemPressMethod));
         }
         view->RefreshSale();
         rt::String* sale =

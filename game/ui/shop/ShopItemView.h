@@ -6,6 +6,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
@@ -53,6 +54,12 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     LocalizedFormatText* m_saleCountdown;
     rt::String* m_saleKey;
     SaleTimeLeft* m_saleTimeLeft;
+    // The screen's finds under this view, kept between refreshes: the price anchor and its three markers
+    // (each kept while it is alive and still under its parent).
+    TorvoEngine::Transform* m_foundAnchor;
+    TorvoEngine::GameObject* m_foundLoading;
+    TorvoEngine::GameObject* m_foundUnavailable;
+    TorvoEngine::GameObject* m_foundOwned;
 
     void Ctor();
     void Start();
