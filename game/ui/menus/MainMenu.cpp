@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
+#include "game/level/shop/ShopManager.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
@@ -155,6 +158,33 @@ void MainMenu::ShowMainPage()
         holder->SetState(1);
 }
 
+void MainMenu::OpenShop()
+{
+    rt::Frame frame;
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool blocked = TE::Object::op_Implicit(m_blockingAnimation) && m_blockingAnimation->get_isPlaying();
+    ShopManager* shop = ShopManager::get_Instance();
+    if (!TE::Object::RtIsNull(config) && config->get_Option07() && !blocked && !TE::Object::RtIsNull(shop))
+    {
+        if (TE::Object::op_Implicit(m_mainPage))
+            m_mainPage->SetActive(false);
+        shop->ForwardToPanel(rt::NewDelegate<GameAction, &MainMenu::ShowMainPage>(this), nullptr);
+    }
+    if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
+        holder->SetState(0);
+}
+
+void MainMenu::OnRestorePurchases()
+{
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        shop->Restore();
+}
+
+void MainMenu::OnFullScreenButton()
+{
+    TE::Screen::set_fullScreen(!TE::Screen::get_fullScreen());
+}
+
 void MainMenu::ShowQuitPrompt()
 {
     if (TE::Object::op_Implicit(m_quitPrompt))
@@ -295,6 +325,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_buildOptionButton", &M::m_buildOptionButton, P)
         .field("m_conditionalBadge", &M::m_conditionalBadge, Pub)
         .field("m_rewardEffect", &M::m_rewardEffect, P)
+        .field("m_blockingAnimation", &M::m_blockingAnimation, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -317,6 +348,9 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OpenLink6>("OpenLink6")
         .method<&M::ShowLoadingOverlay>("ShowLoadingOverlay")
         .method<&M::HideLoadingOverlay>("HideLoadingOverlay")
+        .method<&M::OpenShop>("OpenShop")
+        .method<&M::OnRestorePurchases>("OnRestorePurchases")
+        .method<&M::OnFullScreenButton>("OnFullScreenButton")
         .method<&M::OnKey>("OnKey")
         .method<&M::SetBadgeCount>("SetBadgeCount")
         .method<&M::OnRewardMessage>("OnRewardMessage")

@@ -9,8 +9,9 @@
 
 namespace TorvoEngine
 {
+struct Animation;
 struct GameObject;
-}
+} // namespace TorvoEngine
 
 // The background of a badge: its width in units of its transform's x scale.
 struct BadgeBackground : TorvoEngine::MonoBehaviour
@@ -44,6 +45,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_buildOptionButton;
     TorvoEngine::GameObject* m_conditionalBadge;
     TorvoEngine::GameObject* m_rewardEffect;
+    // While this animation plays the shop button does nothing (optional).
+    TorvoEngine::Animation* m_blockingAnimation;
 
     void Ctor();
     void Awake();
@@ -69,6 +72,12 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void OpenLink6();
     void ShowLoadingOverlay();
     void HideLoadingOverlay();
+    // In builds with option 7 (and unless the blocking animation plays): the main page gives way to the
+    // shop, which shows it again when it closes; there is no shop, the page stays. Either way the
+    // advertising overlay is held back.
+    void OpenShop();
+    void OnRestorePurchases();
+    void OnFullScreenButton();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);

@@ -5,6 +5,8 @@
 // amount to the type's stock once.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -143,5 +145,57 @@ TEST_F(MainMenuTest, APendingRewardSpawnsTheEffectWhoseClaimAddsToTheTypesStockO
     EXPECT_FALSE(CrossAppReward::HasPendingReward());
     effect->Claim();
     EXPECT_EQ(GameProgress::GetCounterE(), before + 25);
+}
+} // namespace main_menu_tests
+
+#include "engine/scripting/api/animation/Animation.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/ui/ScreenServices.h"
+
+namespace main_menu_tests
+{
+bool g_animationPlaying = false;
+
+// The shop button: only in builds with option 7, not while the blocking animation plays and not without a
+// shop does the main page give way (the shop here has no screen, so it closes at once and the page comes
+// back); every press holds the advertising overlay back (state 0 last).
+TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlockingAnimation)
+{
+    gametest::ReplaceBody<TE::icall::Id::Animation_get_isPlaying>([](TE::Animation*) { return g_animationPlaying; });
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    Singleton<BuildConfig>::s_instance = config;
+    auto* holder = gametest::Create<GameStateAccess>();
+    GameStateAccess::s_instance = holder;
+    m_menu->m_blockingAnimation = gametest::Create<TE::Animation>();
+    auto* shop = gametest::Create<ShopManager>();
+    struct Case
+    {
+        bool option7, playing, shop;
+        int32_t changes; // the holder's state changes: 2 when the shop opened and closed, else 1
+    };
+    const Case cases[] = {{true, false, true, 2}, {false, false, true, 1}, {true, true, true, 1}, {true, false, false, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.option7) + std::to_string(c.playing) + std::to_string(c.shop));
+        config->m_data->m_option07 = c.option7;
+        g_animationPlaying = c.playing;
+        if (!c.shop && shop != nullptr)
+        {
+            gametest::Destroy(shop); // the last case: no shop in the scene
+            shop = nullptr;
+            Singleton<ShopManager>::s_instance = nullptr;
+        }
+        holder->m_changes = 0;
+        m_menu->OpenShop();
+        EXPECT_EQ(holder->m_changes, c.changes);
+        EXPECT_EQ(holder->m_state, 0);
+        EXPECT_TRUE(m_menu->m_mainPage->get_activeSelf());
+    }
+    Singleton<ShopManager>::s_instance = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    GameStateAccess::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
