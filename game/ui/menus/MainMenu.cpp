@@ -11,6 +11,7 @@
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/level/shop/ShopManager.h"
