@@ -15,6 +15,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
@@ -103,6 +104,15 @@ void MainMenu::RefreshButtons()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_buildOptionButton))
         m_buildOptionButton->SetActive(option7);
+    if (TE::Object::op_Implicit(m_recordingButton))
+        m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+}
+
+void MainMenu::OnRecording()
+{
+    GameSession* session = GameSession::get_Instance();
+    if (!TE::Object::RtIsNull(session) && session->get_RecordingStarted())
+        ReplayRecording::PlayLastRecording();
 }
 
 void MainMenu::OnEnable()
@@ -327,6 +337,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_conditionalBadge", &M::m_conditionalBadge, Pub)
         .field("m_rewardEffect", &M::m_rewardEffect, P)
         .field("m_blockingAnimation", &M::m_blockingAnimation, Pub)
+        .field("m_recordingButton", &M::m_recordingButton, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -350,6 +361,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::ShowLoadingOverlay>("ShowLoadingOverlay")
         .method<&M::HideLoadingOverlay>("HideLoadingOverlay")
         .method<&M::OpenShop>("OpenShop")
+        .method<&M::OnRecording>("OnRecording")
         .method<&M::OnRestorePurchases>("OnRestorePurchases")
         .method<&M::OnFullScreenButton>("OnFullScreenButton")
         .method<&M::OnKey>("OnKey")

@@ -47,6 +47,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_rewardEffect;
     // While this animation plays the shop button does nothing (optional).
     TorvoEngine::Animation* m_blockingAnimation;
+    // The gameplay-recording button, shown only where recording is supported.
+    TorvoEngine::GameObject* m_recordingButton;
 
     void Ctor();
     void Awake();
@@ -76,6 +78,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // shop, which shows it again when it closes; there is no shop, the page stays. Either way the
     // advertising overlay is held back.
     void OpenShop();
+    // The recording button: plays back the session's recording when one was started.
+    void OnRecording();
     void OnRestorePurchases();
     void OnFullScreenButton();
 

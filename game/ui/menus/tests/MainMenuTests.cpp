@@ -199,3 +199,37 @@ TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlock
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
+
+#include "game/flow/GameSession.h"
+#include "game/services/ReplayRecording.h"
+
+namespace main_menu_tests
+{
+// The recording button shows only where gameplay recording is supported; pressed, it plays back the
+// recording the session started (nothing when none was started).
+TEST_F(MainMenuTest, TheRecordingButtonShowsWithRecordingSupportAndPlaysTheSessionsRecording)
+{
+    m_menu->m_recordingButton = NewObject("Recording");
+    for (bool supported : {true, false})
+    {
+        ReplayRecording::s_supported = supported;
+        m_menu->RefreshButtons();
+        EXPECT_EQ(m_menu->m_recordingButton->get_activeSelf(), supported);
+    }
+    ReplayRecording::s_supported = true;
+    ReplayRecording::s_recording = ReplayRecording::s_paused = false;
+    ReplayRecording::s_hasLastRecording = true;
+    ReplayRecording::s_playbacks = 0;
+    Singleton<GameSession>::s_instance = nullptr;
+    auto* session = gametest::Create<GameSession>();
+    session->Awake();
+    m_menu->OnRecording();
+    EXPECT_EQ(ReplayRecording::s_playbacks, 0) << "no recording started in this session";
+    session->set_RecordingStarted(true);
+    m_menu->OnRecording();
+    EXPECT_EQ(ReplayRecording::s_playbacks, 1);
+    Singleton<GameSession>::s_instance = nullptr;
+    ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = false;
+    ReplayRecording::s_playbacks = 0;
+}
+} // namespace main_menu_tests
