@@ -330,6 +330,9 @@ struct GameData : Singleton<GameData>
     // FeaturedPartDialog).
     LevelTable* m_levelTable;
     TorvoEngine::GameObject* m_featuredPartDialogPrefab;
+    // The look of a row's unlock offer on the level selection (a RowUnlockOfferWidget; none: the offer
+    // has no look of its own and is bought through its locked button).
+    TorvoEngine::GameObject* m_rowOfferPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format
