@@ -6,6 +6,7 @@
 
 #include "game/liveops/DailyChallenge.h"
 
+#include "engine/scripting/api/core/Application.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
@@ -18,7 +19,6 @@
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/parts/BasePart.h"
-#include "engine/scripting/api/core/Application.h"
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
 

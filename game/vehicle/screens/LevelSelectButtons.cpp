@@ -396,8 +396,8 @@ RowUnlockOffer* LevelSelectScreen::AttachRowUnlockOffer(PressButton* button, int
     return offer;
 }
 
-RowUnlockOfferWidget* LevelSelectScreen::AttachRowOfferLook(PressButton* button, int32_t page, bool previousDone,
-                                                           int32_t cost)
+RowUnlockOfferWidget* LevelSelectScreen::AttachRowOfferLook(PressButton* button, int32_t page,
+                                                            bool previousDone, int32_t cost)
 {
     auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
     if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_rowOfferPrefab) ||
@@ -416,9 +416,9 @@ RowUnlockOfferWidget* LevelSelectScreen::AttachRowOfferLook(PressButton* button,
     auto* box = button->GetComponent<TE::BoxCollider>();
     const float width = TE::Object::op_Implicit(box) ? box->get_size().x : 0.0f;
     widget->SetHorizontalSize((4.0f * column + width) / (width + 16.666666f));
-    const float frameShift =
-        widget->m_baseSize != 0.0f ? 0.5f * widget->m_frameWidth / widget->m_baseSize * (widget->m_baseSize - 25.0f)
-                                   : 0.0f;
+    const float frameShift = widget->m_baseSize != 0.0f ? 0.5f * widget->m_frameWidth / widget->m_baseSize *
+                                                              (widget->m_baseSize - 25.0f)
+                                                        : 0.0f;
     at->set_localPosition(TE::Vector3{2.0f * column - frameShift, 0.0f, 1.0f});
     if (previousDone)
         widget->Play();
@@ -454,7 +454,8 @@ void RowUnlockOfferWidget::RegisterClass(rt::Image* image)
 {
     using W = RowUnlockOfferWidget;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
-    rt::ClassBuilder<W, TE::MonoBehaviour>(image, game::kGameNamespace, "RowUnlockOfferWidget", rt::TypeAttr::Public)
+    rt::ClassBuilder<W, TE::MonoBehaviour>(image, game::kGameNamespace, "RowUnlockOfferWidget",
+                                           rt::TypeAttr::Public)
         .field("m_partA", &W::m_partA, Pub)
         .field("m_partB", &W::m_partB, Pub)
         .field("m_frameWidth", &W::m_frameWidth, Pub)

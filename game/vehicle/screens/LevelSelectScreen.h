@@ -171,7 +171,8 @@ struct LevelSelectScreen : GameBehaviour
     void OnRowOfferPressed(rt::String* row);
     // The row offer's look from the game data's prefab, parented to the row's first button; null without
     // the prefab.
-    RowUnlockOfferWidget* AttachRowOfferLook(PressButton* button, int32_t page, bool previousDone, int32_t cost);
+    RowUnlockOfferWidget* AttachRowOfferLook(PressButton* button, int32_t page, bool previousDone,
+                                             int32_t cost);
     // The cost of row r: the configured int when above 0, else r * 5 + 20.
     static int32_t RowCost(int32_t row);
     // Whether the scene of that name has been seen (its progress int is 1).

@@ -13,6 +13,7 @@
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
@@ -31,11 +32,10 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/ScreenServices.h"
 #include "game/ui/GameConfiguration.h"
-#include "engine/scripting/api/physics/Colliders.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/ScreenServices.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -606,12 +606,16 @@ TEST_F(LevelButtons, ARowOfferGetsItsLookFromTheGameDatasPrefabSpanningTheRow)
     using Id = TE::icall::Id;
     gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
         [](TE::Transform*, TE::Vector3* in, TE::Vector3* out) { *out = *in; });
-    gametest::ReplaceBody<Id::BoxCollider_INTERNAL_get_size>([](TE::BoxCollider*, TE::Vector3* v)
-                                                             { *v = TE::Vector3{3.0f, 3.0f, 1.0f}; });
+    gametest::ReplaceBody<Id::BoxCollider_INTERNAL_get_size>(
+        [](TE::BoxCollider*, TE::Vector3* v) {
+            *v = TE::Vector3{3.0f, 3.0f, 1.0f};
+        });
     gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
         [](TE::Transform* t, TE::Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = *v; });
-    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>([](TE::Transform*, TE::Vector3* v)
-                                                                 { *v = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* v) {
+            *v = TE::Vector3{1.0f, 1.0f, 1.0f};
+        });
     g_offerPrefab = gametest::Create<PageDot>()->get_gameObject();
     g_offerMade = nullptr;
     m_data->m_rowOfferPrefab = g_offerPrefab;
@@ -625,10 +629,11 @@ TEST_F(LevelButtons, ARowOfferGetsItsLookFromTheGameDatasPrefabSpanningTheRow)
     EXPECT_NEAR(g_scales[gametest::NativeOf(g_offerMade->m_partA->get_gameObject())].x,
                 (4.0f * g + b) / (b + 16.666666f), 1e-4f);
     EXPECT_NEAR(g_scales[gametest::NativeOf(g_offerMade->m_partB->get_gameObject())].y, 1.0f, 1e-6f);
-    EXPECT_NEAR(g_offerMade->get_transform()->get_position().x, 2.0f * g - 0.5f * 10.0f / 50.0f * 25.0f, 1e-4f);
+    EXPECT_NEAR(g_offerMade->get_transform()->get_position().x, 2.0f * g - 0.5f * 10.0f / 50.0f * 25.0f,
+                1e-4f);
     EXPECT_EQ(g_offerMade->m_cost, 25);
-    EXPECT_EQ(g_texts[gametest::NativeOf(g_offerMade->get_transform()->Find(S(RowUnlockOfferWidget::kCostChild))
-                                             ->get_gameObject())],
+    EXPECT_EQ(g_texts[gametest::NativeOf(
+                  g_offerMade->get_transform()->Find(S(RowUnlockOfferWidget::kCostChild))->get_gameObject())],
               "25");
     m_data->m_rowOfferPrefab = nullptr;
     g_offerPrefab = nullptr;

@@ -162,7 +162,8 @@ bool g_animationPlaying = false;
 // back); every press holds the advertising overlay back (state 0 last).
 TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlockingAnimation)
 {
-    gametest::ReplaceBody<TE::icall::Id::Animation_get_isPlaying>([](TE::Animation*) { return g_animationPlaying; });
+    gametest::ReplaceBody<TE::icall::Id::Animation_get_isPlaying>([](TE::Animation*)
+                                                                  { return g_animationPlaying; });
     auto* config = gametest::Create<BuildConfig>();
     config->m_data = rt::NewObject<BuildConfigData>();
     Singleton<BuildConfig>::s_instance = config;
@@ -175,7 +176,8 @@ TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlock
         bool option7, playing, shop;
         int32_t changes; // the holder's state changes: 2 when the shop opened and closed, else 1
     };
-    const Case cases[] = {{true, false, true, 2}, {false, false, true, 1}, {true, true, true, 1}, {true, false, false, 1}};
+    const Case cases[] = {
+        {true, false, true, 2}, {false, false, true, 1}, {true, true, true, 1}, {true, false, false, 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.option7) + std::to_string(c.playing) + std::to_string(c.shop));
