@@ -8,14 +8,20 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/menus/AnimatedUi.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
@@ -106,6 +112,84 @@ void MainMenu::RefreshButtons()
         m_buildOptionButton->SetActive(option7);
     if (TE::Object::op_Implicit(m_recordingButton))
         m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+}
+
+void LockedPopup::Open()
+{
+    get_gameObject()->SetActive(true);
+}
+
+void LockedPopup::SetRequirement(int32_t count)
+{
+    rt::Frame frame;
+    const std::string number = std::to_string(count);
+    std::string requirement = m_requirementFormat != nullptr ? rt::StringToUtf8(m_requirementFormat) : "{0}";
+    for (size_t at = requirement.find("{0}"); at != std::string::npos; at = requirement.find("{0}", at + 1))
+        requirement.replace(at, 3, number);
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{kRequirementChild, requirement},
+                                     std::pair<const char*, std::string>{kCountChild, number}})
+    {
+        TE::Transform* child = get_transform()->Find(rt::StringNew(name));
+        if (!TE::Object::op_Implicit(child))
+            continue;
+        if (auto* mesh = child->get_gameObject()->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
+            mesh->set_text(rt::StringNew(text.c_str()));
+    }
+}
+
+void LockedPopup::RegisterClass(rt::Image* image)
+{
+    using L = LockedPopup;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LockedPopup", rt::TypeAttr::Public)
+        .field("m_requirementFormat", &L::m_requirementFormat, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Open>("Open")
+        .method<&L::SetRequirement>("SetRequirement");
+}
+
+bool MainMenu::GetIntroSeen()
+{
+    return GameProgress::GetBool(rt::StringNew(kIntroSeenKey), false, 1, nullptr);
+}
+
+void MainMenu::SetIntroSeen(bool seen)
+{
+    GameProgress::SetBool(rt::StringNew(kIntroSeenKey), seen, 1);
+}
+
+void MainMenu::OnSecondMode()
+{
+    rt::Frame frame;
+    if (TE::Object::op_Implicit(m_featureLock) && m_featureLock->get_IsLocked())
+    {
+        if (!TE::Object::op_Implicit(m_lockedPopup))
+        {
+            auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+            TE::Camera* camera = GameBehaviour::get_MainCamera();
+            if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_lockedPopupPrefab))
+                return;
+            const TE::Vector3 at = TE::Object::op_Implicit(camera)
+                                       ? camera->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, 2.0f}
+                                       : TE::Vector3{0.0f, 0.0f, 2.0f};
+            auto* copy = rt::As<TE::GameObject>(
+                TE::Object::Instantiate(data->m_lockedPopupPrefab, at, TE::Quaternion::get_identity()));
+            m_lockedPopup = TE::Object::op_Implicit(copy) ? copy->GetComponent<LockedPopup>() : nullptr;
+            if (!TE::Object::op_Implicit(m_lockedPopup))
+                return;
+        }
+        m_lockedPopup->Open();
+        m_lockedPopup->SetRequirement(m_featureLock->get_RequiredCount());
+        return;
+    }
+    if (!GetIntroSeen())
+    {
+        SetIntroSeen(true);
+        if (SceneLoader* loader = SceneLoader::get_Instance(); !TE::Object::RtIsNull(loader))
+            loader->LoadScene(rt::StringNew(kSecondModeIntroScene), 5, true, true);
+        return;
+    }
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->LoadSecondModeScene(0);
 }
 
 void MainMenu::OnRecording()
@@ -338,6 +422,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_rewardEffect", &M::m_rewardEffect, P)
         .field("m_blockingAnimation", &M::m_blockingAnimation, Pub)
         .field("m_recordingButton", &M::m_recordingButton, Pub)
+        .field("m_featureLock", &M::m_featureLock, Pub)
+        .field("m_lockedPopup", &M::m_lockedPopup, P)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -362,6 +448,9 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::HideLoadingOverlay>("HideLoadingOverlay")
         .method<&M::OpenShop>("OpenShop")
         .method<&M::OnRecording>("OnRecording")
+        .method<&M::OnSecondMode>("OnSecondMode")
+        .method<&M::GetIntroSeen>("GetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&M::SetIntroSeen>("SetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&M::OnRestorePurchases>("OnRestorePurchases")
         .method<&M::OnFullScreenButton>("OnFullScreenButton")
         .method<&M::OnKey>("OnKey")
@@ -374,6 +463,7 @@ void MainMenu::RegisterClass(rt::Image* image)
 void RegisterMainMenuClasses(rt::Image* image)
 {
     BadgeBackground::RegisterClass(image);
+    LockedPopup::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

@@ -23,8 +23,27 @@ struct BadgeBackground : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct UnlockThreshold;
+
+// The popup of a locked feature: opening shows it; its requirement text takes the unlock count for
+// "{0}" and its count text the count itself.
+struct LockedPopup : TorvoEngine::MonoBehaviour
+{
+    rt::String* m_requirementFormat; // null: the count alone
+    static constexpr const char* kRequirementChild = "Requirement";
+    static constexpr const char* kCountChild = "Count";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Open();
+    void SetRequirement(int32_t count);
+    static void RegisterClass(rt::Image* image);
+};
+
 struct MainMenu : TorvoEngine::MonoBehaviour
 {
+    // The second mode's intro scene (loaded as scene kind 5) and its progress flag.
+    static constexpr const char* kSecondModeIntroScene = "ArenaIntro";
+    static constexpr const char* kIntroSeenKey = "second_mode_intro_seen";
     // The scene the play button loads (the pack selection), the method the cross-app reward plug-in
     // answers, and the fixed object names.
     static constexpr const char* kPlayScene = "PackSelect";
@@ -49,6 +68,9 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::Animation* m_blockingAnimation;
     // The gameplay-recording button, shown only where recording is supported.
     TorvoEngine::GameObject* m_recordingButton;
+    // Whether the second game mode is locked and the count that unlocks it; the popup that says so.
+    UnlockThreshold* m_featureLock;
+    LockedPopup* m_lockedPopup;
 
     void Ctor();
     void Awake();
@@ -80,6 +102,10 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void OpenShop();
     // The recording button: plays back the session's recording when one was started.
     void OnRecording();
+    // The second mode: the locked popup while locked, else its intro scene once, then its scene.
+    void OnSecondMode();
+    static bool GetIntroSeen();
+    static void SetIntroSeen(bool seen);
     void OnRestorePurchases();
     void OnFullScreenButton();
 

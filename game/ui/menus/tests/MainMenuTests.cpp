@@ -5,7 +5,9 @@
 // amount to the type's stock once.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -233,5 +235,66 @@ TEST_F(MainMenuTest, TheRecordingButtonShowsWithRecordingSupportAndPlaysTheSessi
     Singleton<GameSession>::s_instance = nullptr;
     ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = false;
     ReplayRecording::s_playbacks = 0;
+}
+} // namespace main_menu_tests
+
+#include "engine/scripting/api/text/Text.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/FlowConstants.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/menus/AnimatedUi.h"
+
+namespace main_menu_tests
+{
+std::map<gametest::NativeObject*, std::string> g_popupTexts;
+
+// The second mode: while locked its popup opens with the unlock count in its texts; once unlocked the
+// first press loads its intro scene (kind 5) and stores the intro as seen, later presses its scene.
+TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScene)
+{
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { g_popupTexts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
+    g_popupTexts.clear();
+    auto* lock = gametest::Create<UnlockThreshold>();
+    lock->m_locked = true;
+    lock->m_requiredCount = 12;
+    m_menu->m_featureLock = lock;
+    auto* popup = gametest::Create<LockedPopup>();
+    popup->m_requirementFormat = S("{0} crates open it");
+    auto* requirement = gametest::Create<TE::TextMesh>();
+    gametest::Place(requirement, LockedPopup::kRequirementChild, popup);
+    auto* count = gametest::Create<TE::TextMesh>();
+    gametest::Place(count, LockedPopup::kCountChild, popup);
+    popup->get_gameObject()->SetActive(false);
+    m_menu->m_lockedPopup = popup;
+
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    AssetBundleManager::s_isReady = true;
+    auto* session = gametest::Create<GameSession>();
+    session->Awake();
+    auto* loader = gametest::Create<SceneLoader>();
+    loader->Awake();
+    gametest::Engine().requestedScenes.clear();
+
+    m_menu->OnSecondMode();
+    EXPECT_TRUE(popup->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_popupTexts[gametest::NativeOf(requirement)], "12 crates open it");
+    EXPECT_EQ(g_popupTexts[gametest::NativeOf(count)], "12");
+    gametest::StepCoroutines();
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty()) << "a locked mode loads nothing";
+
+    lock->m_locked = false;
+    EXPECT_FALSE(MainMenu::GetIntroSeen());
+    m_menu->OnSecondMode();
+    EXPECT_TRUE(MainMenu::GetIntroSeen());
+    gametest::StepCoroutines();
+    m_menu->OnSecondMode();
+    gametest::StepCoroutines();
+    EXPECT_EQ(gametest::Engine().requestedScenes,
+              (std::vector<std::string>{MainMenu::kSecondModeIntroScene, game::kSceneMode12}));
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
