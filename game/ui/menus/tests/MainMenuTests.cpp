@@ -293,8 +293,12 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
     gametest::StepCoroutines();
     EXPECT_EQ(gametest::Engine().requestedScenes,
               (std::vector<std::string>{MainMenu::kSecondModeIntroScene, game::kSceneMode12}));
+    loader->OnDestroy(); // off the engine's scene-loaded event
     Singleton<GameSession>::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
+    SceneLoader::s_isLoading = false;
+    AssetBundleManager::s_isReady = false;
+    gametest::Engine().requestedScenes.clear();
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
