@@ -369,6 +369,11 @@ void GameSession::LoadMode6Scene()
 {
     Request(Str(game::kSceneMode6), 6, true, true);
 }
+void GameSession::LoadSecondModeScene(int32_t entry)
+{
+    m_secondModeEntry = entry;
+    Request(Str(game::kSceneMode12), 12, true, true);
+}
 void GameSession::StartNextLevelDirect()
 {
     StartLevel(GetNextLevelIndex());
@@ -1047,6 +1052,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .field("m_previousMode", &G::m_previousMode, P)
         .field("m_mode", &G::m_mode, P)
         .field("m_pendingMode", &G::m_pendingMode, P)
+        .field("m_secondModeEntry", &G::m_secondModeEntry, P)
         .field("m_levelIndex", &G::m_levelIndex, P)
         .field("m_episodeIndex", &G::m_episodeIndex, P)
         .field("m_bonusLevelsUnlocked", &G::m_bonusLevelsUnlocked, P)
@@ -1111,6 +1117,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::LoadMode12Scene>("LoadMode12Scene")
         .method<&G::LoadNamedSceneThenLevel>("LoadNamedSceneThenLevel")
         .method<&G::LoadMode6Scene>("LoadMode6Scene")
+        .method<&G::LoadSecondModeScene>("LoadSecondModeScene")
         .method<&G::StartNextLevel>("StartNextLevel")
         .method<&G::StartNextLevelDirect>("StartNextLevelDirect")
         .method<&G::QuitGame>("QuitGame")

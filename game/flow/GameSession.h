@@ -61,6 +61,8 @@ struct GameSession : Singleton<GameSession>
     int32_t m_previousMode;
     int32_t m_mode;
     int32_t m_pendingMode;
+    // The entry the second mode's scene opens on (the argument of LoadSecondModeScene).
+    int32_t m_secondModeEntry;
     int32_t m_levelIndex;
     int32_t m_episodeIndex;
     int32_t m_bonusLevelsUnlocked;
@@ -136,6 +138,8 @@ struct GameSession : Singleton<GameSession>
     void LoadMode12Scene(bool placeInFront);
     void LoadNamedSceneThenLevel(rt::String* name, int32_t index);
     void LoadMode6Scene();
+    // The second mode's scene (kind 12), opening on `entry`.
+    void LoadSecondModeScene(int32_t entry);
     void StartNextLevel();
     void StartNextLevelDirect();
     void QuitGame();

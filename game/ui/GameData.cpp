@@ -6,6 +6,7 @@
 
 #include "game/liveops/DailyChallenge.h"
 
+#include "engine/scripting/api/core/Application.h"
 #include "game/audio/DriverCharacter.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
@@ -18,7 +19,6 @@
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/vehicle/parts/BasePart.h"
-#include "engine/scripting/api/core/Application.h"
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -464,6 +464,8 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_partButtonSound", &GameData::m_partButtonSound, Pub)
         .field("m_levelTable", &GameData::m_levelTable, Pub)
         .field("m_featuredPartDialogPrefab", &GameData::m_featuredPartDialogPrefab, Pub)
+        .field("m_rowOfferPrefab", &GameData::m_rowOfferPrefab, Pub)
+        .field("m_lockedPopupPrefab", &GameData::m_lockedPopupPrefab, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::OnEnable>("OnEnable")
         .method<&GameData::GetPartRatings>("GetPartRatings")

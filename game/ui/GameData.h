@@ -330,6 +330,11 @@ struct GameData : Singleton<GameData>
     // FeaturedPartDialog).
     LevelTable* m_levelTable;
     TorvoEngine::GameObject* m_featuredPartDialogPrefab;
+    // The look of a row's unlock offer on the level selection (a RowUnlockOfferWidget; none: the offer
+    // has no look of its own and is bought through its locked button).
+    TorvoEngine::GameObject* m_rowOfferPrefab;
+    // The title's locked-feature popup (a LockedPopup), made on first use.
+    TorvoEngine::GameObject* m_lockedPopupPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

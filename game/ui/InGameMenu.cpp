@@ -12,9 +12,9 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -117,7 +117,8 @@ void InGameMenu::RegisterClass(rt::Image* image)
         .field("m_toggleObject", &M::m_toggleObject, rt::FieldAttr::Public)
         .field("m_hudPanel", &M::m_hudPanel, rt::FieldAttr::Public)
         .field("m_resultGoalIcon", &M::m_resultGoalIcon, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
-        .field("m_resultObjectives", &M::m_resultObjectives, rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
+        .field("m_resultObjectives", &M::m_resultObjectives,
+               rt::FieldAttr::Public | rt::FieldAttr::NotSerialized)
         .field("m_stockButton", &M::m_stockButton, rt::FieldAttr::Public)
         .field("m_hintObject", &M::m_hintObject, rt::FieldAttr::Public)
         .method<&M::SetResultGoal>("SetResultGoal")

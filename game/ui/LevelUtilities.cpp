@@ -298,7 +298,8 @@ void PropMessageRelay::OnContactInReach(TE::Collider* other)
     bool inReach = length <= m_prop->m_size + m_prop->m_margin;
     if (!inReach && length > 0.0f && upLength > 0.0f)
     {
-        const float cosine = std::clamp((offset.x * up.x + offset.y * up.y) / (length * upLength), -1.0f, 1.0f);
+        const float cosine =
+            std::clamp((offset.x * up.x + offset.y * up.y) / (length * upLength), -1.0f, 1.0f);
         inReach = std::acos(cosine) * 57.29578f < m_prop->m_coneAngle * 0.5f;
     }
     if (inReach)

@@ -318,8 +318,9 @@ rt::String* TestDeviceOverlay::StateText(bool hasService)
 
 rt::String* TestDeviceOverlay::ButtonText(bool hasService)
 {
-    const std::string text = std::string(kButtonPrefix) + rt::StringToUtf8(OnlineServicesManager::get_TestDeviceId()) +
-                             kSeparator + rt::StringToUtf8(StateText(hasService));
+    const std::string text = std::string(kButtonPrefix) +
+                             rt::StringToUtf8(OnlineServicesManager::get_TestDeviceId()) + kSeparator +
+                             rt::StringToUtf8(StateText(hasService));
     return rt::StringNew(text.c_str());
 }
 
@@ -329,7 +330,8 @@ void TestDeviceOverlay::OnGUI()
         return;
     rt::Frame frame;
     const bool hasService = TestDeviceService() != nullptr;
-    if (TE::GUI::Button(TE::Rect{4.0f * m_buttonWidth, 0.0f, m_buttonWidth, m_buttonHeight}, ButtonText(hasService)))
+    if (TE::GUI::Button(TE::Rect{4.0f * m_buttonWidth, 0.0f, m_buttonWidth, m_buttonHeight},
+                        ButtonText(hasService)))
         Press();
     if (!m_pending && IsRegistered())
     {
@@ -373,7 +375,8 @@ void TestDeviceOverlay::OnRegistrationAnswer(bool success)
 void TestDeviceOverlay::RegisterClass(rt::Image* image)
 {
     using O = TestDeviceOverlay;
-    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "TestDeviceOverlay", rt::TypeAttr::Public)
+    rt::ClassBuilder<O, TE::MonoBehaviour>(image, game::kGameNamespace, "TestDeviceOverlay",
+                                           rt::TypeAttr::Public)
         .field("m_buttonHeight", &O::m_buttonHeight, rt::FieldAttr::Private)
         .field("m_buttonWidth", &O::m_buttonWidth, rt::FieldAttr::Private)
         .field("m_pending", &O::m_pending, rt::FieldAttr::Private)

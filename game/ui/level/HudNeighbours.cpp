@@ -13,7 +13,8 @@ namespace TE = TorvoEngine;
 
 void HintAnimation::OnEnable()
 {
-    EventManager::AddListener<IntFlagPair>(EventManager::Handler<IntFlagPair, &HintAnimation::OnHintNotice>(this));
+    EventManager::AddListener<IntFlagPair>(
+        EventManager::Handler<IntFlagPair, &HintAnimation::OnHintNotice>(this));
 }
 
 void HintAnimation::OnDisable()
@@ -111,7 +112,8 @@ void HintAnimation::RegisterClass(rt::Image* image)
 void LevelSwitchSync::RegisterClass(rt::Image* image)
 {
     using L = LevelSwitchSync;
-    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelSwitchSync", rt::TypeAttr::Public)
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelSwitchSync",
+                                           rt::TypeAttr::Public)
         .field("m_switchIndex", &L::m_switchIndex, rt::FieldAttr::Public)
         .field("m_target", &L::m_target, rt::FieldAttr::Public)
         .staticField("s_sharedSwitches", &L::s_sharedSwitches, rt::FieldAttr::Private)
@@ -122,7 +124,8 @@ void LevelSwitchSync::RegisterClass(rt::Image* image)
 void Section2Screen::RegisterClass(rt::Image* image)
 {
     using S = Section2Screen;
-    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "Section2Screen", rt::TypeAttr::Public)
+    rt::ClassBuilder<S, TE::MonoBehaviour>(image, game::kGameNamespace, "Section2Screen",
+                                           rt::TypeAttr::Public)
         .constructor<&S::Ctor>()
         .method<&S::Refresh>("Refresh");
 }

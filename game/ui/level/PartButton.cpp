@@ -2,8 +2,8 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"

@@ -6,13 +6,13 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/liveops/DeviceInfo.h"
-#include "game/ui/level/PartButton.h"
-#include "game/ui/level/PartButtonBar.h"
 #include "game/ui/ChildLayouts.h"
 #include "game/ui/level/HudNeighbours.h"
+#include "game/ui/level/PartButton.h"
+#include "game/ui/level/PartButtonBar.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -105,7 +105,8 @@ rt::Iterator PartControlScreen::RelayoutAtEndOfFrame()
 {
     co_yield rt::NewObject<TE::WaitForEndOfFrame>();
     // The row of the mode controls lays its children out again, now that the start has switched them.
-    if (m_modeControls == nullptr || m_modeControls->Length() == 0 || !TE::Object::op_Implicit((*m_modeControls)[0]))
+    if (m_modeControls == nullptr || m_modeControls->Length() == 0 ||
+        !TE::Object::op_Implicit((*m_modeControls)[0]))
         co_return;
     TE::Transform* row = (*m_modeControls)[0]->get_transform()->get_parent();
     if (!TE::Object::op_Implicit(row))

@@ -165,7 +165,8 @@ void AnchoredPanel::RegisterClass(rt::Image* image)
         .method<&A::OnDisable>("OnDisable")
         .method<&A::get_Current>("get_Current")
         .method<&A::StorePage>("StorePage");
-    rt::ClassBuilder<AnchoredPanelShower>(image, game::kGameNamespace, "AnchoredPanelShower", rt::TypeAttr::Public)
+    rt::ClassBuilder<AnchoredPanelShower>(image, game::kGameNamespace, "AnchoredPanelShower",
+                                          rt::TypeAttr::Public)
         .field("m_panel", &AnchoredPanelShower::m_panel, rt::FieldAttr::Private)
         .method<&AnchoredPanelShower::Run>("Run");
 }

@@ -2,15 +2,26 @@
 
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/level/shop/ShopManager.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/menus/AnimatedUi.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
@@ -99,6 +110,93 @@ void MainMenu::RefreshButtons()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_buildOptionButton))
         m_buildOptionButton->SetActive(option7);
+    if (TE::Object::op_Implicit(m_recordingButton))
+        m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+}
+
+void LockedPopup::Open()
+{
+    get_gameObject()->SetActive(true);
+}
+
+void LockedPopup::SetRequirement(int32_t count)
+{
+    rt::Frame frame;
+    const std::string number = std::to_string(count);
+    std::string requirement = m_requirementFormat != nullptr ? rt::StringToUtf8(m_requirementFormat) : "{0}";
+    for (size_t at = requirement.find("{0}"); at != std::string::npos; at = requirement.find("{0}", at + 1))
+        requirement.replace(at, 3, number);
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{kRequirementChild, requirement},
+                                     std::pair<const char*, std::string>{kCountChild, number}})
+    {
+        TE::Transform* child = get_transform()->Find(rt::StringNew(name));
+        if (!TE::Object::op_Implicit(child))
+            continue;
+        if (auto* mesh = child->get_gameObject()->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(mesh))
+            mesh->set_text(rt::StringNew(text.c_str()));
+    }
+}
+
+void LockedPopup::RegisterClass(rt::Image* image)
+{
+    using L = LockedPopup;
+    rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LockedPopup", rt::TypeAttr::Public)
+        .field("m_requirementFormat", &L::m_requirementFormat, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Open>("Open")
+        .method<&L::SetRequirement>("SetRequirement");
+}
+
+bool MainMenu::GetIntroSeen()
+{
+    return GameProgress::GetBool(rt::StringNew(kIntroSeenKey), false, 1, nullptr);
+}
+
+void MainMenu::SetIntroSeen(bool seen)
+{
+    GameProgress::SetBool(rt::StringNew(kIntroSeenKey), seen, 1);
+}
+
+void MainMenu::OnSecondMode()
+{
+    rt::Frame frame;
+    if (TE::Object::op_Implicit(m_featureLock) && m_featureLock->get_IsLocked())
+    {
+        if (!TE::Object::op_Implicit(m_lockedPopup))
+        {
+            auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+            TE::Camera* camera = GameBehaviour::get_MainCamera();
+            if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_lockedPopupPrefab))
+                return;
+            const TE::Vector3 at = TE::Object::op_Implicit(camera)
+                                       ? camera->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, 2.0f}
+                                       : TE::Vector3{0.0f, 0.0f, 2.0f};
+            auto* copy = rt::As<TE::GameObject>(
+                TE::Object::Instantiate(data->m_lockedPopupPrefab, at, TE::Quaternion::get_identity()));
+            m_lockedPopup = TE::Object::op_Implicit(copy) ? copy->GetComponent<LockedPopup>() : nullptr;
+            if (!TE::Object::op_Implicit(m_lockedPopup))
+                return;
+        }
+        m_lockedPopup->Open();
+        m_lockedPopup->SetRequirement(m_featureLock->get_RequiredCount());
+        return;
+    }
+    if (!GetIntroSeen())
+    {
+        SetIntroSeen(true);
+        if (SceneLoader* loader = SceneLoader::get_Instance(); !TE::Object::RtIsNull(loader))
+            loader->LoadScene(rt::StringNew(kSecondModeIntroScene), 5, true, true);
+        return;
+    }
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->LoadSecondModeScene(0);
+}
+
+void MainMenu::OnRecording()
+{
+    GameSession* session = GameSession::get_Instance();
+    if (!TE::Object::RtIsNull(session) && session->get_RecordingStarted())
+        ReplayRecording::PlayLastRecording();
 }
 
 void MainMenu::OnEnable()
@@ -153,6 +251,33 @@ void MainMenu::ShowMainPage()
         m_mainPage->SetActive(true);
     if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
         holder->SetState(1);
+}
+
+void MainMenu::OpenShop()
+{
+    rt::Frame frame;
+    BuildConfig* config = BuildConfig::get_Instance();
+    const bool blocked = TE::Object::op_Implicit(m_blockingAnimation) && m_blockingAnimation->get_isPlaying();
+    ShopManager* shop = ShopManager::get_Instance();
+    if (!TE::Object::RtIsNull(config) && config->get_Option07() && !blocked && !TE::Object::RtIsNull(shop))
+    {
+        if (TE::Object::op_Implicit(m_mainPage))
+            m_mainPage->SetActive(false);
+        shop->ForwardToPanel(rt::NewDelegate<GameAction, &MainMenu::ShowMainPage>(this), nullptr);
+    }
+    if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
+        holder->SetState(0);
+}
+
+void MainMenu::OnRestorePurchases()
+{
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        shop->Restore();
+}
+
+void MainMenu::OnFullScreenButton()
+{
+    TE::Screen::set_fullScreen(!TE::Screen::get_fullScreen());
 }
 
 void MainMenu::ShowQuitPrompt()
@@ -295,6 +420,10 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_buildOptionButton", &M::m_buildOptionButton, P)
         .field("m_conditionalBadge", &M::m_conditionalBadge, Pub)
         .field("m_rewardEffect", &M::m_rewardEffect, P)
+        .field("m_blockingAnimation", &M::m_blockingAnimation, Pub)
+        .field("m_recordingButton", &M::m_recordingButton, Pub)
+        .field("m_featureLock", &M::m_featureLock, Pub)
+        .field("m_lockedPopup", &M::m_lockedPopup, P)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -317,6 +446,13 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OpenLink6>("OpenLink6")
         .method<&M::ShowLoadingOverlay>("ShowLoadingOverlay")
         .method<&M::HideLoadingOverlay>("HideLoadingOverlay")
+        .method<&M::OpenShop>("OpenShop")
+        .method<&M::OnRecording>("OnRecording")
+        .method<&M::OnSecondMode>("OnSecondMode")
+        .method<&M::GetIntroSeen>("GetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&M::SetIntroSeen>("SetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&M::OnRestorePurchases>("OnRestorePurchases")
+        .method<&M::OnFullScreenButton>("OnFullScreenButton")
         .method<&M::OnKey>("OnKey")
         .method<&M::SetBadgeCount>("SetBadgeCount")
         .method<&M::OnRewardMessage>("OnRewardMessage")
@@ -327,6 +463,7 @@ void MainMenu::RegisterClass(rt::Image* image)
 void RegisterMainMenuClasses(rt::Image* image)
 {
     BadgeBackground::RegisterClass(image);
+    LockedPopup::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

@@ -9,8 +9,9 @@
 
 namespace TorvoEngine
 {
+struct Animation;
 struct GameObject;
-}
+} // namespace TorvoEngine
 
 // The background of a badge: its width in units of its transform's x scale.
 struct BadgeBackground : TorvoEngine::MonoBehaviour
@@ -22,8 +23,27 @@ struct BadgeBackground : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct UnlockThreshold;
+
+// The popup of a locked feature: opening shows it; its requirement text takes the unlock count for
+// "{0}" and its count text the count itself.
+struct LockedPopup : TorvoEngine::MonoBehaviour
+{
+    rt::String* m_requirementFormat; // null: the count alone
+    static constexpr const char* kRequirementChild = "Requirement";
+    static constexpr const char* kCountChild = "Count";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Open();
+    void SetRequirement(int32_t count);
+    static void RegisterClass(rt::Image* image);
+};
+
 struct MainMenu : TorvoEngine::MonoBehaviour
 {
+    // The second mode's intro scene (loaded as scene kind 5) and its progress flag.
+    static constexpr const char* kSecondModeIntroScene = "ArenaIntro";
+    static constexpr const char* kIntroSeenKey = "second_mode_intro_seen";
     // The scene the play button loads (the pack selection), the method the cross-app reward plug-in
     // answers, and the fixed object names.
     static constexpr const char* kPlayScene = "PackSelect";
@@ -44,6 +64,13 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_buildOptionButton;
     TorvoEngine::GameObject* m_conditionalBadge;
     TorvoEngine::GameObject* m_rewardEffect;
+    // While this animation plays the shop button does nothing (optional).
+    TorvoEngine::Animation* m_blockingAnimation;
+    // The gameplay-recording button, shown only where recording is supported.
+    TorvoEngine::GameObject* m_recordingButton;
+    // Whether the second game mode is locked and the count that unlocks it; the popup that says so.
+    UnlockThreshold* m_featureLock;
+    LockedPopup* m_lockedPopup;
 
     void Ctor();
     void Awake();
@@ -69,6 +96,18 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void OpenLink6();
     void ShowLoadingOverlay();
     void HideLoadingOverlay();
+    // In builds with option 7 (and unless the blocking animation plays): the main page gives way to the
+    // shop, which shows it again when it closes; there is no shop, the page stays. Either way the
+    // advertising overlay is held back.
+    void OpenShop();
+    // The recording button: plays back the session's recording when one was started.
+    void OnRecording();
+    // The second mode: the locked popup while locked, else its intro scene once, then its scene.
+    void OnSecondMode();
+    static bool GetIntroSeen();
+    static void SetIntroSeen(bool seen);
+    void OnRestorePurchases();
+    void OnFullScreenButton();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);

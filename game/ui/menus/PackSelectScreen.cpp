@@ -9,11 +9,11 @@
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
-#include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/platform/GameCenter.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
@@ -191,7 +191,8 @@ void PackSelectScreen::OnEnable()
         EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
     GameCenterBackend::add_AuthenticationFinished(
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &PackSelectScreen::RefreshSocialButton>(this));
-    ShopManager::add_ProductGranted(rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
+    ShopManager::add_ProductGranted(
+        rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
 }
 
 void PackSelectScreen::OnDisable()
@@ -201,7 +202,8 @@ void PackSelectScreen::OnDisable()
         EventManager::Handler<UICommandEvent, &PackSelectScreen::OnUiEvent>(this));
     GameCenterBackend::remove_AuthenticationFinished(
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &PackSelectScreen::RefreshSocialButton>(this));
-    ShopManager::remove_ProductGranted(rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
+    ShopManager::remove_ProductGranted(
+        rt::NewDelegate<ShopKindEvent, &PackSelectScreen::OnProductGranted>(this));
 }
 
 rt::List<LevelPackEntry*>* PackSelectScreen::GetLevels()

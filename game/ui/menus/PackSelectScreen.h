@@ -100,7 +100,11 @@ struct PackSelectScreen : TorvoEngine::MonoBehaviour
     // are active.
     void RefreshSocialButton(bool force);
     // A product the shop granted while the screen is shown.
-    void OnProductGranted(int32_t kind) { (void)kind; RefreshSocialButton(false); }
+    void OnProductGranted(int32_t kind)
+    {
+        (void)kind;
+        RefreshSocialButton(false);
+    }
     static int32_t UnlockPrice();
     static void RegisterClass(rt::Image* image);
 };

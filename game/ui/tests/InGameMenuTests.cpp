@@ -18,9 +18,9 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PressButton.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/ui/InGameMenu.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -174,12 +174,13 @@ TEST_F(InGameMenuTest, OutsideARegularLevelTheStartStopsTheStockButtonsHintsAndP
     gametest::ReplaceBody<Id::Animation_Play>(
         [](TE::Animation* animation, rt::String* clip, TE::PlayMode)
         {
-            g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back("play " +
-                                                                                     rt::StringToUtf8(clip));
+            g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back(
+                "play " + rt::StringToUtf8(clip));
             return true;
         });
     gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>(
-        [](TE::Animation* animation) { g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back("stop"); });
+        [](TE::Animation* animation)
+        { g_animationCalls[gametest::NativeOf(animation->get_gameObject())].push_back("stop"); });
     AddHint(m_button, 7);
     auto* sameId = gametest::Create<PressButton>();
     AddHint(sameId, 7);

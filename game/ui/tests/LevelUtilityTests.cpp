@@ -231,7 +231,8 @@ TEST(LevelItemMarkerTest, AMarkedItemOfTheSessionsLevelSetSendsTheCollectedNotic
 {
     gametest::ResetEngine();
     EventManager::ListenerHolder<IntFlagPair>::m_handler = nullptr;
-    EventManager::AddListener<IntFlagPair>(rt::NewDelegate<EventManager::EventHandler<IntFlagPair>, &OnNotice>());
+    EventManager::AddListener<IntFlagPair>(
+        rt::NewDelegate<EventManager::EventHandler<IntFlagPair>, &OnNotice>());
     LevelDataLoader::s_itemFlags.clear();
     LevelDataLoader::SetLevelItemFlag(2, 2, true);
     LevelDataLoader::SetLevelItemFlag(2, 0, true);
@@ -244,7 +245,8 @@ TEST(LevelItemMarkerTest, AMarkedItemOfTheSessionsLevelSetSendsTheCollectedNotic
         int32_t levelSet, itemIndex;
         bool sent;
     };
-    const Case cases[] = {{2, 3, true}, {2, 0, false}, {2, 1, false}, {2, 2, false}, {1, 3, false}, {2, 70, false}};
+    const Case cases[] = {{2, 3, true},  {2, 0, false}, {2, 1, false},
+                          {2, 2, false}, {1, 3, false}, {2, 70, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.levelSet) + " " + std::to_string(c.itemIndex));
@@ -301,14 +303,13 @@ TEST(PropMessageRelayTest, ContactsArePassedOnOnlyWhileThePropIsOnAndInItsReach)
         TE::Vector3 at;
         bool enterSends, staySends;
     };
-    const Case cases[] = {
-        {true, false, true, {0.0f, 3.0f, 0.0f}, true, true},     // along the up axis, far
-        {true, false, true, {3.0f, 0.2f, 0.0f}, true, false},    // far to the side
-        {true, false, true, {1.0f, -0.5f, 0.0f}, true, true},    // near: 1.118 within 1.3
-        {true, false, true, {1.3f, 3.0f, 5.0f}, true, false},    // 23.4 degrees off the axis
-        {false, false, true, {0.0f, 3.0f, 0.0f}, false, false},  // the prop is off
-        {true, true, true, {0.0f, 3.0f, 0.0f}, false, false},    // muted
-        {true, false, false, {0.0f, 3.0f, 0.0f}, false, false}}; // not relaying
+    const Case cases[] = {{true, false, true, {0.0f, 3.0f, 0.0f}, true, true},    // along the up axis, far
+                          {true, false, true, {3.0f, 0.2f, 0.0f}, true, false},   // far to the side
+                          {true, false, true, {1.0f, -0.5f, 0.0f}, true, true},   // near: 1.118 within 1.3
+                          {true, false, true, {1.3f, 3.0f, 5.0f}, true, false},   // 23.4 degrees off the axis
+                          {false, false, true, {0.0f, 3.0f, 0.0f}, false, false}, // the prop is off
+                          {true, true, true, {0.0f, 3.0f, 0.0f}, false, false},   // muted
+                          {true, false, false, {0.0f, 3.0f, 0.0f}, false, false}}; // not relaying
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));

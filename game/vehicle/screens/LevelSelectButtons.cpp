@@ -3,14 +3,17 @@
 // its cost; a special level shows the stars its row still needs). Also the daily-challenge markers, the
 // covers over later pages, the three scene buttons and the purchase or reward of a row.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
@@ -375,9 +378,6 @@ void LevelSelectScreen::SetupRowRequirementText(PressButton* button, int32_t ind
 RowUnlockOffer* LevelSelectScreen::AttachRowUnlockOffer(PressButton* button, int32_t row, int32_t page,
                                                         int32_t episode, bool previousDone)
 {
-    (void)button;
-    (void)page;
-    (void)previousDone;
     auto* offer = rt::NewObject<RowUnlockOffer>();
     offer->m_episode = episode;
     offer->m_row = row;
@@ -390,9 +390,82 @@ RowUnlockOffer* LevelSelectScreen::AttachRowUnlockOffer(PressButton* button, int
         (*offer->m_levelNames)[k] = at < names->get_Count() ? names->get_Item(at) : nullptr;
     }
     offer->m_cost = RowCost(row);
+    offer->m_widget = AttachRowOfferLook(button, page, previousDone, offer->m_cost);
     m_rowOffers->Add(offer);
     ButtonsSetText(button, kRequirementChild, ButtonsStr(std::to_string(offer->m_cost)));
     return offer;
+}
+
+RowUnlockOfferWidget* LevelSelectScreen::AttachRowOfferLook(PressButton* button, int32_t page,
+                                                            bool previousDone, int32_t cost)
+{
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_rowOfferPrefab) ||
+        !TE::Object::op_Implicit(button))
+        return nullptr;
+    auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_rowOfferPrefab));
+    auto* widget = TE::Object::op_Implicit(copy) ? copy->GetComponent<RowUnlockOfferWidget>() : nullptr;
+    if (!TE::Object::op_Implicit(widget))
+        return nullptr;
+    TE::Transform* at = copy->get_transform();
+    at->set_parent(button->get_transform());
+    // The offer spans the row: four columns beyond the button's own width.
+    TE::Transform* grid = get_transform();
+    const float column = std::fabs(grid->TransformPoint(TE::Vector3{}).x -
+                                   grid->TransformPoint(TE::Vector3{GetItemSize(), 0.0f, 0.0f}).x);
+    auto* box = button->GetComponent<TE::BoxCollider>();
+    const float width = TE::Object::op_Implicit(box) ? box->get_size().x : 0.0f;
+    widget->SetHorizontalSize((4.0f * column + width) / (width + 16.666666f));
+    const float frameShift = widget->m_baseSize != 0.0f ? 0.5f * widget->m_frameWidth / widget->m_baseSize *
+                                                              (widget->m_baseSize - 25.0f)
+                                                        : 0.0f;
+    at->set_localPosition(TE::Vector3{2.0f * column - frameShift, 0.0f, 1.0f});
+    if (previousDone)
+        widget->Play();
+    widget->m_page = page;
+    widget->ShowCost(cost);
+    return widget;
+}
+
+void RowUnlockOfferWidget::SetHorizontalSize(float size)
+{
+    for (TE::Transform* part : {m_partA, m_partB})
+        if (TE::Object::op_Implicit(part))
+            part->set_localScale(TE::Vector3{size, 1.0f, part->get_localScale().z});
+}
+
+void RowUnlockOfferWidget::ShowCost(int32_t cost)
+{
+    m_cost = cost;
+    TE::Transform* child = get_transform()->Find(rt::StringNew(kCostChild));
+    if (!TE::Object::op_Implicit(child))
+        return;
+    if (auto* text = child->get_gameObject()->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(text))
+        text->set_text(rt::StringNew(std::to_string(cost).c_str()));
+}
+
+void RowUnlockOfferWidget::Play()
+{
+    if (auto* animation = GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void RowUnlockOfferWidget::RegisterClass(rt::Image* image)
+{
+    using W = RowUnlockOfferWidget;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<W, TE::MonoBehaviour>(image, game::kGameNamespace, "RowUnlockOfferWidget",
+                                           rt::TypeAttr::Public)
+        .field("m_partA", &W::m_partA, Pub)
+        .field("m_partB", &W::m_partB, Pub)
+        .field("m_frameWidth", &W::m_frameWidth, Pub)
+        .field("m_baseSize", &W::m_baseSize, Pub)
+        .field("m_page", &W::m_page, rt::FieldAttr::Private)
+        .field("m_cost", &W::m_cost, rt::FieldAttr::Private)
+        .constructor<&W::Ctor>()
+        .method<&W::SetHorizontalSize>("SetHorizontalSize")
+        .method<&W::ShowCost>("ShowCost")
+        .method<&W::Play>("Play");
 }
 
 void LevelSelectScreen::OnRowOfferPressed(rt::String* row)
@@ -511,6 +584,7 @@ void RowUnlockOffer::RegisterClass(rt::Image* image)
 {
     using O = RowUnlockOffer;
     rt::ClassBuilder<O>(image, game::kGameNamespace, "RowUnlockOffer", rt::TypeAttr::Public)
+        .field("m_widget", &O::m_widget)
         .field("m_episode", &O::m_episode)
         .field("m_row", &O::m_row)
         .field("m_screen", &O::m_screen)

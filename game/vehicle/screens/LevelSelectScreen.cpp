@@ -478,6 +478,7 @@ void LevelSelectScreen::RegisterClass(rt::Image* image)
         .field("m_sceneName", &F::m_sceneName, Pub)
         .field("m_seenKey", &F::m_seenKey, Pub)
         .constructor<&F::Ctor>();
+    RowUnlockOfferWidget::RegisterClass(image);
     RowUnlockOffer::RegisterClass(image);
     rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelSelectScreen",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)

@@ -16,6 +16,7 @@ struct LevelReference;
 struct PageDot;
 struct PressButton;
 struct RowUnlockOffer;
+struct RowUnlockOfferWidget;
 
 // The scene a player sees once before the first level: whether it is on, its scene and the progress
 // key that marks it seen.
@@ -168,6 +169,10 @@ struct LevelSelectScreen : GameBehaviour
     void OnRowUnlocked(RowUnlockEvent event);
     // The press on a locked row's first level: buys the row through its offer.
     void OnRowOfferPressed(rt::String* row);
+    // The row offer's look from the game data's prefab, parented to the row's first button; null without
+    // the prefab.
+    RowUnlockOfferWidget* AttachRowOfferLook(PressButton* button, int32_t page, bool previousDone,
+                                             int32_t cost);
     // The cost of row r: the configured int when above 0, else r * 5 + 20.
     static int32_t RowCost(int32_t row);
     // Whether the scene of that name has been seen (its progress int is 1).
@@ -211,8 +216,32 @@ private:
 // the balance is short), a reward grants it for nothing; either marks the row's levels bought and
 // just unlocked and reloads the screen, which plays the unlock effect once. While its dialog is open
 // the screen's paging input is ignored.
+// The look of a row's unlock offer (the game data's row-offer prefab): two parts stretched across the
+// row, its frame width and base size (which place it), an optional animation, the page it sits on and a
+// "Cost" text child that shows the price.
+struct RowUnlockOfferWidget : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::Transform* m_partA;
+    TorvoEngine::Transform* m_partB;
+    float m_frameWidth;
+    float m_baseSize;
+    int32_t m_page;
+    int32_t m_cost;
+
+    static constexpr const char* kCostChild = "Cost";
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    // Both parts get this horizontal size (their vertical size is 1).
+    void SetHorizontalSize(float size);
+    void ShowCost(int32_t cost);
+    // Plays the object's animation when it has one.
+    void Play();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct RowUnlockOffer : rt::Object
 {
+    RowUnlockOfferWidget* m_widget; // null without a row-offer prefab
     int32_t m_episode;
     int32_t m_row;
     LevelSelectScreen* m_screen;

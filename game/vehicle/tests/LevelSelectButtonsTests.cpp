@@ -13,6 +13,7 @@
 
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
@@ -31,10 +32,10 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/ui/ScreenServices.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/ScreenServices.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -80,8 +81,31 @@ TE::Object* MakeCover()
 
 TE::GameObject* g_markerPrefabs[7] = {};
 
+// The row-offer prefab and the look made from it: two parts and its cost text.
+TE::GameObject* g_offerPrefab = nullptr;
+RowUnlockOfferWidget* g_offerMade = nullptr;
+TE::Object* MakeOffer()
+{
+    auto* widget = gametest::Create<RowUnlockOfferWidget>();
+    gametest::Place(widget, "RowOffer", nullptr);
+    auto* partA = gametest::Create<PageDot>();
+    gametest::Place(partA, "PartA", widget);
+    auto* partB = gametest::Create<PageDot>();
+    gametest::Place(partB, "PartB", widget);
+    auto* cost = gametest::Create<TE::TextMesh>();
+    gametest::Place(cost, RowUnlockOfferWidget::kCostChild, widget);
+    widget->m_partA = partA->get_transform();
+    widget->m_partB = partB->get_transform();
+    widget->m_frameWidth = 10.0f;
+    widget->m_baseSize = 50.0f;
+    g_offerMade = widget;
+    return widget->get_gameObject();
+}
+
 TE::Object* Clone(TE::Object* original)
 {
+    if (original != nullptr && original == g_offerPrefab)
+        return MakeOffer();
     for (int k = 0; k < 7; ++k)
         if (original == g_markerPrefabs[k])
         {
@@ -428,9 +452,13 @@ TEST_F(LevelButtons, PageCoversLieOverTheLaterPagesAndOnlyTheLastHasACopy)
         EXPECT_EQ(at22 != nullptr, c.cover22);
         EXPECT_EQ(at37 != nullptr, c.cover37);
         if (at22 != nullptr)
+        {
             EXPECT_EQ(at22->get_childCount(), c.copy22 ? 2 : 1);
+        }
         if (at37 != nullptr)
+        {
             EXPECT_EQ(at37->get_childCount(), c.copy37 ? 2 : 1);
+        }
         EXPECT_EQ(TE::Object::op_Implicit(screen->m_pageCover), c.copy22 || c.copy37);
     }
     m_data->m_episodes->get_Item(0)->m_levels = all;
@@ -563,5 +591,51 @@ TEST_F(LevelButtons, ABundleThatNeverLoadsGivesBackTheGuardAndTheInputLockWhenTh
     EXPECT_EQ(SceneLoader::s_loadSerial, loads) << "the given-up start never fires";
     screen->OnLevelPressed(S("1"));
     EXPECT_EQ(SceneLoader::s_loadSerial, loads + 1) << "the screen is usable again";
+}
+} // namespace level_buttons_tests
+
+namespace level_buttons_tests
+{
+std::map<gametest::NativeObject*, TE::Vector3> g_scales;
+
+// With the game data's row-offer prefab, a row's offer gets its look on the row's first button: its parts
+// span four columns beyond the button ((4 g + b) / (b + 16.666666)), it sits at 2 g less half its frame's
+// share of the base size beyond 25, and it shows the row's cost.
+TEST_F(LevelButtons, ARowOfferGetsItsLookFromTheGameDatasPrefabSpanningTheRow)
+{
+    using Id = TE::icall::Id;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
+        [](TE::Transform*, TE::Vector3* in, TE::Vector3* out) { *out = *in; });
+    gametest::ReplaceBody<Id::BoxCollider_INTERNAL_get_size>(
+        [](TE::BoxCollider*, TE::Vector3* v) {
+            *v = TE::Vector3{3.0f, 3.0f, 1.0f};
+        });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>(
+        [](TE::Transform* t, TE::Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = *v; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* v) {
+            *v = TE::Vector3{1.0f, 1.0f, 1.0f};
+        });
+    g_offerPrefab = gametest::Create<PageDot>()->get_gameObject();
+    g_offerMade = nullptr;
+    m_data->m_rowOfferPrefab = g_offerPrefab;
+    LevelSelectScreen* screen = Make();
+    screen->Start();
+    ASSERT_NE(g_offerMade, nullptr);
+    PressButton* first = Button(screen, 5);
+    EXPECT_EQ(g_offerMade->get_transform()->get_parent(), first->get_transform());
+    const float g = LevelSelectScreen::GetItemSize();
+    const float b = first->GetComponent<TE::BoxCollider>() != nullptr ? 3.0f : 0.0f;
+    EXPECT_NEAR(g_scales[gametest::NativeOf(g_offerMade->m_partA->get_gameObject())].x,
+                (4.0f * g + b) / (b + 16.666666f), 1e-4f);
+    EXPECT_NEAR(g_scales[gametest::NativeOf(g_offerMade->m_partB->get_gameObject())].y, 1.0f, 1e-6f);
+    EXPECT_NEAR(g_offerMade->get_transform()->get_position().x, 2.0f * g - 0.5f * 10.0f / 50.0f * 25.0f,
+                1e-4f);
+    EXPECT_EQ(g_offerMade->m_cost, 25);
+    EXPECT_EQ(g_texts[gametest::NativeOf(
+                  g_offerMade->get_transform()->Find(S(RowUnlockOfferWidget::kCostChild))->get_gameObject())],
+              "25");
+    m_data->m_rowOfferPrefab = nullptr;
+    g_offerPrefab = nullptr;
 }
 } // namespace level_buttons_tests

@@ -18,11 +18,11 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/RewardedVideoRequest.h"
+#include "game/level/tests/AdsTestSupport.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/level/CountdownBlinker.h"
 #include "game/ui/level/ExtraTimeOffer.h"
 #include "game/ui/level/HudNeighbours.h"
-#include "game/level/tests/AdsTestSupport.h"
 #include <memory>
 
 namespace extra_time_tests

@@ -12,20 +12,20 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
-#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/ui/GameData.h"
 #include "game/ui/level/HudNeighbours.h"
 #include "game/ui/level/PartButton.h"
 #include "game/ui/level/PartButtonBar.h"
 #include "game/ui/level/PartControlScreen.h"
-#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/PropellerPart.h"
 #include "game/vehicle/parts/PumpPart.h"
 
@@ -465,7 +465,8 @@ std::map<gametest::NativeObject*, std::vector<bool>> g_rendererCalls;
 TEST_F(PartButtonTest, TheScreenBringsAButtonsLinkedObjectInLineWithItsSharedSwitch)
 {
     gametest::ReplaceBody<TE::icall::Id::Renderer_set_enabled>(
-        [](TE::Renderer* r, bool on) { g_rendererCalls[gametest::NativeOf(r->get_gameObject())].push_back(on); });
+        [](TE::Renderer* r, bool on)
+        { g_rendererCalls[gametest::NativeOf(r->get_gameObject())].push_back(on); });
     auto* screen = gametest::Create<PartControlScreen>();
     auto* bar = gametest::Create<PartButtonBar>();
     screen->m_buttonBar = bar;
@@ -482,7 +483,8 @@ TEST_F(PartButtonTest, TheScreenBringsAButtonsLinkedObjectInLineWithItsSharedSwi
         int32_t index;
         std::vector<bool> calls;
     };
-    const Case cases[] = {{{}, 1, {}}, {{false, true}, 1, {true}}, {{true, false}, 1, {false}}, {{true}, 5, {}}};
+    const Case cases[] = {
+        {{}, 1, {}}, {{false, true}, 1, {true}}, {{true, false}, 1, {false}}, {{true}, 5, {}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.index);
@@ -550,8 +552,10 @@ TEST_F(PartButtonTest, TheScreenRelaysOutTheRowOfItsModeControlsAtTheEndOfItsFir
         auto* row = gametest::Create<PartButton>(); // any component: the row's object
         if (withGrid)
         {
-            auto* grid = static_cast<layout::GridLayout*>(gametest::AddSibling(row, rt::ClassOf<layout::GridLayout>()));
-            grid->add_LaidOut(rt::NewDelegate<GameAction, &LayoutCounter::Count>(rt::NewObject<LayoutCounter>()));
+            auto* grid = static_cast<layout::GridLayout*>(
+                gametest::AddSibling(row, rt::ClassOf<layout::GridLayout>()));
+            grid->add_LaidOut(
+                rt::NewDelegate<GameAction, &LayoutCounter::Count>(rt::NewObject<LayoutCounter>()));
         }
         auto* control = gametest::Create<PartButton>();
         gametest::Place(control, "Normal", row);
