@@ -876,6 +876,7 @@ void RegisterGameClasses(rt::Image* image)
     // The loading spinner and the start effects.
     LoadingSpinner::RegisterClass(image);
     KeyListRequest::RegisterClass(image);
+    PropRebuildRequest::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/GameConstants.h"
+#include "game/level/LevelPropDirector.h"
 #include "game/services/BackendIntegration.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -55,4 +56,19 @@ void KeyListRequest::RegisterClass(rt::Image* image)
         .method<&K::Awake>("Awake")
         .method<&K::BuildKeys>("BuildKeys")
         .method<&K::Send>("Send");
+}
+
+void PropRebuildRequest::Start()
+{
+    if (LevelPropDirector* director = LevelPropDirector::get_Instance(); director != nullptr)
+        director->RebuildProps(true);
+}
+
+void PropRebuildRequest::RegisterClass(rt::Image* image)
+{
+    using P = PropRebuildRequest;
+    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropRebuildRequest",
+                                                    rt::TypeAttr::Public)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start");
 }

@@ -25,3 +25,12 @@ struct KeyListRequest : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 };
+
+// Asks the level's prop director, when there is one, for a rebuild of the batched prop meshes a frame
+// after it starts.
+struct PropRebuildRequest : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Start();
+    static void RegisterClass(rt::Image* image);
+};
