@@ -144,6 +144,7 @@
 #include "game/liveops/SkeletonBoneController.h"
 #include "game/audio/ExperienceBar.h"
 #include "game/level/LoadingSpinner.h"
+#include "game/level/KeyListRequest.h"
 #include "game/liveops/CoinBoost.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -884,6 +885,8 @@ void RegisterGameClasses(rt::Image* image)
     DirectorModePart::RegisterClass(image);
     // The loading spinner and the start effects.
     LoadingSpinner::RegisterClass(image);
+    KeyListRequest::RegisterClass(image);
+    PropRebuildRequest::RegisterClass(image);
 }
 
 void InstallGameScripts()

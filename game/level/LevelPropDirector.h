@@ -1,19 +1,42 @@
 // The level's prop director, as far as the parts that switch it reach: the one director of the scene and
-// its mode, which a director-mode part switches on and off.
+// its mode, which a director-mode part switches on and off, and the rebuild of the batched prop meshes
+// through its batcher, at once or a frame later.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Coroutine.h"
+
+// The batcher of the level's prop meshes, as far as the director asks it: a build, counted.
+struct PropMeshBatcher : TorvoEngine::MonoBehaviour
+{
+    int32_t m_builds;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_builds = 0;
+    }
+    void Build() { ++m_builds; }
+    static void RegisterClass(rt::Image* image);
+};
 
 struct LevelPropDirector : TorvoEngine::MonoBehaviour
 {
     static inline LevelPropDirector* s_instance = nullptr;
     bool m_mode;
+    // The batcher (the director's own object's when unset).
+    PropMeshBatcher* m_batcher;
 
     void Ctor()
     {
         MonoBehaviour::Ctor();
         m_mode = false;
+        m_batcher = nullptr;
     }
+    // Deferred: the batcher builds in the next frame; else now. Nothing without a batcher.
+    void RebuildProps(bool deferred);
+    void BuildNow();
+    rt::Iterator RebuildLater();
     void Awake() { s_instance = this; }
     void OnDestroy();
     // The scene's director, or null.

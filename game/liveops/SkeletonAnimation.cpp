@@ -100,8 +100,9 @@ void SkeletonAnimation::InitializeWithText(rt::String* skeletonText)
     const int32_t key = table.nextKey++;
     table.states.emplace(key, std::make_unique<skeletal::AnimationState>(data));
     auto pose = std::make_unique<skeletal::SkeletonPose>(data);
-    // An empty skin name keeps the skeleton's default skin.
-    if (initialSkinName != nullptr && initialSkinName->Length() > 0 && !pose->SetSkin(rt::StringToUtf8(initialSkinName)))
+    // An empty name is the default skin; a skeleton without skins shows none whatever is asked.
+    if (rt::StringLength(initialSkinName) > 0 && !data->skins.empty() &&
+        !pose->SetSkin(rt::StringToUtf8(initialSkinName)))
         TE::Debug::LogWarning(rt::StringNew(("SkeletonAnimation: no skin " + rt::StringToUtf8(initialSkinName) +
                                              " in " + data->name)
                                                 .c_str()),

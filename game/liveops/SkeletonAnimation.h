@@ -71,7 +71,8 @@ struct SkeletonAnimation : TorvoEngine::MonoBehaviour
     // bone or without a state.
     bool HasBone(rt::String* bone);
     // The skin the pose shows: `initialSkinName` when the data has it (else the data's first skin, with a
-    // warning), null when the data has no skins or there is no state.
+    // warning when the data has skins and the name is not empty), null when the data has no skins or
+    // there is no state.
     rt::String* GetSkin();
     bool SetBoneOverride(rt::String* bone, float x, float y, float rotation);
     bool ClearBoneOverride(rt::String* bone);

@@ -49,9 +49,9 @@ void HudButton::OnRefreshBody()
     }
     catch (const rt::ManagedException&)
     {
-        TE::Debug::LogWarning(rt::StringConcat(rt::StringNew("HudButton: cannot send the event "),
-                                               m_event->GetTypeName()),
-                              this);
+        TE::Debug::LogWarning(
+            rt::StringConcat(rt::StringNew("HudButton: cannot send the event "), m_event->GetTypeName()),
+            this);
     }
 }
 
@@ -131,7 +131,8 @@ void EventAnimationToggle::OnDestroy()
     EventManager::RemoveListener<IntFlagPair>(
         EventManager::Handler<IntFlagPair, &EventAnimationToggle::OnToggleEvent>(this));
     if (TE::Object::op_Implicit(m_button))
-        m_button->remove_Touched(rt::NewDelegate<HudTouchHandler, &EventAnimationToggle::OnButtonEvent>(this));
+        m_button->remove_Touched(
+            rt::NewDelegate<HudTouchHandler, &EventAnimationToggle::OnButtonEvent>(this));
 }
 
 void EventAnimationToggle::OnButtonEvent(int32_t, TE::Vector3)
@@ -245,7 +246,8 @@ void SwipeTrigger::OnButtonEvent(int32_t kind, TE::Vector3 position)
     const float height = static_cast<float>(TE::Screen::get_height());
     if (height <= 0.0f)
         return;
-    const TE::Vector3 delta{(position.x - m_pressPosition.x) / height, (position.y - m_pressPosition.y) / height,
+    const TE::Vector3 delta{(position.x - m_pressPosition.x) / height,
+                            (position.y - m_pressPosition.y) / height,
                             (position.z - m_pressPosition.z) / height};
     if (Measure(delta) > m_threshold)
         UIElement::RefreshHierarchy(m_button);

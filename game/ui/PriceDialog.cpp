@@ -31,8 +31,9 @@ void LocalizedName::Ctor()
 rt::String* LocalizedName::Resolve(rt::String* language)
 {
     for (int32_t i = 0; m_entries != nullptr && language != nullptr && i < m_entries->get_Count(); ++i)
-        if (LanguageEntry* entry = m_entries->get_Item(i);
-            entry != nullptr && rt::StringEquals(entry->m_language, language) && rt::StringLength(entry->m_value) > 0)
+        if (LanguageEntry* entry = m_entries->get_Item(i); entry != nullptr &&
+                                                           rt::StringEquals(entry->m_language, language) &&
+                                                           rt::StringLength(entry->m_value) > 0)
             return entry->m_value;
     return m_default;
 }
@@ -40,7 +41,8 @@ rt::String* LocalizedName::Resolve(rt::String* language)
 void LocalizedName::RegisterClass(rt::Image* image)
 {
     using L = LocalizedName;
-    rt::ClassBuilder<L>(image, game::kGameNamespace, "LocalizedName", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<L>(image, game::kGameNamespace, "LocalizedName",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_default", &L::m_default, rt::FieldAttr::Public)
         .field("m_entries", &L::m_entries, rt::FieldAttr::Public)
         .constructor<&L::Ctor>()
@@ -96,7 +98,8 @@ void PriceDialog::UpdateIcon()
     if (names == nullptr)
         return;
     LocalizationManager* localization = LocalizationManager::get_Instance();
-    rt::String* name = names->Resolve(TE::Object::op_Implicit(localization) ? localization->get_CurrentLanguage() : nullptr);
+    rt::String* name =
+        names->Resolve(TE::Object::op_Implicit(localization) ? localization->get_CurrentLanguage() : nullptr);
     if (TE::Object::op_Implicit(m_icon) && rt::StringLength(name) > 0)
         if (SpriteAtlasData* sprite = table->TryGet(name); sprite != nullptr)
             m_icon->SetSprite(sprite, false);

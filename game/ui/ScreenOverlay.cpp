@@ -22,7 +22,8 @@ void Drop(TE::Object* owner)
     for (int32_t i = entries->get_Count() - 1; i >= 0; --i)
     {
         ScreenOverlayEntry* entry = entries->get_Item(i);
-        if (entry == nullptr || !TE::Object::op_Implicit(entry->m_owner) || (owner != nullptr && entry->m_owner == owner))
+        if (entry == nullptr || !TE::Object::op_Implicit(entry->m_owner) ||
+            (owner != nullptr && entry->m_owner == owner))
             entries->RemoveAt(i);
     }
 }

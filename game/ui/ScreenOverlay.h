@@ -23,8 +23,8 @@ struct ScreenOverlay : rt::Object
 {
     static inline rt::List<ScreenOverlayEntry*>* s_entries = nullptr;
 
-    static void Push(TorvoEngine::Object* owner, rt::String* sortingLayer, TorvoEngine::Transform* parent, bool flag,
-                     TorvoEngine::Vector3 facing);
+    static void Push(TorvoEngine::Object* owner, rt::String* sortingLayer, TorvoEngine::Transform* parent,
+                     bool flag, TorvoEngine::Vector3 facing);
     // Nothing when the owner has no entry.
     static void Pop(TorvoEngine::Object* owner);
     static int32_t get_Count();

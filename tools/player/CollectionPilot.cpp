@@ -52,7 +52,8 @@ struct CollectionPilot : TE::MonoBehaviour
         for (int32_t i = 0; i < data->m_customPartSets->get_Count(); ++i)
         {
             CustomPartSet* set = data->m_customPartSets->get_Item(i);
-            for (int32_t k = 0; set != nullptr && set->m_variants != nullptr && k < set->m_variants->get_Count(); ++k)
+            for (int32_t k = 0;
+                 set != nullptr && set->m_variants != nullptr && k < set->m_variants->get_Count(); ++k)
                 if (BasePart* part = set->m_variants->get_Item(k); part != nullptr && part->m_tier == tier)
                 {
                     CollectibleProgress::Unlock(part, rt::StringNew("collection sample"));
@@ -64,15 +65,16 @@ struct CollectionPilot : TE::MonoBehaviour
     void Markers()
     {
         std::string shown;
-        for (int32_t k = 0; display->m_completeMarkers != nullptr && k < display->m_completeMarkers->Length(); ++k)
+        for (int32_t k = 0; display->m_completeMarkers != nullptr && k < display->m_completeMarkers->Length();
+             ++k)
         {
             TE::GameObject* marker = (*display->m_completeMarkers)[k];
             shown += TE::Object::op_Implicit(marker) && marker->get_activeSelf() ? "on" : "off";
             shown += k + 1 < display->m_completeMarkers->Length() ? " " : "";
         }
-        std::printf("CollectionPilot: tiers complete %d %d %d, markers %s\n", TierCompletionDisplay::IsTier1Complete(),
-                    TierCompletionDisplay::IsTier2Complete(), TierCompletionDisplay::IsTier3Complete(),
-                    shown.c_str());
+        std::printf("CollectionPilot: tiers complete %d %d %d, markers %s\n",
+                    TierCompletionDisplay::IsTier1Complete(), TierCompletionDisplay::IsTier2Complete(),
+                    TierCompletionDisplay::IsTier3Complete(), shown.c_str());
     }
     void Bones()
     {
@@ -85,13 +87,15 @@ struct CollectionPilot : TE::MonoBehaviour
             const TE::Vector3 quad = follower->get_transform()->get_position();
             std::printf("CollectionPilot: bone %s at (%.1f, %.1f)%s, its quad at (%.1f, %.1f)\n",
                         rt::StringToUtf8(follower->m_boneName).c_str(), static_cast<double>(bone.x),
-                        static_cast<double>(bone.y), chest->HasBoneOverride(follower->m_boneName) ? " pulled" : "",
+                        static_cast<double>(bone.y),
+                        chest->HasBoneOverride(follower->m_boneName) ? " pulled" : "",
                         static_cast<double>(quad.x), static_cast<double>(quad.y));
         }
     }
     void Update()
     {
-        if (!TE::Object::op_Implicit(display) || !TE::Object::op_Implicit(reward) || !TE::Object::op_Implicit(chest))
+        if (!TE::Object::op_Implicit(display) || !TE::Object::op_Implicit(reward) ||
+            !TE::Object::op_Implicit(chest))
             return;
         switch (++m_frame)
         {
@@ -127,8 +131,8 @@ struct CollectionPilot : TE::MonoBehaviour
         {
             m_busy = reward->get_IsBusy();
             rt::String* current = chest->GetCurrentAnimation(0);
-            std::printf("CollectionPilot: reward %s in update %d (%s)\n", m_busy ? "started" : "finished", m_frame,
-                        current != nullptr ? rt::StringToUtf8(current).c_str() : "no animation");
+            std::printf("CollectionPilot: reward %s in update %d (%s)\n", m_busy ? "started" : "finished",
+                        m_frame, current != nullptr ? rt::StringToUtf8(current).c_str() : "no animation");
             if (!m_busy)
                 std::printf("CollectionPilot: reward stored %s\n",
                             CompletionRewardAnimation::GetStoredFlag() ? "yes" : "no");
@@ -141,7 +145,8 @@ struct CollectionPilot : TE::MonoBehaviour
             rt::String* skin = chest->GetSkin();
             std::printf("CollectionPilot: reveal in update %d, skin %s, bones still pulled %d\n", m_frame,
                         skin != nullptr ? rt::StringToUtf8(skin).c_str() : "none",
-                        chest->HasBoneOverride(rt::StringNew("lid")) + chest->HasBoneOverride(rt::StringNew("lock")) +
+                        chest->HasBoneOverride(rt::StringNew("lid")) +
+                            chest->HasBoneOverride(rt::StringNew("lock")) +
                             chest->HasBoneOverride(rt::StringNew("gem")));
         }
     }

@@ -27,6 +27,7 @@
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -579,10 +580,38 @@ int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
 
 // --- game states and menu actions -------------------------------------------------------------------
 
+namespace
+{
+// A recording that runs or waits paused ends with the race's run: its metadata written first, the level's
+// resume flag cleared.
+void EndRecording(LevelManager* level)
+{
+    if (!((ReplayRecording::get_IsSupported() && ReplayRecording::get_IsPaused()) || ReplayRecording::get_IsRecording()))
+        return;
+    if (RaceLive(level))
+    {
+        level->set_ReplayFlag(0);
+        level->SetRecordingMetadata();
+    }
+    ReplayRecording::Stop();
+}
+} // namespace
+
 int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
 {
+    if (to == LevelState::RunPaused && ReplayRecording::get_IsRecording())
+    {
+        // The pause holds the recording; the level remembers to resume it.
+        if (RaceLive(m_levelManager))
+        {
+            m_levelManager->set_ReplayFlag(1);
+            m_levelManager->SetRecordingMetadata();
+        }
+        ReplayRecording::Pause();
+    }
     if (to == LevelState::Building)
     {
+        EndRecording(m_levelManager);
         if (from == LevelState::Running || from == LevelState::RunPaused)
             ++m_retryCount;
         m_raceActive = false;
@@ -614,6 +643,7 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
         return true;
     case 3:
     case 4:
+        EndRecording(level);
         if (action == 4)
             CakeRaceHub::s_autoStartRace = true;
         if (RaceLive(level))

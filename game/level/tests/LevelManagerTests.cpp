@@ -726,7 +726,9 @@ TEST_F(LevelTest, TheGridSetUpInstantiatesTheGameDataBuildScreenAtTheSpot)
         EXPECT_NE(screen, prefab) << "the prefab itself is never used";
         EXPECT_EQ(screen == scene, !c.prefab);
         if (c.prefab)
+        {
             EXPECT_EQ(rt::StringToUtf8(screen->get_gameObject()->get_name()), "BuildScreen");
+        }
         const Vector3 at = screen->get_transform()->get_position();
         EXPECT_EQ(at.x, 4.0f);
         EXPECT_EQ(at.y, 2.0f);
@@ -3311,6 +3313,47 @@ TEST_F(LevelTest, TheCakeRaceResolvesResumesCountsReturnsFromARunAndHandlesItsMe
             EXPECT_TRUE(CakeRaceHub::s_autoStartRace);
             EXPECT_EQ(m_level->get_GameState(), 0);
             EXPECT_FALSE(mode->HandleMenuAction(5));
+            CakeRaceHub::s_autoStartRace = false;
+        });
+}
+
+// The race's recording: a pause (9) holds a running recording and marks it for resuming; a return to
+// building (from the run or its pause) and the menu's hub and next-race actions end it, written and kept
+// as the last recording; without a recording nothing changes.
+TEST_F(LevelTest, TheCakeRacePausesItsRecordingWithTheRunAndEndsItOnReturnsAndLeaving)
+{
+    Checked(
+        [&]
+        {
+            auto* mode = UseMode<CakeRaceMode>();
+            ReplayRecording::s_supported = true;
+            ReplayRecording::s_hasLastRecording = false;
+            ReplayRecording::Start();
+            mode->ResolveState(6, 9);
+            EXPECT_TRUE(ReplayRecording::get_IsPaused());
+            EXPECT_EQ(m_level->get_ReplayFlag(), 1);
+            mode->ResolveState(9, 1);
+            EXPECT_FALSE(ReplayRecording::get_IsBusy());
+            EXPECT_TRUE(ReplayRecording::s_hasLastRecording);
+            EXPECT_EQ(m_level->get_ReplayFlag(), 0);
+            ReplayRecording::Start();
+            mode->ResolveState(6, 1);
+            EXPECT_FALSE(ReplayRecording::get_IsBusy()) << "a return from the run";
+            const struct
+            {
+                int32_t action;
+            } leaving[] = {{3}, {4}};
+            for (const auto& c : leaving)
+            {
+                ReplayRecording::Start();
+                EXPECT_TRUE(mode->HandleMenuAction(c.action));
+                EXPECT_FALSE(ReplayRecording::get_IsBusy()) << "action " << c.action;
+            }
+            ReplayRecording::s_hasLastRecording = false;
+            mode->ResolveState(6, 1);
+            EXPECT_FALSE(ReplayRecording::s_hasLastRecording) << "no recording, nothing kept";
+            ReplayRecording::s_supported = false;
+            ReplayRecording::s_hasLastRecording = false;
             CakeRaceHub::s_autoStartRace = false;
         });
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -16,7 +17,11 @@
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
+#include "game/level/KeyListRequest.h"
+#include "game/level/LevelPropDirector.h"
 #include "game/level/LoadingSpinner.h"
+#include "game/services/BackendIntegration.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "game/services/AnalyticsEvents.h"
 
 namespace loading_spinner_tests
@@ -146,6 +151,82 @@ TEST(AnalyticsBootstrapStart, TheSessionStartsOnlyWhenTheBuildEnablesAnalytics)
     AnalyticsEvents::s_events = nullptr;
     Singleton<BuildConfig>::s_instance = nullptr;
     gametest::PutBackBodies();
+    gametest::ResetEngine();
+}
+
+std::map<std::string, std::string> g_answer;
+int32_t g_error = 0;
+struct KeyAnswerProbe : rt::Object
+{
+    void Ctor() {}
+    void OnAnswer(rt::Dictionary<rt::String*, rt::String*>* values)
+    {
+        g_answer.clear();
+        for (auto* key : {"reward_slot_0", "reward_slot_3", "reward_slot_6", "reward_slot_7"})
+        {
+            rt::String* value = nullptr;
+            if (values->TryGetValue(rt::StringNew(key), &value))
+                g_answer[key] = rt::StringToUtf8(value);
+        }
+    }
+    void OnError(int32_t code) { g_error = code; }
+};
+
+// The seven keys are the pattern with 0 to 6; without a logged-in client the send fails with its code,
+// logged in it answers the keys that hold values (and no eighth).
+TEST(KeyListRequestSend, SevenKeysAreReadOnlyByALoggedInClient)
+{
+    gametest::ResetEngine();
+    BackendIntegration::Reset();
+    rt::ClassBuilder<KeyAnswerProbe>(rt::ImageGetOrCreate("Assembly-CSharp.dll"), "Tests", "KeyAnswerProbe",
+                                     rt::TypeAttr::Public)
+        .constructor<&KeyAnswerProbe::Ctor>()
+        .method<&KeyAnswerProbe::OnAnswer>("OnAnswer")
+        .method<&KeyAnswerProbe::OnError>("OnError");
+    auto* request = gametest::Create<KeyListRequest>();
+    request->Ctor();
+    request->Awake();
+    ASSERT_EQ(request->m_keys->get_Count(), 7);
+    EXPECT_EQ(rt::StringToUtf8(request->m_keys->get_Item(0)), "reward_slot_0");
+    EXPECT_EQ(rt::StringToUtf8(request->m_keys->get_Item(6)), "reward_slot_6");
+    auto* probe = rt::NewObject<KeyAnswerProbe>();
+    auto* onAnswer = rt::NewDelegate<TitleDataAnswer, &KeyAnswerProbe::OnAnswer>(probe);
+    auto* onError = rt::NewDelegate<TitleDataError, &KeyAnswerProbe::OnError>(probe);
+    g_error = 0;
+    g_answer.clear();
+    EXPECT_FALSE(request->Send(rt::StringNew("P1"), onAnswer, onError));
+    EXPECT_EQ(g_error, KeyListRequest::kNotLoggedIn);
+    EXPECT_TRUE(g_answer.empty());
+    BackendIntegration::s_loggedIn = true;
+    BackendIntegration::UpdateUserData(rt::StringNew("reward_slot_3"), rt::StringNew("box"));
+    BackendIntegration::UpdateUserData(rt::StringNew("reward_slot_7"), rt::StringNew("never asked"));
+    EXPECT_TRUE(request->Send(rt::StringNew("P1"), onAnswer, onError));
+    EXPECT_EQ(g_answer, (std::map<std::string, std::string>{{"reward_slot_3", "box"}}));
+    BackendIntegration::Reset();
+    gametest::ResetEngine();
+}
+
+// A rebuild request asks the director for a deferred rebuild: the batcher builds one frame after the
+// request starts, once; without a director nothing happens.
+TEST(PropRebuildRequestStart, TheDirectorsBatcherBuildsAFrameLater)
+{
+    gametest::ResetEngine();
+    LevelPropDirector::s_instance = nullptr;
+    gametest::Create<PropRebuildRequest>()->Start();
+    auto* director = gametest::Create<LevelPropDirector>();
+    director->Ctor();
+    director->Awake();
+    auto* batcher = static_cast<PropMeshBatcher*>(gametest::AddSibling(director, rt::ClassOf<PropMeshBatcher>()));
+    batcher->Ctor();
+    gametest::Create<PropRebuildRequest>()->Start();
+    EXPECT_EQ(batcher->m_builds, 0) << "deferred";
+    gametest::StepCoroutines();
+    EXPECT_EQ(batcher->m_builds, 1);
+    gametest::StepCoroutines();
+    EXPECT_EQ(batcher->m_builds, 1);
+    director->RebuildProps(false);
+    EXPECT_EQ(batcher->m_builds, 2) << "at once";
+    LevelPropDirector::s_instance = nullptr;
     gametest::ResetEngine();
 }
 } // namespace loading_spinner_tests

@@ -36,7 +36,8 @@ protected:
                 g_animation.push_back("play " + rt::StringToUtf8(name));
                 return true;
             });
-        gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>([](TE::Animation*) { g_animation.push_back("stop"); });
+        gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>([](TE::Animation*)
+                                                                { g_animation.push_back("stop"); });
         gametest::Engine().screenHeight = 1000;
     }
     void TearDown() override
@@ -66,7 +67,8 @@ protected:
     EventAnimationToggle* Toggle(HudButton* button)
     {
         gametest::AddSibling(button, rt::ClassOf<TE::Animation>());
-        auto* toggle = static_cast<EventAnimationToggle*>(gametest::AddSibling(button, rt::ClassOf<EventAnimationToggle>()));
+        auto* toggle = static_cast<EventAnimationToggle*>(
+            gametest::AddSibling(button, rt::ClassOf<EventAnimationToggle>()));
         toggle->Ctor();
         return toggle;
     }
@@ -93,7 +95,8 @@ TEST_F(HudButtonTest, TheToggleAnswersOnlyItsOwnNumbersOnAndOffEvents)
     EXPECT_TRUE(g_animation.empty()) << "another number";
     EventManager::Send<IntFlagPair>(IntFlagPair{3, true});
     EventManager::Send<IntFlagPair>(IntFlagPair{3, false});
-    EXPECT_EQ(g_animation, (std::vector<std::string>{"play Toggle", "stop"})) << "once each: one subscription";
+    EXPECT_EQ(g_animation, (std::vector<std::string>{"play Toggle", "stop"}))
+        << "once each: one subscription";
     toggle->BroadcastStop();
     EXPECT_EQ(g_animation.back(), "stop");
     toggle->OnDestroy();

@@ -33,7 +33,11 @@ TEST(PriceDialog, TheMessageAndThePriceFollowTheModeAndNumbersAtEveryOpening)
                                                  { g_texts[gametest::NativeOf(m)] = rt::StringToUtf8(t); });
     auto* dialog = gametest::Create<PriceDialog>();
     dialog->Ctor();
-    auto text = [&]() { return static_cast<TE::TextMesh*>(gametest::AddSibling(gametest::Create<PriceDialog>(), rt::ClassOf<TE::TextMesh>())); };
+    auto text = [&]()
+    {
+        return static_cast<TE::TextMesh*>(
+            gametest::AddSibling(gametest::Create<PriceDialog>(), rt::ClassOf<TE::TextMesh>()));
+    };
     dialog->m_priceText = text();
     dialog->m_priceTextShadow = text();
     dialog->m_messageTexts = rt::NewArray<TE::TextMesh*>(2);

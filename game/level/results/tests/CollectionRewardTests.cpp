@@ -414,7 +414,7 @@ TEST_F(CollectionReward, ThePoseShowsTheInitialSkinTheDataHas)
     {
         const char* initial;
         const char* shown;
-    } cases[] = {{nullptr, "plain"}, {"golden", "golden"}, {"rusty", "plain"}};
+    } cases[] = {{nullptr, "plain"}, {"", "plain"}, {"golden", "golden"}, {"rusty", "plain"}};
     for (const auto& c : cases)
     {
         SkeletonAnimation* chest = gametest::Create<SkeletonAnimation>();
@@ -423,6 +423,18 @@ TEST_F(CollectionReward, ThePoseShowsTheInitialSkinTheDataHas)
         chest->InitializeWithText(S("skeleton chest\nbone lid\nskin plain\nskin golden\n"));
         EXPECT_EQ(rt::StringToUtf8(chest->GetSkin()), c.shown) << (c.initial != nullptr ? c.initial : "none");
     }
+    // Only a name the skins lack is worth a warning: none for an empty name or a skeleton without skins.
+    gametest::LogLines().clear();
+    for (const char* initial : {"", "golden"})
+    {
+        SkeletonAnimation* bare = gametest::Create<SkeletonAnimation>();
+        bare->Ctor();
+        bare->initialSkinName = S(initial);
+        bare->InitializeWithText(S("skeleton box\nbone lid\n"));
+        EXPECT_EQ(bare->GetSkin(), nullptr);
+    }
+    for (const std::string& line : gametest::LogLines())
+        EXPECT_EQ(line.find("no skin"), std::string::npos) << line;
 }
 
 // The tier's pull takes the bone itself far out of view at once, and the bone's own follower with it.

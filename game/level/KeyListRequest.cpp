@@ -1,0 +1,74 @@
+#include "game/level/KeyListRequest.h"
+
+#include <string>
+
+#include "game/core/GameConstants.h"
+#include "game/level/LevelPropDirector.h"
+#include "game/services/BackendIntegration.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void KeyListRequest::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_keys = nullptr;
+}
+
+void KeyListRequest::BuildKeys()
+{
+    m_keys = rt::NewObject<rt::List<rt::String*>>();
+    const std::string pattern = kKeyPattern;
+    const size_t slot = pattern.find("{0}");
+    for (int32_t i = 0; i < kKeyCount; ++i)
+    {
+        std::string key = pattern;
+        key.replace(slot, 3, std::to_string(i));
+        m_keys->Add(rt::StringNew(key.c_str()));
+    }
+}
+
+bool KeyListRequest::Send(rt::String*, TitleDataAnswer* onSuccess, TitleDataError* onError)
+{
+    if (!BackendIntegration::get_IsLoggedIn())
+    {
+        if (onError != nullptr)
+            onError->Invoke(kNotLoggedIn);
+        return false;
+    }
+    if (m_keys == nullptr)
+        BuildKeys();
+    // The client's user-data read of this platform answers at once from the backend's records.
+    auto* values = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    for (int32_t i = 0; i < m_keys->get_Count(); ++i)
+        if (rt::String* value = BackendIntegration::GetUserData(m_keys->get_Item(i)); value != nullptr)
+            values->set_Item(m_keys->get_Item(i), value);
+    if (onSuccess != nullptr)
+        onSuccess->Invoke(values);
+    return true;
+}
+
+void KeyListRequest::RegisterClass(rt::Image* image)
+{
+    using K = KeyListRequest;
+    rt::ClassBuilder<K, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "KeyListRequest",
+                                                    rt::TypeAttr::Public)
+        .field("m_keys", &K::m_keys, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&K::Ctor>()
+        .method<&K::Awake>("Awake")
+        .method<&K::BuildKeys>("BuildKeys")
+        .method<&K::Send>("Send");
+}
+
+void PropRebuildRequest::Start()
+{
+    if (LevelPropDirector* director = LevelPropDirector::get_Instance(); director != nullptr)
+        director->RebuildProps(true);
+}
+
+void PropRebuildRequest::RegisterClass(rt::Image* image)
+{
+    using P = PropRebuildRequest;
+    rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropRebuildRequest",
+                                                    rt::TypeAttr::Public)
+        .constructor<&P::Ctor>()
+        .method<&P::Start>("Start");
+}
