@@ -30,8 +30,21 @@
 #include "game/GameScripts.h"
 #include "platform/runtime/Runtime.h"
 
+// The renderer, mesh and material classes a drawn game scene needs (engine/meshes, engine/shaders).
+void RegisterMeshesClassCallbacks();
+void RegisterMeshClassCallbacks();
+void RegisterShadersClassCallbacks();
+
 namespace gamebench
 {
+// For `EngineStart::registerClasses`: the classes a scene of rendered game objects needs.
+inline void RegisterRenderClasses()
+{
+    RegisterMeshesClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterShadersClassCallbacks();
+}
+
 struct EngineStart
 {
     // Class callbacks beyond the object model, transforms, behaviours, managers and script classes.

@@ -114,12 +114,7 @@ struct Setup
         g_scene = &scene;
         gamebench::EngineStart start;
         start.physics = true;
-        start.registerClasses = []
-        {
-            RegisterMeshesClassCallbacks();
-            RegisterMeshClassCallbacks();
-            RegisterShadersClassCallbacks();
-        };
+        start.registerClasses = &gamebench::RegisterRenderClasses;
         gamebench::StartEngine(start);
         rt::Frame frame;
         // A field of 20 x 10 boxes around the prop, from very light to heavy.

@@ -58,12 +58,7 @@ struct Setup
         g_scene = &scene;
         gamebench::EngineStart start;
         start.physics = true;
-        start.registerClasses = []
-        {
-            RegisterMeshesClassCallbacks();
-            RegisterMeshClassCallbacks();
-            RegisterShadersClassCallbacks();
-        };
+        start.registerClasses = &gamebench::RegisterRenderClasses;
         gamebench::StartEngine(start);
         for (int i = 0; i < kBirds; ++i)
         {

@@ -172,12 +172,7 @@ struct Setup
         static Scene scene;
         g_scene = &scene;
         gamebench::EngineStart start;
-        start.registerClasses = []
-        {
-            RegisterMeshesClassCallbacks();
-            RegisterMeshClassCallbacks();
-            RegisterShadersClassCallbacks();
-        };
+        start.registerClasses = &gamebench::RegisterRenderClasses;
         gamebench::StartEngine(start);
         rt::Frame frame;
         auto* vertices = rt::NewArray<TE::Vector3>(kQuads * 4);

@@ -207,17 +207,14 @@ void ExperienceBar::Refresh(bool full)
         return;
     const int32_t threshold = system->GetThreshold();
     m_shownExperience = m_latestExperience = m_targetExperience = system->get_Experience();
-    SetTexts(m_levelTexts, rt::StringNew(std::to_string(system->get_Level()).c_str()), false);
     if (!system->get_HasPendingLevelUp())
     {
-        SetTexts(m_experienceTexts, rt::StringNew(Format(m_shownExperience, threshold).c_str()), false);
-        SetFill(FillFraction(m_shownExperience, threshold));
+        Redraw(threshold, system->get_Level());
+        return;
     }
-    else
-    {
-        SetFill(1.0f);
-        LevelUpState();
-    }
+    SetTexts(m_levelTexts, rt::StringNew(std::to_string(system->get_Level()).c_str()), false);
+    SetFill(1.0f);
+    LevelUpState();
 }
 
 void ExperienceBar::Update()
@@ -308,10 +305,10 @@ void ExperienceBar::OnIconArrived(int32_t amount)
 void ExperienceBar::set_AnimateLevelUp(bool on)
 {
     m_animateLevelUp = on;
-    if (on && m_state == 3)
-        SetState(2);
-    else if (!on && m_state == 2)
-        SetState(3);
+    if (on)
+        ResumeLevelUpAnimation();
+    else
+        PauseLevelUpAnimation();
 }
 
 void ExperienceBar::ResumeLevelUpAnimation()

@@ -40,8 +40,8 @@ bool BundleLoader::IsLoaded(rt::String* bundleName)
 
 void BundleLoader::EnsureLoaded(rt::String* bundleName)
 {
-    if (!IsLoaded(bundleName))
-        AssetBundleManager::LoadBundle(bundleName, nullptr);
+    // The manager loads a bundle only when it is not loaded yet.
+    AssetBundleManager::LoadBundle(bundleName, nullptr);
 }
 
 void BundleLoader::RegisterClass(rt::Image* image)

@@ -372,7 +372,7 @@ void GameSession::LoadMode6Scene()
 void GameSession::LoadSecondModeScene(int32_t entry)
 {
     m_secondModeEntry = entry;
-    Request(Str(game::kSceneMode12), 12, true, true);
+    LoadMode12Scene(true);
 }
 void GameSession::StartNextLevelDirect()
 {

@@ -4,27 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/math/FloatConversion.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
-
-namespace
-{
-// The engine's clamp of a float: a NaN value passes through as it is.
-float ClampFloat(float value, float low, float high)
-{
-    return value < low ? low : value > high ? high : value;
-}
-int32_t ClampInt(int32_t value, int32_t low, int32_t high)
-{
-    return value < low ? low : value > high ? high : value;
-}
-} // namespace
 
 void DebugOverlay::Ctor()
 {
@@ -34,13 +23,7 @@ void DebugOverlay::Ctor()
 
 int32_t DebugOverlay::ToInt(float value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return FloatToIntSaturated(value);
 }
 
 int32_t DebugOverlay::DrawRange(int32_t low, int32_t high)
@@ -53,9 +36,9 @@ DebugOverlaySizing DebugOverlay::ComputeSizing(float width, float height, float 
     DebugOverlaySizing sizing{columns, width * 0.3125f, height * 0.16666667f};
     if (dpi < 1.0f)
         return sizing;
-    sizing.columns = ClampInt(ToInt(width / dpi * 0.5f), 3, 10);
+    sizing.columns = TE::Mathf::Clamp(ToInt(width / dpi * 0.5f), 3, 10);
     sizing.buttonWidth = width * (1.0f / (static_cast<float>(sizing.columns) * 1.1f));
-    sizing.buttonHeight = height * (1.0f / ClampFloat(height / dpi, 3.0f, 10.0f));
+    sizing.buttonHeight = height * (1.0f / TE::Mathf::Clamp(height / dpi, 3.0f, 10.0f));
     return sizing;
 }
 

@@ -273,7 +273,8 @@ void BuildTutorial::Play(ActionSequence* sequence)
 void BuildTutorial::Update()
 {
     if (m_stopSource == nullptr)
-        if (TE::GameObject* holder = TE::GameObject::Find(rt::StringNew(kStopSourceName)); build_tutorial::Alive(holder))
+        if (TE::GameObject* holder = TE::GameObject::Find(RT_STR(kStopSourceName));
+            build_tutorial::Alive(holder))
             if (auto* box = holder->GetComponent<ToggleBox>(); build_tutorial::Alive(box))
                 m_stopSource = box;
     if (!m_armed || m_suspended)

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/EngineObject.h"
 #include "game/core/GameConstants.h"
+#include "game/scenery/Layouts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
@@ -25,7 +26,7 @@ void NamedEntry::RegisterClass(rt::Image* image)
 
 int32_t NameOrder::CompareByName(TorvoEngine::Object* a, TorvoEngine::Object* b)
 {
-    return rt::StringCompare(a->get_name(), b->get_name(), rt::StringComparison::CurrentCulture);
+    return ObjectNameComparison::Compare(a, b);
 }
 
 void NameOrder::RegisterClass(rt::Image* image)

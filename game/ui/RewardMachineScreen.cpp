@@ -15,8 +15,10 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -28,14 +30,11 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
 #include "game/ui/AchievementManager.h"
-#include "game/audio/SoundEffectPlayer.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/ScreenOverlay.h"
-#include "engine/scripting/api/physics/Physics.h"
-#include "game/ui/GameConfiguration.h"
 #include "game/ui/screens/TopBar.h"
-#include "game/ui/RewardMachineParts.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/common/CoroutineRunner.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -729,10 +728,9 @@ void RMS::Close(bool unlock)
 void RMS::RefreshCollectiblePreview()
 {
     // The collectible feature: the catalogue's collectibles are its tier-4 rewards.
-    if (RewardCatalog::FindNextUncollected(4) == nullptr && RewardCatalog::CountForTier(4) == 0 &&
-        !RmLive(m_collectiblePreview))
-        return;
     RewardCatalogEntry* next = RewardCatalog::FindNextUncollected(4);
+    if (next == nullptr && RewardCatalog::CountForTier(4) == 0 && !RmLive(m_collectiblePreview))
+        return;
     if (next != nullptr)
     {
         RmSetActive(m_collectiblePlaceholder, false);

@@ -270,79 +270,8 @@ const SampleKey kSampleKeys[] = {
     // "name | Class Class ...": a root game object with a transform and one script component per class, in
     // that order ("name | none": no script component). "Namespace.Class" names a class of a namespace, a bare
     // name one of the global namespace; the classes are those of the bundle's script assembly
-    // (script.assembly).
-    {"scripted.1", ""},
-    {"scripted.2", ""},
-    {"scripted.3", ""},
-    {"scripted.4", ""},
-    {"scripted.5", ""},
-    {"scripted.6", ""},
-    {"scripted.7", ""},
-    {"scripted.8", ""},
-    {"scripted.9", ""},
-    {"scripted.10", ""},
-    {"scripted.11", ""},
-    {"scripted.12", ""},
-    {"scripted.13", ""},
-    {"scripted.14", ""},
-    {"scripted.15", ""},
-    {"scripted.16", ""},
-    {"scripted.17", ""},
-    {"scripted.18", ""},
-    {"scripted.19", ""},
-    {"scripted.20", ""},
-    {"scripted.21", ""},
-    {"scripted.22", ""},
-    {"scripted.23", ""},
-    {"scripted.24", ""},
-    {"scripted.25", ""},
-    {"scripted.26", ""},
-    {"scripted.27", ""},
-    {"scripted.28", ""},
-    {"scripted.29", ""},
-    {"scripted.30", ""},
-    {"scripted.31", ""},
-    {"scripted.32", ""},
-    {"scripted.33", ""},
-    {"scripted.34", ""},
-    {"scripted.35", ""},
-    {"scripted.36", ""},
-    {"scripted.37", ""},
-    {"scripted.38", ""},
-    {"scripted.39", ""},
-    {"scripted.40", ""},
-    {"scene2.scripted.1", ""},
-    {"scene2.scripted.2", ""},
-    {"scene2.scripted.3", ""},
-    {"scene2.scripted.4", ""},
-    {"scene2.scripted.5", ""},
-    {"scene2.scripted.6", ""},
-    {"scene2.scripted.7", ""},
-    {"scene2.scripted.8", ""},
-    {"scene2.scripted.9", ""},
-    {"scene2.scripted.10", ""},
-    {"scene2.scripted.11", ""},
-    {"scene2.scripted.12", ""},
-    {"scene2.scripted.13", ""},
-    {"scene2.scripted.14", ""},
-    {"scene2.scripted.15", ""},
-    {"scene2.scripted.16", ""},
-    {"scene2.scripted.17", ""},
-    {"scene2.scripted.18", ""},
-    {"scene2.scripted.19", ""},
-    {"scene2.scripted.20", ""},
-    {"scene2.scripted.21", ""},
-    {"scene2.scripted.22", ""},
-    {"scene2.scripted.23", ""},
-    {"scene2.scripted.24", ""},
-    {"scene2.scripted.25", ""},
-    {"scene2.scripted.26", ""},
-    {"scene2.scripted.27", ""},
-    {"scene2.scripted.28", ""},
-    {"scene2.scripted.29", ""},
-    {"scene2.scripted.30", ""},
-    {"scene2.scripted.31", ""},
-    {"scene2.scripted.32", ""},
+    // (script.assembly). N runs from 1 to 60 in every scene (kScriptedObjectCount); the keys are matched
+    // by FindSampleKey.
     // Text assets scripts load with Resources.Load(path), "path | text | contents" (the contents as
     // written, with \n, \t and \\ undone) or "path | file | name" (the bytes of a file, its name
     // relative to the sample's folder). The asset is named after the path's last part.
@@ -547,8 +476,7 @@ constexpr int kLevelFileCount = 4;
 constexpr int kPrefabObjectCount = 160;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-// Scripted objects of a scene: the first 40 of the first two scenes are listed keys, the rest are
-// numbered on ("scripted.41" ...).
+// Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
 constexpr int kScriptedObjectCount = 60;
 // Scenes after the second (scene3 to scene12).
 constexpr int32_t kLaterSceneCount = 10;
@@ -600,15 +528,15 @@ const SampleKey* FindSampleKey(const std::string& name)
         if (name == key.name)
             return &key;
     static const SampleKey kNumberedPrefab{"prefab.N", ""};
-    static const SampleKey kLaterSceneObject{"sceneK.scripted.N", ""};
+    static const SampleKey kSceneObject{"scripted.N", ""};
     static const SampleKey kFurtherScene{"sceneK", ""};
     size_t prefix = 0;
-    // Any scene's numbered scripted object (the first two scenes' first 40 are listed above).
+    // Any scene's numbered scripted object.
     SceneNumberOf(name, &prefix);
     if (name.compare(prefix, 9, "scripted.") == 0 && name.size() > prefix + 9 && name.size() <= prefix + 11 &&
         name.find_first_not_of("0123456789", prefix + 9) == std::string::npos && name[prefix + 9] != '0' &&
         std::stoi(name.substr(prefix + 9)) <= kScriptedObjectCount)
-        return &kLaterSceneObject;
+        return &kSceneObject;
     if (IsFurtherSceneKey(name))
         return &kFurtherScene;
     if (name.compare(0, 7, "prefab.") == 0 && name.size() > 7 && name.size() <= 10 &&
@@ -1773,8 +1701,6 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
-// A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
-// its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
 // One generated picture of the asset server folder from "NAME | width height | r g b a": the colour with a
 // darker diagonal band, written as NAME (a plain file name) under `folder`; false with the reason.
 bool WriteAssetServerPicture(const std::string& folder, const std::string& value, std::string* error)
@@ -1822,6 +1748,8 @@ bool WriteAssetServerPicture(const std::string& folder, const std::string& value
     return imagediff::WritePng(folder + "/" + name, picture, error);
 }
 
+// A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
+// its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
 imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
 {
     constexpr int32_t kTile = 32;

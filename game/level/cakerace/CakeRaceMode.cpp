@@ -582,17 +582,23 @@ int32_t CakeRaceMode::SubmitWeeklyTotal(int32_t league)
 
 namespace
 {
+// The level's resume flag for the recording (1: resume it after the pause), then its metadata.
+void StoreReplayState(LevelManager* level, int32_t flag)
+{
+    if (RaceLive(level))
+    {
+        level->set_ReplayFlag(flag);
+        level->SetRecordingMetadata();
+    }
+}
+
 // A recording that runs or waits paused ends with the race's run: its metadata written first, the level's
 // resume flag cleared.
 void EndRecording(LevelManager* level)
 {
     if (!((ReplayRecording::get_IsSupported() && ReplayRecording::get_IsPaused()) || ReplayRecording::get_IsRecording()))
         return;
-    if (RaceLive(level))
-    {
-        level->set_ReplayFlag(0);
-        level->SetRecordingMetadata();
-    }
+    StoreReplayState(level, 0);
     ReplayRecording::Stop();
 }
 } // namespace
@@ -602,11 +608,7 @@ int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
     if (to == LevelState::RunPaused && ReplayRecording::get_IsRecording())
     {
         // The pause holds the recording; the level remembers to resume it.
-        if (RaceLive(m_levelManager))
-        {
-            m_levelManager->set_ReplayFlag(1);
-            m_levelManager->SetRecordingMetadata();
-        }
+        StoreReplayState(m_levelManager, 1);
         ReplayRecording::Pause();
     }
     if (to == LevelState::Building)

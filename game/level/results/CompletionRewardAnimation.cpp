@@ -54,14 +54,19 @@ void CompletionRewardAnimation::Ctor()
     m_busy = m_done = m_listeningToCounter = false;
 }
 
+void CompletionRewardAnimation::SetRenderersVisible(bool visible)
+{
+    for (int32_t i = 0; m_renderers != nullptr && i < m_renderers->Length(); ++i)
+        if (TE::Renderer* renderer = (*m_renderers)[i]; Live(renderer))
+            renderer->set_enabled(visible);
+}
+
 void CompletionRewardAnimation::Awake()
 {
     if (!Live(m_skeleton))
         return;
     m_renderers = m_skeleton->get_gameObject()->GetComponentsInChildren<TE::Renderer>(true);
-    for (int32_t i = 0; m_renderers != nullptr && i < m_renderers->Length(); ++i)
-        if (TE::Renderer* renderer = (*m_renderers)[i]; Live(renderer))
-            renderer->set_enabled(false);
+    SetRenderersVisible(false);
 }
 
 void CompletionRewardAnimation::Start()
@@ -154,9 +159,7 @@ rt::Iterator CompletionRewardAnimation::Sequence()
     else
         TE::Debug::Log(rt::StringNew("CompletionRewardAnimation: no skeleton, nothing to play"));
     co_yield nullptr;
-    for (int32_t i = 0; m_renderers != nullptr && i < m_renderers->Length(); ++i)
-        if (TE::Renderer* renderer = (*m_renderers)[i]; Live(renderer))
-            renderer->set_enabled(true);
+    SetRenderersVisible(true);
 }
 
 void CompletionRewardAnimation::OnAppearComplete(int32_t, rt::String*)

@@ -65,6 +65,8 @@ struct CompletionRewardAnimation : GameBehaviour
 
 private:
     void StopListeningToCounter();
+    // The skeleton's renderers on or off (hidden until the reward appears).
+    void SetRenderersVisible(bool visible);
     // The game data's collection reward sound of the index (a sound prefab), null when there is none.
     static TorvoEngine::GameObject* RewardSound(int32_t index);
 };

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/scenery/Layouts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
@@ -11,9 +12,7 @@ namespace TE = TorvoEngine;
 
 int32_t NameComparer::Compare(TE::Object* a, TE::Object* b)
 {
-    rt::String* left = rt::NullCheck(a)->get_name();
-    rt::String* right = rt::NullCheck(b)->get_name();
-    return rt::StringCompare(left, right, rt::StringComparison::CurrentCulture);
+    return ObjectNameComparison::Compare(a, b);
 }
 
 void GameObjectGroupToggle::Apply(bool active)

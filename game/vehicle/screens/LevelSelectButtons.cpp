@@ -437,11 +437,7 @@ void RowUnlockOfferWidget::SetHorizontalSize(float size)
 void RowUnlockOfferWidget::ShowCost(int32_t cost)
 {
     m_cost = cost;
-    TE::Transform* child = get_transform()->Find(rt::StringNew(kCostChild));
-    if (!TE::Object::op_Implicit(child))
-        return;
-    if (auto* text = child->get_gameObject()->GetComponent<TE::TextMesh>(); TE::Object::op_Implicit(text))
-        text->set_text(rt::StringNew(std::to_string(cost).c_str()));
+    ButtonsSetText(this, kCostChild, ButtonsStr(std::to_string(cost)));
 }
 
 void RowUnlockOfferWidget::Play()
