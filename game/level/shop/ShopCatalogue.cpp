@@ -41,7 +41,9 @@ bool CountOf(rt::Object* value, int32_t* count)
     if (value != nullptr && rt::ObjectGetClass(value) == rt::ClassOf<double>())
     {
         const double number = *static_cast<double*>(rt::Unbox(value));
-        if (number != static_cast<double>(static_cast<int32_t>(number)))
+        // A count outside the 32-bit range (or not a number) is no count: the cast would be undefined.
+        if (!(number >= -2147483648.0 && number <= 2147483647.0) ||
+            number != static_cast<double>(static_cast<int32_t>(number)))
             return false;
         *count = static_cast<int32_t>(number);
         return true;
