@@ -53,6 +53,21 @@ public:
     }
     // Runs the launched application until it stops; answers the exit code.
     virtual int Run(Application& app) = 0;
+
+    // Whether the player's pilots (the scripted players of tests and headless runs) drive this back end:
+    // always the headless one; a window only when it was opened for them (SdlOptions::pilotsDrive).
+    virtual bool TakesPilotScripts() const { return false; }
+    // A pilot's steps in HeadlessBackend::AddScript's form, counted in this back end's refreshes; false
+    // (adding nothing, error saying why) when the back end takes none or an entry is malformed.
+    virtual bool AddPilotScript(const std::string& script, std::string* error)
+    {
+        (void)script;
+        if (error != nullptr)
+            *error = "this back end takes no pilot scripts";
+        return false;
+    }
+    // The refreshes run so far, as the pilots' steps count them.
+    virtual uint64_t PilotRefreshes() const { return 0; }
 };
 
 // A desktop's pointer and keys: the mouse's buttons (0 left, 1 right, 2 middle) and movement in the key
@@ -175,6 +190,12 @@ public:
     // pressed, released one refresh later; an unknown name is reported when its refresh comes). Answers
     // false (adding nothing) when an entry is malformed; error then tells which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
+    bool TakesPilotScripts() const override { return true; }
+    bool AddPilotScript(const std::string& script, std::string* error) override
+    {
+        return AddScript(script, error);
+    }
+    uint64_t PilotRefreshes() const override { return m_Refreshes; }
     // Another back end driving this one's script (the windowed one): the steps due at that refresh.
     void RunScheduledAt(uint64_t refresh);
     // Scripted steps not yet run.
@@ -196,5 +217,13 @@ private:
 inline HeadlessBackend* CurrentHeadlessBackend()
 {
     return dynamic_cast<HeadlessBackend*>(CurrentBackend());
+}
+
+// The installed back end when the pilots drive it (headless, or a window opened for them), else null (a
+// person plays).
+inline Backend* CurrentPilotBackend()
+{
+    Backend* backend = CurrentBackend();
+    return backend != nullptr && backend->TakesPilotScripts() ? backend : nullptr;
 }
 } // namespace ak

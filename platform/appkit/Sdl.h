@@ -26,7 +26,15 @@ struct SdlOptions
     // person's input does: "mouse down|up|move <x> <y>" (the left button, window points) and "key <name>"
     // (pressed, released one refresh later; SDL's key names: "Escape", "R", "Return"). The hardware forms
     // "mouse left|right|middle down|up <x> <y>" and "key <code> down|up" go to GetHardwareInput's handlers.
+    // "resize <w> <h>" sets the window's size in points at its refresh, as a person dragging its corner;
+    // "window focus-lost|focus-gained|minimize|restore" pushes what the window system sends then.
     std::string script;
+    // The player's pilots drive the window (tests of the windowed game): the clock is the headless back
+    // end's virtual one, 1/60 s a refresh whatever the wall time, refreshes back to back, so a windowed run
+    // repeats a headless one; the pilots' touch steps of one finger at a time ("touch", "move", "lift",
+    // "cancel", "tap") reach the window as the mouse's events on SDL's queue, delivered before the
+    // refresh they name, and their other steps run as the headless back end runs them.
+    bool pilotsDrive = false;
     // Keys pressed and released on the window, as the engine's key codes (the printable keys and Return,
     // Escape, Backspace, Tab and Space are their ASCII codes); Escape quits before it reaches this, unless
     // the on-screen keyboard is shown.

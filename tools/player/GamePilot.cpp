@@ -418,7 +418,7 @@ struct GamePilot : TE::MonoBehaviour
     {
         // In a window the game is the person's: the pilot plays only headless; there it says when the
         // person opened the pack selection from the title.
-        if (ak::CurrentHeadlessBackend() == nullptr)
+        if (ak::CurrentPilotBackend() == nullptr)
         {
             if (s_phase == 0)
                 std::printf("GamePilot: in a window: the person plays\n");

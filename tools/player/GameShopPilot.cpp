@@ -63,7 +63,7 @@ struct GameShopPilot : TE::MonoBehaviour
         case 0:
             // Once a run, and not for a returning player (whose coins the game pilot reports as kept) nor in
             // a window (whose coins are the person's).
-            if (s_started || GamePilotReturningPlayer() || ak::CurrentHeadlessBackend() == nullptr)
+            if (s_started || GamePilotReturningPlayer() || ak::CurrentPilotBackend() == nullptr)
             {
                 s_started = true;
                 m_step = 6;

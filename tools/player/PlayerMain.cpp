@@ -663,6 +663,11 @@ int main(int argc, char** argv)
         ak::SdlOptions sdl;
         sdl.maxFrames = options.frames;
         sdl.script = options.script;
+        // The windowed game driven by its pilots (tests): TORVO_WINDOW_PILOTS=1 gives the window the
+        // headless run's virtual clock and sends the pilots' touches as the mouse's window events.
+        if (const char* pilots = std::getenv("TORVO_WINDOW_PILOTS");
+            pilots != nullptr && std::string(pilots) == "1")
+            sdl.pilotsDrive = true;
         // Keys reach the engine's input as the shell's key states (R restarts a sample level).
         sdl.keyChanged = [](int32_t key, bool pressed) { SetKeyStateFromShell(key, pressed); };
         backend = ak::CreateSdlBackend(sdl);

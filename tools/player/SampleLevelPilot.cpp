@@ -257,9 +257,10 @@ rt::String* S(const char* text)
     return rt::StringNew(text);
 }
 
-ak::HeadlessBackend* Headless()
+// The back end the pilot drives: headless, or a window opened for the pilots; null when a person plays.
+ak::Backend* Headless()
 {
-    return ak::CurrentHeadlessBackend();
+    return ak::CurrentPilotBackend();
 }
 
 LevelManager* FindLevel()
@@ -462,16 +463,16 @@ std::string At(const ak::Point& p)
 
 void Script(const std::string& steps)
 {
-    ak::HeadlessBackend* backend = Headless();
+    ak::Backend* backend = Headless();
     std::string error;
-    if (backend != nullptr && !backend->AddScript(steps, &error))
+    if (backend != nullptr && !backend->AddPilotScript(steps, &error))
         std::printf("SampleLevelPilot: bad touch script '%s': %s\n", steps.c_str(), error.c_str());
 }
 
 uint64_t NextRefresh()
 {
-    ak::HeadlessBackend* backend = Headless();
-    return (backend != nullptr ? backend->Refreshes() : 0) + 1;
+    ak::Backend* backend = Headless();
+    return (backend != nullptr ? backend->PilotRefreshes() : 0) + 1;
 }
 
 // A tap with the pilot's second finger: down, then up two player frames later.
@@ -535,6 +536,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // The fixed steps of this frame so far, and of the last three frames as digits (the latest last).
     static inline int32_t s_stepsThisFrame = 0;
     static inline int32_t s_recentSteps = 0;
+    static inline bool s_unfocused = false;      // the window lost its focus and has not got it back
+    static inline bool s_continueTapped = false; // the pause screen's Continue tapped, the pause not over yet
     // In the game (the level opened from a pack screen): once the stars are stored the pilot leaves the
     // level for its return scene, as the completion screen's menu button does, instead of quitting.
     bool m_backWhenDone;
@@ -792,6 +795,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             Watch(level);
             return;
         }
+        if (WaitOutThePause(level))
+            return;
         ++s_State.waited;
         switch (s_State.phase)
         {
@@ -1422,6 +1427,41 @@ struct SampleLevelPilot : TE::MonoBehaviour
     }
 
     // The pull handle's message: a tap pulled it to its end stop, where it fired.
+    // The window lost its focus (or was minimised) during the run: the level pauses on its pause screen,
+    // whose Continue button the pilot taps once the window has its focus back; the run's steps stand
+    // still meanwhile.
+    void OnApplicationPause(bool paused)
+    {
+        if (s_State.running && paused)
+            std::printf("SampleLevelPilot: paused at step %d\n", s_State.steps);
+    }
+    void OnApplicationFocus(bool focused) { s_unfocused = !focused; }
+
+    // True while the level is paused: the pilot's phases wait.
+    bool WaitOutThePause(LevelManager* level)
+    {
+        const int32_t state = level != nullptr ? level->get_GameState() : LevelState::None;
+        const bool paused = state == LevelState::RunPaused || state == LevelState::BuildPaused;
+        if (!paused)
+        {
+            if (s_continueTapped)
+                std::printf("SampleLevelPilot: resumed at step %d\n", s_State.steps);
+            s_continueTapped = false;
+            return false;
+        }
+        if (s_unfocused || s_continueTapped)
+            return true;
+        TE::GameObject* button = TE::GameObject::Find(S("Continue"));
+        ak::Point point;
+        if (!TE::Object::op_Implicit(button) || !ViewPointOf(button->get_transform()->get_position(), &point))
+            return true;
+        std::printf("SampleLevelPilot: paused: the pause screen's Continue tapped at step %d\n",
+                    s_State.steps);
+        Tap(point);
+        s_continueTapped = true;
+        return true;
+    }
+
     void OnHandlePulled()
     {
         ++s_State.handlePulls;
@@ -1881,6 +1921,8 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .method<&SampleLevelPilot::Update>("Update")
         .method<&SampleLevelPilot::FixedUpdate>("FixedUpdate")
         .method<&SampleLevelPilot::OnHandlePulled>("OnHandlePulled")
+        .method<&SampleLevelPilot::OnApplicationPause>("OnApplicationPause")
+        .method<&SampleLevelPilot::OnApplicationFocus>("OnApplicationFocus")
         .method<&SampleLevelPilot::OnApplicationQuit>("OnApplicationQuit");
 }
 

@@ -5,6 +5,9 @@
 # the player frame numbers taken out: they vary by a frame from run to run, the fixed steps do not) must
 # equal the stored text, and the player must end with exit code 0. Prints each run's verdict and exit
 # code, the first run's flow, and last "game flow matches" or "game flow differs".
+# With GAME_FLOW_WINDOW=1 the game runs once (7 job workers) in a window on a virtual X server instead,
+# driven by its pilots (TORVO_WINDOW_PILOTS=1: the headless run's virtual clock, the pilots' touches sent as
+# the mouse's window events); the window's own lines (its resizes) are printed before the verdict.
 # Usage: check-game-flow.sh <databuilder> <player> <sample.txt> <stored.txt> <bundle> [key=value ...] -- [player args ...]
 builder=$1 player=$2 sample=$3 stored=$4 bundle=$5
 shift 5
@@ -22,13 +25,28 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
 fi
 export TORVO_HWSTATS_URL=${TORVO_HWSTATS_URL:-https://127.0.0.1:9/HWStats.cgi}
 verdict="game flow matches"
-for workers in 0 1 7; do
+runs="0 1 7"
+window=()
+if [ "${GAME_FLOW_WINDOW:-0}" = 1 ]; then
+  runs=7
+  export TORVO_WINDOW_PILOTS=1
+  unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+  window=(timeout 600 xvfb-run -a -s "-screen 0 1600x900x24")
+fi
+for workers in $runs; do
   export TORVO_APP_ROOT="$PWD/$bundle.root$workers"
   log="$bundle.run$workers.log"
-  "$player" --bundle "$bundle" --job-workers "$workers" "$@" >"$log" 2>&1
+  if [ ${#window[@]} -gt 0 ]; then
+    "${window[@]}" "$player" --bundle "$bundle" --window --job-workers "$workers" "$@" >"$log" 2>&1
+  else
+    "$player" --bundle "$bundle" --job-workers "$workers" "$@" >"$log" 2>&1
+  fi
   code=$?
+  [ ${#window[@]} -gt 0 ] &&
+    grep -a "^Window: \|^SampleLevelPilot: level \|^SampleLevelPilot: run started\|^SampleLevelPilot: goal reached\|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed " "$log"
   grep -a "^GamePilot: \|^GameShopPilot: \|^SampleLevelPilot: \|^LevelCompleteScreen: stars " "$log" |
-    grep -a -v "^SampleLevelPilot: touch " | sed -E 's/ in frame [0-9]+//' >"$bundle.flow$workers"
+    grep -a -v "^SampleLevelPilot: touch \|^SampleLevelPilot: paused\|^SampleLevelPilot: resumed " |
+    sed -E 's/ in frame [0-9]+//' >"$bundle.flow$workers"
   [ "$workers" = 0 ] && cat "$bundle.flow0"
   if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ] && [ "$workers" = 0 ]; then
     cp "$bundle.flow0" "$stored"

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -35,7 +37,8 @@ enum class EntryKind
     Malformed, // a window event with a bad value; error says which
 };
 
-// "<refresh>:mouse down|up|move <x> <y>" and "<refresh>:key <name>" (the key pressed, then released).
+// "<refresh>:mouse down|up|move <x> <y>", "<refresh>:key <name>" (the key pressed, then released) and
+// "<refresh>:window focus-lost|focus-gained|minimize|restore" (what the window system sends then).
 EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vector<SDL_Event>* events,
                            std::string* error)
 {
@@ -45,7 +48,8 @@ EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vec
     const std::string command = entry.substr(colon + 1);
     const bool mouse = command.rfind("mouse ", 0) == 0;
     const bool key = command.rfind("key ", 0) == 0;
-    if (!mouse && !key)
+    const bool windowEvent = command.rfind("window ", 0) == 0;
+    if (!mouse && !key && !windowEvent)
         return EntryKind::Other;
     // The hardware forms, "mouse <button> down|up <x> <y>" and "key <code> down|up", go to the handlers
     // of GetHardwareInput as the headless script sends them.
@@ -72,6 +76,22 @@ EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vec
     *refresh = at;
     SDL_Event e;
     SDL_zero(e);
+    if (windowEvent)
+    {
+        static const std::map<std::string, SDL_WindowEventID> kEvents = {
+            {"focus-lost", SDL_WINDOWEVENT_FOCUS_LOST},
+            {"focus-gained", SDL_WINDOWEVENT_FOCUS_GAINED},
+            {"minimize", SDL_WINDOWEVENT_MINIMIZED},
+            {"restore", SDL_WINDOWEVENT_RESTORED},
+        };
+        const auto it = kEvents.find(command.substr(7));
+        if (it == kEvents.end())
+            return malformed("expected window focus-lost|focus-gained|minimize|restore");
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = (Uint8)it->second;
+        events->push_back(e);
+        return EntryKind::Window;
+    }
     if (key)
     {
         const std::string name = command.substr(4);
@@ -135,6 +155,8 @@ public:
 
     uint64_t Now() override
     {
+        if (m_Options.pilotsDrive)
+            return m_VirtualNow.load(std::memory_order_relaxed);
         return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now() - m_Start)
             .count();
@@ -188,6 +210,12 @@ public:
     {
         std::string rest;
         std::vector<std::pair<uint64_t, SDL_Event>> pushed;
+        struct Resize
+        {
+            uint64_t refresh;
+            int w, h;
+        };
+        std::vector<Resize> resizes;
         size_t start = 0;
         while (start <= script.size())
         {
@@ -198,6 +226,13 @@ public:
             start = end + 1;
             uint64_t refresh = 0;
             std::vector<SDL_Event> events;
+            if (int w = 0, h = 0; ParseResize(entry, &refresh, &w, &h, error))
+            {
+                if (refresh == 0)
+                    return false;
+                resizes.push_back({refresh, w, h});
+                continue;
+            }
             switch (ParseWindowEntry(entry, &refresh, &events, error))
             {
             case EntryKind::Malformed:
@@ -221,6 +256,127 @@ public:
                                  event.common.timestamp = SDL_GetTicks();
                                  SDL_PushEvent(&event);
                              });
+        for (const Resize& r : resizes)
+            m_TouchRouter.At(r.refresh,
+                             [this, r](HeadlessBackend&)
+                             {
+                                 SDL_SetWindowSize(m_Window, r.w, r.h);
+                                 UpdateScreen();
+                                 int w = 0, h = 0;
+                                 SDL_GetWindowSize(m_Window, &w, &h);
+                                 std::printf("Window: resized to %d x %d points at refresh %llu\n", w, h,
+                                             (unsigned long long)r.refresh);
+                                 std::fflush(stdout);
+                             });
+        return true;
+    }
+
+    bool TakesPilotScripts() const override { return m_Options.pilotsDrive; }
+    uint64_t PilotRefreshes() const override { return m_Refreshes; }
+
+    // The pilots' touches become the mouse's: a step due before refresh R is pushed onto SDL's queue while
+    // refresh R - 1 runs (now, when that refresh has begun), so the window delivers it where the headless
+    // back end would deliver the touch. The mouse has one button: a second finger down is refused.
+    bool AddPilotScript(const std::string& script, std::string* error) override
+    {
+        if (!m_Options.pilotsDrive)
+            return Backend::AddPilotScript(script, error);
+        std::string rest;
+        std::vector<std::pair<uint64_t, SDL_Event>> events;
+        auto fail = [&](const std::string& entry, const char* why)
+        {
+            if (error != nullptr)
+                *error = "'" + entry + "': " + why;
+            return false;
+        };
+        std::map<int, Point> fingers = m_PilotFingers;
+        size_t start = 0;
+        while (start <= script.size())
+        {
+            size_t end = script.find_first_of(";\n", start);
+            if (end == std::string::npos)
+                end = script.size();
+            const std::string entry = script.substr(start, end - start);
+            start = end + 1;
+            const size_t colon = entry.find(':');
+            char* numberEnd = nullptr;
+            const unsigned long long refresh = std::strtoull(entry.c_str(), &numberEnd, 10);
+            if (colon == std::string::npos || numberEnd != entry.c_str() + colon || refresh == 0)
+            {
+                if (entry.find_first_not_of(" \t\r") != std::string::npos)
+                    rest += entry + ";";
+                continue;
+            }
+            std::istringstream words(entry.substr(colon + 1));
+            std::string word;
+            words >> word;
+            SDL_Event e;
+            SDL_zero(e);
+            auto button = [&](bool down, Point p)
+            {
+                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = (Sint32)std::lround(p.x);
+                e.button.y = (Sint32)std::lround(p.y);
+                return e;
+            };
+            if (word == "touch" || word == "move" || word == "tap")
+            {
+                int id = -1;
+                Point p;
+                if ((word != "tap" && !(words >> id)) || !(words >> p.x >> p.y))
+                    return fail(entry, "expected a finger and a point");
+                if (word == "move")
+                {
+                    if (fingers.count(id) == 0)
+                        return fail(entry, "no such finger is down");
+                    fingers[id] = p;
+                    e.type = SDL_MOUSEMOTION;
+                    e.motion.state = SDL_BUTTON_LMASK;
+                    e.motion.x = (Sint32)std::lround(p.x);
+                    e.motion.y = (Sint32)std::lround(p.y);
+                    events.emplace_back(refresh, e);
+                    continue;
+                }
+                if (!fingers.empty())
+                    return fail(entry, "the mouse has one button, already down");
+                events.emplace_back(refresh, button(true, p));
+                if (word == "tap")
+                    events.emplace_back(refresh + 1, button(false, p)); // ended one refresh later
+                else
+                    fingers[id] = p;
+            }
+            else if (word == "lift" || word == "cancel")
+            {
+                int id = -1;
+                if (!(words >> id) || fingers.count(id) == 0)
+                    return fail(entry, "no such finger is down");
+                events.emplace_back(refresh, button(false, fingers[id]));
+                fingers.erase(id);
+            }
+            else
+                rest += entry + ";";
+        }
+        if (!rest.empty() && !m_TouchRouter.AddScript(rest, error))
+            return false;
+        m_PilotFingers = std::move(fingers);
+        for (auto& [refresh, event] : events)
+        {
+            if (refresh <= m_Refreshes + 1)
+            {
+                event.common.timestamp = SDL_GetTicks();
+                SDL_PushEvent(&event);
+            }
+            else
+                m_TouchRouter.At(refresh - 1,
+                                 [event = event](HeadlessBackend&) mutable
+                                 {
+                                     event.common.timestamp = SDL_GetTicks();
+                                     SDL_PushEvent(&event);
+                                 });
+        }
         return true;
     }
     void At(uint64_t refresh, std::function<void()> fn)
@@ -251,6 +407,8 @@ public:
             app.Launch(m_Options.launchOptions);
             app.BecomeActive();
         }
+        if (m_Options.pilotsDrive)
+            return RunPaced(app);
         const uint64_t frame = 1000000000ull / 60ull;
         uint64_t next = Now() + frame;
         int64_t refreshes = 0;
@@ -272,6 +430,7 @@ public:
                     break;
                 }
                 ++refreshes;
+                m_Refreshes = (uint64_t)refreshes;
                 m_TouchRouter.RunScheduledAt((uint64_t)refreshes);
                 if (app.StopRequested())
                     break;
@@ -288,6 +447,58 @@ public:
     }
 
 private:
+    // The pilots' run: each turn is one refresh on the virtual clock, in the headless back end's order
+    // (the clock, the window's pending events, the scripted steps, one run-loop turn, the display links).
+    int RunPaced(Application& app)
+    {
+        while (!app.StopRequested())
+        {
+            if (m_Options.maxFrames >= 0 && (int64_t)m_Refreshes >= m_Options.maxFrames)
+            {
+                app.Terminate();
+                break;
+            }
+            ++m_Refreshes;
+            m_VirtualNow.store(m_Refreshes * 1000000000ull / 60ull, std::memory_order_relaxed);
+            PollInput();
+            if (app.StopRequested())
+                break;
+            m_TouchRouter.RunScheduledAt(m_Refreshes);
+            if (app.StopRequested())
+                break;
+            RunLoop::Main().RunOnce();
+            if (app.StopRequested())
+                break;
+            FollowInterfaceOrientation();
+            DisplayLink::RefreshAll(CurrentMediaTime());
+        }
+        return app.ExitCode();
+    }
+
+    // "<refresh>:resize <w> <h>": true when the entry is one (refresh 0 then means malformed, error says
+    // why).
+    static bool ParseResize(const std::string& entry, uint64_t* refresh, int* w, int* h, std::string* error)
+    {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos || entry.compare(colon + 1, 7, "resize ") != 0)
+            return false;
+        *refresh = 0;
+        char* end = nullptr;
+        const unsigned long long at = std::strtoull(entry.c_str(), &end, 10);
+        int used = 0;
+        if (end != entry.c_str() + colon || at == 0 ||
+            std::sscanf(entry.c_str() + colon + 8, "%d %d%n", w, h, &used) != 2 ||
+            entry.find_first_not_of(' ', colon + 8 + (size_t)used) != std::string::npos || *w < 1 || *h < 1 ||
+            *w > 16384 || *h > 16384)
+        {
+            if (error != nullptr)
+                *error = "'" + entry + "': expected resize <w> <h>, whole points from 1 to 16384";
+            return true;
+        }
+        *refresh = at;
+        return true;
+    }
+
     // An interface that turned (its root controller allows only the other aspect, a game asking for
     // landscape) turns the window: on a desktop the window is the device, and a sideways picture in an
     // upright window could not be played.
@@ -484,6 +695,9 @@ private:
     // Routes touches to the key window's views like the headless driver does; its own clock is unused.
     HeadlessBackend m_TouchRouter;
     std::map<int, int> m_TouchIds; // SDL finger (or -1 for the mouse) -> touch id
+    std::map<int, Point> m_PilotFingers; // the pilots' finger that holds the mouse down, where it is
+    uint64_t m_Refreshes = 0;
+    std::atomic<uint64_t> m_VirtualNow{0};
     bool m_ScreenKnown = false;
     bool m_Landscape = false;
 };

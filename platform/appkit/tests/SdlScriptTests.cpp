@@ -28,7 +28,8 @@ SdlOptions Offscreen(const std::string& script)
 TEST(SdlScript, MalformedWindowEventsOpenNoWindow)
 {
     for (const char* script : {"5:mouse press 1 2", "5:mouse down 1", "5:mouse up 1 2 3", "0:key Escape",
-                               "5:key NoSuchKeyName", "x:mouse down 1 2", "4:tap 1"})
+                               "5:key NoSuchKeyName", "x:mouse down 1 2", "4:tap 1", "5:resize 0 10",
+                               "5:resize 10", "0:resize 10 10", "5:resize 10 10 10", "5:window shut"})
         EXPECT_EQ(CreateSdlBackend(Offscreen(script)), nullptr) << script;
     EXPECT_NE(
         CreateSdlBackend(Offscreen("2:mouse down 1 2;3:mouse move 4 5\n4:mouse up 4 5;5:key R;6:tap 1 2")),
@@ -79,6 +80,76 @@ TEST(SdlScript, MouseClicksAreTouchesKeysReachTheHandlerAndEscapeQuits)
     unsetenv("SDL_VIDEODRIVER");
 }
 // The hardware forms of the headless script reach the hardware input handlers in the window too.
+// A view that notes each touch with the refresh and the clock it arrived at.
+class PilotRecordingView : public WindowRecordingView
+{
+public:
+    using WindowRecordingView::WindowRecordingView;
+    Backend* backend = nullptr;
+    void TouchesBegan(const TouchSet& t, const Event& e) override { Note(t, e, "began "); }
+    void TouchesMoved(const TouchSet& t, const Event& e) override { Note(t, e, "moved "); }
+    void TouchesEnded(const TouchSet& t, const Event& e) override { Note(t, e, "ended "); }
+    void Note(const TouchSet& t, const Event&, const char* phase)
+    {
+        const uint64_t refresh = backend->PilotRefreshes();
+        phases.push_back(phase + Where(t) + " @" + std::to_string(refresh) +
+                         (backend->Now() == refresh * 1000000000ull / 60ull ? "" : " off the clock"));
+    }
+};
+
+// Driven by the pilots, the window runs on the virtual clock and their touches come as the mouse's events,
+// each delivered at the refresh it names as the headless back end would deliver the touch: steps added
+// before the run, steps added while it runs for the next refresh, a tap. A second finger down and a lift of
+// no finger are refused; the script's resize sets the window's size.
+TEST(SdlScript, PilotTouchesArriveAsTheMouseAtTheirRefreshesOnTheVirtualClock)
+{
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    // The window system's lifecycle: focus lost, minimised, restored, focus back; each state is noted a
+    // refresh later.
+    SdlOptions options = Offscreen("4:resize 300 500;2:window focus-lost;3:window minimize;"
+                                   "5:window restore;6:window focus-gained");
+    options.pilotsDrive = true;
+    options.maxFrames = 12;
+    std::unique_ptr<Backend> backend = CreateSdlBackend(options);
+    ASSERT_NE(backend, nullptr);
+    Backend* sdl = backend.get();
+    EXPECT_TRUE(sdl->TakesPilotScripts());
+    std::string error;
+    ASSERT_TRUE(sdl->AddPilotScript("1:touch 1 10 20;3:move 1 30 40", &error)) << error;
+    EXPECT_FALSE(sdl->AddPilotScript("4:touch 2 1 1", &error));
+    EXPECT_NE(error.find("one button"), std::string::npos) << error;
+    EXPECT_FALSE(sdl->AddPilotScript("4:lift 3", &error));
+    ASSERT_TRUE(ScheduleOnSdlBackend(sdl, 5,
+                                     [sdl]
+                                     {
+                                         std::string e;
+                                         EXPECT_TRUE(sdl->AddPilotScript("6:lift 1;8:tap 50 60", &e)) << e;
+                                     }));
+    std::vector<ApplicationState> states;
+    for (uint64_t refresh : {3, 4, 6, 7})
+        ScheduleOnSdlBackend(sdl, refresh, [&states] { states.push_back(Application::Shared().State()); });
+    InstallBackend(std::move(backend));
+    auto window = std::make_shared<Window>(Rect{Point{}, Size{375, 667}});
+    auto view = std::make_shared<PilotRecordingView>(Rect{Point{}, Size{375, 667}});
+    view->backend = sdl;
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    EXPECT_EQ(sdl->Run(Application::Shared()), 0);
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began 10,20 @1", "moved 30,40 @3", "moved 30,40 @6",
+                                                      "ended 30,40 @6", "began 50,60 @8", "moved 50,60 @9",
+                                                      "ended 50,60 @9"}));
+    EXPECT_EQ(sdl->PilotRefreshes(), 12u);
+    EXPECT_EQ(states, (std::vector<ApplicationState>{ApplicationState::Inactive, ApplicationState::Background,
+                                                     ApplicationState::Inactive, ApplicationState::Active}));
+    EXPECT_EQ(window->Frame().size.width, 300);
+    EXPECT_EQ(window->Frame().size.height, 500);
+    RemoveBackend();
+    Application::Shared().ResetForTests();
+    RunLoop::Main().ResetForTests();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(SdlScript, HardwareMouseAndKeyFormsReachTheHardwareInputHandlers)
 {
     Application::Shared().ResetForTests();
