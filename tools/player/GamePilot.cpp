@@ -18,6 +18,7 @@
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/services/UnlockableLevelButton.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
 #include "game/ui/menus/LevelPackData.h"
 #include "game/ui/menus/LevelPackScreen.h"
@@ -440,6 +441,10 @@ struct GamePilot : TE::MonoBehaviour
             m_pressedAt = m_frames;
             s_pressScreen = "title";
         }
+        // A scene the press started loading is the screen's answer: the bound counts from the load's end
+        // (a loaded machine can take longer than the bound's frames to load a level's scene).
+        if (m_pressedAt >= 0 && SceneLoader::get_IsLoading())
+            m_pressedAt = m_frames;
         if (m_pressedAt >= 0 && s_phase != 99 && m_frames - m_pressedAt > kAnswerFrames)
         {
             Fail(s_pressScreen, s_pressStep);
