@@ -23,6 +23,10 @@
 #include "game/map/DailyChallengeCard.h"
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
+#include "game/map/DebugOverlay.h"
+#include "game/render/level/LevelReference.h"
+#include "game/ui/GameData.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/map/MapCarousel.h"
 #include "game/scenery/PartBox.h"
 #include "game/services/LocalAssetService.h"
@@ -535,10 +539,57 @@ struct MapLevelPilot : TE::MonoBehaviour
             session->LoadNamedScene(rt::StringNew(DailyChallengeMapButton::kMapScene), true);
     }
 };
+// The developer overlay's pilot (samples/debugoverlay.txt): prints what the overlay's passes drew and the
+// first episode's stored stars whenever they change (a tap on a button runs its action).
+struct DebugOverlayPilot : TE::MonoBehaviour
+{
+    int32_t m_frames;
+    int32_t m_shownStars; // the first episode's star sum last printed, -1 before the first
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_shownStars = -1;
+    }
+    void Update()
+    {
+        ++m_frames;
+        DebugOverlay* overlay = TE::Object::FindObjectOfType<DebugOverlay>();
+        auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+        if (!TE::Object::op_Implicit(overlay) || !TE::Object::op_Implicit(data) || data->get_Episodes() == nullptr)
+            return;
+        if (m_frames == 5)
+            std::printf("DebugOverlayPilot: the pass drew %d buttons, %d a row, %.0f x %.0f pixels each\n",
+                        overlay->m_buttonCount, overlay->m_columns, static_cast<double>(overlay->m_buttonWidth),
+                        static_cast<double>(overlay->m_buttonHeight));
+        rt::List<LevelReference*>* levels = data->get_Episodes()->get_Item(0)->get_Levels();
+        std::string text;
+        int32_t sum = 0;
+        for (int32_t i = 0; i < levels->get_Count(); ++i)
+        {
+            rt::String* name = levels->get_Item(i)->get_LevelName();
+            const int32_t stars = GameProgress::GetSuffixedInt(name);
+            sum += stars + (GameProgress::IsSuffixedValueOne(name) ? 10 : 0);
+            text += (i ? " " : "") + rt::StringToUtf8(name) + "=" + std::to_string(stars) +
+                    (GameProgress::GetMark(name) ? "+" : "");
+        }
+        if (sum != m_shownStars)
+        {
+            m_shownStars = sum;
+            std::printf("DebugOverlayPilot: first episode stars %s\n", text.c_str());
+        }
+    }
+};
 } // namespace
 
 void RegisterMapPilot(rt::Image* image)
 {
+    rt::ClassBuilder<DebugOverlayPilot, TE::MonoBehaviour>(image, "Demo", "DebugOverlayPilot",
+                                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_frames", &DebugOverlayPilot::m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_shownStars", &DebugOverlayPilot::m_shownStars, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&DebugOverlayPilot::Ctor>()
+        .method<&DebugOverlayPilot::Update>("Update");
     rt::ClassBuilder<MapLevelPilot, TE::MonoBehaviour>(image, "Demo", "MapLevelPilot",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &MapLevelPilot::m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
