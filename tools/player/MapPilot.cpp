@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/SceneManagement.h"
@@ -24,6 +25,10 @@
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
 #include "game/map/DebugOverlay.h"
+#include "game/level/LevelManager.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/results/LevelCompleteScreen.h"
+#include "game/core/ProgressKeys.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/GameData.h"
 #include "game/flow/EpisodeRecord.h"
@@ -448,6 +453,9 @@ struct MapPilot : TE::MonoBehaviour
                     rt::StringToUtf8(SM::SceneManager::GetActiveScene().get_name()).c_str(),
                     DailyChallengeDialog::get_IsOpen() ? "yes" : "no",
                     TE::Object::op_Implicit(carousel) ? Name(carousel->m_selected).c_str() : "none");
+        // Headless, the run is over (scene loads take more frames on a loaded machine).
+        if (ak::CurrentHeadlessBackend() != nullptr)
+            TE::Application::Quit();
     }
 
     void Ctor() { MonoBehaviour::Ctor(); }
@@ -515,10 +523,14 @@ struct MapPilot : TE::MonoBehaviour
             WatchVideos(timer);
     }
 };
-// The episode scene's pilot: tells what the challenge loaded, then goes back to the map.
+// The episode scene's pilot: tells what the challenge loaded and goes back to the map once the level's
+// results stored its stars (a person plays it in a window), or headless after five seconds.
 struct MapLevelPilot : TE::MonoBehaviour
 {
     int32_t m_frames;
+    int32_t m_completeFrame; // the frame the stars came in, 0 before
+
+    static constexpr int32_t kHeadlessFrames = 150;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Start()
@@ -529,9 +541,36 @@ struct MapLevelPilot : TE::MonoBehaviour
                     TE::Object::op_Implicit(session) ? session->m_mode : -1,
                     DailyChallengeDialog::get_IsOpen() ? "yes" : "no");
     }
+    void ReportLevel()
+    {
+        LevelManager* level = TE::Object::FindObjectOfType<LevelManager>();
+        BuildModeController* build = TE::Object::FindObjectOfType<BuildModeController>();
+        std::printf("MapLevelPilot: level %s, game state %d, %d stock entries to build with\n",
+                    TE::Object::op_Implicit(level) ? rt::StringToUtf8(LevelCompleteScreen::LevelKey()).c_str() : "none",
+                    TE::Object::op_Implicit(level) ? level->get_GameState() : -1,
+                    TE::Object::op_Implicit(build) && build->m_entries != nullptr ? build->m_entries->get_Count() : 0);
+    }
+    static int32_t Stars()
+    {
+        rt::String* key = LevelCompleteScreen::LevelKey();
+        if (key == nullptr)
+            return 0;
+        return GameProgress::GetInt(rt::StringNew((rt::StringToUtf8(key) + game::kStarsSuffix).c_str()), 0,
+                                    GameProgress::kLocal, nullptr);
+    }
     void Update()
     {
-        if (++m_frames != 60)
+        ++m_frames;
+        if (m_frames == 60)
+            ReportLevel();
+        if (m_completeFrame == 0 && Stars() > 0)
+        {
+            m_completeFrame = m_frames;
+            std::printf("MapLevelPilot: the level is complete, %d stars\n", Stars());
+        }
+        const bool back = (m_completeFrame > 0 && m_frames == m_completeFrame + 60) ||
+                          (m_completeFrame == 0 && m_frames == kHeadlessFrames && ak::CurrentHeadlessBackend());
+        if (!back)
             return;
         s_run.levelPlayed = true;
         std::printf("MapLevelPilot: back to the map\n");
@@ -593,6 +632,7 @@ void RegisterMapPilot(rt::Image* image)
     rt::ClassBuilder<MapLevelPilot, TE::MonoBehaviour>(image, "Demo", "MapLevelPilot",
                                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_frames", &MapLevelPilot::m_frames, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_completeFrame", &MapLevelPilot::m_completeFrame, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&MapLevelPilot::Ctor>()
         .method<&MapLevelPilot::Start>("Start")
         .method<&MapLevelPilot::Update>("Update");
