@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/audio/StatIncrementQueue.h"
@@ -30,9 +32,23 @@ std::string U(rt::String* text)
 {
     return text ? rt::StringToUtf8(text) : std::string();
 }
+// The managed text of a store key, made once per key text and kept for the run: the store is asked the
+// same few hundred keys over and over (every level's flags and counts), and a key made afresh from UTF-8
+// on every question cost more than the question. Past kMaxCachedKeys distinct texts a key is made afresh
+// and not kept, so odd names cannot grow the cache without end. The store sees the same texts either way.
+constexpr size_t kMaxCachedKeys = 8192;
 rt::String* K(const std::string& key)
 {
-    return rt::StringNew(key.c_str());
+    static std::unordered_map<std::string, rt::String*> cache;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (const auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= kMaxCachedKeys)
+        return rt::StringNew(key.c_str());
+    rt::String* made = rt::StringInternUtf8(key.c_str());
+    cache.emplace(key, made);
+    return made;
 }
 std::string Num(int32_t value)
 {

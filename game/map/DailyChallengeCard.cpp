@@ -417,7 +417,8 @@ void DailyChallengeCard::OnPreviewLoaded(DailyChallengeCard* card, const std::ma
                 problem = PreviewImageCheck::Check(bytes->Data(), static_cast<size_t>(bytes->Length()));
             if (problem.empty())
             {
-                auto* texture = rt::NewObject<TE::Texture2D>(0, 0, 5, true);
+                // The engine makes no texture of 0 x 0: a small one, which the decoded image resizes.
+                auto* texture = rt::NewObject<TE::Texture2D>(2, 2, 5, true);
                 if (!texture->LoadImage(bytes))
                     problem = "the preview image could not be decoded";
                 else

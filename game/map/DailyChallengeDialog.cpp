@@ -32,9 +32,10 @@ namespace SM = TorvoEngine::SceneManagement;
 namespace challenge_dialog
 {
 using SceneLoadedAction = TE::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
+// The run's game session (the scene's touch-camera controller is no session).
 GameSession* Session()
 {
-    return rt::As<GameSession>(GameBehaviour::get_GlobalController());
+    return Singleton<GameSession>::get_Instance();
 }
 void Run(GameAction*& action)
 {

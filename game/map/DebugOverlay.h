@@ -1,12 +1,18 @@
-// The developer overlay's screen arithmetic and value cycles: the button grid's size from the screen and
-// its dpi, the device label's text, the one float-to-int conversion every sizing step goes through, the
-// random draw that answers its low end for an empty range, and the cycles its counter buttons step
-// through. Start sizes the grid and writes the device label; the overlay's drawing pass and its buttons
-// are not built yet.
+// The developer overlay: a scene of its own whose immediate-mode pass fills the screen with a scrolling
+// grid of testing buttons (levels, counters, currencies, timers, flags), the build's version and a close
+// button back to the scene it came from. Here: the button grid's size from the screen and its dpi, the
+// device label's text, the one float-to-int conversion every sizing step goes through, the random draw
+// that answers its low end for an empty range and the cycles its counter buttons step through; the pass
+// itself is in DebugOverlayPass.cpp.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "engine/scripting/api/math/Vector2.h"
 #include "game/core/GameBehaviour.h"
+
+struct LevelReference;
 
 namespace TorvoEngine
 {
@@ -37,8 +43,63 @@ struct DebugOverlay : GameBehaviour
     static constexpr const char* kDeviceLabelPrefix = "Device: ";
     static constexpr int32_t kLongDeviceName = 10;
 
+    // The store keys and texts of the buttons (the unlock flags are the ones the unlock rules read).
+    static constexpr const char* kOptionKey = "DebugOverlayOption";
+    static constexpr const char* kOptionNames[2] = {"Default", "Alternative"};
+    static constexpr const char* kStateKey = "DebugOverlayState";
+    static constexpr const char* kDeadlineKey = "DebugOverlayDeadline";
+    static constexpr const char* kRegisteredKey = "TestDeviceRegistered";
+    static constexpr const char* kFlag14Key = "DebugFlag14";
+    static constexpr const char* kFlag26Key = "DebugFlag26";
+    static constexpr const char* kSpecialEntryA = "SpecialEntryA";
+    static constexpr const char* kSpecialEntryB = "SpecialEntryB";
+    static constexpr const char* kOldVersion = "0.9.0";
+    static constexpr const char* kKey23 = "DebugKey23";
+    static constexpr const char* kKey34 = "DebugKey34";
+    static constexpr const char* kKey46 = "DebugKey46";
+    static constexpr const char* kKey47 = "DebugKey47";
+    static constexpr const char* kToggle1Key = "DebugToggle1";
+    static constexpr const char* kToggle2Key = "DebugToggle2";
+    static constexpr const char* kInfoKey = "DebugInfo";
+    static constexpr const char* kStatusKey = "DebugStatus";
+    static constexpr const char* kRaceKey1 = "DebugRace1";
+    static constexpr const char* kRaceKey2 = "DebugRace2";
+    static constexpr const char* kRaceKey3 = "DebugRace3";
+    static constexpr const char* kTierKey = "Tier";
+    static constexpr const char* kTierOverrideKey = "TierOverride";
+    static constexpr const char* kExtraKey = "TierExtra";
+    static constexpr const char* kCounterAKey = "DebugCounterA";
+    static constexpr const char* kCounterBKey = "DebugCounterB";
+    static constexpr const char* kKey69 = "DebugKey69";
+    static constexpr const char* kKey70a = "DebugKey70a";
+    static constexpr const char* kKey70b = "DebugKey70b";
+    static constexpr const char* kKey71 = "DebugKey71";
+    static constexpr const char* kVersionPrefix = "v";
+    static constexpr const char* kVersionSeparator = " (";
+    static constexpr const char* kVersionSuffix = ")";
+    static constexpr const char* kCloseLabel = "Close";
+
     void Ctor();
     void Start();
+    // One pass: styles (first pass only), the scroll area with the button grid, the version label, the
+    // close button; the engine's default skin is current again after it.
+    void OnGUI();
+    void SetUpStyles();
+    // One grid button: the row breaks before it, the button at the grid's size; a press runs the action
+    // (none: a label only). True when pressed.
+    bool AddButton(const std::string& label, const std::function<void()>& action);
+    void ResetButtonCount();
+    void EndRow();
+    void DrawProgressButtons();
+    void DrawCounterButtons();
+    void DrawServiceButtons();
+    void DrawTierButtons();
+    // A level's stars (0 to 3) and its completion.
+    static void SetLevelStars(LevelReference* entry, int32_t stars);
+    // Every level of the first episode but its last: 3 stars, the level's value 10 and its entry flag.
+    static void MarkFirstLevels();
+    static void SetRace(int32_t first);
+    static void ScheduleTestNotification(int32_t seconds);
 
     // Sizing: below 1 dpi a sixth of the height and 0.3125 of the width with the columns kept; else the
     // columns from the width in inches (3 to 10) and the height split by its inches (3 to 10). A dpi that

@@ -73,6 +73,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
+#include "platform/runtime/lib/Encoding.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
@@ -150,6 +151,7 @@
 #include "tools/databuilder/SampleSounds.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/databuilder/TypeTreeFile.h"
+#include "game/core/SaveCipher.h"
 #include "game/flow/FlowConstants.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/promowriter/PromoWriter.h"
@@ -201,7 +203,8 @@ const SampleKey kSampleKeys[] = {
     {"promo", ""},
     // Generated pictures in the asset server folder of the streaming assets (Data/Raw/AssetServer), which
     // the game's asset service serves on this machine: "NAME | width height | r g b a" (a file name, 1 to
-    // 1024 pixels a side, colour channels 0 to 1), drawn as the colour with a darker diagonal band.
+    // 1024 pixels a side, colour channels 0 to 1), drawn as the colour with a darker diagonal band; or
+    // "NAME | sealed KEY | PATH", a sample file sealed with the key text KEY as the game's remote files are.
     {"assetserver.1", ""},
     {"assetserver.2", ""},
     {"assetserver.3", ""},
@@ -1748,6 +1751,54 @@ bool WriteAssetServerPicture(const std::string& folder, const std::string& value
     return imagediff::WritePng(folder + "/" + name, picture, error);
 }
 
+// "NAME | sealed KEY | PATH": a sample file the asset server serves sealed as the game's remote files are
+// (the SHA-1 of the sealed bytes, then the text sealed with the key text KEY), written as NAME (a plain
+// file name) under `folder`; false with the reason. Needs the script runtime running.
+bool IsSealedAssetServerFile(const std::string& value)
+{
+    const std::vector<std::string> f = SplitFields(value, '|');
+    return f.size() == 3 && f[1].rfind("sealed ", 0) == 0;
+}
+bool WriteSealedAssetServerFile(const std::string& folder, const std::string& value, std::string* error)
+{
+    const std::vector<std::string> f = SplitFields(value, '|');
+    const std::string& name = f[0];
+    const std::string keyText = f[1].substr(7);
+    if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    {
+        *error = "the name \"" + name + "\" is not a plain file name";
+        return false;
+    }
+    if (keyText.empty())
+    {
+        *error = "expected \"NAME | sealed KEY | PATH\" with a key text";
+        return false;
+    }
+    const std::string file = f[2][0] == '/' ? f[2] : s_SampleFolder + "/" + f[2];
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        *error = "cannot read " + file;
+        return false;
+    }
+    const std::string text = ReadTextFile(file);
+    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(keyText.c_str()));
+    rt::Array<uint8_t>* plain = rt::Encoding::get_UTF8()->GetBytes(rt::StringNew(text.c_str()));
+    rt::Array<uint8_t>* sealed = cipher->Encrypt(plain);
+    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(sealed);
+    ::mkdir((folder.substr(0, folder.find_last_of('/'))).c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(digest->Data()), digest->Length());
+    out.write(reinterpret_cast<const char*>(sealed->Data()), sealed->Length());
+    if (!out)
+    {
+        *error = "cannot write " + folder + "/" + name;
+        return false;
+    }
+    return true;
+}
+
 // A texture sheet of tiles X x Y, 32 pixels a tile: tile n (counted along the top row first) in a hue of
 // its own with n + 1 white marks along its lower edge, so a drawn frame shows its number.
 imagediff::Image MakeNumberedSheet(int32_t tilesX, int32_t tilesY)
@@ -2070,8 +2121,8 @@ int main(int argc, char** argv)
     {
         const std::string key = "assetserver." + std::to_string(i);
         const std::string value = Get(sample, key.c_str());
-        if (value.empty())
-            continue;
+        if (value.empty() || IsSealedAssetServerFile(value))
+            continue; // sealed files are written once the script runtime runs
         std::string error;
         if (!WriteAssetServerPicture(data + "/Raw/" + game::kAssetServerFolder, value, &error))
         {
@@ -3373,6 +3424,20 @@ int main(int argc, char** argv)
         addTextAsset(level.path, std::string(level.bytes.begin(), level.bytes.end()));
         std::printf("  level file %s: %zu bytes, a ground of %d points from y %.2f to %.2f\n",
                     level.path.c_str(), level.bytes.size(), level.pointCount, level.lowest, level.highest);
+    }
+
+    // The asset server's sealed sample files ("assetserver.N = NAME | sealed KEY | PATH").
+    for (int i = 1; i <= 6; ++i)
+    {
+        const std::string key = "assetserver." + std::to_string(i);
+        const std::string value = Get(sample, key.c_str());
+        std::string error;
+        if (!value.empty() && IsSealedAssetServerFile(value) &&
+            !WriteSealedAssetServerFile(data + "/Raw/" + game::kAssetServerFolder, value, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
+            return 2;
+        }
     }
 
     // The script components whose stored fields the sample may set: the first scene's (key "script")

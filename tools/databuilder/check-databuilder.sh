@@ -592,6 +592,25 @@ expect "asset server picture side" 2 'assetserver.2: a side is a whole number fr
 expect "asset server picture value" 2 'assetserver.3: expected "NAME | width height | r g b a"' -- \
   "$samples/sample.txt" "$work/out" "assetserver.3=only.png | 8 8"
 
+# A sealed sample file of the asset server: written under its name as the 20-byte digest and the sealed
+# text (the plain text nowhere in it); a name that is no plain file name and a file that cannot be read fail
+# and name the key.
+printf '{"0": [1, 2, 3]}' >"$work/plain.json"
+if "$builder" "$samples/sample.txt" "$work/sealed" "assetserver.4=table.json | sealed Some-Key | $work/plain.json" \
+  >"$work/sealed.log" 2>&1 && [ -f "$work/sealed/Data/Raw/AssetServer/table.json" ] &&
+  [ "$(stat -c %s "$work/sealed/Data/Raw/AssetServer/table.json")" -gt 36 ] &&
+  ! grep -q '"0": \[1, 2, 3\]' "$work/sealed/Data/Raw/AssetServer/table.json"; then
+  echo "ok   asset server sealed file written"
+else
+  echo "FAIL asset server sealed file written:"
+  cat "$work/sealed.log"
+  failures=$((failures + 1))
+fi
+expect "asset server sealed file outside the folder" 2 'assetserver.5: the name "sub/table.json" is not a plain file name' -- \
+  "$samples/sample.txt" "$work/out" "assetserver.5=sub/table.json | sealed Some-Key | $work/plain.json"
+expect "asset server sealed file missing" 2 "assetserver.6: cannot read $work/absent.json" -- \
+  "$samples/sample.txt" "$work/out" "assetserver.6=table.json | sealed Some-Key | $work/absent.json"
+
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \
   "$samples/sample.txt" "$work/blocker"

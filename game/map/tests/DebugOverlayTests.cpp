@@ -7,8 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/map/DebugOverlay.h"
+#include "game/render/level/LevelReference.h"
+#include "game/ui/GameData.h"
 
 namespace debug_overlay_tests
 {
@@ -85,5 +90,66 @@ TEST(DebugOverlayGrid, RowsBreakEveryColumnsButtonsAndNeverWithNoColumns)
     EXPECT_TRUE(DebugOverlay::IsOptionShown(1));
     EXPECT_FALSE(DebugOverlay::IsOptionShown(2));
     EXPECT_FALSE(DebugOverlay::IsOptionShown(-1));
+}
+
+// The first-episode button: every level of the first episode but its last gets three stars, the level
+// value 10 and its entry flag; an episode of one level changes nothing. The stars button clamps to 0..3.
+class DebugOverlayLevels : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        gametest::Engine().persistentDataPath = gametest::ProcessDataFolder();
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        gametest::Create<GameProgress>()->Awake();
+        GameProgress::DeleteAll();
+        m_data = gametest::Create<GameData>();
+        m_episode = gametest::Create<EpisodeRecord>();
+        m_data->m_episodes->Add(m_episode);
+        GameBehaviour::s_gameData = m_data;
+    }
+    void TearDown() override { GameBehaviour::s_gameData = nullptr; }
+    void Levels(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            m_episode->m_levels->Add(rt::NewObject<LevelReference>(
+                rt::StringNew(("Levels/E0L" + std::to_string(i) + "_scene.prefab").c_str())));
+    }
+    static int32_t Stars(const char* name) { return GameProgress::GetSuffixedInt(rt::StringNew(name)); }
+    static bool Flag(const char* name) { return GameProgress::GetMark(rt::StringNew(name)); }
+    GameData* m_data = nullptr;
+    EpisodeRecord* m_episode = nullptr;
+};
+TEST_F(DebugOverlayLevels, FirstEpisodeButAllItsLastLevelAndNothingForOneLevel)
+{
+    Levels(1);
+    DebugOverlay::MarkFirstLevels();
+    EXPECT_EQ(Stars("E0L0"), 0);
+    EXPECT_FALSE(Flag("E0L0"));
+    EXPECT_FALSE(GameProgress::HasSuffixedFloat(rt::StringNew("E0L0")));
+
+    m_episode->m_levels->Clear();
+    Levels(3); // E0L0 to E0L2: the last untouched
+    DebugOverlay::MarkFirstLevels();
+    EXPECT_EQ(Stars("E0L0"), 3);
+    EXPECT_TRUE(Flag("E0L0"));
+    EXPECT_FLOAT_EQ(GameProgress::GetSuffixedFloat(rt::StringNew("E0L0")), 10.0f);
+    EXPECT_EQ(Stars("E0L1"), 3);
+    EXPECT_TRUE(Flag("E0L1"));
+    EXPECT_EQ(Stars("E0L2"), 0);
+    EXPECT_FALSE(Flag("E0L2"));
+}
+TEST_F(DebugOverlayLevels, LevelStarsClampAndCompleteTheLevel)
+{
+    Levels(1);
+    auto* entry = m_episode->m_levels->get_Item(0);
+    DebugOverlay::SetLevelStars(entry, 7);
+    EXPECT_EQ(Stars("E0L0"), 3);
+    EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("E0L0")));
+    DebugOverlay::SetLevelStars(entry, -2);
+    EXPECT_EQ(Stars("E0L0"), 0);
 }
 } // namespace debug_overlay_tests

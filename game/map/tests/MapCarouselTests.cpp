@@ -135,7 +135,8 @@ protected:
         }
         Singleton<DailyChallenge>::s_instance = m_daily;
         m_session = gametest::Create<GameSession>();
-        GameBehaviour::s_globalController = m_session;
+        // The dialog finds the run's session, not the scene's global controller (the touch camera).
+        Singleton<GameSession>::s_instance = m_session;
         m_dialog = gametest::Create<DailyChallengeDialog>();
         m_dialog->Awake();
     }
@@ -143,7 +144,7 @@ protected:
     {
         m_dialog->OnDestroy(); // leaves the scene-loaded event
         EventManager::ListenerHolder<ObjectCodeEvent>::m_handler = m_codes;
-        GameBehaviour::s_globalController = nullptr;
+        Singleton<GameSession>::s_instance = nullptr;
         Singleton<DailyChallenge>::s_instance = nullptr;
         DailyChallengeDialog::s_instance = nullptr;
         InputListenerHub::s_listeners = nullptr;
