@@ -20,7 +20,7 @@
 
 namespace TE = TorvoEngine;
 
-namespace
+namespace achievement_popup
 {
 template <class T> T* Live(T* object)
 {
@@ -38,7 +38,7 @@ rt::Dictionary<rt::String*, AchievementDefinition*>* Definitions()
     KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
     return TE::Object::RtIsNull(table) ? nullptr : table->get_Definitions();
 }
-} // namespace
+} // namespace achievement_popup
 
 void AchievementPopup::Ctor()
 {
@@ -56,18 +56,18 @@ void AchievementPopup::Ctor()
 void AchievementPopup::Start()
 {
     TE::Transform* root = get_transform();
-    if (TE::Transform* panel = Child(root, kPanelName))
+    if (TE::Transform* panel = achievement_popup::Child(root, kPanelName))
         m_panel = panel->get_gameObject();
-    if (TE::Transform* texture = Child(root, kTextureName))
-        m_iconTextureRenderer = Live(texture->GetComponent<TE::Renderer>());
-    if (TE::Transform* title = Child(root, kTitleName))
+    if (TE::Transform* texture = achievement_popup::Child(root, kTextureName))
+        m_iconTextureRenderer = achievement_popup::Live(texture->GetComponent<TE::Renderer>());
+    if (TE::Transform* title = achievement_popup::Child(root, kTitleName))
     {
-        m_titleText = Live(title->GetComponent<TE::TextMesh>());
-        m_titleLocalizer = Live(title->GetComponent<TextMeshHelper>());
+        m_titleText = achievement_popup::Live(title->GetComponent<TE::TextMesh>());
+        m_titleLocalizer = achievement_popup::Live(title->GetComponent<TextMeshHelper>());
     }
-    if (TE::Transform* sprite = Child(root, kSpritePath))
-        m_iconSprite = Live(sprite->GetComponent<TE::SpriteRenderer>());
-    if (Live(m_panel) != nullptr)
+    if (TE::Transform* sprite = achievement_popup::Child(root, kSpritePath))
+        m_iconSprite = achievement_popup::Live(sprite->GetComponent<TE::SpriteRenderer>());
+    if (achievement_popup::Live(m_panel) != nullptr)
         m_panel->get_transform()->set_position(TE::Vector3{0.0f, kPanelHeight, 0.0f});
     TE::Object::DontDestroyOnLoad(get_gameObject());
 }
@@ -76,7 +76,7 @@ void AchievementPopup::Show(rt::String* key)
 {
     if (m_iconSprites == nullptr)
         m_iconSprites = TE::Resources::LoadAll<TE::Sprite>(rt::StringNew(kSpritesPath));
-    rt::Dictionary<rt::String*, AchievementDefinition*>* definitions = Definitions();
+    rt::Dictionary<rt::String*, AchievementDefinition*>* definitions = achievement_popup::Definitions();
     if (definitions == nullptr)
         rt::RaiseNullReferenceException("%s", "the achievement table");
     // An undefined key raises here, before anything is shown.
@@ -87,17 +87,17 @@ void AchievementPopup::Show(rt::String* key)
 
     TE::Sprite* sprite = nullptr;
     for (int32_t i = 0; m_iconSprites != nullptr && i < m_iconSprites->Length() && sprite == nullptr; ++i)
-        if (TE::Sprite* candidate = Live((*m_iconSprites)[i]); candidate != nullptr &&
+        if (TE::Sprite* candidate = achievement_popup::Live((*m_iconSprites)[i]); candidate != nullptr &&
                                                                 rt::StringEquals(candidate->get_name(), icon))
             sprite = candidate;
     if (m_iconSprite != nullptr)
         m_iconSprite->set_sprite(sprite);
-    const bool hasSprite = m_iconSprite != nullptr && Live(m_iconSprite->get_sprite()) != nullptr;
+    const bool hasSprite = m_iconSprite != nullptr && achievement_popup::Live(m_iconSprite->get_sprite()) != nullptr;
     if (!hasSprite && m_iconTextureRenderer != nullptr)
     {
         auto* texture = TE::Resources::Load<TE::Texture2D>(rt::StringConcat(rt::StringNew(kTexturePrefix), icon));
-        if (TE::Material* material = Live(m_iconTextureRenderer->get_material()))
-            material->set_mainTexture(Live(texture));
+        if (TE::Material* material = achievement_popup::Live(m_iconTextureRenderer->get_material()))
+            material->set_mainTexture(achievement_popup::Live(texture));
     }
     if (m_iconTextureRenderer != nullptr)
         m_iconTextureRenderer->set_enabled(!hasSprite);
@@ -112,8 +112,8 @@ void AchievementPopup::Show(rt::String* key)
         m_titleLocalizer->SetText(TE::Object::RtIsNull(localization) ? nullptr
                                                                       : localization->get_CurrentLanguage());
     }
-    if (Live(m_panel) != nullptr)
-        if (auto* animation = Live(m_panel->GetComponent<TE::Animation>()))
+    if (achievement_popup::Live(m_panel) != nullptr)
+        if (auto* animation = achievement_popup::Live(m_panel->GetComponent<TE::Animation>()))
             animation->Play(rt::StringNew(kClipName));
     StartCoroutine(ReleaseIcon());
 }
@@ -122,17 +122,17 @@ rt::Iterator AchievementPopup::ReleaseIcon()
 {
     for (;;)
     {
-        TE::Animation* animation = Live(m_panel) != nullptr ? Live(m_panel->GetComponent<TE::Animation>()) : nullptr;
+        TE::Animation* animation = achievement_popup::Live(m_panel) != nullptr ? achievement_popup::Live(m_panel->GetComponent<TE::Animation>()) : nullptr;
         if (animation == nullptr || !animation->get_isPlaying())
             break;
         co_yield rt::NewObject<TE::WaitForSeconds>(kReleasePoll);
     }
-    if (Live(m_iconTextureRenderer) == nullptr)
+    if (achievement_popup::Live(m_iconTextureRenderer) == nullptr)
         co_return;
-    TE::Material* material = Live(m_iconTextureRenderer->get_material());
+    TE::Material* material = achievement_popup::Live(m_iconTextureRenderer->get_material());
     if (material == nullptr)
         co_return;
-    TE::Texture* texture = Live(material->get_mainTexture());
+    TE::Texture* texture = achievement_popup::Live(material->get_mainTexture());
     material->set_mainTexture(nullptr);
     if (texture != nullptr)
         TE::Resources::UnloadAsset(texture);
@@ -142,7 +142,7 @@ rt::Iterator AchievementPopup::ShowAllAchievements()
 {
     // The keys as they stand when the run starts: the map may change while the popups play.
     auto* keys = rt::NewObject<rt::List<rt::String*>>();
-    if (rt::Dictionary<rt::String*, AchievementDefinition*>* definitions = Definitions())
+    if (rt::Dictionary<rt::String*, AchievementDefinition*>* definitions = achievement_popup::Definitions())
         for (auto entry : *definitions)
             keys->Add(entry.Key);
     for (int32_t i = 0; i < keys->get_Count(); ++i)
