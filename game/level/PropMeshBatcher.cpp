@@ -44,6 +44,18 @@ void PlaceUnder(TE::Transform* t, TE::Transform* parent, TE::Vector3 localPositi
     t->set_localRotation(TE::Quaternion::get_identity());
 }
 
+// The object's mesh filter; an object without one (a prefab of an empty object) gets one with a new mesh.
+TE::MeshFilter* EnsureFilter(TE::GameObject* go)
+{
+    auto* filter = Live(go->GetComponent<TE::MeshFilter>());
+    if (filter == nullptr)
+    {
+        filter = go->AddComponent<TE::MeshFilter>();
+        filter->set_sharedMesh(rt::NewObject<TE::Mesh>());
+    }
+    return filter;
+}
+
 TE::Mesh* FilterMesh(TE::GameObject* go)
 {
     if (Live(go) == nullptr)
@@ -76,8 +88,8 @@ void PropDiscVisual::Ctor()
 
 void PropDiscVisual::CacheMesh()
 {
-    m_filter = prop_batcher::Live(GetComponent<TE::MeshFilter>());
-    m_mesh = m_filter != nullptr ? m_filter->get_mesh() : nullptr;
+    m_filter = prop_batcher::EnsureFilter(get_gameObject());
+    m_mesh = m_filter->get_mesh();
 }
 
 rt::Array<TE::Vector3>* PropDiscVisual::DiscVertices(int32_t segments, float radius)
@@ -313,6 +325,7 @@ TE::GameObject* PropMeshBatcher::MakeBacking(int32_t index)
 {
     auto* go = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_backingPrefab));
     go->set_name(prop_batcher::Named(kBackingPattern, index));
+    prop_batcher::EnsureFilter(go);
     prop_batcher::PlaceUnder(go->get_transform(), m_root->get_transform(), TE::Vector3{0.0f, 0.0f, kBackingDepth});
     return go;
 }

@@ -43,7 +43,7 @@ struct PropDiscVisual : TorvoEngine::MonoBehaviour
 
     void Ctor();
     void Awake() { CacheMesh(); }
-    // The mesh filter and that filter's own mesh.
+    // The mesh filter (one with a new mesh when the object has none) and that filter's own mesh.
     void CacheMesh();
     void Rebuild() { rt::Virtual<&PropDiscVisual::RebuildBody>(this); }
     void RebuildBody();
