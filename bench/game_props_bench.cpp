@@ -1,7 +1,12 @@
-// The level's props: the scene mesh batcher combining 200 tagged meshes of two materials (grouped by
-// material, each group in batches of at most 65533 vertices, every source hidden and destroyed) against the
-// engine's CombineMeshes called directly on the same groups and batches. Goal: within 1.2x. Each measured
-// pass starts from a fresh set of sources, made and cleared outside the measure.
+// The level's props. (a) The prop mesh batcher merging the visuals of 500 props (every other one a cone:
+// a cone and a disc each, the circles a disc: 750 visuals, each with its backing object) into its one two-part skinned mesh, with
+// the props' bones scaled and the props initialised, against a hand-written fill of the same vertices,
+// uvs, triangles, bone weights and bind poses into one engine Mesh. Goal: within 1.5x. The visuals are
+// made once outside the measure; each pass's mesh is destroyed outside it. (b) The scene mesh batcher
+// combining 200 tagged meshes of two materials (grouped by material, each group in batches of at most
+// 65533 vertices, every source hidden and destroyed) against the engine's CombineMeshes called directly
+// on the same groups and batches. Goal: within 1.2x. Each measured pass starts from a fresh set of
+// sources, made and cleared outside the measure.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,11 +18,15 @@
 #include "bench/GameBenchEngine.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/shaders/Material.h"
+#include "game/level/PropController.h"
+#include "game/level/PropMeshBatcher.h"
 #include "game/level/SceneMeshBatcher.h"
 #include "platform/runtime/Runtime.h"
 
@@ -32,10 +41,14 @@ constexpr int kMeshes = 200;
 // so each group makes two batches.
 constexpr int kQuads = 300;
 
+constexpr int kProps = 500;
+constexpr int kPropSegments = 24;
+
 struct Scene
 {
     uint32_t mesh = 0;
     uint32_t materials[2] = {0, 0};
+    uint32_t batcher = 0; // the prop mesh batcher with its visuals built
 };
 Scene* g_scene = nullptr;
 
@@ -61,6 +74,13 @@ std::vector<TE::GameObject*> MakeSources()
     return sources;
 }
 
+// Whether the mesh filter belongs to the prop batcher's visuals (case (a)), which case (b) leaves alone.
+bool IsPropVisual(TE::MeshFilter* filter)
+{
+    return g_scene->batcher != 0 &&
+           filter->get_transform()->get_root() == gamebench::Held<PropMeshBatcher>(g_scene->batcher)->get_transform();
+}
+
 // The combined meshes the pass made (every mesh filter not holding the source mesh): their count and
 // vertices, so that both sides can be seen to make the same batches.
 void CountCombined(benchmark::State& state)
@@ -69,7 +89,8 @@ void CountCombined(benchmark::State& state)
     int32_t vertices = 0;
     rt::Array<TE::MeshFilter*>* filters = TE::Object::FindObjectsOfType<TE::MeshFilter>();
     for (int32_t i = 0; filters != nullptr && i < filters->Length(); ++i)
-        if (TE::Mesh* mesh = (*filters)[i]->get_sharedMesh(); mesh != gamebench::Held<TE::Mesh>(g_scene->mesh))
+        if (TE::Mesh* mesh = (*filters)[i]->get_sharedMesh();
+            mesh != gamebench::Held<TE::Mesh>(g_scene->mesh) && !IsPropVisual((*filters)[i]))
         {
             ++batches;
             vertices += mesh->get_vertexCount();
@@ -82,11 +103,158 @@ void Clear(const std::vector<TE::GameObject*>& keep)
 {
     rt::Array<TE::MeshFilter*>* filters = TE::Object::FindObjectsOfType<TE::MeshFilter>();
     for (int32_t i = 0; filters != nullptr && i < filters->Length(); ++i)
-        TE::Object::DestroyImmediate((*filters)[i]->get_gameObject());
+        if (!IsPropVisual((*filters)[i]))
+            TE::Object::DestroyImmediate((*filters)[i]->get_gameObject());
     for (TE::GameObject* object : keep)
         if (TE::Object::op_Implicit(object))
             TE::Object::DestroyImmediate(object);
 }
+
+// The 500 props (every other one a cone) on a grid, their prefabs and the batcher, built once.
+void MakeProps(Scene& scene)
+{
+    auto* prefabs = rt::NewObject<TE::GameObject>(rt::StringNew("Prefabs"));
+    prefabs->SetActive(false);
+    auto prefab = [&](const char* name, bool cone, bool visual)
+    {
+        auto* go = rt::NewObject<TE::GameObject>(rt::StringNew(name));
+        go->get_transform()->set_parent(prefabs->get_transform());
+        go->AddComponent<TE::MeshFilter>()->set_sharedMesh(rt::NewObject<TE::Mesh>());
+        if (visual && cone)
+            go->AddComponent<PropConeVisual>();
+        else if (visual)
+            go->AddComponent<PropDiscVisual>();
+        return go;
+    };
+    for (int i = 0; i < kProps; ++i)
+    {
+        auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Prop"));
+        go->get_transform()->set_position(TE::Vector3{static_cast<float>(i % 25) * 3.0f, static_cast<float>(i / 25) * 3.0f, 0.0f});
+        auto* prop = go->AddComponent<PropController>();
+        prop->m_shape = i % 2 == 0 ? PropController::kCone : PropController::kCircle;
+        prop->m_size = 1.0f + static_cast<float>(i % 3) * 0.5f;
+        prop->m_segments = kPropSegments;
+    }
+    auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("PropBatcher"));
+    auto* batcher = go->AddComponent<PropMeshBatcher>();
+    batcher->m_discPrefab = prefab("Disc", false, true);
+    batcher->m_conePrefab = prefab("Cone", true, true);
+    batcher->m_backingPrefab = prefab("Backing", false, false);
+    batcher->m_visualMaterial = gamebench::Held<TE::Material>(scene.materials[0]);
+    batcher->m_backingMaterial = gamebench::Held<TE::Material>(scene.materials[1]);
+    batcher->Build();
+    scene.batcher = rt::GCHandleNew(batcher);
+}
+
+void DropMesh(TE::Mesh*& mesh)
+{
+    if (TE::Object::op_Implicit(mesh))
+        TE::Object::DestroyImmediate(mesh);
+    mesh = nullptr;
+}
+
+void BM_PropMeshBatcher(benchmark::State& state)
+{
+    auto* batcher = gamebench::Held<PropMeshBatcher>(g_scene->batcher);
+    int32_t vertices = 0;
+    for (auto _ : state)
+    {
+        batcher->CombineMesh();
+        state.PauseTiming();
+        vertices = batcher->get_Mesh()->get_vertexCount();
+        DropMesh(batcher->m_mesh);
+        state.ResumeTiming();
+    }
+    state.counters["visuals"] = batcher->m_visuals->get_Count();
+    state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_PropMeshBatcher)->Unit(benchmark::kMillisecond);
+
+// The same mesh filled by hand from the same visuals: one pass over the visuals and one over their
+// backings into plain arrays, then the same calls into one new Mesh.
+void BM_HandFilledPropMesh(benchmark::State& state)
+{
+    auto* batcher = gamebench::Held<PropMeshBatcher>(g_scene->batcher);
+    rt::List<PropDiscVisual*>* visuals = batcher->m_visuals;
+    const int32_t n = visuals->get_Count();
+    int32_t vertexCount = 0;
+    for (auto _ : state)
+    {
+        const TE::Matrix4x4 batcherToWorld = batcher->get_transform()->get_localToWorldMatrix();
+        std::vector<TE::Transform*> bones;
+        std::vector<TE::Mesh*> meshes;
+        bones.reserve(static_cast<size_t>(2 * n));
+        meshes.reserve(static_cast<size_t>(2 * n));
+        for (int32_t k = 0; k < n; ++k)
+        {
+            bones.push_back(visuals->get_Item(k)->get_transform());
+            meshes.push_back(visuals->get_Item(k)->m_mesh);
+        }
+        for (int32_t k = 0; k < n; ++k)
+        {
+            TE::GameObject* backing = visuals->get_Item(k)->m_backing;
+            bones.push_back(backing->get_transform());
+            meshes.push_back(backing->GetComponent<TE::MeshFilter>()->get_mesh());
+        }
+        std::vector<rt::Array<TE::Vector3>*> ownVertices(meshes.size());
+        size_t total = 0, frontIndices = 0, backIndices = 0;
+        std::vector<rt::Array<int32_t>*> ownTriangles(meshes.size());
+        for (size_t b = 0; b < meshes.size(); ++b)
+        {
+            ownVertices[b] = meshes[b]->get_vertices();
+            ownTriangles[b] = meshes[b]->get_triangles();
+            total += static_cast<size_t>(ownVertices[b]->Length());
+            (b < static_cast<size_t>(n) ? frontIndices : backIndices) += static_cast<size_t>(ownTriangles[b]->Length());
+        }
+        auto* vertices = rt::NewArray<TE::Vector3>(static_cast<int32_t>(total));
+        auto* uvs = rt::NewArray<TE::Vector2>(static_cast<int32_t>(total));
+        auto* weights = rt::NewArray<TE::BoneWeight>(static_cast<int32_t>(total));
+        auto* bindPoses = rt::NewArray<TE::Matrix4x4>(static_cast<int32_t>(bones.size()));
+        auto* front = rt::NewArray<int32_t>(static_cast<int32_t>(frontIndices));
+        auto* back = rt::NewArray<int32_t>(static_cast<int32_t>(backIndices));
+        int32_t at = 0, frontAt = 0, backAt = 0;
+        for (size_t b = 0; b < meshes.size(); ++b)
+        {
+            (*bindPoses)[static_cast<int32_t>(b)] = bones[b]->get_worldToLocalMatrix() * batcherToWorld;
+            const TE::Vector3 origin = bones[b]->get_localPosition();
+            rt::Array<TE::Vector3>* own = ownVertices[b];
+            rt::Array<TE::Vector2>* ownUvs = meshes[b]->get_uv();
+            const int32_t offset = at;
+            for (int32_t j = 0; j < own->Length(); ++j, ++at)
+            {
+                (*vertices)[at] = origin + (*own)[j];
+                (*uvs)[at] = (*ownUvs)[j];
+                TE::BoneWeight w{};
+                w.set_boneIndex0(static_cast<int32_t>(b));
+                w.set_weight0(1.0f);
+                (*weights)[at] = w;
+            }
+            rt::Array<int32_t>* indices = ownTriangles[b];
+            rt::Array<int32_t>* into = b < static_cast<size_t>(n) ? front : back;
+            int32_t& into_at = b < static_cast<size_t>(n) ? frontAt : backAt;
+            for (int32_t t = 0; t < indices->Length(); ++t)
+                (*into)[into_at++] = (*indices)[t] + offset;
+        }
+        auto* mesh = rt::NewObject<TE::Mesh>();
+        mesh->set_vertices(vertices);
+        mesh->set_subMeshCount(2);
+        mesh->SetTriangles(front, 0);
+        mesh->SetTriangles(back, 1);
+        mesh->set_uv(uvs);
+        mesh->set_boneWeights(weights);
+        mesh->set_bindposes(bindPoses);
+        mesh->RecalculateNormals();
+        mesh->RecalculateBounds();
+        mesh->Optimize();
+        state.PauseTiming();
+        vertexCount = mesh->get_vertexCount();
+        DropMesh(mesh);
+        state.ResumeTiming();
+    }
+    state.counters["visuals"] = n;
+    state.counters["vertices"] = vertexCount;
+}
+BENCHMARK(BM_HandFilledPropMesh)->Unit(benchmark::kMillisecond);
 
 void BM_SceneMeshBatcher(benchmark::State& state)
 {
@@ -204,6 +372,7 @@ struct Setup
             std::fprintf(stderr, "the source mesh has %d vertices\n", mesh->get_vertexCount());
             std::abort();
         }
+        MakeProps(scene);
     }
 };
 } // namespace

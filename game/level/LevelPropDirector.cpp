@@ -26,6 +26,8 @@ void LevelPropDirector::BuildNow()
 {
     if (!TorvoEngine::Object::op_Implicit(m_batcher))
         m_batcher = GetComponent<PropMeshBatcher>();
+    if (!TorvoEngine::Object::op_Implicit(m_batcher))
+        m_batcher = PropMeshBatcher::get_Instance();
     if (TorvoEngine::Object::op_Implicit(m_batcher))
         m_batcher->Build();
 }
@@ -35,16 +37,6 @@ rt::Iterator LevelPropDirector::RebuildLater()
     co_yield nullptr;
     if (TorvoEngine::Object::op_Implicit(this))
         BuildNow();
-}
-
-void PropMeshBatcher::RegisterClass(rt::Image* image)
-{
-    using B = PropMeshBatcher;
-    rt::ClassBuilder<B, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "PropMeshBatcher",
-                                                    rt::TypeAttr::Public)
-        .field("m_builds", &B::m_builds, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
-        .constructor<&B::Ctor>()
-        .method<&B::Build>("Build");
 }
 
 void LevelPropDirector::RegisterClass(rt::Image* image)

@@ -4,27 +4,14 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "game/level/PropMeshBatcher.h"
 #include "platform/runtime/Coroutine.h"
-
-// The batcher of the level's prop meshes, as far as the director asks it: a build, counted.
-struct PropMeshBatcher : TorvoEngine::MonoBehaviour
-{
-    int32_t m_builds;
-
-    void Ctor()
-    {
-        MonoBehaviour::Ctor();
-        m_builds = 0;
-    }
-    void Build() { ++m_builds; }
-    static void RegisterClass(rt::Image* image);
-};
 
 struct LevelPropDirector : TorvoEngine::MonoBehaviour
 {
     static inline LevelPropDirector* s_instance = nullptr;
     bool m_mode;
-    // The batcher (the director's own object's when unset).
+    // The batcher (the director's own object's, else the scene's, when unset).
     PropMeshBatcher* m_batcher;
 
     void Ctor()

@@ -14,6 +14,8 @@ namespace TE = TorvoEngine;
 
 void SnapshotCamera::Awake()
 {
+    if (get_Instance() == nullptr)
+        s_instance = this;
     if (TE::Object::op_Implicit(m_shader))
     {
         m_material = rt::NewObject<TE::Material>(m_shader);
@@ -45,8 +47,23 @@ void SnapshotCamera::OnDisable()
         handlers->Invoke();
 }
 
+SnapshotCamera* SnapshotCamera::get_Instance()
+{
+    return TE::Object::op_Implicit(s_instance) ? s_instance : nullptr;
+}
+
+void SnapshotCamera::PlayRewardEffect(TE::GameObject* target, int32_t count, float amount)
+{
+    m_rewardTarget = target;
+    m_rewardCount = count;
+    m_rewardAmount = amount;
+    ++m_rewardEffects;
+}
+
 void SnapshotCamera::OnDestroy()
 {
+    if (s_instance == this)
+        s_instance = nullptr;
     if (TE::Object::op_Implicit(m_material))
         TE::Object::Destroy(m_material);
     m_material = nullptr;
@@ -110,6 +127,11 @@ void SnapshotCamera::RegisterClass(rt::Image* image)
         .field("m_frameHandler", &S::m_frameHandler, P | rt::FieldAttr::NotSerialized)
         .field("m_snapshotFinished", &S::m_snapshotFinished, P)
         .field("m_takenCount", &S::m_takenCount, P)
+        .field("m_rewardTarget", &S::m_rewardTarget, P | rt::FieldAttr::NotSerialized)
+        .field("m_rewardCount", &S::m_rewardCount, P | rt::FieldAttr::NotSerialized)
+        .field("m_rewardAmount", &S::m_rewardAmount, P | rt::FieldAttr::NotSerialized)
+        .field("m_rewardEffects", &S::m_rewardEffects, P | rt::FieldAttr::NotSerialized)
+        .staticField("s_instance", &S::s_instance, P)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
         .method<&S::OnEnable>("OnEnable")
@@ -121,5 +143,7 @@ void SnapshotCamera::RegisterClass(rt::Image* image)
         .method<&S::SaveToPhotoLibrary>("SaveToPhotoLibrary", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&S::add_SnapshotFinished>("add_SnapshotFinished")
         .method<&S::remove_SnapshotFinished>("remove_SnapshotFinished")
-        .method<&S::get_TakenCount>("get_TakenCount");
+        .method<&S::get_TakenCount>("get_TakenCount")
+        .method<&S::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&S::PlayRewardEffect>("PlayRewardEffect");
 }

@@ -34,6 +34,14 @@ struct SnapshotCamera : TorvoEngine::MonoBehaviour
     SnapshotTakenHandler* m_snapshotFinished;
     // Pictures taken since the component was made.
     int32_t m_takenCount;
+    // The reward effect's last request (its object and counts) and the requests so far.
+    TorvoEngine::GameObject* m_rewardTarget;
+    int32_t m_rewardCount;
+    float m_rewardAmount;
+    int32_t m_rewardEffects;
+
+    // The scene's snapshot camera (the first to wake), or null.
+    static inline SnapshotCamera* s_instance = nullptr;
 
     static constexpr const char* kPhotoText = "snapshot";
     // The flash shader's two blend weights: the frame's (1 - r) and the flash's (r), r the flash left.
@@ -64,6 +72,9 @@ struct SnapshotCamera : TorvoEngine::MonoBehaviour
     void add_SnapshotFinished(SnapshotTakenHandler* handler) { rt::EventAdd(m_snapshotFinished, handler); }
     void remove_SnapshotFinished(SnapshotTakenHandler* handler) { rt::EventRemove(m_snapshotFinished, handler); }
     int32_t get_TakenCount() { return m_takenCount; }
+    static SnapshotCamera* get_Instance();
+    // The reward effect over the object with the count (and the count as a float): the request is kept.
+    void PlayRewardEffect(TorvoEngine::GameObject* target, int32_t count, float amount);
 
     static void RegisterClass(rt::Image* image);
 };

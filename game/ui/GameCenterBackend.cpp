@@ -66,58 +66,6 @@ void LeaderboardEntryState::RegisterClass(rt::Image* image)
         .field("m_score", &S::m_score, Pub);
 }
 
-void AchievementPopup::Ctor()
-{
-    MonoBehaviour::Ctor();
-    m_label = nullptr;
-    m_duration = 2.5f;
-    m_hideAt = 0.0f;
-    m_shownId = nullptr;
-    m_showCount = 0;
-}
-
-void AchievementPopup::Show(rt::String* achievementId)
-{
-    TE::GameObject* go = get_gameObject();
-    go->SetActive(true);
-    rt::String* name = achievementId;
-    if (KeyedDataTable* table = Table(); table != nullptr && achievementId != nullptr)
-    {
-        AchievementDefinition* definition = nullptr;
-        if (table->get_Definitions()->TryGetValue(achievementId, &definition) && definition != nullptr &&
-            !rt::StringIsNullOrEmpty(definition->m_iconName))
-            name = definition->m_iconName;
-    }
-    if (TE::Object::op_Implicit(m_label))
-        m_label->set_text(name);
-    m_shownId = achievementId;
-    ++m_showCount;
-    m_hideAt = TE::Time::get_realtimeSinceStartup() + m_duration;
-}
-
-void AchievementPopup::Update()
-{
-    if (m_shownId != nullptr && TE::Time::get_realtimeSinceStartup() >= m_hideAt)
-        get_gameObject()->SetActive(false);
-}
-
-void AchievementPopup::RegisterClass(rt::Image* image)
-{
-    using P = AchievementPopup;
-    rt::ClassBuilder<P, TE::MonoBehaviour>(image, game::kGameNamespace, "AchievementPopup",
-                                           rt::TypeAttr::Public)
-        .field("m_label", &P::m_label, rt::FieldAttr::Public)
-        .field("m_duration", &P::m_duration, rt::FieldAttr::Public)
-        .field("m_hideAt", &P::m_hideAt, rt::FieldAttr::Private)
-        .field("m_shownId", &P::m_shownId, rt::FieldAttr::Private)
-        .field("m_showCount", &P::m_showCount, rt::FieldAttr::Private)
-        .constructor<&P::Ctor>()
-        .method<&P::Show>("Show")
-        .method<&P::Update>("Update")
-        .method<&P::get_ShownId>("get_ShownId")
-        .method<&P::get_ShowCount>("get_ShowCount");
-}
-
 rt::Dictionary<rt::String*, SP::BoolCallback*>* GameCenterManager::Pending()
 {
     if (s_pending == nullptr)

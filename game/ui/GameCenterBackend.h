@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/core/Events.h"
+#include "game/level/AchievementPopup.h"
 #include "game/ui/AchievementManager.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Collections.h"
@@ -49,24 +50,6 @@ struct LeaderboardEntryState : rt::Object
     rt::String* m_title;
     int32_t m_rank;
     int64_t m_score;
-    static void RegisterClass(rt::Image* image);
-};
-
-// The game's achievement-unlocked popup: Show switches it on with the achievement's name (the icon name
-// of its definition, else its id) in its label and hides it again after m_duration seconds of real time.
-struct AchievementPopup : TorvoEngine::MonoBehaviour
-{
-    TorvoEngine::TextMesh* m_label;
-    float m_duration;
-    float m_hideAt;
-    rt::String* m_shownId;
-    int32_t m_showCount;
-
-    void Ctor();
-    void Show(rt::String* achievementId);
-    void Update();
-    rt::String* get_ShownId() { return m_shownId; }
-    int32_t get_ShowCount() { return m_showCount; }
     static void RegisterClass(rt::Image* image);
 };
 

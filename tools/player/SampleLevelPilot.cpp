@@ -23,6 +23,7 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Mesh.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
@@ -37,6 +38,8 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/PropController.h"
+#include "game/level/PropMeshBatcher.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/scenery/CollectibleItem.h"
@@ -667,6 +670,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.coreOffAt = s_State.coreOnAt = -1;
             std::printf("SampleLevelPilot: run started\n");
             ReportGoalsPanel();
+            ReportPropBatch();
         }
         else if (event.state == LevelState::Completed && s_State.running && !s_State.goal)
             ReachGoal();
@@ -674,6 +678,35 @@ struct SampleLevelPilot : TE::MonoBehaviour
         {
             s_State.running = false;
             std::printf("SampleLevelPilot: building again\n");
+        }
+    }
+
+    // On "areaprops", as the run starts: what the prop mesh batcher built for the level's two props (its
+    // visuals, the merged mesh's vertices, parts and bones) and what each prop took from it.
+    static void ReportPropBatch()
+    {
+        if (LevelName() != "areaprops")
+            return;
+        PropMeshBatcher* batcher = PropMeshBatcher::get_Instance();
+        if (batcher == nullptr || batcher->m_visuals == nullptr || !TE::Object::op_Implicit(batcher->get_Mesh()))
+        {
+            std::printf("SampleLevelPilot: failed: no prop batcher built\n");
+            return;
+        }
+        TE::Mesh* mesh = batcher->get_Mesh();
+        std::printf("SampleLevelPilot: the prop batcher drew %d props as %d visuals: one mesh of %d vertices in "
+                    "%d parts (%d and %d indices), %d bones\n",
+                    batcher->m_props->get_Count(), batcher->m_visuals->get_Count(), mesh->get_vertexCount(),
+                    mesh->get_subMeshCount(), mesh->GetTriangles(0)->Length(), mesh->GetTriangles(1)->Length(),
+                    2 * batcher->m_visuals->get_Count());
+        for (int32_t i = 0; i < batcher->m_props->get_Count(); ++i)
+        {
+            PropController* prop = batcher->m_props->get_Item(i);
+            const TE::Vector3 scale = prop->m_mainBone->get_localScale();
+            std::printf("SampleLevelPilot: %s: %s, bone scale %.2f, active radius %.2f, collider centre y %.2f\n",
+                        rt::StringToUtf8(prop->get_name()).c_str(),
+                        prop->m_shape == PropController::kCone ? "cone" : "disc", scale.x, prop->m_activeRadius,
+                        prop->m_colliderCenter.y);
         }
     }
 

@@ -92,6 +92,13 @@ float ResumeTime(rt::IEnumerator* routine)
 }
 } // namespace
 
+TorvoEngine::Object* CreateAsset(rt::Class* klass, const char* name)
+{
+    Object* asset = Wrap(klass);
+    Native(asset)->name = name;
+    return asset;
+}
+
 TestEngine& Engine()
 {
     return g_engine;
@@ -474,6 +481,10 @@ void RegisterBundleBodies()
                                   { Native(o)->name = rt::StringToUtf8(name); });
     Register<Id::Object_get_name>([](Object* o) -> rt::String*
                                   { return rt::StringNew(Native(o)->name.c_str()); });
+    // No built-in resource folder holds assets of a kind; unloading an asset forgets nothing.
+    Register<Id::Resources_LoadAll>([](rt::String*, rt::Object*) -> rt::Array<Object*>*
+                                    { return rt::NewArray<Object*>(0); });
+    Register<Id::Resources_UnloadAsset>([](Object*) {});
     Register<Id::Resources_Load>(
         [](rt::String* path, rt::Object*) -> Object*
         {

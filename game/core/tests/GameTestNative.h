@@ -106,6 +106,8 @@ template <class T> T* Create()
 {
     return static_cast<T*>(CreateComponent(rt::ClassOf<T>()));
 }
+// A new engine object of `klass` that is no component (a sprite, a texture) with the given name.
+TorvoEngine::Object* CreateAsset(rt::Class* klass, const char* name);
 // Adds a component of `klass` to the component's game object.
 TorvoEngine::Component* AddSibling(TorvoEngine::Component* component, rt::Class* klass);
 NativeObject* NativeOf(TorvoEngine::Object* object);

@@ -6,9 +6,12 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/scenery/Parallax.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/scenery/Layouts.h"
+#include "game/vehicle/screens/EpisodeView.h"
 #include "game/vehicle/parts/PartRoutine.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -181,6 +184,73 @@ void EmptyMarker::RegisterClass(rt::Image* image)
                                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable);
 }
 
+void LevelListInjector::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_source = nullptr;
+    m_items = nullptr;
+}
+
+// The component of type T on the scene object of the given name, or null.
+template <class T> static T* NamedComponent(const char* name)
+{
+    GameObject* target = GameObject::Find(rt::StringNew(name));
+    if (!Object::op_Implicit(target))
+        return nullptr;
+    T* component = target->GetComponent<T>();
+    return Object::op_Implicit(component) ? component : nullptr;
+}
+
+GridLayout* LevelListInjector::Inject()
+{
+    GridLayout* grid = NamedComponent<GridLayout>(kTargetName);
+    if (grid == nullptr)
+        return nullptr;
+    grid->m_previewPrefab = rt::As<GameObject>(m_source);
+    grid->m_items = m_items;
+    return grid;
+}
+
+void LevelListInjector::RegisterClass(rt::Image* image)
+{
+    using L = LevelListInjector;
+    rt::ClassBuilder<L, MonoBehaviour>(image, game::kGameNamespace, "LevelListInjector",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_source", &L::m_source, rt::FieldAttr::Public)
+        .field("m_items", &L::m_items, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Start>("Start")
+        .method<&L::Inject>("Inject");
+}
+
+void LevelEntriesInjector::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_levelData = nullptr;
+}
+
+EpisodeView* LevelEntriesInjector::Inject()
+{
+    if (!Object::op_Implicit(m_levelData))
+        return nullptr;
+    EpisodeView* view = NamedComponent<EpisodeView>(kTargetName);
+    if (view == nullptr)
+        return nullptr;
+    view->m_levels = m_levelData->get_Levels();
+    return view;
+}
+
+void LevelEntriesInjector::RegisterClass(rt::Image* image)
+{
+    using L = LevelEntriesInjector;
+    rt::ClassBuilder<L, MonoBehaviour>(image, game::kGameNamespace, "LevelEntriesInjector",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_levelData", &L::m_levelData, rt::FieldAttr::Public)
+        .constructor<&L::Ctor>()
+        .method<&L::Start>("Start")
+        .method<&L::Inject>("Inject");
+}
+
 void DriftingObject::Ctor()
 {
     m_speed = 10.0f;
@@ -295,4 +365,6 @@ void RegisterLevelDecorationClasses(rt::Image* image)
     PoseSequencePlayer::RegisterClass(image);
     LevelConditionCheck::RegisterClass(image);
     EmptyMarker::RegisterClass(image);
+    LevelListInjector::RegisterClass(image);
+    LevelEntriesInjector::RegisterClass(image);
 }

@@ -1,6 +1,7 @@
 // Small components of the level scenes: the pose sequence player, which animates a decoration by steps
 // (each step switches objects on or off, places those it switches on and waits), the level condition
-// check of the level's timer and counts, the empty marker whose presence is what counts, and the drift
+// check of the level's timer and counts, the empty marker whose presence is what counts, the two
+// injectors that hand a scene object's settings to a component found by name at start, and the drift
 // field of background objects that drift sideways and wrap around.
 #pragma once
 
@@ -59,6 +60,43 @@ struct LevelConditionCheck : GameBehaviour
 
 struct EmptyMarker : TorvoEngine::MonoBehaviour
 {
+    static void RegisterClass(rt::Image* image);
+};
+
+struct GridLayout;
+struct EpisodeView;
+struct EpisodeRecord;
+
+// At start hands its source object and item list to the grid layout of the object named kTargetName:
+// the source (when it is a game object, else none) becomes the grid's preview prefab, the list its
+// items. Without such an object or grid nothing is handed.
+struct LevelListInjector : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kTargetName = "LevelItemGrid";
+
+    TorvoEngine::Object* m_source;
+    rt::List<TorvoEngine::GameObject*>* m_items;
+
+    void Ctor();
+    void Start() { Inject(); }
+    // The grid it handed the settings to, or null.
+    GridLayout* Inject();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// At start hands the level list of its episode record to the episode view of the object named
+// kTargetName (its level entries). Without a record, such an object or view nothing is handed.
+struct LevelEntriesInjector : TorvoEngine::MonoBehaviour
+{
+    static constexpr const char* kTargetName = "LevelEpisodeView";
+
+    EpisodeRecord* m_levelData;
+
+    void Ctor();
+    void Start() { Inject(); }
+    EpisodeView* Inject();
+
     static void RegisterClass(rt::Image* image);
 };
 

@@ -206,27 +206,4 @@ TEST(KeyListRequestSend, SevenKeysAreReadOnlyByALoggedInClient)
     gametest::ResetEngine();
 }
 
-// A rebuild request asks the director for a deferred rebuild: the batcher builds one frame after the
-// request starts, once; without a director nothing happens.
-TEST(PropRebuildRequestStart, TheDirectorsBatcherBuildsAFrameLater)
-{
-    gametest::ResetEngine();
-    LevelPropDirector::s_instance = nullptr;
-    gametest::Create<PropRebuildRequest>()->Start();
-    auto* director = gametest::Create<LevelPropDirector>();
-    director->Ctor();
-    director->Awake();
-    auto* batcher = static_cast<PropMeshBatcher*>(gametest::AddSibling(director, rt::ClassOf<PropMeshBatcher>()));
-    batcher->Ctor();
-    gametest::Create<PropRebuildRequest>()->Start();
-    EXPECT_EQ(batcher->m_builds, 0) << "deferred";
-    gametest::StepCoroutines();
-    EXPECT_EQ(batcher->m_builds, 1);
-    gametest::StepCoroutines();
-    EXPECT_EQ(batcher->m_builds, 1);
-    director->RebuildProps(false);
-    EXPECT_EQ(batcher->m_builds, 2) << "at once";
-    LevelPropDirector::s_instance = nullptr;
-    gametest::ResetEngine();
-}
 } // namespace loading_spinner_tests

@@ -1,4 +1,5 @@
 #include "game/vehicle/level/SmallLevelBehaviours.h"
+#include "game/vehicle/level/RewardDialog.h"
 
 #include <cmath>
 
@@ -396,4 +397,5 @@ void RegisterSmallLevelBehaviourClasses(rt::Image* image)
     SpringJointSettings::RegisterClass(image);
     BuoyantBalloon::RegisterClass(image);
     BlankLabelDimmer::RegisterClass(image);
+    RewardDialog::RegisterClass(image);
 }

@@ -1,7 +1,8 @@
 // The pose sequence player on the game's test engine (each step switches and places its objects and
 // waits one coroutine step, the list repeats while running, a stop ends it after the pass, an empty list
 // ends at once, a play while running starts nothing) and the level condition check's table (a total of 0
-// answers false) and the drifting object's wrap.
+// answers false), the two injectors that hand their settings to a component found by name, and the
+// drifting object's wrap.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,11 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/level/pickups/LevelDecorations.h"
+#include "game/render/level/LevelReference.h"
+#include "game/scenery/Layouts.h"
+#include "game/vehicle/screens/EpisodeView.h"
 
 namespace decoration_tests
 {
@@ -142,6 +147,75 @@ TEST(LevelConditionCheck, TheTimerAndCountKindsAndATotalOfZero)
          })
         EXPECT_EQ(LevelConditionCheck::Check(c.kind, c.timer, c.limit, c.counted, c.total), c.met) << c.what;
 }
+class Injectors : public ::testing::Test
+{
+protected:
+    void SetUp() override { gametest::ResetEngine(); }
+    void TearDown() override { gametest::ResetEngine(); }
+};
+
+TEST_F(Injectors, TheListInjectorHandsItsSourceAndItemsToTheNamedGridAtStart)
+{
+    auto* grid = gametest::Create<GridLayout>();
+    gametest::Place(grid, LevelListInjector::kTargetName, nullptr);
+    // A grid under another name is not the target.
+    auto* other = gametest::Create<GridLayout>();
+    gametest::Place(other, "OtherGrid", nullptr);
+    GameObject* prefab = gametest::Create<EmptyMarker>()->get_gameObject();
+    auto* items = rt::NewObject<rt::List<GameObject*>>();
+    items->Add(prefab);
+
+    auto* injector = gametest::Create<LevelListInjector>();
+    injector->m_source = prefab;
+    injector->m_items = items;
+    injector->Start();
+    EXPECT_EQ(grid->m_previewPrefab, prefab);
+    EXPECT_EQ(grid->m_items, items);
+    EXPECT_EQ(other->m_previewPrefab, nullptr);
+    EXPECT_NE(other->m_items, items);
+
+    // A source that is not a game object gives the grid no preview; the items still go.
+    injector->m_source = grid;
+    EXPECT_EQ(injector->Inject(), grid);
+    EXPECT_EQ(grid->m_previewPrefab, nullptr);
+    EXPECT_EQ(grid->m_items, items);
+}
+
+TEST_F(Injectors, WithoutTheNamedObjectOrItsComponentNothingIsHanded)
+{
+    auto* injector = gametest::Create<LevelListInjector>();
+    injector->m_items = rt::NewObject<rt::List<GameObject*>>();
+    EXPECT_EQ(injector->Inject(), nullptr);
+    // The named object without a grid.
+    gametest::Place(gametest::Create<EmptyMarker>(), LevelListInjector::kTargetName, nullptr);
+    EXPECT_EQ(injector->Inject(), nullptr);
+
+    auto* entries = gametest::Create<LevelEntriesInjector>();
+    entries->m_levelData = gametest::Create<EpisodeRecord>();
+    EXPECT_EQ(entries->Inject(), nullptr);
+}
+
+TEST_F(Injectors, TheEntriesInjectorHandsItsEpisodesLevelListToTheNamedViewAtStart)
+{
+    auto* view = gametest::Create<EpisodeView>();
+    gametest::Place(view, LevelEntriesInjector::kTargetName, nullptr);
+    auto* before = rt::NewObject<rt::List<LevelReference*>>();
+    view->m_levels = before;
+
+    // No record: the view keeps its list.
+    auto* injector = gametest::Create<LevelEntriesInjector>();
+    injector->Start();
+    EXPECT_EQ(view->m_levels, before);
+
+    auto* record = gametest::Create<EpisodeRecord>();
+    record->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    record->m_levels->Add(rt::NewObject<LevelReference>());
+    injector->m_levelData = record;
+    injector->Start();
+    EXPECT_EQ(view->m_levels, record->m_levels);
+    EXPECT_EQ(view->m_levels->get_Count(), 1);
+}
+
 TEST(DriftingObject, ItWrapsToTheWorldRangeInItsDirection)
 {
     struct Case

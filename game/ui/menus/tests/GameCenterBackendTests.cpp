@@ -116,6 +116,9 @@ protected:
         m_platform = InstallPlatform();
         m_achievements = gametest::InstallAchievements();
         m_achievements->table->set_FilePath(nullptr);
+        // The achievements whose completion the popup announces (it shows defined ones only).
+        for (const char* key : {"first", "second", "goal", "native"})
+            m_achievements->Define(key, 1);
         m_backend = gametest::Create<GameCenterBackend>();
         gametest::Place(m_backend, game::kGameCenterManagerObject, nullptr);
         m_popup = gametest::Create<AchievementPopup>();
