@@ -1,6 +1,7 @@
 #include "tools/player/DialogPilot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -9,6 +10,9 @@
 #include "game/core/EventManager.h"
 #include "game/level/MethodReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/LocalAssetService.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PriceDialog.h"
@@ -174,6 +178,91 @@ struct DialogPilot : TE::MonoBehaviour
                     count, flag ? "true" : "false");
     }
 };
+
+// The configuration probe (class Demo.ConfigurationProbe, the root of the configuration bundle,
+// samples/configuration.txt): it reports the remote configuration's end as the services' start-up
+// delivers it, each raise of the game configuration's ready notification with the values the game then
+// reads and how often the asset service was asked, and a summary a while after the first raise. With
+// TORVO_CONFIGURATION_ASSETS=failing the asset service on this machine fails every load of the file.
+struct ConfigurationProbe : TE::MonoBehaviour
+{
+    int32_t m_frame;
+    int32_t m_readyCount;
+    int32_t m_readyFrame;
+    bool m_reported;
+
+    // Frames after the first ready raise until the summary (a second raise would come in them).
+    static constexpr int32_t kSummaryDelay = 120;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    static LocalAssetService* Assets()
+    {
+        return dynamic_cast<LocalAssetService*>(OnlineServicesManager::get_Assets());
+    }
+
+    void Start()
+    {
+        GameConfiguration::add_Ready(rt::NewDelegate<GameAction, &ConfigurationProbe::OnReady>(this));
+        OnlineServicesManager::add_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteReceived>(this));
+        OnlineServicesManager::add_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteFailed>(this));
+        const char* assets = std::getenv("TORVO_CONFIGURATION_ASSETS");
+        if (assets != nullptr && std::string(assets) == "failing" && Assets() != nullptr)
+            Assets()->setFailing(GameConfiguration::kFileName);
+        std::printf("ConfigurationProbe: asset service %s, configuration ready %s\n",
+                    Assets() != nullptr ? "on this machine" : "(none)",
+                    GameConfiguration::get_IsReady() ? "yes" : "no");
+    }
+
+    void OnDestroy()
+    {
+        GameConfiguration::remove_Ready(rt::NewDelegate<GameAction, &ConfigurationProbe::OnReady>(this));
+        OnlineServicesManager::remove_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteReceived>(this));
+        OnlineServicesManager::remove_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteFailed>(this));
+    }
+
+    void OnRemoteReceived()
+    {
+        std::printf("ConfigurationProbe: remote configuration received: %s\n",
+                    rt::StringToUtf8(OnlineServicesManager::get_RemoteConfigText()).c_str());
+    }
+
+    void OnRemoteFailed() { std::printf("ConfigurationProbe: remote configuration failed\n"); }
+
+    static std::string Value(const char* section, const char* key)
+    {
+        rt::String* s = rt::StringNew(section);
+        rt::String* k = rt::StringNew(key);
+        if (!GameConfiguration::HasValue(s, k))
+            return "(none)";
+        return rt::StringToUtf8(GameConfiguration::GetValue<rt::String*>(s, k));
+    }
+
+    void OnReady()
+    {
+        ++m_readyCount;
+        if (m_readyFrame == 0)
+            m_readyFrame = m_frame;
+        std::printf("ConfigurationProbe: configuration ready (%d): copy %s, daily window %d s, prompt limit %d, "
+                    "asset loads %d\n",
+                    m_readyCount, Value("origin", "copy").c_str(), GameConfiguration::GetDailyWindowSeconds(),
+                    GameConfiguration::GetDailyPromptLimit(), Assets() != nullptr ? Assets()->loadRequests() : 0);
+    }
+
+    void Update()
+    {
+        ++m_frame;
+        if (m_reported || m_readyFrame == 0 || m_frame < m_readyFrame + kSummaryDelay)
+            return;
+        m_reported = true;
+        std::printf("ConfigurationProbe: ready raised %d time(s), configuration ready %s\n", m_readyCount,
+                    GameConfiguration::get_IsReady() ? "yes" : "no");
+    }
+};
 } // namespace
 
 void RegisterDialogPilot(rt::Image* image)
@@ -195,4 +284,18 @@ void RegisterDialogPilot(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::OnLanguageChanged>("OnLanguageChanged")
         .method<&P::Greet>("Greet");
+    using C = ConfigurationProbe;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, "Demo", "ConfigurationProbe",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_frame", &C::m_frame, H)
+        .field("m_readyCount", &C::m_readyCount, H)
+        .field("m_readyFrame", &C::m_readyFrame, H)
+        .field("m_reported", &C::m_reported, H)
+        .constructor<&C::Ctor>()
+        .method<&C::Start>("Start")
+        .method<&C::OnDestroy>("OnDestroy")
+        .method<&C::Update>("Update")
+        .method<&C::OnReady>("OnReady")
+        .method<&C::OnRemoteReceived>("OnRemoteReceived")
+        .method<&C::OnRemoteFailed>("OnRemoteFailed");
 }

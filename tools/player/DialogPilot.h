@@ -5,6 +5,8 @@
 // held; when the device language changes while the game is in the background it reports every text on
 // screen as re-applied; and it invokes a button's method reference bound to its own (string, int, bool)
 // method with no stored values. Each step prints a "DialogPilot:" line.
+// Also the configuration probe (class Demo.ConfigurationProbe, samples/configuration.txt): the game
+// configuration's sources as the services' start-up delivers them; each step prints a "ConfigurationProbe:" line.
 
 namespace rt
 {
