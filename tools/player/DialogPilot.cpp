@@ -7,15 +7,19 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/EventManager.h"
+#include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
-#include "game/ui/GameConfiguration.h"
 #include "game/ui/DialogWindow.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PriceDialog.h"
+#include "game/ui/SceneShortcutButton.h"
+#include "game/ui/screens/TopBar.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -34,6 +38,10 @@ constexpr int kPressButton = 40;
 constexpr int kPriceFirst = 44;
 constexpr int kPriceSecond = 48;
 constexpr int kPriceClose = 52;
+// Then the top bar: its entries shown, their slots reported, the Japanese button pressed.
+constexpr int kShowBar = 56;
+constexpr int kReportBar = 58;
+constexpr int kPressLanguage = 60;
 
 std::string Text(TE::TextMesh* mesh)
 {
@@ -147,6 +155,8 @@ struct DialogPilot : TE::MonoBehaviour
             m_price->Close();
             std::printf("DialogPilot: price dialog closed, open %s\n", m_price->get_IsOpen() ? "yes" : "no");
         }
+        if (m_frame == kShowBar || m_frame == kReportBar || m_frame == kPressLanguage)
+            TopBarStep();
         const bool noticeOpen = m_notice->get_IsOpen(), secondOpen = m_second->get_IsOpen();
         if (noticeOpen != m_noticeOpen || secondOpen != m_secondOpen)
         {
@@ -162,6 +172,50 @@ struct DialogPilot : TE::MonoBehaviour
     {
         std::printf("DialogPilot: language changed to %s\n", rt::StringToUtf8(event.language).c_str());
         ReportTexts("texts re-applied");
+    }
+
+    // The top bar's steps: every entry shown, the slots reported, the Japanese button pressed.
+    void TopBarStep()
+    {
+        game::ObjectRegistry* bar = game::ObjectRegistry::s_instance;
+        if (!TE::Object::op_Implicit(bar) || bar->m_entries == nullptr)
+        {
+            if (m_frame == kShowBar)
+                std::printf("DialogPilot: the scene lacks its top bar\n");
+            return;
+        }
+        if (m_frame == kShowBar)
+        {
+            for (int32_t i = 0; i < game::ObjectRegistry::kEntryCount; ++i)
+                bar->ActivateEntry(i, true, true);
+            return;
+        }
+        if (m_frame == kReportBar)
+        {
+            std::string slots;
+            for (int32_t i = 0; i < bar->m_entries->Length(); ++i)
+            {
+                RegistryEntry* entry = (*bar->m_entries)[i];
+                const TE::Vector3 p = entry->get_transform()->get_localPosition();
+                char line[96];
+                std::snprintf(line, sizeof line, "%s%s at (%.1f, %.1f) %s", i > 0 ? ", " : "",
+                              rt::StringToUtf8(entry->get_gameObject()->get_name()).c_str(), p.x, p.y,
+                              entry->get_Shown() ? "shown" : "hidden");
+                slots += line;
+            }
+            std::printf("DialogPilot: top bar: %s; shortcut button %s\n", slots.c_str(),
+                        SceneShortcutButton::IsShown() ? "shown" : "hidden");
+            return;
+        }
+        TE::GameObject* button = TE::GameObject::Find(rt::StringNew("Japanese Button"));
+        auto* press = TE::Object::op_Implicit(button) ? button->GetComponent<::PressButton>() : nullptr;
+        if (!TE::Object::op_Implicit(press))
+        {
+            std::printf("DialogPilot: the top bar lacks its language button\n");
+            return;
+        }
+        std::printf("DialogPilot: pressing the top bar's Japanese button\n");
+        press->Activate();
     }
 
     // The button: its reference bound to Greet with no stored values.
