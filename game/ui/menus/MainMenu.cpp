@@ -7,7 +7,12 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/text/Text.h"
@@ -17,8 +22,12 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/GameCenterBackend.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/menus/AnimatedUi.h"
@@ -26,8 +35,10 @@
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
 #include "game/ui/menus/CrossAppReward.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -94,12 +105,34 @@ void MainMenu::Awake()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_conditionalBadge) && !option7)
         m_conditionalBadge->SetActive(false);
+    // The overlay covers the menu while the services change their session, and goes when they are ready
+    // or have failed.
+    OnlineServicesManager::add_ServicesReady(rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::add_ServicesFailed(rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::add_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
+}
+
+void MainMenu::OnDestroy()
+{
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::remove_ServicesFailed(
+        rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::remove_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
+    GameCenterBackend::remove_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
 }
 
 void MainMenu::Start()
 {
+    m_accountButton = TE::GameObject::Find(rt::StringNew(kAccountButtonName));
+    GameCenterBackend::add_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
     m_secondPage = NewHiddenCopy(m_secondPagePrefab);
     RefreshButtons();
+    ShowStoredStatePrompt();
     // The reward another app left reaches OnRewardMessage of this object.
     CrossAppReward::RequestReward(get_gameObject(), rt::StringNew(kRewardMethod));
 }
@@ -112,6 +145,153 @@ void MainMenu::RefreshButtons()
         m_buildOptionButton->SetActive(option7);
     if (TE::Object::op_Implicit(m_recordingButton))
         m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+    if (SocialServices* social = SocialServices::get_Instance(); social != nullptr)
+        RefreshAccountButton(social->IsActive());
+}
+
+void MainMenu::OnAccount()
+{
+    SocialServices* social = SocialServices::get_Instance();
+    if (social == nullptr)
+        return;
+    if (social->IsActive())
+        social->Deactivate();
+    else
+        social->Activate();
+}
+
+void MainMenu::OnAccountStateChanged(bool signedIn)
+{
+    SocialServices* social = SocialServices::get_Instance();
+    if (social == nullptr)
+        return;
+    RefreshAccountButton(signedIn ? false : social->IsActive());
+}
+
+void MainMenu::RefreshAccountButton(bool enabled)
+{
+    if (!TE::Object::op_Implicit(m_accountButton))
+        return;
+    auto* collider = m_accountButton->GetComponent<TE::Collider>();
+    const bool hasCollider = TE::Object::op_Implicit(collider);
+    const bool wasEnabled = hasCollider && collider->get_enabled();
+    if (enabled && DeviceInfo::get_ActivePlatform() == 0)
+        m_accountButton->SetActive(true);
+    SocialServices* social = SocialServices::get_Instance();
+    const bool on = enabled || (social != nullptr && social->IsActive());
+    if (auto* renderer = m_accountButton->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(on);
+    if (!hasCollider)
+        return;
+    collider->set_enabled(on);
+    if (wasEnabled == on || !m_animateAccountButton)
+        return;
+    TE::GameObject* animated = TE::GameObject::Find(rt::StringNew(kAccountAnimationName));
+    if (!TE::Object::op_Implicit(animated))
+        return;
+    if (auto* animation = animated->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void MainMenu::ShowStoredStatePrompt()
+{
+    rt::Frame frame;
+    const int32_t state = GameProgress::GetInt(rt::StringNew(kPromptStateKey), -1, GameProgress::kLocal, nullptr);
+    if (state == 1)
+    {
+        BuildConfig* config = BuildConfig::get_Instance();
+        rt::String* version = !TE::Object::RtIsNull(config) ? config->get_AppVersion() : nullptr;
+        rt::String* key = rt::StringConcat(rt::StringNew(kPromptVersionPrefix),
+                                           version != nullptr ? version : rt::StringEmpty());
+        if (!GameProgress::HasKey(key, GameProgress::kLocal, nullptr))
+            GameProgress::SetBool(key, true, GameProgress::kLocal);
+    }
+    if (state < 1 || TE::Application::get_internetReachability() == TE::NetworkReachability::NotReachable)
+        return;
+    const char* text = state == 2 ? kPromptText2 : state == 3 ? kPromptText3 : kPromptText;
+    StatePrompt::Show(state, rt::StringNew(kPromptObjectName), rt::StringNew(text),
+                      rt::NewDelegate<GameAction, &MainMenu::OnPromptAccepted>(this),
+                      rt::NewDelegate<GameAction, &MainMenu::OnPromptDeclined>(this));
+}
+
+void MainMenu::ResetPromptState()
+{
+    GameProgress::DeleteKey(rt::StringNew(kPromptStateKey), GameProgress::kLocal);
+}
+
+void MainMenu::OnPromptAccepted()
+{
+    // The prompt has been answered: it does not come again.
+    ResetPromptState();
+}
+
+void StatePrompt::Show(int32_t kind, rt::String* objectName, rt::String* text, GameAction* accept,
+                       GameAction* decline)
+{
+    TE::GameObject* prompt = TE::GameObject::Find(objectName);
+    if (!TE::Object::op_Implicit(prompt) && TE::Object::op_Implicit(s_prompt) &&
+        rt::StringEquals(s_prompt->get_name(), objectName))
+        prompt = s_prompt;
+    if (!TE::Object::op_Implicit(prompt))
+    {
+        auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+        if (!TE::Object::op_Implicit(prefab))
+        {
+            TE::Debug::LogWarning(rt::StringNew("StatePrompt: no prompt prefab"));
+            return;
+        }
+        TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
+        const TE::Vector3 at = TE::Object::op_Implicit(camera)
+                                   ? camera->get_transform()->get_position() +
+                                         camera->get_transform()->get_forward() * 1.5f
+                                   : TE::Vector3{0.0f, 0.0f, 1.5f};
+        prompt = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, TE::Quaternion::get_identity()));
+        if (!TE::Object::op_Implicit(prompt))
+            return;
+        prompt->set_name(objectName);
+    }
+    s_prompt = prompt;
+    s_text = text;
+    s_accept = accept;
+    s_decline = decline;
+    prompt->SetActive(true);
+    constexpr auto quiet = TE::SendMessageOptions::DontRequireReceiver;
+    prompt->SendMessage(rt::StringNew("SetText"), text, quiet);
+    if (kind == 3)
+        prompt->SendMessage(rt::StringNew("PrepareExtra"), nullptr, quiet);
+    if (kind == 2 || kind == 3)
+        prompt->SendMessage(rt::StringNew("ShowExtra"), nullptr, quiet);
+}
+
+void StatePrompt::Accept()
+{
+    GameAction* accept = s_accept;
+    if (TE::Object::op_Implicit(s_prompt))
+        s_prompt->SetActive(false);
+    if (accept != nullptr)
+        accept->Invoke();
+}
+
+void StatePrompt::Decline()
+{
+    GameAction* decline = s_decline;
+    if (TE::Object::op_Implicit(s_prompt))
+        s_prompt->SetActive(false);
+    if (decline != nullptr)
+        decline->Invoke();
+}
+
+void StatePrompt::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<StatePrompt>(image, game::kGameNamespace, "StatePrompt", rt::TypeAttr::Public)
+        .staticField("s_accept", &StatePrompt::s_accept, rt::FieldAttr::Private)
+        .staticField("s_decline", &StatePrompt::s_decline, rt::FieldAttr::Private)
+        .staticField("s_prompt", &StatePrompt::s_prompt, rt::FieldAttr::Private)
+        .staticField("s_text", &StatePrompt::s_text, rt::FieldAttr::Private)
+        .method<&StatePrompt::Show>("Show", S)
+        .method<&StatePrompt::Accept>("Accept", S)
+        .method<&StatePrompt::Decline>("Decline", S);
 }
 
 void LockedPopup::Open()
@@ -391,7 +571,19 @@ bool MainMenu::IsTargetVisible()
 {
     if (!IsActive(m_mainPage))
         return false;
-    return IsActive(TE::GameObject::Find(rt::StringNew(kAdTargetName)));
+    TE::MonoBehaviour* controller = TaggedObjectLookup::FindController();
+    TE::GameObject* target = TE::GameObject::Find(rt::StringNew(kAdTargetName));
+    if (!TE::Object::op_Implicit(controller) || !TE::Object::op_Implicit(target))
+        return false;
+    // Nothing may stand between the controller and the target: the first collider on the way is the
+    // target's own.
+    const TE::Vector3 origin = controller->get_transform()->get_position();
+    const TE::Vector3 toward = target->get_transform()->get_position() - origin;
+    TE::RaycastHit hit{};
+    if (!TE::Physics::Raycast(origin, toward.get_normalized(), hit))
+        return false;
+    TE::Collider* collider = hit.get_collider();
+    return TE::Object::op_Implicit(collider) && collider->get_gameObject() == target;
 }
 
 void MainMenu::OnRewardMessage(rt::String* text)
@@ -424,11 +616,21 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_recordingButton", &M::m_recordingButton, Pub)
         .field("m_featureLock", &M::m_featureLock, Pub)
         .field("m_lockedPopup", &M::m_lockedPopup, P)
+        .field("m_accountButton", &M::m_accountButton, P)
+        .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
         .method<&M::OnEnable>("OnEnable")
         .method<&M::OnDisable>("OnDisable")
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnAccount>("OnAccount")
+        .method<&M::OnAccountStateChanged>("OnAccountStateChanged")
+        .method<&M::RefreshAccountButton>("RefreshAccountButton")
+        .method<&M::ShowStoredStatePrompt>("ShowStoredStatePrompt")
+        .method<&M::ResetPromptState>("ResetPromptState")
+        .method<&M::OnPromptAccepted>("OnPromptAccepted")
+        .method<&M::OnPromptDeclined>("OnPromptDeclined")
         .method<&M::OnPlay>("OnPlay")
         .method<&M::OpenSecondPage>("OpenSecondPage")
         .method<&M::RecreateSecondPage>("RecreateSecondPage")
@@ -464,6 +666,7 @@ void RegisterMainMenuClasses(rt::Image* image)
 {
     BadgeBackground::RegisterClass(image);
     LockedPopup::RegisterClass(image);
+    StatePrompt::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

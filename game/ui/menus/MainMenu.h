@@ -39,6 +39,28 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct GameAction;
+
+// The stored-state prompt: the prompt object of the given name (made from the resources' prefab 1.5 units
+// in front of the HUD camera when the scene has none) is shown and told its text; kinds 2 and 3 are told
+// one more thing (kind 3 after a preparation); the accept and decline callbacks are kept for its buttons.
+struct StatePrompt : rt::Object
+{
+    static constexpr const char* kPrefabPath = "Prompts/StatePrompt";
+    static inline GameAction* s_accept = nullptr;
+    static inline GameAction* s_decline = nullptr;
+    static inline TorvoEngine::GameObject* s_prompt = nullptr;
+    static inline rt::String* s_text = nullptr; // the text it was last told
+
+    void Ctor() {}
+    static void Show(int32_t kind, rt::String* objectName, rt::String* text, GameAction* accept,
+                     GameAction* decline);
+    // The prompt's buttons: the callback runs and the prompt hides.
+    static void Accept();
+    static void Decline();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct MainMenu : TorvoEngine::MonoBehaviour
 {
     // The second mode's intro scene (loaded as scene kind 5) and its progress flag.
@@ -52,6 +74,17 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kBadgeName = "Badge";
     static constexpr const char* kBadgeBackgroundName = "Background";
     static constexpr const char* kAdTargetName = "AdTarget";
+    // The account button of the social services and its animation's object (found by name).
+    static constexpr const char* kAccountButtonName = "AccountButton";
+    static constexpr const char* kAccountAnimationName = "AccountButtonAnimation";
+    // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
+    // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
+    static constexpr const char* kPromptStateKey = "state_prompt";
+    static constexpr const char* kPromptVersionPrefix = "state_prompt_version_";
+    static constexpr const char* kPromptObjectName = "StatePrompt";
+    static constexpr const char* kPromptText2 = "STATE_PROMPT_2";
+    static constexpr const char* kPromptText3 = "STATE_PROMPT_3";
+    static constexpr const char* kPromptText = "STATE_PROMPT";
 
     TorvoEngine::GameObject* m_mainPage;
     TorvoEngine::GameObject* m_secondPagePrefab;
@@ -71,12 +104,16 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // Whether the second game mode is locked and the count that unlocks it; the popup that says so.
     UnlockThreshold* m_featureLock;
     LockedPopup* m_lockedPopup;
+    TorvoEngine::GameObject* m_accountButton;
+    bool m_animateAccountButton;
 
     void Ctor();
     void Awake();
     void Start();
     void OnEnable();
     void OnDisable();
+    // Takes the handlers of Awake and Start off the services' and the game centre's events.
+    void OnDestroy();
 
     // Button operations.
     void OnPlay();
@@ -108,14 +145,28 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static void SetIntroSeen(bool seen);
     void OnRestorePurchases();
     void OnFullScreenButton();
+    // The account button: switches the social services off when active, else on.
+    void OnAccount();
+    // The game centre's sign-in ended: the account button follows (false when signed in, else the social
+    // services' state).
+    void OnAccountStateChanged(bool signedIn);
+    // The button is active on platform variant 0 when enabled; its renderer and collider follow `enabled`
+    // (else the social services' state), and a change of the collider plays its animation when asked to.
+    void RefreshAccountButton(bool enabled);
+    // The stored prompt state: 1 marks this version's flag; from 1 up, with the internet reachable, the
+    // prompt shows with the state as its kind.
+    void ShowStoredStatePrompt();
+    void ResetPromptState();
+    void OnPromptAccepted();
+    void OnPromptDeclined() {}
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);
     // The cross-app reward plug-in's answer: stored when valid; a pending reward spawns the effect.
     void OnRewardMessage(rt::String* text);
     void RefreshButtons();
-    // Whether the title is in view for a full-screen ad: the main page is active and the fixed ad target
-    // object of the scene is active too.
+    // Whether the title is in view for a full-screen ad: the main page is active and a ray from the level's
+    // controller towards the scene's fixed ad target first hits the target's own collider.
     bool IsTargetVisible();
 
     static void RegisterClass(rt::Image* image);

@@ -12,7 +12,14 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "game/core/GameProgress.h"
+#include "game/level/TaggedObjectLookup.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/ui/menus/CrossAppReward.h"
@@ -53,7 +60,11 @@ protected:
         m_menu->m_secondPage->SetActive(false);
         m_menu->OnEnable();
     }
-    void TearDown() override { m_menu->OnDisable(); }
+    void TearDown() override
+    {
+        m_menu->OnDisable();
+        m_menu->OnDestroy();
+    }
     MainMenu* m_menu = nullptr;
 };
 
@@ -299,6 +310,188 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
     SceneLoader::s_isLoading = false;
     AssetBundleManager::s_isReady = false;
     gametest::Engine().requestedScenes.clear();
+    gametest::PutBackBodies();
+}
+
+std::string g_promptMessages;
+
+TEST_F(MainMenuTest, TheStoredStatePromptShowsFromStateOneOnlyWhileTheInternetIsReachable)
+{
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SendMessage>(
+        [](TE::GameObject*, rt::String* name, rt::Object*, TE::SendMessageOptions)
+        { g_promptMessages += (g_promptMessages.empty() ? "" : " ") + rt::StringToUtf8(name); });
+    const struct
+    {
+        int32_t state; // -2: no stored state
+        int32_t reachability;
+        bool shown;
+        const char* text;
+        const char* messages;
+    } cases[] = {
+        {-2, 2, false, "", ""},
+        {-1, 2, false, "", ""},
+        {0, 2, false, "", ""},
+        {1, 2, true, MainMenu::kPromptText, "SetText"},
+        {2, 1, true, MainMenu::kPromptText2, "SetText ShowExtra"},
+        {3, 2, true, MainMenu::kPromptText3, "SetText PrepareExtra ShowExtra"},
+        {7, 2, true, MainMenu::kPromptText, "SetText"},
+        {2, 0, false, "", ""},
+    };
+    rt::String* stateKey = S(MainMenu::kPromptStateKey);
+    rt::String* versionKey = S(MainMenu::kPromptVersionPrefix);
+    for (const auto& c : cases)
+    {
+        auto* prompt = NewObject(MainMenu::kPromptObjectName);
+        prompt->SetActive(true);
+        StatePrompt::s_prompt = nullptr;
+        StatePrompt::s_text = nullptr;
+        GameProgress::DeleteKey(versionKey, GameProgress::kLocal);
+        if (c.state == -2)
+            GameProgress::DeleteKey(stateKey, GameProgress::kLocal);
+        else
+            GameProgress::SetInt(stateKey, c.state, GameProgress::kLocal);
+        gametest::Engine().reachability = c.reachability;
+        g_promptMessages.clear();
+        m_menu->ShowStoredStatePrompt();
+        EXPECT_EQ(g_promptMessages, c.messages) << c.state;
+        EXPECT_EQ(StatePrompt::s_prompt == prompt, c.shown) << c.state << " " << c.reachability;
+        EXPECT_EQ(StatePrompt::s_text != nullptr ? rt::StringToUtf8(StatePrompt::s_text) : "", c.text) << c.state;
+        EXPECT_EQ(GameProgress::HasKey(versionKey, GameProgress::kLocal, nullptr), c.state == 1)
+            << "state 1 marks this version's flag, reachable or not: " << c.state;
+        TE::Object::Destroy(prompt);
+    }
+    gametest::Engine().reachability = 2;
+
+    // Accepting ends the prompt for good; declining keeps the state for the next start.
+    auto* prompt = NewObject(MainMenu::kPromptObjectName);
+    GameProgress::SetInt(stateKey, 2, GameProgress::kLocal);
+    m_menu->ShowStoredStatePrompt();
+    StatePrompt::Decline();
+    EXPECT_FALSE(prompt->get_activeSelf());
+    EXPECT_EQ(GameProgress::GetInt(stateKey, -1, GameProgress::kLocal, nullptr), 2);
+    prompt->SetActive(true);
+    m_menu->ShowStoredStatePrompt();
+    StatePrompt::Accept();
+    EXPECT_FALSE(GameProgress::HasKey(stateKey, GameProgress::kLocal, nullptr));
+    StatePrompt::s_prompt = nullptr;
+    StatePrompt::s_accept = StatePrompt::s_decline = nullptr;
+    gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreReadyOrHaveFailed)
+{
+    m_menu->m_loadingOverlay = NewObject("Loading");
+    m_menu->m_loadingOverlay->SetActive(false);
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_TRUE(m_menu->m_loadingOverlay->get_activeSelf());
+    OnlineServicesManager::s_servicesReady->Invoke();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+    OnlineServicesManager::RaiseSessionStarting();
+    OnlineServicesManager::s_servicesFailed->Invoke();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+
+    // A destroyed menu is off the three events.
+    m_menu->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::s_servicesReady, nullptr);
+    EXPECT_EQ(OnlineServicesManager::s_servicesFailed, nullptr);
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+}
+
+std::map<gametest::NativeObject*, bool> g_colliderOn;
+int g_animationPlays = 0;
+
+TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimationOnAChange)
+{
+    gametest::ReplaceBody<TE::icall::Id::Collider_get_enabled>(
+        [](TE::Collider* c) -> int32_t { return g_colliderOn[gametest::NativeOf(c)] ? 1 : 0; });
+    gametest::ReplaceBody<TE::icall::Id::Collider_set_enabled>(
+        [](TE::Collider* c, int32_t on) { g_colliderOn[gametest::NativeOf(c)] = on != 0; });
+    gametest::ReplaceBody<TE::icall::Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool { return ++g_animationPlays > 0; });
+    g_colliderOn.clear();
+    g_animationPlays = 0;
+    auto* animation = gametest::Create<TE::Animation>();
+    animation->get_gameObject()->set_name(S(MainMenu::kAccountAnimationName));
+    auto* collider = gametest::Create<TE::BoxCollider>();
+    TE::GameObject* button = collider->get_gameObject();
+    button->set_name(S(MainMenu::kAccountButtonName));
+    g_colliderOn[gametest::NativeOf(collider)] = true;
+    SocialServices* social = SocialServices::Install();
+    social->Deactivate();
+    m_menu->Start();
+    ASSERT_EQ(m_menu->m_accountButton, button);
+    EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]) << "inactive social services: off";
+    EXPECT_EQ(g_animationPlays, 0) << "the animation plays only when asked to";
+
+    m_menu->m_animateAccountButton = true;
+    m_menu->OnAccount();
+    EXPECT_TRUE(social->IsActive());
+    m_menu->OnAccountStateChanged(false);
+    EXPECT_TRUE(g_colliderOn[gametest::NativeOf(collider)]);
+    EXPECT_EQ(g_animationPlays, 1);
+    m_menu->RefreshAccountButton(true);
+    EXPECT_EQ(g_animationPlays, 1) << "no change, no animation";
+
+    // Signed in to the game centre: the button's enabled argument is false, the social state decides.
+    m_menu->OnAccount();
+    EXPECT_FALSE(social->IsActive());
+    m_menu->OnAccountStateChanged(true);
+    EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]);
+    EXPECT_EQ(g_animationPlays, 2);
+
+    // Enabled on platform variant 0 brings an inactive button back; on another variant it stays off.
+    DeviceInfo::s_activePlatform = 3;
+    button->SetActive(false);
+    m_menu->RefreshAccountButton(true);
+    EXPECT_FALSE(button->get_activeSelf());
+    DeviceInfo::s_activePlatform = 0;
+    m_menu->RefreshAccountButton(true);
+    EXPECT_TRUE(button->get_activeSelf());
+    SocialServices::s_instance = nullptr;
+    gametest::PutBackBodies();
+}
+
+TE::GameObject* g_controllerObject = nullptr;
+TE::Collider* g_firstHit = nullptr;
+TE::Vector3 g_rayDirection{};
+
+TEST_F(MainMenuTest, TheAdTargetIsVisibleOnlyWhenTheRayFromTheControllerFirstHitsIt)
+{
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String* tag) -> TE::GameObject*
+    {
+        return rt::StringToUtf8(tag) == TaggedObjectLookup::kControllerTag ? g_controllerObject : nullptr;
+    });
+    gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+        [](TE::Vector3*, TE::Vector3* direction, TE::RaycastHit* hit, float, int32_t,
+           TE::QueryTriggerInteraction) -> int32_t
+        {
+            g_rayDirection = *direction;
+            hit->m_Collider = g_firstHit;
+            return g_firstHit != nullptr ? 1 : 0;
+        });
+    g_controllerObject = m_menu->get_gameObject(); // the controller's first script component, at the origin
+    auto* targetCollider = gametest::Create<TE::BoxCollider>();
+    TE::GameObject* target = targetCollider->get_gameObject();
+    target->set_name(S(MainMenu::kAdTargetName));
+    target->get_transform()->set_position(TE::Vector3{0.0f, 3.0f, 4.0f});
+    auto* wall = gametest::Create<TE::BoxCollider>();
+
+    g_firstHit = targetCollider;
+    EXPECT_TRUE(m_menu->IsTargetVisible());
+    EXPECT_NEAR(g_rayDirection.y, 0.6f, 1e-5f) << "the ray points from the controller to the target";
+    EXPECT_NEAR(g_rayDirection.z, 0.8f, 1e-5f);
+    g_firstHit = wall;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "something stands in front of the target";
+    g_firstHit = nullptr;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "the ray hits nothing";
+    g_firstHit = targetCollider;
+    m_menu->m_mainPage->SetActive(false);
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "the main page is not in front";
+    m_menu->m_mainPage->SetActive(true);
+    g_controllerObject = nullptr;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "no controller";
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
