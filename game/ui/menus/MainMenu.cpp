@@ -1,6 +1,7 @@
 #include "game/ui/menus/MainMenu.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/Application.h"
@@ -22,6 +23,7 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/PressButton.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
@@ -132,6 +134,8 @@ void MainMenu::Start()
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
     m_secondPage = NewHiddenCopy(m_secondPagePrefab);
     RefreshButtons();
+    if (!OnlineServicesManager::get_IsInitialized() || DeviceInfo::get_ActivePlatform() == 5)
+        ArrangeOfflineSocialRow();
     ShowStoredStatePrompt();
     // The reward another app left reaches OnRewardMessage of this object.
     CrossAppReward::RequestReward(get_gameObject(), rt::StringNew(kRewardMethod));
@@ -191,6 +195,72 @@ void MainMenu::RefreshAccountButton(bool enabled)
         return;
     if (auto* animation = animated->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
         animation->Play();
+}
+
+void MainMenu::ArrangeOfflineSocialRow()
+{
+    if (!TE::Object::op_Implicit(m_mainPage))
+        return;
+    TE::Transform* row = TransformUtil::FindChildRecursive(m_mainPage->get_transform(), rt::StringNew(kSocialRowName));
+    if (!TE::Object::op_Implicit(row))
+        return;
+    for (const char* name : kSocialOnlineButtons)
+        if (TE::Transform* child = row->Find(rt::StringNew(name)); TE::Object::op_Implicit(child))
+            child->get_gameObject()->SetActive(false);
+    if (auto* arranged = row->GetComponent<SocialRow>(); TE::Object::op_Implicit(arranged))
+        arranged->Arrange();
+}
+
+void MainMenu::SetLinkedButtonTarget(TE::Component* component)
+{
+    if (!TE::Object::op_Implicit(m_linkedButton))
+        return;
+    auto* binding = rt::NewObject<MethodReference>();
+    binding->Bind(component, rt::StringNew(kLinkedButtonMethod));
+    m_linkedButton->m_action = binding;
+}
+
+void MainMenu::OpenUpdatePageAndQuit()
+{
+    ExternalLinks::Open(kUpdateLink);
+    TE::Application::Quit();
+}
+
+void MainMenu::OpenResourcePanel()
+{
+    auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kResourcePanelPath)));
+    if (TE::Object::op_Implicit(prefab))
+        TE::Object::Instantiate(prefab);
+}
+
+void SocialRow::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_spacing = 1.5f;
+}
+
+void SocialRow::Arrange()
+{
+    TE::Transform* own = get_transform();
+    std::vector<TE::Transform*> shown;
+    for (int32_t i = 0; i < own->get_childCount(); ++i)
+        if (TE::Transform* child = own->GetChild(i); child->get_gameObject()->get_activeSelf())
+            shown.push_back(child);
+    const float start = -0.5f * m_spacing * static_cast<float>(shown.empty() ? 0 : shown.size() - 1);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        TE::Vector3 p = shown[i]->get_localPosition();
+        p.x = start + m_spacing * static_cast<float>(i);
+        shown[i]->set_localPosition(p);
+    }
+}
+
+void SocialRow::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<SocialRow, TE::MonoBehaviour>(image, game::kGameNamespace, "SocialRow", rt::TypeAttr::Public)
+        .field("m_spacing", &SocialRow::m_spacing, rt::FieldAttr::Public)
+        .constructor<&SocialRow::Ctor>()
+        .method<&SocialRow::Arrange>("Arrange");
 }
 
 void MainMenu::ShowStoredStatePrompt()
@@ -618,6 +688,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_lockedPopup", &M::m_lockedPopup, P)
         .field("m_accountButton", &M::m_accountButton, P)
         .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
+        .field("m_linkedButton", &M::m_linkedButton, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -631,6 +702,10 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::ResetPromptState>("ResetPromptState")
         .method<&M::OnPromptAccepted>("OnPromptAccepted")
         .method<&M::OnPromptDeclined>("OnPromptDeclined")
+        .method<&M::ArrangeOfflineSocialRow>("ArrangeOfflineSocialRow")
+        .method<&M::SetLinkedButtonTarget>("SetLinkedButtonTarget")
+        .method<&M::OpenUpdatePageAndQuit>("OpenUpdatePageAndQuit")
+        .method<&M::OpenResourcePanel>("OpenResourcePanel")
         .method<&M::OnPlay>("OnPlay")
         .method<&M::OpenSecondPage>("OpenSecondPage")
         .method<&M::RecreateSecondPage>("RecreateSecondPage")
@@ -667,6 +742,7 @@ void RegisterMainMenuClasses(rt::Image* image)
     BadgeBackground::RegisterClass(image);
     LockedPopup::RegisterClass(image);
     StatePrompt::RegisterClass(image);
+    SocialRow::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

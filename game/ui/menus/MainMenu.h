@@ -40,6 +40,17 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
 };
 
 struct GameAction;
+struct PressButton;
+
+// A row of social buttons: lays its active children side by side, `m_spacing` apart, centred on the row.
+struct SocialRow : TorvoEngine::MonoBehaviour
+{
+    float m_spacing;
+
+    void Ctor();
+    void Arrange();
+    static void RegisterClass(rt::Image* image);
+};
 
 // The stored-state prompt: the prompt object of the given name (made from the resources' prefab 1.5 units
 // in front of the HUD camera when the scene has none) is shown and told its text; kinds 2 and 3 are told
@@ -77,6 +88,14 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The account button of the social services and its animation's object (found by name).
     static constexpr const char* kAccountButtonName = "AccountButton";
     static constexpr const char* kAccountAnimationName = "AccountButtonAnimation";
+    // The social row on the main page and the two of its buttons that need the online services.
+    static constexpr const char* kSocialRowName = "SocialRow";
+    static constexpr const char* kSocialOnlineButtons[2] = {"AccountButton", "FriendsButton"};
+    // The method the linked button is bound to on the component other screens hand over, the update
+    // page's link number and the resources' panel.
+    static constexpr const char* kLinkedButtonMethod = "OnLinkedButton";
+    static constexpr int32_t kUpdateLink = 16;
+    static constexpr const char* kResourcePanelPath = "Panels/ResourcePanel";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
     // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
     static constexpr const char* kPromptStateKey = "state_prompt";
@@ -106,6 +125,7 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     LockedPopup* m_lockedPopup;
     TorvoEngine::GameObject* m_accountButton;
     bool m_animateAccountButton;
+    PressButton* m_linkedButton;
 
     void Ctor();
     void Awake();
@@ -159,6 +179,13 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void ResetPromptState();
     void OnPromptAccepted();
     void OnPromptDeclined() {}
+    // Without the online services (or on platform variant 5) the social row hides its two online buttons
+    // and arranges the others.
+    void ArrangeOfflineSocialRow();
+    // Rebinds the linked button to the component's fixed method (nothing without the button).
+    void SetLinkedButtonTarget(TorvoEngine::Component* component);
+    void OpenUpdatePageAndQuit();
+    void OpenResourcePanel();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);

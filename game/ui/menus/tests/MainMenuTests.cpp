@@ -16,6 +16,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/PressButton.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/OnlineServicesManager.h"
@@ -25,6 +26,7 @@
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace main_menu_tests
 {
@@ -492,6 +494,88 @@ TEST_F(MainMenuTest, TheAdTargetIsVisibleOnlyWhenTheRayFromTheControllerFirstHit
     m_menu->m_mainPage->SetActive(true);
     g_controllerObject = nullptr;
     EXPECT_FALSE(m_menu->IsTargetVisible()) << "no controller";
+    gametest::PutBackBodies();
+}
+
+std::map<gametest::NativeObject*, TE::Vector3> g_local;
+
+struct LinkedTarget : TE::MonoBehaviour
+{
+    static inline int s_calls = 0;
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnLinkedButton() { ++s_calls; }
+};
+
+TEST_F(MainMenuTest, WithoutOnlineServicesTheSocialRowHidesItsOnlineButtonsAndCloseUpTheOthers)
+{
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+        [](TE::Transform* t, TE::Vector3* out) { *out = g_local[gametest::NativeOf(t->get_gameObject())]; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+        [](TE::Transform* t, TE::Vector3* v) { g_local[gametest::NativeOf(t->get_gameObject())] = *v; });
+    const struct
+    {
+        bool servicesUp;
+        int32_t platform;
+        bool arranged;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 5, true}};
+    for (const auto& c : cases)
+    {
+        g_local.clear();
+        auto* row = gametest::Create<SocialRow>();
+        row->Ctor();
+        gametest::Place(row, MainMenu::kSocialRowName, m_menu->m_mainPage->get_transform());
+        std::vector<TE::GameObject*> buttons;
+        for (const char* name : {"AccountButton", "Rate", "FriendsButton", "Share"})
+        {
+            TE::GameObject* button = NewObject(name);
+            button->get_transform()->SetParent(row->get_transform(), false);
+            g_local[gametest::NativeOf(button)] = TE::Vector3{9.0f, 1.0f, 0.0f};
+            buttons.push_back(button);
+        }
+        OnlineServicesManager::s_isStarted = c.servicesUp;
+        DeviceInfo::s_activePlatform = c.platform;
+        m_menu->Start();
+        EXPECT_EQ(!buttons[0]->get_activeSelf(), c.arranged) << c.servicesUp << c.platform;
+        EXPECT_EQ(!buttons[2]->get_activeSelf(), c.arranged);
+        EXPECT_TRUE(buttons[1]->get_activeSelf() && buttons[3]->get_activeSelf());
+        const float rate = g_local[gametest::NativeOf(buttons[1])].x;
+        const float share = g_local[gametest::NativeOf(buttons[3])].x;
+        if (c.arranged)
+        {
+            EXPECT_FLOAT_EQ(rate, -0.75f);
+            EXPECT_FLOAT_EQ(share, 0.75f);
+            EXPECT_FLOAT_EQ(g_local[gametest::NativeOf(buttons[1])].y, 1.0f) << "only x moves";
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(rate, 9.0f);
+            EXPECT_FLOAT_EQ(share, 9.0f);
+        }
+        TE::Object::Destroy(row->get_gameObject());
+        m_menu->OnDestroy();
+    }
+    OnlineServicesManager::s_isStarted = false;
+    DeviceInfo::s_activePlatform = 0;
+
+    // The linked button: other screens hand over their component; without the button nothing happens.
+    static const bool registered = []
+    {
+        rt::ClassBuilder<LinkedTarget, TE::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                          "MainMenuLinkedTarget")
+            .constructor<&LinkedTarget::Ctor>()
+            .method<&LinkedTarget::OnLinkedButton>("OnLinkedButton");
+        return true;
+    }();
+    (void)registered;
+    auto* target = gametest::Create<LinkedTarget>();
+    m_menu->SetLinkedButtonTarget(target);
+    auto* button = gametest::Create<PressButton>();
+    m_menu->m_linkedButton = button;
+    m_menu->SetLinkedButtonTarget(target);
+    LinkedTarget::s_calls = 0;
+    PressButton::InvokeBinding(button->m_action);
+    EXPECT_EQ(LinkedTarget::s_calls, 1);
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
