@@ -233,6 +233,54 @@ void MainMenu::OpenResourcePanel()
         TE::Object::Instantiate(prefab);
 }
 
+void MainMenu::OnToggleAnimation()
+{
+    TE::Animation* animations[2] = {nullptr, nullptr};
+    const char* names[2] = {kToggleFirstName, kToggleSecondName};
+    for (int i = 0; i < 2; ++i)
+    {
+        TE::GameObject* object = TE::GameObject::Find(rt::StringNew(names[i]));
+        animations[i] = TE::Object::op_Implicit(object) ? object->GetComponent<TE::Animation>() : nullptr;
+        if (!TE::Object::op_Implicit(animations[i]))
+            return;
+    }
+    if (animations[0]->get_isPlaying())
+        return;
+    const char* clips[2] = {kToggleFirstClip, kToggleSecondClip};
+    for (int i = 0; i < 2; ++i)
+    {
+        rt::String* clip = rt::StringNew(clips[i]);
+        if (TE::AnimationState* state = animations[i]->GetState(clip); !TE::TrackedNativeReference::RtIsNull(state))
+        {
+            state->set_speed(m_togglePlayed ? -1.0f : 1.0f);
+            state->set_time(m_togglePlayed ? state->get_length() : 0.0f);
+        }
+        animations[i]->Play(clip);
+    }
+    m_togglePlayed = !m_togglePlayed;
+}
+
+void MainMenu::ResetToggleAnimation()
+{
+    if (!TE::Object::op_Implicit(m_toggleRoot))
+        return;
+    TE::Transform* arm = m_toggleRoot->get_transform()->Find(rt::StringNew(kToggleChildName));
+    if (TE::Object::op_Implicit(arm))
+        if (TE::Transform* hand = arm->Find(rt::StringNew(kToggleInnerName)); TE::Object::op_Implicit(hand))
+            hand->set_localRotation(TE::Quaternion::get_identity());
+    m_togglePlayed = false;
+    for (TE::Transform* owner : {m_toggleRoot->get_transform(), arm})
+    {
+        if (!TE::Object::op_Implicit(owner))
+            continue;
+        if (auto* animation = owner->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        {
+            animation->Stop();
+            animation->Rewind();
+        }
+    }
+}
+
 void SocialRow::Ctor()
 {
     MonoBehaviour::Ctor();
@@ -689,6 +737,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_accountButton", &M::m_accountButton, P)
         .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
         .field("m_linkedButton", &M::m_linkedButton, Pub)
+        .field("m_togglePlayed", &M::m_togglePlayed, P)
+        .field("m_toggleRoot", &M::m_toggleRoot, Pub)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -706,6 +756,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::SetLinkedButtonTarget>("SetLinkedButtonTarget")
         .method<&M::OpenUpdatePageAndQuit>("OpenUpdatePageAndQuit")
         .method<&M::OpenResourcePanel>("OpenResourcePanel")
+        .method<&M::OnToggleAnimation>("OnToggleAnimation")
+        .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
         .method<&M::OnPlay>("OnPlay")
         .method<&M::OpenSecondPage>("OpenSecondPage")
         .method<&M::RecreateSecondPage>("RecreateSecondPage")

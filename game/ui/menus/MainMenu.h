@@ -96,6 +96,14 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kLinkedButtonMethod = "OnLinkedButton";
     static constexpr int32_t kUpdateLink = 16;
     static constexpr const char* kResourcePanelPath = "Panels/ResourcePanel";
+    // The two-object animation toggle: its objects and clips, and the child (and its child) of the toggle
+    // root that the social row's reset turns back.
+    static constexpr const char* kToggleFirstName = "ToggleFirst";
+    static constexpr const char* kToggleSecondName = "ToggleSecond";
+    static constexpr const char* kToggleFirstClip = "toggle_open";
+    static constexpr const char* kToggleSecondClip = "toggle_slide";
+    static constexpr const char* kToggleChildName = "ToggleArm";
+    static constexpr const char* kToggleInnerName = "ToggleHand";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
     // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
     static constexpr const char* kPromptStateKey = "state_prompt";
@@ -126,6 +134,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_accountButton;
     bool m_animateAccountButton;
     PressButton* m_linkedButton;
+    bool m_togglePlayed;
+    TorvoEngine::GameObject* m_toggleRoot;
 
     void Ctor();
     void Awake();
@@ -185,6 +195,12 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // Rebinds the linked button to the component's fixed method (nothing without the button).
     void SetLinkedButtonTarget(TorvoEngine::Component* component);
     void OpenUpdatePageAndQuit();
+    // Plays both toggle objects' clips forwards from the start, or backwards from the end after a forward
+    // play (not while the first one's animation plays), and flips the direction.
+    void OnToggleAnimation();
+    // The toggle back at rest: the root's arm's hand unrotated, the direction forwards, the root's and the
+    // arm's animations stopped and rewound.
+    void ResetToggleAnimation();
     void OpenResourcePanel();
 
     void OnKey(int32_t key);

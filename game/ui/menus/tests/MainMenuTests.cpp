@@ -578,4 +578,85 @@ TEST_F(MainMenuTest, WithoutOnlineServicesTheSocialRowHidesItsOnlineButtonsAndCl
     EXPECT_EQ(LinkedTarget::s_calls, 1);
     gametest::PutBackBodies();
 }
+
+std::vector<std::string> g_toggleCalls;
+bool g_firstPlaying = false;
+gametest::NativeObject g_toggleState;
+
+TEST_F(MainMenuTest, TheToggleAlternatesForwardAndBackwardPlaysAndItsResetRewindsIt)
+{
+    using TE::icall::Id;
+    g_toggleCalls.clear();
+    g_firstPlaying = false;
+    auto name = [](TE::Component* c) { return rt::StringToUtf8(c->get_gameObject()->get_name()); };
+    static std::string (*s_name)(TE::Component*) = +name;
+    gametest::ReplaceBody<Id::Animation_GetState>(
+        [](TE::Animation* a, rt::String* clip) -> TE::AnimationState*
+        {
+            g_toggleCalls.push_back(s_name(a) + " state " + rt::StringToUtf8(clip));
+            auto* state = static_cast<TE::AnimationState*>(rt::ObjectNew(rt::ClassOf<TE::AnimationState>()));
+            state->m_NativeAddress = &g_toggleState;
+            return state;
+        });
+    gametest::ReplaceBody<Id::AnimationState_get_length>([](TE::AnimationState*) -> float { return 0.5f; });
+    gametest::ReplaceBody<Id::AnimationState_set_speed>(
+        [](TE::AnimationState*, float v) { g_toggleCalls.push_back("speed " + std::to_string(v)); });
+    gametest::ReplaceBody<Id::AnimationState_set_time>(
+        [](TE::AnimationState*, float v) { g_toggleCalls.push_back("time " + std::to_string(v)); });
+    gametest::ReplaceBody<Id::Animation_Play>(
+        [](TE::Animation* a, rt::String* clip, TE::PlayMode) -> bool
+        {
+            g_toggleCalls.push_back(s_name(a) + " play " + rt::StringToUtf8(clip));
+            return true;
+        });
+    gametest::ReplaceBody<Id::Animation_get_isPlaying>(
+        [](TE::Animation* a) -> bool { return s_name(a) == MainMenu::kToggleFirstName && g_firstPlaying; });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>(
+        [](TE::Animation* a) { g_toggleCalls.push_back(s_name(a) + " stop"); });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Rewind>(
+        [](TE::Animation* a) { g_toggleCalls.push_back(s_name(a) + " rewind"); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>(
+        [](TE::Transform* t, TE::Quaternion* q)
+        { g_toggleCalls.push_back(s_name(t) + " rotation " + std::to_string(q->w)); });
+
+    auto* first = gametest::Create<TE::Animation>();
+    first->get_gameObject()->set_name(S(MainMenu::kToggleFirstName));
+    auto* second = gametest::Create<TE::Animation>();
+    second->get_gameObject()->set_name(S(MainMenu::kToggleSecondName));
+    const std::string forward[] = {"ToggleFirst state toggle_open", "speed 1.000000", "time 0.000000",
+                                   "ToggleFirst play toggle_open", "ToggleSecond state toggle_slide",
+                                   "speed 1.000000", "time 0.000000", "ToggleSecond play toggle_slide"};
+    const std::string backward[] = {"ToggleFirst state toggle_open", "speed -1.000000", "time 0.500000",
+                                    "ToggleFirst play toggle_open", "ToggleSecond state toggle_slide",
+                                    "speed -1.000000", "time 0.500000", "ToggleSecond play toggle_slide"};
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, std::vector<std::string>(std::begin(forward), std::end(forward)));
+    g_toggleCalls.clear();
+    g_firstPlaying = true;
+    m_menu->OnToggleAnimation();
+    EXPECT_TRUE(g_toggleCalls.empty()) << "nothing while the first one plays";
+    g_firstPlaying = false;
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, std::vector<std::string>(std::begin(backward), std::end(backward)));
+    g_toggleCalls.clear();
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls.at(1), "speed 1.000000") << "forwards again after a backward play";
+
+    // The reset: the hand unrotated, forwards next, the root's and the arm's animations stopped and rewound.
+    auto* root = gametest::Create<TE::Animation>();
+    root->get_gameObject()->set_name(S("ToggleRoot"));
+    auto* arm = gametest::Create<TE::Animation>();
+    gametest::Place(arm, MainMenu::kToggleChildName, root);
+    auto* hand = gametest::Create<TE::Transform>();
+    gametest::Place(hand, MainMenu::kToggleInnerName, arm);
+    m_menu->m_toggleRoot = root->get_gameObject();
+    g_toggleCalls.clear();
+    m_menu->ResetToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, (std::vector<std::string>{"ToggleHand rotation 1.000000", "ToggleRoot stop",
+                                                       "ToggleRoot rewind", "ToggleArm stop", "ToggleArm rewind"}));
+    g_toggleCalls.clear();
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls.at(1), "speed 1.000000");
+    gametest::PutBackBodies();
+}
 } // namespace main_menu_tests
