@@ -36,6 +36,7 @@
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -107,6 +108,8 @@ void MainMenu::Awake()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_conditionalBadge) && !option7)
         m_conditionalBadge->SetActive(false);
+    if (TE::Object::op_Implicit(m_revealItem))
+        m_revealItem->add_Finished(rt::NewDelegate<GameAction, &MainMenu::OnRevealFinished>(this));
     // The overlay covers the menu while the services change their session, and goes when they are ready
     // or have failed.
     OnlineServicesManager::add_ServicesReady(rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
@@ -125,6 +128,8 @@ void MainMenu::OnDestroy()
         rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
     GameCenterBackend::remove_AuthenticationFinished(
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
+    if (TE::Object::op_Implicit(m_revealItem))
+        m_revealItem->remove_Finished(rt::NewDelegate<GameAction, &MainMenu::OnRevealFinished>(this));
 }
 
 void MainMenu::Start()
@@ -279,6 +284,113 @@ void MainMenu::ResetToggleAnimation()
             animation->Rewind();
         }
     }
+}
+
+void MainMenu::PlayReveal()
+{
+    rt::Frame frame;
+    if (!TE::Object::op_Implicit(m_revealItem))
+        return;
+    TE::Transform* item = m_revealItem->get_transform();
+    if (TE::Object::op_Implicit(m_revealBackdrop))
+    {
+        m_revealBackdrop->SetActive(true);
+        const TE::Vector3 at = item->get_position();
+        item->SetParent(nullptr, true);
+        item->set_position(TE::Vector3{at.x, at.y, m_revealBackdrop->get_transform()->get_position().z - 1.0f});
+    }
+    m_revealItem->Play(true);
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_revealPointerPrefab))
+        return;
+    auto* hand = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_revealPointerPrefab));
+    TE::GameObject* puff = nullptr;
+    if (TE::Object::op_Implicit(data->m_revealPuffPrefab))
+    {
+        puff = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_revealPuffPrefab));
+        if (TE::Object::op_Implicit(puff))
+            puff->SetActive(false);
+    }
+    m_revealActor = rt::NewObject<TutorialPointer>(hand, puff);
+    const TE::Vector3 at = item->get_position();
+    auto* path = rt::NewObject<rt::List<TE::Vector3>>();
+    path->Add(at + TE::Vector3{0.0f, -21.0f, -1.0f});
+    path->Add(at + TE::Vector3{0.0f, 5.0f, -1.0f});
+    m_revealSequence = rt::NewObject<ActionSequence>(m_revealActor);
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.1f));
+    m_revealSequence->Add(rt::NewObject<MoveAction>(path, 2.5f));
+    m_revealSequence->Add(rt::NewObject<PressAction>());
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.5f));
+    m_revealSequence->Add(rt::NewObject<ReleaseAction>());
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.75f));
+    m_revealSequence->Add(rt::NewObject<HideAction>());
+    StartCoroutine(RunReveal());
+}
+
+rt::Iterator MainMenu::RunReveal()
+{
+    ActionSequence* sequence = m_revealSequence;
+    sequence->Start();
+    for (;;)
+    {
+        co_yield nullptr;
+        if (m_revealActor != nullptr)
+            m_revealActor->Update();
+        sequence->Update();
+        if (sequence->get_IsFinished())
+            sequence->Start();
+    }
+}
+
+void MainMenu::OnRevealFinished()
+{
+    GameProgress::SetBool(rt::StringNew(kRevealFlagKey), true, GameProgress::kLocal);
+}
+
+void OneShotReveal::add_Finished(GameAction* handler)
+{
+    m_finished = rt::Combine(m_finished, handler);
+}
+
+void OneShotReveal::remove_Finished(GameAction* handler)
+{
+    m_finished = rt::Remove(m_finished, handler);
+}
+
+bool OneShotReveal::Play(bool force)
+{
+    rt::String* flag = rt::StringConcat(rt::StringNew("one_shot_"), m_key != nullptr ? m_key : rt::StringEmpty());
+    if (!force && GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr))
+        return false;
+    GameProgress::SetBool(flag, true, GameProgress::kLocal);
+    if (!TE::Object::op_Implicit(m_animation))
+        return false;
+    m_animation->Rewind();
+    m_animation->Play();
+    m_playing = true;
+    return true;
+}
+
+void OneShotReveal::Update()
+{
+    if (!m_playing || !TE::Object::op_Implicit(m_animation) || m_animation->get_isPlaying())
+        return;
+    m_playing = false;
+    if (GameAction* finished = m_finished)
+        finished->Invoke();
+}
+
+void OneShotReveal::RegisterClass(rt::Image* image)
+{
+    using R = OneShotReveal;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "OneShotReveal", rt::TypeAttr::Public)
+        .field("m_animation", &R::m_animation, rt::FieldAttr::Public)
+        .field("m_key", &R::m_key, rt::FieldAttr::Public)
+        .field("m_playing", &R::m_playing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_finished", &R::m_finished, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&R::Ctor>()
+        .method<&R::Play>("Play")
+        .method<&R::Update>("Update");
 }
 
 void SocialRow::Ctor()
@@ -502,6 +614,10 @@ void MainMenu::OnEnable()
     // The title is the front screen of its scene: while it is up, the screens under it get no keys.
     InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
+    rt::String* flag = rt::StringNew(kRevealFlagKey);
+    if (GameProgress::HasKey(flag, GameProgress::kLocal, nullptr) &&
+        !GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr))
+        PlayReveal();
 }
 
 void MainMenu::OnDisable()
@@ -739,6 +855,10 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_linkedButton", &M::m_linkedButton, Pub)
         .field("m_togglePlayed", &M::m_togglePlayed, P)
         .field("m_toggleRoot", &M::m_toggleRoot, Pub)
+        .field("m_revealBackdrop", &M::m_revealBackdrop, Pub)
+        .field("m_revealItem", &M::m_revealItem, Pub)
+        .field("m_revealActor", &M::m_revealActor, P | rt::FieldAttr::NotSerialized)
+        .field("m_revealSequence", &M::m_revealSequence, P | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
@@ -758,6 +878,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OpenResourcePanel>("OpenResourcePanel")
         .method<&M::OnToggleAnimation>("OnToggleAnimation")
         .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
+        .method<&M::PlayReveal>("PlayReveal")
+        .method<&M::OnRevealFinished>("OnRevealFinished")
         .method<&M::OnPlay>("OnPlay")
         .method<&M::OpenSecondPage>("OpenSecondPage")
         .method<&M::RecreateSecondPage>("RecreateSecondPage")
@@ -795,6 +917,7 @@ void RegisterMainMenuClasses(rt::Image* image)
     LockedPopup::RegisterClass(image);
     StatePrompt::RegisterClass(image);
     SocialRow::RegisterClass(image);
+    OneShotReveal::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

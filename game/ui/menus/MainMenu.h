@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Coroutine.h"
 
 namespace TorvoEngine
 {
@@ -41,6 +42,26 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
 
 struct GameAction;
 struct PressButton;
+struct ActionSequence;
+struct TutorialPointer;
+
+// An item whose animation plays once per installation (its flag, "one_shot_<key>", in the local store)
+// unless forced; it tells its finished handlers when the animation has ended.
+struct OneShotReveal : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::Animation* m_animation;
+    rt::String* m_key;
+    bool m_playing;
+    GameAction* m_finished;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void add_Finished(GameAction* handler);
+    void remove_Finished(GameAction* handler);
+    // True when it started the animation.
+    bool Play(bool force);
+    void Update();
+    static void RegisterClass(rt::Image* image);
+};
 
 // A row of social buttons: lays its active children side by side, `m_spacing` apart, centred on the row.
 struct SocialRow : TorvoEngine::MonoBehaviour
@@ -104,6 +125,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kToggleSecondClip = "toggle_slide";
     static constexpr const char* kToggleChildName = "ToggleArm";
     static constexpr const char* kToggleInnerName = "ToggleHand";
+    // The reveal flag: when it exists and is false, the title plays the reveal as it comes up.
+    static constexpr const char* kRevealFlagKey = "menu_reveal_done";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
     // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
     static constexpr const char* kPromptStateKey = "state_prompt";
@@ -136,6 +159,10 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     PressButton* m_linkedButton;
     bool m_togglePlayed;
     TorvoEngine::GameObject* m_toggleRoot;
+    TorvoEngine::GameObject* m_revealBackdrop;
+    OneShotReveal* m_revealItem;
+    TutorialPointer* m_revealActor;
+    ActionSequence* m_revealSequence;
 
     void Ctor();
     void Awake();
@@ -201,6 +228,13 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The toggle back at rest: the root's arm's hand unrotated, the direction forwards, the root's and the
     // arm's animations stopped and rewound.
     void ResetToggleAnimation();
+    // The reveal: the backdrop shown, the item moved in front of it and its animation forced, and the
+    // pointer's demonstration (a glide up to the item, a press with the puff, a release, then hidden)
+    // repeated every frame for as long as the menu lives.
+    void PlayReveal();
+    rt::Iterator RunReveal();
+    // The item's animation has ended: the reveal flag is set.
+    void OnRevealFinished();
     void OpenResourcePanel();
 
     void OnKey(int32_t key);

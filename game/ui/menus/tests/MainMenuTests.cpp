@@ -15,9 +15,12 @@
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/PressButton.h"
 #include "game/level/TaggedObjectLookup.h"
+#include "game/ui/GameData.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/PackSelectScreen.h"
@@ -31,6 +34,8 @@
 namespace main_menu_tests
 {
 namespace TE = TorvoEngine;
+
+constexpr bool kTrue = true;
 
 rt::String* S(const char* text)
 {
@@ -657,6 +662,95 @@ TEST_F(MainMenuTest, TheToggleAlternatesForwardAndBackwardPlaysAndItsResetRewind
     g_toggleCalls.clear();
     m_menu->OnToggleAnimation();
     EXPECT_EQ(g_toggleCalls.at(1), "speed 1.000000");
+    gametest::PutBackBodies();
+}
+
+int g_revealPlays = 0;
+bool g_revealPlaying = false;
+std::vector<TE::GameObject*> g_clones;
+
+TEST_F(MainMenuTest, TheRevealPlaysWhenItsFlagIsFalseWithThePointersDemonstrationUpToTheItem)
+{
+    using TE::icall::Id;
+    g_revealPlays = 0;
+    g_revealPlaying = false;
+    g_clones.clear();
+    gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool
+        {
+            ++g_revealPlays;
+            g_revealPlaying = true;
+            return true;
+        });
+    gametest::ReplaceBody<Id::Animation_get_isPlaying>([](TE::Animation*) -> bool { return g_revealPlaying; });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Rewind>([](TE::Animation*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* out) { *out = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+        [](TE::Object*) -> TE::Object*
+        {
+            g_clones.push_back(NewObject("Clone"));
+            return g_clones.back();
+        });
+    auto* data = gametest::Create<GameData>();
+    data->m_revealPointerPrefab = NewObject("PointerPrefab");
+    data->m_revealPuffPrefab = NewObject("PuffPrefab");
+    GameBehaviour::s_gameData = data;
+    auto* backdrop = NewObject("Backdrop");
+    backdrop->SetActive(false);
+    backdrop->get_transform()->set_position(TE::Vector3{0.0f, 0.0f, 5.0f});
+    auto* item = gametest::Create<OneShotReveal>();
+    item->m_key = S("title_item");
+    item->m_animation = gametest::AddSibling(item, rt::ClassOf<TE::Animation>())->GetComponent<TE::Animation>();
+    gametest::Place(item, "Item", m_menu->m_mainPage->get_transform());
+    item->get_transform()->set_position(TE::Vector3{2.0f, -1.0f, 0.0f});
+    m_menu->m_revealBackdrop = backdrop;
+    m_menu->m_revealItem = item;
+    m_menu->Awake(); // subscribes to the item's finished event
+    g_clones.clear(); // the news panel's copy
+
+    // No flag, or a flag that is true: nothing plays when the title comes up.
+    rt::String* flag = S(MainMenu::kRevealFlagKey);
+    for (const bool* stored : {static_cast<const bool*>(nullptr), &kTrue})
+    {
+        GameProgress::DeleteKey(flag, GameProgress::kLocal);
+        if (stored != nullptr)
+            GameProgress::SetBool(flag, *stored, GameProgress::kLocal);
+        m_menu->OnDisable();
+        m_menu->OnEnable();
+        EXPECT_EQ(g_revealPlays, 0);
+        EXPECT_FALSE(backdrop->get_activeSelf());
+    }
+    GameProgress::SetBool(flag, false, GameProgress::kLocal);
+    m_menu->OnDisable();
+    ASSERT_EQ(apitest::Raised([&] { m_menu->OnEnable(); }), "no exception");
+    EXPECT_EQ(g_revealPlays, 1) << "the item's animation, forced";
+    EXPECT_TRUE(backdrop->get_activeSelf());
+    EXPECT_EQ(item->get_transform()->get_parent(), nullptr) << "the item leaves its parent";
+    const TE::Vector3 at = item->get_transform()->get_position();
+    EXPECT_EQ((std::vector<float>{at.x, at.y, at.z}), (std::vector<float>{2.0f, -1.0f, 4.0f}));
+    ASSERT_EQ(g_clones.size(), 2u) << "the pointer and its puff";
+    EXPECT_FALSE(g_clones[1]->get_activeSelf()) << "the puff starts hidden";
+    ASSERT_NE(m_menu->m_revealSequence, nullptr);
+    EXPECT_EQ(m_menu->m_revealSequence->m_actions->get_Count(), 7);
+    auto* move = rt::As<MoveAction>(m_menu->m_revealSequence->m_actions->get_Item(1));
+    ASSERT_NE(move, nullptr);
+    EXPECT_FLOAT_EQ(move->m_duration, 2.5f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(0).y, -22.0f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(1).y, 4.0f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(1).z, 3.0f);
+    ASSERT_EQ(apitest::Raised([] { gametest::StepCoroutines(); }), "no exception");
+    EXPECT_FALSE(m_menu->m_revealSequence->get_IsFinished()) << "the demonstration is under way";
+
+    // The item's animation ends: the flag is set, so the next time the title comes up nothing plays.
+    g_revealPlaying = false;
+    item->Update();
+    EXPECT_TRUE(GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr));
+    EXPECT_FALSE(item->Play(false)) << "played once per installation unless forced";
+    EXPECT_TRUE(item->Play(true));
+    m_menu->OnDestroy();
+    GameBehaviour::s_gameData = nullptr;
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
