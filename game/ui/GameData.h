@@ -335,6 +335,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_rowOfferPrefab;
     // The title's locked-feature popup (a LockedPopup), made on first use.
     TorvoEngine::GameObject* m_lockedPopupPrefab;
+    // The title's reveal: the pointer that presents the revealed item and its puff effect.
+    TorvoEngine::GameObject* m_revealPointerPrefab;
+    TorvoEngine::GameObject* m_revealPuffPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -273,6 +273,17 @@ void LocalizationManager::ReloadLanguage()
     EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{m_currentLanguage});
 }
 
+void LocalizationManager::SwitchLanguage(rt::String* code)
+{
+    if (rt::StringLength(code) == 0 || rt::StringEquals(code, m_currentLanguage))
+        return;
+    m_currentEntries->Clear();
+    m_languageFont = nullptr;
+    m_currentLanguage = code;
+    LoadLanguage(m_currentLanguage);
+    EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{m_currentLanguage});
+}
+
 void LocalizationManager::SetEntry(rt::String* key, LocalizationEntry* entry)
 {
     m_currentEntries->set_Item(key, entry);
@@ -374,6 +385,7 @@ void LocalizationManager::RegisterClass(rt::Image* image)
         .method<&L::LoadLanguageFont>("LoadLanguageFont")
         .method<&L::ReadEntry>("ReadEntry", S)
         .method<&L::ReloadLanguage>("ReloadLanguage")
+        .method<&L::SwitchLanguage>("SwitchLanguage")
         .method<&L::SetEntry>("SetEntry");
     rt::ClassBuilder<LocalizationEntry>(image, game::kGameNamespace, "LocalizationEntry",
                                         rt::TypeAttr::Public | rt::TypeAttr::Serializable)

@@ -112,6 +112,9 @@ struct LocalizationManager : Singleton<LocalizationManager>
     static LocalizationEntry* ReadEntry(rt::XmlElement* element);
     // Clears the current table and font, loads the device's language and sends LanguageChangedEvent.
     void ReloadLanguage();
+    // The same for a chosen code (a language button's action): nothing for a null or empty code or the
+    // current one. The device's language comes back at the next resume when it differs.
+    void SwitchLanguage(rt::String* code);
     // Adds an entry to the current table (the first entry of a key stays).
     void SetEntry(rt::String* key, LocalizationEntry* entry);
 

@@ -153,6 +153,8 @@
 #include "tools/databuilder/TypeTreeFile.h"
 #include "game/core/SaveCipher.h"
 #include "game/flow/FlowConstants.h"
+#include "game/ui/GameConfiguration.h"
+#include "platform/runtime/Runtime.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/promowriter/PromoWriter.h"
 #include "tools/player/DemoScripts.h"
@@ -211,6 +213,12 @@ const SampleKey kSampleKeys[] = {
     {"assetserver.4", ""},
     {"assetserver.5", ""},
     {"assetserver.6", ""},
+    // The game's enciphered data files in the streaming assets (Data/Raw): "PATH | FILE [| damaged]", PATH
+    // a relative path under Data/Raw (the built-in copies' "Data/" folder, the asset server's folder), FILE a
+    // text file of the samples folder, enciphered under the data files' pass phrase; "damaged" flips a byte
+    // of the cipher text after the digest was taken (a tampered copy).
+    {"datafile.1", ""},
+    {"datafile.2", ""},
     {"omit.manager", ""},  // the class name of a global manager left out
     {"swap.managers", ""}, // "A,B": managers of classes A and B at each other's path IDs
     // The file name of an asset bundle that downloads stream, written beside Data (empty: none), in an
@@ -1704,6 +1712,53 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
+// One enciphered data file from "PATH | FILE [| damaged]" (see "datafile.1"): the 20-byte digest of the
+// cipher text, then the cipher text of FILE's bytes under the game's data pass phrase; false with the reason.
+bool WriteDataFile(const std::string& rawFolder, const std::string& value, std::string* error)
+{
+    const std::vector<std::string> f = SplitFields(value, '|');
+    if (f.size() < 2 || f.size() > 3 || f[0].empty() || f[1].empty() || (f.size() == 3 && f[2] != "damaged"))
+    {
+        *error = "expected \"PATH | FILE [| damaged]\"";
+        return false;
+    }
+    // The path stays inside the streaming assets.
+    const std::filesystem::path target(f[0]);
+    if (target.is_absolute() || f[0].find("..") != std::string::npos)
+    {
+        *error = "the path must be relative, without \"..\": " + f[0];
+        return false;
+    }
+    const std::string source = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+    {
+        *error = "cannot read " + source;
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* plain = rt::NewArray<uint8_t>(static_cast<int32_t>(text.size()));
+    std::copy(text.begin(), text.end(), plain->Data());
+    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(GameConfiguration::kPassPhrase));
+    rt::Array<uint8_t>* body = cipher->Encrypt(plain);
+    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(body);
+    std::string bytes(reinterpret_cast<const char*>(digest->Data()), 20);
+    bytes.append(reinterpret_cast<const char*>(body->Data()), static_cast<size_t>(body->Length()));
+    if (f.size() == 3)
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+    const std::filesystem::path path = std::filesystem::path(rawFolder) / target;
+    std::error_code made;
+    std::filesystem::create_directories(path.parent_path(), made);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+    {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
 // One generated picture of the asset server folder from "NAME | width height | r g b a": the colour with a
 // darker diagonal band, written as NAME (a plain file name) under `folder`; false with the reason.
 bool WriteAssetServerPicture(const std::string& folder, const std::string& value, std::string* error)
@@ -2144,6 +2199,20 @@ int main(int argc, char** argv)
     guisystem::InstallGuiSystem(); // the UI library's components (namespace "guisystem")
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
     InstallScriptFieldSerialization();
+    // The enciphered data files ("datafile.N").
+    for (int i = 1; i <= 2; ++i)
+    {
+        const std::string key = "datafile." + std::to_string(i);
+        const std::string value = Get(sample, key.c_str());
+        if (value.empty())
+            continue;
+        std::string error;
+        if (!WriteDataFile(data + "/Raw", value, &error))
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), error.c_str());
+            return 2;
+        }
+    }
     // The builder writes data and plays nothing: script components are made with their instances (for
     // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin
     // is written with its styles.

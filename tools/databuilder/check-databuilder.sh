@@ -610,6 +610,24 @@ expect "asset server sealed file outside the folder" 2 'assetserver.5: the name 
   "$samples/sample.txt" "$work/out" "assetserver.5=sub/table.json | sealed Some-Key | $work/plain.json"
 expect "asset server sealed file missing" 2 "assetserver.6: cannot read $work/absent.json" -- \
   "$samples/sample.txt" "$work/out" "assetserver.6=table.json | sealed Some-Key | $work/absent.json"
+# The enciphered data files: written under Data/Raw as the 20-byte digest then whole cipher blocks; a path
+# leaving the streaming assets, a missing text file and a malformed value fail and name the key.
+printf '{"a": {"b": "1"}}' >"$work/data-text.json"
+if "$builder" "$samples/sample.txt" "$work/datafiles" "datafile.1=Data/settings.dat | $work/data-text.json" \
+  >"$work/datafiles.log" 2>&1 && size=$(stat -c %s "$work/datafiles/Data/Raw/Data/settings.dat") &&
+  [ $(((size - 20) % 16)) = 0 ] && [ "$size" -gt 20 ]; then
+  echo "ok   data file written"
+else
+  echo "FAIL data file written:"
+  cat "$work/datafiles.log"
+  failures=$((failures + 1))
+fi
+expect "data file outside the streaming assets" 2 'datafile.1: the path must be relative, without ".."' -- \
+  "$samples/sample.txt" "$work/out" "datafile.1=../escape.dat | $work/data-text.json"
+expect "data file without its text" 2 "datafile.2: cannot read $work/absent.json" -- \
+  "$samples/sample.txt" "$work/out" "datafile.2=Data/x.dat | $work/absent.json"
+expect "data file value" 2 'datafile.1: expected "PATH | FILE [| damaged]"' -- \
+  "$samples/sample.txt" "$work/out" "datafile.1=Data/x.dat | $work/data-text.json | broken"
 
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \

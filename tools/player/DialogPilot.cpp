@@ -1,17 +1,25 @@
 #include "tools/player/DialogPilot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/EventManager.h"
+#include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/LocalAssetService.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/ui/DialogWindow.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PriceDialog.h"
+#include "game/ui/SceneShortcutButton.h"
+#include "game/ui/screens/TopBar.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -30,6 +38,10 @@ constexpr int kPressButton = 40;
 constexpr int kPriceFirst = 44;
 constexpr int kPriceSecond = 48;
 constexpr int kPriceClose = 52;
+// Then the top bar: its entries shown, their slots reported, the Japanese button pressed.
+constexpr int kShowBar = 56;
+constexpr int kReportBar = 58;
+constexpr int kPressLanguage = 60;
 
 std::string Text(TE::TextMesh* mesh)
 {
@@ -143,6 +155,8 @@ struct DialogPilot : TE::MonoBehaviour
             m_price->Close();
             std::printf("DialogPilot: price dialog closed, open %s\n", m_price->get_IsOpen() ? "yes" : "no");
         }
+        if (m_frame == kShowBar || m_frame == kReportBar || m_frame == kPressLanguage)
+            TopBarStep();
         const bool noticeOpen = m_notice->get_IsOpen(), secondOpen = m_second->get_IsOpen();
         if (noticeOpen != m_noticeOpen || secondOpen != m_secondOpen)
         {
@@ -160,6 +174,50 @@ struct DialogPilot : TE::MonoBehaviour
         ReportTexts("texts re-applied");
     }
 
+    // The top bar's steps: every entry shown, the slots reported, the Japanese button pressed.
+    void TopBarStep()
+    {
+        game::ObjectRegistry* bar = game::ObjectRegistry::s_instance;
+        if (!TE::Object::op_Implicit(bar) || bar->m_entries == nullptr)
+        {
+            if (m_frame == kShowBar)
+                std::printf("DialogPilot: the scene lacks its top bar\n");
+            return;
+        }
+        if (m_frame == kShowBar)
+        {
+            for (int32_t i = 0; i < game::ObjectRegistry::kEntryCount; ++i)
+                bar->ActivateEntry(i, true, true);
+            return;
+        }
+        if (m_frame == kReportBar)
+        {
+            std::string slots;
+            for (int32_t i = 0; i < bar->m_entries->Length(); ++i)
+            {
+                RegistryEntry* entry = (*bar->m_entries)[i];
+                const TE::Vector3 p = entry->get_transform()->get_localPosition();
+                char line[96];
+                std::snprintf(line, sizeof line, "%s%s at (%.1f, %.1f) %s", i > 0 ? ", " : "",
+                              rt::StringToUtf8(entry->get_gameObject()->get_name()).c_str(), p.x, p.y,
+                              entry->get_Shown() ? "shown" : "hidden");
+                slots += line;
+            }
+            std::printf("DialogPilot: top bar: %s; shortcut button %s\n", slots.c_str(),
+                        SceneShortcutButton::IsShown() ? "shown" : "hidden");
+            return;
+        }
+        TE::GameObject* button = TE::GameObject::Find(rt::StringNew("Japanese Button"));
+        auto* press = TE::Object::op_Implicit(button) ? button->GetComponent<::PressButton>() : nullptr;
+        if (!TE::Object::op_Implicit(press))
+        {
+            std::printf("DialogPilot: the top bar lacks its language button\n");
+            return;
+        }
+        std::printf("DialogPilot: pressing the top bar's Japanese button\n");
+        press->Activate();
+    }
+
     // The button: its reference bound to Greet with no stored values.
     void PressButton()
     {
@@ -172,6 +230,91 @@ struct DialogPilot : TE::MonoBehaviour
     {
         std::printf("DialogPilot: button pressed: Greet(\"%s\", %d, %s)\n", rt::StringToUtf8(text).c_str(),
                     count, flag ? "true" : "false");
+    }
+};
+
+// The configuration probe (class Demo.ConfigurationProbe, the root of the configuration bundle,
+// samples/configuration.txt): it reports the remote configuration's end as the services' start-up
+// delivers it, each raise of the game configuration's ready notification with the values the game then
+// reads and how often the asset service was asked, and a summary a while after the first raise. With
+// TORVO_CONFIGURATION_ASSETS=failing the asset service on this machine fails every load of the file.
+struct ConfigurationProbe : TE::MonoBehaviour
+{
+    int32_t m_frame;
+    int32_t m_readyCount;
+    int32_t m_readyFrame;
+    bool m_reported;
+
+    // Frames after the first ready raise until the summary (a second raise would come in them).
+    static constexpr int32_t kSummaryDelay = 120;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+
+    static LocalAssetService* Assets()
+    {
+        return dynamic_cast<LocalAssetService*>(OnlineServicesManager::get_Assets());
+    }
+
+    void Start()
+    {
+        GameConfiguration::add_Ready(rt::NewDelegate<GameAction, &ConfigurationProbe::OnReady>(this));
+        OnlineServicesManager::add_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteReceived>(this));
+        OnlineServicesManager::add_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteFailed>(this));
+        const char* assets = std::getenv("TORVO_CONFIGURATION_ASSETS");
+        if (assets != nullptr && std::string(assets) == "failing" && Assets() != nullptr)
+            Assets()->setFailing(GameConfiguration::kFileName);
+        std::printf("ConfigurationProbe: asset service %s, configuration ready %s\n",
+                    Assets() != nullptr ? "on this machine" : "(none)",
+                    GameConfiguration::get_IsReady() ? "yes" : "no");
+    }
+
+    void OnDestroy()
+    {
+        GameConfiguration::remove_Ready(rt::NewDelegate<GameAction, &ConfigurationProbe::OnReady>(this));
+        OnlineServicesManager::remove_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteReceived>(this));
+        OnlineServicesManager::remove_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &ConfigurationProbe::OnRemoteFailed>(this));
+    }
+
+    void OnRemoteReceived()
+    {
+        std::printf("ConfigurationProbe: remote configuration received: %s\n",
+                    rt::StringToUtf8(OnlineServicesManager::get_RemoteConfigText()).c_str());
+    }
+
+    void OnRemoteFailed() { std::printf("ConfigurationProbe: remote configuration failed\n"); }
+
+    static std::string Value(const char* section, const char* key)
+    {
+        rt::String* s = rt::StringNew(section);
+        rt::String* k = rt::StringNew(key);
+        if (!GameConfiguration::HasValue(s, k))
+            return "(none)";
+        return rt::StringToUtf8(GameConfiguration::GetValue<rt::String*>(s, k));
+    }
+
+    void OnReady()
+    {
+        ++m_readyCount;
+        if (m_readyFrame == 0)
+            m_readyFrame = m_frame;
+        std::printf("ConfigurationProbe: configuration ready (%d): copy %s, daily window %d s, prompt limit %d, "
+                    "asset loads %d\n",
+                    m_readyCount, Value("origin", "copy").c_str(), GameConfiguration::GetDailyWindowSeconds(),
+                    GameConfiguration::GetDailyPromptLimit(), Assets() != nullptr ? Assets()->loadRequests() : 0);
+    }
+
+    void Update()
+    {
+        ++m_frame;
+        if (m_reported || m_readyFrame == 0 || m_frame < m_readyFrame + kSummaryDelay)
+            return;
+        m_reported = true;
+        std::printf("ConfigurationProbe: ready raised %d time(s), configuration ready %s\n", m_readyCount,
+                    GameConfiguration::get_IsReady() ? "yes" : "no");
     }
 };
 } // namespace
@@ -195,4 +338,18 @@ void RegisterDialogPilot(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::OnLanguageChanged>("OnLanguageChanged")
         .method<&P::Greet>("Greet");
+    using C = ConfigurationProbe;
+    rt::ClassBuilder<C, TE::MonoBehaviour>(image, "Demo", "ConfigurationProbe",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_frame", &C::m_frame, H)
+        .field("m_readyCount", &C::m_readyCount, H)
+        .field("m_readyFrame", &C::m_readyFrame, H)
+        .field("m_reported", &C::m_reported, H)
+        .constructor<&C::Ctor>()
+        .method<&C::Start>("Start")
+        .method<&C::OnDestroy>("OnDestroy")
+        .method<&C::Update>("Update")
+        .method<&C::OnReady>("OnReady")
+        .method<&C::OnRemoteReceived>("OnRemoteReceived")
+        .method<&C::OnRemoteFailed>("OnRemoteFailed");
 }

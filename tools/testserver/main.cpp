@@ -2,6 +2,7 @@
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 //                    [--time SECONDS] [--time-step SECONDS]
 //                    [--time-stall MS] [--time-answer signed|forged|unavailable]
+//                    [--app-config FILE]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -12,6 +13,8 @@
 // tokens from the register, login and refresh routes. --time answers the time route with that fixed
 // time, signed under the sample application's secret, moved on by --time-step after each answer;
 // --time-stall holds each time answer that long first; --time-answer forges its signature or answers 503.
+// --app-config answers the remote application configuration with FILE's bytes as the document (signed as
+// ever, whatever they hold: a game's handling of a document that is no JSON object can be tried).
 #include "tools/testserver/TestServer.h"
 
 #include <cerrno>
@@ -125,6 +128,18 @@ int main(int argc, char** argv)
             const std::string code = argv[++i];
             server.setRewardCode(code, argv[++i]);
         }
+        else if (std::strcmp(argv[i], "--app-config") == 0 && i + 1 < argc)
+        {
+            std::ifstream in(argv[++i], std::ios::binary);
+            if (!in)
+            {
+                std::fprintf(stderr, "torvo_testserver: cannot read the configuration file '%s'\n", argv[i]);
+                return 2;
+            }
+            std::ostringstream text;
+            text << in.rdbuf();
+            server.setAppConfiguration(text.str());
+        }
         else if (std::strcmp(argv[i], "--web") == 0)
         {
             web = true;
@@ -137,7 +152,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
                          "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
-                         "signed|forged|unavailable] [--reward-code CODE PRODUCT]\n",
+                         "signed|forged|unavailable] [--reward-code CODE PRODUCT]\n"
+                         "          [--app-config FILE]\n",
                          argv[0]);
             return 2;
         }

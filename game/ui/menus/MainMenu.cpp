@@ -1,13 +1,19 @@
 #include "game/ui/menus/MainMenu.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/animation/Animation.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/text/Text.h"
@@ -17,17 +23,25 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/PressButton.h"
+#include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/ui/GameCenterBackend.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/menus/AnimatedUi.h"
 #include "game/ui/ExternalLinks.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/TransformUtil.h"
+#include "game/ui/TutorialPointer.h"
 #include "game/ui/menus/CrossAppReward.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -94,12 +108,40 @@ void MainMenu::Awake()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_conditionalBadge) && !option7)
         m_conditionalBadge->SetActive(false);
+    if (TE::Object::op_Implicit(m_revealItem))
+        m_revealItem->add_Finished(rt::NewDelegate<GameAction, &MainMenu::OnRevealFinished>(this));
+    // The overlay covers the menu while the services change their session, and goes when they are ready
+    // or have failed.
+    OnlineServicesManager::add_ServicesReady(rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::add_ServicesFailed(rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::add_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
+}
+
+void MainMenu::OnDestroy()
+{
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::remove_ServicesFailed(
+        rt::NewDelegate<GameAction, &MainMenu::HideLoadingOverlay>(this));
+    OnlineServicesManager::remove_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
+    GameCenterBackend::remove_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
+    if (TE::Object::op_Implicit(m_revealItem))
+        m_revealItem->remove_Finished(rt::NewDelegate<GameAction, &MainMenu::OnRevealFinished>(this));
 }
 
 void MainMenu::Start()
 {
+    m_accountButton = TE::GameObject::Find(rt::StringNew(kAccountButtonName));
+    GameCenterBackend::add_AuthenticationFinished(
+        rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
     m_secondPage = NewHiddenCopy(m_secondPagePrefab);
     RefreshButtons();
+    if (!OnlineServicesManager::get_IsInitialized() || DeviceInfo::get_ActivePlatform() == 5)
+        ArrangeOfflineSocialRow();
+    ShowStoredStatePrompt();
     // The reward another app left reaches OnRewardMessage of this object.
     CrossAppReward::RequestReward(get_gameObject(), rt::StringNew(kRewardMethod));
 }
@@ -112,6 +154,374 @@ void MainMenu::RefreshButtons()
         m_buildOptionButton->SetActive(option7);
     if (TE::Object::op_Implicit(m_recordingButton))
         m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+    if (SocialServices* social = SocialServices::get_Instance(); social != nullptr)
+        RefreshAccountButton(social->IsActive());
+}
+
+void MainMenu::OnAccount()
+{
+    SocialServices* social = SocialServices::get_Instance();
+    if (social == nullptr)
+        return;
+    if (social->IsActive())
+        social->Deactivate();
+    else
+        social->Activate();
+}
+
+void MainMenu::OnAccountStateChanged(bool signedIn)
+{
+    SocialServices* social = SocialServices::get_Instance();
+    if (social == nullptr)
+        return;
+    RefreshAccountButton(signedIn ? false : social->IsActive());
+}
+
+void MainMenu::RefreshAccountButton(bool enabled)
+{
+    if (!TE::Object::op_Implicit(m_accountButton))
+        return;
+    auto* collider = m_accountButton->GetComponent<TE::Collider>();
+    const bool hasCollider = TE::Object::op_Implicit(collider);
+    const bool wasEnabled = hasCollider && collider->get_enabled();
+    if (enabled && DeviceInfo::get_ActivePlatform() == 0)
+        m_accountButton->SetActive(true);
+    SocialServices* social = SocialServices::get_Instance();
+    const bool on = enabled || (social != nullptr && social->IsActive());
+    if (auto* renderer = m_accountButton->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        renderer->set_enabled(on);
+    if (!hasCollider)
+        return;
+    collider->set_enabled(on);
+    if (wasEnabled == on || !m_animateAccountButton)
+        return;
+    TE::GameObject* animated = TE::GameObject::Find(rt::StringNew(kAccountAnimationName));
+    if (!TE::Object::op_Implicit(animated))
+        return;
+    if (auto* animation = animated->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void MainMenu::ArrangeOfflineSocialRow()
+{
+    if (!TE::Object::op_Implicit(m_mainPage))
+        return;
+    TE::Transform* row = TransformUtil::FindChildRecursive(m_mainPage->get_transform(), rt::StringNew(kSocialRowName));
+    if (!TE::Object::op_Implicit(row))
+        return;
+    for (const char* name : kSocialOnlineButtons)
+        if (TE::Transform* child = row->Find(rt::StringNew(name)); TE::Object::op_Implicit(child))
+            child->get_gameObject()->SetActive(false);
+    if (auto* arranged = row->GetComponent<SocialRow>(); TE::Object::op_Implicit(arranged))
+        arranged->Arrange();
+}
+
+void MainMenu::SetLinkedButtonTarget(TE::Component* component)
+{
+    if (!TE::Object::op_Implicit(m_linkedButton))
+        return;
+    auto* binding = rt::NewObject<MethodReference>();
+    binding->Bind(component, rt::StringNew(kLinkedButtonMethod));
+    m_linkedButton->m_action = binding;
+}
+
+void MainMenu::OpenUpdatePageAndQuit()
+{
+    ExternalLinks::Open(kUpdateLink);
+    TE::Application::Quit();
+}
+
+void MainMenu::OpenResourcePanel()
+{
+    auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kResourcePanelPath)));
+    if (TE::Object::op_Implicit(prefab))
+        TE::Object::Instantiate(prefab);
+}
+
+void MainMenu::OnToggleAnimation()
+{
+    TE::Animation* animations[2] = {nullptr, nullptr};
+    const char* names[2] = {kToggleFirstName, kToggleSecondName};
+    for (int i = 0; i < 2; ++i)
+    {
+        TE::GameObject* object = TE::GameObject::Find(rt::StringNew(names[i]));
+        animations[i] = TE::Object::op_Implicit(object) ? object->GetComponent<TE::Animation>() : nullptr;
+        if (!TE::Object::op_Implicit(animations[i]))
+            return;
+    }
+    if (animations[0]->get_isPlaying())
+        return;
+    const char* clips[2] = {kToggleFirstClip, kToggleSecondClip};
+    for (int i = 0; i < 2; ++i)
+    {
+        rt::String* clip = rt::StringNew(clips[i]);
+        if (TE::AnimationState* state = animations[i]->GetState(clip); !TE::TrackedNativeReference::RtIsNull(state))
+        {
+            state->set_speed(m_togglePlayed ? -1.0f : 1.0f);
+            state->set_time(m_togglePlayed ? state->get_length() : 0.0f);
+        }
+        animations[i]->Play(clip);
+    }
+    m_togglePlayed = !m_togglePlayed;
+}
+
+void MainMenu::ResetToggleAnimation()
+{
+    if (!TE::Object::op_Implicit(m_toggleRoot))
+        return;
+    TE::Transform* arm = m_toggleRoot->get_transform()->Find(rt::StringNew(kToggleChildName));
+    if (TE::Object::op_Implicit(arm))
+        if (TE::Transform* hand = arm->Find(rt::StringNew(kToggleInnerName)); TE::Object::op_Implicit(hand))
+            hand->set_localRotation(TE::Quaternion::get_identity());
+    m_togglePlayed = false;
+    for (TE::Transform* owner : {m_toggleRoot->get_transform(), arm})
+    {
+        if (!TE::Object::op_Implicit(owner))
+            continue;
+        if (auto* animation = owner->GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        {
+            animation->Stop();
+            animation->Rewind();
+        }
+    }
+}
+
+void MainMenu::PlayReveal()
+{
+    rt::Frame frame;
+    if (!TE::Object::op_Implicit(m_revealItem))
+        return;
+    TE::Transform* item = m_revealItem->get_transform();
+    if (TE::Object::op_Implicit(m_revealBackdrop))
+    {
+        m_revealBackdrop->SetActive(true);
+        const TE::Vector3 at = item->get_position();
+        item->SetParent(nullptr, true);
+        item->set_position(TE::Vector3{at.x, at.y, m_revealBackdrop->get_transform()->get_position().z - 1.0f});
+    }
+    m_revealItem->Play(true);
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_revealPointerPrefab))
+        return;
+    auto* hand = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_revealPointerPrefab));
+    TE::GameObject* puff = nullptr;
+    if (TE::Object::op_Implicit(data->m_revealPuffPrefab))
+    {
+        puff = rt::As<TE::GameObject>(TE::Object::Instantiate(data->m_revealPuffPrefab));
+        if (TE::Object::op_Implicit(puff))
+            puff->SetActive(false);
+    }
+    m_revealActor = rt::NewObject<TutorialPointer>(hand, puff);
+    const TE::Vector3 at = item->get_position();
+    auto* path = rt::NewObject<rt::List<TE::Vector3>>();
+    path->Add(at + TE::Vector3{0.0f, -21.0f, -1.0f});
+    path->Add(at + TE::Vector3{0.0f, 5.0f, -1.0f});
+    m_revealSequence = rt::NewObject<ActionSequence>(m_revealActor);
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.1f));
+    m_revealSequence->Add(rt::NewObject<MoveAction>(path, 2.5f));
+    m_revealSequence->Add(rt::NewObject<PressAction>());
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.5f));
+    m_revealSequence->Add(rt::NewObject<ReleaseAction>());
+    m_revealSequence->Add(rt::NewObject<WaitAction>(0.75f));
+    m_revealSequence->Add(rt::NewObject<HideAction>());
+    StartCoroutine(RunReveal());
+}
+
+rt::Iterator MainMenu::RunReveal()
+{
+    ActionSequence* sequence = m_revealSequence;
+    sequence->Start();
+    for (;;)
+    {
+        co_yield nullptr;
+        if (m_revealActor != nullptr)
+            m_revealActor->Update();
+        sequence->Update();
+        if (sequence->get_IsFinished())
+            sequence->Start();
+    }
+}
+
+void MainMenu::OnRevealFinished()
+{
+    GameProgress::SetBool(rt::StringNew(kRevealFlagKey), true, GameProgress::kLocal);
+}
+
+void OneShotReveal::add_Finished(GameAction* handler)
+{
+    m_finished = rt::Combine(m_finished, handler);
+}
+
+void OneShotReveal::remove_Finished(GameAction* handler)
+{
+    m_finished = rt::Remove(m_finished, handler);
+}
+
+bool OneShotReveal::Play(bool force)
+{
+    rt::String* flag = rt::StringConcat(rt::StringNew("one_shot_"), m_key != nullptr ? m_key : rt::StringEmpty());
+    if (!force && GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr))
+        return false;
+    GameProgress::SetBool(flag, true, GameProgress::kLocal);
+    if (!TE::Object::op_Implicit(m_animation))
+        return false;
+    m_animation->Rewind();
+    m_animation->Play();
+    m_playing = true;
+    return true;
+}
+
+void OneShotReveal::Update()
+{
+    if (!m_playing || !TE::Object::op_Implicit(m_animation) || m_animation->get_isPlaying())
+        return;
+    m_playing = false;
+    if (GameAction* finished = m_finished)
+        finished->Invoke();
+}
+
+void OneShotReveal::RegisterClass(rt::Image* image)
+{
+    using R = OneShotReveal;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "OneShotReveal", rt::TypeAttr::Public)
+        .field("m_animation", &R::m_animation, rt::FieldAttr::Public)
+        .field("m_key", &R::m_key, rt::FieldAttr::Public)
+        .field("m_playing", &R::m_playing, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_finished", &R::m_finished, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .constructor<&R::Ctor>()
+        .method<&R::Play>("Play")
+        .method<&R::Update>("Update");
+}
+
+void SocialRow::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_spacing = 1.5f;
+}
+
+void SocialRow::Arrange()
+{
+    TE::Transform* own = get_transform();
+    std::vector<TE::Transform*> shown;
+    for (int32_t i = 0; i < own->get_childCount(); ++i)
+        if (TE::Transform* child = own->GetChild(i); child->get_gameObject()->get_activeSelf())
+            shown.push_back(child);
+    const float start = -0.5f * m_spacing * static_cast<float>(shown.empty() ? 0 : shown.size() - 1);
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        TE::Vector3 p = shown[i]->get_localPosition();
+        p.x = start + m_spacing * static_cast<float>(i);
+        shown[i]->set_localPosition(p);
+    }
+}
+
+void SocialRow::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<SocialRow, TE::MonoBehaviour>(image, game::kGameNamespace, "SocialRow", rt::TypeAttr::Public)
+        .field("m_spacing", &SocialRow::m_spacing, rt::FieldAttr::Public)
+        .constructor<&SocialRow::Ctor>()
+        .method<&SocialRow::Arrange>("Arrange");
+}
+
+void MainMenu::ShowStoredStatePrompt()
+{
+    rt::Frame frame;
+    const int32_t state = GameProgress::GetInt(rt::StringNew(kPromptStateKey), -1, GameProgress::kLocal, nullptr);
+    if (state == 1)
+    {
+        BuildConfig* config = BuildConfig::get_Instance();
+        rt::String* version = !TE::Object::RtIsNull(config) ? config->get_AppVersion() : nullptr;
+        rt::String* key = rt::StringConcat(rt::StringNew(kPromptVersionPrefix),
+                                           version != nullptr ? version : rt::StringEmpty());
+        if (!GameProgress::HasKey(key, GameProgress::kLocal, nullptr))
+            GameProgress::SetBool(key, true, GameProgress::kLocal);
+    }
+    if (state < 1 || TE::Application::get_internetReachability() == TE::NetworkReachability::NotReachable)
+        return;
+    const char* text = state == 2 ? kPromptText2 : state == 3 ? kPromptText3 : kPromptText;
+    StatePrompt::Show(state, rt::StringNew(kPromptObjectName), rt::StringNew(text),
+                      rt::NewDelegate<GameAction, &MainMenu::OnPromptAccepted>(this),
+                      rt::NewDelegate<GameAction, &MainMenu::OnPromptDeclined>(this));
+}
+
+void MainMenu::ResetPromptState()
+{
+    GameProgress::DeleteKey(rt::StringNew(kPromptStateKey), GameProgress::kLocal);
+}
+
+void MainMenu::OnPromptAccepted()
+{
+    // The prompt has been answered: it does not come again.
+    ResetPromptState();
+}
+
+void StatePrompt::Show(int32_t kind, rt::String* objectName, rt::String* text, GameAction* accept,
+                       GameAction* decline)
+{
+    TE::GameObject* prompt = TE::GameObject::Find(objectName);
+    if (!TE::Object::op_Implicit(prompt) && TE::Object::op_Implicit(s_prompt) &&
+        rt::StringEquals(s_prompt->get_name(), objectName))
+        prompt = s_prompt;
+    if (!TE::Object::op_Implicit(prompt))
+    {
+        auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kPrefabPath)));
+        if (!TE::Object::op_Implicit(prefab))
+        {
+            TE::Debug::LogWarning(rt::StringNew("StatePrompt: no prompt prefab"));
+            return;
+        }
+        TE::Camera* camera = TaggedObjectLookup::FindHudCamera();
+        const TE::Vector3 at = TE::Object::op_Implicit(camera)
+                                   ? camera->get_transform()->get_position() +
+                                         camera->get_transform()->get_forward() * 1.5f
+                                   : TE::Vector3{0.0f, 0.0f, 1.5f};
+        prompt = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, TE::Quaternion::get_identity()));
+        if (!TE::Object::op_Implicit(prompt))
+            return;
+        prompt->set_name(objectName);
+    }
+    s_prompt = prompt;
+    s_text = text;
+    s_accept = accept;
+    s_decline = decline;
+    prompt->SetActive(true);
+    constexpr auto quiet = TE::SendMessageOptions::DontRequireReceiver;
+    prompt->SendMessage(rt::StringNew("SetText"), text, quiet);
+    if (kind == 3)
+        prompt->SendMessage(rt::StringNew("PrepareExtra"), nullptr, quiet);
+    if (kind == 2 || kind == 3)
+        prompt->SendMessage(rt::StringNew("ShowExtra"), nullptr, quiet);
+}
+
+void StatePrompt::Accept()
+{
+    GameAction* accept = s_accept;
+    if (TE::Object::op_Implicit(s_prompt))
+        s_prompt->SetActive(false);
+    if (accept != nullptr)
+        accept->Invoke();
+}
+
+void StatePrompt::Decline()
+{
+    GameAction* decline = s_decline;
+    if (TE::Object::op_Implicit(s_prompt))
+        s_prompt->SetActive(false);
+    if (decline != nullptr)
+        decline->Invoke();
+}
+
+void StatePrompt::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<StatePrompt>(image, game::kGameNamespace, "StatePrompt", rt::TypeAttr::Public)
+        .staticField("s_accept", &StatePrompt::s_accept, rt::FieldAttr::Private)
+        .staticField("s_decline", &StatePrompt::s_decline, rt::FieldAttr::Private)
+        .staticField("s_prompt", &StatePrompt::s_prompt, rt::FieldAttr::Private)
+        .staticField("s_text", &StatePrompt::s_text, rt::FieldAttr::Private)
+        .method<&StatePrompt::Show>("Show", S)
+        .method<&StatePrompt::Accept>("Accept", S)
+        .method<&StatePrompt::Decline>("Decline", S);
 }
 
 void LockedPopup::Open()
@@ -204,6 +614,10 @@ void MainMenu::OnEnable()
     // The title is the front screen of its scene: while it is up, the screens under it get no keys.
     InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &MainMenu::OnKey>(this));
+    rt::String* flag = rt::StringNew(kRevealFlagKey);
+    if (GameProgress::HasKey(flag, GameProgress::kLocal, nullptr) &&
+        !GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr))
+        PlayReveal();
 }
 
 void MainMenu::OnDisable()
@@ -391,7 +805,19 @@ bool MainMenu::IsTargetVisible()
 {
     if (!IsActive(m_mainPage))
         return false;
-    return IsActive(TE::GameObject::Find(rt::StringNew(kAdTargetName)));
+    TE::MonoBehaviour* controller = TaggedObjectLookup::FindController();
+    TE::GameObject* target = TE::GameObject::Find(rt::StringNew(kAdTargetName));
+    if (!TE::Object::op_Implicit(controller) || !TE::Object::op_Implicit(target))
+        return false;
+    // Nothing may stand between the controller and the target: the first collider on the way is the
+    // target's own.
+    const TE::Vector3 origin = controller->get_transform()->get_position();
+    const TE::Vector3 toward = target->get_transform()->get_position() - origin;
+    TE::RaycastHit hit{};
+    if (!TE::Physics::Raycast(origin, toward.get_normalized(), hit))
+        return false;
+    TE::Collider* collider = hit.get_collider();
+    return TE::Object::op_Implicit(collider) && collider->get_gameObject() == target;
 }
 
 void MainMenu::OnRewardMessage(rt::String* text)
@@ -424,11 +850,36 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_recordingButton", &M::m_recordingButton, Pub)
         .field("m_featureLock", &M::m_featureLock, Pub)
         .field("m_lockedPopup", &M::m_lockedPopup, P)
+        .field("m_accountButton", &M::m_accountButton, P)
+        .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
+        .field("m_linkedButton", &M::m_linkedButton, Pub)
+        .field("m_togglePlayed", &M::m_togglePlayed, P)
+        .field("m_toggleRoot", &M::m_toggleRoot, Pub)
+        .field("m_revealBackdrop", &M::m_revealBackdrop, Pub)
+        .field("m_revealItem", &M::m_revealItem, Pub)
+        .field("m_revealActor", &M::m_revealActor, P | rt::FieldAttr::NotSerialized)
+        .field("m_revealSequence", &M::m_revealSequence, P | rt::FieldAttr::NotSerialized)
         .constructor<&M::Ctor>()
         .method<&M::Awake>("Awake")
         .method<&M::Start>("Start")
         .method<&M::OnEnable>("OnEnable")
         .method<&M::OnDisable>("OnDisable")
+        .method<&M::OnDestroy>("OnDestroy")
+        .method<&M::OnAccount>("OnAccount")
+        .method<&M::OnAccountStateChanged>("OnAccountStateChanged")
+        .method<&M::RefreshAccountButton>("RefreshAccountButton")
+        .method<&M::ShowStoredStatePrompt>("ShowStoredStatePrompt")
+        .method<&M::ResetPromptState>("ResetPromptState")
+        .method<&M::OnPromptAccepted>("OnPromptAccepted")
+        .method<&M::OnPromptDeclined>("OnPromptDeclined")
+        .method<&M::ArrangeOfflineSocialRow>("ArrangeOfflineSocialRow")
+        .method<&M::SetLinkedButtonTarget>("SetLinkedButtonTarget")
+        .method<&M::OpenUpdatePageAndQuit>("OpenUpdatePageAndQuit")
+        .method<&M::OpenResourcePanel>("OpenResourcePanel")
+        .method<&M::OnToggleAnimation>("OnToggleAnimation")
+        .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
+        .method<&M::PlayReveal>("PlayReveal")
+        .method<&M::OnRevealFinished>("OnRevealFinished")
         .method<&M::OnPlay>("OnPlay")
         .method<&M::OpenSecondPage>("OpenSecondPage")
         .method<&M::RecreateSecondPage>("RecreateSecondPage")
@@ -464,6 +915,9 @@ void RegisterMainMenuClasses(rt::Image* image)
 {
     BadgeBackground::RegisterClass(image);
     LockedPopup::RegisterClass(image);
+    StatePrompt::RegisterClass(image);
+    SocialRow::RegisterClass(image);
+    OneShotReveal::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/Coroutine.h"
 
 namespace TorvoEngine
 {
@@ -39,6 +40,59 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+struct GameAction;
+struct PressButton;
+struct ActionSequence;
+struct TutorialPointer;
+
+// An item whose animation plays once per installation (its flag, "one_shot_<key>", in the local store)
+// unless forced; it tells its finished handlers when the animation has ended.
+struct OneShotReveal : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::Animation* m_animation;
+    rt::String* m_key;
+    bool m_playing;
+    GameAction* m_finished;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void add_Finished(GameAction* handler);
+    void remove_Finished(GameAction* handler);
+    // True when it started the animation.
+    bool Play(bool force);
+    void Update();
+    static void RegisterClass(rt::Image* image);
+};
+
+// A row of social buttons: lays its active children side by side, `m_spacing` apart, centred on the row.
+struct SocialRow : TorvoEngine::MonoBehaviour
+{
+    float m_spacing;
+
+    void Ctor();
+    void Arrange();
+    static void RegisterClass(rt::Image* image);
+};
+
+// The stored-state prompt: the prompt object of the given name (made from the resources' prefab 1.5 units
+// in front of the HUD camera when the scene has none) is shown and told its text; kinds 2 and 3 are told
+// one more thing (kind 3 after a preparation); the accept and decline callbacks are kept for its buttons.
+struct StatePrompt : rt::Object
+{
+    static constexpr const char* kPrefabPath = "Prompts/StatePrompt";
+    static inline GameAction* s_accept = nullptr;
+    static inline GameAction* s_decline = nullptr;
+    static inline TorvoEngine::GameObject* s_prompt = nullptr;
+    static inline rt::String* s_text = nullptr; // the text it was last told
+
+    void Ctor() {}
+    static void Show(int32_t kind, rt::String* objectName, rt::String* text, GameAction* accept,
+                     GameAction* decline);
+    // The prompt's buttons: the callback runs and the prompt hides.
+    static void Accept();
+    static void Decline();
+    static void RegisterClass(rt::Image* image);
+};
+
 struct MainMenu : TorvoEngine::MonoBehaviour
 {
     // The second mode's intro scene (loaded as scene kind 5) and its progress flag.
@@ -52,6 +106,35 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kBadgeName = "Badge";
     static constexpr const char* kBadgeBackgroundName = "Background";
     static constexpr const char* kAdTargetName = "AdTarget";
+    // The account button of the social services and its animation's object (found by name).
+    static constexpr const char* kAccountButtonName = "AccountButton";
+    static constexpr const char* kAccountAnimationName = "AccountButtonAnimation";
+    // The social row on the main page and the two of its buttons that need the online services.
+    static constexpr const char* kSocialRowName = "SocialRow";
+    static constexpr const char* kSocialOnlineButtons[2] = {"AccountButton", "FriendsButton"};
+    // The method the linked button is bound to on the component other screens hand over, the update
+    // page's link number and the resources' panel.
+    static constexpr const char* kLinkedButtonMethod = "OnLinkedButton";
+    static constexpr int32_t kUpdateLink = 16;
+    static constexpr const char* kResourcePanelPath = "Panels/ResourcePanel";
+    // The two-object animation toggle: its objects and clips, and the child (and its child) of the toggle
+    // root that the social row's reset turns back.
+    static constexpr const char* kToggleFirstName = "ToggleFirst";
+    static constexpr const char* kToggleSecondName = "ToggleSecond";
+    static constexpr const char* kToggleFirstClip = "toggle_open";
+    static constexpr const char* kToggleSecondClip = "toggle_slide";
+    static constexpr const char* kToggleChildName = "ToggleArm";
+    static constexpr const char* kToggleInnerName = "ToggleHand";
+    // The reveal flag: when it exists and is false, the title plays the reveal as it comes up.
+    static constexpr const char* kRevealFlagKey = "menu_reveal_done";
+    // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
+    // build's version text), the prompt object's name and its three texts (state 2, state 3, any other).
+    static constexpr const char* kPromptStateKey = "state_prompt";
+    static constexpr const char* kPromptVersionPrefix = "state_prompt_version_";
+    static constexpr const char* kPromptObjectName = "StatePrompt";
+    static constexpr const char* kPromptText2 = "STATE_PROMPT_2";
+    static constexpr const char* kPromptText3 = "STATE_PROMPT_3";
+    static constexpr const char* kPromptText = "STATE_PROMPT";
 
     TorvoEngine::GameObject* m_mainPage;
     TorvoEngine::GameObject* m_secondPagePrefab;
@@ -71,12 +154,23 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // Whether the second game mode is locked and the count that unlocks it; the popup that says so.
     UnlockThreshold* m_featureLock;
     LockedPopup* m_lockedPopup;
+    TorvoEngine::GameObject* m_accountButton;
+    bool m_animateAccountButton;
+    PressButton* m_linkedButton;
+    bool m_togglePlayed;
+    TorvoEngine::GameObject* m_toggleRoot;
+    TorvoEngine::GameObject* m_revealBackdrop;
+    OneShotReveal* m_revealItem;
+    TutorialPointer* m_revealActor;
+    ActionSequence* m_revealSequence;
 
     void Ctor();
     void Awake();
     void Start();
     void OnEnable();
     void OnDisable();
+    // Takes the handlers of Awake and Start off the services' and the game centre's events.
+    void OnDestroy();
 
     // Button operations.
     void OnPlay();
@@ -108,14 +202,48 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static void SetIntroSeen(bool seen);
     void OnRestorePurchases();
     void OnFullScreenButton();
+    // The account button: switches the social services off when active, else on.
+    void OnAccount();
+    // The game centre's sign-in ended: the account button follows (false when signed in, else the social
+    // services' state).
+    void OnAccountStateChanged(bool signedIn);
+    // The button is active on platform variant 0 when enabled; its renderer and collider follow `enabled`
+    // (else the social services' state), and a change of the collider plays its animation when asked to.
+    void RefreshAccountButton(bool enabled);
+    // The stored prompt state: 1 marks this version's flag; from 1 up, with the internet reachable, the
+    // prompt shows with the state as its kind.
+    void ShowStoredStatePrompt();
+    void ResetPromptState();
+    void OnPromptAccepted();
+    void OnPromptDeclined() {}
+    // Without the online services (or on platform variant 5) the social row hides its two online buttons
+    // and arranges the others.
+    void ArrangeOfflineSocialRow();
+    // Rebinds the linked button to the component's fixed method (nothing without the button).
+    void SetLinkedButtonTarget(TorvoEngine::Component* component);
+    void OpenUpdatePageAndQuit();
+    // Plays both toggle objects' clips forwards from the start, or backwards from the end after a forward
+    // play (not while the first one's animation plays), and flips the direction.
+    void OnToggleAnimation();
+    // The toggle back at rest: the root's arm's hand unrotated, the direction forwards, the root's and the
+    // arm's animations stopped and rewound.
+    void ResetToggleAnimation();
+    // The reveal: the backdrop shown, the item moved in front of it and its animation forced, and the
+    // pointer's demonstration (a glide up to the item, a press with the puff, a release, then hidden)
+    // repeated every frame for as long as the menu lives.
+    void PlayReveal();
+    rt::Iterator RunReveal();
+    // The item's animation has ended: the reveal flag is set.
+    void OnRevealFinished();
+    void OpenResourcePanel();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);
     // The cross-app reward plug-in's answer: stored when valid; a pending reward spawns the effect.
     void OnRewardMessage(rt::String* text);
     void RefreshButtons();
-    // Whether the title is in view for a full-screen ad: the main page is active and the fixed ad target
-    // object of the scene is active too.
+    // Whether the title is in view for a full-screen ad: the main page is active and a ray from the level's
+    // controller towards the scene's fixed ad target first hits the target's own collider.
     bool IsTargetVisible();
 
     static void RegisterClass(rt::Image* image);

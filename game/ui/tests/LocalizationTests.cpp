@@ -294,6 +294,38 @@ TEST_F(Localization, ResumingWithAnotherDeviceLanguageReloadsAndTextMeshesFollow
     EXPECT_TRUE(TextLocalization::IsCurrentLanguageSpecial());
 }
 
+TEST_F(Localization, ALanguageButtonSwitchesToItsCodeOnceAndTheDeviceLanguageComesBackOnResume)
+{
+    LocalizationManager* manager = Start(10);
+    TE::TextMesh* mesh = Mesh("title", 0.2f);
+    auto* helper = mesh->GetComponent<TextMeshHelper>();
+    ASSERT_EQ(apitest::Raised([&] { helper->Awake(); }), "no exception");
+    ASSERT_EQ(apitest::Raised([&] { helper->Start(); }), "no exception");
+
+    manager->SwitchLanguage(S("ja"));
+    EXPECT_EQ(g_languageEvents, 1);
+    EXPECT_EQ(g_lastLanguage, "ja");
+    EXPECT_EQ(Of(mesh).text, "お知らせ");
+    EXPECT_FLOAT_EQ(Of(mesh).size, 0.16f);
+    EXPECT_EQ(U(manager->GetEntry(S("only-en"), S("ja"))->m_text), "English only")
+        << "a key the chosen language lacks shows the default language's text";
+
+    // The current code, a null and an empty code change nothing.
+    for (rt::String* code : {S("ja"), static_cast<rt::String*>(nullptr), S("")})
+        manager->SwitchLanguage(code);
+    EXPECT_EQ(g_languageEvents, 1);
+    EXPECT_EQ(U(manager->get_CurrentLanguage()), "ja");
+
+    manager->SwitchLanguage(S("fr"));
+    EXPECT_EQ(Of(mesh).text, "Avis");
+    EXPECT_FLOAT_EQ(Of(mesh).size, 0.3f) << "the scales apply to the base size, not compounded";
+
+    manager->OnApplicationPause(false);
+    EXPECT_EQ(g_languageEvents, 3);
+    EXPECT_EQ(U(manager->get_CurrentLanguage()), "en");
+    EXPECT_EQ(Of(mesh).text, "Notice");
+}
+
 TEST(TextWrapping, WordsAndCharactersWrapWithIconTagsCountingAsOne)
 {
     const std::string icon = "<quad material=1 size=30 x=0.25 y=0.5 width=0.125 height=0.125>";

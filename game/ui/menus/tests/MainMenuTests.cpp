@@ -12,16 +12,30 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/animation/Animation.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/PressButton.h"
+#include "game/level/TaggedObjectLookup.h"
+#include "game/ui/GameData.h"
+#include "game/ui/TutorialPointer.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/menus/PackSelectScreen.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/ui/menus/CrossAppReward.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace main_menu_tests
 {
 namespace TE = TorvoEngine;
+
+constexpr bool kTrue = true;
 
 rt::String* S(const char* text)
 {
@@ -53,7 +67,11 @@ protected:
         m_menu->m_secondPage->SetActive(false);
         m_menu->OnEnable();
     }
-    void TearDown() override { m_menu->OnDisable(); }
+    void TearDown() override
+    {
+        m_menu->OnDisable();
+        m_menu->OnDestroy();
+    }
     MainMenu* m_menu = nullptr;
 };
 
@@ -299,6 +317,440 @@ TEST_F(MainMenuTest, TheSecondModeShowsTheLockedPopupThenItsIntroOnceThenItsScen
     SceneLoader::s_isLoading = false;
     AssetBundleManager::s_isReady = false;
     gametest::Engine().requestedScenes.clear();
+    gametest::PutBackBodies();
+}
+
+std::string g_promptMessages;
+
+TEST_F(MainMenuTest, TheStoredStatePromptShowsFromStateOneOnlyWhileTheInternetIsReachable)
+{
+    gametest::ReplaceBody<TE::icall::Id::GameObject_SendMessage>(
+        [](TE::GameObject*, rt::String* name, rt::Object*, TE::SendMessageOptions)
+        { g_promptMessages += (g_promptMessages.empty() ? "" : " ") + rt::StringToUtf8(name); });
+    const struct
+    {
+        int32_t state; // -2: no stored state
+        int32_t reachability;
+        bool shown;
+        const char* text;
+        const char* messages;
+    } cases[] = {
+        {-2, 2, false, "", ""},
+        {-1, 2, false, "", ""},
+        {0, 2, false, "", ""},
+        {1, 2, true, MainMenu::kPromptText, "SetText"},
+        {2, 1, true, MainMenu::kPromptText2, "SetText ShowExtra"},
+        {3, 2, true, MainMenu::kPromptText3, "SetText PrepareExtra ShowExtra"},
+        {7, 2, true, MainMenu::kPromptText, "SetText"},
+        {2, 0, false, "", ""},
+    };
+    rt::String* stateKey = S(MainMenu::kPromptStateKey);
+    rt::String* versionKey = S(MainMenu::kPromptVersionPrefix);
+    for (const auto& c : cases)
+    {
+        auto* prompt = NewObject(MainMenu::kPromptObjectName);
+        prompt->SetActive(true);
+        StatePrompt::s_prompt = nullptr;
+        StatePrompt::s_text = nullptr;
+        GameProgress::DeleteKey(versionKey, GameProgress::kLocal);
+        if (c.state == -2)
+            GameProgress::DeleteKey(stateKey, GameProgress::kLocal);
+        else
+            GameProgress::SetInt(stateKey, c.state, GameProgress::kLocal);
+        gametest::Engine().reachability = c.reachability;
+        g_promptMessages.clear();
+        m_menu->ShowStoredStatePrompt();
+        EXPECT_EQ(g_promptMessages, c.messages) << c.state;
+        EXPECT_EQ(StatePrompt::s_prompt == prompt, c.shown) << c.state << " " << c.reachability;
+        EXPECT_EQ(StatePrompt::s_text != nullptr ? rt::StringToUtf8(StatePrompt::s_text) : "", c.text) << c.state;
+        EXPECT_EQ(GameProgress::HasKey(versionKey, GameProgress::kLocal, nullptr), c.state == 1)
+            << "state 1 marks this version's flag, reachable or not: " << c.state;
+        TE::Object::Destroy(prompt);
+    }
+    gametest::Engine().reachability = 2;
+
+    // Accepting ends the prompt for good; declining keeps the state for the next start.
+    auto* prompt = NewObject(MainMenu::kPromptObjectName);
+    GameProgress::SetInt(stateKey, 2, GameProgress::kLocal);
+    m_menu->ShowStoredStatePrompt();
+    StatePrompt::Decline();
+    EXPECT_FALSE(prompt->get_activeSelf());
+    EXPECT_EQ(GameProgress::GetInt(stateKey, -1, GameProgress::kLocal, nullptr), 2);
+    prompt->SetActive(true);
+    m_menu->ShowStoredStatePrompt();
+    StatePrompt::Accept();
+    EXPECT_FALSE(GameProgress::HasKey(stateKey, GameProgress::kLocal, nullptr));
+    StatePrompt::s_prompt = nullptr;
+    StatePrompt::s_accept = StatePrompt::s_decline = nullptr;
+    gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreReadyOrHaveFailed)
+{
+    m_menu->m_loadingOverlay = NewObject("Loading");
+    m_menu->m_loadingOverlay->SetActive(false);
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_TRUE(m_menu->m_loadingOverlay->get_activeSelf());
+    OnlineServicesManager::s_servicesReady->Invoke();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+    OnlineServicesManager::RaiseSessionStarting();
+    OnlineServicesManager::s_servicesFailed->Invoke();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+
+    // A destroyed menu is off the three events.
+    m_menu->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::s_servicesReady, nullptr);
+    EXPECT_EQ(OnlineServicesManager::s_servicesFailed, nullptr);
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+}
+
+std::map<gametest::NativeObject*, bool> g_colliderOn;
+int g_animationPlays = 0;
+
+TEST_F(MainMenuTest, TheAccountButtonFollowsTheSocialServicesAndPlaysItsAnimationOnAChange)
+{
+    gametest::ReplaceBody<TE::icall::Id::Collider_get_enabled>(
+        [](TE::Collider* c) -> int32_t { return g_colliderOn[gametest::NativeOf(c)] ? 1 : 0; });
+    gametest::ReplaceBody<TE::icall::Id::Collider_set_enabled>(
+        [](TE::Collider* c, int32_t on) { g_colliderOn[gametest::NativeOf(c)] = on != 0; });
+    gametest::ReplaceBody<TE::icall::Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool { return ++g_animationPlays > 0; });
+    g_colliderOn.clear();
+    g_animationPlays = 0;
+    auto* animation = gametest::Create<TE::Animation>();
+    animation->get_gameObject()->set_name(S(MainMenu::kAccountAnimationName));
+    auto* collider = gametest::Create<TE::BoxCollider>();
+    TE::GameObject* button = collider->get_gameObject();
+    button->set_name(S(MainMenu::kAccountButtonName));
+    g_colliderOn[gametest::NativeOf(collider)] = true;
+    SocialServices* social = SocialServices::Install();
+    social->Deactivate();
+    m_menu->Start();
+    ASSERT_EQ(m_menu->m_accountButton, button);
+    EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]) << "inactive social services: off";
+    EXPECT_EQ(g_animationPlays, 0) << "the animation plays only when asked to";
+
+    m_menu->m_animateAccountButton = true;
+    m_menu->OnAccount();
+    EXPECT_TRUE(social->IsActive());
+    m_menu->OnAccountStateChanged(false);
+    EXPECT_TRUE(g_colliderOn[gametest::NativeOf(collider)]);
+    EXPECT_EQ(g_animationPlays, 1);
+    m_menu->RefreshAccountButton(true);
+    EXPECT_EQ(g_animationPlays, 1) << "no change, no animation";
+
+    // Signed in to the game centre: the button's enabled argument is false, the social state decides.
+    m_menu->OnAccount();
+    EXPECT_FALSE(social->IsActive());
+    m_menu->OnAccountStateChanged(true);
+    EXPECT_FALSE(g_colliderOn[gametest::NativeOf(collider)]);
+    EXPECT_EQ(g_animationPlays, 2);
+
+    // Enabled on platform variant 0 brings an inactive button back; on another variant it stays off.
+    DeviceInfo::s_activePlatform = 3;
+    button->SetActive(false);
+    m_menu->RefreshAccountButton(true);
+    EXPECT_FALSE(button->get_activeSelf());
+    DeviceInfo::s_activePlatform = 0;
+    m_menu->RefreshAccountButton(true);
+    EXPECT_TRUE(button->get_activeSelf());
+    SocialServices::s_instance = nullptr;
+    gametest::PutBackBodies();
+}
+
+TE::GameObject* g_controllerObject = nullptr;
+TE::Collider* g_firstHit = nullptr;
+TE::Vector3 g_rayDirection{};
+
+TEST_F(MainMenuTest, TheAdTargetIsVisibleOnlyWhenTheRayFromTheControllerFirstHitsIt)
+{
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::GameObject_FindGameObjectWithTag>([](rt::String* tag) -> TE::GameObject*
+    {
+        return rt::StringToUtf8(tag) == TaggedObjectLookup::kControllerTag ? g_controllerObject : nullptr;
+    });
+    gametest::ReplaceBody<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
+        [](TE::Vector3*, TE::Vector3* direction, TE::RaycastHit* hit, float, int32_t,
+           TE::QueryTriggerInteraction) -> int32_t
+        {
+            g_rayDirection = *direction;
+            hit->m_Collider = g_firstHit;
+            return g_firstHit != nullptr ? 1 : 0;
+        });
+    g_controllerObject = m_menu->get_gameObject(); // the controller's first script component, at the origin
+    auto* targetCollider = gametest::Create<TE::BoxCollider>();
+    TE::GameObject* target = targetCollider->get_gameObject();
+    target->set_name(S(MainMenu::kAdTargetName));
+    target->get_transform()->set_position(TE::Vector3{0.0f, 3.0f, 4.0f});
+    auto* wall = gametest::Create<TE::BoxCollider>();
+
+    g_firstHit = targetCollider;
+    EXPECT_TRUE(m_menu->IsTargetVisible());
+    EXPECT_NEAR(g_rayDirection.y, 0.6f, 1e-5f) << "the ray points from the controller to the target";
+    EXPECT_NEAR(g_rayDirection.z, 0.8f, 1e-5f);
+    g_firstHit = wall;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "something stands in front of the target";
+    g_firstHit = nullptr;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "the ray hits nothing";
+    g_firstHit = targetCollider;
+    m_menu->m_mainPage->SetActive(false);
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "the main page is not in front";
+    m_menu->m_mainPage->SetActive(true);
+    g_controllerObject = nullptr;
+    EXPECT_FALSE(m_menu->IsTargetVisible()) << "no controller";
+    gametest::PutBackBodies();
+}
+
+std::map<gametest::NativeObject*, TE::Vector3> g_local;
+
+struct LinkedTarget : TE::MonoBehaviour
+{
+    static inline int s_calls = 0;
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void OnLinkedButton() { ++s_calls; }
+};
+
+TEST_F(MainMenuTest, WithoutOnlineServicesTheSocialRowHidesItsOnlineButtonsAndCloseUpTheOthers)
+{
+    using TE::icall::Id;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+        [](TE::Transform* t, TE::Vector3* out) { *out = g_local[gametest::NativeOf(t->get_gameObject())]; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+        [](TE::Transform* t, TE::Vector3* v) { g_local[gametest::NativeOf(t->get_gameObject())] = *v; });
+    const struct
+    {
+        bool servicesUp;
+        int32_t platform;
+        bool arranged;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 5, true}};
+    for (const auto& c : cases)
+    {
+        g_local.clear();
+        auto* row = gametest::Create<SocialRow>();
+        row->Ctor();
+        gametest::Place(row, MainMenu::kSocialRowName, m_menu->m_mainPage->get_transform());
+        std::vector<TE::GameObject*> buttons;
+        for (const char* name : {"AccountButton", "Rate", "FriendsButton", "Share"})
+        {
+            TE::GameObject* button = NewObject(name);
+            button->get_transform()->SetParent(row->get_transform(), false);
+            g_local[gametest::NativeOf(button)] = TE::Vector3{9.0f, 1.0f, 0.0f};
+            buttons.push_back(button);
+        }
+        OnlineServicesManager::s_isStarted = c.servicesUp;
+        DeviceInfo::s_activePlatform = c.platform;
+        m_menu->Start();
+        EXPECT_EQ(!buttons[0]->get_activeSelf(), c.arranged) << c.servicesUp << c.platform;
+        EXPECT_EQ(!buttons[2]->get_activeSelf(), c.arranged);
+        EXPECT_TRUE(buttons[1]->get_activeSelf() && buttons[3]->get_activeSelf());
+        const float rate = g_local[gametest::NativeOf(buttons[1])].x;
+        const float share = g_local[gametest::NativeOf(buttons[3])].x;
+        if (c.arranged)
+        {
+            EXPECT_FLOAT_EQ(rate, -0.75f);
+            EXPECT_FLOAT_EQ(share, 0.75f);
+            EXPECT_FLOAT_EQ(g_local[gametest::NativeOf(buttons[1])].y, 1.0f) << "only x moves";
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(rate, 9.0f);
+            EXPECT_FLOAT_EQ(share, 9.0f);
+        }
+        TE::Object::Destroy(row->get_gameObject());
+        m_menu->OnDestroy();
+    }
+    OnlineServicesManager::s_isStarted = false;
+    DeviceInfo::s_activePlatform = 0;
+
+    // The linked button: other screens hand over their component; without the button nothing happens.
+    static const bool registered = []
+    {
+        rt::ClassBuilder<LinkedTarget, TE::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                          "MainMenuLinkedTarget")
+            .constructor<&LinkedTarget::Ctor>()
+            .method<&LinkedTarget::OnLinkedButton>("OnLinkedButton");
+        return true;
+    }();
+    (void)registered;
+    auto* target = gametest::Create<LinkedTarget>();
+    m_menu->SetLinkedButtonTarget(target);
+    auto* button = gametest::Create<PressButton>();
+    m_menu->m_linkedButton = button;
+    m_menu->SetLinkedButtonTarget(target);
+    LinkedTarget::s_calls = 0;
+    PressButton::InvokeBinding(button->m_action);
+    EXPECT_EQ(LinkedTarget::s_calls, 1);
+    gametest::PutBackBodies();
+}
+
+std::vector<std::string> g_toggleCalls;
+bool g_firstPlaying = false;
+gametest::NativeObject g_toggleState;
+
+TEST_F(MainMenuTest, TheToggleAlternatesForwardAndBackwardPlaysAndItsResetRewindsIt)
+{
+    using TE::icall::Id;
+    g_toggleCalls.clear();
+    g_firstPlaying = false;
+    auto name = [](TE::Component* c) { return rt::StringToUtf8(c->get_gameObject()->get_name()); };
+    static std::string (*s_name)(TE::Component*) = +name;
+    gametest::ReplaceBody<Id::Animation_GetState>(
+        [](TE::Animation* a, rt::String* clip) -> TE::AnimationState*
+        {
+            g_toggleCalls.push_back(s_name(a) + " state " + rt::StringToUtf8(clip));
+            auto* state = static_cast<TE::AnimationState*>(rt::ObjectNew(rt::ClassOf<TE::AnimationState>()));
+            state->m_NativeAddress = &g_toggleState;
+            return state;
+        });
+    gametest::ReplaceBody<Id::AnimationState_get_length>([](TE::AnimationState*) -> float { return 0.5f; });
+    gametest::ReplaceBody<Id::AnimationState_set_speed>(
+        [](TE::AnimationState*, float v) { g_toggleCalls.push_back("speed " + std::to_string(v)); });
+    gametest::ReplaceBody<Id::AnimationState_set_time>(
+        [](TE::AnimationState*, float v) { g_toggleCalls.push_back("time " + std::to_string(v)); });
+    gametest::ReplaceBody<Id::Animation_Play>(
+        [](TE::Animation* a, rt::String* clip, TE::PlayMode) -> bool
+        {
+            g_toggleCalls.push_back(s_name(a) + " play " + rt::StringToUtf8(clip));
+            return true;
+        });
+    gametest::ReplaceBody<Id::Animation_get_isPlaying>(
+        [](TE::Animation* a) -> bool { return s_name(a) == MainMenu::kToggleFirstName && g_firstPlaying; });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Stop>(
+        [](TE::Animation* a) { g_toggleCalls.push_back(s_name(a) + " stop"); });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Rewind>(
+        [](TE::Animation* a) { g_toggleCalls.push_back(s_name(a) + " rewind"); });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localRotation>(
+        [](TE::Transform* t, TE::Quaternion* q)
+        { g_toggleCalls.push_back(s_name(t) + " rotation " + std::to_string(q->w)); });
+
+    auto* first = gametest::Create<TE::Animation>();
+    first->get_gameObject()->set_name(S(MainMenu::kToggleFirstName));
+    auto* second = gametest::Create<TE::Animation>();
+    second->get_gameObject()->set_name(S(MainMenu::kToggleSecondName));
+    const std::string forward[] = {"ToggleFirst state toggle_open", "speed 1.000000", "time 0.000000",
+                                   "ToggleFirst play toggle_open", "ToggleSecond state toggle_slide",
+                                   "speed 1.000000", "time 0.000000", "ToggleSecond play toggle_slide"};
+    const std::string backward[] = {"ToggleFirst state toggle_open", "speed -1.000000", "time 0.500000",
+                                    "ToggleFirst play toggle_open", "ToggleSecond state toggle_slide",
+                                    "speed -1.000000", "time 0.500000", "ToggleSecond play toggle_slide"};
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, std::vector<std::string>(std::begin(forward), std::end(forward)));
+    g_toggleCalls.clear();
+    g_firstPlaying = true;
+    m_menu->OnToggleAnimation();
+    EXPECT_TRUE(g_toggleCalls.empty()) << "nothing while the first one plays";
+    g_firstPlaying = false;
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, std::vector<std::string>(std::begin(backward), std::end(backward)));
+    g_toggleCalls.clear();
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls.at(1), "speed 1.000000") << "forwards again after a backward play";
+
+    // The reset: the hand unrotated, forwards next, the root's and the arm's animations stopped and rewound.
+    auto* root = gametest::Create<TE::Animation>();
+    root->get_gameObject()->set_name(S("ToggleRoot"));
+    auto* arm = gametest::Create<TE::Animation>();
+    gametest::Place(arm, MainMenu::kToggleChildName, root);
+    auto* hand = gametest::Create<TE::Transform>();
+    gametest::Place(hand, MainMenu::kToggleInnerName, arm);
+    m_menu->m_toggleRoot = root->get_gameObject();
+    g_toggleCalls.clear();
+    m_menu->ResetToggleAnimation();
+    EXPECT_EQ(g_toggleCalls, (std::vector<std::string>{"ToggleHand rotation 1.000000", "ToggleRoot stop",
+                                                       "ToggleRoot rewind", "ToggleArm stop", "ToggleArm rewind"}));
+    g_toggleCalls.clear();
+    m_menu->OnToggleAnimation();
+    EXPECT_EQ(g_toggleCalls.at(1), "speed 1.000000");
+    gametest::PutBackBodies();
+}
+
+int g_revealPlays = 0;
+bool g_revealPlaying = false;
+std::vector<TE::GameObject*> g_clones;
+
+TEST_F(MainMenuTest, TheRevealPlaysWhenItsFlagIsFalseWithThePointersDemonstrationUpToTheItem)
+{
+    using TE::icall::Id;
+    g_revealPlays = 0;
+    g_revealPlaying = false;
+    g_clones.clear();
+    gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool
+        {
+            ++g_revealPlays;
+            g_revealPlaying = true;
+            return true;
+        });
+    gametest::ReplaceBody<Id::Animation_get_isPlaying>([](TE::Animation*) -> bool { return g_revealPlaying; });
+    gametest::ReplaceBody<Id::Animation_INTERNAL_CALL_Rewind>([](TE::Animation*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* out) { *out = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+    gametest::ReplaceBody<Id::Object_Internal_CloneSingle>(
+        [](TE::Object*) -> TE::Object*
+        {
+            g_clones.push_back(NewObject("Clone"));
+            return g_clones.back();
+        });
+    auto* data = gametest::Create<GameData>();
+    data->m_revealPointerPrefab = NewObject("PointerPrefab");
+    data->m_revealPuffPrefab = NewObject("PuffPrefab");
+    GameBehaviour::s_gameData = data;
+    auto* backdrop = NewObject("Backdrop");
+    backdrop->SetActive(false);
+    backdrop->get_transform()->set_position(TE::Vector3{0.0f, 0.0f, 5.0f});
+    auto* item = gametest::Create<OneShotReveal>();
+    item->m_key = S("title_item");
+    item->m_animation = gametest::AddSibling(item, rt::ClassOf<TE::Animation>())->GetComponent<TE::Animation>();
+    gametest::Place(item, "Item", m_menu->m_mainPage->get_transform());
+    item->get_transform()->set_position(TE::Vector3{2.0f, -1.0f, 0.0f});
+    m_menu->m_revealBackdrop = backdrop;
+    m_menu->m_revealItem = item;
+    m_menu->Awake(); // subscribes to the item's finished event
+    g_clones.clear(); // the news panel's copy
+
+    // No flag, or a flag that is true: nothing plays when the title comes up.
+    rt::String* flag = S(MainMenu::kRevealFlagKey);
+    for (const bool* stored : {static_cast<const bool*>(nullptr), &kTrue})
+    {
+        GameProgress::DeleteKey(flag, GameProgress::kLocal);
+        if (stored != nullptr)
+            GameProgress::SetBool(flag, *stored, GameProgress::kLocal);
+        m_menu->OnDisable();
+        m_menu->OnEnable();
+        EXPECT_EQ(g_revealPlays, 0);
+        EXPECT_FALSE(backdrop->get_activeSelf());
+    }
+    GameProgress::SetBool(flag, false, GameProgress::kLocal);
+    m_menu->OnDisable();
+    ASSERT_EQ(apitest::Raised([&] { m_menu->OnEnable(); }), "no exception");
+    EXPECT_EQ(g_revealPlays, 1) << "the item's animation, forced";
+    EXPECT_TRUE(backdrop->get_activeSelf());
+    EXPECT_EQ(item->get_transform()->get_parent(), nullptr) << "the item leaves its parent";
+    const TE::Vector3 at = item->get_transform()->get_position();
+    EXPECT_EQ((std::vector<float>{at.x, at.y, at.z}), (std::vector<float>{2.0f, -1.0f, 4.0f}));
+    ASSERT_EQ(g_clones.size(), 2u) << "the pointer and its puff";
+    EXPECT_FALSE(g_clones[1]->get_activeSelf()) << "the puff starts hidden";
+    ASSERT_NE(m_menu->m_revealSequence, nullptr);
+    EXPECT_EQ(m_menu->m_revealSequence->m_actions->get_Count(), 7);
+    auto* move = rt::As<MoveAction>(m_menu->m_revealSequence->m_actions->get_Item(1));
+    ASSERT_NE(move, nullptr);
+    EXPECT_FLOAT_EQ(move->m_duration, 2.5f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(0).y, -22.0f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(1).y, 4.0f);
+    EXPECT_FLOAT_EQ(move->m_path->get_Item(1).z, 3.0f);
+    ASSERT_EQ(apitest::Raised([] { gametest::StepCoroutines(); }), "no exception");
+    EXPECT_FALSE(m_menu->m_revealSequence->get_IsFinished()) << "the demonstration is under way";
+
+    // The item's animation ends: the flag is set, so the next time the title comes up nothing plays.
+    g_revealPlaying = false;
+    item->Update();
+    EXPECT_TRUE(GameProgress::GetBool(flag, false, GameProgress::kLocal, nullptr));
+    EXPECT_FALSE(item->Play(false)) << "played once per installation unless forced";
+    EXPECT_TRUE(item->Play(true));
+    m_menu->OnDestroy();
+    GameBehaviour::s_gameData = nullptr;
     gametest::PutBackBodies();
 }
 } // namespace main_menu_tests
