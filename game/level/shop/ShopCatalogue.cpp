@@ -1,6 +1,7 @@
 // The shop's catalogue: identifiers by kind, the queries on kinds and amounts, the identifiers sent to the
 // store and the item lists of the remote configuration.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ void ShopManager::Ctor()
     m_bundleKinds = rt::NewObject<rt::Dictionary<int32_t, rt::Object*>>();
     m_productAmounts = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
     m_purchaseLimits = rt::NewObject<rt::Dictionary<int32_t, int32_t>>();
+    m_idTable = rt::NewArray<rt::String*>(shop::kKindCount);
+    m_kindCache = rt::NewArray<int32_t>(64);
+    m_productTable = rt::NewArray<ProductRecord*>(shop::kKindCount);
 }
 
 void ShopManager::Register(int32_t kind, rt::String* platformPart)
@@ -87,6 +91,9 @@ void ShopManager::Register(int32_t kind, rt::String* platformPart)
     rt::String* identifier = CatalogueText(id);
     m_kindsById->Add(identifier, kind); // a duplicate identifier raises the dictionary's error
     m_idsByKind->Add(kind, identifier);
+    if (kind >= 0 && kind < m_idTable->Length())
+        (*m_idTable)[kind] = identifier;
+    m_productTableList = nullptr; // the records' kinds are taken anew
 }
 
 void ShopManager::BuildCatalogue()
@@ -94,6 +101,9 @@ void ShopManager::BuildCatalogue()
     m_kindsById->Clear();
     m_idsByKind->Clear();
     m_bundleKinds->Clear();
+    for (int32_t kind = 0; kind < m_idTable->Length(); ++kind)
+        (*m_idTable)[kind] = nullptr;
+    m_productTableList = nullptr;
     rt::String* platform = CatalogueText(std::string(kPlatformPart) + (OptionTen() ? kPlatformSuffix : ""));
     for (int32_t kind : kRegistrationOrder)
         Register(kind, platform);
@@ -116,15 +126,72 @@ bool ShopManager::get_IsPanelActive()
 
 rt::String* ShopManager::GetProductId(int32_t kind)
 {
+    if (kind >= 0 && kind < m_idTable->Length())
+    {
+        rt::String* id = (*m_idTable)[kind];
+        return id != nullptr ? id : rt::StringEmpty();
+    }
     rt::String* id = nullptr;
     return m_idsByKind->TryGetValue(kind, &id) && id != nullptr ? id : rt::StringEmpty();
+}
+
+namespace
+{
+size_t KindCacheSlot(const rt::String* identifier)
+{
+    return (reinterpret_cast<uintptr_t>(identifier) >> 4) & 63u;
+}
+} // namespace
+
+ProductRecord* ShopManager::FindProduct(int32_t kind)
+{
+    rt::List<ProductRecord*>* products = m_products;
+    if (products == nullptr || kind < 0 || kind >= m_productTable->Length())
+        return nullptr;
+    if (products != m_productTableList || products->m_version != m_productTableVersion ||
+        products->get_Count() != m_productTableCount)
+    {
+        for (int32_t k = 0; k < m_productTable->Length(); ++k)
+            (*m_productTable)[k] = nullptr;
+        // Each kind's first record, in list order (the scan the question made before, once per list).
+        for (int32_t i = 0; i < products->get_Count(); ++i)
+        {
+            ProductRecord* record = products->get_Item(i);
+            if (record == nullptr || rt::StringLength(record->m_id) == 0)
+                continue;
+            const int32_t recordKind = GetKind(record->m_id);
+            if (recordKind > 0 && recordKind < m_productTable->Length() && (*m_productTable)[recordKind] == nullptr)
+                (*m_productTable)[recordKind] = record;
+        }
+        m_productTableList = products;
+        m_productTableVersion = products->m_version;
+        m_productTableCount = products->get_Count();
+    }
+    ProductRecord* record = (*m_productTable)[kind];
+    rt::String* id = (*m_idTable)[kind];
+    if (record == nullptr || id == nullptr)
+        return nullptr;
+    // A record whose identifier was changed in place since is looked at again.
+    if (record->m_id != id && !rt::StringEquals(record->m_id, id))
+    {
+        m_productTableList = nullptr;
+        return FindProduct(kind);
+    }
+    return record;
 }
 
 int32_t ShopManager::GetKind(rt::String* identifier)
 {
     int32_t kind = 0;
-    if (identifier == nullptr || identifier->m_length == 0 || !m_kindsById->TryGetValue(identifier, &kind))
+    if (identifier == nullptr || identifier->m_length == 0)
         return 0;
+    int32_t& cached = (*m_kindCache)[static_cast<int32_t>(KindCacheSlot(identifier))];
+    if (cached > 0 && cached < m_idTable->Length() && (*m_idTable)[cached] == identifier)
+        return cached;
+    if (!m_kindsById->TryGetValue(identifier, &kind))
+        return 0;
+    if (kind > 0 && kind < m_idTable->Length() && (*m_idTable)[kind] == identifier)
+        cached = kind;
     return kind;
 }
 
@@ -207,19 +274,19 @@ bool ShopManager::IsProductAvailable(int32_t kind)
     rt::List<ProductRecord*>* products = shopInstance->m_products;
     if (products == nullptr)
         return false;
-    rt::String* id = shopInstance->GetProductId(kind);
-    if (id->m_length == 0)
-        return false;
-    // The records usually hold the catalogue's own identifier texts: the same text is found without a
-    // compare, and texts of another length are passed without a call.
-    for (int32_t i = 0; i < products->get_Count(); ++i)
+    if (kind < 0 || kind >= shopInstance->m_idTable->Length())
     {
-        ProductRecord* record = products->get_Item(i);
-        rt::String* recordId = record != nullptr ? record->m_id : nullptr;
-        if (recordId == id || (recordId != nullptr && recordId->m_length == id->m_length && rt::StringEquals(recordId, id)))
-            return true;
+        // A kind outside the table: the list scanned for its identifier.
+        rt::String* id = shopInstance->GetProductId(kind);
+        for (int32_t i = 0; id->m_length > 0 && i < products->get_Count(); ++i)
+        {
+            ProductRecord* record = products->get_Item(i);
+            if (record != nullptr && rt::StringEquals(record->m_id, id))
+                return true;
+        }
+        return false;
     }
-    return false;
+    return shopInstance->FindProduct(kind) != nullptr;
 }
 
 rt::Array<rt::String*>* ShopManager::GetIdentifiersToLoad()
@@ -341,6 +408,12 @@ void ShopManager::RegisterClass(rt::Image* image)
         .field("m_awake", &M::m_awake, H)
         .field("m_pendingCode", &M::m_pendingCode, H)
         .field("m_redeeming", &M::m_redeeming, H)
+        .field("m_idTable", &M::m_idTable, H)
+        .field("m_kindCache", &M::m_kindCache, H)
+        .field("m_productTable", &M::m_productTable, H)
+        .field("m_productTableList", &M::m_productTableList, H)
+        .field("m_productTableVersion", &M::m_productTableVersion, H)
+        .field("m_productTableCount", &M::m_productTableCount, H)
         .staticField("s_purchaseSucceeded", &M::s_purchaseSucceeded, rt::FieldAttr::Public)
         .staticField("s_purchaseFailed", &M::s_purchaseFailed, rt::FieldAttr::Public)
         .staticField("s_productsReceived", &M::s_productsReceived, rt::FieldAttr::Public)

@@ -272,6 +272,22 @@ struct ShopManager : Singleton<ShopManager>
     // purchase manager's answer: the first product the wallet then delivers).
     rt::String* m_pendingCode;
     bool m_redeeming;
+    // The catalogue by kind as a flat table (the identifier of each kind below the kind count, else none),
+    // kept beside the dictionaries by Register and BuildCatalogue: the screens ask a kind's identifier for
+    // every view and every price.
+    rt::Array<rt::String*>* m_idTable;
+    // The kinds of identifiers asked lately, by the identifier's address: a kind is taken only while the
+    // table holds that very identifier object, so a text made elsewhere goes to the dictionary.
+    rt::Array<int32_t>* m_kindCache; // 64 slots
+    // The first loaded record of each kind, taken from the product list it was built over while that list
+    // is the same object at the same version and count (the list's writes bump its version).
+    rt::Array<ProductRecord*>* m_productTable;
+    rt::List<ProductRecord*>* m_productTableList;
+    int32_t m_productTableVersion;
+    int32_t m_productTableCount;
+    // The first loaded record whose identifier is the kind's, or none (no product list, a kind without an
+    // identifier, a kind not loaded).
+    ProductRecord* FindProduct(int32_t kind);
     // Reward codes through the purchase manager (a check, or a redemption); the answer arrives as
     // OnCodeResult.
     void ValidateCode(rt::String* code);

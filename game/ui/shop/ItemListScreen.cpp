@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -26,9 +27,12 @@
 #include "game/scenery/PageSwiper.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/PurchaseManager.h"
+#include "game/sprites/IconRegistry.h"
 #include "game/ui/DialogWindow.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InlineIconText.h"
+#include "game/ui/screens/MethodCallButton.h"
+#include "platform/runtime/lib/Text.h"
 #include "game/ui/shop/PurchaseDialog.h"
 #include "game/ui/shop/ShopItemView.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -506,12 +510,17 @@ void ItemListScreen::RefreshItems(int32_t group, bool all)
         if (group == 1 && !ItemCatalog::IsInstantiated())
             return;
     }
+    m_refreshKeywords = nullptr;
+    m_refreshing = true;
     if (ScAlive(m_subPanel))
         m_subPanel->RefreshItems(this);
-    auto* views = ScComponentsUnder<ShopItemView>(get_gameObject(), false);
-    if (views == nullptr)
-        return;
-    for (int32_t i = 0; i < views->Length(); ++i)
+    if (m_views == nullptr || m_viewsGeneration != ShopItemView::s_generation)
+    {
+        m_views = ScComponentsUnder<ShopItemView>(get_gameObject(), false);
+        m_viewsGeneration = ShopItemView::s_generation;
+    }
+    rt::Array<TE::Component*>* views = m_views;
+    for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
     {
         auto* view = rt::As<ShopItemView>(views->operator[](i));
         if (!ScAlive(view) || (!all && view->m_priceKind != group))
@@ -520,23 +529,27 @@ void ItemListScreen::RefreshItems(int32_t group, bool all)
         rt::String* sale = view->m_useSaleProduct ? GetPriceText(view->m_saleProductId) : nullptr;
         ConfigureItemView(view, GetPriceText(view->m_productId), sale);
     }
+    m_refreshKeywords = nullptr;
+    m_refreshing = false;
 }
 
 rt::String* ItemListScreen::PlainPriceText(rt::String* text)
 {
     if (text == nullptr)
         return nullptr;
-    std::u16string chars(rt::StringChars(text), rt::StringLength(text));
-    bool changed = false;
-    for (char16_t& c : chars)
-    {
-        if (c == u'<' || c == u'>')
-        {
-            c = c == u'<' ? u'\uFF1C' : u'\uFF1E';
-            changed = true;
-        }
-    }
-    return changed ? rt::StringNewUtf16(chars.data(), static_cast<int32_t>(chars.size())) : text;
+    const char16_t* source = rt::StringChars(text);
+    const int32_t length = rt::StringLength(text);
+    // Most prices hold no markup: those are the store's text as it stands, without a copy.
+    int32_t first = 0;
+    while (first < length && source[first] != u'<' && source[first] != u'>')
+        ++first;
+    if (first == length)
+        return text;
+    std::u16string chars(source, static_cast<size_t>(length));
+    for (size_t i = static_cast<size_t>(first); i < chars.size(); ++i)
+        if (chars[i] == u'<' || chars[i] == u'>')
+            chars[i] = chars[i] == u'<' ? u'\uFF1C' : u'\uFF1E';
+    return rt::StringNewUtf16(chars.data(), static_cast<int32_t>(chars.size()));
 }
 
 rt::String* ItemListScreen::GetPriceText(int32_t product)
@@ -554,20 +567,114 @@ rt::String* ItemListScreen::GetPriceText(int32_t product)
         text.replace(text.find("{0}"), 3, std::to_string(price));
         return ScS(text.c_str());
     }
-    rt::List<ProductRecord*>* products = shop->GetProducts();
-    if (products == nullptr)
+    // The first loaded record of the kind (the shop keeps them by kind for each product list).
+    ProductRecord* record = shop->FindProduct(product);
+    if (record == nullptr)
         return nullptr;
-    rt::String* id = shop->GetProductId(product);
-    if (ScIsEmpty(id))
+    return ScIsEmpty(record->m_price) ? nullptr : PlainPriceText(record->m_price);
+}
+
+TE::Transform* ItemListScreen::FoundViewChild(TE::Transform* viewTransform, rt::String* name, TE::Transform** found,
+                                              int32_t* missingAt)
+{
+    TE::Transform* child = *found;
+    if (ScAlive(child) && child->get_parent() == viewTransform)
+        return child;
+    *found = nullptr;
+    const int32_t children = viewTransform->get_childCount();
+    if (*missingAt == children)
         return nullptr;
-    for (int32_t i = 0; i < products->get_Count(); ++i)
+    child = viewTransform->Find(name);
+    if (!ScAlive(child))
     {
-        ProductRecord* record = (*products)[i];
-        if (record == nullptr || !rt::StringEquals(record->m_id, id))
-            continue;
-        return ScIsEmpty(record->m_price) ? nullptr : PlainPriceText(record->m_price);
+        *missingAt = children;
+        return nullptr;
     }
-    return nullptr;
+    *missingAt = -1;
+    *found = child;
+    return child;
+}
+
+TE::Transform* ItemListScreen::FoundSaleTag(ShopItemView* view, TE::Transform* viewTransform)
+{
+    static rt::String* const name = ScName(kSaleTag);
+    return FoundViewChild(viewTransform, name, &view->m_foundSaleTag, &view->m_saleTagMissingAt);
+}
+
+void ItemListScreen::FindAnchorParts(ShopItemView* view, TE::Transform* anchor, int32_t children,
+                                     TE::GameObject* loading, TE::GameObject* unavailable, TE::GameObject* owned)
+{
+    if (view->m_foundPartsAnchor == anchor && view->m_foundPartsChildren == children && view->m_foundRenderers != nullptr &&
+        view->m_foundLabels != nullptr && view->m_foundIcons != nullptr)
+    {
+        bool alive = true;
+        for (int32_t i = 0; alive && i < view->m_foundRenderers->Length(); ++i)
+            alive = ScAlive((*view->m_foundRenderers)[i]);
+        for (int32_t i = 0; alive && i < view->m_foundLabels->Length(); ++i)
+            alive = ScAlive((*view->m_foundLabels)[i]);
+        if (alive)
+            return;
+    }
+    std::vector<TE::Renderer*> foundRenderers;
+    std::vector<TE::TextMesh*> foundLabels;
+    for (int32_t i = 0; i < children; ++i)
+    {
+        TE::GameObject* child = anchor->GetChild(i)->get_gameObject();
+        if (child == loading || child == unavailable || child == owned)
+            continue;
+        if (auto* r = rt::As<TE::Renderer>(child->GetComponent<TE::Renderer>()); ScAlive(r))
+            foundRenderers.push_back(r);
+        if (auto* m = rt::As<TE::TextMesh>(child->GetComponent<TE::TextMesh>()); ScAlive(m))
+            foundLabels.push_back(m);
+    }
+    view->m_foundRenderers = rt::NewArray<TE::Renderer*>(static_cast<int32_t>(foundRenderers.size()));
+    for (size_t i = 0; i < foundRenderers.size(); ++i)
+        (*view->m_foundRenderers)[static_cast<int32_t>(i)] = foundRenderers[i];
+    view->m_foundLabels = rt::NewArray<TE::TextMesh*>(static_cast<int32_t>(foundLabels.size()));
+    view->m_foundIcons = rt::NewArray<InlineIconText*>(static_cast<int32_t>(foundLabels.size()));
+    for (size_t i = 0; i < foundLabels.size(); ++i)
+        (*view->m_foundLabels)[static_cast<int32_t>(i)] = foundLabels[i];
+    view->m_foundPartsAnchor = anchor;
+    view->m_foundPartsChildren = children;
+}
+
+void ItemListScreen::ApplyLabelIcons(ShopItemView* view, int32_t label, rt::String* text)
+{
+    // The label's icon text, added on its first price and kept by the view.
+    InlineIconText* icons = (*view->m_foundIcons)[label];
+    if (!ScAlive(icons))
+    {
+        TE::GameObject* object = (*view->m_foundLabels)[label]->get_gameObject();
+        icons = object->GetComponent<InlineIconText>();
+        if (!ScAlive(icons))
+            icons = object->AddComponent<InlineIconText>();
+        (*view->m_foundIcons)[label] = icons;
+    }
+    icons->Init();
+    // A price without any icon keyword comes out of the icon text as it went in: only its source text
+    // follows the label (the text just set), without reading the mesh's text back.
+    if (ScAlive(icons->m_textMesh) && rt::StringLength(icons->m_sourceText) > 0 && rt::StringLength(text) > 0)
+    {
+        // The registry's keywords, asked once per refresh.
+        rt::List<rt::String*>* keywords = m_refreshKeywords;
+        if (keywords == nullptr)
+            if (IconRegistry* registry = IconRegistry::get_Instance(); registry != nullptr)
+                keywords = registry->GetKeywords();
+        if (m_refreshing)
+            m_refreshKeywords = keywords;
+        if (keywords == nullptr)
+        {
+            icons->ApplyIcons();
+            return;
+        }
+        bool keyword = false;
+        for (int32_t k = 0; !keyword && k < keywords->get_Count(); ++k)
+            keyword = rt::StringContains(text, keywords->get_Item(k));
+        icons->m_sourceText = text;
+        if (!keyword)
+            return;
+    }
+    icons->ApplyIcons();
 }
 
 void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt::String* salePrice)
@@ -580,23 +687,31 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     }
     const bool coins = !ShopManager::IsStoreKind(product);
     // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
+    TE::Transform* viewTransform = view->get_transform();
     TE::Transform* anchor = view->m_foundAnchor;
-    if (!ScAlive(anchor) || !anchor->IsChildOf(view->get_transform()))
+    if (!ScAlive(anchor) || !anchor->IsChildOf(viewTransform))
     {
-        anchor = ScFindChildRecursive(view->get_transform(), ScName(kPriceAnchor));
+        anchor = ScFindChildRecursive(viewTransform, ScName(kPriceAnchor));
         view->m_foundAnchor = anchor;
     }
     if (anchor == nullptr)
         return;
-    TE::Transform* saleTag = view->get_transform()->Find(ScName(kSaleTag));
-    if (ScAlive(saleTag))
+    TE::Transform* saleTag = FoundSaleTag(view, viewTransform);
+    if (saleTag != nullptr)
         saleTag->get_gameObject()->SetActive(false);
-    const TE::Vector3 offset{coins ? -anchor->get_localPosition().x : 0.0f, 0.0f, 0.0f};
+    // The anchor as the last refresh left it (the same child count after its markers were made and its
+    // parts found): the markers kept then are still its children while they live.
+    const int32_t anchorChildren = anchor->get_childCount();
+    const bool settled = view->m_foundPartsAnchor == anchor && view->m_foundPartsChildren == anchorChildren;
+    bool made = false;
     // Each marker found or made at an earlier refresh while it is still the anchor's child.
     auto marker = [&](TE::GameObject*& found, const char* name, TE::GameObject* prefab)
     {
-        if (!ScAlive(found) || found->get_transform()->get_parent() != anchor)
-            found = ScGetOrCreateChild(anchor, name, prefab, offset);
+        if (ScAlive(found) && (settled || found->get_transform()->get_parent() == anchor))
+            return found;
+        const TE::Vector3 offset{coins ? -anchor->get_localPosition().x : 0.0f, 0.0f, 0.0f};
+        found = ScGetOrCreateChild(anchor, name, prefab, offset);
+        made = true;
         return found;
     };
     TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
@@ -608,22 +723,14 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
 
     const bool isOwned = ShopManager::IsOwned(product);
     // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
-    std::vector<TE::Renderer*> renderers;
-    std::vector<TE::TextMesh*> labels;
-    for (int32_t i = 0; i < anchor->get_childCount(); ++i)
-    {
-        TE::GameObject* child = anchor->GetChild(i)->get_gameObject();
-        if (child == loading || child == unavailable || child == owned)
-            continue;
-        if (auto* r = rt::As<TE::Renderer>(child->GetComponent<TE::Renderer>()); ScAlive(r))
-            renderers.push_back(r);
-        if (auto* m = rt::As<TE::TextMesh>(child->GetComponent<TE::TextMesh>()); ScAlive(m))
-            labels.push_back(m);
-    }
+    FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable, owned);
+    rt::Array<TE::Renderer*>* renderers = view->m_foundRenderers;
+    rt::Array<TE::TextMesh*>* labels = view->m_foundLabels;
+    const int32_t rendererCount = renderers->Length();
     auto hideFirstTwo = [&]
     {
-        for (size_t i = 0; i < renderers.size() && i < 2; ++i)
-            renderers[i]->set_enabled(false);
+        for (int32_t i = 0; i < rendererCount && i < 2; ++i)
+            (*renderers)[i]->set_enabled(false);
     };
     if (isOwned || view->m_markerMode)
         hideFirstTwo();
@@ -636,10 +743,10 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     {
         view->SetPurchasable(false);
         ScSetActive(owned, true);
-        if (TE::Transform* hint = view->get_transform()->Find(ScName(kBuyHint)); ScAlive(hint))
+        static rt::String* const hintName = ScName(kBuyHint);
+        if (TE::Transform* hint = FoundViewChild(viewTransform, hintName, &view->m_foundBuyHint, &view->m_buyHintMissingAt))
             hint->get_gameObject()->SetActive(false);
-        if (TE::Component* button = view->get_gameObject()->GetComponent(ScName("MethodCallButton"));
-            ScAlive(button))
+        if (auto* button = view->get_gameObject()->GetComponent<MethodCallButton>(); ScAlive(button))
             TE::Object::Destroy(button);
         return;
     }
@@ -653,14 +760,14 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     view->SetPurchasable(true);
     if (!ScIsEmpty(price))
     {
-        for (size_t j = 0; j < labels.size(); ++j)
+        for (int32_t j = 0; j < labels->Length(); ++j)
         {
-            if (j < renderers.size())
-                renderers[j]->set_enabled(true);
+            if (j < rendererCount)
+                (*renderers)[j]->set_enabled(true);
             if (view->m_markerMode)
             {
-                labels[j]->set_text(price);
-                InlineIconText::EnsureAndApply(labels[j]);
+                (*labels)[j]->set_text(price);
+                ApplyLabelIcons(view, j, price);
             }
         }
     }
@@ -688,10 +795,10 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         InlineIconText::EnsureAndApply(mesh);
     }
     if (pack && view->m_markerMode)
-        for (TE::TextMesh* label : labels)
+        for (int32_t j = 0; j < labels->Length(); ++j)
         {
-            label->set_text(salePrice);
-            InlineIconText::EnsureAndApply(label);
+            (*labels)[j]->set_text(salePrice);
+            ApplyLabelIcons(view, j, salePrice);
         }
     saleTag->get_gameObject()->SetActive(true);
 }
@@ -828,6 +935,10 @@ void ItemListScreen::RegisterClass(rt::Image* image)
         .field("m_dialogFinished", &L::m_dialogFinished, H)
         .field("m_dialogAffordable", &L::m_dialogAffordable, H)
         .field("m_dialogWasActive", &L::m_dialogWasActive, H)
+        .field("m_refreshKeywords", &L::m_refreshKeywords, H)
+        .field("m_refreshing", &L::m_refreshing, H)
+        .field("m_views", &L::m_views, H)
+        .field("m_viewsGeneration", &L::m_viewsGeneration, H)
         .field("m_promoSaleKey3Active", &L::m_promoSaleKey3Active, H)
         .field("m_promoSaleKey1Active", &L::m_promoSaleKey1Active, H)
         .constructor<&L::Ctor>()

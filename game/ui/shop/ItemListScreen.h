@@ -156,6 +156,13 @@ struct ItemListScreen : GameBehaviour
     GameAction* m_dialogFinished;
     AffordableTest* m_dialogAffordable;
     bool m_dialogWasActive;
+    // The icon keywords of the registry, taken once per refresh of the item views (none between refreshes).
+    rt::List<rt::String*>* m_refreshKeywords;
+    bool m_refreshing;
+    // The active item views under the screen as last found, in hierarchy order, with the views' count of
+    // comings and goings then (ShopItemView::s_generation): found anew once a view came or went.
+    rt::Array<TorvoEngine::Component*>* m_views;
+    int32_t m_viewsGeneration;
 
     void Ctor();
     void Awake();
@@ -201,6 +208,18 @@ struct ItemListScreen : GameBehaviour
     // The store's price text as plain text: markup brackets become their full-width forms.
     static rt::String* PlainPriceText(rt::String* text);
     void ConfigureItemView(ShopItemView* view, rt::String* price, rt::String* salePrice);
+    // The view's sale tag child (kept by the view while it stays its child), or none.
+    static TorvoEngine::Transform* FoundSaleTag(ShopItemView* view, TorvoEngine::Transform* viewTransform);
+    // The anchor's renderers and labels other than the three markers, kept by the view (see its fields).
+    static void FindAnchorParts(ShopItemView* view, TorvoEngine::Transform* anchor, int32_t children,
+                                TorvoEngine::GameObject* loading, TorvoEngine::GameObject* unavailable,
+                                TorvoEngine::GameObject* owned);
+    // The view's label (by its index among the found labels) just given the text: its icon text applied.
+    void ApplyLabelIcons(ShopItemView* view, int32_t label, rt::String* text);
+    // The view's child of that name kept in *found while it stays the view's child; when there was none,
+    // the view's child count then kept in *missingAt (looked for again once the count changed).
+    static TorvoEngine::Transform* FoundViewChild(TorvoEngine::Transform* viewTransform, rt::String* name,
+                                                  TorvoEngine::Transform** found, int32_t* missingAt);
 
     // --- buying ---
     void SubscribeStoreEvents();

@@ -74,6 +74,9 @@ void ShopItemView::Ctor()
     m_priceKind = 1;
     m_markerMode = true;
     m_purchasable = true;
+    m_saleTagMissingAt = -1;
+    m_foundPartsChildren = -1;
+    m_buyHintMissingAt = -1;
 }
 
 void ShopItemView::Start()
@@ -118,6 +121,7 @@ void ShopItemView::Start()
 
 void ShopItemView::OnDestroy()
 {
+    ++s_generation;
     ShopManager::remove_ProductsReceived(
         rt::NewDelegate<ShopProductsEvent, &ShopItemView::OnProductsReceived>(this));
     ItemCatalog::remove_Loaded(rt::NewDelegate<ItemCatalogLoaded, &ShopItemView::RefreshAmount>(this));
@@ -295,8 +299,19 @@ void ShopItemView::RegisterClass(rt::Image* image)
         .field("m_foundLoading", &V::m_foundLoading, H)
         .field("m_foundUnavailable", &V::m_foundUnavailable, H)
         .field("m_foundOwned", &V::m_foundOwned, H)
+        .field("m_foundSaleTag", &V::m_foundSaleTag, H)
+        .field("m_saleTagMissingAt", &V::m_saleTagMissingAt, H)
+        .field("m_foundRenderers", &V::m_foundRenderers, H)
+        .field("m_foundLabels", &V::m_foundLabels, H)
+        .field("m_foundIcons", &V::m_foundIcons, H)
+        .field("m_foundPartsAnchor", &V::m_foundPartsAnchor, H)
+        .field("m_foundPartsChildren", &V::m_foundPartsChildren, H)
+        .field("m_foundBuyHint", &V::m_foundBuyHint, H)
+        .field("m_buyHintMissingAt", &V::m_buyHintMissingAt, H)
         .constructor<&V::Ctor>()
         .method<&V::Start>("Start")
+        .method<&V::OnEnable>("OnEnable")
+        .method<&V::OnDisable>("OnDisable")
         .method<&V::OnDestroy>("OnDestroy")
         .method<&V::RefreshAmount>("RefreshAmount")
         .method<&V::BindButton>("BindButton")

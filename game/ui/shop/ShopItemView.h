@@ -10,9 +10,11 @@
 
 namespace TorvoEngine
 {
+struct Renderer;
 struct TextMesh;
 struct Transform;
 } // namespace TorvoEngine
+struct InlineIconText;
 struct LocalizedFormatText;
 struct ProductRecord;
 
@@ -60,10 +62,30 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_foundLoading;
     TorvoEngine::GameObject* m_foundUnavailable;
     TorvoEngine::GameObject* m_foundOwned;
+    // The sale tag found under the view (kept while it is still the view's child); when there was none,
+    // the view's child count then (looked for again once the count changed), else -1.
+    TorvoEngine::Transform* m_foundSaleTag;
+    int32_t m_saleTagMissingAt;
+    // The anchor's own renderers and labels (the markers' excluded, in hierarchy order) and each label's
+    // icon text once it was given one, taken anew when the anchor or its child count changed or one of
+    // them is gone.
+    rt::Array<TorvoEngine::Renderer*>* m_foundRenderers;
+    rt::Array<TorvoEngine::TextMesh*>* m_foundLabels;
+    rt::Array<InlineIconText*>* m_foundIcons;
+    TorvoEngine::Transform* m_foundPartsAnchor;
+    int32_t m_foundPartsChildren;
+    // The buy hint, kept as the sale tag is.
+    TorvoEngine::Transform* m_foundBuyHint;
+    int32_t m_buyHintMissingAt;
 
     void Ctor();
     void Start();
+    void OnEnable() { ++s_generation; }
+    void OnDisable() { ++s_generation; }
     void OnDestroy();
+    // Counts the views' enables, disables and destructions: a screen keeps the views it found under it
+    // while no view came or went since.
+    static inline int32_t s_generation = 1;
     void SetAmountLabel(int32_t amount, TorvoEngine::Transform* label);
     // The button's method reference gets the product's name and the view's texts and amount as its
     // arguments, as many as the bound method takes (four, three, two, one or none).

@@ -190,6 +190,52 @@ TEST_F(Shop, TheCatalogueRegistersEveryKindOnceInItsOrder)
     EXPECT_EQ(extended->GetKind(extended->GetProductId(58)), 58);
 }
 
+// The loaded products are kept by kind for each product list: the answers follow the list's additions,
+// insertions, removals and a new list, identifiers made elsewhere with the same text, and a catalogue
+// built anew.
+TEST_F(Shop, TheLoadedProductsFollowTheirListAsItChanges)
+{
+    ShopManager* shop = NewShop();
+    const std::string three = rt::StringToUtf8(shop->GetProductId(3));
+    EXPECT_FALSE(ShopManager::IsProductAvailable(3)) << "no product list yet";
+    shop->m_products = rt::NewObject<rt::List<ProductRecord*>>();
+    ProductRecord* first = Record(S(three.c_str()), 0); // the store's own text, not the catalogue's
+    first->m_price = S("1");
+    shop->m_products->Add(first);
+    for (int round = 0; round < 2; ++round) // the second round is answered from what the first kept
+    {
+        EXPECT_TRUE(ShopManager::IsProductAvailable(3)) << round;
+        EXPECT_FALSE(ShopManager::IsProductAvailable(4)) << round;
+        EXPECT_EQ(shop->GetKind(S(three.c_str())), 3) << round;
+        EXPECT_EQ(shop->GetKind(shop->GetProductId(3)), 3) << round;
+    }
+    shop->m_products->Add(Record(shop->GetProductId(4), 0));
+    EXPECT_TRUE(ShopManager::IsProductAvailable(4)) << "an added record";
+    ProductRecord* earlier = Record(shop->GetProductId(3), 0);
+    earlier->m_price = S("2");
+    shop->m_products->Insert(0, earlier);
+    ASSERT_NE(shop->FindProduct(3), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(shop->FindProduct(3)->m_price), "2") << "the first record of the kind";
+    shop->m_products->RemoveAt(0);
+    EXPECT_EQ(rt::StringToUtf8(shop->FindProduct(3)->m_price), "1");
+    shop->m_products->RemoveAt(1);
+    EXPECT_FALSE(ShopManager::IsProductAvailable(4)) << "a removed record";
+
+    auto* other = rt::NewObject<rt::List<ProductRecord*>>();
+    other->Add(Record(shop->GetProductId(5), 0));
+    shop->m_products = other;
+    EXPECT_FALSE(ShopManager::IsProductAvailable(3)) << "a new list";
+    EXPECT_TRUE(ShopManager::IsProductAvailable(5));
+
+    // A catalogue built anew (other identifiers): the list's records are matched against them.
+    gametest::InstallBuildConfig(R"({"option10": true})");
+    shop->BuildCatalogue();
+    EXPECT_FALSE(ShopManager::IsProductAvailable(5)) << "the record names the other platform's product";
+    other->Add(Record(shop->GetProductId(5), 0));
+    EXPECT_TRUE(ShopManager::IsProductAvailable(5));
+    EXPECT_EQ(shop->GetKind(S(three.c_str())), 0) << "the first catalogue's identifier is unknown now";
+}
+
 // Store amounts come from the products: an amount key that parses, else 1 for product type 1 — but an
 // amount key that is not a number gives none and stops the product type from applying.
 TEST_F(Shop, StoreAmountsAreLearntOnceFromTheProducts)
