@@ -63,6 +63,9 @@ struct CakeRaceMode : DefaultLevelMode
     rt::List<CameraTourPoint*>* m_cameraTour;
     // The end sequence: the scaled time still to wait before the result screen, -1 while none runs.
     float m_resultWait;
+    // The offer the level shows on returns to building (another level object sets it; only whether it
+    // is there counts here).
+    rt::Object* m_currentOffer;
 
     static inline int32_t s_trackIndex = 0;
     static inline CakeRaceInfo* s_trackInfo = nullptr;
@@ -122,6 +125,22 @@ struct CakeRaceMode : DefaultLevelMode
     static int32_t SubmitWeeklyTotal(int32_t league);
 
     // --- game states and menu actions ---
+    // Progress keys of the prompts and the offer queued on returns to building (a level's keys add its
+    // text), the offer limit's configuration and its default, the second prompt's cap and wait.
+    static constexpr const char* kFirstPromptCounter = "cake_race_prompt_a";
+    static constexpr const char* kSecondPromptCounter = "cake_race_prompt_b";
+    static constexpr const char* kSecondPromptTime = "cake_race_prompt_b_time";
+    static constexpr const char* kLevelFlagSuffix = "_cake_race_seen";
+    static constexpr const char* kGlobalPromptFlag = "cake_race_prompts_off";
+    static constexpr const char* kOfferCounter = "cake_race_offer_count";
+    static constexpr const char* kOfferFirstTime = "cake_race_offer_first_time";
+    static constexpr const char* kOfferSection = "cake_race";
+    static constexpr const char* kOfferLimitKey = "offer_limit";
+    static constexpr int32_t kDefaultOfferLimit = 2;
+    static constexpr int32_t kSecondPromptCap = 3;
+    static constexpr int64_t kSecondPromptWaitMinutes = 1440;
+    // A return to building from the run or its pause: counted, and the prompts and the offer queued on it.
+    void CountReturn();
     int32_t ResolveTransition(int32_t from, int32_t to);
     bool HandleMenuAction(int32_t action);
 

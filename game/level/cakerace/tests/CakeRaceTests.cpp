@@ -8,6 +8,8 @@
 
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/BuildConfigData.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
@@ -647,6 +649,100 @@ TEST_F(CakeRaceModeTest, EveryRaceOffersOnePartOfType48AndOneBonusPart)
         EXPECT_EQ(mode->GetPartCountOverride(99), 0);
     }
     Singleton<BonusPartSelector>::s_instance = nullptr;
+}
+
+// Returns to building queue the first prompt on the third return (at most three times in all, once a
+// level), the offer on every fifth return while an offer object is there (below the configured limit, 2
+// without one), and the second prompt on exactly the fifth return when there is no offer and the build
+// allows it: three times, then again only once a day has passed since the last one.
+TEST_F(CakeRaceModeTest, ReturnsToBuildingQueueThePromptsAndTheOfferOnTheirReturns)
+{
+    BuildConfig* config = gametest::InstallBuildConfig();
+    config->m_data->m_option07 = true;
+    struct Step
+    {
+        int32_t returns;
+        bool first, offer, second;
+    };
+    auto run = [&](bool withOffer)
+    {
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        mode->m_currentOffer = withOffer ? rt::NewObject<rt::Object>() : nullptr;
+        std::vector<Step> seen;
+        for (int32_t i = 1; i <= 10; ++i)
+        {
+            mode->m_firstPromptQueued = mode->m_offerQueued = mode->m_secondPromptQueued = false;
+            mode->CountReturn();
+            seen.push_back({mode->m_retryCount, mode->m_firstPromptQueued, mode->m_offerQueued,
+                            mode->m_secondPromptQueued});
+        }
+        return seen;
+    };
+    auto queuedAt = [](const std::vector<Step>& steps, bool Step::*which)
+    {
+        std::vector<int32_t> at;
+        for (const Step& s : steps)
+            if (s.*which)
+                at.push_back(s.returns);
+        return at;
+    };
+    const int32_t counterA = GameProgress::GetCounterA();
+    // No offer: the first prompt on the third return, the second on the fifth (counted once in counter A).
+    std::vector<Step> visit = run(false);
+    EXPECT_EQ(queuedAt(visit, &Step::first), std::vector<int32_t>{3});
+    EXPECT_EQ(queuedAt(visit, &Step::second), std::vector<int32_t>{5});
+    EXPECT_TRUE(queuedAt(visit, &Step::offer).empty());
+    EXPECT_EQ(GameProgress::GetCounterA(), counterA + 1);
+    // The same level again: both prompts are once per level.
+    visit = run(false);
+    EXPECT_TRUE(queuedAt(visit, &Step::first).empty());
+    EXPECT_TRUE(queuedAt(visit, &Step::second).empty());
+    // With an offer object: the offer on returns 5 and 10 (the default limit of 2), never the second
+    // prompt; a third visit queues no more offers.
+    GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
+    visit = run(true);
+    EXPECT_EQ(queuedAt(visit, &Step::offer), (std::vector<int32_t>{5, 10}));
+    EXPECT_TRUE(queuedAt(visit, &Step::second).empty());
+    EXPECT_TRUE(queuedAt(run(true), &Step::offer).empty());
+    EXPECT_EQ(GameProgress::GetInt(S(CakeRaceMode::kOfferCounter), 0, 1, nullptr), 2);
+    EXPECT_EQ(Utf8(GameProgress::GetString(S(CakeRaceMode::kOfferFirstTime), nullptr, 1, nullptr)),
+              std::to_string(ServerClock::s_fixedTime));
+}
+
+TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNeverWithTheGlobalFlag)
+{
+    BuildConfig* config = gametest::InstallBuildConfig();
+    config->m_data->m_option07 = true;
+    auto fifthReturn = [&]()
+    {
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        for (int32_t i = 0; i < 5; ++i)
+            mode->CountReturn();
+        // The level's own key is cleared each time: only the count and the time decide.
+        GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
+        return mode->m_secondPromptQueued;
+    };
+    const int64_t start = ServerClock::s_fixedTime;
+    const struct
+    {
+        int64_t minutesLater;
+        bool queued;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {2 + 1440, false}, {2 + 1441, true}, {3 + 1441, false}};
+    for (const auto& c : cases)
+    {
+        ServerClock::s_fixedTime = start + c.minutesLater * 60;
+        EXPECT_EQ(fifthReturn(), c.queued) << c.minutesLater;
+    }
+    // The global flag holds it back; so does a build without the option.
+    ServerClock::s_fixedTime += 1441 * 60;
+    GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 1, 1);
+    EXPECT_FALSE(fifthReturn());
+    GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 0, 1);
+    config->m_data->m_option07 = false;
+    EXPECT_FALSE(fifthReturn());
+    config->m_data->m_option07 = true;
+    EXPECT_TRUE(fifthReturn());
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGrid)
