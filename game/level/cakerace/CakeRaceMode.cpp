@@ -27,6 +27,7 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
@@ -451,12 +452,32 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonWinsFormat, season), 0, kModeStore, nullptr)) + " won, " +
         std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonLossesFormat, season), 0, kModeStore, nullptr)) +
         " lost; reward kind " + std::to_string(s_rewardKind));
+    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+        ReportResult(won, season);
     // The end sequence: run finished now, the result screen after the wait.
     if (RaceLive(level))
     {
         level->SetGameState(kRaceFinishedState);
         m_resultWait = playEndSequence ? kResultDelay : 0.0f;
     }
+}
+
+void CakeRaceMode::ReportResult(bool won, const std::string& season)
+{
+    auto count = [](rt::String* key) { return GameProgress::GetInt(key, 0, kModeStore, nullptr); };
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    auto put = [&](const char* key, const std::string& value)
+    { parameters->set_Item(rt::StringNew(key), rt::StringNew(value.c_str())); };
+    put("player_level", std::to_string(PlayerLevel()));
+    put("result", won ? kResultWon : kResultLost);
+    put("track", s_trackInfo != nullptr ? rt::StringToUtf8(s_trackInfo->get_Identifier()) : std::string());
+    put("cakes", std::to_string(m_cakeCount));
+    put("season", season);
+    put("season_wins", std::to_string(count(ModeFormatted(kSeasonWinsFormat, season))));
+    put("season_losses", std::to_string(count(ModeFormatted(kSeasonLossesFormat, season))));
+    put("wins", std::to_string(count(rt::StringNew(CakeRaceHub::kWinsKey))));
+    put("losses", std::to_string(count(rt::StringNew(CakeRaceHub::kLossesKey))));
+    AnalyticsEvents::LogEvent(rt::StringNew(kResultEvent), parameters);
 }
 
 int32_t CakeRaceMode::TimeLeftHundredths()

@@ -8,6 +8,8 @@
 // The standard steps of building and running are the ordinary level mode's.
 #pragma once
 
+#include <string>
+
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Delegate.h"
 
@@ -106,6 +108,12 @@ struct CakeRaceMode : DefaultLevelMode
     void UpdateOverride();
     void OnCakeCollected(RaceCake* cake);
     void Finish(int32_t key, bool playEndSequence);
+    // The race's result for analytics (nine values: the player's level, won or lost, the track, the cakes,
+    // the season and its wins and losses, all wins and losses), the counters as the finish left them.
+    static constexpr const char* kResultEvent = "cake_race_result";
+    static constexpr const char* kResultWon = "won";
+    static constexpr const char* kResultLost = "lost";
+    void ReportResult(bool won, const std::string& season);
     void FinishWithSequence() { Finish(-1, true); }
     void FinishWithoutSequence() { Finish(-1, false); }
     void RequestFinishCamera() { m_showFinishCamera = true; }

@@ -3,9 +3,11 @@
 // part's seeded draws, the mode's scoring and finish, and the season arithmetic of the hub.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
@@ -26,6 +28,7 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/GameConfiguration.h"
@@ -475,6 +478,54 @@ TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
     EXPECT_EQ(GameProgress::GetInt(S(CakeRaceHub::kLossesKey), 0, GameProgress::kLocal, nullptr), 1);
     const std::string season = Utf8(CakeRaceMode::SeasonKey());
     EXPECT_EQ(season, "season_0_2026");
+}
+
+// With analytics on, the finish reports the race's result once, with the counters as the finish left them;
+// with analytics off nothing is reported.
+TEST_F(CakeRaceModeTest, TheFinishReportsTheResultForAnalyticsWithTheCountersAfterIt)
+{
+    gametest::ReplaceBody<TE::icall::Id::Application_get_isPlaying>([]() -> bool { return true; });
+    AnalyticsEvents::s_events = nullptr;
+    auto results = []()
+    {
+        std::vector<std::map<std::string, std::string>> found;
+        for (int32_t i = 0; AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::Events()->get_Count(); ++i)
+        {
+            AnalyticsRecord* r = AnalyticsEvents::Events()->get_Item(i);
+            if (Utf8(r->m_name) != CakeRaceMode::kResultEvent || r->m_parameters == nullptr)
+                continue;
+            std::map<std::string, std::string> pairs;
+            for (const char* key : {"player_level", "result", "track", "cakes", "season", "season_wins",
+                                    "season_losses", "wins", "losses"})
+            {
+                rt::String* value = nullptr;
+                pairs[key] = r->m_parameters->TryGetValue(S(key), &value) && value != nullptr ? Utf8(value) : "-";
+            }
+            found.push_back(pairs);
+        }
+        return found;
+    };
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0"})");
+    m_mode->m_timeLeft = -0.01f;
+    m_mode->FinishWithSequence();
+    EXPECT_TRUE(results().empty()) << "analytics off";
+
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0","analyticsEnabled":true})");
+    m_mode->StartRace();
+    m_mode->m_timeLeft = 8.0f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(0));
+    m_mode->m_timeLeft = -0.01f;
+    m_mode->FinishWithSequence();
+    m_mode->FinishWithSequence(); // a run ends once
+    const std::vector<std::map<std::string, std::string>> reported = results();
+    ASSERT_EQ(reported.size(), 1u);
+    const std::map<std::string, std::string> expected = {
+        {"player_level", "1"}, {"result", "lost"},       {"track", "1-3_2"},       {"cakes", "1"}, {"season", "season_0_2026"},
+        {"season_wins", "0"},  {"season_losses", "2"},   {"wins", "0"},            {"losses", "2"}};
+    EXPECT_EQ(reported[0], expected);
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::PutBackBodies();
 }
 
 TEST_F(CakeRaceModeTest, AnIgnoredCakeIsNotCountedAndATieIsAWin)
