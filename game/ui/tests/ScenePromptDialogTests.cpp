@@ -13,6 +13,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/FlowConstants.h"
