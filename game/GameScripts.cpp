@@ -351,6 +351,8 @@
 #include "game/ui/ScreenOverlay.h"
 #include "game/ui/HudButton.h"
 #include "game/ui/PriceDialog.h"
+#include "game/ui/ScenePromptDialog.h"
+#include "game/ui/menus/MenuSceneController.h"
 // The level side's small components: the recording toggle, the described events, the closable and
 // counter panels, the notification effect, the panel's close button, the menu button spawner and the
 // collect-set achievement; the latching prop part and the marker (beside the switchable prop part);
@@ -830,6 +832,8 @@ void RegisterGameClasses(rt::Image* image)
     EventAnimationToggle::RegisterClass(image);
     SwipeTrigger::RegisterClass(image);
     PriceDialog::RegisterClass(image);
+    ScenePromptDialog::RegisterClass(image);
+    MenuSceneController::RegisterClass(image);
     RewardedOfferPanel::RegisterClass(image);
     LevelOverlaySpawner::RegisterClass(image);
     // The building screen's tutorial neighbours: the notice and info dialogs, the open-and-close box

@@ -337,7 +337,9 @@ void AudioManager::PlayLoop(GameObject* source, Transform* parent)
             audio->Play();
     }
     audio->set_mute(m_muted);
-    m_loopSources->Add(source);
+    // A loop asked again (a voice that did not start is asked every frame) stays listed once.
+    if (IndexOfInstance(m_loopSources, source) < 0)
+        m_loopSources->Add(source);
 }
 
 void AudioManager::ReleaseSource(GameObject* source)

@@ -728,7 +728,8 @@ void CurrencyCounter::RegisterClass(rt::Image* image)
         .method<&C::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&C::GetValueBody>("GetValue", V)
         .method<&C::GetArrivalSoundsBody>("GetArrivalSounds", V)
-        .method<&C::SpawnBurstChecked>("SpawnBurstChecked");
+        .method<&C::SpawnBurstChecked>("SpawnBurstChecked")
+        .method<&C::Notify>("Notify");
 }
 
 void FlyingRewardEmitter::RegisterClass(rt::Image* image)

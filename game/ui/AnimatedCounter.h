@@ -160,6 +160,8 @@ struct CurrencyCounter : AnimatedCounter
     // `count` icons from the source into the display, the first after `delay`, then one every `interval`
     // seconds (0: all at once); nothing for a count below 1 or a source gone.
     void SpawnBurstChecked(TorvoEngine::GameObject* source, int32_t count, float delay, float interval);
+    // The balance changed outside the display's own counting (a purchase): count toward it now.
+    void Notify() { Refresh(true); }
     static void RegisterClass(rt::Image* image);
 };
 

@@ -29,6 +29,7 @@
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/AnalyticsReporter.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/LayerUtil.h"
@@ -613,6 +614,10 @@ void RMS::Redeem()
         RmLog("nothing to redeem at meter " + std::to_string(meter));
         return;
     }
+    // The HUD currency display (the reward effect's owner) goes off with its touch area while the
+    // machine redeems: it would sit over the reward shown.
+    if (CurrencyCounter* display = CurrencyCounter::get_Instance(); display != nullptr)
+        display->SetShown(false);
     RewardCatalogEntry* reward =
         tier == 4 ? RewardCatalog::FindNextUncollected(4) : RewardCatalog::PickRandom(tier);
     const int32_t price = GetTierPrice(tier);
@@ -1066,6 +1071,8 @@ void RMS::BuyMissingPoints()
         PlaySound("purchase");
         GameProgress::AddStock(amount);
         AnalyticsReporter::ReportItemGained(RmText(kStockItem), RmText(kPurchaseSource), amount);
+        if (CurrencyCounter* display = CurrencyCounter::get_Instance(); display != nullptr)
+            display->Notify();
         RmLog("bought " + std::to_string(amount) + " points for " + std::to_string(price) + ", stock " +
               std::to_string(GameProgress::GetStock()));
         m_buyDialog->Close();

@@ -79,6 +79,8 @@ rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, 
     else
         get_gameObject()->SetActive(true);
     GameProgress::Save();
+    // Each request's routine ends its own load: the bus hears one begin and one end per request.
+    EventManager::Send<LoadingEvent>(LoadingEvent{kLoadBegins});
     rt::Iterator routine = LoadRoutine(sceneName, newMode, restoreInput, ++s_loadSerial);
     CoroutineRunner::get_Instance()->StartCoroutine(routine);
     return routine;
@@ -101,6 +103,7 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
             !AssetBundleManager::IsBundleLoaded(bundle))
         {
             AssetBundleManager::LoadBundle(bundle, nullptr);
+            EventManager::Send<LoadingEvent>(LoadingEvent{kBundleLoadBegins});
             // A bundle that never arrives holds the load for a bounded time only.
             const float deadline = TE::Time::get_realtimeSinceStartup() + kBundleWaitSeconds;
             while (!AssetBundleManager::IsBundleLoaded(bundle) &&
@@ -116,6 +119,7 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
                 }
                 co_yield nullptr;
             }
+            EventManager::Send<LoadingEvent>(LoadingEvent{kBundleLoadEnds});
         }
     }
     const int32_t previousMode = session != nullptr ? session->m_mode : 0;
@@ -133,6 +137,7 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
     // A later request that started meanwhile keeps the loader busy.
     if (serial == s_loadSerial)
         s_isLoading = false;
+    EventManager::Send<LoadingEvent>(LoadingEvent{kLoadEnds});
 }
 
 rt::Iterator SceneLoader::SendModeChanged(int32_t previousMode, int32_t newMode, rt::String* sceneName)

@@ -6,6 +6,8 @@
 // afterwards restores input as asked. The load runs on the persistent coroutine runner, so hiding the
 // screen never stops it. When a scene has loaded the loader re-enables input, hides the screen at its
 // in-front place, keeps the screen awake in levels and sends the current mode on the next frame.
+// The bus hears LoadingEvent 1 at each request and 2 at the end of its routine, 3 and 4 around the
+// wait for a level's bundle (a loading indicator counts them).
 #pragma once
 
 #include "engine/scripting/api/core/SceneManagement.h"
@@ -26,6 +28,12 @@ struct SceneLoader : Singleton<SceneLoader>
     static constexpr const char* kLogBundleWaitEnded = "Scene loader: bundle not loaded after 30 s, loading ";
     static constexpr const char* kLogBundleWaitScene = " without it: ";
     // Screen sleep timeouts: never sleep, and the system setting.
+    // The loading codes the bus hears: a scene load (a request to its routine's end) and, inside a
+    // level's load, the wait for the level's bundle.
+    static constexpr int32_t kLoadBegins = 1;
+    static constexpr int32_t kLoadEnds = 2;
+    static constexpr int32_t kBundleLoadBegins = 3;
+    static constexpr int32_t kBundleLoadEnds = 4;
     static constexpr int32_t kNeverSleep = -1;
     static constexpr int32_t kSystemSleep = -2;
 

@@ -28,6 +28,7 @@
 #include "tools/player/SlidesPilot.h"
 #include "tools/player/CollectionPilot.h"
 #include "tools/player/RewardMachinePilot.h"
+#include "tools/player/AudioCapturePilot.h"
 #include "tools/player/TimedLevelPilot.h"
 #include "tools/player/PartBarPilot.h"
 #include "tools/player/ProgressProbe.h"
@@ -377,6 +378,7 @@ void RegisterDemoScripts()
     RegisterServicesPilot(image);
     RegisterPromoPilot(image);
     RegisterCollectionPilot(image);
+    RegisterAudioCapturePilot(image);
 }
 } // namespace
 

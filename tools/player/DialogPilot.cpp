@@ -20,6 +20,7 @@
 #include "game/ui/PriceDialog.h"
 #include "game/ui/SceneShortcutButton.h"
 #include "game/ui/screens/TopBar.h"
+#include "game/ui/ScenePromptDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -38,7 +39,12 @@ constexpr int kPressButton = 40;
 constexpr int kPriceFirst = 44;
 constexpr int kPriceSecond = 48;
 constexpr int kPriceClose = 52;
-// Then the top bar: its entries shown, their slots reported, the Japanese button pressed.
+// Then the scene prompt: made (it opens as it wakes), answered no (no menu controller here: it only
+// closes and removes its object), and its object looked for; between them the top bar:
+constexpr int kPromptMake = 53;
+constexpr int kPromptAnswer = 55;
+constexpr int kPromptLook = 57;
+// its entries shown, their slots reported, the Japanese button pressed.
 constexpr int kShowBar = 56;
 constexpr int kReportBar = 58;
 constexpr int kPressLanguage = 60;
@@ -59,6 +65,7 @@ struct DialogPilot : TE::MonoBehaviour
     DialogWindow* m_notice;
     DialogWindow* m_second;
     PriceDialog* m_price;
+    ScenePromptDialog* m_prompt;
     MethodReference* m_button;
     int32_t m_frame;
     bool m_noticeOpen;
@@ -83,6 +90,8 @@ struct DialogPilot : TE::MonoBehaviour
             m_price->Close();
         EventManager::AddListener<LanguageChangedEvent>(
             EventManager::Handler<LanguageChangedEvent, &DialogPilot::OnLanguageChanged>(this));
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &DialogPilot::OnCommand>(this));
         std::printf("DialogPilot: language %s, locks %d\n", Language().c_str(),
                     InputLockRegistry::s_lockCount);
     }
@@ -91,6 +100,14 @@ struct DialogPilot : TE::MonoBehaviour
     {
         EventManager::RemoveListener<LanguageChangedEvent>(
             EventManager::Handler<LanguageChangedEvent, &DialogPilot::OnLanguageChanged>(this));
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &DialogPilot::OnCommand>(this));
+    }
+
+    void OnCommand(UICommandEvent event)
+    {
+        if (event.command == ScenePromptDialog::kOpenedCommand || event.command == ScenePromptDialog::kClosedCommand)
+            std::printf("DialogPilot: the bus hears %d, locks %d\n", event.command, InputLockRegistry::s_lockCount);
     }
 
     static DialogWindow* Find(const char* name)
@@ -157,6 +174,20 @@ struct DialogPilot : TE::MonoBehaviour
         }
         if (m_frame == kShowBar || m_frame == kReportBar || m_frame == kPressLanguage)
             TopBarStep();
+        if (m_frame == kPromptMake)
+        {
+            auto* holder = rt::NewObject<TE::GameObject>(rt::StringNew("Prompt"));
+            m_prompt = holder->AddComponent<ScenePromptDialog>();
+            std::printf("DialogPilot: scene prompt made, open %s\n", m_prompt->get_IsOpen() ? "yes" : "no");
+        }
+        if (m_frame == kPromptAnswer && TE::Object::op_Implicit(m_prompt))
+        {
+            std::printf("DialogPilot: scene prompt answered no\n");
+            m_prompt->Finish();
+        }
+        if (m_frame == kPromptLook)
+            std::printf("DialogPilot: scene prompt object %s\n",
+                        TE::Object::op_Implicit(TE::GameObject::Find(rt::StringNew("Prompt"))) ? "still there" : "gone");
         const bool noticeOpen = m_notice->get_IsOpen(), secondOpen = m_second->get_IsOpen();
         if (noticeOpen != m_noticeOpen || secondOpen != m_secondOpen)
         {
@@ -328,6 +359,7 @@ void RegisterDialogPilot(rt::Image* image)
         .field("m_notice", &P::m_notice, H)
         .field("m_second", &P::m_second, H)
         .field("m_price", &P::m_price, H)
+        .field("m_prompt", &P::m_prompt, H)
         .field("m_button", &P::m_button, H)
         .field("m_frame", &P::m_frame, H)
         .field("m_noticeOpen", &P::m_noticeOpen, H)
@@ -337,6 +369,7 @@ void RegisterDialogPilot(rt::Image* image)
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::Update>("Update")
         .method<&P::OnLanguageChanged>("OnLanguageChanged")
+        .method<&P::OnCommand>("OnCommand")
         .method<&P::Greet>("Greet");
     using C = ConfigurationProbe;
     rt::ClassBuilder<C, TE::MonoBehaviour>(image, "Demo", "ConfigurationProbe",

@@ -373,6 +373,20 @@ TEST_F(TrackedLoops, ATriggerZoneLoopsWhileATargetIsInsideAndPlaysAOneShotOtherw
     }
 }
 
+// A voice that does not start (no clip, a device that plays nothing) is asked again every update; the
+// loop list keeps it once, so the per-frame update neither grows the list nor allocates.
+TEST_F(TrackedLoops, AVoiceThatDoesNotStartIsListedOnceHoweverOftenItIsAskedAgain)
+{
+    gametest::ReplaceBody<Id::AudioSource_Play>([](AudioSource*, uint64_t) {});
+    Emitter(1.0f, 0.5f);
+    TrackedSound* loop = m_audio->m_trackedSounds->get_Item(0);
+    ASSERT_NE(loop->m_voice, nullptr);
+    const int32_t listed = m_audio->m_loopSources->get_Count();
+    for (int frame = 0; frame < 12; ++frame)
+        m_audio->ReapAndUpdate();
+    EXPECT_EQ(m_audio->m_loopSources->get_Count(), listed);
+}
+
 TEST_F(AudioManagerTest, TheLoopObjectIsFoundByNameOrCreatedAndStoppedOnce)
 {
     GameObject* loop = m_audio->GetOrCreateSourceObject(m_prefab, m_parent->get_transform());

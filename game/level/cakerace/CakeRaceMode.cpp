@@ -1,6 +1,7 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,15 +27,19 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/ExperienceDisplay.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/InGameMenu.h"
+#include "game/flow/BuildConfig.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
+#include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
 
@@ -447,12 +452,32 @@ void CakeRaceMode::Finish(int32_t key, bool playEndSequence)
         std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonWinsFormat, season), 0, kModeStore, nullptr)) + " won, " +
         std::to_string(GameProgress::GetInt(ModeFormatted(kSeasonLossesFormat, season), 0, kModeStore, nullptr)) +
         " lost; reward kind " + std::to_string(s_rewardKind));
+    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_IsAnalyticsEnabled())
+        ReportResult(won, season);
     // The end sequence: run finished now, the result screen after the wait.
     if (RaceLive(level))
     {
         level->SetGameState(kRaceFinishedState);
         m_resultWait = playEndSequence ? kResultDelay : 0.0f;
     }
+}
+
+void CakeRaceMode::ReportResult(bool won, const std::string& season)
+{
+    auto count = [](rt::String* key) { return GameProgress::GetInt(key, 0, kModeStore, nullptr); };
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    auto put = [&](const char* key, const std::string& value)
+    { parameters->set_Item(rt::StringNew(key), rt::StringNew(value.c_str())); };
+    put("player_level", std::to_string(PlayerLevel()));
+    put("result", won ? kResultWon : kResultLost);
+    put("track", s_trackInfo != nullptr ? rt::StringToUtf8(s_trackInfo->get_Identifier()) : std::string());
+    put("cakes", std::to_string(m_cakeCount));
+    put("season", season);
+    put("season_wins", std::to_string(count(ModeFormatted(kSeasonWinsFormat, season))));
+    put("season_losses", std::to_string(count(ModeFormatted(kSeasonLossesFormat, season))));
+    put("wins", std::to_string(count(rt::StringNew(CakeRaceHub::kWinsKey))));
+    put("losses", std::to_string(count(rt::StringNew(CakeRaceHub::kLossesKey))));
+    AnalyticsEvents::LogEvent(rt::StringNew(kResultEvent), parameters);
 }
 
 int32_t CakeRaceMode::TimeLeftHundredths()
@@ -603,6 +628,109 @@ void EndRecording(LevelManager* level)
 }
 } // namespace
 
+namespace
+{
+rt::String* PromptText(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+int32_t LocalInt(const std::string& key, int32_t fallback = 0)
+{
+    return GameProgress::GetInt(PromptText(key), fallback, 1, nullptr);
+}
+void SetLocalInt(const std::string& key, int32_t value)
+{
+    GameProgress::SetInt(PromptText(key), value, 1);
+}
+bool LocalFlag(const std::string& key)
+{
+    return LocalInt(key) != 0;
+}
+// The prompt times are the server clock's seconds, stored as decimal text (-1 when none or unreadable).
+int64_t StoredTime(const char* key)
+{
+    rt::String* text = GameProgress::GetString(PromptText(key), nullptr, 1, nullptr);
+    if (rt::StringIsNullOrEmpty(text))
+        return -1;
+    const std::string digits = rt::StringToUtf8(text);
+    char* end = nullptr;
+    const long long value = std::strtoll(digits.c_str(), &end, 10);
+    return end != nullptr && *end == '\0' && value >= 0 ? static_cast<int64_t>(value) : -1;
+}
+void StoreTime(const char* key, int64_t seconds)
+{
+    GameProgress::SetString(PromptText(key), PromptText(std::to_string(seconds)), 1);
+}
+} // namespace
+
+void CakeRaceMode::CountReturn()
+{
+    const int32_t returns = m_retryCount;
+    m_retryCount = returns + 1;
+    GameSession* session = GameSession::get_Instance();
+    rt::String* levelText = session != nullptr ? session->GetMode4TextOrRandom() : PromptText("");
+    const std::string level = rt::StringToUtf8(levelText);
+    const bool levelDone = GameProgress::IsSuffixedValueOne(levelText);
+    // A race clears the level's save-slot use at its set-up, so only the tutorial hint holds the prompt.
+    if (returns == 2 && !m_hintShown)
+    {
+        const int32_t shown = LocalInt(kFirstPromptCounter);
+        const std::string levelKey = std::string(kFirstPromptCounter) + "_" + level;
+        if (shown <= 2 && !levelDone && LocalInt(levelKey) == 0)
+        {
+            m_firstPromptQueued = true;
+            SetLocalInt(kFirstPromptCounter, shown + 1);
+            SetLocalInt(levelKey, 1);
+        }
+    }
+    const bool levelFlag = LocalFlag(level + kLevelFlagSuffix);
+    const bool globalFlag = LocalFlag(kGlobalPromptFlag);
+    // An engine object counts while it lives.
+    TE::Object* offerObject = rt::As<TE::Object>(m_currentOffer);
+    const bool hasOffer = m_currentOffer != nullptr && (offerObject == nullptr || TE::Object::op_Implicit(offerObject));
+    if (m_retryCount % 5 == 0 && hasOffer)
+    {
+        const int32_t offers = LocalInt(kOfferCounter);
+        int32_t limit = kDefaultOfferLimit;
+        if (GameConfiguration::HasValue(PromptText(kOfferSection), PromptText(kOfferLimitKey)))
+            limit = GameConfiguration::GetValue<int32_t>(PromptText(kOfferSection), PromptText(kOfferLimitKey));
+        if (offers < limit)
+        {
+            if (StoredTime(kOfferFirstTime) < 0)
+                StoreTime(kOfferFirstTime, ServerClock::GetServerTime());
+            SetLocalInt(kOfferCounter, offers + 1);
+            m_offerQueued = true;
+        }
+    }
+    if (m_retryCount != 5 || hasOffer)
+        return;
+    // A race is never a regular level: only the global flag holds the second prompt back.
+    const bool regular = InGameMenu::IsRegularLevel(m_levelManager);
+    if ((globalFlag || regular) && (levelFlag || !regular))
+        return;
+    if (!BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_Option07())
+        return;
+    const int32_t prompts = LocalInt(kSecondPromptCounter);
+    const int64_t now = ServerClock::GetServerTime();
+    int64_t last = StoredTime(kSecondPromptTime);
+    if (last < 0)
+    {
+        last = now;
+        StoreTime(kSecondPromptTime, now);
+    }
+    const std::string levelKey = std::string(kSecondPromptCounter) + "_" + level;
+    const bool waited = (now - last) / 60 > kSecondPromptWaitMinutes;
+    if ((prompts < kSecondPromptCap || waited) && !levelDone && LocalInt(levelKey) == 0)
+    {
+        if (prompts < 1)
+            GameProgress::AddToCounterA(1);
+        m_secondPromptQueued = true;
+        SetLocalInt(kSecondPromptCounter, prompts + 1);
+        SetLocalInt(levelKey, 1);
+        StoreTime(kSecondPromptTime, now);
+    }
+}
+
 int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
 {
     if (to == LevelState::RunPaused && ReplayRecording::get_IsRecording())
@@ -615,7 +743,7 @@ int32_t CakeRaceMode::ResolveTransition(int32_t from, int32_t to)
     {
         EndRecording(m_levelManager);
         if (from == LevelState::Running || from == LevelState::RunPaused)
-            ++m_retryCount;
+            CountReturn();
         m_raceActive = false;
         m_resultWait = -1.0f;
         const int32_t result = DefaultLevelMode::OnStateRequested(from, to);
@@ -684,6 +812,7 @@ void CakeRaceMode::RegisterClass(rt::Image* image)
         .field("m_slowTimeStep", &C::m_slowTimeStep, P)
         .field("m_cameraTour", &C::m_cameraTour, P)
         .field("m_resultWait", &C::m_resultWait, rt::FieldAttr::Private)
+        .field("m_currentOffer", &C::m_currentOffer, P)
         .staticField("s_trackIndex", &C::s_trackIndex, P)
         .staticField("s_trackInfo", &C::s_trackInfo, P)
         .staticField("s_referenceRecord", &C::s_referenceRecord, P)

@@ -8,6 +8,8 @@
 // The standard steps of building and running are the ordinary level mode's.
 #pragma once
 
+#include <string>
+
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "platform/runtime/Delegate.h"
 
@@ -63,6 +65,9 @@ struct CakeRaceMode : DefaultLevelMode
     rt::List<CameraTourPoint*>* m_cameraTour;
     // The end sequence: the scaled time still to wait before the result screen, -1 while none runs.
     float m_resultWait;
+    // The offer the level shows on returns to building (another level object sets it; only whether it
+    // is there counts here).
+    rt::Object* m_currentOffer;
 
     static inline int32_t s_trackIndex = 0;
     static inline CakeRaceInfo* s_trackInfo = nullptr;
@@ -103,6 +108,12 @@ struct CakeRaceMode : DefaultLevelMode
     void UpdateOverride();
     void OnCakeCollected(RaceCake* cake);
     void Finish(int32_t key, bool playEndSequence);
+    // The race's result for analytics (nine values: the player's level, won or lost, the track, the cakes,
+    // the season and its wins and losses, all wins and losses), the counters as the finish left them.
+    static constexpr const char* kResultEvent = "cake_race_result";
+    static constexpr const char* kResultWon = "won";
+    static constexpr const char* kResultLost = "lost";
+    void ReportResult(bool won, const std::string& season);
     void FinishWithSequence() { Finish(-1, true); }
     void FinishWithoutSequence() { Finish(-1, false); }
     void RequestFinishCamera() { m_showFinishCamera = true; }
@@ -122,6 +133,22 @@ struct CakeRaceMode : DefaultLevelMode
     static int32_t SubmitWeeklyTotal(int32_t league);
 
     // --- game states and menu actions ---
+    // Progress keys of the prompts and the offer queued on returns to building (a level's keys add its
+    // text), the offer limit's configuration and its default, the second prompt's cap and wait.
+    static constexpr const char* kFirstPromptCounter = "cake_race_prompt_a";
+    static constexpr const char* kSecondPromptCounter = "cake_race_prompt_b";
+    static constexpr const char* kSecondPromptTime = "cake_race_prompt_b_time";
+    static constexpr const char* kLevelFlagSuffix = "_cake_race_seen";
+    static constexpr const char* kGlobalPromptFlag = "cake_race_prompts_off";
+    static constexpr const char* kOfferCounter = "cake_race_offer_count";
+    static constexpr const char* kOfferFirstTime = "cake_race_offer_first_time";
+    static constexpr const char* kOfferSection = "cake_race";
+    static constexpr const char* kOfferLimitKey = "offer_limit";
+    static constexpr int32_t kDefaultOfferLimit = 2;
+    static constexpr int32_t kSecondPromptCap = 3;
+    static constexpr int64_t kSecondPromptWaitMinutes = 1440;
+    // A return to building from the run or its pause: counted, and the prompts and the offer queued on it.
+    void CountReturn();
     int32_t ResolveTransition(int32_t from, int32_t to);
     bool HandleMenuAction(int32_t action);
 

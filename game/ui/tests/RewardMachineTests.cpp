@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/ConfigData.h"
 #include "game/liveops/SkeletonAnimation.h"
+#include "game/ui/AnimatedCounter.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/RewardMachineParts.h"
 #include "game/ui/RewardMachineScreen.h"
@@ -457,6 +461,50 @@ TEST_F(RewardMachineTest, BuyingTheMissingPointsSpendsTheBalanceOnceAndLoadsThem
     dialog->SetOffer(60, 1, -300);
     m_screen->BuyMissingPoints();
     EXPECT_EQ(GameProgress::GetBalance(), 100);
+}
+
+// The HUD currency display goes off with its touch area when a tier is redeemed (also one the stock
+// cannot pay), not when there is nothing to redeem; a bought load makes it show the spent balance at
+// once, a refused one leaves it.
+TEST_F(RewardMachineTest, RedeemingHidesTheCurrencyDisplayAndABoughtLoadShowsTheSpentBalance)
+{
+    static std::map<TE::Collider*, bool> s_colliderOn;
+    s_colliderOn.clear();
+    gametest::ReplaceBody<Id::Collider_set_enabled>([](TE::Collider* c, int32_t on) { s_colliderOn[c] = on != 0; });
+    gametest::ReplaceBody<Id::TextMesh_set_text>([](TE::TextMesh*, rt::String*) {});
+    auto* display = gametest::Create<CurrencyCounter>();
+    display->Awake();
+    auto* text = static_cast<TE::TextMesh*>(gametest::AddSibling(display, rt::ClassOf<TE::TextMesh>()));
+    display->m_texts = rt::NewArray<TE::TextMesh*>(1);
+    (*display->m_texts)[0] = text;
+    display->m_panel = gametest::Create<gametest::Plain>()->get_transform();
+    auto* collider =
+        static_cast<TE::Collider*>(gametest::AddSibling(display, rt::ClassOf<TE::BoxCollider>()));
+    display->SetShown(true);
+    TE::GameObject* panel = display->m_panel->get_gameObject();
+
+    Ready();
+    m_screen->Redeem(); // meter 0: nothing to redeem
+    EXPECT_TRUE(gametest::NativeOf(panel)->active);
+    EXPECT_TRUE(s_colliderOn[collider]);
+    R::SetStoredMeterValue(150); // tier 1, but no stock to pay its price
+    m_screen->Redeem();
+    EXPECT_FALSE(gametest::NativeOf(panel)->active);
+    EXPECT_FALSE(s_colliderOn[collider]);
+
+    auto* dialog = gametest::Create<MachineBuyDialog>();
+    m_screen->m_buyDialog = dialog;
+    GameProgress::SetBalance(400);
+    display->Refresh(true);
+    EXPECT_EQ(display->m_shownValue, 400);
+    dialog->SetOffer(60, 1, 500);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(display->m_shownValue, 400);
+    dialog->SetOffer(60, 1, 300);
+    m_screen->BuyMissingPoints();
+    EXPECT_EQ(GameProgress::GetBalance(), 100);
+    EXPECT_EQ(display->m_shownValue, 100);
+    CurrencyCounter::s_instance = nullptr;
 }
 
 // A short balance closes the offer; with a screen host the shop panel opens, and the offer comes back

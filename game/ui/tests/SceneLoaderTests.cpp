@@ -264,6 +264,45 @@ TEST_F(SceneLoaderTest, OnlyLevelTargetsWaitForTheLevelsBundle)
     EXPECT_TRUE(gametest::LogLines().empty());
 }
 
+std::vector<int32_t> g_loadingCodes;
+void OnLoading(LoadingEvent event)
+{
+    g_loadingCodes.push_back(event.code);
+}
+
+// The bus hears a begin at the request and an end when the scene is in; inside a level's load the wait
+// for its bundle is a load of its own (3 and 4), also when the wait runs out.
+TEST_F(SceneLoaderTest, TheBusHearsEachLoadBeginAndEndAndTheBundleWaitInsideALevelsLoad)
+{
+    g_loadingCodes.clear();
+    EventManager::ListenerHolder<LoadingEvent>::m_handler = nullptr;
+    EventManager::AddListener<LoadingEvent>(rt::NewDelegate<EventManager::EventHandler<LoadingEvent>, &OnLoading>());
+    LevelNeedingAStalledBundle();
+    gametest::Engine().realtime = 100.0f;
+    m_loader->LoadScene(S(game::kSceneLevel), 4, true, true);
+    Frame();
+    EXPECT_EQ(g_loadingCodes, (std::vector<int32_t>{SceneLoader::kLoadBegins, SceneLoader::kBundleLoadBegins}));
+    gametest::Engine().realtime = 130.0f;
+    Frame();
+    EXPECT_EQ(g_loadingCodes, (std::vector<int32_t>{SceneLoader::kLoadBegins, SceneLoader::kBundleLoadBegins,
+                                                    SceneLoader::kBundleLoadEnds}));
+    Frame();
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    Frame();
+    EXPECT_EQ(g_loadingCodes, (std::vector<int32_t>{SceneLoader::kLoadBegins, SceneLoader::kBundleLoadBegins,
+                                                    SceneLoader::kBundleLoadEnds, SceneLoader::kLoadEnds}));
+    g_loadingCodes.clear();
+    m_loader->LoadScene(S(game::kSceneHome), 2, false, true);
+    EXPECT_EQ(g_loadingCodes, std::vector<int32_t>{SceneLoader::kLoadBegins});
+    Frame();
+    Frame();
+    gametest::FinishSceneLoad(game::kSceneHome);
+    Frame();
+    EXPECT_EQ(g_loadingCodes, (std::vector<int32_t>{SceneLoader::kLoadBegins, SceneLoader::kLoadEnds}));
+
+    EventManager::ListenerHolder<LoadingEvent>::m_handler = nullptr;
+}
+
 TEST_F(SceneLoaderTest, ABundleThatNeverArrivesHoldsTheLoadForThirtySecondsOfRealTimeOnly)
 {
     LevelNeedingAStalledBundle();

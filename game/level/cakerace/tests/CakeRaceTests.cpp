@@ -3,11 +3,15 @@
 // part's seeded draws, the mode's scoring and finish, and the season arithmetic of the hub.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/BuildConfigData.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/level/LevelManager.h"
@@ -24,6 +28,7 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/cakerace/CameraTour.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/GameConfiguration.h"
@@ -475,6 +480,54 @@ TEST_F(CakeRaceModeTest, ATimeOutStoresTheEndEntryAndALossStoresNoDayRecord)
     EXPECT_EQ(season, "season_0_2026");
 }
 
+// With analytics on, the finish reports the race's result once, with the counters as the finish left them;
+// with analytics off nothing is reported.
+TEST_F(CakeRaceModeTest, TheFinishReportsTheResultForAnalyticsWithTheCountersAfterIt)
+{
+    gametest::ReplaceBody<TE::icall::Id::Application_get_isPlaying>([]() -> bool { return true; });
+    AnalyticsEvents::s_events = nullptr;
+    auto results = []()
+    {
+        std::vector<std::map<std::string, std::string>> found;
+        for (int32_t i = 0; AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::Events()->get_Count(); ++i)
+        {
+            AnalyticsRecord* r = AnalyticsEvents::Events()->get_Item(i);
+            if (Utf8(r->m_name) != CakeRaceMode::kResultEvent || r->m_parameters == nullptr)
+                continue;
+            std::map<std::string, std::string> pairs;
+            for (const char* key : {"player_level", "result", "track", "cakes", "season", "season_wins",
+                                    "season_losses", "wins", "losses"})
+            {
+                rt::String* value = nullptr;
+                pairs[key] = r->m_parameters->TryGetValue(S(key), &value) && value != nullptr ? Utf8(value) : "-";
+            }
+            found.push_back(pairs);
+        }
+        return found;
+    };
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0"})");
+    m_mode->m_timeLeft = -0.01f;
+    m_mode->FinishWithSequence();
+    EXPECT_TRUE(results().empty()) << "analytics off";
+
+    gametest::InstallBuildConfig(R"({"appVersion":"1.0","analyticsEnabled":true})");
+    m_mode->StartRace();
+    m_mode->m_timeLeft = 8.0f;
+    m_mode->OnCakeCollected(m_mode->m_cakes->get_Item(0));
+    m_mode->m_timeLeft = -0.01f;
+    m_mode->FinishWithSequence();
+    m_mode->FinishWithSequence(); // a run ends once
+    const std::vector<std::map<std::string, std::string>> reported = results();
+    ASSERT_EQ(reported.size(), 1u);
+    const std::map<std::string, std::string> expected = {
+        {"player_level", "1"}, {"result", "lost"},       {"track", "1-3_2"},       {"cakes", "1"}, {"season", "season_0_2026"},
+        {"season_wins", "0"},  {"season_losses", "2"},   {"wins", "0"},            {"losses", "2"}};
+    EXPECT_EQ(reported[0], expected);
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+    gametest::PutBackBodies();
+}
+
 TEST_F(CakeRaceModeTest, AnIgnoredCakeIsNotCountedAndATieIsAWin)
 {
     m_mode->m_cakes->get_Item(0)->m_ignored = true;
@@ -647,6 +700,100 @@ TEST_F(CakeRaceModeTest, EveryRaceOffersOnePartOfType48AndOneBonusPart)
         EXPECT_EQ(mode->GetPartCountOverride(99), 0);
     }
     Singleton<BonusPartSelector>::s_instance = nullptr;
+}
+
+// Returns to building queue the first prompt on the third return (at most three times in all, once a
+// level), the offer on every fifth return while an offer object is there (below the configured limit, 2
+// without one), and the second prompt on exactly the fifth return when there is no offer and the build
+// allows it: three times, then again only once a day has passed since the last one.
+TEST_F(CakeRaceModeTest, ReturnsToBuildingQueueThePromptsAndTheOfferOnTheirReturns)
+{
+    BuildConfig* config = gametest::InstallBuildConfig();
+    config->m_data->m_option07 = true;
+    struct Step
+    {
+        int32_t returns;
+        bool first, offer, second;
+    };
+    auto run = [&](bool withOffer)
+    {
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        mode->m_currentOffer = withOffer ? rt::NewObject<rt::Object>() : nullptr;
+        std::vector<Step> seen;
+        for (int32_t i = 1; i <= 10; ++i)
+        {
+            mode->m_firstPromptQueued = mode->m_offerQueued = mode->m_secondPromptQueued = false;
+            mode->CountReturn();
+            seen.push_back({mode->m_retryCount, mode->m_firstPromptQueued, mode->m_offerQueued,
+                            mode->m_secondPromptQueued});
+        }
+        return seen;
+    };
+    auto queuedAt = [](const std::vector<Step>& steps, bool Step::*which)
+    {
+        std::vector<int32_t> at;
+        for (const Step& s : steps)
+            if (s.*which)
+                at.push_back(s.returns);
+        return at;
+    };
+    const int32_t counterA = GameProgress::GetCounterA();
+    // No offer: the first prompt on the third return, the second on the fifth (counted once in counter A).
+    std::vector<Step> visit = run(false);
+    EXPECT_EQ(queuedAt(visit, &Step::first), std::vector<int32_t>{3});
+    EXPECT_EQ(queuedAt(visit, &Step::second), std::vector<int32_t>{5});
+    EXPECT_TRUE(queuedAt(visit, &Step::offer).empty());
+    EXPECT_EQ(GameProgress::GetCounterA(), counterA + 1);
+    // The same level again: both prompts are once per level.
+    visit = run(false);
+    EXPECT_TRUE(queuedAt(visit, &Step::first).empty());
+    EXPECT_TRUE(queuedAt(visit, &Step::second).empty());
+    // With an offer object: the offer on returns 5 and 10 (the default limit of 2), never the second
+    // prompt; a third visit queues no more offers.
+    GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
+    visit = run(true);
+    EXPECT_EQ(queuedAt(visit, &Step::offer), (std::vector<int32_t>{5, 10}));
+    EXPECT_TRUE(queuedAt(visit, &Step::second).empty());
+    EXPECT_TRUE(queuedAt(run(true), &Step::offer).empty());
+    EXPECT_EQ(GameProgress::GetInt(S(CakeRaceMode::kOfferCounter), 0, 1, nullptr), 2);
+    EXPECT_EQ(Utf8(GameProgress::GetString(S(CakeRaceMode::kOfferFirstTime), nullptr, 1, nullptr)),
+              std::to_string(ServerClock::s_fixedTime));
+}
+
+TEST_F(CakeRaceModeTest, TheSecondPromptComesThreeTimesThenOnlyAfterADayAndNeverWithTheGlobalFlag)
+{
+    BuildConfig* config = gametest::InstallBuildConfig();
+    config->m_data->m_option07 = true;
+    auto fifthReturn = [&]()
+    {
+        auto* mode = rt::NewObject<CakeRaceMode>();
+        for (int32_t i = 0; i < 5; ++i)
+            mode->CountReturn();
+        // The level's own key is cleared each time: only the count and the time decide.
+        GameProgress::SetInt(S((std::string(CakeRaceMode::kSecondPromptCounter) + "_").c_str()), 0, 1);
+        return mode->m_secondPromptQueued;
+    };
+    const int64_t start = ServerClock::s_fixedTime;
+    const struct
+    {
+        int64_t minutesLater;
+        bool queued;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {2 + 1440, false}, {2 + 1441, true}, {3 + 1441, false}};
+    for (const auto& c : cases)
+    {
+        ServerClock::s_fixedTime = start + c.minutesLater * 60;
+        EXPECT_EQ(fifthReturn(), c.queued) << c.minutesLater;
+    }
+    // The global flag holds it back; so does a build without the option.
+    ServerClock::s_fixedTime += 1441 * 60;
+    GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 1, 1);
+    EXPECT_FALSE(fifthReturn());
+    GameProgress::SetInt(S(CakeRaceMode::kGlobalPromptFlag), 0, 1);
+    config->m_data->m_option07 = false;
+    EXPECT_FALSE(fifthReturn());
+    config->m_data->m_option07 = true;
+    EXPECT_TRUE(fifthReturn());
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 TEST_F(CakeRaceModeTest, TheCameraTourVisitsTheCakesFromTheLastAndEndsOverTheGrid)
