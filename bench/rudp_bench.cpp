@@ -199,6 +199,47 @@ void BM_BitStreamRecord(benchmark::State& state)
 }
 BENCHMARK(BM_BitStreamRecord);
 
+// The same 30 typed calls one by one through the stream's cursors: the position and the room stay in
+// registers between the calls and go back to the stream once, the same bytes on the wire.
+void BM_BitStreamRecordCursor(benchmark::State& state)
+{
+    StateRecord record = MakeRecord();
+    RakNet::BitStream stream;
+    StateRecord back{};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&record);
+        stream.ResetWritePointer();
+        {
+            RakNet::BitStream::WriteCursor out(stream);
+            for (int32_t v : record.ints)
+                out.Write(v);
+            for (float v : record.floats)
+                out.Write(v);
+            for (uint16_t v : record.shorts)
+                out.Write(v);
+            for (uint8_t v : record.bytes)
+                out.Write(v);
+        }
+        benchmark::DoNotOptimize(stream.GetData());
+        benchmark::ClobberMemory();
+        {
+            RakNet::BitStream::ReadCursor in(stream);
+            for (int32_t& v : back.ints)
+                in.Read(v);
+            for (float& v : back.floats)
+                in.Read(v);
+            for (uint16_t& v : back.shorts)
+                in.Read(v);
+            for (uint8_t& v : back.bytes)
+                in.Read(v);
+        }
+        benchmark::DoNotOptimize(&back);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BitStreamRecordCursor);
+
 // The same record as one row of the stream: one capacity check and one length check for the 30 fields,
 // the same bytes on the wire.
 void BM_BitStreamRecordRow(benchmark::State& state)
@@ -286,6 +327,98 @@ void BM_HandPackedRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandPackedRecord);
+
+// The hand packer with the one step a stream's typed call cannot leave out: before each value it checks
+// that the value's bytes fit (writing) or are there (reading), with an out-of-line path for when they are
+// not. Its distance from BM_HandPackedRecord is the share of that check.
+[[gnu::noinline]] void OutOfRoom(const char* where)
+{
+    benchmark::DoNotOptimize(where);
+}
+void BM_HandPackedRecordChecked(benchmark::State& state)
+{
+    StateRecord record = MakeRecord();
+    unsigned char buffer[sizeof(StateRecord)];
+    StateRecord back{};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&record);
+        unsigned char* out = buffer;
+        unsigned char* const end = buffer + sizeof buffer;
+        benchmark::DoNotOptimize(out);
+        auto put = [&](const void* bytes, size_t size)
+        {
+            if (static_cast<size_t>(end - out) >= size)
+            {
+                std::memcpy(out, bytes, size);
+                out += size;
+            }
+            else
+                OutOfRoom("write");
+        };
+        for (int32_t v : record.ints)
+        {
+            const uint32_t n = htonl(static_cast<uint32_t>(v));
+            put(&n, 4);
+        }
+        for (float v : record.floats)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            bits = htonl(bits);
+            put(&bits, 4);
+        }
+        for (uint16_t v : record.shorts)
+        {
+            const uint16_t n = htons(v);
+            put(&n, 2);
+        }
+        for (uint8_t v : record.bytes)
+            put(&v, 1);
+        benchmark::DoNotOptimize(buffer);
+        benchmark::ClobberMemory();
+        const unsigned char* in = buffer;
+        const unsigned char* const filled = out;
+        benchmark::DoNotOptimize(in);
+        auto take = [&](void* bytes, size_t size)
+        {
+            if (static_cast<size_t>(filled - in) >= size)
+            {
+                std::memcpy(bytes, in, size);
+                in += size;
+            }
+            else
+            {
+                std::memset(bytes, 0, size);
+                OutOfRoom("read");
+            }
+        };
+        for (int32_t& v : back.ints)
+        {
+            uint32_t n;
+            take(&n, 4);
+            v = static_cast<int32_t>(ntohl(n));
+        }
+        for (float& v : back.floats)
+        {
+            uint32_t n;
+            take(&n, 4);
+            n = ntohl(n);
+            std::memcpy(&v, &n, 4);
+        }
+        for (uint16_t& v : back.shorts)
+        {
+            uint16_t n;
+            take(&n, 2);
+            v = ntohs(n);
+        }
+        for (uint8_t& v : back.bytes)
+            take(&v, 1);
+        benchmark::DoNotOptimize(&back);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HandPackedRecordChecked);
 } // namespace
 
 BENCHMARK_MAIN();

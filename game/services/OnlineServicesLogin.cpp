@@ -353,6 +353,7 @@ void OnlineServicesManager::CreateServices()
         [](const std::string& configuration)
         {
             s_remoteConfigFetching = false;
+            Log("remote configuration received: " + std::to_string(configuration.size()) + " bytes");
             ReceiveRemoteConfig(S(configuration));
         },
         [](hxn::AppConfiguration::ErrorCode, const std::string& message)

@@ -44,7 +44,8 @@ void OnlineServicesManager::NotifyFailed()
 {
     if (GameAction* failed = s_servicesFailed)
         failed->Invoke();
-    if (!s_remoteConfigEnded)
+    // A configuration request under way ends by itself, once.
+    if (!s_remoteConfigEnded && !s_remoteConfigFetching)
         FailRemoteConfig();
 }
 

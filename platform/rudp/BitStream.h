@@ -143,6 +143,117 @@ public:
         return true;
     }
 
+    // Typed values one by one, for a run of calls on one stream: a cursor keeps the write (or read)
+    // position and the room left in locals and gives the position back to the stream once, when it goes (or
+    // when a value takes the stream's general path: off a byte boundary, a bool, or past the room). Each
+    // value goes on the wire as Write puts it and is read as Read takes it (a read past the end fails with
+    // zeros and keeps the position). While a cursor lives its stream is used through it alone.
+    class WriteCursor
+    {
+    public:
+        explicit WriteCursor(BitStream& stream) : m_stream(stream) { Load(); }
+        ~WriteCursor() { Store(); }
+        WriteCursor(const WriteCursor&) = delete;
+        WriteCursor& operator=(const WriteCursor&) = delete;
+
+        template <typename T>
+        void Write(T value)
+        {
+            static_assert(std::is_arithmetic_v<T>);
+            if constexpr (!std::is_same_v<T, bool>)
+            {
+                if (static_cast<size_t>(m_end - m_out) >= sizeof(T))
+                {
+                    unsigned char bytes[sizeof(T)];
+                    ToNetworkOrder(value, bytes);
+                    std::memcpy(m_out, bytes, sizeof(T));
+                    m_out += sizeof(T);
+                    return;
+                }
+            }
+            Store();
+            m_stream.Write(value);
+            Load();
+        }
+
+    private:
+        // At a byte boundary the cursor writes into the stream's room itself; off it every value goes
+        // through the stream (no room).
+        void Load()
+        {
+            if ((m_stream.m_BitsUsed & 7) == 0)
+            {
+                m_base = m_stream.m_Data.data();
+                m_out = m_base + (m_stream.m_BitsUsed >> 3);
+                m_end = m_base + m_stream.m_Data.size();
+            }
+            else
+                m_base = m_out = m_end = nullptr;
+        }
+        void Store()
+        {
+            if (m_base != nullptr)
+                m_stream.m_BitsUsed = static_cast<uint32_t>(m_out - m_base) * 8;
+        }
+
+        BitStream& m_stream;
+        unsigned char* m_base = nullptr;
+        unsigned char* m_out = nullptr;
+        unsigned char* m_end = nullptr;
+    };
+    class ReadCursor
+    {
+    public:
+        explicit ReadCursor(BitStream& stream) : m_stream(stream) { Load(); }
+        ~ReadCursor() { Store(); }
+        ReadCursor(const ReadCursor&) = delete;
+        ReadCursor& operator=(const ReadCursor&) = delete;
+
+        template <typename T>
+        bool Read(T& value)
+        {
+            static_assert(std::is_arithmetic_v<T>);
+            if constexpr (!std::is_same_v<T, bool>)
+            {
+                if (static_cast<size_t>(m_end - m_in) >= sizeof(T))
+                {
+                    value = FromNetworkOrder<T>(m_in);
+                    m_in += sizeof(T);
+                    return true;
+                }
+            }
+            Store();
+            const bool ok = m_stream.Read(value);
+            Load();
+            return ok;
+        }
+
+    private:
+        // The whole bytes written after a read position at a byte boundary; off it none (every value goes
+        // through the stream).
+        void Load()
+        {
+            if ((m_stream.m_ReadOffset & 7) == 0)
+            {
+                m_base = m_stream.m_Data.data();
+                m_in = m_base + (m_stream.m_ReadOffset >> 3);
+                m_end = m_base + (m_stream.m_BitsUsed >> 3);
+            }
+            else
+                m_base = m_in = m_end = nullptr;
+        }
+        void Store()
+        {
+            if (m_base != nullptr)
+                m_stream.m_ReadOffset = static_cast<uint32_t>(m_in - m_base) * 8;
+        }
+
+        BitStream& m_stream;
+        const unsigned char* m_base = nullptr;
+        const unsigned char* m_in = nullptr;
+        const unsigned char* m_end = nullptr;
+    };
+
     // Our string coding: a 16-bit length, then the bytes. Texts longer than limit - 1 are cut.
     void EncodeString(const std::string& text, uint32_t limit = kStringCodingLimit);
     // Fails (text emptied, position kept) when the length is not below `limit` or the bytes are not there.

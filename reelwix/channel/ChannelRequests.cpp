@@ -182,14 +182,9 @@ hxn::ServiceRequest ChannelRequests::contentRequest(const std::string& groupId, 
 {
     hxn::ServiceRequest request(values.serviceName, values.serviceVersion, contentPath(groupId, videoId, values),
                                 false);
-    request.reserveParameters(5);
-    request.addParameter("on", "iOS");
-    request.addParameter("ov", values.osVersion);
-    request.addParameter("dm", values.deviceModel);
-    char digits[16];
-    std::string spill;
-    request.addParameter("sw", formatNumber(values.width, digits, spill));
-    request.addParameter("sh", formatNumber(values.height, digits, spill));
+    // The five pairs on, ov, dm, sw and sh are the device query, encoded once as it writes them.
+    request.addEncodedParameters(
+        ChannelConfig::deviceQuery(values.osVersion, values.deviceModel, values.width, values.height), 5);
     return request;
 }
 

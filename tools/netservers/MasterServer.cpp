@@ -118,8 +118,11 @@ void MasterServer::HandleQuery(Packet& packet)
         return;
     }
     std::vector<uint32_t> rowIds(rowIdCount);
-    for (uint32_t& id : rowIds)
-        in.Read(id);
+    {
+        BitStream::ReadCursor ids(in);
+        for (uint32_t& id : rowIds)
+            ids.Read(id);
+    }
 
     BitStream reply;
     if (password != m_QueryPassword)

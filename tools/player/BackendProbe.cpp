@@ -111,6 +111,10 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
             rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
         OnlineServicesManager::add_LoginFlowAborted(
             rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
+        // The remote configuration the services fetch at their start-up, as the game's loaders hear of it.
+        OnlineServicesManager::add_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigReceived>());
+        OnlineServicesManager::add_RemoteConfigFailed(rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigFailed>());
         if (!OnlineServicesManager::ServicesConfigured())
         {
             auto* info = rt::New<OnlineSessionInfo>();
@@ -183,6 +187,15 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
         OnlineServicesManager::remove_ChannelResult(
             rt::NewDelegate<ChannelResultHandler, &BackendProbe::OnChannelResult>());
     }
+    static void OnRemoteConfigReceived()
+    {
+        std::printf("BackendProbe: remote configuration at frame %d: %s\n", s_frames,
+                    rt::StringToUtf8(OnlineServicesManager::get_RemoteConfigText()).c_str());
+    }
+    static void OnRemoteConfigFailed()
+    {
+        std::printf("BackendProbe: no remote configuration at frame %d\n", s_frames);
+    }
     void OnLoginFlowAborted()
     {
         std::printf("BackendProbe: login flow aborted (%d)\n", OnlineServicesManager::s_lastAbortCode);
@@ -195,6 +208,10 @@ struct BackendProbe : TorvoEngine::MonoBehaviour
             rt::NewDelegate<ServicesNotification, &BackendProbe::OnIdentityLinked>(this));
         OnlineServicesManager::remove_LoginFlowAborted(
             rt::NewDelegate<ServicesNotification, &BackendProbe::OnLoginFlowAborted>(this));
+        OnlineServicesManager::remove_RemoteConfigReceived(
+            rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigReceived>());
+        OnlineServicesManager::remove_RemoteConfigFailed(
+            rt::NewDelegate<GameAction, &BackendProbe::OnRemoteConfigFailed>());
         EventManager::RemoveListener<CloudSyncEvent>(
             EventManager::Handler<CloudSyncEvent, &BackendProbe::OnSync>(this));
         backend::GameBackend* client = backend::CurrentBackend();
@@ -222,5 +239,9 @@ void RegisterBackendProbe(rt::Image* image)
         .method<&BackendProbe::OnIdentityLinked>("OnIdentityLinked")
         .method<&BackendProbe::OnLoginFlowAborted>("OnLoginFlowAborted")
         .method<&BackendProbe::OnChannelResult>("OnChannelResult", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&BackendProbe::OnRemoteConfigReceived>("OnRemoteConfigReceived",
+                                                       rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&BackendProbe::OnRemoteConfigFailed>("OnRemoteConfigFailed",
+                                                     rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&BackendProbe::OnApplicationQuit>("OnApplicationQuit");
 }

@@ -5,10 +5,11 @@
 #   first:    a new device starts twice: the first start registers a player, the second restores it.
 #   conflict: device A logs in with the social account logged in and links it; device B, also logged in
 #             with that account, finds it linked to A's player and continues as that player.
+#   config:   one start, the server serving CHECK_APP_CONFIG's text as the remote configuration.
 # Prints each run's output, "exit code N" after it and "run N" before it, then "same player on both runs"
 # or "other players: A / B" for the players the two runs' flows linked, and "the first run registered for
 # push" when the SDK confirmed the first run's push registration.
-# Usage: check-services-login.sh <first|conflict> <testserver> <databuilder> <player> <sample.txt> <bundle>
+# Usage: check-services-login.sh <first|conflict|config> <testserver> <databuilder> <player> <sample.txt> <bundle>
 #        -- [player args ...]
 mode=$1 server=$2 builder=$3 player=$4 sample=$5 bundle=$6
 shift 6
@@ -22,7 +23,10 @@ if ! "$builder" "$sample" "$bundle" >"$bundle.log" 2>&1; then
   exit 1
 fi
 fifo=$(mktemp -u) && mkfifo "$fifo"
-"$server" --cloud >"$fifo" &
+# CHECK_APP_CONFIG: a file the server serves as the remote configuration's document.
+server_args=(--cloud)
+[ -n "${CHECK_APP_CONFIG:-}" ] && server_args+=(--app-config "$CHECK_APP_CONFIG")
+"$server" "${server_args[@]}" >"$fifo" &
 pid=$!
 exec 3<"$fifo"
 rm -f "$fifo"
@@ -55,6 +59,8 @@ args=("$@")
 if [ "$mode" = conflict ]; then
   run 1 A TORVO_SOCIAL_LOGGED_IN=1
   run 2 B TORVO_SOCIAL_LOGGED_IN=1
+elif [ "$mode" = config ]; then
+  run 1 A
 else
   run 1 A
   run 2 A

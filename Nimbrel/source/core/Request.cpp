@@ -4,7 +4,8 @@
 #include "Nimbrel/source/core/Utils.h"
 
 #include <algorithm>
-#include <tuple>
+#include <string_view>
+#include <utility>
 
 namespace hxn
 {
@@ -12,7 +13,9 @@ namespace hxn
 struct Request::Data
 {
     std::string url;
-    StringPairs parameters;
+    // The parameters as the URL carries them: name "=" value, each URL-encoded, joined by "&".
+    std::string query;
+    size_t parameterCount = 0;
     HeaderLines headers;
     std::string body;
     int timeout = 0;
@@ -80,47 +83,45 @@ char querySeparator(const std::string& url)
                                                         : '\0';
 }
 
-// Room for the pairs' encoding: each name "=" value, joined by "&", every byte escaped.
-size_t pairsRoom(const StringPairs& parameters)
+// The separator, when there is one, and the kept query after the URL's text.
+std::string joinQuery(std::string url, char separator, const std::string& query)
 {
-    size_t size = parameters.size() * 2 - 1;
-    for (const StringPair& p : parameters)
-        size += 3 * (p.first.size() + p.second.size());
-    return size;
+    url.reserve(url.size() + 1 + query.size());
+    if (separator != '\0')
+        url += separator;
+    url += query;
+    return url;
 }
 
-// Writes the separator (when there is one) and the encoded pairs at out, which has room for them;
-// returns the end of what was written.
-char* writeQuery(char* out, char separator, const StringPairs& parameters)
+// Decodes one name or value as addParameter encoded it ("%XX" escapes; every other byte stands for itself).
+std::string decoded(std::string_view text)
 {
-    if (separator != '\0')
-        *out++ = separator;
-    bool first = true;
-    for (const StringPair& p : parameters)
-    {
-        if (!first)
-            *out++ = '&';
-        first = false;
-        out = Utils::writeUrlEncoded(out, p.first);
-        *out++ = '=';
-        out = Utils::writeUrlEncoded(out, p.second);
-    }
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '%' && i + 2 < text.size())
+        {
+            out += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
+            i += 2;
+        }
+        else
+            out += text[i];
     return out;
 }
 
 } // namespace
 
-// The same text as folding the pairs through Utils::appendFormPair, written into one string with room for
-// the longest encoding, then cut to what was written.
+// The same text as folding the pairs through Utils::appendFormPair.
 std::string Request::getUrl() const&
 {
     const Data& d = view();
-    if (d.parameters.empty())
+    if (d.parameterCount == 0)
         return d.url;
-    std::string url(d.url.size() + 1 + pairsRoom(d.parameters), '\0');
-    char* out = std::copy(d.url.begin(), d.url.end(), url.data());
-    url.resize(size_t(writeQuery(out, querySeparator(d.url), d.parameters) - url.data()));
-    return url;
+    std::string url;
+    url.reserve(d.url.size() + 1 + d.query.size());
+    url += d.url;
+    return joinQuery(std::move(url), querySeparator(d.url), d.query);
 }
 
 std::string Request::getUrl() &&
@@ -129,19 +130,16 @@ std::string Request::getUrl() &&
         return std::string();
     Data& d = *m_data;
     std::string url = std::move(d.url);
-    if (d.parameters.empty())
+    if (d.parameterCount == 0)
         return url;
     const char separator = querySeparator(url);
-    const size_t base = url.size();
-    url.resize(base + 1 + pairsRoom(d.parameters));
-    url.resize(size_t(writeQuery(url.data() + base, separator, d.parameters) - url.data()));
-    return url;
+    return joinQuery(std::move(url), separator, d.query);
 }
 
 size_t Request::getQueryRoom() const
 {
     const Data& d = view();
-    return d.parameters.empty() ? 0 : 1 + pairsRoom(d.parameters);
+    return d.parameterCount == 0 ? 0 : 1 + d.query.size();
 }
 
 const std::string& Request::getBaseUrl() const
@@ -151,28 +149,80 @@ const std::string& Request::getBaseUrl() const
 
 void Request::addParameter(const StringPair& parameter)
 {
-    edit().parameters.push_back(parameter);
+    addParameter(std::string_view(parameter.first), std::string_view(parameter.second));
 }
 
 void Request::addParameter(StringPair&& parameter)
 {
-    edit().parameters.push_back(std::move(parameter));
+    addParameter(std::string_view(parameter.first), std::string_view(parameter.second));
 }
 
+// Encoded in place at the end of the kept text: room for every byte escaped, then cut to what was written.
 void Request::addParameter(std::string_view name, std::string_view value)
 {
-    edit().parameters.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
-                                   std::forward_as_tuple(value));
+    Data& d = edit();
+    std::string& query = d.query;
+    const size_t at = query.size();
+    const size_t room = 2 + 3 * (name.size() + value.size());
+    if (query.capacity() < at + room)
+        query.reserve(std::max(at + room, 2 * query.capacity()));
+    query.resize(at + room);
+    char* out = query.data() + at;
+    if (d.parameterCount != 0)
+        *out++ = '&';
+    out = Utils::writeUrlEncoded(out, name);
+    *out++ = '=';
+    out = Utils::writeUrlEncoded(out, value);
+    query.resize(size_t(out - query.data()));
+    ++d.parameterCount;
+}
+
+void Request::addEncodedParameters(std::string_view encodedPairs, size_t count)
+{
+    if (count == 0)
+        return;
+    Data& d = edit();
+    if (d.parameterCount != 0)
+        d.query += '&';
+    d.query.append(encodedPairs);
+    d.parameterCount += count;
+}
+
+void Request::addEncodedParameters(std::string&& encodedPairs, size_t count)
+{
+    if (count == 0)
+        return;
+    Data& d = edit();
+    if (d.parameterCount != 0)
+    {
+        addEncodedParameters(std::string_view(encodedPairs), count);
+        return;
+    }
+    d.query = std::move(encodedPairs);
+    d.parameterCount = count;
 }
 
 void Request::reserveParameters(size_t count)
 {
-    edit().parameters.reserve(count);
+    static constexpr size_t kUsualPairRoom = 24;
+    edit().query.reserve(count * kUsualPairRoom);
 }
 
-const StringPairs& Request::getParameters() const
+StringPairs Request::getParameters() const
 {
-    return view().parameters;
+    const Data& d = view();
+    StringPairs pairs;
+    pairs.reserve(d.parameterCount);
+    std::string_view rest = d.query;
+    for (size_t i = 0; i < d.parameterCount; ++i)
+    {
+        const size_t end = std::min(rest.find('&'), rest.size());
+        const std::string_view pair = rest.substr(0, end);
+        const size_t equals = pair.find('=');
+        pairs.emplace_back(decoded(pair.substr(0, equals)), decoded(pair.substr(equals + 1)));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return pairs;
 }
 
 void Request::addHeader(const std::string& line)

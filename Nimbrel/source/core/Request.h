@@ -1,6 +1,8 @@
 #pragma once
 // One HTTP request before it is handed to a network client: URL, query parameters in the order added,
-// sorted header lines, body bytes and a time-out in milliseconds (0: the client's default).
+// sorted header lines, body bytes and a time-out in milliseconds (0: the client's default). The parameters
+// are kept as they go on the wire: each pair is URL-encoded into one text when it is added, so building the
+// URL copies that text once.
 #include "Nimbrel/source/core/Types.h"
 
 #include <cstddef>
@@ -42,9 +44,15 @@ public:
     void addParameter(const StringPair& parameter);
     void addParameter(StringPair&& parameter);
     void addParameter(std::string_view name, std::string_view value);
-    // Room for this many parameters in all, so that adding them allocates once.
+    // Pairs already encoded as addParameter encodes them (name "=" value, URL-encoded, joined by "&"),
+    // `count` of them, appended as they stand.
+    void addEncodedParameters(std::string_view encodedPairs, size_t count);
+    // The same, taking the text itself when the request has no parameters yet.
+    void addEncodedParameters(std::string&& encodedPairs, size_t count);
+    // Room for this many parameters of a usual length in all, so that adding them allocates once.
     void reserveParameters(size_t count);
-    const StringPairs& getParameters() const;
+    // The pairs in the order added (decoded from the kept text).
+    StringPairs getParameters() const;
 
     void addHeader(const std::string& line);
     const HeaderLines& getHeaders() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace hxn
 {
@@ -30,6 +31,18 @@ ServiceRequest& ServiceRequest::addParameter(StringPair&& parameter)
 ServiceRequest& ServiceRequest::addParameter(std::string_view name, std::string_view value)
 {
     m_request.addParameter(name, value);
+    return *this;
+}
+
+ServiceRequest& ServiceRequest::addEncodedParameters(std::string_view encodedPairs, size_t count)
+{
+    m_request.addEncodedParameters(encodedPairs, count);
+    return *this;
+}
+
+ServiceRequest& ServiceRequest::addEncodedParameters(std::string&& encodedPairs, size_t count)
+{
+    m_request.addEncodedParameters(std::move(encodedPairs), count);
     return *this;
 }
 

@@ -22,6 +22,9 @@ public:
     ServiceRequest& addParameter(const StringPair& parameter);
     ServiceRequest& addParameter(StringPair&& parameter);
     ServiceRequest& addParameter(std::string_view name, std::string_view value);
+    // Pairs already URL-encoded as the request encodes them, `count` of them (Request::addEncodedParameters).
+    ServiceRequest& addEncodedParameters(std::string_view encodedPairs, size_t count);
+    ServiceRequest& addEncodedParameters(std::string&& encodedPairs, size_t count);
     // Room for this many parameters in all, so that adding them allocates once.
     ServiceRequest& reserveParameters(size_t count);
     ServiceRequest& addHeader(const std::string& line);

@@ -138,6 +138,26 @@ TEST(OnlineServicesLoginTest, TheBuildsEnvironmentAndThirdTextPickTheApplication
     gametest::ResetEngine();
 }
 
+// How often the remote configuration's two notifications were raised.
+int& ConfigurationsReceived()
+{
+    static int count = 0;
+    return count;
+}
+int& ConfigurationsFailed()
+{
+    static int count = 0;
+    return count;
+}
+void OnConfigurationReceived()
+{
+    ++ConfigurationsReceived();
+}
+void OnConfigurationFailed()
+{
+    ++ConfigurationsFailed();
+}
+
 class OnlineServicesLoginFlowTest : public testing::Test
 {
 protected:
@@ -189,6 +209,9 @@ protected:
         M::s_servicesReady = nullptr;
         M::s_remoteConfigEnded = false;
         M::s_remoteConfigFetching = false;
+        M::s_remoteConfigText = nullptr;
+        M::s_remoteConfigReceived = nullptr;
+        M::s_remoteConfigFailed = nullptr;
         M::s_cloudAnalytics = nullptr;
         M::s_session = nullptr;
         FacebookIntegration::s_loginFinished = nullptr;
@@ -230,12 +253,22 @@ TEST_F(OnlineServicesLoginFlowTest, TheSessionIsBuiltFromTheBuildAndARefusedRegi
     EXPECT_FALSE(M::s_servicesCreated);
     EXPECT_FALSE(M::get_IsLoginAborted());
 
+    ConfigurationsReceived() = 0;
+    ConfigurationsFailed() = 0;
+    M::add_RemoteConfigReceived(rt::NewDelegate<GameAction, &OnConfigurationReceived>());
+    M::add_RemoteConfigFailed(rt::NewDelegate<GameAction, &OnConfigurationFailed>());
     manager->RegisterPlayer();
     ASSERT_TRUE(PumpUntilAborted());
     EXPECT_EQ(M::s_lastAbortCode, M::kAbortRegistration);
     EXPECT_FALSE(M::get_IsSecondaryFlag());
     // Whatever the outcome, the services exist and the start-up has ended.
     EXPECT_TRUE(M::s_servicesCreated);
+    // The services asked the refusing server for the remote configuration: its request ends once, as a
+    // failure, and the loaders are told so (no text).
+    EXPECT_TRUE(hxn::Services::pumpUntil([] { return M::s_remoteConfigEnded && !M::s_remoteConfigFetching; }));
+    EXPECT_EQ(ConfigurationsFailed(), 1);
+    EXPECT_EQ(ConfigurationsReceived(), 0);
+    EXPECT_EQ(M::get_RemoteConfigText(), nullptr);
     EXPECT_NE(M::get_CloudAnalytics(), nullptr);
     EXPECT_TRUE(M::s_isStarted);
     // The test-device option is off: no test device.

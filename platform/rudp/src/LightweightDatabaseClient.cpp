@@ -22,8 +22,11 @@ BitStream LightweightDatabaseClient::WriteQuery(const std::vector<unsigned char>
         message.EncodeString(columnSubset[i] ? columnSubset[i] : "", kColumnNameLimit + 1);
     const uint16_t ids = rowIds ? numRowIDs : 0;
     message.Write(ids);
-    for (uint16_t i = 0; i < ids; ++i)
-        message.Write(rowIds[i]);
+    {
+        BitStream::WriteCursor out(message);
+        for (uint16_t i = 0; i < ids; ++i)
+            out.Write(rowIds[i]);
+    }
     return message;
 }
 

@@ -163,6 +163,118 @@ TEST(RudpBitStream, ARowIsItsValuesOneByOne)
     EXPECT_EQ(shortRow.GetNumberOfUnreadBits(), 0u);
 }
 
+// The cursors give the bytes and positions of the same calls made on the stream: from every bit offset (off
+// a byte boundary each value goes through the stream), with bools that move off the boundary and back,
+// across the stream's growth (a fresh stream has no room), and a read that runs out fails with zeros
+// where Read would, keeps the position and lets the next value that is there be read.
+TEST(RudpBitStream, CursorsWriteAndReadAsTheStreamsOwnCalls)
+{
+    const int32_t ints[3] = {-3, 997, 0x12345678};
+    const float wideFloat = -1e30f;
+    const uint16_t shortValue = 0xBEEF;
+    const uint8_t byteValue = 0xA5;
+    const int64_t wide = -0x0102030405060708;
+    const double real = 3.25;
+    // Values written in this order by both, `repeats` times (past the first growths of the room).
+    auto writeAll = [&](auto&& writer, int repeats)
+    {
+        for (int r = 0; r < repeats; ++r)
+        {
+            for (int32_t v : ints)
+                writer.Write(v);
+            writer.Write(wideFloat);
+            writer.Write(r % 2 == 0); // a bool: off the byte boundary until seven more come
+            writer.Write(shortValue);
+            for (int b = 0; b < 7 && r % 2 == 0; ++b)
+                writer.Write(b % 2 == 0);
+            writer.Write(byteValue);
+            writer.Write(wide);
+            writer.Write(real);
+        }
+    };
+    for (int offset = 0; offset < 9; ++offset)
+    {
+        SCOPED_TRACE(offset);
+        for (int repeats : {1, 5, 40})
+        {
+            SCOPED_TRACE(repeats);
+            BitStream plain, cursor;
+            for (BitStream* s : {&plain, &cursor})
+            {
+                for (int i = 0; i < offset; ++i)
+                    s->WriteBit(i % 3 == 0);
+            }
+            writeAll(plain, repeats);
+            {
+                BitStream::WriteCursor out(cursor);
+                writeAll(out, repeats);
+            }
+            ASSERT_EQ(cursor.GetNumberOfBitsUsed(), plain.GetNumberOfBitsUsed());
+            ASSERT_EQ(Bytes(cursor), Bytes(plain));
+            // Writing on after the cursor went continues where it left off.
+            cursor.Write(byteValue);
+            plain.Write(byteValue);
+            EXPECT_EQ(Bytes(cursor), Bytes(plain));
+
+            cursor.IgnoreBits(static_cast<uint32_t>(offset));
+            BitStream::ReadCursor in(cursor);
+            for (int r = 0; r < repeats; ++r)
+            {
+                int32_t backInts[3] = {};
+                float backFloat = 0;
+                bool flag = r % 2 != 0;
+                uint16_t backShort = 0;
+                uint8_t backByte = 0;
+                int64_t backWide = 0;
+                double backReal = 0;
+                for (int32_t& v : backInts)
+                    EXPECT_TRUE(in.Read(v));
+                EXPECT_TRUE(in.Read(backFloat));
+                EXPECT_TRUE(in.Read(flag));
+                EXPECT_TRUE(in.Read(backShort));
+                for (int b = 0; b < 7 && r % 2 == 0; ++b)
+                {
+                    bool bit = b % 2 != 0;
+                    EXPECT_TRUE(in.Read(bit));
+                    EXPECT_EQ(bit, b % 2 == 0);
+                }
+                EXPECT_TRUE(in.Read(backByte));
+                EXPECT_TRUE(in.Read(backWide));
+                EXPECT_TRUE(in.Read(backReal));
+                EXPECT_EQ(0, std::memcmp(backInts, ints, sizeof ints));
+                EXPECT_EQ(backFloat, wideFloat);
+                EXPECT_EQ(flag, r % 2 == 0);
+                EXPECT_EQ(backShort, shortValue);
+                EXPECT_EQ(backByte, byteValue);
+                EXPECT_EQ(backWide, wide);
+                EXPECT_EQ(backReal, real);
+            }
+            // One byte is left: a wider value fails with zeros and keeps it, the byte still reads.
+            uint32_t tooWide = 7;
+            EXPECT_FALSE(in.Read(tooWide));
+            EXPECT_EQ(tooWide, 0u);
+            uint8_t last = 0;
+            EXPECT_TRUE(in.Read(last));
+            EXPECT_EQ(last, byteValue);
+            EXPECT_FALSE(in.Read(last));
+            EXPECT_EQ(last, 0);
+        }
+    }
+
+    // The read position goes back to the stream when the cursor goes.
+    BitStream stream;
+    stream.Write(int32_t(5));
+    stream.Write(uint16_t(6));
+    {
+        BitStream::ReadCursor in(stream);
+        int32_t a = 0;
+        EXPECT_TRUE(in.Read(a));
+        EXPECT_EQ(a, 5);
+    }
+    EXPECT_EQ(stream.GetReadOffset(), 32u);
+    EXPECT_EQ(stream.GetNumberOfUnreadBits(), 16u);
+}
+
 TEST(RudpBitStream, ReadsPastTheEndFailWithZerosAndKeepThePosition)
 {
     BitStream stream;

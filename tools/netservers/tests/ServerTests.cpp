@@ -107,6 +107,24 @@ TEST(RudpServers, MasterRegistersAHostAndAnswersItsQuery)
     EXPECT_EQ(row.cells[10].number, 25000);
     EXPECT_EQ(row.cells[11].bytes, "hello");
     EXPECT_EQ(row.cells[12].bytes, "127.0.0.1");
+    // A query naming row IDs answers only the rows it names.
+    for (const auto& [ids, rows] : {std::pair{std::vector<uint32_t>{rowId + 1, rowId}, size_t(1)},
+                                    std::pair{std::vector<uint32_t>{rowId + 1}, size_t(0)}})
+    {
+        SCOPED_TRACE(ids.size());
+        ASSERT_TRUE(query.QueryTable("racing", "", nullptr, 0, ids.data(), static_cast<uint16_t>(ids.size()),
+                                     master.Address(), false));
+        ASSERT_TRUE(running.Until(lister.get(), ID_DATABASE_QUERY_REPLY, {lister.get(), host.get()}, &got));
+        BitStream named(got.data.data(), static_cast<uint32_t>(got.data.size()));
+        named.IgnoreBytes(1);
+        DataTable namedTable;
+        ASSERT_TRUE(namedTable.Deserialize(named));
+        ASSERT_EQ(namedTable.rows.size(), rows);
+        if (rows == 1)
+        {
+            EXPECT_EQ(namedTable.rows[0].id, rowId);
+        }
+    }
 
     // An unknown game type: 79. The host's rows go with its connection.
     ASSERT_TRUE(query.QueryTable("unknown", "", nullptr, 0, nullptr, 0, master.Address(), false));

@@ -55,7 +55,8 @@ TEST(Request, LongParametersAreEncodedWhole)
 
 // The URL writer against the slow road it replaces: the URL, its separator, then the pairs folded through
 // the form-pair encoder. A request read as a temporary writes onto its own URL text and must give the same
-// bytes, as must a service request built from a temporary, whose URL has room made for the query.
+// bytes, as must a service request built from a temporary, whose URL has room made for the query; the
+// request gives its pairs back as they were added, every byte included.
 TEST(Request, UrlTextMatchesTheFoldedPairsByteForByte)
 {
     std::string everyByte;
@@ -95,6 +96,39 @@ TEST(Request, UrlTextMatchesTheFoldedPairsByteForByte)
             r.addParameter(p);
         EXPECT_EQ(r.getUrl(), expected(c.url));
         EXPECT_EQ(Request(r).getUrl(), expected(c.url)) << "read as a temporary";
+        EXPECT_EQ(r.getParameters(), c.pairs) << "the pairs come back as they were added";
+        // The first pair added alone, the rest as one encoded text (viewed or handed over), or all of them so.
+        for (const auto& [alone, handedOver] : {std::pair{size_t(0), false}, std::pair{size_t(0), true},
+                                                std::pair{size_t(1), false}, std::pair{size_t(1), true}})
+        {
+            if (c.pairs.size() < alone)
+            {
+                continue;
+            }
+            Request joined(c.url);
+            std::string rest;
+            for (size_t i = 0; i < c.pairs.size(); ++i)
+            {
+                if (i < alone)
+                {
+                    joined.addParameter(c.pairs[i]);
+                }
+                else
+                {
+                    rest = hxn::Utils::appendFormPair(std::move(rest), c.pairs[i]);
+                }
+            }
+            if (handedOver)
+            {
+                joined.addEncodedParameters(std::move(rest), c.pairs.size() - alone);
+            }
+            else
+            {
+                joined.addEncodedParameters(std::string_view(rest), c.pairs.size() - alone);
+            }
+            EXPECT_EQ(joined.getUrl(), expected(c.url)) << alone << " added alone";
+            EXPECT_EQ(joined.getParameters(), c.pairs) << alone << " added alone";
+        }
 
         hxn::IdentitySessionParameters session;
         session.serverUrl = c.url;
