@@ -418,6 +418,7 @@ void Animation::ApplyAdditive()
 void Animation::NotifyTransforms()
 {
     const uint32_t mask = m_ChangedChannels | (m_AnimatePhysics ? kAnimatePhysicsNotice : 0u);
+    // Most animated bones have no listener below them: those only drop their pending flags.
     for (Transform* transform : m_AnimatedTransforms)
-        transform->DispatchChanges(mask);
+        transform->DispatchChangesToListeners(mask);
 }
