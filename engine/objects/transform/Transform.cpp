@@ -172,21 +172,6 @@ void TransformTree::DispatchChanges(int32_t slot, uint32_t flags)
     }
 }
 
-void TransformTree::DispatchChangesToListeners(int32_t slot, uint32_t flags)
-{
-    const uint32_t n = m_SubtreeSizes[slot];
-    int32_t s = slot;
-    for (uint32_t i = 0; i < n; ++i, s = m_NextIndices[s])
-        if (GetListenerBit(s))
-        {
-            DispatchChanges(slot, flags);
-            return;
-        }
-    s = slot;
-    for (uint32_t i = 0; i < n; ++i, s = m_NextIndices[s])
-        m_PendingChanges[s] = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Object operations
 
@@ -1097,11 +1082,6 @@ void Transform::SyncSerializedFromTree()
 void Transform::DispatchChanges(uint32_t flags)
 {
     Tree().DispatchChanges(static_cast<int32_t>(m_TreeIndex), flags);
-}
-
-void Transform::DispatchChangesToListeners(uint32_t flags)
-{
-    Tree().DispatchChangesToListeners(static_cast<int32_t>(m_TreeIndex), flags);
 }
 
 void Transform::SendToSubtree(const EngineMessage& message, MessageData& data)

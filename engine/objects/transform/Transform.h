@@ -149,8 +149,6 @@ public:
     // Copies the slot's pose into the serialized fields and forgets the tree (which is not released).
     void DetachFromTree();
     void DispatchChanges(uint32_t flags);
-    // The same, for a subtree that may have no listener (TransformTree::DispatchChangesToListeners).
-    void DispatchChangesToListeners(uint32_t flags);
     void DispatchHierarchyChange(uint32_t flags);
     void SendToSubtree(const EngineMessage& message, MessageData& data);
     void EnsureTreeCapacity(uint32_t extra);

@@ -137,9 +137,6 @@ struct TransformTree
     uint32_t CollectChanges(int32_t slot, uint32_t flags, TransformChangeEntry* out);
     // A full dispatch: CollectChanges, then "OnTransformChanged" to each listener's game object.
     void DispatchChanges(int32_t slot, uint32_t flags);
-    // DispatchChanges for a run that may have no listener: then nobody is told, and the run's pending
-    // flags are cleared just as the dispatch clears them (for writers that notify many runs a frame).
-    void DispatchChangesToListeners(int32_t slot, uint32_t flags);
 
     bool GetListenerBit(int32_t slot) const { return (m_ListenerBits[slot >> 5] >> (slot & 31)) & 1u; }
     void SetListenerBit(int32_t slot, bool on)

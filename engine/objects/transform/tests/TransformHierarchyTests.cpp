@@ -408,38 +408,6 @@ TEST_F(TransformHierarchy, PendingChangesAndFlush)
     (void)b;
 }
 
-// The listener-aware dispatch sends what the full dispatch sends, and a run without a listener only loses
-// its pending flags (the next dispatch above it does not report them again).
-TEST_F(TransformHierarchy, TheListenerAwareDispatchMatchesTheFullOne)
-{
-    Transform& root = Make("root");
-    Transform& a = MakeChild("a", root);
-    Transform& a1 = MakeChild("a1", a, true);
-    Transform& b = MakeChild("b", root);
-    for (const bool listenerAware : {false, true})
-    {
-        a.SetLocalPositionWithoutNotification(Vector3f(listenerAware ? 2.0f : 1.0f, 0, 0));
-        a1.SetLocalScaleWithoutNotification(Vector3f(listenerAware ? 3.0f : 2.0f, 2, 2));
-        b.SetLocalPositionWithoutNotification(Vector3f(0, listenerAware ? 2.0f : 1.0f, 0));
-        if (listenerAware)
-        {
-            a.DispatchChangesToListeners(0x01);
-            b.DispatchChangesToListeners(0x01);
-        }
-        else
-        {
-            a.DispatchChanges(0x01);
-            b.DispatchChanges(0x01);
-        }
-        EXPECT_EQ(Take(), (Messages{Changed("a1", 0x09)})) << listenerAware;
-        const TransformTree& tree = *root.GetTree();
-        for (Transform* t : {&root, &a, &a1, &b})
-            EXPECT_EQ(tree.m_PendingChanges[t->GetTreeIndex()], 0) << listenerAware;
-        root.FlushPendingChanges();
-        EXPECT_TRUE(Take().empty()) << listenerAware;
-    }
-}
-
 TEST_F(TransformHierarchy, ListenersAreCollectedBeforeAnyMessageIsSent)
 {
     Transform& root = Make("root", true);
