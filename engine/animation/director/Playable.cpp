@@ -774,12 +774,15 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
     Frame* frames = inlineFrames;
     size_t depth = 0;
     size_t capacity = kInlineDepth;
-    auto enter = [&](Playable* p, Playable* from, float w) {
+    // A playable reached: noted for the native check, called back with a positive weight, then pushed.
+    // Inlined at both places it is used (the second is the step of every input).
+    auto enter = [&](Playable* p, Playable* from, float w) __attribute__((always_inline))
+    {
         if (visitor.allNative == 1 && !p->HasNoScriptCallbacks())
             visitor.allNative = 0;
         if (w > 0.0f && visitor.callback != nullptr)
             visitor.callback(visitor.context, frame, p, from, player, port, extra);
-        if (depth == capacity)
+        if (depth == capacity) [[unlikely]]
         {
             capacity *= 2;
             std::vector<Frame> grown(frames, frames + depth);
@@ -796,17 +799,27 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
         const size_t top = depth - 1;
         Playable* p = frames[top].playable;
         const int32_t i = frames[top].next;
-        if (i >= p->GetInputCount())
+        const std::vector<InputPort>& inputs = p->GetConnections()->inputs;
+        const int32_t count = static_cast<int32_t>(inputs.size());
+        if (i >= count)
         {
             --depth;
             continue;
         }
         frames[top].next = i + 1;
-        Playable* source = p->GetInput(i);
-        const float w = GetInputWeight(p, i);
+        const InputPort& input = inputs[size_t(i)];
+        Playable* source = input.source;
+        const float w = input.weight;
+        // The inputs after this one come next: their playables two ahead and the ports record one ahead
+        // are asked for now, so their cache misses overlap this input's walk.
+        if (i + 2 < count && inputs[size_t(i) + 2].source != nullptr)
+            __builtin_prefetch(inputs[size_t(i) + 2].source);
+        if (i + 1 < count && inputs[size_t(i) + 1].source != nullptr)
+            __builtin_prefetch(inputs[size_t(i) + 1].source->GetConnections());
         visitor.topologyHash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
         const bool descend = (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying()) || w > 0.0f;
         if (source != nullptr && descend)
             enter(source, p, w * frames[top].weight);
     }
 }
+

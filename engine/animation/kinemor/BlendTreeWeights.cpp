@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 namespace kinemor
@@ -24,23 +25,60 @@ float Length(Vector2f v)
     return std::sqrt(Dot(v, v));
 }
 
-// The arrays a freeform node needs for n children, neighbour indices included.
-// The array sizes a freeform node needs; with `checkNeighbours` also that every neighbour list is there and
-// names children below n (a caller that checks each neighbour as it reads it may leave that out).
-bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes, bool checkNeighbours = true)
+// The lanes of `above` that are set where an entry of the list is n or more (n >= 1): four entries to a
+// compare, unsigned by flipping the sign bits; a list of four or more ends with a load of its last four
+// (overlapping entries already compared).
+__m128i MarkAtLeast(const uint32_t* list, uint32_t count, __m128i last, __m128i above)
+{
+    const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    auto compare = [&](const uint32_t* at)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        above = _mm_or_si128(above, _mm_cmpgt_epi32(_mm_xor_si128(v, flip), last));
+    };
+    if (count < 4)
+    {
+        alignas(16) uint32_t few[4] = {0, 0, 0, 0};
+        for (uint32_t k = 0; k < count; ++k)
+            few[k] = list[k];
+        compare(few);
+        return above;
+    }
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        compare(list + k);
+    if (k < count)
+        compare(list + count - 4);
+    return above;
+}
+
+// The array sizes a freeform node needs for n children, and that every neighbour list is there and names
+// children below n.
+bool FitsFreeform(const Blend2dView& data, uint32_t n, bool needsMagnitudes)
 {
     const uint64_t pairs = uint64_t(n) * n;
     if (data.positions == nullptr || data.positionCount < n || data.pairVectors == nullptr ||
         data.pairVectorCount < pairs || data.pairAvgMagInv == nullptr || data.pairAvgMagInvCount < pairs ||
-        data.neighbourListCount < n || (n > 0 && (data.neighbours == nullptr || data.neighbourCounts == nullptr)))
+        data.neighbourListCount < n ||
+        (n > 0 && (data.neighbours == nullptr || data.neighbourCounts == nullptr)))
         return false;
     if (needsMagnitudes && (data.magnitudes == nullptr || data.magnitudeCount < n))
         return false;
-    for (uint32_t i = 0; checkNeighbours && i < n; ++i)
-        for (uint32_t k = 0; k < data.neighbourCounts[i]; ++k)
-            if (data.neighbours[i] == nullptr || data.neighbours[i][k] >= n)
-                return false;
-    return true;
+    if (n == 0)
+        return true;
+    const __m128i last = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(n - 1)),
+                                       _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    __m128i above = _mm_setzero_si128();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint32_t count = data.neighbourCounts[i];
+        if (count == 0)
+            continue;
+        if (data.neighbours[i] == nullptr)
+            return false;
+        above = MarkAtLeast(data.neighbours[i], count, last, above);
+    }
+    return _mm_movemask_epi8(above) == 0;
 }
 
 // Divides by the sum; a sum that is not positive gives every child 1 / n.
@@ -213,7 +251,8 @@ void BlendFreeformDirectional2dWeights(const Blend2dView& data, uint32_t n, Vect
             a = -a;
         angle[i] = a;
     }
-    auto pairWeight = [&](uint32_t i, uint32_t j) {
+    auto pairWeight = [&](uint32_t i, uint32_t j)
+    {
         const uint32_t k = n * j + i;
         float A = data.pairVectors[k].x;
         const float B = data.pairVectors[k].y;
@@ -252,54 +291,45 @@ void BlendFreeformDirectional2dWeights(const Blend2dView& data, uint32_t n, Vect
 
 void BlendFreeformCartesian2dWeights(const Blend2dView& data, uint32_t n, Vector2f point, float* weights)
 {
-    // The neighbour lists are checked as they are read: one pass over them, every weight 0 for a bad one.
-    if (!FitsFreeform(data, n, false, false))
+    // Every neighbour index is checked before the first weight: the loop below reads without checks and
+    // stops a child's list at its first negative term.
+    if (!FitsFreeform(data, n, false))
     {
         Fill(weights, n, 0.0f);
         return;
     }
+    const Vector2f* const pairVectors = data.pairVectors;
+    const float* const pairAvgMagInv = data.pairAvgMagInv;
+    float sum = 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
         const Vector2f v(point.x - data.positions[i].x, point.y - data.positions[i].y);
         float w = 1.0f;
         const uint32_t* neighbours = data.neighbours[i];
         const uint32_t count = data.neighbourCounts[i];
-        if (count > 0 && neighbours == nullptr)
-        {
-            Fill(weights, n, 0.0f);
-            return;
-        }
-        uint32_t k = 0;
-        for (; k < count; ++k)
+        for (uint32_t k = 0; k < count; ++k)
         {
             const uint32_t j = neighbours[k];
-            if (j >= n)
-            {
-                Fill(weights, n, 0.0f);
-                return;
-            }
             if (j == i)
                 continue;
             const uint32_t pair = n * j + i;
-            const float u = 1.0f - Dot(v, data.pairVectors[pair]) * data.pairAvgMagInv[pair];
+            const float u = 1.0f - Dot(v, pairVectors[pair]) * pairAvgMagInv[pair];
             if (u < 0.0f)
             {
                 w = 0.0f;
-                ++k;
                 break;
             }
             w = std::min(w, u);
         }
-        // A weight that reached below 0 stops the reading: the rest of the list is still checked.
-        for (; k < count; ++k)
-            if (neighbours[k] >= n)
-            {
-                Fill(weights, n, 0.0f);
-                return;
-            }
         weights[i] = w;
+        sum += w;
     }
-    Normalize(weights, n);
+    // Normalize's division, with the sum taken in the loop above (in the same order).
+    if (sum > 0.0f)
+        for (uint32_t i = 0; i < n; ++i)
+            weights[i] /= sum;
+    else if (n > 0)
+        Fill(weights, n, 1.0f / static_cast<float>(n));
 }
 
 void BlendDirectWeights(const float* values, uint32_t n, bool normalize, float* weights)

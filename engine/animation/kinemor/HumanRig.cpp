@@ -105,14 +105,40 @@ void ApplyBoneMuscles(const HumanConstant* human, const HumanPose* pose, Skeleto
 
 void ApplyHumanMuscles(const HumanConstant* human, const HumanPose* pose, SkeletonPose* localPose)
 {
+    // The bones' and then the fingers' muscle vectors, turned into rotations together (in this order).
+    constexpr int kMost = kHumanBoneCount + 2 * kFingerCount * kPhalanxCount;
+    float4 muscles[kMost];
+    int32_t nodes[kMost];
+    uint32_t count = 0;
     for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
-        ApplyBoneMuscles(human, pose, localPose, bone);
+    {
+        const int32_t node = human->Node(bone);
+        if (node == -1)
+            continue;
+        float m[3];
+        for (int i = 0; i < 3; ++i)
+            m[i] = kBoneMuscles[bone][i] < 0 ? 0.0f : pose->m_DoFArray[kBoneMuscles[bone][i]];
+        muscles[count] = {m[0], m[1], m[2], 0.0f};
+        nodes[count++] = node;
+    }
+    auto addFingers = [&](const HandConstant* hand, const float* handDoF)
+    {
+        for (int f = 0; f < kFingerCount; ++f)
+            for (int j = 0; j < kPhalanxCount; ++j)
+            {
+                const int32_t node = hand->m_HandBoneIndex[f * kPhalanxCount + j];
+                if (node == -1)
+                    continue;
+                const float* v = handDoF + f * kFingerDoFCount;
+                muscles[count] = {0.0f, j == 0 ? v[kFingerSpread] : 0.0f, v[kPhalanxStretch[j]], 0.0f};
+                nodes[count++] = node;
+            }
+    };
     if (human->m_HasLeftHand)
-        ApplyFingerMuscles(human->m_LeftHand.Get(), human->GetSkeleton(), pose->m_LeftHandPose.m_DoFArray,
-                           localPose);
+        addFingers(human->m_LeftHand.Get(), pose->m_LeftHandPose.m_DoFArray);
     if (human->m_HasRightHand)
-        ApplyFingerMuscles(human->m_RightHand.Get(), human->GetSkeleton(), pose->m_RightHandPose.m_DoFArray,
-                           localPose);
+        addFingers(human->m_RightHand.Get(), pose->m_RightHandPose.m_DoFArray);
+    MusclesToRotations(human->GetSkeleton(), localPose, muscles, nodes, count);
 }
 
 void ApplyFingerMuscles(const HandConstant* hand, const Skeleton* skeleton, const float* handDoF,

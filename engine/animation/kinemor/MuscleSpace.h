@@ -9,6 +9,9 @@ namespace kinemor
 {
 // Writes the local rotation of `node` from the muscle values in x, y and z of `muscles`.
 void MuscleToRotation(const Skeleton* skeleton, SkeletonPose* localPose, const float4& muscles, int32_t node);
+// MuscleToRotation for each of `count` nodes in turn (nodes[i] from muscles[i]), four nodes at a time.
+void MusclesToRotations(const Skeleton* skeleton, SkeletonPose* localPose, const float4* muscles,
+                        const int32_t* nodes, uint32_t count);
 // The muscle values of the local rotation of `node` (w 0).
 float4 RotationToMuscle(const Skeleton* skeleton, const SkeletonPose* localPose, int32_t node);
 

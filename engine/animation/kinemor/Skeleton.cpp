@@ -1,5 +1,6 @@
 #include "engine/animation/kinemor/Skeleton.h"
 
+#include "engine/animation/kinemor/Float4Lanes.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
 
 #include <algorithm>
@@ -257,12 +258,8 @@ void SkeletonPoseToMatrices(const SkeletonPose* source, SkeletonMatrixPose* dest
 
 xform TransformMul(const xform& parent, const xform& child)
 {
-    const float4 ps = math::Held(parent.s);
     xform r;
-    r.t = math::Stored(
-        math::Add(math::Held(parent.t), math::Rotate(parent.q, math::Mul(ps, math::Held(child.t)))));
-    r.q = math::QuatMul(parent.q, child.q);
-    r.s = math::Stored(math::Mul(ps, math::Held(child.s)));
+    lanes::TransformMul(parent, child, r);
     return r;
 }
 
@@ -284,7 +281,10 @@ void ComputeGlobalPose(const Skeleton* skeleton, const SkeletonPose* local, Skel
     for (uint32_t i = 0; i < n; ++i)
     {
         const int32_t parent = Parent(skeleton, static_cast<int32_t>(i));
-        global->m_X[i] = parent == -1 ? local->m_X[i] : TransformMul(global->m_X[parent], local->m_X[i]);
+        if (parent == -1)
+            global->m_X[i] = local->m_X[i];
+        else
+            lanes::TransformMul(global->m_X[parent], local->m_X[i], global->m_X[i]);
     }
 }
 

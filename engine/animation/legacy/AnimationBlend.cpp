@@ -5,6 +5,7 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/meshes/CompressedAnimationCurve.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,30 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     if (length < kMinQuaternionLength)
         return Quaternionf(0, 0, 0, 1);
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
+// The change dispatch of an animated transform. Most animated bones have no listener in their subtree:
+// nobody is told, and the run's pending flags are cleared just as the full dispatch clears them.
+void DispatchToListeners(Transform& transform, uint32_t flags)
+{
+    TransformTree* tree = transform.GetTree();
+    if (tree != nullptr)
+    {
+        const int32_t slot = static_cast<int32_t>(transform.GetTreeIndex());
+        const uint32_t n = tree->m_SubtreeSizes[slot];
+        bool listened = false;
+        int32_t s = slot;
+        for (uint32_t i = 0; i < n && !listened; ++i, s = tree->m_NextIndices[s])
+            listened = tree->GetListenerBit(s);
+        if (!listened)
+        {
+            s = slot;
+            for (uint32_t i = 0; i < n; ++i, s = tree->m_NextIndices[s])
+                tree->m_PendingChanges[s] = 0;
+            return;
+        }
+    }
+    transform.DispatchChanges(flags);
 }
 
 // The states that contribute to one binding, each with its normalised weight.
@@ -419,5 +444,5 @@ void Animation::NotifyTransforms()
 {
     const uint32_t mask = m_ChangedChannels | (m_AnimatePhysics ? kAnimatePhysicsNotice : 0u);
     for (Transform* transform : m_AnimatedTransforms)
-        transform->DispatchChanges(mask);
+        DispatchToListeners(*transform, mask);
 }

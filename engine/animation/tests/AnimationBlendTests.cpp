@@ -12,6 +12,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
 
 #include <cmath>
 #include <string>
@@ -173,6 +174,23 @@ TEST(AnimationBlendTest, AStateStoppingInATickIsSampledOnceAtItsStopTime)
     puppet.animation->Tick(2.0);
     puppet.animation->Sample();
     EXPECT_EQ(puppet.ArmX(), 7.0f);
+}
+
+// Bones nobody listens to are not sent a change notice, yet keep no pending change: a later dispatch above
+// them (here the root's own move) must not report the animation's writes again.
+TEST(AnimationBlendTest, AnimatedBonesWithoutAListenerKeepNoPendingChange)
+{
+    Puppet puppet;
+    puppet.Move("Slide", 0, 2);
+    puppet.animation->Play("Slide", Animation::kStopSameLayer);
+    puppet.animation->Tick(0.0);
+    puppet.animation->Tick(0.25);
+    Transform* arm = puppet.arm->GetTransform();
+    const TransformTree* tree = arm->GetTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NEAR(puppet.ArmX(), 0.3125f, 1e-5f);
+    EXPECT_EQ(tree->m_PendingChanges[arm->GetTreeIndex()], 0);
+    EXPECT_EQ(tree->m_PendingChanges[puppet.root->GetTransform()->GetTreeIndex()], 0);
 }
 
 TEST(AnimationBlendTest, BeyondThirtyTwoActiveStatesTheBlendMatchesTheCachedOne)

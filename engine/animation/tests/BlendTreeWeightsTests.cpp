@@ -125,6 +125,14 @@ TEST(BlendTreeWeightsTest, FreeformCartesian)
     EXPECT_NEAR(w[0], 0.75f, 1e-6f);
     EXPECT_NEAR(w[1], 0.25f, 1e-6f);
 
+    // A neighbour named again and again (a list long enough for the four-at-a-time check) changes nothing.
+    uint32_t repeated[6] = {1, 1, 1, 1, 1, 1};
+    data.lists[0] = repeated;
+    data.counts[0] = 6;
+    BlendFreeformCartesian2dWeights(data.View(), 2, {0.25f, 0}, w);
+    EXPECT_NEAR(w[0], 0.75f, 1e-6f);
+    EXPECT_NEAR(w[1], 0.25f, 1e-6f);
+
     // Both children limited to 0: the zero sum gives each 1 / n.
     BlendFreeformCartesian2dWeights(data.View(), 2, {5.0f, 5.0f}, w);
     EXPECT_TRUE(std::isfinite(w[0]) && std::isfinite(w[1]));
@@ -150,6 +158,31 @@ TEST(BlendTreeWeightsTest, FreeformNodesWhoseArraysDoNotFitGetZeroWeights)
              d.lists[0] = list;
              d.counts[0] = 2;
          }},
+        // Longer lists are checked four entries at a time, the last four overlapping: a bad entry in the
+        // first four, in the overlapping tail, at the end of two full fours, and indices with the top bit
+        // set.
+        {"neighbour past the children in a long list's first four",
+         [](TwoChildren& d, Blend2dView&)
+         {
+             static uint32_t list[5] = {1, 7, 1, 1, 1};
+             d.lists[0] = list;
+             d.counts[0] = 5;
+         }},
+        {"neighbour past the children in a long list's tail",
+         [](TwoChildren& d, Blend2dView&)
+         {
+             static uint32_t list[6] = {1, 1, 1, 1, 1, 2};
+             d.lists[1] = list;
+             d.counts[1] = 6;
+         }},
+        {"neighbour far past the children at the end of two fours",
+         [](TwoChildren& d, Blend2dView&)
+         {
+             static uint32_t list[8] = {1, 1, 1, 1, 1, 1, 1, 0xFFFFFFFFu};
+             d.lists[0] = list;
+             d.counts[0] = 8;
+         }},
+        {"neighbour with the top bit set", [](TwoChildren& d, Blend2dView&) { d.list1[0] = 0x80000000u; }},
         {"positions short", [](TwoChildren&, Blend2dView& v) { v.positionCount = 1; }},
         {"neighbour lists short", [](TwoChildren&, Blend2dView& v) { v.neighbourListCount = 1; }},
     };

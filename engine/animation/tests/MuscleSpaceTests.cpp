@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -173,5 +174,64 @@ TEST(MuscleSpaceTest, PolynomialFunctionsHoldTheirPrecision)
             EXPECT_NEAR(math::Atan2(n, m), std::atan2(n, m), 1e-2f) << n << " " << m;
     for (float d : {-1.0f, -0.5f, 0.0f, 0.3f, 0.99f})
         EXPECT_NEAR(math::Asin(d), std::asin(d), 1e-3f) << d;
+}
+// The four-at-a-time form against the one-node form, bit for bit: kinds 0 to 3 and a node without a joint
+// frame mixed (so groups break and pad), one-sided and zero limits, flipped signs, angles past a whole turn,
+// a zero and a NaN muscle vector (NaN lanes may differ in sign), and a node listed twice (its later
+// rotation stays).
+TEST(MuscleSpaceTest, TheFourNodeFormWritesWhatEachNodeAloneWould)
+{
+    constexpr int kNodes = 9;
+    SkeletonNode nodes[kNodes];
+    BoneAxes axes[kNodes - 1];
+    const int32_t kinds[kNodes - 1] = {1, 2, 0, 3, 1, 1, 2, 5};
+    for (int i = 0; i < kNodes; ++i)
+        nodes[i] = {i - 1, i == 0 || i == 6 ? -1 : i - 1};
+    for (int i = 0; i < kNodes - 1; ++i)
+    {
+        const float f = static_cast<float>(i);
+        axes[i].m_Kind = kinds[i];
+        axes[i].m_PreRotation = math::Normalize({0.1f * f, -0.2f, 0.3f, 1.0f});
+        axes[i].m_PostRotation = math::Normalize({-0.3f, 0.05f * f, 0.1f, 1.0f});
+        axes[i].m_Sign = {i % 2 ? -1.0f : 1.0f, 1.0f, i % 3 ? 1.0f : -1.0f, 1.0f};
+        axes[i].m_MinLimit = {-1.2f, i == 2 ? 0.4f : -0.6f, i == 5 ? 0.0f : -0.9f, 0.0f};
+        axes[i].m_MaxLimit = {0.8f + 0.1f * f, i == 4 ? -0.3f : 1.1f, 0.0f, 0.0f};
+    }
+    Skeleton skeleton;
+    skeleton.m_NodeCount = kNodes;
+    skeleton.m_Nodes.Set(nodes);
+    skeleton.m_AxesCount = kNodes - 1;
+    skeleton.m_Axes.Set(axes);
+
+    const float nan = std::nanf("");
+    const float4 muscles[] = {
+        {0.4f, -0.3f, 0.2f, 0.0f},  {-0.9f, 0.7f, -0.5f, 0.0f}, {3.5f, -7.0f, 12.0f, 0.0f},
+        {0.3f, 0.5f, -0.1f, 0.0f},  {0.0f, 0.0f, 0.0f, 0.0f},   {-0.2f, -0.8f, 0.6f, 0.0f},
+        {0.5f, 0.1f, 0.2f, 0.0f},   {1.0f, -1.0f, 1.0f, 0.0f},  {nan, 0.2f, 0.1f, 0.0f},
+        {-0.6f, 0.4f, -0.9f, 0.0f}, {0.25f, 0.5f, 0.75f, 0.0f}};
+    const int32_t order[] = {1, 2, 3, 5, 6, 7, 8, 4, 2, 1, 3};
+    constexpr uint32_t kCount = sizeof(order) / sizeof(order[0]);
+    for (uint32_t count = 0; count <= kCount; ++count)
+    {
+        xform one[kNodes], four[kNodes];
+        SkeletonPose onePose, fourPose;
+        onePose.m_X.count = fourPose.m_X.count = kNodes;
+        onePose.m_X.data.Set(one);
+        fourPose.m_X.data.Set(four);
+        for (uint32_t i = 0; i < count; ++i)
+            MuscleToRotation(&skeleton, &onePose, muscles[i], order[i]);
+        MusclesToRotations(&skeleton, &fourPose, muscles, order, count);
+        for (int n = 0; n < kNodes; ++n)
+        {
+            const float* a = &one[n].q.x;
+            const float* b = &four[n].q.x;
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && (std::memcmp(a + k, b + k, sizeof(float)) == 0 ||
+                                (std::isnan(a[k]) && std::isnan(b[k])));
+            EXPECT_TRUE(same) << count << " entries, node " << n << ": " << Lanes(one[n].q) << " vs "
+                              << Lanes(four[n].q);
+        }
+    }
 }
 } // namespace
