@@ -789,3 +789,50 @@ TEST_F(GfxDeviceMetalTest, TheLastPresentedFrameIsKeptForAReadAfterThePresent)
     ASSERT_TRUE(d.ReadPresentedFrame(31, 31, 1, 1, corner));
     EXPECT_EQ(corner[2], 255);
 }
+
+// A multisampled render texture drawn over several passes (a camera's frame with a shadow map or a depth
+// texture in between) keeps what the earlier passes drew: each pass loads the samples the last one stored.
+TEST_F(GfxDeviceMetalTest, AMultisampledRenderTextureKeepsItsSamplesBetweenPasses)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    ASSERT_TRUE(m_Device->supportsTextureSampleCount(2));
+    d.BeginFrame();
+    const TextureID id = d.CreateTextureID();
+    RenderSurface* color = d.CreateRenderColorSurface(id, 16, 16, 2, 1, 2, 0, 0);
+    ASSERT_EQ(color->flags & kSurfaceCreateFailed, 0u);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    RenderTargetSetup back;
+    back.color[0] = d.GetBackBufferColorSurface();
+    back.depth = d.GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    d.SetRenderTargets(target);
+    const float red[4] = {1, 0, 0, 1};
+    d.Clear(kGfxClearColor, red, 1.0f, 0);
+    d.SetRenderTargets(back);
+    const float black[4] = {0, 0, 0, 1};
+    d.Clear(kGfxClearAll, black, 1.0f, 0);
+    // The second pass on the texture draws a green triangle into its lower left corner only.
+    d.SetRenderTargets(target);
+    VertexBuffer* tri = MakeTriangle({{-1, -1, 0, {0, 255, 0, 255}},
+                                      {-0.5f, -1, 0, {0, 255, 0, 255}},
+                                      {-1, -0.5f, 0, {0, 255, 0, 255}}});
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    SetPrograms(white);
+    Draw(tri, true);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    ASSERT_TRUE(d.ReadbackImage(0, 0, 16, 16, pixels.data()));
+    const uint8_t* lowerLeft = pixels.data();
+    const uint8_t* upperRight = pixels.data() + (15 * 16 + 15) * 4;
+    EXPECT_EQ(lowerLeft[1], 255) << "the second pass's triangle is missing";
+    EXPECT_EQ(upperRight[0], 255) << "the first pass's red is lost";
+    EXPECT_EQ(upperRight[1], 0);
+    EXPECT_EQ(upperRight[2], 0) << "the first pass's red is lost";
+    d.SetRenderTargets(back);
+    d.DestroyRenderSurface(color);
+    d.EndFrame();
+    d.PresentFrame();
+}
