@@ -63,8 +63,10 @@ void RingFrame(benchmark::State& state)
                 ring.BeginDraw();
                 ring.Reserve(1, sizeof(Matrices));
                 ring.Commit();
-                std::memcpy(ring.StageData(1), matrices[d].mvp, sizeof(matrices[d].mvp));
-                std::memcpy(ring.StageData(1) + 64, matrices[d].world, sizeof(matrices[d].world));
+                // The stage's part of the block is taken once, as the device's built-in matrix writes do.
+                uint8_t* data = ring.StageData(1);
+                std::memcpy(data, matrices[d].mvp, sizeof(matrices[d].mvp));
+                std::memcpy(data + 64, matrices[d].world, sizeof(matrices[d].world));
                 ring.CopyForward();
             }
             benchmark::DoNotOptimize(ring.Block());
@@ -75,6 +77,48 @@ void RingFrame(benchmark::State& state)
     mtl::FlushLayerThread();
 }
 BENCHMARK(RingFrame);
+
+// A witness, not the goal's reference: the same bytes written into the ring's own buffers at the same
+// 256-byte steps without the per-draw bookkeeping (what the ring's buffers cost by themselves).
+void RingBuffersOnly(benchmark::State& state)
+{
+    if (!gles::IsAvailable())
+    {
+        state.SkipWithError("no EGL display");
+        return;
+    }
+    mtl::AutoreleasePoolPush();
+    {
+        mtl::Ref<mtl::Device> device = mtl::Ref<mtl::Device>::Adopt(mtl::CreateSystemDefaultDevice());
+        if (!device)
+        {
+            state.SkipWithError("no Metal device");
+            mtl::AutoreleasePoolPop();
+            return;
+        }
+        const std::vector<Matrices> matrices = MakeMatrices();
+        MetalConstantBufferRing ring(device.Get());
+        for (auto _ : state)
+        {
+            const uint32_t frame = AdvanceMetalFrameNumber();
+            StoreMetalCompletedFrameNumber(frame);
+            ring.NextFrame();
+            uint8_t* out = ring.Block();
+            for (int d = 0; d < kDraws; ++d)
+            {
+                std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
+                std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+                out += 256;
+            }
+            benchmark::DoNotOptimize(ring.Block());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kDraws);
+    }
+    mtl::AutoreleasePoolPop();
+    mtl::FlushLayerThread();
+}
+BENCHMARK(RingBuffersOnly);
 
 void MemcpyFrame(benchmark::State& state)
 {

@@ -225,7 +225,7 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 {
     s_LastFrame.presented = true;
     if (IsGfxDevice())
-        s_LastFrame.counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+        s_LastFrame.counters = GetRealGfxDevice().GetFrameStats().GetDrawCounters();
     s_LastFrame.pixelsKept = false;
     if (rgba == nullptr)
         return;
@@ -235,8 +235,9 @@ void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
 }
 
 // The pixels of the last presented frame when no hand-over carried them: the whole frame for
-// --last-frame, else only its centre.
-void ReadLastFramePixels(GfxDeviceGLES& device)
+// --last-frame, else only its centre. Both devices keep the last presented frame for this read.
+template <class Device>
+void ReadLastFramePixels(Device& device)
 {
     if (!s_LastFrame.presented || s_LastFrame.pixelsKept)
         return;
@@ -279,7 +280,14 @@ void ReportLastFrame()
 {
     if (!s_LastFrame.presented)
         return;
-    const GfxDrawCounters& c = s_LastFrame.counters;
+    // Behind the client the real device counts the draws and the client the passes and shadow casters of
+    // the main thread's render loops: the summary takes each from where it is counted.
+    GfxDrawCounters c = s_LastFrame.counters;
+    if (const auto* client = dynamic_cast<const GfxDeviceClient*>(&GetGfxDevice()))
+    {
+        c.setPassCalls += client->GetPresentedFrameCounters().setPassCalls;
+        c.shadowCasters += client->GetPresentedFrameCounters().shadowCasters;
+    }
     // Procedural materials, when the run had any: what was generated and what came from the output cache.
     const SubstanceRunCounts& procedural = GetSubstanceRunCounts();
     if (procedural.outputsUploaded.load() > 0)
@@ -526,8 +534,10 @@ void StopPlayer(bool forced)
         if (auto* metal = dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()))
         {
             GetGfxDevice().FinishRendering();
+            ReadLastFramePixels(*metal);
             std::printf("Metal device: renderer %d, %d frames presented\n", int(kGfxRendererMetal),
                         metal->PresentedFrameCount());
+            ReportLastFrame();
         }
     ReportCanvasWork();
     if (s_Windowed)

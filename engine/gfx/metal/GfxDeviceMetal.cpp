@@ -372,6 +372,8 @@ void GfxDeviceMetal::ResetBackBufferViewport()
 
 void GfxDeviceMetal::BeginFrame()
 {
+    // The frame draws into the back buffer: the presented frame is no longer there to read.
+    m_PresentedTexture.Reset();
     if (m_LastFrameSeen != GetMetalFrameNumber())
     {
         if (g_Options.startFrameRendering != nullptr)
@@ -402,12 +404,19 @@ void GfxDeviceMetal::PresentFrame()
     ++m_PresentedFrames;
     if (g_Options.present != nullptr)
         g_Options.present(m_CommandContext.GetCurrentCommandBuffer());
-    InvalidateState();
+    // The next frame's command buffer starts without encoder state; the engine's settings stay, as on the
+    // other devices.
+    InvalidateEncoderState();
     if (g_Options.endFrameRendering != nullptr)
         g_Options.endFrameRendering();
     m_CommandContext.CommitFrame();
+    m_PresentedTexture.Reset();
+    if (m_BackBufferColor.mainTexture)
+        m_PresentedTexture = m_BackBufferColor.samples >= 2 && m_BackBufferColor.auxTexture
+                                 ? m_BackBufferColor.auxTexture
+                                 : m_BackBufferColor.mainTexture;
     // The sink reads the frame after the commit, which the read waits for.
-    if (g_Options.presentedFrame != nullptr && m_BackBufferColor.mainTexture)
+    if (g_Options.presentedFrame != nullptr && m_PresentedTexture)
     {
         const int32_t w = m_BackBufferColor.width, h = m_BackBufferColor.height;
         const bool wanted = g_Options.presentedFrameWanted == nullptr ||
@@ -417,18 +426,27 @@ void GfxDeviceMetal::PresentFrame()
         else
         {
             m_FramePixels.resize(size_t(w) * size_t(h) * 4);
-            mtl::Texture& shown = m_BackBufferColor.samples >= 2 && m_BackBufferColor.auxTexture
-                                            ? *m_BackBufferColor.auxTexture
-                                            : *m_BackBufferColor.mainTexture;
-            if (ReadMetalRegionRGBA8(shown, 0, 0, w, h, m_FramePixels.data()))
-            {
-                FlipRows(m_FramePixels.data(), size_t(w) * 4, h);
+            if (ReadPresentedFrame(0, 0, w, h, m_FramePixels.data()))
                 g_Options.presentedFrame(m_FramePixels.data(), w, h, g_Options.presentedFrameUser);
-            }
         }
     }
     StartNextFrame();
     mtl::AutoreleasePoolPop();
+}
+
+bool GfxDeviceMetal::ReadPresentedFrame(int32_t x, int32_t y, int32_t width, int32_t height,
+                                        uint8_t* rgbaTopFirst)
+{
+    if (!m_PresentedTexture || rgbaTopFirst == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return false;
+    // `y` counts from the top; the read counts from the bottom row and checks the region against the
+    // texture.
+    const int32_t frameHeight = int32_t(m_PresentedTexture->height());
+    if (y > frameHeight - height ||
+        !ReadMetalRegionRGBA8(*m_PresentedTexture, x, frameHeight - y - height, width, height, rgbaTopFirst))
+        return false;
+    FlipRows(rgbaTopFirst, size_t(width) * 4, height);
+    return true;
 }
 
 void GfxDeviceMetal::StartNextFrame()
@@ -450,6 +468,12 @@ void GfxDeviceMetal::StartNextFrame()
 void GfxDeviceMetal::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    InvalidateEncoderState();
+    m_StencilRef = -1;
+}
+
+void GfxDeviceMetal::InvalidateEncoderState()
+{
     m_RasterStateDirty = true;
     m_DepthStencilDirty = true;
     m_TexturesDirty = true;
@@ -459,7 +483,6 @@ void GfxDeviceMetal::InvalidateState()
         m_BoundVertexOffsets[i] = -1;
     }
     m_LastPipelineState = nullptr;
-    m_StencilRef = -1;
 }
 
 DeviceBlendState* GfxDeviceMetal::CreateBlendState(const GfxBlendState& state)
@@ -1248,7 +1271,7 @@ void GfxDeviceMetal::Clear(uint32_t clearFlags, const float color[4], float dept
         m_Passes.SetRenderTargets(m_CommandContext, setup);
     }
     m_Passes.BeginRenderPass(m_CommandContext, clearFlags & 7u, color, depth, uint32_t(stencil));
-    InvalidateState();
+    InvalidateEncoderState();
 }
 
 // ---- render targets -------------------------------------------------------------------------------------
@@ -1281,7 +1304,7 @@ void GfxDeviceMetal::SetRenderTargets(const RenderTargetSetup& requested)
             RectInt{0, 0, setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0]->width : 0,
                     setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0]->height : 0};
         m_ScissorEnabled = false;
-        InvalidateState();
+        InvalidateEncoderState();
     }
     else
         m_Passes.TakePendingActions(setup);
@@ -1341,6 +1364,10 @@ void GfxDeviceMetal::AliasRenderSurface(RenderSurface* destination, const Render
 bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurface* surface, int32_t format)
 {
     RenderSurfaceMetal* s = Surface(surface);
+    // The depth and shadow-map formats (1 and 3) draw into their depth surface only: their colour surface
+    // has no texture and no attachment.
+    if (format == 1 || format == 3)
+        return true;
     const bool srgb = (s->flags & kSurfaceCreateSRGB) != 0;
     const uint32_t pixelFormat = MetalFormatForRenderTextureFormat(format, srgb);
     if (pixelFormat == 0)
@@ -1493,7 +1520,7 @@ bool GfxDeviceMetal::ReadSurface(RenderSurfaceMetal& surface, int32_t x, int32_t
         again.colorLoadAction[i] = 0;
     again.depthLoadAction = 0;
     m_Passes.SetRenderTargets(m_CommandContext, again);
-    InvalidateState();
+    InvalidateEncoderState();
     return ReadMetalRegionRGBA8(*texture, x, y, width, height, rgba32);
 }
 
@@ -1534,5 +1561,5 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*,
         again.colorLoadAction[i] = 0;
     again.depthLoadAction = 0;
     m_Passes.SetRenderTargets(m_CommandContext, again);
-    InvalidateState();
+    InvalidateEncoderState();
 }

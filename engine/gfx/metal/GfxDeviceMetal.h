@@ -215,8 +215,16 @@ public:
     int32_t PresentedFrameCount() const { return m_PresentedFrames; }
     int32_t BackBufferWidth() const { return m_BackBufferColor.width; }
     int32_t BackBufferHeight() const { return m_BackBufferColor.height; }
+    // Reads a rectangle (rows top first, `y` from the top) of the last presented frame, which the device
+    // keeps until the next frame begins. False before a presentation, after the next frame began, or for a
+    // rectangle outside the frame.
+    bool ReadPresentedFrame(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgbaTopFirst);
 
 private:
+    // A new encoder (a pass begun again by a clear, a target change, a read or a grab) has none of the
+    // state the draws set: everything is applied again at the next draw. The engine's own settings (the
+    // user's front-face inversion, the forced cull mode, the stencil reference) stay as they were set.
+    void InvalidateEncoderState();
     void AcquireCommandBuffer();
     void BindShellOrOwnBackBuffer();
     void MakeOwnBackBuffer(int32_t width, int32_t height);
@@ -271,6 +279,8 @@ private:
     bool m_OwnBackBuffer = false;
     MetalRenderPassState m_Passes;
     std::vector<uint8_t> m_FramePixels;
+    // The texture the last presented frame was read from (the resolved one of a multisampled frame).
+    mtl::Ref<mtl::Texture> m_PresentedTexture;
     std::vector<uint32_t> m_SheetStream;
     int32_t m_PresentedFrames = 0;
 };

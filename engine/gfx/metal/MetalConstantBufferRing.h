@@ -28,10 +28,8 @@ public:
     // is never read, so its place becomes this draw's block.
     void BeginDraw()
     {
-        if (m_CopyPending)
-            m_CopyPending = false;
-        else
-            m_WriteOffset += m_DrawSize;
+        m_WriteOffset += m_CopyPending ? 0u : m_DrawSize;
+        m_CopyPending = false;
         m_DrawSize = 0;
         for (uint32_t stage = 0; stage < 6; ++stage)
             m_StageOffsets[stage] = 0;
@@ -47,8 +45,8 @@ public:
     // Closes the draw's block, in a fresh buffer when it would not fit.
     void Commit()
     {
-        m_DrawSize = (m_DrawSize + 255u) & ~255u;
-        if (uint64_t(m_WriteOffset) + m_DrawSize > kBufferSize)
+        // Reserve keeps the size a multiple of 256.
+        if (uint64_t(m_WriteOffset) + m_DrawSize > kBufferSize) [[unlikely]]
             Acquire();
     }
     // Binds a stage's constants: stage 1 as vertex buffer 0, any other as fragment buffer 0.

@@ -99,11 +99,14 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
                                           : mtl::kLoadActionLoad);
         if (resolve != nullptr)
         {
-            // The display's multisampled frame keeps its samples for the frame's later passes; a render
-            // texture's samples are not read again once resolved.
+            // Every pass resolves into the single-sample texture. The samples are kept for a later pass of
+            // the same target (a camera's frame spans several: shadow maps, depth textures and clears in
+            // between) unless the pass says its contents are not needed afterwards; the display's frame
+            // always keeps them.
             a->setResolveTexture(resolve);
-            a->setStoreAction(s == m_BackBufferColor ? mtl::kStoreActionStoreAndMultisampleResolve
-                                                     : mtl::kStoreActionMultisampleResolve);
+            a->setStoreAction(s != m_BackBufferColor && m_Setup.colorStoreAction[i] == 1
+                                  ? mtl::kStoreActionMultisampleResolve
+                                  : mtl::kStoreActionStoreAndMultisampleResolve);
         }
         else
             a->setStoreAction(m_Setup.colorStoreAction[i] == 1 ? mtl::kStoreActionDontCare
@@ -111,9 +114,7 @@ void MetalRenderPassState::BeginRenderPass(MetalCommandContext& context, uint32_
     }
     if (RenderSurfaceMetal* d = Depth())
     {
-        uint8_t depthStore = m_Setup.depthStoreAction;
-        if (d->samples >= 2 && d != m_BackBufferDepth)
-            depthStore = 1; // a render texture's multisampled depth is never kept
+        const uint8_t depthStore = m_Setup.depthStoreAction;
         const uint8_t load = m_Setup.depthLoadAction;
         if (d->mainTexture)
         {

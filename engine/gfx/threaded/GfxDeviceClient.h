@@ -289,6 +289,9 @@ public:
     void SendStereoDeviceEvent(int32_t a, int32_t b) override;
     bool IsRenderingToBackBuffer() const override;
     int32_t GetFrameCounter() const override { return m_FrameCounter; }
+    // The client's own frame record as it stood when the last frame was presented: what the main thread's
+    // render loops count (passes applied, shadow casters), where the real device counts the draws.
+    const GfxDrawCounters& GetPresentedFrameCounters() const { return m_PresentedFrameCounters; }
     bool SetAsyncCompilation(int32_t displayIndex) override;
     void ConfigureAsyncUpload(int32_t timeSliceMs, int32_t bufferSizeMB) override;
     bool WaitOnAsyncUpload(const std::atomic<int32_t>* completionCounter, int32_t rememberedValue,
@@ -349,6 +352,7 @@ private:
 
     bool m_PresentPending = false;
     int32_t m_PresentCount = 0;
+    GfxDrawCounters m_PresentedFrameCounters;
     int32_t m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     bool m_RandomWriteTargetsActive = false;

@@ -1171,6 +1171,7 @@ void GfxDeviceClient::PresentFrameWithParams(const GfxPresentParams* params)
 {
     m_BackBufferColor->useMark = 0;
     m_BackBufferDepth->useMark = 0;
+    m_PresentedFrameCounters = GetFrameStats().GetDrawCounters();
     if (!RecordsS())
     {
         if (params != nullptr)

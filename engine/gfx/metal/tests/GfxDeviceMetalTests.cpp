@@ -619,3 +619,220 @@ TEST_F(GfxDeviceMetalTest, ADrawsSheetWritesOnlyWhatItNamesAndKeepsThePassBuilti
         d.PresentFrame();
     }
 }
+
+// A new pass (a clear inside a pass, a change of target) starts an encoder without any of the draws'
+// state, but the engine's own settings stay: a camera that inverts the front face for its mirrored views
+// and then clears still culls the other faces.
+TEST_F(GfxDeviceMetalTest, ANewPassKeepsTheFrontFaceInversionAndTheForcedCullMode)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    GfxRasterState cullBack;
+    cullBack.cullMode = 2;
+    d.SetRasterState(d.CreateRasterState(cullBack));
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    // One triangle of each winding over the centre.
+    VertexBuffer* windings[2] = {MakeTriangle({{-1, -1, 0, {255, 255, 255, 255}},
+                                               {3, -1, 0, {255, 255, 255, 255}},
+                                               {-1, 3, 0, {255, 255, 255, 255}}}),
+                                 MakeTriangle({{-1, -1, 0, {255, 255, 255, 255}},
+                                               {-1, 3, 0, {255, 255, 255, 255}},
+                                               {3, -1, 0, {255, 255, 255, 255}}})};
+    const RenderSurface* back = d.GetBackBufferColorSurface();
+    const float black[4] = {0, 0, 0, 1};
+    // Whether the centre is drawn by each winding, after `newPass` started a pass.
+    auto drawn = [&](VertexBuffer* triangle, void (*newPass)(GfxDeviceMetal&))
+    {
+        d.BeginFrame();
+        d.Clear(kGfxClearAll, black, 1.0f, 0);
+        newPass(d);
+        SetPrograms(white);
+        Draw(triangle, true);
+        const bool lit = Pixel(ReadBack(), 16, 16)[0] > 128;
+        d.EndFrame();
+        d.PresentFrame();
+        return lit;
+    };
+    struct Case
+    {
+        const char* name;
+        void (*newPass)(GfxDeviceMetal& d);
+    };
+    const Case cases[] = {
+        {"a clear inside the pass",
+         [](GfxDeviceMetal& g)
+         {
+             const float grey[4] = {0, 0, 0, 1};
+             g.Clear(kGfxClearColor, grey, 1.0f, 0);
+         }},
+        {"a pass on a render texture, then the back buffer again",
+         [](GfxDeviceMetal& g)
+         {
+             RenderSurface* color = g.CreateRenderColorSurface(g.CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
+             RenderTargetSetup setup;
+             setup.color[0] = color;
+             setup.colorCount = 1;
+             g.SetRenderTargets(setup);
+             const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+             g.Clear(kGfxClearColor, grey, 1.0f, 0);
+             RenderTargetSetup backBuffer;
+             backBuffer.color[0] = g.GetBackBufferColorSurface();
+             backBuffer.depth = g.GetBackBufferDepthSurface();
+             backBuffer.colorCount = 1;
+             g.SetRenderTargets(backBuffer);
+             g.DestroyRenderSurface(color);
+         }},
+    };
+    ASSERT_NE(back, nullptr);
+    const auto nothing = [](GfxDeviceMetal&) {};
+    const bool normal[2] = {drawn(windings[0], nothing), drawn(windings[1], nothing)};
+    ASSERT_NE(normal[0], normal[1]) << "back faces are not culled";
+    for (const Case& c : cases)
+    {
+        d.SetInvertFrontFace(true);
+        for (int32_t w = 0; w < 2; ++w)
+        {
+            EXPECT_EQ(drawn(windings[w], c.newPass), !normal[w]) << c.name << ", winding " << w;
+            EXPECT_TRUE(d.GetUserBackfaceMode()) << c.name;
+        }
+        d.SetInvertFrontFace(false);
+        d.SetForceCullMode(0);
+        for (int32_t w = 0; w < 2; ++w)
+        {
+            EXPECT_TRUE(drawn(windings[w], c.newPass)) << c.name << ", culling forced off, winding " << w;
+            EXPECT_EQ(d.GetForcedCullMode(), 0) << c.name;
+        }
+        d.SetForceCullMode(-1);
+    }
+}
+
+// The depth and shadow-map formats draw into their depth surface only: their colour surface is made
+// without a texture instead of failing (a failed surface fails the render texture, and a direct device
+// then draws no shadow map).
+TEST_F(GfxDeviceMetalTest, DepthAndShadowMapFormatsMakeAColourSurfaceWithoutATexture)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    d.BeginFrame();
+    for (const int32_t format : {1, 3})
+    {
+        const TextureID depthID = d.CreateTextureID();
+        RenderSurface* color = d.CreateRenderColorSurface(TextureID(), 16, 16, 1, 1, 2, format, 0);
+        RenderSurface* depth = d.CreateRenderDepthSurface(depthID, 16, 16, 1, 2, 1, 0);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(color->flags & kSurfaceCreateFailed, 0u) << "format " << format;
+        EXPECT_EQ(depth->flags & kSurfaceCreateFailed, 0u) << "format " << format;
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        d.SetRenderTargets(setup);
+        const float black[4] = {0, 0, 0, 1};
+        d.Clear(kGfxClearDepth, black, 0.25f, 0);
+        EXPECT_NE(d.GetMetalTexture(depthID), nullptr) << "format " << format << ": the depth is not sampled";
+        RenderTargetSetup back;
+        back.color[0] = d.GetBackBufferColorSurface();
+        back.depth = d.GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        d.SetRenderTargets(back);
+        d.DestroyRenderSurface(color);
+        d.DestroyRenderSurface(depth);
+    }
+    // A format the device has no storage for still fails.
+    RenderSurface* unknown = d.CreateRenderColorSurface(d.CreateTextureID(), 16, 16, 1, 1, 2, 1000, 0);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_NE(unknown->flags & kSurfaceCreateFailed, 0u);
+    d.DestroyRenderSurface(unknown);
+    d.EndFrame();
+    d.PresentFrame();
+}
+
+// The device keeps the last presented frame for a read after the present (the player's last frame when
+// the sink took no pixels), rows top first, until the next frame begins; nothing before the first present,
+// nothing outside the frame.
+TEST_F(GfxDeviceMetalTest, TheLastPresentedFrameIsKeptForAReadAfterThePresent)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    std::vector<uint8_t> pixels(32 * 32 * 4);
+    EXPECT_FALSE(d.ReadPresentedFrame(0, 0, 32, 32, pixels.data()));
+    d.BeginFrame();
+    const float red[4] = {1, 0, 0, 1};
+    d.Clear(kGfxClearAll, red, 1.0f, 0);
+    // A green triangle in the top left corner.
+    VertexBuffer* tri = MakeTriangle({{-1, 1, 0, {0, 255, 0, 255}},
+                                      {-1, 0.5f, 0, {0, 255, 0, 255}},
+                                      {-0.5f, 1, 0, {0, 255, 0, 255}}});
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    SetPrograms(white);
+    Draw(tri, true);
+    d.EndFrame();
+    d.PresentFrame();
+    ASSERT_TRUE(d.ReadPresentedFrame(0, 0, 32, 32, pixels.data()));
+    EXPECT_EQ(pixels[1], 255) << "row 0 is not the top row";
+    EXPECT_EQ(pixels[(31 * 32 + 31) * 4], 255) << "the lower right is not red";
+    uint8_t corner[4 * 4] = {};
+    ASSERT_TRUE(d.ReadPresentedFrame(0, 0, 2, 2, corner));
+    EXPECT_EQ(corner[1], 255);
+    EXPECT_FALSE(d.ReadPresentedFrame(16, 16, 32, 32, pixels.data()));
+    EXPECT_FALSE(d.ReadPresentedFrame(-1, 0, 2, 2, corner));
+    // The next frame draws into the back buffer again: from its start until its present there is no
+    // presented frame to read.
+    d.BeginFrame();
+    EXPECT_FALSE(d.ReadPresentedFrame(31, 31, 1, 1, corner));
+    const float blue[4] = {0, 0, 1, 1};
+    d.Clear(kGfxClearAll, blue, 1.0f, 0);
+    d.EndFrame();
+    d.PresentFrame();
+    ASSERT_TRUE(d.ReadPresentedFrame(31, 31, 1, 1, corner));
+    EXPECT_EQ(corner[2], 255);
+}
+
+// A multisampled render texture drawn over several passes (a camera's frame with a shadow map or a depth
+// texture in between) keeps what the earlier passes drew: each pass loads the samples the last one stored.
+TEST_F(GfxDeviceMetalTest, AMultisampledRenderTextureKeepsItsSamplesBetweenPasses)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    ASSERT_TRUE(m_Device->supportsTextureSampleCount(2));
+    d.BeginFrame();
+    const TextureID id = d.CreateTextureID();
+    RenderSurface* color = d.CreateRenderColorSurface(id, 16, 16, 2, 1, 2, 0, 0);
+    ASSERT_EQ(color->flags & kSurfaceCreateFailed, 0u);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    RenderTargetSetup back;
+    back.color[0] = d.GetBackBufferColorSurface();
+    back.depth = d.GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    d.SetRenderTargets(target);
+    const float red[4] = {1, 0, 0, 1};
+    d.Clear(kGfxClearColor, red, 1.0f, 0);
+    d.SetRenderTargets(back);
+    const float black[4] = {0, 0, 0, 1};
+    d.Clear(kGfxClearAll, black, 1.0f, 0);
+    // The second pass on the texture draws a green triangle into its lower left corner only.
+    d.SetRenderTargets(target);
+    VertexBuffer* tri = MakeTriangle({{-1, -1, 0, {0, 255, 0, 255}},
+                                      {-0.5f, -1, 0, {0, 255, 0, 255}},
+                                      {-1, -0.5f, 0, {0, 255, 0, 255}}});
+    Values white;
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    SetPrograms(white);
+    Draw(tri, true);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    ASSERT_TRUE(d.ReadbackImage(0, 0, 16, 16, pixels.data()));
+    const uint8_t* lowerLeft = pixels.data();
+    const uint8_t* upperRight = pixels.data() + (15 * 16 + 15) * 4;
+    EXPECT_EQ(lowerLeft[1], 255) << "the second pass's triangle is missing";
+    EXPECT_EQ(upperRight[0], 255) << "the first pass's red is lost";
+    EXPECT_EQ(upperRight[1], 0);
+    EXPECT_EQ(upperRight[2], 0) << "the first pass's red is lost";
+    d.SetRenderTargets(back);
+    d.DestroyRenderSurface(color);
+    d.EndFrame();
+    d.PresentFrame();
+}

@@ -145,10 +145,15 @@ TEST_F(MetalRenderPassTest, AttachmentsTakeTheAskedActionsAndMultisampleChoices)
     {
         const char* name;
         bool singleSample;
-        bool resolves; // stores with multisample resolve into the single-sample texture
+        bool resolves;     // resolves into the single-sample texture
+        uint8_t store;     // the setup's store action (1: the contents are not needed afterwards)
+        uint32_t expected; // the attachment's store action
     };
     const uint32_t samples = m_Device->supportsTextureSampleCount(4) ? 4 : 2;
-    for (const Case& c : {Case{"resolving", false, true}, Case{"single-sample flag", true, false}})
+    // A camera's frame spans several passes of its target: the samples are kept unless not needed.
+    for (const Case& c : {Case{"resolving", false, true, 0, kStoreActionStoreAndMultisampleResolve},
+                          Case{"resolving, samples not needed", false, true, 1, kStoreActionMultisampleResolve},
+                          Case{"single-sample flag", true, false, 0, kStoreActionStore}})
     {
         RenderSurfaceMetal msaa;
         MakeSurface(msaa, kPixelFormatRGBA8Unorm, 4, 4, int32_t(samples));
@@ -158,6 +163,7 @@ TEST_F(MetalRenderPassTest, AttachmentsTakeTheAskedActionsAndMultisampleChoices)
         s.color[0] = &msaa;
         s.colorCount = 1;
         s.colorLoadAction[0] = 1; // clear
+        s.colorStoreAction[0] = c.store;
         passes.SetRenderTargets(context, s);
         passes.BeginRenderPassIfNeeded(context);
         desc = context.GetPassDescriptor();
@@ -168,9 +174,7 @@ TEST_F(MetalRenderPassTest, AttachmentsTakeTheAskedActionsAndMultisampleChoices)
             << c.name;
         EXPECT_EQ(desc->colorAttachment(0)->resolveTexture.Get() == msaa.auxTexture.Get(), c.resolves)
             << c.name;
-        EXPECT_EQ(desc->colorAttachment(0)->storeAction,
-                  uint32_t(c.resolves ? kStoreActionMultisampleResolve : kStoreActionStore))
-            << c.name;
+        EXPECT_EQ(desc->colorAttachment(0)->storeAction, c.expected) << c.name;
         passes.EndRenderPass(context);
         // Back on the back buffer.
         EXPECT_EQ(passes.Setup().color[0], &m_BackColor) << c.name;
