@@ -137,6 +137,22 @@ EntryKind ParseWindowEntry(const std::string& entry, uint64_t* refresh, std::vec
     return EntryKind::Window;
 }
 
+// A script's entries, separated by ";" or new lines (empty ones included).
+std::vector<std::string> ScriptEntries(const std::string& script)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= script.size())
+    {
+        size_t end = script.find_first_of(";\n", start);
+        if (end == std::string::npos)
+            end = script.size();
+        entries.push_back(script.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
+}
+
 class SdlBackend : public Backend
 {
 public:
@@ -216,14 +232,8 @@ public:
             int w, h;
         };
         std::vector<Resize> resizes;
-        size_t start = 0;
-        while (start <= script.size())
+        for (const std::string& entry : ScriptEntries(script))
         {
-            size_t end = script.find_first_of(";\n", start);
-            if (end == std::string::npos)
-                end = script.size();
-            const std::string entry = script.substr(start, end - start);
-            start = end + 1;
             uint64_t refresh = 0;
             std::vector<SDL_Event> events;
             if (int w = 0, h = 0; ParseResize(entry, &refresh, &w, &h, error))
@@ -250,12 +260,7 @@ public:
         if (!rest.empty() && !m_TouchRouter.AddScript(rest, error))
             return false;
         for (const auto& [refresh, event] : pushed)
-            m_TouchRouter.At(refresh,
-                             [event = event](HeadlessBackend&) mutable
-                             {
-                                 event.common.timestamp = SDL_GetTicks();
-                                 SDL_PushEvent(&event);
-                             });
+            PushAt(refresh, event);
         for (const Resize& r : resizes)
             m_TouchRouter.At(r.refresh,
                              [this, r](HeadlessBackend&)
@@ -290,14 +295,8 @@ public:
             return false;
         };
         std::map<int, Point> fingers = m_PilotFingers;
-        size_t start = 0;
-        while (start <= script.size())
+        for (const std::string& entry : ScriptEntries(script))
         {
-            size_t end = script.find_first_of(";\n", start);
-            if (end == std::string::npos)
-                end = script.size();
-            const std::string entry = script.substr(start, end - start);
-            start = end + 1;
             const size_t colon = entry.find(':');
             char* numberEnd = nullptr;
             const unsigned long long refresh = std::strtoull(entry.c_str(), &numberEnd, 10);
@@ -362,22 +361,25 @@ public:
         if (!rest.empty() && !m_TouchRouter.AddScript(rest, error))
             return false;
         m_PilotFingers = std::move(fingers);
-        for (auto& [refresh, event] : events)
+        for (const auto& [refresh, event] : events)
         {
             if (refresh <= m_Refreshes + 1)
-            {
-                event.common.timestamp = SDL_GetTicks();
-                SDL_PushEvent(&event);
-            }
+                Push(event);
             else
-                m_TouchRouter.At(refresh - 1,
-                                 [event = event](HeadlessBackend&) mutable
-                                 {
-                                     event.common.timestamp = SDL_GetTicks();
-                                     SDL_PushEvent(&event);
-                                 });
+                PushAt(refresh - 1, event);
         }
         return true;
+    }
+
+    // An event onto SDL's queue now, or when the given refresh comes.
+    static void Push(SDL_Event event)
+    {
+        event.common.timestamp = SDL_GetTicks();
+        SDL_PushEvent(&event);
+    }
+    void PushAt(uint64_t refresh, const SDL_Event& event)
+    {
+        m_TouchRouter.At(refresh, [event](HeadlessBackend&) { Push(event); });
     }
     void At(uint64_t refresh, std::function<void()> fn)
     {
