@@ -523,14 +523,15 @@ struct MapPilot : TE::MonoBehaviour
             WatchVideos(timer);
     }
 };
-// The episode scene's pilot: tells what the challenge loaded and goes back to the map once the level's
-// results stored its stars (a person plays it in a window), or headless after five seconds.
+// The episode scene's pilot: tells what the challenge loaded and, a second after the level's results
+// stored its stars (the level's pilot plays it headless, a person in a window), goes back to the map;
+// headless it gives up after 3000 frames without them.
 struct MapLevelPilot : TE::MonoBehaviour
 {
     int32_t m_frames;
     int32_t m_completeFrame; // the frame the stars came in, 0 before
 
-    static constexpr int32_t kHeadlessFrames = 150;
+    static constexpr int32_t kHeadlessFrames = 3000;
 
     void Ctor() { MonoBehaviour::Ctor(); }
     void Start()
@@ -568,7 +569,8 @@ struct MapLevelPilot : TE::MonoBehaviour
             m_completeFrame = m_frames;
             std::printf("MapLevelPilot: the level is complete, %d stars\n", Stars());
         }
-        const bool back = (m_completeFrame > 0 && m_frames == m_completeFrame + 60) ||
+        // The map comes back a second after the stars (headless, without them after kHeadlessFrames).
+        const bool back = (m_completeFrame > 0 && m_frames == m_completeFrame + 30) ||
                           (m_completeFrame == 0 && m_frames == kHeadlessFrames && ak::CurrentHeadlessBackend());
         if (!back)
             return;

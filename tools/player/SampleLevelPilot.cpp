@@ -556,6 +556,9 @@ struct SampleLevelPilot : TE::MonoBehaviour
     // The results screen's button the pilot taps, by name (empty: the next-level button when the screen
     // offers one, else the back button).
     rt::String* m_resultsButton;
+    // In a scene another pilot leads (the map's challenge level): once the stars are stored the pilot
+    // is done but leaves the player running, and that pilot goes on.
+    bool m_stayWhenDone;
     // The frame of the results' wait in which the panel was in (-1: not yet).
     static inline int32_t s_pressableAt = -1;
     // The results button the pilot tapped last.
@@ -568,6 +571,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         m_frameRate = 0;
         m_playStepPattern = 0;
         m_resultsButton = nullptr;
+        m_stayWhenDone = false;
     }
 
     void Awake()
@@ -919,7 +923,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 std::printf("SampleLevelPilot: done in frame %d\n", s_State.updates);
                 std::fflush(stdout);
                 s_State.phase = Phase::Done;
-                TE::Application::Quit();
+                if (!m_stayWhenDone)
+                    TE::Application::Quit();
             }
             break;
         case Phase::WaitResults:
@@ -1948,6 +1953,7 @@ void RegisterSampleLevelPilot(rt::Image* image)
         .field("m_frameRate", &SampleLevelPilot::m_frameRate, rt::FieldAttr::Public)
         .field("m_playStepPattern", &SampleLevelPilot::m_playStepPattern, rt::FieldAttr::Public)
         .field("m_resultsButton", &SampleLevelPilot::m_resultsButton, rt::FieldAttr::Public)
+        .field("m_stayWhenDone", &SampleLevelPilot::m_stayWhenDone, rt::FieldAttr::Public)
         .constructor<&SampleLevelPilot::Ctor>()
         .method<&SampleLevelPilot::Awake>("Awake")
         .method<&SampleLevelPilot::OnDestroy>("OnDestroy")
