@@ -33,6 +33,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/shaders/Material.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
@@ -98,6 +99,9 @@ struct Setup
         scene.mode->Initialize(level);
         level->set_GameState(LevelState::Running);
         GameBehaviour::s_levelController = level;
+        // The game's session, as the player always has one: the parts' contact handling asks for it (and a
+        // lookup that finds none walks every object each time).
+        rt::NewObject<TE::GameObject>(RT_STR("Session"))->AddComponent<GameSession>();
         scene.ground = rt::NewObject<TE::GameObject>(RT_STR("Ground"));
         scene.ground->get_transform()->set_position(TE::Vector3{0.0f, -1.0f, 0.0f});
         scene.ground->AddComponent<TE::BoxCollider>()->set_size(TE::Vector3{60.0f, 1.0f, 4.0f});

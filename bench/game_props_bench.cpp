@@ -196,15 +196,14 @@ void BM_HandFilledPropMesh(benchmark::State& state)
             bones.push_back(backing->get_transform());
             meshes.push_back(backing->GetComponent<TE::MeshFilter>()->get_mesh());
         }
-        std::vector<rt::Array<TE::Vector3>*> ownVertices(meshes.size());
+        // The sizes first; the script arrays are fetched again where they are used (a native container does
+        // not keep them alive for the collector).
         size_t total = 0, frontIndices = 0, backIndices = 0;
-        std::vector<rt::Array<int32_t>*> ownTriangles(meshes.size());
         for (size_t b = 0; b < meshes.size(); ++b)
         {
-            ownVertices[b] = meshes[b]->get_vertices();
-            ownTriangles[b] = meshes[b]->get_triangles();
-            total += static_cast<size_t>(ownVertices[b]->Length());
-            (b < static_cast<size_t>(n) ? frontIndices : backIndices) += static_cast<size_t>(ownTriangles[b]->Length());
+            total += static_cast<size_t>(meshes[b]->get_vertexCount());
+            (b < static_cast<size_t>(n) ? frontIndices : backIndices) +=
+                static_cast<size_t>(meshes[b]->get_triangles()->Length());
         }
         auto* vertices = rt::NewArray<TE::Vector3>(static_cast<int32_t>(total));
         auto* uvs = rt::NewArray<TE::Vector2>(static_cast<int32_t>(total));
@@ -217,7 +216,7 @@ void BM_HandFilledPropMesh(benchmark::State& state)
         {
             (*bindPoses)[static_cast<int32_t>(b)] = bones[b]->get_worldToLocalMatrix() * batcherToWorld;
             const TE::Vector3 origin = bones[b]->get_localPosition();
-            rt::Array<TE::Vector3>* own = ownVertices[b];
+            rt::Array<TE::Vector3>* own = meshes[b]->get_vertices();
             rt::Array<TE::Vector2>* ownUvs = meshes[b]->get_uv();
             const int32_t offset = at;
             for (int32_t j = 0; j < own->Length(); ++j, ++at)
@@ -229,7 +228,7 @@ void BM_HandFilledPropMesh(benchmark::State& state)
                 w.set_weight0(1.0f);
                 (*weights)[at] = w;
             }
-            rt::Array<int32_t>* indices = ownTriangles[b];
+            rt::Array<int32_t>* indices = meshes[b]->get_triangles();
             rt::Array<int32_t>* into = b < static_cast<size_t>(n) ? front : back;
             int32_t& into_at = b < static_cast<size_t>(n) ? frontAt : backAt;
             for (int32_t t = 0; t < indices->Length(); ++t)

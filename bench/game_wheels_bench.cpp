@@ -29,6 +29,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/flow/GameSession.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -102,6 +103,9 @@ struct Setup
         scene.ice->AfterLoad(0);
         for (const auto& piece : kTerrain)
             Box(piece);
+        // The game's session, as the player always has one: the parts' contact handling asks for it (and a
+        // lookup that finds none walks every object each time).
+        rt::NewObject<TE::GameObject>(rt::StringNew("Session"))->AddComponent<GameSession>();
     }
 };
 

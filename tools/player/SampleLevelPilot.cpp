@@ -40,6 +40,7 @@
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/PropController.h"
 #include "game/level/PropMeshBatcher.h"
+#include "game/level/props/CarrierTarget.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/scenery/CollectibleItem.h"
@@ -248,6 +249,7 @@ struct PilotState
     bool blastLogged = false;
     int32_t explosionsBefore = 0;
     bool starTaken = false;
+    bool targetStruck = false; // "carrier": the carrier target struck
     bool gemTaken = false;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
@@ -794,6 +796,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchGate();
         WatchRoll();
         WatchPropDrive();
+        WatchCarrierTarget();
         if (s_State.ended)
             return;
         WatchThrust();
@@ -1695,6 +1698,27 @@ struct SampleLevelPilot : TE::MonoBehaviour
             std::printf("SampleLevelPilot: the bonus pickup counted at step %d: %d pickup%s in frame %d\n",
                         s_State.steps, s_State.pickupsSeen, s_State.pickupsSeen == 1 ? "" : "s", s_State.updates + 1);
         }
+    }
+
+    // On "carrier", in the fixed step after it happened: the carrier target struck by the running frame's
+    // blower, with the props the batcher draws then.
+    static void WatchCarrierTarget()
+    {
+        if (s_State.targetStruck || LevelName() != "carrier")
+            return;
+        auto* target = TE::Object::FindObjectOfType<CarrierTarget>();
+        if (!TE::Object::op_Implicit(target) || !target->get_IsStruck())
+            return;
+        s_State.targetStruck = true;
+        BasePart* core = RunningPart<BasePart>(FindLevel(), vehicle::kTypeDriver);
+        PropMeshBatcher* batcher = PropMeshBatcher::get_Instance();
+        const TE::Vector3 at = target->get_transform()->get_position();
+        std::printf("SampleLevelPilot: the carrier target at (%.2f, %.2f) struck at step %d, the core part at x = "
+                    "%.2f, its face %s, %d props drawn, in frame %d\n",
+                    at.x, at.y, s_State.steps - 1, core != nullptr ? core->get_transform()->get_position().x : 0.0f,
+                    TE::Object::op_Implicit(target->m_visual) && target->m_visual->get_activeSelf() ? "shown" : "gone",
+                    batcher != nullptr && batcher->m_props != nullptr ? batcher->m_props->get_Count() : 0,
+                    s_State.updates + 1);
     }
 
     // On "propdrive", in the fixed step after it happened: the explosive box going off at the vehicle's
