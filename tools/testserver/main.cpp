@@ -1,8 +1,7 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
 //   torvo_testserver [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]
 //                    [--time SECONDS] [--time-step SECONDS]
-//                    [--time-stall MS] [--time-answer signed|forged|unavailable]
-//                    [--app-config FILE]
+//                    [--time-stall MS] [--time-answer signed|forged|unavailable] [--app-config FILE]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
 // --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
 // the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. The
@@ -14,7 +13,8 @@
 // time, signed under the sample application's secret, moved on by --time-step after each answer;
 // --time-stall holds each time answer that long first; --time-answer forges its signature or answers 503.
 // --app-config answers the remote application configuration with FILE's bytes as the document (signed as
-// ever, whatever they hold: a game's handling of a document that is no JSON object can be tried).
+// ever, whatever they hold: a game's handling of a document that is no JSON object can be tried; without
+// it the document is {"feature":true}).
 #include "tools/testserver/TestServer.h"
 
 #include <cerrno>
@@ -122,23 +122,25 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        // A reward code the codes routes accept, and the product it grants.
-        else if (std::strcmp(argv[i], "--reward-code") == 0 && i + 2 < argc)
-        {
-            const std::string code = argv[++i];
-            server.setRewardCode(code, argv[++i]);
-        }
+        // The remote configuration's document, served signed as it stands (any text, also one that is no
+        // JSON object).
         else if (std::strcmp(argv[i], "--app-config") == 0 && i + 1 < argc)
         {
             std::ifstream in(argv[++i], std::ios::binary);
             if (!in)
             {
-                std::fprintf(stderr, "torvo_testserver: cannot read the configuration file '%s'\n", argv[i]);
+                std::fprintf(stderr, "torvo_testserver: cannot read the configuration document '%s'\n", argv[i]);
                 return 2;
             }
             std::ostringstream text;
             text << in.rdbuf();
             server.setAppConfiguration(text.str());
+        }
+        // A reward code the codes routes accept, and the product it grants.
+        else if (std::strcmp(argv[i], "--reward-code") == 0 && i + 2 < argc)
+        {
+            const std::string code = argv[++i];
+            server.setRewardCode(code, argv[++i]);
         }
         else if (std::strcmp(argv[i], "--web") == 0)
         {
@@ -152,8 +154,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: %s [--token TOKEN] [--cloud [FOLDER]] [--web [FOLDER]] [--channel DIR]\n"
                          "          [--time SECONDS] [--time-step SECONDS] [--time-answer "
-                         "signed|forged|unavailable] [--reward-code CODE PRODUCT]\n"
-                         "          [--app-config FILE]\n",
+                         "signed|forged|unavailable] [--reward-code CODE PRODUCT] [--app-config FILE]\n",
                          argv[0]);
             return 2;
         }
