@@ -47,6 +47,9 @@ TEST(RudpCorpus, StartingInputsReadAsIntended)
     files.emplace_back("rudp_masterdb/update_row",
                        Text(LightweightDatabaseClient::WriteUpdate({2, 0, 0}, "racing", "", RUM_UPDATE_OR_ADD_ROW, false, 0, cells, 2), 1));
     files.emplace_back("rudp_masterdb/query", Text(LightweightDatabaseClient::WriteQuery({2, 0, 0}, "racing", "", nullptr, 0, nullptr, 0), 1));
+    const uint32_t rowIds[] = {7, 8, 0x01020304};
+    files.emplace_back("rudp_masterdb/query_rows",
+                       Text(LightweightDatabaseClient::WriteQuery({2, 0, 0}, "racing", "", nullptr, 0, rowIds, 3), 1));
     files.emplace_back("rudp_masterdb/remove_row", Text(LightweightDatabaseClient::WriteRemove("racing", "", 1), 1));
 
     // Peer messages: a handshake from a new system, a time-stamped RPC, NAT answers, unconnected datagrams.
