@@ -817,7 +817,8 @@ void Walk(PlayableVisitor& visitor, const FrameData& frame, Playable* playable, 
         if (i + 1 < count && inputs[size_t(i) + 1].source != nullptr)
             __builtin_prefetch(inputs[size_t(i) + 1].source->GetConnections());
         visitor.topologyHash ^= std::rotl(reinterpret_cast<uint64_t>(source) * kTopologyHashMultiplier, i + 1);
-        const bool descend = (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying()) || w > 0.0f;
+        // A positive weight descends without asking the play state.
+        const bool descend = w > 0.0f || (visitor.prepareMode != 0 && source != nullptr && source->IsPlaying());
         if (source != nullptr && descend)
             enter(source, p, w * frames[top].weight);
     }

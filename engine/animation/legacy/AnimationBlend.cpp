@@ -138,12 +138,12 @@ void DispatchToListeners(Transform& transform, uint32_t flags)
         const uint32_t n = tree->m_SubtreeSizes[slot];
         bool listened = false;
         int32_t s = slot;
-        for (uint32_t i = 0; i < n && !listened; ++i, s = tree->m_NextIndices[s])
+        for (uint32_t i = 0; i < n && s != -1 && !listened; ++i, s = tree->m_NextIndices[s])
             listened = tree->GetListenerBit(s);
         if (!listened)
         {
             s = slot;
-            for (uint32_t i = 0; i < n; ++i, s = tree->m_NextIndices[s])
+            for (uint32_t i = 0; i < n && s != -1; ++i, s = tree->m_NextIndices[s])
                 tree->m_PendingChanges[s] = 0;
             return;
         }

@@ -29,6 +29,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/objects/transform/TransformTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,6 +235,9 @@ TEST(AnimatorBindingsTest, ChannelsBindByPathAndTheRootIsWrittenOnlyByItsOwnWrit
     ExpectNear(scene.Root().GetLocalPosition(), Vector3f(0.0f, 0.0f, 0.0f));
     WriteRootValues(*b, *values, scene.Root(), false);
     ExpectNear(scene.Root().GetLocalPosition(), Vector3f(9.0f, 9.0f, 9.0f));
+    // Nobody listens to these transforms: the writes leave no pending change for a later dispatch.
+    for (GameObject* o : {scene.root, scene.arm, scene.hand, scene.leg})
+        EXPECT_EQ(o->GetTransform()->GetTree()->m_PendingChanges[o->GetTransform()->GetTreeIndex()], 0);
 
     // A destroyed target leaves its curve without target but of its kind, so the later channels of that
     // kind still find their own values: with the Hand gone, Leg's euler channel is still the second
