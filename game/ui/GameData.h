@@ -335,6 +335,10 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_rowOfferPrefab;
     // The title's locked-feature popup (a LockedPopup), made on first use.
     TorvoEngine::GameObject* m_lockedPopupPrefab;
+    // The custom part picker's part order (a TextAsset: one part-type name per line) and its prefab (a
+    // PartListScreen).
+    TorvoEngine::Object* m_partOrderText;
+    TorvoEngine::GameObject* m_partPickerPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -1,0 +1,204 @@
+// The custom part picker's board: which part types it shows, each group's variants and width, and where
+// its slots sit and what they show, over a small game data and a fresh local progress store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/ui/GameData.h"
+#include "game/ui/picker/PartListScreen.h"
+#include "game/vehicle/parts/BasePart.h"
+
+namespace
+{
+using PartGroup = PartListScreen::PartGroup;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+class PartPicker : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::Create<GameProgress>()->Awake();
+        CollectibleProgress::s_collectedCount = -1;
+        CollectibleProgress::s_collected = nullptr;
+        PartListScreen::s_instance = nullptr;
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        m_picker = gametest::Create<PartListScreen>();
+        m_picker->m_gameData = m_data;
+        m_picker->m_rowSpacing = 1.5f;
+        m_picker->m_columnSpacing = 2.0f;
+        m_picker->m_firstRowOffset = 0.25f;
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_gameData = nullptr;
+        PartListScreen::s_instance = nullptr;
+        PartGroup::s_owner = nullptr;
+        CollectibleProgress::s_collected = nullptr;
+        CollectibleProgress::s_collectedCount = -1;
+        gametest::ResetEngine();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    static BasePart* Part(const std::string& name, int32_t type, int32_t tier, bool listed = true)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->set_name(S(name.c_str()));
+        part->m_partType = type;
+        part->m_tier = tier;
+        part->m_availableA = listed;
+        part->m_availableB = listed;
+        return part;
+    }
+    // A part type's standard part and a custom set with `counts[t]` listed variants of tier t (1 to 4).
+    BasePart* Type(int32_t type, std::vector<int32_t> counts)
+    {
+        BasePart* standard = Part("Type" + std::to_string(type), type, 0);
+        m_data->m_partPrefabs->Add(standard);
+        auto* set = rt::NewObject<CustomPartSet>();
+        set->m_partType = type;
+        for (size_t tier = 1; tier < counts.size(); ++tier)
+            for (int32_t n = 0; n < counts[tier]; ++n)
+                set->m_variants->Add(Part("T" + std::to_string(tier) + "V" + std::to_string(n), type,
+                                          static_cast<int32_t>(tier)));
+        m_data->m_customPartSets->Add(set);
+        return standard;
+    }
+    std::string m_dir;
+    GameData* m_data = nullptr;
+    PartListScreen* m_picker = nullptr;
+};
+
+TEST_F(PartPicker, HiddenPartTypesAndTheUnlockKeyOfType42)
+{
+    const std::pair<int32_t, bool> table[] = {{0, false}, {37, false}, {38, false}, {48, false}, {49, false},
+                                              {42, false}, {1, true},   {5, true},   {36, true},  {47, true},
+                                              {50, true},  {60, true},  {-1, true}};
+    for (const auto& [type, shown] : table)
+        EXPECT_EQ(PartListScreen::IsShownPartType(type), shown) << type;
+    GameProgress::SetBool(S(PartListScreen::kPartType42Key), true, GameProgress::kLocal);
+    EXPECT_TRUE(PartListScreen::IsShownPartType(42)) << "with its unlock key";
+}
+
+// Group widths: the widest tier, and tiers 3 and 4 side by side in the last row.
+TEST_F(PartPicker, AGroupIsAsWideAsItsWidestTierWithTheLastTwoTiersSharingARow)
+{
+    struct Case
+    {
+        std::vector<int32_t> counts; // variants per tier 0 (the standard part) to 4
+        int32_t columns;
+    };
+    const Case cases[] = {
+        {{1}, 1},                // only the standard part
+        {{1, 0, 0, 2, 1}, 3},    // tier 3 twice and tier 4 once: three columns
+        {{1, 5, 0, 1, 1}, 5},    // tier 1 five times
+        {{1, 2, 3, 0, 0}, 3},    // tier 2 three times
+        {{1, 0, 0, 0, 2}, 2},    // tier 4 alone
+    };
+    int32_t type = 1;
+    for (const Case& c : cases)
+    {
+        BasePart* standard = Type(type, c.counts);
+        auto* group = rt::NewObject<PartGroup>(standard, m_picker);
+        EXPECT_EQ(group->ColumnCount(), c.columns) << type;
+        for (int32_t tier = 1; tier < static_cast<int32_t>(c.counts.size()); ++tier)
+            EXPECT_EQ(group->TierCount(tier), c.counts[static_cast<size_t>(tier)]) << type << " tier " << tier;
+        EXPECT_EQ(group->TierCount(0), 1);
+        ++type;
+    }
+}
+
+TEST_F(PartPicker, OnlyListedOrCollectedVariantsJoinTheirGroupInTheSetsOrder)
+{
+    BasePart* standard = Part("Frame", 5, 0);
+    m_data->m_partPrefabs->Add(standard);
+    auto* set = rt::NewObject<CustomPartSet>();
+    set->m_partType = 5;
+    BasePart* first = Part("A", 5, 1);
+    BasePart* hidden = Part("Hidden", 5, 1, false);
+    BasePart* owned = Part("Owned", 5, 1, false);
+    BasePart* last = Part("B", 5, 1);
+    for (BasePart* part : {first, hidden, owned, last})
+        set->m_variants->Add(part);
+    m_data->m_customPartSets->Add(set);
+    CollectibleProgress::Unlock(owned, S("test"));
+    auto* group = rt::NewObject<PartGroup>(standard, m_picker);
+    ASSERT_EQ(group->TierCount(1), 3);
+    EXPECT_EQ(group->GetVariant(1, 0), first);
+    EXPECT_EQ(group->GetVariant(1, 1), owned) << "an unlisted variant that is collected is listed";
+    EXPECT_EQ(group->GetVariant(1, 2), last);
+    EXPECT_EQ(PartGroup::s_owner, m_picker);
+    EXPECT_EQ(group->TierCount(2), 0) << "an absent tier";
+    EXPECT_FALSE(group->AddIcon(2, gametest::Create<BasePart>()->get_gameObject())) << "no tier 2";
+}
+
+// Slot y: the spacing plus (TierCount / 2 as a whole number) minus the row's spacing; row 0 raised by the
+// first row's offset; row 3 shows tier 3, then tier 4 in the columns after tier 3's variants.
+TEST_F(PartPicker, SlotsSitByRowAndColumnAndTheLastRowGoesOnToTier4)
+{
+    auto* group = rt::NewObject<PartGroup>(Type(3, {1, 1, 0, 2, 1}), m_picker);
+    ASSERT_EQ(group->ColumnCount(), 3);
+    struct Case
+    {
+        int32_t row, column;
+        float x, y;
+        int32_t tier, tierColumn;
+        bool hasVariant;
+    };
+    const Case cases[] = {
+        {0, 0, 10.0f, 3.75f, 0, 0, true},  {0, 1, 12.0f, 3.75f, 0, 1, false}, {1, 0, 10.0f, 2.0f, 1, 0, true},
+        {2, 2, 14.0f, 0.5f, 2, 2, false},  {3, 0, 10.0f, -1.0f, 3, 0, true},  {3, 1, 12.0f, -1.0f, 3, 1, true},
+        {3, 2, 14.0f, -1.0f, 4, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        const PickerSlot slot = m_picker->SlotFor(group, 10.0f, c.row, c.column);
+        EXPECT_FLOAT_EQ(slot.position.x, c.x) << c.row << "," << c.column;
+        EXPECT_FLOAT_EQ(slot.position.y, c.y) << c.row << "," << c.column;
+        EXPECT_EQ(slot.tier, c.tier) << c.row << "," << c.column;
+        EXPECT_EQ(slot.column, c.tierColumn) << c.row << "," << c.column;
+        EXPECT_EQ(slot.hasVariant, c.hasVariant) << c.row << "," << c.column;
+    }
+}
+
+TEST_F(PartPicker, AnyTierOutsideZeroToFourTakesTheStandardFrame)
+{
+    auto* frames = rt::NewArray<TorvoEngine::GameObject*>(5);
+    for (int32_t tier = 0; tier < 5; ++tier)
+        (*frames)[tier] = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->m_framePrefab0 = (*frames)[0];
+    m_picker->m_framePrefab1 = (*frames)[1];
+    m_picker->m_framePrefab2 = (*frames)[2];
+    m_picker->m_framePrefab3 = (*frames)[3];
+    m_picker->m_framePrefab4 = (*frames)[4];
+    for (int32_t tier = 0; tier < 5; ++tier)
+        EXPECT_EQ(m_picker->GetFramePrefab(tier), (*frames)[tier]) << tier;
+    EXPECT_EQ(m_picker->GetFramePrefab(5), (*frames)[0]);
+    EXPECT_EQ(m_picker->GetFramePrefab(-1), (*frames)[0]);
+}
+
+TEST_F(PartPicker, TheSelectedPartTypeMustBeTheLevelsOrZero)
+{
+    EXPECT_TRUE(m_picker->SetSelectedPartType(0));
+    EXPECT_FALSE(m_picker->SetSelectedPartType(5)) << "no level list";
+    m_picker->m_levelPartTypes = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_levelPartTypes->Add(5);
+    EXPECT_TRUE(m_picker->SetSelectedPartType(5));
+    EXPECT_FALSE(m_picker->SetSelectedPartType(6));
+    EXPECT_EQ(m_picker->m_selectedPartType, 5) << "a refused type leaves the choice";
+}
+} // namespace
