@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameData.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -25,6 +31,9 @@ rt::String* S(const char* text)
     return rt::StringNew(text);
 }
 
+// The test engine keeps no local positions or scales: the picker's are kept here by native object.
+std::map<const void*, TorvoEngine::Vector3> g_localPositions;
+
 class PartPicker : public testing::Test
 {
 protected:
@@ -32,6 +41,17 @@ protected:
     {
         m_dir = gametest::FreshProgressFolder();
         gametest::Create<GameProgress>()->Awake();
+        g_localPositions.clear();
+        using TorvoEngine::icall::Id;
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localPosition>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v) { g_localPositions[gametest::NativeOf(t)] = *v; });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_get_localPosition>(
+            [](TorvoEngine::Transform* t, TorvoEngine::Vector3* v)
+            {
+                auto found = g_localPositions.find(gametest::NativeOf(t));
+                *v = found != g_localPositions.end() ? found->second : TorvoEngine::Vector3{};
+            });
+        gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TorvoEngine::Transform*, TorvoEngine::Vector3*) {});
         CollectibleProgress::s_collectedCount = -1;
         CollectibleProgress::s_collected = nullptr;
         PartListScreen::s_instance = nullptr;
@@ -50,6 +70,8 @@ protected:
         PartGroup::s_owner = nullptr;
         CollectibleProgress::s_collected = nullptr;
         CollectibleProgress::s_collectedCount = -1;
+        g_localPositions.clear();
+        gametest::PutBackBodies();
         gametest::ResetEngine();
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
@@ -200,5 +222,78 @@ TEST_F(PartPicker, TheSelectedPartTypeMustBeTheLevelsOrZero)
     EXPECT_TRUE(m_picker->SetSelectedPartType(5));
     EXPECT_FALSE(m_picker->SetSelectedPartType(6));
     EXPECT_EQ(m_picker->m_selectedPartType, 5) << "a refused type leaves the choice";
+}
+
+struct ClosedProbe : rt::Object
+{
+    int32_t m_calls;
+    void OnClosed() { ++m_calls; }
+};
+
+// The board from the part order: groups side by side (a gap between groups), frames named after their
+// variants in rows by tier; the level's part types alone after the toggle (the others hidden), all again
+// after the next one; closing calls its callback once.
+TEST_F(PartPicker, TheBoardLaysTheGroupsOutAndTheToggleShowsTheLevelsTypesOrAll)
+{
+    Type(5, {1, 1});
+    Type(6, {1});
+    Type(7, {1, 0, 0, 2, 1});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    for (int32_t type : {5, 0, 6, 7}) // 0 is never shown
+        m_picker->m_partOrder->Add(type);
+    m_picker->BuildBoard();
+    auto frameAt = [&](int32_t type, int32_t tier, int32_t column) -> TorvoEngine::GameObject*
+    {
+        rt::List<TorvoEngine::GameObject*>* icons = m_picker->GetIcons(type, tier);
+        return icons != nullptr && column < icons->get_Count() ? icons->get_Item(column) : nullptr;
+    };
+    auto x = [&](int32_t type, int32_t tier, int32_t column)
+    { return frameAt(type, tier, column)->get_transform()->get_localPosition().x; };
+    ASSERT_NE(frameAt(7, 4, 0), nullptr);
+    EXPECT_EQ(m_picker->GetIcons(5, 1)->get_Count(), 1);
+    EXPECT_EQ(m_picker->GetIcons(6, 0)->get_Count(), 1);
+    EXPECT_EQ(m_picker->GetIcons(7, 3)->get_Count(), 2);
+    EXPECT_EQ(m_picker->GetIcons(6, 1), nullptr) << "a tier the group lacks";
+    EXPECT_EQ(m_picker->GetIcons(8, 0), nullptr) << "a type without a group";
+    EXPECT_EQ(rt::StringToUtf8(frameAt(7, 3, 1)->get_name()), "T3V1");
+    EXPECT_FLOAT_EQ(x(5, 1, 0), 0.0f);
+    EXPECT_FLOAT_EQ(x(6, 0, 0), 3.0f) << "one column and one gap on";
+    EXPECT_FLOAT_EQ(x(7, 0, 0), 6.0f);
+    EXPECT_FLOAT_EQ(x(7, 4, 0), 10.0f) << "tier 4 after tier 3's two columns";
+    EXPECT_FLOAT_EQ(frameAt(7, 4, 0)->get_transform()->get_localPosition().y, -1.0f);
+    EXPECT_FLOAT_EQ(m_picker->m_contentWidth, 10.0f);
+    std::vector<float> snaps;
+    for (int32_t i = 0; i < m_picker->m_snapPositions->get_Count(); ++i)
+        snaps.push_back(m_picker->m_snapPositions->get_Item(i));
+    EXPECT_EQ(snaps, (std::vector<float>{0.0f, 3.0f, 6.0f, 8.0f, 10.0f}));
+
+    auto* level = rt::NewObject<rt::List<int32_t>>();
+    level->Add(5);
+    level->Add(7);
+    m_picker->SetLevelPartTypes(level);
+    EXPECT_FALSE(m_picker->m_showAll);
+    EXPECT_FLOAT_EQ(x(7, 4, 0), 7.0f) << "the level's types only: type 7 follows type 5";
+    EXPECT_FALSE(frameAt(6, 0, 0)->get_activeSelf()) << "a type the level does not use is hidden";
+    EXPECT_TRUE(frameAt(7, 0, 0)->get_activeSelf());
+    m_picker->ToggleShowAll();
+    EXPECT_TRUE(m_picker->m_showAll);
+    EXPECT_FLOAT_EQ(x(7, 4, 0), 10.0f);
+    EXPECT_TRUE(frameAt(6, 0, 0)->get_activeSelf());
+
+    static const bool registered = []
+    {
+        rt::ClassBuilder<ClosedProbe>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "PickerClosedProbe")
+            .field("m_calls", &ClosedProbe::m_calls, rt::FieldAttr::Public)
+            .method<&ClosedProbe::OnClosed>("OnClosed");
+        return true;
+    }();
+    (void)registered;
+    auto* probe = rt::NewObject<ClosedProbe>();
+    m_picker->Open(rt::NewDelegate<GameAction, &ClosedProbe::OnClosed>(probe));
+    m_picker->Close();
+    m_picker->Close();
+    EXPECT_EQ(probe->m_calls, 1) << "the callback is called once";
 }
 } // namespace
