@@ -290,6 +290,11 @@ void PartListScreen::BuildBoard()
         columns += group->ColumnCount();
         groups += 1;
     }
+    // The content onto its nearest column, which is then the snap target.
+    TE::Vector3 p = m_content->get_localPosition();
+    p.x = NearestSnapX();
+    m_content->set_localPosition(p);
+    m_targetX = NearestSnapX();
 }
 
 void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, rt::List<TE::GameObject*>* badges,
@@ -379,6 +384,13 @@ void PartListScreen::Open(GameAction* onClosed)
     m_onClosed = onClosed;
     Initialise();
     get_gameObject()->SetActive(true);
+    PartGroup* group = nullptr;
+    if (m_groups->TryGetValue(m_selectedPartType, &group) && group != nullptr)
+    {
+        rt::List<TE::GameObject*>* frames = ListAt(group->m_icons, 0);
+        if (frames != nullptr && frames->get_Count() > 0 && Alive(frames->get_Item(0)))
+            ScrollToIcon(frames->get_Item(0)->get_transform());
+    }
     m_markerByIcon->Clear();
 }
 
@@ -455,6 +467,7 @@ void PartListScreen::ToggleShowAll()
         if (toggle->get_childCount() > 1)
             toggle->GetChild(1)->get_gameObject()->SetActive(m_showAll);
     }
+    m_targetX = NearestSnapX();
     m_markerByIcon->Clear();
 }
 
@@ -617,6 +630,9 @@ void PartListScreen::RegisterClass(rt::Image* image)
         .method<&P::Awake>("Awake")
         .method<&P::OnEnable>("OnEnable")
         .method<&P::OnDisable>("OnDisable")
+        .method<&P::Update>("Update")
+        .method<&P::ScrollTo>("ScrollTo")
+        .method<&P::ScrollToIcon>("ScrollToIcon")
         .method<&P::Open>("Open")
         .method<&P::OpenAll>("OpenAll")
         .method<&P::Close>("Close")

@@ -140,6 +140,35 @@ struct PartListScreen : HudElement
     void HidePooled();
     float get_DragDistance() { return m_dragDistance; }
 
+    // --- scrolling (PartListScrolling.cpp): positions along the picker's local x; content x is the
+    // content's local x ---
+    static constexpr float kTouchAreaBottom = -6.0f;
+    static constexpr float kTouchAreaTop = 6.5f;
+    static constexpr float kGlideStop = 0.1f;
+    static constexpr float kSnapTime = 0.2f;
+    // Half the visible width (the main camera's orthographic size times the screen's aspect) less the
+    // edge inset.
+    float VisibleHalfWidth();
+    float MaxScrollX() { return -VisibleHalfWidth(); }
+    float MinScrollX() { return MinScrollXFor(VisibleHalfWidth()); }
+    float MinScrollXFor(float halfWidth);
+    // 0 at the left end, 1 at the right end.
+    float ScrollRatio(float x) { return ScrollRatioFor(VisibleHalfWidth(), x); }
+    float ScrollRatioFor(float halfWidth, float x);
+    // The content x that brings the column nearest to the left limit there (see the search's rule).
+    float SnapTarget(float x) { return SnapTargetFor(VisibleHalfWidth(), x); }
+    float SnapTargetFor(float halfWidth, float x);
+    float NearestSnapX();
+    float ContentX();
+    void Move(bool clamp, float dx);
+    void ScrollTo(float ratio);
+    void ScrollToIcon(TorvoEngine::Transform* icon);
+    bool IsInsideTouchArea(TorvoEngine::Vector3 screen);
+    // The drag, the glide after a release and the easing onto the snap target.
+    void Update();
+    // The glide, else the easing (the frame's work once no drag runs).
+    void GlideOrSnap();
+
     static void RegisterClass(rt::Image* image);
 };
 

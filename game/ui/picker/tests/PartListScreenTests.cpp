@@ -224,6 +224,72 @@ TEST_F(PartPicker, TheSelectedPartTypeMustBeTheLevelsOrZero)
     EXPECT_EQ(m_picker->m_selectedPartType, 5) << "a refused type leaves the choice";
 }
 
+// The snap search: the column nearest the left limit, the first one exactly there, a later one offset by
+// the icon scale less the edge inset, past the last column the distance to it; all within the range.
+TEST_F(PartPicker, TheSnapTargetIsTheColumnNearestTheLeftLimitWithinTheRange)
+{
+    m_picker->m_snapPositions = rt::NewObject<rt::List<float>>();
+    m_picker->m_edgeInset = 0.5f;
+    m_picker->m_iconScale = 0.8f;
+    m_picker->m_contentWidth = 30.0f;
+    constexpr float a = 4.0f; // half the visible width
+    EXPECT_FLOAT_EQ(m_picker->SnapTargetFor(a, -1.0f), m_picker->MinScrollXFor(a)) << "no columns";
+    for (float s : {0.0f, 3.0f, 6.0f, 8.0f, 10.0f})
+        m_picker->m_snapPositions->Add(s);
+    EXPECT_FLOAT_EQ(m_picker->MinScrollXFor(a), -26.0f);
+    const std::pair<float, float> table[] = {
+        {-4.0f, -4.0f},    // the first column at the left limit
+        {-5.0f, -4.0f},    // still nearest the first column
+        {-8.5f, -6.7f},    // columns 3 and 6 as near: the first of them
+        {-11.0f, -9.7f},   // columns 6 and 8 as near: column 6, offset
+        {-100.0f, -26.0f}, // past the last column: its distance, clamped to the range
+        {20.0f, -4.0f},    // right of the first column: clamped
+    };
+    for (const auto& [x, target] : table)
+        EXPECT_FLOAT_EQ(m_picker->SnapTargetFor(a, x), target) << x;
+}
+
+TEST_F(PartPicker, TheScrollRatioRunsFromTheLeftEndToTheRightEnd)
+{
+    m_picker->m_contentWidth = 30.0f;
+    constexpr float a = 4.0f;
+    const std::pair<float, float> table[] = {{-4.0f, 0.0f}, {-15.0f, 0.5f}, {-26.0f, 1.0f}, {-40.0f, 1.0f}, {0.0f, 0.0f}};
+    for (const auto& [x, ratio] : table)
+        EXPECT_FLOAT_EQ(m_picker->ScrollRatioFor(a, x), ratio) << x;
+    m_picker->m_contentWidth = 6.0f; // narrower than the view: one position
+    EXPECT_FLOAT_EQ(m_picker->ScrollRatioFor(a, -4.0f), 0.5f);
+}
+
+// After a release the board glides, losing a damping's share of its speed each frame; at 0.1 or less it
+// eases onto its target instead.
+TEST_F(PartPicker, AReleasedBoardGlidesThenEasesOntoItsColumn)
+{
+    auto* content = gametest::Create<BasePart>()->get_transform();
+    m_picker->m_content = content;
+    m_picker->m_snapPositions = rt::NewObject<rt::List<float>>();
+    m_picker->m_overscroll = 1000.0f;
+    m_picker->m_glideDamping = 10;
+    m_picker->m_velocity = 1.0f;
+    m_picker->GlideOrSnap();
+    EXPECT_FLOAT_EQ(content->get_localPosition().x, 1.0f);
+    EXPECT_FLOAT_EQ(m_picker->m_velocity, 0.9f) << "a tenth taken";
+    m_picker->m_velocity = 0.11f;
+    m_picker->GlideOrSnap();
+    EXPECT_FLOAT_EQ(content->get_localPosition().x, 1.11f) << "0.11 still glides";
+    m_picker->m_velocity = 0.1f;
+    m_picker->m_targetX = 0.0f;
+    m_picker->GlideOrSnap();
+    const float eased = content->get_localPosition().x;
+    EXPECT_LT(eased, 1.11f) << "0.1 eases towards the target";
+    EXPECT_GT(eased, 0.0f);
+    EXPECT_FLOAT_EQ(m_picker->m_velocity, 0.1f) << "the glide's speed is left alone";
+
+    m_picker->m_glideDamping = 0; // a prefab without damping: one step, then no glide
+    m_picker->m_velocity = 2.0f;
+    m_picker->GlideOrSnap();
+    EXPECT_FLOAT_EQ(m_picker->m_velocity, 0.0f);
+}
+
 struct ClosedProbe : rt::Object
 {
     int32_t m_calls;
