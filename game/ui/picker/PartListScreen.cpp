@@ -300,7 +300,6 @@ void PartListScreen::BuildBoard()
 void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, rt::List<TE::GameObject*>* badges,
                                       float x)
 {
-    (void)badges; // the new badges are the icon states' (made with the frames' looks)
     if (kTierCount < 2)
         return;
     for (int32_t row = 0; row <= kTierCount - 2; ++row)
@@ -322,6 +321,10 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                 copy->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.1f});
                 copy->get_transform()->set_localScale(TE::Vector3{m_iconScale, m_iconScale, m_iconScale});
             }
+            if (BasePart* variant = group->GetVariant(slot.tier, slot.column);
+                Alive(variant) && CollectibleProgress::IsNew(variant))
+                if (TE::GameObject* badge = AddNewBadge(frame))
+                    badges->Add(badge);
             group->AddIcon(slot.tier, frame);
             if (rt::StringLength(m_sortingLayerName) > 0)
                 RenderUtil::SetSortingLayerRecursive(frame, m_sortingLayerName);
@@ -436,6 +439,7 @@ bool PartListScreen::SetSelectedPartType(int32_t partType)
 void PartListScreen::ToggleShowAll()
 {
     Initialise();
+    RemoveNewBadge(m_showAllToggle);
     m_showAll = !m_showAll;
     m_snapPositions->Clear();
     HidePooled();
@@ -449,7 +453,12 @@ void PartListScreen::ToggleShowAll()
         if (!m_showAll && (m_levelPartTypes == nullptr || !Holds(m_levelPartTypes, type)))
         {
             if (m_levelPartTypes != nullptr)
+            {
                 SetGroupActive(group, false);
+                // New variants among the hidden types: the toggle tells.
+                if (group->HasNewVariants())
+                    AddNewBadge(m_showAllToggle);
+            }
             continue;
         }
         const float x = static_cast<float>(columns) * m_columnSpacing + static_cast<float>(groups) * m_groupGap;

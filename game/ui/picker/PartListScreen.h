@@ -169,6 +169,28 @@ struct PartListScreen : HudElement
     // The glide, else the easing (the frame's work once no drag runs).
     void GlideOrSnap();
 
+    // --- icon states (PartListIcons.cpp) ---
+    static constexpr const char* kBadgeHolderName = "BadgeHolder";
+    static constexpr const char* kNewBadgeName = "NewBadge";
+    static constexpr const char* kFeaturedMarkerName = "FeaturedMarker";
+    static constexpr const char* kDisabledFragment = "_disabled";
+    // The material a renderer showed before it was tinted or locked (itself when it was neither).
+    TorvoEngine::Material* GetSourceMaterial(TorvoEngine::Material* material);
+    // The registry's locked look of the material (its entry in the base list, else in the active list,
+    // gives the disabled list's entry), else the default locked material; the result remembers the first
+    // material it stood for.
+    TorvoEngine::Material* GetLockedMaterial(TorvoEngine::Material* material);
+    static bool IsDisabledMaterial(TorvoEngine::Material* material);
+    // A badge (or the featured marker) in the frame's empty badge holder: none when the holder is missing
+    // or holds one already.
+    TorvoEngine::GameObject* AddNewBadge(TorvoEngine::GameObject* frame);
+    TorvoEngine::GameObject* AddFeaturedMarker(TorvoEngine::GameObject* frame);
+    static void RemoveNewBadge(TorvoEngine::GameObject* frame);
+    static void RemoveFeaturedMarker(TorvoEngine::GameObject* frame);
+    TorvoEngine::GameObject* AddToBadgeHolder(TorvoEngine::GameObject* frame, TorvoEngine::GameObject* prefab,
+                                              const char* name);
+    static void RemoveFromBadgeHolder(TorvoEngine::GameObject* frame, const char* name);
+
     static void RegisterClass(rt::Image* image);
 };
 
@@ -200,6 +222,8 @@ struct PartListScreen::PartGroup : rt::Object
     // The frame named after the tier's next variant and kept; false when the group lacks the tier.
     bool AddIcon(int32_t tier, TorvoEngine::GameObject* frame);
     void ClearIcons();
+    // Whether any variant of the group is new.
+    bool HasNewVariants();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -12,6 +12,8 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "game/level/ResourceIndexer.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/CustomPartSet.h"
@@ -67,6 +69,7 @@ protected:
     {
         GameBehaviour::s_gameData = nullptr;
         PartListScreen::s_instance = nullptr;
+        ResourceIndexer::s_instance = nullptr;
         PartGroup::s_owner = nullptr;
         CollectibleProgress::s_collected = nullptr;
         CollectibleProgress::s_collectedCount = -1;
@@ -288,6 +291,74 @@ TEST_F(PartPicker, AReleasedBoardGlidesThenEasesOntoItsColumn)
     m_picker->m_velocity = 2.0f;
     m_picker->GlideOrSnap();
     EXPECT_FLOAT_EQ(m_picker->m_velocity, 0.0f);
+}
+
+// The locked look: the base list's entry, else the active list's (searched no further than the shorter of
+// the base and active lists), gives the disabled list's entry; a material the registry does not know
+// takes the default; unlocking goes back to the first material a locked look stood for.
+TEST_F(PartPicker, TheLockedLookComesFromTheRegistryAndLeadsBackToItsFirstSource)
+{
+    using TorvoEngine::icall::Id;
+    static std::map<const TorvoEngine::Object*, std::string> names;
+    static int standIn = 0;
+    names.clear();
+    gametest::ReplaceBody<Id::Object_get_name>(
+        [](TorvoEngine::Object* o) -> rt::String* { return rt::StringNew(names[o].c_str()); });
+    gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TorvoEngine::Material*, TorvoEngine::Shader*) {});
+    auto material = [](const char* name)
+    {
+        auto* m = rt::NewObject<TorvoEngine::Material>(static_cast<TorvoEngine::Shader*>(nullptr));
+        m->m_NativePtr = &standIn;
+        names[m] = name;
+        return m;
+    };
+    auto* registry = gametest::Create<ResourceIndexer>();
+    ResourceIndexer::s_instance = registry;
+    TorvoEngine::Material* wood = material("wood");
+    TorvoEngine::Material* woodShiny = material("wood_shiny");
+    TorvoEngine::Material* metalShiny = material("metal_shiny");
+    TorvoEngine::Material* woodLocked = material("wood_disabled");
+    TorvoEngine::Material* fallback = material("locked");
+    registry->m_baseMaterials->Add(wood);
+    registry->m_activeMaterials->Add(woodShiny);
+    registry->m_activeMaterials->Add(metalShiny); // past the base list's one entry
+    registry->m_disabledMaterials->Add(woodLocked);
+    m_picker->m_sourceMaterials = rt::NewObject<rt::Dictionary<rt::String*, TorvoEngine::Material*>>();
+    m_picker->m_defaultLockedMaterial = fallback;
+
+    EXPECT_EQ(m_picker->GetLockedMaterial(woodShiny), woodLocked) << "the active list's entry 0";
+    EXPECT_EQ(m_picker->GetLockedMaterial(wood), woodLocked);
+    EXPECT_EQ(m_picker->GetSourceMaterial(woodLocked), woodShiny) << "the first material it stood for";
+    EXPECT_EQ(m_picker->GetLockedMaterial(metalShiny), fallback) << "beyond the base list's count";
+    EXPECT_EQ(m_picker->GetSourceMaterial(fallback), metalShiny);
+    EXPECT_EQ(m_picker->GetSourceMaterial(wood), wood) << "never locked: itself";
+    EXPECT_TRUE(PartListScreen::IsDisabledMaterial(woodLocked));
+    EXPECT_TRUE(PartListScreen::IsDisabledMaterial(material("glass_disabled"))) << "by its name";
+    EXPECT_FALSE(PartListScreen::IsDisabledMaterial(wood));
+    registry->m_disabledMaterials->Clear();
+    EXPECT_EQ(m_picker->GetLockedMaterial(wood), fallback) << "a base entry without its disabled entry";
+}
+
+// A frame's badge holder holds one badge or the featured marker, whichever came first; removing one
+// frees it for the other. A frame without a holder gets neither.
+TEST_F(PartPicker, AFramesHolderHoldsEitherTheNewBadgeOrTheFeaturedMarker)
+{
+    m_picker->m_newBadgePrefab = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->m_featuredMarkerPrefab = gametest::Create<BasePart>()->get_gameObject();
+    auto* frame = gametest::Create<BasePart>();
+    auto* holder = gametest::Create<BasePart>();
+    gametest::Place(holder, PartListScreen::kBadgeHolderName, frame);
+    TorvoEngine::GameObject* badge = m_picker->AddNewBadge(frame->get_gameObject());
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(badge->get_name()), PartListScreen::kNewBadgeName);
+    EXPECT_EQ(m_picker->AddFeaturedMarker(frame->get_gameObject()), nullptr) << "the holder is taken";
+    EXPECT_EQ(m_picker->AddNewBadge(frame->get_gameObject()), nullptr) << "one badge at most";
+    PartListScreen::RemoveFeaturedMarker(frame->get_gameObject());
+    EXPECT_EQ(holder->get_transform()->get_childCount(), 1) << "no marker there to remove";
+    PartListScreen::RemoveNewBadge(frame->get_gameObject());
+    EXPECT_EQ(holder->get_transform()->get_childCount(), 0);
+    EXPECT_NE(m_picker->AddFeaturedMarker(frame->get_gameObject()), nullptr) << "free again";
+    EXPECT_EQ(m_picker->AddNewBadge(gametest::Create<BasePart>()->get_gameObject()), nullptr) << "no holder";
 }
 
 struct ClosedProbe : rt::Object
