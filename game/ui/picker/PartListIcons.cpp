@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/RenderUtil.h"
@@ -132,4 +133,122 @@ bool PartListScreen::PartGroup::HasNewVariants()
             if (BasePart* variant = GetVariant(tier, c); TE::Object::op_Implicit(variant) && CollectibleProgress::IsNew(variant))
                 return true;
     return false;
+}
+
+TE::Material* PartListScreen::GetDimmedMaterial(TE::Material* material)
+{
+    if (!TE::Object::op_Implicit(material) || m_dimmedMaterials == nullptr)
+        return material;
+    rt::String* name = material->get_name();
+    TE::Material* dimmed = nullptr;
+    if (m_dimmedMaterials->TryGetValue(name, &dimmed))
+        return dimmed;
+    dimmed = rt::NewObject<TE::Material>(material);
+    if (ResourceIndexer::Exists())
+        ResourceIndexer::get_Instance()->RegisterMaterial(dimmed);
+    dimmed->set_color(IsDisabledMaterial(material) ? m_dimTintDisabled : m_dimTint);
+    m_dimmedMaterials->set_Item(name, dimmed);
+    if (m_sourceMaterials != nullptr && !m_sourceMaterials->ContainsKey(name))
+        m_sourceMaterials->set_Item(dimmed->get_name(), material);
+    return dimmed;
+}
+
+bool PartListScreen::IsUntinted(TE::GameObject* object)
+{
+    rt::String* name = object->get_name();
+    for (const char* untinted : {kNewBadgeName, kFeaturedMarkerName, kUntintedOverlayName})
+        if (rt::StringEquals(name, rt::StringNew(untinted)))
+            return true;
+    return false;
+}
+
+void PartListScreen::SetLocked(TE::GameObject* frame, bool locked)
+{
+    if (!TE::Object::op_Implicit(frame))
+        return;
+    rt::Array<TE::Renderer*>* renderers = frame->GetComponentsInChildren<TE::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        TE::Renderer* renderer = (*renderers)[i];
+        if (!TE::Object::op_Implicit(renderer) || IsUntinted(renderer->get_gameObject()))
+            continue;
+        TE::Material* shared = renderer->get_sharedMaterial();
+        if (locked)
+        {
+            if (!IsDisabledMaterial(shared))
+                renderer->set_sharedMaterial(GetLockedMaterial(shared));
+        }
+        else
+            renderer->set_sharedMaterial(GetSourceMaterial(shared));
+    }
+}
+
+void PartListScreen::SetDimmed(TE::GameObject* frame, bool dimmed)
+{
+    if (!TE::Object::op_Implicit(frame))
+        return;
+    rt::Array<TE::Renderer*>* renderers = frame->GetComponentsInChildren<TE::Renderer>(false);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        TE::Renderer* renderer = (*renderers)[i];
+        if (!TE::Object::op_Implicit(renderer) || IsUntinted(renderer->get_gameObject()))
+            continue;
+        TE::Material* shared = renderer->get_sharedMaterial();
+        renderer->set_sharedMaterial(dimmed ? GetDimmedMaterial(shared) : GetSourceMaterial(shared));
+    }
+}
+
+void PartListScreen::PartGroup::HighlightSelected(rt::String* name)
+{
+    PartListScreen* picker = s_owner;
+    if (picker == nullptr)
+        return;
+    for (int32_t tier = 0; tier < PartListScreen::kTierCount; ++tier)
+    {
+        rt::List<TE::GameObject*>* icons = nullptr;
+        if (!m_icons->TryGetValue(tier, &icons) || icons == nullptr)
+            continue;
+        for (int32_t i = 0; i < icons->get_Count(); ++i)
+        {
+            TE::GameObject* frame = icons->get_Item(i);
+            if (!TE::Object::op_Implicit(frame))
+                continue;
+            if (!rt::StringEquals(frame->get_name(), name))
+            {
+                picker->SetDimmed(frame, true);
+                continue;
+            }
+            picker->SetDimmed(frame, false);
+            PartListScreen::RemoveNewBadge(frame);
+            TE::GameObject* marker = nullptr;
+            if (picker->m_markerByIcon != nullptr && picker->m_markerByIcon->TryGetValue(frame, &marker))
+            {
+                if (TE::Object::op_Implicit(marker))
+                    TE::Object::Destroy(marker);
+                picker->m_markerByIcon->Remove(frame);
+            }
+        }
+    }
+}
+
+bool PartListScreen::HighlightVariant(int32_t partType, rt::String* variantName)
+{
+    PartGroup* group = nullptr;
+    if (m_groups == nullptr || !m_groups->TryGetValue(partType, &group) || group == nullptr)
+        return false;
+    group->HighlightSelected(variantName);
+    return true;
+}
+
+void PartListScreen::OnDestroy()
+{
+    if (!ResourceIndexer::Exists() || m_dimmedMaterials == nullptr)
+        return;
+    ResourceIndexer* registry = ResourceIndexer::get_Instance();
+    rt::List<TE::Material*>* copies = rt::NewObject<rt::List<TE::Material*>>();
+    for (auto entry : *m_dimmedMaterials)
+        copies->Add(entry.Value);
+    for (int32_t i = 0; i < copies->get_Count(); ++i)
+        if (TE::Object::op_Implicit(copies->get_Item(i)))
+            registry->Unregister(copies->get_Item(i));
 }

@@ -174,6 +174,7 @@ struct PartListScreen : HudElement
     static constexpr const char* kNewBadgeName = "NewBadge";
     static constexpr const char* kFeaturedMarkerName = "FeaturedMarker";
     static constexpr const char* kDisabledFragment = "_disabled";
+    static constexpr const char* kUntintedOverlayName = "Overlay";
     // The material a renderer showed before it was tinted or locked (itself when it was neither).
     TorvoEngine::Material* GetSourceMaterial(TorvoEngine::Material* material);
     // The registry's locked look of the material (its entry in the base list, else in the active list,
@@ -181,6 +182,17 @@ struct PartListScreen : HudElement
     // material it stood for.
     TorvoEngine::Material* GetLockedMaterial(TorvoEngine::Material* material);
     static bool IsDisabledMaterial(TorvoEngine::Material* material);
+    // The material's dimmed copy (one per source material name, tinted by the disabled or the plain dim
+    // tint, registered with the material registry), remembering its source.
+    TorvoEngine::Material* GetDimmedMaterial(TorvoEngine::Material* material);
+    // The frame's renderers (the untinted badge and marker objects excepted) in the locked look or back
+    // in their source material; the dimmed copies likewise (active renderers only).
+    void SetLocked(TorvoEngine::GameObject* frame, bool locked);
+    void SetDimmed(TorvoEngine::GameObject* frame, bool dimmed);
+    static bool IsUntinted(TorvoEngine::GameObject* object);
+    // The three feedback questions of a part type's group; false without a group.
+    bool HighlightVariant(int32_t partType, rt::String* variantName);
+    void OnDestroy();
     // A badge (or the featured marker) in the frame's empty badge holder: none when the holder is missing
     // or holds one already.
     TorvoEngine::GameObject* AddNewBadge(TorvoEngine::GameObject* frame);
@@ -224,6 +236,8 @@ struct PartListScreen::PartGroup : rt::Object
     void ClearIcons();
     // Whether any variant of the group is new.
     bool HasNewVariants();
+    // The frame of that name undimmed, its new badge and scroll-bar marker gone; every other frame dimmed.
+    void HighlightSelected(rt::String* name);
 
     static void RegisterClass(rt::Image* image);
 };

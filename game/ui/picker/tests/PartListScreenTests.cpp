@@ -337,6 +337,22 @@ TEST_F(PartPicker, TheLockedLookComesFromTheRegistryAndLeadsBackToItsFirstSource
     EXPECT_FALSE(PartListScreen::IsDisabledMaterial(wood));
     registry->m_disabledMaterials->Clear();
     EXPECT_EQ(m_picker->GetLockedMaterial(wood), fallback) << "a base entry without its disabled entry";
+
+    // Dimmed copies: one per source name, leading back to it.
+    gametest::ReplaceBody<Id::Material_Internal_CreateWithMaterial>(
+        [](TorvoEngine::Material* self, TorvoEngine::Material* source)
+        {
+            self->m_NativePtr = &standIn;
+            names[self] = names[source] + " (dim)";
+        });
+    gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) { return 7; });
+    gametest::ReplaceBody<Id::Material_GetTexture>([](TorvoEngine::Material*, int32_t) -> TorvoEngine::Texture* { return nullptr; });
+    gametest::ReplaceBody<Id::Material_INTERNAL_CALL_SetColor>([](TorvoEngine::Material*, int32_t, TorvoEngine::Color*) {});
+    m_picker->m_dimmedMaterials = rt::NewObject<rt::Dictionary<rt::String*, TorvoEngine::Material*>>();
+    TorvoEngine::Material* dimmed = m_picker->GetDimmedMaterial(wood);
+    ASSERT_NE(dimmed, wood);
+    EXPECT_EQ(m_picker->GetDimmedMaterial(wood), dimmed) << "one copy per source";
+    EXPECT_EQ(m_picker->GetSourceMaterial(dimmed), wood);
 }
 
 // A frame's badge holder holds one badge or the featured marker, whichever came first; removing one
