@@ -321,8 +321,11 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                 copy->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.1f});
                 copy->get_transform()->set_localScale(TE::Vector3{m_iconScale, m_iconScale, m_iconScale});
             }
-            if (BasePart* variant = group->GetVariant(slot.tier, slot.column);
-                Alive(variant) && CollectibleProgress::IsNew(variant))
+            BasePart* variant = group->GetVariant(slot.tier, slot.column);
+            // A custom variant not collected yet shows the locked look.
+            if (slot.tier != 0 && Alive(variant))
+                SetLocked(frame, !CollectibleProgress::IsCollected(variant));
+            if (Alive(variant) && CollectibleProgress::IsNew(variant))
                 if (TE::GameObject* badge = AddNewBadge(frame))
                     badges->Add(badge);
             group->AddIcon(slot.tier, frame);
@@ -344,6 +347,12 @@ void PartListScreen::PositionGroupIcons(PartGroup* group, float x)
             if (icons != nullptr && slot.column < icons->get_Count() && Alive(icons->get_Item(slot.column)))
                 icons->get_Item(slot.column)->get_transform()->set_localPosition(slot.position);
         }
+    // The variant in use stands out.
+    if (m_gameData != nullptr)
+        if (BasePart* selected = m_gameData->GetPart(group->m_partType,
+                                                     CollectibleProgress::GetSelectedCustomPart(group->m_partType));
+            Alive(selected))
+            group->HighlightSelected(selected->get_name());
 }
 
 void PartListScreen::SetGroupActive(PartGroup* group, bool active)
