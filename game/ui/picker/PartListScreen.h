@@ -45,7 +45,8 @@ struct PartListScreen : HudElement
     static constexpr int32_t kPartTypeCount = 50;
     static constexpr int32_t kTierCount = 5;
     static constexpr const char* kContentName = "Content";
-    static constexpr const char* kPartType42Key = "PartType42Unlocked";
+    // Part type 42 shows with the same unlock key that opens its custom set (GameData).
+    static constexpr const char* kPartType42Key = "part42VariantsUnlocked";
     static constexpr int32_t kEscapeKey = 27;
 
     // --- fields, in declaration order ---
