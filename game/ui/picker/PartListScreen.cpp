@@ -1,4 +1,5 @@
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/PartListScrollBar.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -272,7 +273,7 @@ void PartListScreen::BuildBoard()
             TE::Object::Destroy(badge);
         m_newBadges->RemoveAt(0);
     }
-    m_markerByIcon->Clear();
+    ClearMarkers();
     auto* content = rt::NewObject<TE::GameObject>(rt::StringNew(kContentName));
     content->get_transform()->SetParent(get_transform(), false);
     content->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
@@ -295,6 +296,7 @@ void PartListScreen::BuildBoard()
     p.x = NearestSnapX();
     m_content->set_localPosition(p);
     m_targetX = NearestSnapX();
+    RebuildMarkers();
 }
 
 void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, rt::List<TE::GameObject*>* badges,
@@ -403,7 +405,8 @@ void PartListScreen::Open(GameAction* onClosed)
         if (frames != nullptr && frames->get_Count() > 0 && Alive(frames->get_Item(0)))
             ScrollToIcon(frames->get_Item(0)->get_transform());
     }
-    m_markerByIcon->Clear();
+    ClearMarkers();
+    RebuildMarkers();
 }
 
 void PartListScreen::OpenAll()
@@ -486,7 +489,8 @@ void PartListScreen::ToggleShowAll()
             toggle->GetChild(1)->get_gameObject()->SetActive(m_showAll);
     }
     m_targetX = NearestSnapX();
-    m_markerByIcon->Clear();
+    ClearMarkers();
+    RebuildMarkers();
 }
 
 rt::List<TE::GameObject*>* PartListScreen::GetIcons(int32_t partType, int32_t tier)
@@ -592,6 +596,7 @@ void PartListScreen::RegisterClass(rt::Image* image)
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::RegisterDelegate<PickerScrollEvent>(image, game::kGameNamespace, "PickerScrollEvent");
     PartListScreen::PartGroup::RegisterClass(image);
+    PartListScrollBar::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("ScrollPositionChanged", &P::ScrollPositionChanged, H)

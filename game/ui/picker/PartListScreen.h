@@ -169,6 +169,9 @@ struct PartListScreen : HudElement
     void Update();
     // The glide, else the easing (the frame's work once no drag runs).
     void GlideOrSnap();
+    // The scroll bar's markers anew: one per live new badge shown on a frame, at the frame's ratio.
+    void ClearMarkers();
+    void RebuildMarkers();
 
     // --- icon states (PartListIcons.cpp) ---
     static constexpr const char* kBadgeHolderName = "BadgeHolder";

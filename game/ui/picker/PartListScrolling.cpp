@@ -13,6 +13,7 @@
 #include "game/flow/AssetBundleRecords.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/PartListScrollBar.h"
 
 namespace TE = TorvoEngine;
 
@@ -176,4 +177,39 @@ void PartListScreen::GlideOrSnap()
     const float d = ContentX() - m_targetX;
     const float eased = TE::Mathf::SmoothDamp(d, 0.0f, &m_snapVelocity, kSnapTime);
     Move(false, eased - d);
+}
+
+void PartListScreen::ClearMarkers()
+{
+    if (m_markerByIcon != nullptr)
+        m_markerByIcon->Clear();
+    if (auto* bar = rt::As<PartListScrollBar>(m_scrollBar); TE::Object::op_Implicit(bar))
+        bar->ClearMarkers();
+}
+
+void PartListScreen::RebuildMarkers()
+{
+    auto* bar = rt::As<PartListScrollBar>(m_scrollBar);
+    if (m_newBadges == nullptr || m_markerByIcon == nullptr)
+        return;
+    const float a = VisibleHalfWidth();
+    for (int32_t i = 0; i < m_newBadges->get_Count();)
+    {
+        TE::GameObject* badge = m_newBadges->get_Item(i);
+        if (!TE::Object::op_Implicit(badge))
+        {
+            m_newBadges->RemoveAt(i); // the same index holds the next badge
+            continue;
+        }
+        ++i;
+        if (!badge->get_activeInHierarchy() || !TE::Object::op_Implicit(bar))
+            continue;
+        TE::Transform* holder = badge->get_transform()->get_parent();
+        TE::Transform* frame = TE::Object::op_Implicit(holder) ? holder->get_parent() : nullptr;
+        if (!TE::Object::op_Implicit(frame))
+            continue;
+        TE::GameObject* marker = bar->AddMarker(ScrollRatioFor(a, -a - frame->get_localPosition().x));
+        if (marker != nullptr && !m_markerByIcon->ContainsKey(frame->get_gameObject()))
+            m_markerByIcon->set_Item(frame->get_gameObject(), marker);
+    }
 }

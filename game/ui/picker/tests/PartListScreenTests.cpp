@@ -19,6 +19,7 @@
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameData.h"
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/PartListScrollBar.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -375,6 +376,33 @@ TEST_F(PartPicker, AFramesHolderHoldsEitherTheNewBadgeOrTheFeaturedMarker)
     EXPECT_EQ(holder->get_transform()->get_childCount(), 0);
     EXPECT_NE(m_picker->AddFeaturedMarker(frame->get_gameObject()), nullptr) << "free again";
     EXPECT_EQ(m_picker->AddNewBadge(gametest::Create<BasePart>()->get_gameObject()), nullptr) << "no holder";
+}
+
+// The scroll bar's handle follows the board unless held or settling after a release; dragged, it stays on
+// the bar and scrolls the board to the ratio under it.
+TEST_F(PartPicker, TheScrollBarsHandleFollowsTheBoardAndScrollsIt)
+{
+    auto* bar = gametest::Create<PartListScrollBar>();
+    auto* handle = gametest::Create<BasePart>()->get_transform();
+    bar->m_handle = handle;
+    bar->m_width = 10.0f;
+    bar->m_list = m_picker;
+    m_picker->m_snapPositions = rt::NewObject<rt::List<float>>();
+    m_picker->m_contentWidth = 100.0f;
+    bar->OnListScrolled(0.75f);
+    EXPECT_FLOAT_EQ(handle->get_localPosition().x, 2.5f);
+    bar->OnHandleDragBegan();
+    bar->OnListScrolled(0.25f);
+    EXPECT_FLOAT_EQ(handle->get_localPosition().x, 2.5f) << "held: the handle stays";
+    bar->OnHandleDragged(8.0f);
+    EXPECT_FLOAT_EQ(handle->get_localPosition().x, 5.0f) << "kept on the bar";
+    EXPECT_FLOAT_EQ(m_picker->m_targetX, m_picker->MinScrollX()) << "ratio 1: the right end";
+    bar->OnHandleDragEnded();
+    bar->OnListScrolled(0.9f);
+    bar->OnListScrolled(0.9f); // the board came to rest
+    EXPECT_FLOAT_EQ(handle->get_localPosition().x, 5.0f) << "settling: the handle stays";
+    bar->OnListScrolled(0.5f);
+    EXPECT_FLOAT_EQ(handle->get_localPosition().x, 0.0f) << "settled: it follows again";
 }
 
 struct ClosedProbe : rt::Object
