@@ -71,6 +71,7 @@
 #include "game/ui/level/PullHandle.h"
 #include "game/ui/AmbientAnimations.h"
 #include "game/ui/FeaturedPartProvider.h"
+#include "game/ui/picker/PartListScreen.h"
 #include "game/vehicle/common/SmallVisuals.h"
 #include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/ui/TrackedItem.h"
@@ -749,6 +750,8 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPullHandleClasses(image);
     RegisterCollectionCounterClasses(image);
     FeaturedPartProvider::RegisterClass(image);
+    // The custom part picker (its groups and scroll event with it).
+    PartListScreen::RegisterClass(image);
     RegisterAmbientAnimationClasses(image);
     PartPanelItem::RegisterClass(image);
     // The HUD's selectable items and the scrolling grid that holds them.

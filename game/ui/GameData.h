@@ -338,6 +338,10 @@ struct GameData : Singleton<GameData>
     // The title's reveal: the pointer that presents the revealed item and its puff effect.
     TorvoEngine::GameObject* m_revealPointerPrefab;
     TorvoEngine::GameObject* m_revealPuffPrefab;
+    // The custom part picker's part order (a TextAsset: one part-type name per line) and its prefab (a
+    // PartListScreen).
+    TorvoEngine::Object* m_partOrderText;
+    TorvoEngine::GameObject* m_partPickerPrefab;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

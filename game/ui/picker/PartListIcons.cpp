@@ -1,0 +1,254 @@
+// The custom part picker's icon states: the locked look from the material registry, and the frames'
+// new badges and featured markers in their badge holder.
+#include <algorithm>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/level/ResourceIndexer.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/RenderUtil.h"
+#include "game/ui/picker/PartListScreen.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+int32_t IndexByName(rt::List<TE::Material*>* list, rt::String* name, int32_t count)
+{
+    for (int32_t i = 0; list != nullptr && i < count && i < list->get_Count(); ++i)
+        if (TE::Material* entry = list->get_Item(i); TE::Object::op_Implicit(entry) && rt::StringEquals(entry->get_name(), name))
+            return i;
+    return -1;
+}
+} // namespace
+
+TE::Material* PartListScreen::GetSourceMaterial(TE::Material* material)
+{
+    TE::Material* source = nullptr;
+    if (m_sourceMaterials != nullptr && TE::Object::op_Implicit(material) &&
+        m_sourceMaterials->TryGetValue(material->get_name(), &source))
+        return source;
+    return material;
+}
+
+bool PartListScreen::IsDisabledMaterial(TE::Material* material)
+{
+    if (!TE::Object::op_Implicit(material))
+        return false;
+    rt::String* name = material->get_name();
+    ResourceIndexer* registry = ResourceIndexer::Exists() ? ResourceIndexer::get_Instance() : nullptr;
+    rt::List<TE::Material*>* disabled = registry != nullptr ? registry->get_DisabledMaterials() : nullptr;
+    if (IndexByName(disabled, name, disabled != nullptr ? disabled->get_Count() : 0) >= 0)
+        return true;
+    return rt::StringContains(name, rt::StringNew(kDisabledFragment));
+}
+
+TE::Material* PartListScreen::GetLockedMaterial(TE::Material* material)
+{
+    ResourceIndexer* registry = ResourceIndexer::Exists() ? ResourceIndexer::get_Instance() : nullptr;
+    TE::Material* locked = m_defaultLockedMaterial;
+    if (registry != nullptr && TE::Object::op_Implicit(material))
+    {
+        rt::String* name = material->get_name();
+        rt::List<TE::Material*>* base = registry->get_BaseMaterials();
+        rt::List<TE::Material*>* active = registry->get_ActiveMaterials();
+        rt::List<TE::Material*>* disabled = registry->get_DisabledMaterials();
+        const int32_t baseCount = base != nullptr ? base->get_Count() : 0;
+        int32_t index = IndexByName(base, name, baseCount);
+        // The active list is searched over as many entries as the base list has, and no further than
+        // its own end.
+        if (index < 0)
+            index = IndexByName(active, name, baseCount);
+        if (index >= 0 && disabled != nullptr && index < disabled->get_Count())
+            locked = disabled->get_Item(index);
+    }
+    if (TE::Object::op_Implicit(locked) && m_sourceMaterials != nullptr && !m_sourceMaterials->ContainsKey(locked->get_name()))
+        m_sourceMaterials->set_Item(locked->get_name(), material);
+    return locked;
+}
+
+TE::GameObject* PartListScreen::AddToBadgeHolder(TE::GameObject* frame, TE::GameObject* prefab, const char* name)
+{
+    if (!TE::Object::op_Implicit(frame) || !TE::Object::op_Implicit(prefab))
+        return nullptr;
+    TE::Transform* holder = frame->get_transform()->Find(rt::StringNew(kBadgeHolderName));
+    if (!TE::Object::op_Implicit(holder) || holder->get_childCount() > 0)
+        return nullptr;
+    auto* badge = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab));
+    badge->get_transform()->SetParent(holder, false);
+    badge->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
+    badge->set_name(rt::StringNew(name));
+    if (rt::StringLength(m_sortingLayerName) > 0)
+        RenderUtil::SetSortingLayerRecursive(badge, m_sortingLayerName);
+    return badge;
+}
+
+TE::GameObject* PartListScreen::AddNewBadge(TE::GameObject* frame)
+{
+    return AddToBadgeHolder(frame, m_newBadgePrefab, kNewBadgeName);
+}
+
+TE::GameObject* PartListScreen::AddFeaturedMarker(TE::GameObject* frame)
+{
+    return AddToBadgeHolder(frame, m_featuredMarkerPrefab, kFeaturedMarkerName);
+}
+
+void PartListScreen::RemoveFromBadgeHolder(TE::GameObject* frame, const char* name)
+{
+    if (!TE::Object::op_Implicit(frame))
+        return;
+    TE::Transform* holder = frame->get_transform()->Find(rt::StringNew(kBadgeHolderName));
+    if (!TE::Object::op_Implicit(holder))
+        return;
+    rt::String* wanted = rt::StringNew(name);
+    // From the last child back, so that a detached child's place needs no second look.
+    for (int32_t i = holder->get_childCount() - 1; i >= 0; --i)
+    {
+        TE::GameObject* child = holder->GetChild(i)->get_gameObject();
+        if (!rt::StringEquals(child->get_name(), wanted))
+            continue;
+        child->get_transform()->SetParent(nullptr); // out of the holder at once; destroyed at frame end
+        TE::Object::Destroy(child);
+    }
+}
+
+void PartListScreen::RemoveNewBadge(TE::GameObject* frame)
+{
+    RemoveFromBadgeHolder(frame, kNewBadgeName);
+}
+
+void PartListScreen::RemoveFeaturedMarker(TE::GameObject* frame)
+{
+    RemoveFromBadgeHolder(frame, kFeaturedMarkerName);
+}
+
+bool PartListScreen::PartGroup::HasNewVariants()
+{
+    for (int32_t tier = 0; tier < PartListScreen::kTierCount; ++tier)
+        for (int32_t c = 0; c < TierCount(tier); ++c)
+            if (BasePart* variant = GetVariant(tier, c); TE::Object::op_Implicit(variant) && CollectibleProgress::IsNew(variant))
+                return true;
+    return false;
+}
+
+TE::Material* PartListScreen::GetDimmedMaterial(TE::Material* material)
+{
+    if (!TE::Object::op_Implicit(material) || m_dimmedMaterials == nullptr)
+        return material;
+    rt::String* name = material->get_name();
+    TE::Material* dimmed = nullptr;
+    if (m_dimmedMaterials->TryGetValue(name, &dimmed))
+        return dimmed;
+    dimmed = rt::NewObject<TE::Material>(material);
+    if (ResourceIndexer::Exists())
+        ResourceIndexer::get_Instance()->RegisterMaterial(dimmed);
+    dimmed->set_color(IsDisabledMaterial(material) ? m_dimTintDisabled : m_dimTint);
+    m_dimmedMaterials->set_Item(name, dimmed);
+    if (m_sourceMaterials != nullptr && !m_sourceMaterials->ContainsKey(name))
+        m_sourceMaterials->set_Item(dimmed->get_name(), material);
+    return dimmed;
+}
+
+bool PartListScreen::IsUntinted(TE::GameObject* object)
+{
+    rt::String* name = object->get_name();
+    for (const char* untinted : {kNewBadgeName, kFeaturedMarkerName, kUntintedOverlayName})
+        if (rt::StringEquals(name, rt::StringNew(untinted)))
+            return true;
+    return false;
+}
+
+void PartListScreen::SetLocked(TE::GameObject* frame, bool locked)
+{
+    if (!TE::Object::op_Implicit(frame))
+        return;
+    rt::Array<TE::Renderer*>* renderers = frame->GetComponentsInChildren<TE::Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        TE::Renderer* renderer = (*renderers)[i];
+        if (!TE::Object::op_Implicit(renderer) || IsUntinted(renderer->get_gameObject()))
+            continue;
+        TE::Material* shared = renderer->get_sharedMaterial();
+        if (locked)
+        {
+            if (!IsDisabledMaterial(shared))
+                renderer->set_sharedMaterial(GetLockedMaterial(shared));
+        }
+        else
+            renderer->set_sharedMaterial(GetSourceMaterial(shared));
+    }
+}
+
+void PartListScreen::SetDimmed(TE::GameObject* frame, bool dimmed)
+{
+    if (!TE::Object::op_Implicit(frame))
+        return;
+    rt::Array<TE::Renderer*>* renderers = frame->GetComponentsInChildren<TE::Renderer>(false);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+    {
+        TE::Renderer* renderer = (*renderers)[i];
+        if (!TE::Object::op_Implicit(renderer) || IsUntinted(renderer->get_gameObject()))
+            continue;
+        TE::Material* shared = renderer->get_sharedMaterial();
+        renderer->set_sharedMaterial(dimmed ? GetDimmedMaterial(shared) : GetSourceMaterial(shared));
+    }
+}
+
+void PartListScreen::PartGroup::HighlightSelected(rt::String* name)
+{
+    PartListScreen* picker = s_owner;
+    if (picker == nullptr)
+        return;
+    for (int32_t tier = 0; tier < PartListScreen::kTierCount; ++tier)
+    {
+        rt::List<TE::GameObject*>* icons = nullptr;
+        if (!m_icons->TryGetValue(tier, &icons) || icons == nullptr)
+            continue;
+        for (int32_t i = 0; i < icons->get_Count(); ++i)
+        {
+            TE::GameObject* frame = icons->get_Item(i);
+            if (!TE::Object::op_Implicit(frame))
+                continue;
+            if (!rt::StringEquals(frame->get_name(), name))
+            {
+                picker->SetDimmed(frame, true);
+                continue;
+            }
+            picker->SetDimmed(frame, false);
+            PartListScreen::RemoveNewBadge(frame);
+            TE::GameObject* marker = nullptr;
+            if (picker->m_markerByIcon != nullptr && picker->m_markerByIcon->TryGetValue(frame, &marker))
+            {
+                if (TE::Object::op_Implicit(marker))
+                    TE::Object::Destroy(marker);
+                picker->m_markerByIcon->Remove(frame);
+            }
+        }
+    }
+}
+
+bool PartListScreen::HighlightVariant(int32_t partType, rt::String* variantName)
+{
+    PartGroup* group = nullptr;
+    if (m_groups == nullptr || !m_groups->TryGetValue(partType, &group) || group == nullptr)
+        return false;
+    group->HighlightSelected(variantName);
+    return true;
+}
+
+void PartListScreen::OnDestroy()
+{
+    if (!ResourceIndexer::Exists() || m_dimmedMaterials == nullptr)
+        return;
+    ResourceIndexer* registry = ResourceIndexer::get_Instance();
+    rt::List<TE::Material*>* copies = rt::NewObject<rt::List<TE::Material*>>();
+    for (auto entry : *m_dimmedMaterials)
+        copies->Add(entry.Value);
+    for (int32_t i = 0; i < copies->get_Count(); ++i)
+        if (TE::Object::op_Implicit(copies->get_Item(i)))
+            registry->Unregister(copies->get_Item(i));
+}

@@ -1,0 +1,130 @@
+#include "game/ui/picker/PartListScrollBar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/ui/picker/PartListScreen.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void PartListScrollBar::OnEnable()
+{
+    if (!TE::Object::op_Implicit(m_list))
+        return;
+    rt::EventAdd(m_list->ScrollPositionChanged,
+                 rt::NewDelegate<PickerScrollEvent, &PartListScrollBar::OnListScrolled>(this));
+    rt::EventAdd(m_list->ListDragStarted, rt::NewDelegate<GameAction, &PartListScrollBar::OnListDragStarted>(this));
+}
+
+void PartListScrollBar::OnDisable()
+{
+    if (!TE::Object::op_Implicit(m_list))
+        return;
+    rt::EventRemove(m_list->ScrollPositionChanged,
+                    rt::NewDelegate<PickerScrollEvent, &PartListScrollBar::OnListScrolled>(this));
+    rt::EventRemove(m_list->ListDragStarted,
+                    rt::NewDelegate<GameAction, &PartListScrollBar::OnListDragStarted>(this));
+}
+
+void PartListScrollBar::OnListScrolled(float ratio)
+{
+    if (m_settling)
+    {
+        m_settling = std::fabs(ratio - m_lastRatio) > std::numeric_limits<float>::denorm_min();
+        m_lastRatio = ratio;
+        return;
+    }
+    if (m_handleDragging || !TE::Object::op_Implicit(m_handle))
+        return;
+    m_handle->set_localPosition(TE::Vector3{(ratio - 0.5f) * m_width, 0.0f, -1.0f});
+}
+
+void PartListScrollBar::OnListDragStarted()
+{
+    m_handleDragging = false;
+    m_settling = false;
+}
+
+void PartListScrollBar::OnHandleDragEnded()
+{
+    m_handleDragging = false;
+    m_settling = true;
+}
+
+void PartListScrollBar::OnHandleDragged(float x)
+{
+    const float half = m_width / 2.0f;
+    if (TE::Object::op_Implicit(m_handle))
+        m_handle->set_localPosition(TE::Vector3{std::clamp(x, -half, half), 0.0f, -1.0f});
+    const float ratio = m_width != 0.0f ? std::clamp((half + x) / m_width, 0.0f, 1.0f) : 0.5f;
+    if (TE::Object::op_Implicit(m_list))
+        m_list->ScrollTo(ratio);
+}
+
+TE::GameObject* PartListScrollBar::AddMarker(float ratio)
+{
+    if (m_markers == nullptr)
+        m_markers = rt::NewObject<rt::Dictionary<int32_t, PickerMarkerEntry*>>();
+    if (!TE::Object::op_Implicit(m_markerPrefab))
+        return nullptr;
+    auto* marker = rt::As<TE::GameObject>(TE::Object::Instantiate(m_markerPrefab));
+    marker->get_transform()->SetParent(get_transform(), false);
+    marker->get_transform()->set_localPosition(TE::Vector3{(ratio - 0.5f) * m_width, 0.0f, -0.5f});
+    m_markers->set_Item(marker->GetInstanceID(), rt::NewObject<PickerMarkerEntry>(marker, ratio));
+    return marker;
+}
+
+void PartListScrollBar::ClearMarkers()
+{
+    if (m_markers == nullptr)
+        return;
+    for (auto entry : *m_markers)
+        if (entry.Value != nullptr && TE::Object::op_Implicit(entry.Value->m_marker))
+            TE::Object::Destroy(entry.Value->m_marker);
+    m_markers->Clear();
+}
+
+void PartListScrollBar::OnMarkerPressed(int32_t id)
+{
+    PickerMarkerEntry* entry = nullptr;
+    if (m_markers != nullptr && m_markers->TryGetValue(id, &entry) && entry != nullptr &&
+        TE::Object::op_Implicit(m_list))
+        m_list->ScrollTo(entry->m_ratio);
+}
+
+void PartListScrollBar::RegisterClass(rt::Image* image)
+{
+    using B = PartListScrollBar;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<PickerMarkerEntry>(image, game::kGameNamespace, "PickerMarkerEntry")
+        .field("m_marker", &PickerMarkerEntry::m_marker, Pub)
+        .field("m_ratio", &PickerMarkerEntry::m_ratio, Pub)
+        .constructor<&PickerMarkerEntry::Ctor>();
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "PartListScrollBar",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_markerPrefab", &B::m_markerPrefab, Pub)
+        .field("m_handle", &B::m_handle, Pub)
+        .field("m_list", &B::m_list, Pub)
+        .field("m_handleDragger", &B::m_handleDragger, Pub)
+        .field("m_width", &B::m_width, Pub)
+        .field("m_markers", &B::m_markers, H)
+        .field("m_handleDragging", &B::m_handleDragging, H)
+        .field("m_settling", &B::m_settling, H)
+        .field("m_lastRatio", &B::m_lastRatio, H)
+        .constructor<&B::Ctor>()
+        .method<&B::OnEnable>("OnEnable")
+        .method<&B::OnDisable>("OnDisable")
+        .method<&B::OnListScrolled>("OnListScrolled")
+        .method<&B::OnListDragStarted>("OnListDragStarted")
+        .method<&B::OnHandleDragBegan>("OnHandleDragBegan")
+        .method<&B::OnHandleDragEnded>("OnHandleDragEnded")
+        .method<&B::OnHandleDragged>("OnHandleDragged")
+        .method<&B::OnMarkerPressed>("OnMarkerPressed");
+}
