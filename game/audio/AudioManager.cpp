@@ -259,8 +259,10 @@ void AudioManager::ReapAndUpdate()
         else if (m_reapCounter == 3)
             ReapFirstDestroyed(m_oneShotSources);
     }
+    // One listener lookup for every loop of the frame.
+    GameObject* listener = m_trackedSounds->get_Count() > 0 ? TrackedSound::FindListener() : nullptr;
     for (int32_t i = 0; i < m_trackedSounds->get_Count(); ++i)
-        m_trackedSounds->get_Item(i)->Update();
+        m_trackedSounds->get_Item(i)->UpdateFor(listener);
 }
 
 namespace
@@ -381,11 +383,20 @@ void TrackedSound::RemoveInstance(GameObject* emitter)
     Update();
 }
 
-void TrackedSound::Update()
+GameObject* TrackedSound::FindListener()
 {
     if (AudioManager::s_listenerTag == nullptr)
         AudioManager::s_listenerTag = rt::StringNew(game::kMainCameraTag);
-    GameObject* listener = GameObject::FindGameObjectWithTag(AudioManager::s_listenerTag);
+    return GameObject::FindGameObjectWithTag(AudioManager::s_listenerTag);
+}
+
+void TrackedSound::Update()
+{
+    UpdateFor(FindListener());
+}
+
+void TrackedSound::UpdateFor(GameObject* listener)
+{
     if (!TorvoEngine::Object::op_Implicit(listener))
         return;
     const Vector3 ears = listener->get_transform()->get_position();
@@ -418,9 +429,9 @@ void TrackedSound::Update()
         const Vector3 at = best->get_transform()->get_position();
         float sum = 0.0f;
         for (int32_t i = 0; i < m_emitters->get_Count(); ++i)
-            if (GameObject* other = m_emitters->get_Item(i); other != best && LiveSource(other) != nullptr)
-                sum += Share(LiveSource(other)->get_volume(),
-                             Vector3::Distance(at, other->get_transform()->get_position()));
+            if (GameObject* other = m_emitters->get_Item(i); other != best)
+                if (AudioSource* source = LiveSource(other); source != nullptr)
+                    sum += Share(source->get_volume(), Vector3::Distance(at, other->get_transform()->get_position()));
         const float ceiling = std::min(Deref(LiveSource(m_prefab))->get_volume() * 1.75f, 1.0f);
         Deref(LiveSource(m_voice))
             ->set_volume(Mathf::Clamp(LiveSource(best)->get_volume() + sum, 0.0f, ceiling));
@@ -500,7 +511,8 @@ rt::String* PrefixedName(const char* prefix, Object* prefab)
 
 bool AudioManager::Play(TorvoEngine::AudioClip* clip)
 {
-    if (!ManagerActive(this) || m_muted || m_oneShotSources->get_Count() >= kMaxLiveSources)
+    // The cheap refusals first (the same answer in any order).
+    if (m_muted || m_oneShotSources->get_Count() >= kMaxLiveSources || !ManagerActive(this))
         return false;
     if (m_played == nullptr)
         m_played = rt::NewObject<rt::List<TorvoEngine::AudioClip*>>();

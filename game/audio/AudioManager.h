@@ -39,6 +39,9 @@ struct TrackedSound : rt::Object
     TorvoEngine::GameObject* AddInstance(TorvoEngine::Transform* parent);
     void RemoveInstance(TorvoEngine::GameObject* emitter);
     void Update();
+    // The same with the listener found already (the manager's frame finds it once for every loop).
+    void UpdateFor(TorvoEngine::GameObject* listener);
+    static TorvoEngine::GameObject* FindListener();
     // An emitter's score (lower is more dominant; 10000 or more never is) and another emitter's share
     // of the voice's volume at its distance from the dominant one.
     static float Score(float distance, float volume) { return distance / (volume + 0.25f); }

@@ -17,6 +17,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/goals/GoalTrigger.h"
@@ -774,6 +775,9 @@ bool CakeRaceMode::HandleMenuAction(int32_t action)
     case 3:
     case 4:
         EndRecording(level);
+        // The race is left running: a pause from the result menu does not follow the player out.
+        if (GameTime::get_IsPaused())
+            GameTime::SetPaused(false);
         if (action == 4)
             CakeRaceHub::s_autoStartRace = true;
         if (RaceLive(level))

@@ -3309,9 +3309,11 @@ TEST_F(LevelTest, TheCakeRaceResolvesResumesCountsReturnsFromARunAndHandlesItsMe
             CakeRaceHub::s_autoStartRace = false;
             EXPECT_TRUE(mode->HandleMenuAction(10));
             EXPECT_EQ(m_level->get_GameState(), 1);
+            GameTime::SetPaused(true);
             EXPECT_TRUE(mode->HandleMenuAction(4));
             EXPECT_TRUE(CakeRaceHub::s_autoStartRace);
             EXPECT_EQ(m_level->get_GameState(), 0);
+            EXPECT_FALSE(GameTime::get_IsPaused()) << "leaving the race unpauses";
             EXPECT_FALSE(mode->HandleMenuAction(5));
             CakeRaceHub::s_autoStartRace = false;
         });
