@@ -1712,6 +1712,20 @@ template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFil
     return component;
 }
 
+// The bytes of a file sealed as the game's stored and downloaded files are: the 20-byte SHA-1 of the cipher
+// text, then the text enciphered under the key text. Needs the script runtime running.
+std::string SealedFileBytes(const char* keyText, const std::string& text)
+{
+    auto* plain = rt::NewArray<uint8_t>(static_cast<int32_t>(text.size()));
+    std::copy(text.begin(), text.end(), plain->Data());
+    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(keyText));
+    rt::Array<uint8_t>* body = cipher->Encrypt(plain);
+    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(body);
+    std::string bytes(reinterpret_cast<const char*>(digest->Data()), static_cast<size_t>(digest->Length()));
+    bytes.append(reinterpret_cast<const char*>(body->Data()), static_cast<size_t>(body->Length()));
+    return bytes;
+}
+
 // One enciphered data file from "PATH | FILE [| damaged]" (see "datafile.1"): the 20-byte digest of the
 // cipher text, then the cipher text of FILE's bytes under the game's data pass phrase; false with the reason.
 bool WriteDataFile(const std::string& rawFolder, const std::string& value, std::string* error)
@@ -1737,13 +1751,7 @@ bool WriteDataFile(const std::string& rawFolder, const std::string& value, std::
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto* plain = rt::NewArray<uint8_t>(static_cast<int32_t>(text.size()));
-    std::copy(text.begin(), text.end(), plain->Data());
-    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(GameConfiguration::kPassPhrase));
-    rt::Array<uint8_t>* body = cipher->Encrypt(plain);
-    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(body);
-    std::string bytes(reinterpret_cast<const char*>(digest->Data()), 20);
-    bytes.append(reinterpret_cast<const char*>(body->Data()), static_cast<size_t>(body->Length()));
+    std::string bytes = SealedFileBytes(GameConfiguration::kPassPhrase, text);
     if (f.size() == 3)
         bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
     const std::filesystem::path path = std::filesystem::path(rawFolder) / target;
@@ -1836,16 +1844,11 @@ bool WriteSealedAssetServerFile(const std::string& folder, const std::string& va
         *error = "cannot read " + file;
         return false;
     }
-    const std::string text = ReadTextFile(file);
-    auto* cipher = rt::NewObject<SaveCipher>(rt::StringNew(keyText.c_str()));
-    rt::Array<uint8_t>* plain = rt::Encoding::get_UTF8()->GetBytes(rt::StringNew(text.c_str()));
-    rt::Array<uint8_t>* sealed = cipher->Encrypt(plain);
-    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(sealed);
+    const std::string bytes = SealedFileBytes(keyText.c_str(), ReadTextFile(file));
     ::mkdir((folder.substr(0, folder.find_last_of('/'))).c_str(), 0755);
     ::mkdir(folder.c_str(), 0755);
     std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(digest->Data()), digest->Length());
-    out.write(reinterpret_cast<const char*>(sealed->Data()), sealed->Length());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
     {
         *error = "cannot write " + folder + "/" + name;

@@ -710,21 +710,8 @@ void SendPendingTransformChanges(Transform& transform)
 {
     // A hierarchy without a listener has nobody to tell: its pending flags are cleared, which is all the
     // flush would leave behind.
-    if (TransformTree* tree = transform.GetTree())
-    {
-        const int32_t slot = static_cast<int32_t>(transform.GetTreeIndex());
-        const uint32_t n = tree->m_SubtreeSizes[slot];
-        bool listened = false;
-        int32_t s = slot;
-        for (uint32_t i = 0; i < n && s != -1 && !listened; ++i, s = tree->m_NextIndices[s])
-            listened = tree->GetListenerBit(s);
-        if (!listened)
-        {
-            s = slot;
-            for (uint32_t i = 0; i < n && s != -1; ++i, s = tree->m_NextIndices[s])
-                tree->m_PendingChanges[s] = 0;
-            return;
-        }
-    }
+    if (TransformTree* tree = transform.GetTree();
+        tree != nullptr && tree->ClearPendingIfUnheard(static_cast<int32_t>(transform.GetTreeIndex())))
+        return;
     transform.FlushPendingChanges();
 }

@@ -131,23 +131,9 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 // nobody is told, and the run's pending flags are cleared just as the full dispatch clears them.
 void DispatchToListeners(Transform& transform, uint32_t flags)
 {
-    TransformTree* tree = transform.GetTree();
-    if (tree != nullptr)
-    {
-        const int32_t slot = static_cast<int32_t>(transform.GetTreeIndex());
-        const uint32_t n = tree->m_SubtreeSizes[slot];
-        bool listened = false;
-        int32_t s = slot;
-        for (uint32_t i = 0; i < n && s != -1 && !listened; ++i, s = tree->m_NextIndices[s])
-            listened = tree->GetListenerBit(s);
-        if (!listened)
-        {
-            s = slot;
-            for (uint32_t i = 0; i < n && s != -1; ++i, s = tree->m_NextIndices[s])
-                tree->m_PendingChanges[s] = 0;
-            return;
-        }
-    }
+    if (TransformTree* tree = transform.GetTree();
+        tree != nullptr && tree->ClearPendingIfUnheard(static_cast<int32_t>(transform.GetTreeIndex())))
+        return;
     transform.DispatchChanges(flags);
 }
 

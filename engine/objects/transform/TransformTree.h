@@ -138,6 +138,21 @@ struct TransformTree
     // A full dispatch: CollectChanges, then "OnTransformChanged" to each listener's game object.
     void DispatchChanges(int32_t slot, uint32_t flags);
 
+    // When no transform of slot's run has a listener, clears the run's pending flags (all a dispatch would
+    // leave behind: nobody is told) and answers true; else changes nothing and answers false.
+    bool ClearPendingIfUnheard(int32_t slot)
+    {
+        const uint32_t n = m_SubtreeSizes[slot];
+        int32_t s = slot;
+        for (uint32_t i = 0; i < n && s != -1; ++i, s = m_NextIndices[s])
+            if (GetListenerBit(s))
+                return false;
+        s = slot;
+        for (uint32_t i = 0; i < n && s != -1; ++i, s = m_NextIndices[s])
+            m_PendingChanges[s] = 0;
+        return true;
+    }
+
     bool GetListenerBit(int32_t slot) const { return (m_ListenerBits[slot >> 5] >> (slot & 31)) & 1u; }
     void SetListenerBit(int32_t slot, bool on)
     {
