@@ -27,6 +27,7 @@
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/GameCenterBackend.h"
@@ -74,6 +75,20 @@ void BadgeBackground::RegisterClass(rt::Image* image)
 void MainMenu::Ctor()
 {
     MonoBehaviour::Ctor();
+}
+
+void MainMenu::Report(const char* name, const char* key, rt::String* value)
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (TE::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
+        return;
+    AnalyticsParameters* parameters = nullptr;
+    if (key != nullptr)
+    {
+        parameters = rt::NewObject<AnalyticsParameters>();
+        parameters->set_Item(rt::StringNew(key), value != nullptr ? value : rt::StringEmpty());
+    }
+    AnalyticsEvents::LogEvent(rt::StringNew(name), parameters);
 }
 
 bool MainMenu::IsActive(TE::GameObject* go)
@@ -604,6 +619,7 @@ void MainMenu::OnSecondMode()
 
 void MainMenu::OnRecording()
 {
+    Report(kRecordingEvent);
     GameSession* session = GameSession::get_Instance();
     if (!TE::Object::RtIsNull(session) && session->get_RecordingStarted())
         ReplayRecording::PlayLastRecording();
@@ -628,6 +644,7 @@ void MainMenu::OnDisable()
 
 void MainMenu::OnPlay()
 {
+    Report(kPlayEvent);
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
         session->LoadNamedScene(rt::StringNew(kPlayScene), true);
 }
@@ -673,7 +690,10 @@ void MainMenu::OpenShop()
     BuildConfig* config = BuildConfig::get_Instance();
     const bool blocked = TE::Object::op_Implicit(m_blockingAnimation) && m_blockingAnimation->get_isPlaying();
     ShopManager* shop = ShopManager::get_Instance();
-    if (!TE::Object::RtIsNull(config) && config->get_Option07() && !blocked && !TE::Object::RtIsNull(shop))
+    const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
+    if (option7)
+        Report(kShopEvent);
+    if (option7 && !blocked && !TE::Object::RtIsNull(shop))
     {
         if (TE::Object::op_Implicit(m_mainPage))
             m_mainPage->SetActive(false);
@@ -708,6 +728,8 @@ void MainMenu::HideQuitPrompt()
 
 void MainMenu::OnNews()
 {
+    BuildConfig* config = BuildConfig::get_Instance();
+    Report(kNewsEvent, kNewsChannelKey, !TE::Object::RtIsNull(config) ? config->get_Text3() : nullptr);
     if (TE::Object::op_Implicit(m_newsPanel))
         m_newsPanel->SetActive(true);
 }

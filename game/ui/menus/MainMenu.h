@@ -125,6 +125,13 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kToggleSecondClip = "toggle_slide";
     static constexpr const char* kToggleChildName = "ToggleArm";
     static constexpr const char* kToggleInnerName = "ToggleHand";
+    // The analytics events of the play, news, recording and shop buttons (the news event names the build's
+    // distribution text under its key).
+    static constexpr const char* kPlayEvent = "menu_play";
+    static constexpr const char* kNewsEvent = "menu_news";
+    static constexpr const char* kNewsChannelKey = "channel";
+    static constexpr const char* kRecordingEvent = "menu_recording";
+    static constexpr const char* kShopEvent = "menu_shop";
     // The reveal flag: when it exists and is false, the title plays the reveal as it comes up.
     static constexpr const char* kRevealFlagKey = "menu_reveal_done";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
@@ -250,6 +257,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
 
 private:
     static bool IsActive(TorvoEngine::GameObject* go);
+    // Sends the event (with the parameter when given) when the build has analytics on.
+    static void Report(const char* name, const char* key = nullptr, rt::String* value = nullptr);
     static TorvoEngine::GameObject* NewHiddenCopy(TorvoEngine::GameObject* prefab);
 };
 

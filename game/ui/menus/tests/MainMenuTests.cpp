@@ -22,6 +22,8 @@
 #include "game/ui/GameData.h"
 #include "game/ui/TutorialPointer.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/core/tests/GameTestNative.h"
@@ -752,5 +754,40 @@ TEST_F(MainMenuTest, TheRevealPlaysWhenItsFlagIsFalseWithThePointersDemonstratio
     m_menu->OnDestroy();
     GameBehaviour::s_gameData = nullptr;
     gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, ThePlayNewsRecordingAndShopButtonsReportTheirEventsOnlyWithAnalyticsOn)
+{
+    auto names = []
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::s_events->get_Count(); ++i)
+            out.push_back(rt::StringToUtf8(AnalyticsEvents::s_events->get_Item(i)->m_name));
+        return out;
+    };
+    AnalyticsEvents::s_events = nullptr;
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":false,"option07":true})");
+    m_menu->OnPlay();
+    m_menu->OnNews();
+    m_menu->OnRecording();
+    m_menu->OpenShop();
+    EXPECT_TRUE(names().empty()) << "analytics off";
+
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"text3":"b42"})");
+    m_menu->OpenShop();
+    EXPECT_TRUE(names().empty()) << "without option 7 the shop button does nothing, its event too";
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"text3":"b42","option07":true})");
+    m_menu->OnPlay();
+    m_menu->OnNews();
+    m_menu->OnRecording();
+    m_menu->OpenShop();
+    EXPECT_EQ(names(), (std::vector<std::string>{MainMenu::kPlayEvent, MainMenu::kNewsEvent,
+                                                 MainMenu::kRecordingEvent, MainMenu::kShopEvent}));
+    AnalyticsParameters* news = AnalyticsEvents::s_events->get_Item(1)->m_parameters;
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(news->get_Item(S(MainMenu::kNewsChannelKey))), "b42");
+    EXPECT_TRUE(m_menu->m_newsPanel->get_activeSelf()) << "the news panel shows after its event";
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace main_menu_tests
