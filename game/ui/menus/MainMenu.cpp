@@ -408,6 +408,41 @@ void OneShotReveal::RegisterClass(rt::Image* image)
         .method<&R::Update>("Update");
 }
 
+void MainMenu::OpenFixedUrl()
+{
+    TE::Application::OpenURL(rt::StringNew(kFixedUrl));
+}
+
+void MainMenu::OnInfo()
+{
+    if (!TE::Object::op_Implicit(m_infoPanel))
+        return;
+    if (auto* panel = m_infoPanel->GetComponent<InfoPanel>(); TE::Object::op_Implicit(panel))
+        panel->Open(true);
+}
+
+void InfoPanel::Open(bool animate)
+{
+    get_gameObject()->SetActive(true);
+    if (!animate)
+        return;
+    if (auto* animation = GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void InfoPanel::Close()
+{
+    get_gameObject()->SetActive(false);
+}
+
+void InfoPanel::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<InfoPanel, TE::MonoBehaviour>(image, game::kGameNamespace, "InfoPanel", rt::TypeAttr::Public)
+        .constructor<&InfoPanel::Ctor>()
+        .method<&InfoPanel::Open>("Open")
+        .method<&InfoPanel::Close>("Close");
+}
+
 void SocialRow::Ctor()
 {
     MonoBehaviour::Ctor();
@@ -875,6 +910,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_accountButton", &M::m_accountButton, P)
         .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
         .field("m_linkedButton", &M::m_linkedButton, Pub)
+        .field("m_infoPanel", &M::m_infoPanel, Pub)
         .field("m_togglePlayed", &M::m_togglePlayed, P)
         .field("m_toggleRoot", &M::m_toggleRoot, Pub)
         .field("m_revealBackdrop", &M::m_revealBackdrop, Pub)
@@ -898,6 +934,8 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::SetLinkedButtonTarget>("SetLinkedButtonTarget")
         .method<&M::OpenUpdatePageAndQuit>("OpenUpdatePageAndQuit")
         .method<&M::OpenResourcePanel>("OpenResourcePanel")
+        .method<&M::OpenFixedUrl>("OpenFixedUrl")
+        .method<&M::OnInfo>("OnInfo")
         .method<&M::OnToggleAnimation>("OnToggleAnimation")
         .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
         .method<&M::PlayReveal>("PlayReveal")
@@ -939,6 +977,7 @@ void RegisterMainMenuClasses(rt::Image* image)
     LockedPopup::RegisterClass(image);
     StatePrompt::RegisterClass(image);
     SocialRow::RegisterClass(image);
+    InfoPanel::RegisterClass(image);
     OneShotReveal::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);

@@ -63,6 +63,16 @@ struct OneShotReveal : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The panel the title's info button opens: opening shows it (with its animation when asked to and it has
+// one), closing hides it.
+struct InfoPanel : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Open(bool animate);
+    void Close();
+    static void RegisterClass(rt::Image* image);
+};
+
 // A row of social buttons: lays its active children side by side, `m_spacing` apart, centred on the row.
 struct SocialRow : TorvoEngine::MonoBehaviour
 {
@@ -117,6 +127,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kLinkedButtonMethod = "OnLinkedButton";
     static constexpr int32_t kUpdateLink = 16;
     static constexpr const char* kResourcePanelPath = "Panels/ResourcePanel";
+    // The one fixed outside address of the title (the maker's page of games).
+    static constexpr const char* kFixedUrl = "https://www.torvo.example/games";
     // The two-object animation toggle: its objects and clips, and the child (and its child) of the toggle
     // root that the social row's reset turns back.
     static constexpr const char* kToggleFirstName = "ToggleFirst";
@@ -164,6 +176,7 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_accountButton;
     bool m_animateAccountButton;
     PressButton* m_linkedButton;
+    TorvoEngine::GameObject* m_infoPanel;
     bool m_togglePlayed;
     TorvoEngine::GameObject* m_toggleRoot;
     TorvoEngine::GameObject* m_revealBackdrop;
@@ -243,6 +256,9 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The item's animation has ended: the reveal flag is set.
     void OnRevealFinished();
     void OpenResourcePanel();
+    void OpenFixedUrl();
+    // Opens the info panel (animated).
+    void OnInfo();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);

@@ -790,4 +790,33 @@ TEST_F(MainMenuTest, ThePlayNewsRecordingAndShopButtonsReportTheirEventsOnlyWith
     AnalyticsEvents::s_events = nullptr;
     Singleton<BuildConfig>::s_instance = nullptr;
 }
+
+std::vector<std::string> g_opened;
+int g_infoAnimations = 0;
+
+TEST_F(MainMenuTest, TheInfoButtonOpensItsPanelAnimatedAndTheFixedAddressOpensOutside)
+{
+    using TE::icall::Id;
+    g_opened.clear();
+    g_infoAnimations = 0;
+    gametest::ReplaceBody<Id::Application_OpenURL>([](rt::String* url) { g_opened.push_back(rt::StringToUtf8(url)); });
+    gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool { return ++g_infoAnimations > 0; });
+    m_menu->OnInfo(); // no panel: nothing
+    auto* panel = gametest::Create<InfoPanel>();
+    gametest::AddSibling(panel, rt::ClassOf<TE::Animation>());
+    panel->get_gameObject()->SetActive(false);
+    m_menu->m_infoPanel = panel->get_gameObject();
+    m_menu->OnInfo();
+    EXPECT_TRUE(panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_infoAnimations, 1);
+    panel->Close();
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+    panel->Open(false);
+    EXPECT_EQ(g_infoAnimations, 1) << "opened without its animation";
+
+    m_menu->OpenFixedUrl();
+    EXPECT_EQ(g_opened, std::vector<std::string>{MainMenu::kFixedUrl});
+    gametest::PutBackBodies();
+}
 } // namespace main_menu_tests
