@@ -413,6 +413,12 @@ void MainMenu::OpenFixedUrl()
     TE::Application::OpenURL(rt::StringNew(kFixedUrl));
 }
 
+void MainMenu::OnContinue()
+{
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->Continue();
+}
+
 void MainMenu::OnInfo()
 {
     if (!TE::Object::op_Implicit(m_infoPanel))
@@ -936,6 +942,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OpenResourcePanel>("OpenResourcePanel")
         .method<&M::OpenFixedUrl>("OpenFixedUrl")
         .method<&M::OnInfo>("OnInfo")
+        .method<&M::OnContinue>("OnContinue")
         .method<&M::OnToggleAnimation>("OnToggleAnimation")
         .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
         .method<&M::PlayReveal>("PlayReveal")

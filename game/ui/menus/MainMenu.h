@@ -257,6 +257,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void OnRevealFinished();
     void OpenResourcePanel();
     void OpenFixedUrl();
+    // The continue button: the game flow's continue (nothing without a session).
+    void OnContinue();
     // Opens the info panel (animated).
     void OnInfo();
 
