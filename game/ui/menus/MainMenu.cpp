@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
@@ -167,8 +168,18 @@ void MainMenu::RefreshButtons()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_buildOptionButton))
         m_buildOptionButton->SetActive(option7);
+    if (TE::GameObject* option10 = TE::GameObject::Find(rt::StringNew(kOption10ButtonName));
+        TE::Object::op_Implicit(option10))
+        option10->SetActive(!TE::Object::RtIsNull(config) && config->get_Option10() &&
+                            DeviceInfo::get_ActivePlatform() != 2);
+    const bool recording = ReplayRecording::get_IsSupported();
     if (TE::Object::op_Implicit(m_recordingButton))
-        m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+        m_recordingButton->SetActive(recording);
+    if (recording && TE::iOS::Device::get_generation() == kSlowRecordingGeneration)
+    {
+        ReplayRecording::set_TargetFrameRate(kSlowRecordingFrameRate);
+        ReplayRecording::set_LowMemoryMode(true);
+    }
     if (SocialServices* social = SocialServices::get_Instance(); social != nullptr)
         RefreshAccountButton(social->IsActive());
 }

@@ -113,6 +113,11 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kPlayScene = "PackSelect";
     static constexpr const char* kRewardMethod = "OnRewardMessage";
     static constexpr const char* kBuildOptionButtonName = "BuildOptionButton";
+    // The button of builds with option 10 (not on platform variant 2), and the device generation whose
+    // recordings run at 20 frames a second in low-memory mode.
+    static constexpr const char* kOption10ButtonName = "Option10Button";
+    static constexpr int32_t kSlowRecordingGeneration = 3;
+    static constexpr int32_t kSlowRecordingFrameRate = 20;
     static constexpr const char* kBadgeName = "Badge";
     static constexpr const char* kBadgeBackgroundName = "Background";
     static constexpr const char* kAdTargetName = "AdTarget";

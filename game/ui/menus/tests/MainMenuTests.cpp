@@ -58,6 +58,10 @@ protected:
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
         gametest::Create<GameProgress>()->Awake();
+        // The services' notifications start without handlers of earlier suites.
+        OnlineServicesManager::s_servicesReady = nullptr;
+        OnlineServicesManager::s_servicesFailed = nullptr;
+        OnlineServicesManager::s_sessionStarting = nullptr;
         m_menu = gametest::Create<MainMenu>();
         m_menu->m_mainPage = NewObject("MainPage");
         m_menu->m_secondPagePrefab = NewObject("SecondPage");
@@ -405,6 +409,10 @@ TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreRea
     EXPECT_EQ(OnlineServicesManager::s_servicesFailed, nullptr);
     OnlineServicesManager::RaiseSessionStarting();
     EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+    m_menu->m_loadingOverlay->SetActive(true);
+    if (GameAction* ready = OnlineServicesManager::s_servicesReady)
+        ready->Invoke();
+    EXPECT_TRUE(m_menu->m_loadingOverlay->get_activeSelf());
 }
 
 std::map<gametest::NativeObject*, bool> g_colliderOn;
@@ -818,5 +826,41 @@ TEST_F(MainMenuTest, TheInfoButtonOpensItsPanelAnimatedAndTheFixedAddressOpensOu
     m_menu->OpenFixedUrl();
     EXPECT_EQ(g_opened, std::vector<std::string>{MainMenu::kFixedUrl});
     gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, TheOptionTenButtonShowsOffVariantTwoAndGenerationThreeRecordsSlowly)
+{
+    TE::GameObject* button = NewObject(MainMenu::kOption10ButtonName);
+    const struct
+    {
+        bool option10;
+        int32_t platform;
+        bool shown;
+    } cases[] = {{false, 0, false}, {true, 0, true}, {true, 2, false}, {true, 5, true}};
+    for (const auto& c : cases)
+    {
+        gametest::InstallBuildConfig(c.option10 ? R"({"appVersion":"1","option10":true})" : R"({"appVersion":"1"})");
+        DeviceInfo::s_activePlatform = c.platform;
+        button->SetActive(true);
+        m_menu->RefreshButtons();
+        EXPECT_EQ(button->get_activeSelf(), c.shown) << c.option10 << " " << c.platform;
+    }
+    DeviceInfo::s_activePlatform = 0;
+
+    ReplayRecording::s_supported = true;
+    ReplayRecording::s_targetFrameRate = 0;
+    ReplayRecording::s_lowMemoryMode = false;
+    gametest::Engine().deviceGeneration = 4;
+    m_menu->RefreshButtons();
+    EXPECT_EQ(ReplayRecording::s_targetFrameRate, 0) << "other generations keep the client's own rate";
+    gametest::Engine().deviceGeneration = MainMenu::kSlowRecordingGeneration;
+    m_menu->RefreshButtons();
+    EXPECT_EQ(ReplayRecording::s_targetFrameRate, 20);
+    EXPECT_TRUE(ReplayRecording::s_lowMemoryMode);
+    ReplayRecording::s_supported = false;
+    ReplayRecording::s_targetFrameRate = 0;
+    ReplayRecording::s_lowMemoryMode = false;
+    gametest::Engine().deviceGeneration = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace main_menu_tests
