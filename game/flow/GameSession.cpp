@@ -365,6 +365,12 @@ void GameSession::LoadNamedSceneThenLevel(rt::String* name, int32_t index)
     m_levelJumpIndex = index;
     Request(name, 3, true, false);
 }
+void GameSession::Continue()
+{
+    GameTime::SetPaused(false);
+    UserSettings::SetBool(Str(kContinueSetting), true);
+    Request(Str(game::kSceneHome), 2, true, true);
+}
 void GameSession::LoadMode6Scene()
 {
     Request(Str(game::kSceneMode6), 6, true, true);
@@ -1118,6 +1124,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::LoadNamedSceneThenLevel>("LoadNamedSceneThenLevel")
         .method<&G::LoadMode6Scene>("LoadMode6Scene")
         .method<&G::LoadSecondModeScene>("LoadSecondModeScene")
+        .method<&G::Continue>("Continue")
         .method<&G::StartNextLevel>("StartNextLevel")
         .method<&G::StartNextLevelDirect>("StartNextLevelDirect")
         .method<&G::QuitGame>("QuitGame")

@@ -137,6 +137,10 @@ struct GameSession : Singleton<GameSession>
     void LoadEpisodeSceneC(bool flag);
     void LoadMode12Scene(bool placeInFront);
     void LoadNamedSceneThenLevel(rt::String* name, int32_t index);
+    // The title's continue: the game time runs again, the continue setting is set and the home scene
+    // loads with kind 2.
+    static constexpr const char* kContinueSetting = "continue_requested";
+    void Continue();
     void LoadMode6Scene();
     // The second mode's scene (kind 12), opening on `entry`.
     void LoadSecondModeScene(int32_t entry);

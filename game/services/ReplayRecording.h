@@ -9,6 +9,11 @@
 struct ReplayRecording : rt::Object
 {
     static inline bool s_supported = false;
+    // The recording's frame rate (0: the client's own) and its low-memory mode.
+    static inline int32_t s_targetFrameRate = 0;
+    static inline bool s_lowMemoryMode = false;
+    static void set_TargetFrameRate(int32_t rate) { s_targetFrameRate = rate; }
+    static void set_LowMemoryMode(bool on) { s_lowMemoryMode = on; }
     static inline bool s_recording = false;
     static inline bool s_paused = false;
     // A recording ended since the client started (what its playback plays); playbacks asked so far.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/text/Text.h"
@@ -346,6 +347,9 @@ struct ConfigurationProbe : TE::MonoBehaviour
         m_reported = true;
         std::printf("ConfigurationProbe: ready raised %d time(s), configuration ready %s\n", m_readyCount,
                     GameConfiguration::get_IsReady() ? "yes" : "no");
+        std::fflush(stdout);
+        // However long the services took, the run ends once the summary is out.
+        TE::Application::Quit();
     }
 };
 } // namespace

@@ -948,6 +948,22 @@ TEST_F(GameSessionTest, ThePlaceholderGivesWayToTheCurrentLevelAndTheTriggerAppl
     EXPECT_EQ(m_session->m_pendingMode, 0);
 }
 
+// The title's continue: the game time runs again, the continue setting is on and the home scene is asked
+// for with kind 2.
+TEST_F(GameSessionTest, ContinueUnpausesSetsItsSettingAndLoadsTheHomeScene)
+{
+    GameTime::SetPaused(true);
+    UserSettings::SetBool(rt::StringNew(GameSession::kContinueSetting), false);
+    gametest::Engine().requestedScenes.clear();
+    m_session->Continue();
+    Frame();
+    EXPECT_FALSE(GameTime::get_IsPaused());
+    EXPECT_TRUE(UserSettings::GetBool(rt::StringNew(GameSession::kContinueSetting), false));
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneHome});
+    EXPECT_EQ(m_session->m_pendingMode, 2);
+    gametest::Engine().requestedScenes.clear();
+}
+
 // The scene shortcut shows only in builds with option 4 or 5; its press loads the shortcut scene with
 // kind 6 through the loader (nothing without a session).
 TEST_F(GameSessionTest, TheSceneShortcutShowsWithOption4Or5AndItsPressLoadsTheShortcutScene)

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
@@ -27,6 +28,7 @@
 #include "game/level/TaggedObjectLookup.h"
 #include "game/level/shop/ShopManager.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/GameCenterBackend.h"
@@ -74,6 +76,20 @@ void BadgeBackground::RegisterClass(rt::Image* image)
 void MainMenu::Ctor()
 {
     MonoBehaviour::Ctor();
+}
+
+void MainMenu::Report(const char* name, const char* key, rt::String* value)
+{
+    BuildConfig* config = BuildConfig::get_Instance();
+    if (TE::Object::RtIsNull(config) || !config->get_IsAnalyticsEnabled())
+        return;
+    AnalyticsParameters* parameters = nullptr;
+    if (key != nullptr)
+    {
+        parameters = rt::NewObject<AnalyticsParameters>();
+        parameters->set_Item(rt::StringNew(key), value != nullptr ? value : rt::StringEmpty());
+    }
+    AnalyticsEvents::LogEvent(rt::StringNew(name), parameters);
 }
 
 bool MainMenu::IsActive(TE::GameObject* go)
@@ -152,8 +168,18 @@ void MainMenu::RefreshButtons()
     const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
     if (TE::Object::op_Implicit(m_buildOptionButton))
         m_buildOptionButton->SetActive(option7);
+    if (TE::GameObject* option10 = TE::GameObject::Find(rt::StringNew(kOption10ButtonName));
+        TE::Object::op_Implicit(option10))
+        option10->SetActive(!TE::Object::RtIsNull(config) && config->get_Option10() &&
+                            DeviceInfo::get_ActivePlatform() != 2);
+    const bool recording = ReplayRecording::get_IsSupported();
     if (TE::Object::op_Implicit(m_recordingButton))
-        m_recordingButton->SetActive(ReplayRecording::get_IsSupported());
+        m_recordingButton->SetActive(recording);
+    if (recording && TE::iOS::Device::get_generation() == kSlowRecordingGeneration)
+    {
+        ReplayRecording::set_TargetFrameRate(kSlowRecordingFrameRate);
+        ReplayRecording::set_LowMemoryMode(true);
+    }
     if (SocialServices* social = SocialServices::get_Instance(); social != nullptr)
         RefreshAccountButton(social->IsActive());
 }
@@ -393,6 +419,47 @@ void OneShotReveal::RegisterClass(rt::Image* image)
         .method<&R::Update>("Update");
 }
 
+void MainMenu::OpenFixedUrl()
+{
+    TE::Application::OpenURL(rt::StringNew(kFixedUrl));
+}
+
+void MainMenu::OnContinue()
+{
+    if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
+        session->Continue();
+}
+
+void MainMenu::OnInfo()
+{
+    if (!TE::Object::op_Implicit(m_infoPanel))
+        return;
+    if (auto* panel = m_infoPanel->GetComponent<InfoPanel>(); TE::Object::op_Implicit(panel))
+        panel->Open(true);
+}
+
+void InfoPanel::Open(bool animate)
+{
+    get_gameObject()->SetActive(true);
+    if (!animate)
+        return;
+    if (auto* animation = GetComponent<TE::Animation>(); TE::Object::op_Implicit(animation))
+        animation->Play();
+}
+
+void InfoPanel::Close()
+{
+    get_gameObject()->SetActive(false);
+}
+
+void InfoPanel::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<InfoPanel, TE::MonoBehaviour>(image, game::kGameNamespace, "InfoPanel", rt::TypeAttr::Public)
+        .constructor<&InfoPanel::Ctor>()
+        .method<&InfoPanel::Open>("Open")
+        .method<&InfoPanel::Close>("Close");
+}
+
 void SocialRow::Ctor()
 {
     MonoBehaviour::Ctor();
@@ -604,6 +671,7 @@ void MainMenu::OnSecondMode()
 
 void MainMenu::OnRecording()
 {
+    Report(kRecordingEvent);
     GameSession* session = GameSession::get_Instance();
     if (!TE::Object::RtIsNull(session) && session->get_RecordingStarted())
         ReplayRecording::PlayLastRecording();
@@ -628,6 +696,7 @@ void MainMenu::OnDisable()
 
 void MainMenu::OnPlay()
 {
+    Report(kPlayEvent);
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
         session->LoadNamedScene(rt::StringNew(kPlayScene), true);
 }
@@ -673,7 +742,10 @@ void MainMenu::OpenShop()
     BuildConfig* config = BuildConfig::get_Instance();
     const bool blocked = TE::Object::op_Implicit(m_blockingAnimation) && m_blockingAnimation->get_isPlaying();
     ShopManager* shop = ShopManager::get_Instance();
-    if (!TE::Object::RtIsNull(config) && config->get_Option07() && !blocked && !TE::Object::RtIsNull(shop))
+    const bool option7 = !TE::Object::RtIsNull(config) && config->get_Option07();
+    if (option7)
+        Report(kShopEvent);
+    if (option7 && !blocked && !TE::Object::RtIsNull(shop))
     {
         if (TE::Object::op_Implicit(m_mainPage))
             m_mainPage->SetActive(false);
@@ -708,6 +780,8 @@ void MainMenu::HideQuitPrompt()
 
 void MainMenu::OnNews()
 {
+    BuildConfig* config = BuildConfig::get_Instance();
+    Report(kNewsEvent, kNewsChannelKey, !TE::Object::RtIsNull(config) ? config->get_Text3() : nullptr);
     if (TE::Object::op_Implicit(m_newsPanel))
         m_newsPanel->SetActive(true);
 }
@@ -853,6 +927,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .field("m_accountButton", &M::m_accountButton, P)
         .field("m_animateAccountButton", &M::m_animateAccountButton, Pub)
         .field("m_linkedButton", &M::m_linkedButton, Pub)
+        .field("m_infoPanel", &M::m_infoPanel, Pub)
         .field("m_togglePlayed", &M::m_togglePlayed, P)
         .field("m_toggleRoot", &M::m_toggleRoot, Pub)
         .field("m_revealBackdrop", &M::m_revealBackdrop, Pub)
@@ -876,6 +951,9 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::SetLinkedButtonTarget>("SetLinkedButtonTarget")
         .method<&M::OpenUpdatePageAndQuit>("OpenUpdatePageAndQuit")
         .method<&M::OpenResourcePanel>("OpenResourcePanel")
+        .method<&M::OpenFixedUrl>("OpenFixedUrl")
+        .method<&M::OnInfo>("OnInfo")
+        .method<&M::OnContinue>("OnContinue")
         .method<&M::OnToggleAnimation>("OnToggleAnimation")
         .method<&M::ResetToggleAnimation>("ResetToggleAnimation")
         .method<&M::PlayReveal>("PlayReveal")
@@ -917,6 +995,7 @@ void RegisterMainMenuClasses(rt::Image* image)
     LockedPopup::RegisterClass(image);
     StatePrompt::RegisterClass(image);
     SocialRow::RegisterClass(image);
+    InfoPanel::RegisterClass(image);
     OneShotReveal::RegisterClass(image);
     MainMenu::RegisterClass(image);
     CrossAppReward::RegisterClass(image);

@@ -63,6 +63,16 @@ struct OneShotReveal : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The panel the title's info button opens: opening shows it (with its animation when asked to and it has
+// one), closing hides it.
+struct InfoPanel : TorvoEngine::MonoBehaviour
+{
+    void Ctor() { MonoBehaviour::Ctor(); }
+    void Open(bool animate);
+    void Close();
+    static void RegisterClass(rt::Image* image);
+};
+
 // A row of social buttons: lays its active children side by side, `m_spacing` apart, centred on the row.
 struct SocialRow : TorvoEngine::MonoBehaviour
 {
@@ -103,6 +113,11 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kPlayScene = "PackSelect";
     static constexpr const char* kRewardMethod = "OnRewardMessage";
     static constexpr const char* kBuildOptionButtonName = "BuildOptionButton";
+    // The button of builds with option 10 (not on platform variant 2), and the device generation whose
+    // recordings run at 20 frames a second in low-memory mode.
+    static constexpr const char* kOption10ButtonName = "Option10Button";
+    static constexpr int32_t kSlowRecordingGeneration = 3;
+    static constexpr int32_t kSlowRecordingFrameRate = 20;
     static constexpr const char* kBadgeName = "Badge";
     static constexpr const char* kBadgeBackgroundName = "Background";
     static constexpr const char* kAdTargetName = "AdTarget";
@@ -117,6 +132,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kLinkedButtonMethod = "OnLinkedButton";
     static constexpr int32_t kUpdateLink = 16;
     static constexpr const char* kResourcePanelPath = "Panels/ResourcePanel";
+    // The one fixed outside address of the title (the maker's page of games).
+    static constexpr const char* kFixedUrl = "https://www.torvo.example/games";
     // The two-object animation toggle: its objects and clips, and the child (and its child) of the toggle
     // root that the social row's reset turns back.
     static constexpr const char* kToggleFirstName = "ToggleFirst";
@@ -125,6 +142,13 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kToggleSecondClip = "toggle_slide";
     static constexpr const char* kToggleChildName = "ToggleArm";
     static constexpr const char* kToggleInnerName = "ToggleHand";
+    // The analytics events of the play, news, recording and shop buttons (the news event names the build's
+    // distribution text under its key).
+    static constexpr const char* kPlayEvent = "menu_play";
+    static constexpr const char* kNewsEvent = "menu_news";
+    static constexpr const char* kNewsChannelKey = "channel";
+    static constexpr const char* kRecordingEvent = "menu_recording";
+    static constexpr const char* kShopEvent = "menu_shop";
     // The reveal flag: when it exists and is false, the title plays the reveal as it comes up.
     static constexpr const char* kRevealFlagKey = "menu_reveal_done";
     // The stored-state prompt: the state (-1 when absent), the per-version flag's prefix (followed by the
@@ -157,6 +181,7 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_accountButton;
     bool m_animateAccountButton;
     PressButton* m_linkedButton;
+    TorvoEngine::GameObject* m_infoPanel;
     bool m_togglePlayed;
     TorvoEngine::GameObject* m_toggleRoot;
     TorvoEngine::GameObject* m_revealBackdrop;
@@ -236,6 +261,11 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     // The item's animation has ended: the reveal flag is set.
     void OnRevealFinished();
     void OpenResourcePanel();
+    void OpenFixedUrl();
+    // The continue button: the game flow's continue (nothing without a session).
+    void OnContinue();
+    // Opens the info panel (animated).
+    void OnInfo();
 
     void OnKey(int32_t key);
     void SetBadgeCount(int32_t count);
@@ -250,6 +280,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
 
 private:
     static bool IsActive(TorvoEngine::GameObject* go);
+    // Sends the event (with the parameter when given) when the build has analytics on.
+    static void Report(const char* name, const char* key = nullptr, rt::String* value = nullptr);
     static TorvoEngine::GameObject* NewHiddenCopy(TorvoEngine::GameObject* prefab);
 };
 

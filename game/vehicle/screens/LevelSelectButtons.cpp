@@ -34,6 +34,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
+#include "game/vehicle/screens/VideoOfferDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -391,6 +392,7 @@ RowUnlockOffer* LevelSelectScreen::AttachRowUnlockOffer(PressButton* button, int
     }
     offer->m_cost = RowCost(row);
     offer->m_widget = AttachRowOfferLook(button, page, previousDone, offer->m_cost);
+    offer->ConnectDialog();
     m_rowOffers->Add(offer);
     ButtonsSetText(button, kRequirementChild, ButtonsStr(std::to_string(offer->m_cost)));
     return offer;
@@ -446,6 +448,32 @@ void RowUnlockOfferWidget::Play()
         animation->Play();
 }
 
+void RowUnlockOfferWidget::OnPurchase()
+{
+    if (GameAction* purchase = m_onPurchase)
+        purchase->Invoke();
+}
+
+void RowUnlockOffer::ConnectDialog()
+{
+    VideoOfferDialog* dialog = m_widget != nullptr ? m_widget->m_dialog : nullptr;
+    if (!TE::Object::op_Implicit(dialog))
+        return;
+    dialog->m_onRewarded = rt::NewDelegate<GameAction, &RowUnlockOffer::MarkRowUnlocked>(this);
+    if (TE::Transform* child = dialog->get_transform()->Find(rt::StringNew(RowUnlockOfferWidget::kPurchaseChild));
+        TE::Object::op_Implicit(child))
+        if (auto* purchase = child->GetComponent<PressButton>(); TE::Object::op_Implicit(purchase))
+        {
+            purchase->m_buttonEnabled = GameProgress::GetBalance() >= m_cost;
+            m_widget->m_onPurchase = rt::NewDelegate<GameAction, &RowUnlockOffer::Purchase>(this);
+            auto* binding = rt::NewObject<MethodReference>();
+            binding->Bind(m_widget, rt::StringNew(RowUnlockOfferWidget::kPurchaseMethod));
+            purchase->m_action = binding;
+        }
+    dialog->add_Opened(rt::NewDelegate<DialogNotification, &RowUnlockOffer::BlockForDialog>(this));
+    dialog->add_Closed(rt::NewDelegate<DialogNotification, &RowUnlockOffer::UnblockForDialog>(this));
+}
+
 void RowUnlockOfferWidget::RegisterClass(rt::Image* image)
 {
     using W = RowUnlockOfferWidget;
@@ -458,10 +486,13 @@ void RowUnlockOfferWidget::RegisterClass(rt::Image* image)
         .field("m_baseSize", &W::m_baseSize, Pub)
         .field("m_page", &W::m_page, rt::FieldAttr::Private)
         .field("m_cost", &W::m_cost, rt::FieldAttr::Private)
+        .field("m_dialog", &W::m_dialog, Pub)
+        .field("m_onPurchase", &W::m_onPurchase, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&W::Ctor>()
         .method<&W::SetHorizontalSize>("SetHorizontalSize")
         .method<&W::ShowCost>("ShowCost")
-        .method<&W::Play>("Play");
+        .method<&W::Play>("Play")
+        .method<&W::OnPurchase>("OnPurchase");
 }
 
 void LevelSelectScreen::OnRowOfferPressed(rt::String* row)
@@ -588,6 +619,8 @@ void RowUnlockOffer::RegisterClass(rt::Image* image)
         .field("m_cost", &O::m_cost)
         .constructor<&O::Ctor>()
         .method<&O::UnlockRow>("UnlockRow")
+        .method<&O::Purchase>("Purchase")
+        .method<&O::ConnectDialog>("ConnectDialog")
         .method<&O::MarkRowUnlocked>("MarkRowUnlocked")
         .method<&O::BlockForDialog>("BlockForDialog")
         .method<&O::UnblockForDialog>("UnblockForDialog");

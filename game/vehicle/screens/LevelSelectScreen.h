@@ -17,6 +17,8 @@ struct PageDot;
 struct PressButton;
 struct RowUnlockOffer;
 struct RowUnlockOfferWidget;
+struct VideoOfferDialog;
+struct GameAction;
 
 // The scene a player sees once before the first level: whether it is on, its scene and the progress
 // key that marks it seen.
@@ -219,6 +221,8 @@ private:
 // The look of a row's unlock offer (the game data's row-offer prefab): two parts stretched across the
 // row, its frame width and base size (which place it), an optional animation, the page it sits on and a
 // "Cost" text child that shows the price.
+// Its dialog (a video offer: a watched video grants the row) may have a "Purchase" child, whose button
+// is usable only while the balance covers the cost and runs the widget's purchase callback.
 struct RowUnlockOfferWidget : TorvoEngine::MonoBehaviour
 {
     TorvoEngine::Transform* m_partA;
@@ -227,8 +231,12 @@ struct RowUnlockOfferWidget : TorvoEngine::MonoBehaviour
     float m_baseSize;
     int32_t m_page;
     int32_t m_cost;
+    VideoOfferDialog* m_dialog;
+    GameAction* m_onPurchase;
 
     static constexpr const char* kCostChild = "Cost";
+    static constexpr const char* kPurchaseChild = "Purchase";
+    static constexpr const char* kPurchaseMethod = "OnPurchase";
 
     void Ctor() { MonoBehaviour::Ctor(); }
     // Both parts get this horizontal size (their vertical size is 1).
@@ -236,6 +244,8 @@ struct RowUnlockOfferWidget : TorvoEngine::MonoBehaviour
     void ShowCost(int32_t cost);
     // Plays the object's animation when it has one.
     void Play();
+    // The purchase child's press: the purchase callback.
+    void OnPurchase();
     static void RegisterClass(rt::Image* image);
 };
 
@@ -253,7 +263,11 @@ struct RowUnlockOffer : rt::Object
     bool IsBought();
     // Buys the row; false when it was bought already or the balance is short (nothing changes then).
     bool UnlockRow();
+    void Purchase() { UnlockRow(); }
     void MarkRowUnlocked();
+    // The widget's dialog: its reward grants the row, its purchase child buys it (usable while the
+    // balance covers the cost), and while it is open the screen's paging input is ignored.
+    void ConnectDialog();
     void BlockForDialog();
     void UnblockForDialog();
 

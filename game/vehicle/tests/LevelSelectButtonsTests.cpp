@@ -38,6 +38,7 @@
 #include "game/ui/ScreenServices.h"
 #include "game/ui/UserSettings.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
+#include "game/vehicle/screens/VideoOfferDialog.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace level_buttons_tests
@@ -84,6 +85,8 @@ TE::GameObject* g_markerPrefabs[7] = {};
 // The row-offer prefab and the look made from it: two parts and its cost text.
 TE::GameObject* g_offerPrefab = nullptr;
 RowUnlockOfferWidget* g_offerMade = nullptr;
+bool g_offerWithDialog = false;
+
 TE::Object* MakeOffer()
 {
     auto* widget = gametest::Create<RowUnlockOfferWidget>();
@@ -98,6 +101,14 @@ TE::Object* MakeOffer()
     widget->m_partB = partB->get_transform();
     widget->m_frameWidth = 10.0f;
     widget->m_baseSize = 50.0f;
+    if (g_offerWithDialog)
+    {
+        auto* dialog = gametest::Create<VideoOfferDialog>();
+        gametest::Place(dialog, "OfferDialog", widget);
+        auto* purchase = gametest::Create<PressButton>();
+        gametest::Place(purchase, RowUnlockOfferWidget::kPurchaseChild, dialog);
+        widget->m_dialog = dialog;
+    }
     g_offerMade = widget;
     return widget->get_gameObject();
 }
@@ -637,5 +648,66 @@ TEST_F(LevelButtons, ARowOfferGetsItsLookFromTheGameDatasPrefabSpanningTheRow)
               "25");
     m_data->m_rowOfferPrefab = nullptr;
     g_offerPrefab = nullptr;
+}
+
+TEST_F(LevelButtons, ARowOffersDialogBuysWithItsPurchaseChildGrantsOnItsRewardAndHoldsThePaging)
+{
+    using Id = TE::icall::Id;
+    gametest::ReplaceBody<Id::Transform_INTERNAL_CALL_TransformPoint>(
+        [](TE::Transform*, TE::Vector3* in, TE::Vector3* out) { *out = *in; });
+    gametest::ReplaceBody<Id::Transform_INTERNAL_set_localScale>([](TE::Transform*, TE::Vector3*) {});
+    gametest::ReplaceBody<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform*, TE::Vector3* v) { *v = TE::Vector3{1.0f, 1.0f, 1.0f}; });
+    g_offerPrefab = gametest::Create<PageDot>()->get_gameObject();
+    g_offerWithDialog = true;
+    m_data->m_rowOfferPrefab = g_offerPrefab;
+    auto purchaseOf = [](RowUnlockOfferWidget* widget)
+    {
+        return widget->m_dialog->get_transform()
+            ->Find(S(RowUnlockOfferWidget::kPurchaseChild))
+            ->get_gameObject()
+            ->GetComponent<PressButton>();
+    };
+
+    // One short of the cost (25): the purchase button is not usable.
+    GameProgress::SetBalance(24);
+    LevelSelectScreen* screen = Make();
+    screen->Start();
+    ASSERT_NE(g_offerMade, nullptr);
+    EXPECT_FALSE(purchaseOf(g_offerMade)->m_buttonEnabled);
+
+    // The dialog's opening holds the paging, its closing gives it back.
+    ASSERT_NE(g_offerMade->m_dialog->m_opened, nullptr);
+    g_offerMade->m_dialog->m_opened->Invoke();
+    EXPECT_TRUE(screen->m_dialogOpen);
+    g_offerMade->m_dialog->m_closed->Invoke();
+    EXPECT_FALSE(screen->m_dialogOpen);
+
+    // A watched video grants the row without spending.
+    const int32_t loads = SceneLoader::s_loadSerial;
+    ASSERT_NE(g_offerMade->m_dialog->m_onRewarded, nullptr);
+    g_offerMade->m_dialog->m_onRewarded->Invoke();
+    EXPECT_EQ(GameProgress::GetBalance(), 24);
+    EXPECT_TRUE(GameProgress::IsLevelFlagSet(S(Name(5))));
+    EXPECT_TRUE(GameProgress::IsRowJustUnlocked(0, 1));
+    EXPECT_EQ(SceneLoader::s_loadSerial, loads + 1);
+
+    // The next screen's offer (row 2, cost 30) with enough balance: usable, and its press buys the row.
+    GameProgress::SetRowJustUnlocked(0, 1, false);
+    GameProgress::SetBalance(30);
+    g_offerMade = nullptr;
+    LevelSelectScreen* reloaded = Make();
+    reloaded->Start();
+    ASSERT_NE(g_offerMade, nullptr);
+    PressButton* purchase = purchaseOf(g_offerMade);
+    EXPECT_TRUE(purchase->m_buttonEnabled);
+    PressButton::InvokeBinding(purchase->m_action);
+    EXPECT_EQ(GameProgress::GetBalance(), 0);
+    EXPECT_TRUE(GameProgress::IsLevelFlagSet(S(Name(10))));
+    EXPECT_EQ(SceneLoader::s_loadSerial, loads + 2);
+    g_offerWithDialog = false;
+    m_data->m_rowOfferPrefab = nullptr;
+    g_offerPrefab = nullptr;
+    gametest::PutBackBodies();
 }
 } // namespace level_buttons_tests

@@ -22,6 +22,8 @@
 #include "game/ui/GameData.h"
 #include "game/ui/TutorialPointer.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/flow/BuildConfig.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/PackSelectScreen.h"
 #include "game/core/tests/GameTestNative.h"
@@ -56,6 +58,10 @@ protected:
         gametest::ResetEngine();
         gametest::FreshProgressFolder();
         gametest::Create<GameProgress>()->Awake();
+        // The services' notifications start without handlers of earlier suites.
+        OnlineServicesManager::s_servicesReady = nullptr;
+        OnlineServicesManager::s_servicesFailed = nullptr;
+        OnlineServicesManager::s_sessionStarting = nullptr;
         m_menu = gametest::Create<MainMenu>();
         m_menu->m_mainPage = NewObject("MainPage");
         m_menu->m_secondPagePrefab = NewObject("SecondPage");
@@ -403,6 +409,10 @@ TEST_F(MainMenuTest, TheLoadingOverlayCoversASessionChangeUntilTheServicesAreRea
     EXPECT_EQ(OnlineServicesManager::s_servicesFailed, nullptr);
     OnlineServicesManager::RaiseSessionStarting();
     EXPECT_FALSE(m_menu->m_loadingOverlay->get_activeSelf());
+    m_menu->m_loadingOverlay->SetActive(true);
+    if (GameAction* ready = OnlineServicesManager::s_servicesReady)
+        ready->Invoke();
+    EXPECT_TRUE(m_menu->m_loadingOverlay->get_activeSelf());
 }
 
 std::map<gametest::NativeObject*, bool> g_colliderOn;
@@ -752,5 +762,105 @@ TEST_F(MainMenuTest, TheRevealPlaysWhenItsFlagIsFalseWithThePointersDemonstratio
     m_menu->OnDestroy();
     GameBehaviour::s_gameData = nullptr;
     gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, ThePlayNewsRecordingAndShopButtonsReportTheirEventsOnlyWithAnalyticsOn)
+{
+    auto names = []
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; AnalyticsEvents::s_events != nullptr && i < AnalyticsEvents::s_events->get_Count(); ++i)
+            out.push_back(rt::StringToUtf8(AnalyticsEvents::s_events->get_Item(i)->m_name));
+        return out;
+    };
+    AnalyticsEvents::s_events = nullptr;
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":false,"option07":true})");
+    m_menu->OnPlay();
+    m_menu->OnNews();
+    m_menu->OnRecording();
+    m_menu->OpenShop();
+    EXPECT_TRUE(names().empty()) << "analytics off";
+
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"text3":"b42"})");
+    m_menu->OpenShop();
+    EXPECT_TRUE(names().empty()) << "without option 7 the shop button does nothing, its event too";
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"text3":"b42","option07":true})");
+    m_menu->OnPlay();
+    m_menu->OnNews();
+    m_menu->OnRecording();
+    m_menu->OpenShop();
+    EXPECT_EQ(names(), (std::vector<std::string>{MainMenu::kPlayEvent, MainMenu::kNewsEvent,
+                                                 MainMenu::kRecordingEvent, MainMenu::kShopEvent}));
+    AnalyticsParameters* news = AnalyticsEvents::s_events->get_Item(1)->m_parameters;
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(news->get_Item(S(MainMenu::kNewsChannelKey))), "b42");
+    EXPECT_TRUE(m_menu->m_newsPanel->get_activeSelf()) << "the news panel shows after its event";
+    AnalyticsEvents::s_events = nullptr;
+    Singleton<BuildConfig>::s_instance = nullptr;
+}
+
+std::vector<std::string> g_opened;
+int g_infoAnimations = 0;
+
+TEST_F(MainMenuTest, TheInfoButtonOpensItsPanelAnimatedAndTheFixedAddressOpensOutside)
+{
+    using TE::icall::Id;
+    g_opened.clear();
+    g_infoAnimations = 0;
+    gametest::ReplaceBody<Id::Application_OpenURL>([](rt::String* url) { g_opened.push_back(rt::StringToUtf8(url)); });
+    gametest::ReplaceBody<Id::Animation_PlayDefaultAnimation>(
+        [](TE::Animation*, TE::PlayMode) -> bool { return ++g_infoAnimations > 0; });
+    m_menu->OnInfo(); // no panel: nothing
+    auto* panel = gametest::Create<InfoPanel>();
+    gametest::AddSibling(panel, rt::ClassOf<TE::Animation>());
+    panel->get_gameObject()->SetActive(false);
+    m_menu->m_infoPanel = panel->get_gameObject();
+    m_menu->OnInfo();
+    EXPECT_TRUE(panel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(g_infoAnimations, 1);
+    panel->Close();
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf());
+    panel->Open(false);
+    EXPECT_EQ(g_infoAnimations, 1) << "opened without its animation";
+
+    m_menu->OpenFixedUrl();
+    EXPECT_EQ(g_opened, std::vector<std::string>{MainMenu::kFixedUrl});
+    gametest::PutBackBodies();
+}
+
+TEST_F(MainMenuTest, TheOptionTenButtonShowsOffVariantTwoAndGenerationThreeRecordsSlowly)
+{
+    TE::GameObject* button = NewObject(MainMenu::kOption10ButtonName);
+    const struct
+    {
+        bool option10;
+        int32_t platform;
+        bool shown;
+    } cases[] = {{false, 0, false}, {true, 0, true}, {true, 2, false}, {true, 5, true}};
+    for (const auto& c : cases)
+    {
+        gametest::InstallBuildConfig(c.option10 ? R"({"appVersion":"1","option10":true})" : R"({"appVersion":"1"})");
+        DeviceInfo::s_activePlatform = c.platform;
+        button->SetActive(true);
+        m_menu->RefreshButtons();
+        EXPECT_EQ(button->get_activeSelf(), c.shown) << c.option10 << " " << c.platform;
+    }
+    DeviceInfo::s_activePlatform = 0;
+
+    ReplayRecording::s_supported = true;
+    ReplayRecording::s_targetFrameRate = 0;
+    ReplayRecording::s_lowMemoryMode = false;
+    gametest::Engine().deviceGeneration = 4;
+    m_menu->RefreshButtons();
+    EXPECT_EQ(ReplayRecording::s_targetFrameRate, 0) << "other generations keep the client's own rate";
+    gametest::Engine().deviceGeneration = MainMenu::kSlowRecordingGeneration;
+    m_menu->RefreshButtons();
+    EXPECT_EQ(ReplayRecording::s_targetFrameRate, 20);
+    EXPECT_TRUE(ReplayRecording::s_lowMemoryMode);
+    ReplayRecording::s_supported = false;
+    ReplayRecording::s_targetFrameRate = 0;
+    ReplayRecording::s_lowMemoryMode = false;
+    gametest::Engine().deviceGeneration = 0;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace main_menu_tests
