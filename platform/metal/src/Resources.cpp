@@ -104,7 +104,10 @@ Device::Device() : Object(classes::kDevice) {}
 Device* CreateSystemDefaultDevice()
 {
     if (GetTestHooks().forceNilDevice)
+    {
+        LogError("Metal: no device: the test hook answers nil");
         return nullptr;
+    }
     if (!layer::HasClipControl())
     {
         LogError("Metal: no device: the layer's OpenGL ES context lacks GL_EXT_clip_control");
