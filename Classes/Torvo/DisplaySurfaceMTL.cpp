@@ -64,6 +64,8 @@ void BuildSystemSurfaceMTL(TorvoDisplaySurfaceMTL* s)
     // The engine may read the drawable back.
     s->metalLayer->setFramebufferOnly(false);
     s->metalLayer->setDrawableSize(s->systemWidth, s->systemHeight);
+    // What the layer presents is shown on the view's layer (its window, when it has one).
+    s->metalLayer->setHostLayer(s->layer);
 }
 
 void ReleaseSystemSurfaceMTL(TorvoDisplaySurfaceMTL* s)
