@@ -1,6 +1,7 @@
 #include "Classes/Torvo/DisplaySurfaceMTL.h"
 
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalFinalBlit.h"
