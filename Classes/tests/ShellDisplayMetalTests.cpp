@@ -231,6 +231,36 @@ TEST_F(ShellDisplayMetalTest, PresentedDrawablesAreShownOnTheViewsWindowSurface)
             EXPECT_EQ(centre[1], frame == 0 ? 255 : 0) << "frame " << frame;
             EXPECT_EQ(centre[2], frame == 0 ? 0 : 255) << "frame " << frame;
         }
+        // A drawable whose first row (the top one) is red and the rest black: the window's top row is red,
+        // its bottom row black (the window's rows read bottom first).
+        device->BeginFrame();
+        ASSERT_TRUE(s->drawable);
+        mtl::Texture* texture = s->drawable->texture();
+        const uint32_t tw = texture->width(), th = texture->height();
+        std::vector<uint8_t> pattern(size_t(tw) * th * 4, 0);
+        for (uint32_t x = 0; x < tw; ++x)
+        {
+            pattern[x * 4 + 2] = 255; // BGRA bytes: red
+            pattern[x * 4 + 3] = 255;
+        }
+        for (uint32_t i = tw; i < tw * th; ++i)
+            pattern[size_t(i) * 4 + 3] = 255;
+        mtl::Region all;
+        all.size = mtl::Size{tw, th, 1};
+        texture->replaceRegion(all, 0, pattern.data(), size_t(tw) * 4);
+        device->EndFrame();
+        device->PresentFrame();
+        mtl::FlushLayerThread();
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        bool read = false;
+        mtl::RunOnLayerThreadForTests([&] { read = gles::ReadPresentedPixels(s->layer, rgba, w, h); });
+        ASSERT_TRUE(read);
+        ASSERT_EQ(h, th);
+        const uint8_t* top = rgba.data() + (size_t(h - 1) * w + w / 2) * 4;
+        const uint8_t* bottom = rgba.data() + size_t(w / 2) * 4;
+        EXPECT_EQ(top[0], 255) << "the drawable's top row is not the window's top";
+        EXPECT_EQ(bottom[0], 0) << "the drawable's top row is the window's bottom";
     }
     SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
 }
