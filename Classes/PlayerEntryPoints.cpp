@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/DeferredEvents.h"
@@ -431,9 +432,19 @@ void SetPreferredGraphicsAPIOverride(int32_t renderer)
 
 int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis)
 {
-    if (g_PreferredGraphicsAPIOverride != 0)
-        return MapPreferredRenderingAPIs(&g_PreferredGraphicsAPIOverride, 1, capacity, apis);
     const BuildSettings* build = GetBuildSettingsPtr();
+    if (g_PreferredGraphicsAPIOverride != 0)
+    {
+        // The asked renderer first, then the build's own list after it (without the asked one), so that a
+        // device the asked interface cannot make falls back to the build's.
+        std::vector<int32_t> renderers{g_PreferredGraphicsAPIOverride};
+        if (build != nullptr)
+            for (const int32_t renderer : build->m_GraphicsAPIs)
+                if (renderer != g_PreferredGraphicsAPIOverride)
+                    renderers.push_back(renderer);
+        return MapPreferredRenderingAPIs(renderers.data(), static_cast<int32_t>(renderers.size()), capacity,
+                                         apis);
+    }
     if (build == nullptr)
         return MapPreferredRenderingAPIs(nullptr, 0, capacity, apis);
     return MapPreferredRenderingAPIs(build->m_GraphicsAPIs.data(),

@@ -77,8 +77,8 @@ void PlayerMarkResumeFromResign();
 // Rendering API preference from the build settings: 16 gives 4 (Metal), 11 gives 3, 8 gives 2; answers
 // the count written, and writes the single entry 2 when none fits.
 int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis);
-// A renderer code (8, 11 or 16) the process asks for in place of the build settings' list (the player's
-// --gfx); 0: the build settings decide.
+// A renderer code (8, 11 or 16) the process asks for first, before the build settings' list (the player's
+// --gfx; the build's interfaces remain the fall-back); 0: the build settings decide.
 void SetPreferredGraphicsAPIOverride(int32_t renderer);
 int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, int32_t capacity,
                                   int32_t* apis);

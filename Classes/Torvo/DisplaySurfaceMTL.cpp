@@ -1,6 +1,7 @@
 #include "Classes/Torvo/DisplaySurfaceMTL.h"
 
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/gfx/metal/GfxDeviceMetal.h"
 #include "engine/gfx/metal/MetalCaps.h"
 #include "engine/gfx/metal/MetalFinalBlit.h"
@@ -64,6 +65,8 @@ void BuildSystemSurfaceMTL(TorvoDisplaySurfaceMTL* s)
     // The engine may read the drawable back.
     s->metalLayer->setFramebufferOnly(false);
     s->metalLayer->setDrawableSize(s->systemWidth, s->systemHeight);
+    // What the layer presents is shown on the view's layer (its window, when it has one).
+    s->metalLayer->setHostLayer(s->layer);
 }
 
 void ReleaseSystemSurfaceMTL(TorvoDisplaySurfaceMTL* s)

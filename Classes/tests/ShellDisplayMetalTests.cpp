@@ -185,6 +185,86 @@ TEST_F(ShellDisplayMetalTest, TheMetalDeviceDrawsIntoTheMainDisplaysDrawableAndP
     SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
 }
 
+namespace
+{
+// A back end whose layers present into offscreen surfaces of their own size, as a window would show them.
+class OffscreenWindowBackend : public ak::HeadlessBackend
+{
+public:
+    bool PresentsOffscreen(const ak::Layer&) const override { return true; }
+};
+} // namespace
+
+// What the Metal layer presents is shown on the view's layer, as the OpenGL ES display shows its
+// renderbuffer: the window's surface takes each presented drawable.
+TEST_F(ShellDisplayMetalTest, PresentedDrawablesAreShownOnTheViewsWindowSurface)
+{
+    ak::InstallBackend(std::make_unique<OffscreenWindowBackend>());
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    ASSERT_NE(main, nullptr);
+    main->createWithWindowAndView(window, view);
+    main->initRendering();
+    main->recreateSurface(RenderingSurfaceParams());
+    TorvoDisplaySurfaceMTL* s = main->surfaceMTL();
+    ASSERT_TRUE(s->metalLayer);
+    ASSERT_NE(s->layer, nullptr);
+    InstallShellDeviceOptionsMetal();
+    InitMetalCaps(GetGraphicsCaps(), *s->device);
+    {
+        auto device = std::make_unique<GfxDeviceMetal>(s->device);
+        const float colours[2][4] = {{0, 1, 0, 1}, {0, 0, 1, 1}};
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            device->BeginFrame();
+            device->Clear(kGfxClearAll, colours[frame], 1.0f, 0);
+            device->EndFrame();
+            device->PresentFrame();
+            mtl::FlushLayerThread();
+            EXPECT_EQ(gles::SurfacePresentCount(s->layer), uint64_t(frame + 1)) << "frame " << frame;
+            std::vector<uint8_t> rgba;
+            uint32_t w = 0, h = 0;
+            bool read = false;
+            mtl::RunOnLayerThreadForTests([&] { read = gles::ReadPresentedPixels(s->layer, rgba, w, h); });
+            ASSERT_TRUE(read) << "frame " << frame << ": nothing was shown on the view's layer";
+            ASSERT_GT(w, 0u);
+            const uint8_t* centre = rgba.data() + (size_t(h / 2) * w + w / 2) * 4;
+            EXPECT_EQ(centre[1], frame == 0 ? 255 : 0) << "frame " << frame;
+            EXPECT_EQ(centre[2], frame == 0 ? 0 : 255) << "frame " << frame;
+        }
+        // A drawable whose first row (the top one) is red and the rest black: the window's top row is red,
+        // its bottom row black (the window's rows read bottom first).
+        device->BeginFrame();
+        ASSERT_TRUE(s->drawable);
+        mtl::Texture* texture = s->drawable->texture();
+        const uint32_t tw = texture->width(), th = texture->height();
+        std::vector<uint8_t> pattern(size_t(tw) * th * 4, 0);
+        for (uint32_t x = 0; x < tw; ++x)
+        {
+            pattern[x * 4 + 2] = 255; // BGRA bytes: red
+            pattern[x * 4 + 3] = 255;
+        }
+        for (uint32_t i = tw; i < tw * th; ++i)
+            pattern[size_t(i) * 4 + 3] = 255;
+        mtl::Region all;
+        all.size = mtl::Size{tw, th, 1};
+        texture->replaceRegion(all, 0, pattern.data(), size_t(tw) * 4);
+        device->EndFrame();
+        device->PresentFrame();
+        mtl::FlushLayerThread();
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        bool read = false;
+        mtl::RunOnLayerThreadForTests([&] { read = gles::ReadPresentedPixels(s->layer, rgba, w, h); });
+        ASSERT_TRUE(read);
+        ASSERT_EQ(h, th);
+        const uint8_t* top = rgba.data() + (size_t(h - 1) * w + w / 2) * 4;
+        const uint8_t* bottom = rgba.data() + size_t(w / 2) * 4;
+        EXPECT_EQ(top[0], 255) << "the drawable's top row is not the window's top";
+        EXPECT_EQ(bottom[0], 0) << "the drawable's top row is the window's bottom";
+    }
+    SetGfxDeviceMetalOptions(GfxDeviceMetalOptions());
+}
+
 // Multisampling: with graphics up on Metal the shell may multisample; the engine then renders into the
 // multisample texture, which resolves into the drawable (no target of its own) or into the target that
 // present copies over the drawable. A frame of two passes keeps its samples between them.

@@ -424,7 +424,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
     LoadLightShapeMeshes();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     const Matrix4x4f savedWorld = device.GetWorldMatrix(), savedView = device.GetViewMatrix(),
                      savedProjection = device.GetProjectionMatrix();
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
@@ -484,7 +484,7 @@ void RenderDeferredLights(RenderLoopContext& context, Camera& camera, Material& 
         device.SetProjectionMatrix(savedProjection);
         device.SetViewMatrix(savedView);
         device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-        device.SetInvertProjectionMatrix(false);
+        device.SetInvertFrontFace(false);
         if (RenderTexture::GetActive(0) != lightBuffer || shadowMap != nullptr)
         {
             RenderSurface* color = lightBuffer->GetColorSurface();

@@ -393,7 +393,7 @@ RenderTexture* RenderDeferredReflections(RenderLoopContext& context, Camera& cam
     RenderTexture::SetActiveSurfaces(1, &color, depth, owners, 0, -1, 0, 0);
     const float none[4] = {0, 0, 0, 0};
     device.Clear(kGfxClearColor, none, 1.0f, 0);
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     if (context.m_Holder != nullptr)
         RunCameraCommandBuffers(*context.m_Holder, kCameraEventBeforeReflections, context.m_Nodes);
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
@@ -540,7 +540,7 @@ void BlitDeferredLightBuffer(RenderLoopContext& context, Camera& camera, Materia
                              RenderTexture* lightBuffer)
 {
     GfxDevice& device = GetGfxDevice();
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     ActivateCameraTarget(camera);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
@@ -703,7 +703,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
 
     // RenderGBufferPass: four camera-sized targets (the light buffer is the camera's own target in HDR)
     // over the camera target's depth.
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     GfxStencilState stencil;
     stencil.stencilEnable = 1;
     stencil.readMask = 255;
@@ -875,7 +875,7 @@ DeferredLoopOutputs RunDeferredRenderLoop(RenderLoopContext& context,
 
     ActivateCameraTarget(camera);
     device.SetViewMatrix(context.m_WorldToCamera);
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     SetOddNegativeScaleSign(device, false);
     ReleaseShadowedLightList(shadowed);
     loop->Release();

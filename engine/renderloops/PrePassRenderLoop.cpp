@@ -200,7 +200,7 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
 
     if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
         renderSettings->SetAmbientShaderGlobals(device);
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     RenderTexture* cameraTarget = CameraTarget(camera);
     if (cameraTarget != nullptr)
         cameraTarget->EnsureCreated();
@@ -288,7 +288,7 @@ PrepassLoopOutputs RunLightPrepassRenderLoop(RenderLoopContext& context,
 
     ActivateCameraTarget(camera);
     device.SetViewMatrix(context.m_WorldToCamera);
-    device.SetInvertProjectionMatrix(false);
+    device.SetInvertFrontFace(false);
     SetOddNegativeScaleSign(device, false);
     loop->Release();
     return out;

@@ -16,6 +16,7 @@
 namespace ak
 {
 class FrameworkClass;
+class Layer;
 }
 
 namespace mtl
@@ -179,6 +180,9 @@ struct TestHooks
 TestHooks& GetTestHooks();
 // Runs every held completion handler and waits until the layer thread has nothing left.
 void FlushLayerThread();
+// Runs a task on the layer thread, with its context current, and waits for it (tests reading what the
+// layer's context presented).
+void RunOnLayerThreadForTests(const std::function<void()>& task);
 // Tests: destroys the layer thread and its GL context (every Metal object must be gone).
 void ShutdownLayerThread();
 
@@ -806,6 +810,9 @@ public:
     void setFramebufferOnly(bool only) { m_FramebufferOnly = only; }
     void setPresentsWithTransaction(bool) {}
     void setDrawsAsynchronously(bool) {}
+    // The view's layer the presented drawables are shown on (its window's surface, as the OpenGL ES layer
+    // shows its renderbuffer); null shows them nowhere.
+    void setHostLayer(ak::Layer* layer);
     // An autoreleased drawable, or null without a device or size.
     Drawable* nextDrawable();
     uint32_t pixelFormat() const { return m_PixelFormat; }

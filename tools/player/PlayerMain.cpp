@@ -200,6 +200,7 @@ struct LastFrame
     imagediff::Image image;
 };
 LastFrame s_LastFrame;
+bool s_MetalAsked = false; // --gfx metal
 std::string s_LastFramePath;
 
 PresentedFramePixels PresentedFramePixelsWanted(void*)
@@ -480,6 +481,11 @@ bool InitEngineGraphics()
         CreateJobQueueWithWorkerCount(static_cast<uint32_t>(s_JobWorkers));
     if (!s_EngineHooks.initEngineGraphics())
         return false;
+    // --gfx metal without a Metal device: the shell took the next interface of the list (the layer said
+    // why on its own line).
+    if (s_MetalAsked && IsGfxDevice() && GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
+        std::printf("torvo_player: --gfx metal: no Metal device, running on OpenGL ES (renderer %d)\n",
+                    int(GetRealGfxDevice().GetRenderer()));
     if (s_JobWorkers >= 0)
         std::printf("Job queue: %u worker threads\n", GetJobQueueThreadCount());
     if (s_CheckBuiltins)
@@ -638,6 +644,10 @@ int main(int argc, char** argv)
     SetGfxDeviceGLESOptions(gfxOptions);
     if (options.gfxApi == PlayerGfxApi::kMetal)
     {
+        s_MetalAsked = true;
+        // TORVO_METAL_NIL_DEVICE=1 makes the layer answer no device (the fall-back's test).
+        if (const char* nil = std::getenv("TORVO_METAL_NIL_DEVICE"); nil != nullptr && std::string(nil) == "1")
+            mtl::GetTestHooks().forceNilDevice = true;
         // The Metal framework is present, the shell asks for Metal first and the Metal device renders on
         // the shell's Metal device, its frames handed to the same sink.
         mtl::InstallMetalFramework();

@@ -105,6 +105,7 @@ void InitMetalCaps(GraphicsCaps& caps, mtl::Device& device)
     caps.hasNativeShadowMap = true;
     caps.hasRenderTargetCube = true;
     caps.canExposeDepthAsTexture = true;
+    caps.readsDepthFromGBuffer = true;
     caps.hasMultisampling = true;
     caps.isHighEndDevice = 1;
     caps.usesMinusOneToOneDepth = false;

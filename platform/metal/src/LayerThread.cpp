@@ -246,6 +246,11 @@ void FlushLayerThread()
     thread.Run([&thread] { thread.ReleaseHeld(SIZE_MAX); });
 }
 
+void RunOnLayerThreadForTests(const std::function<void()>& task)
+{
+    Get().Run(task);
+}
+
 void ShutdownLayerThread()
 {
     LayerThread* thread;

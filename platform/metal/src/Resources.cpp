@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/UIKit.h"
 #include "platform/gles/EAGL.h"
 #include "platform/metal/src/Internal.h"
 
@@ -104,7 +106,10 @@ Device::Device() : Object(classes::kDevice) {}
 Device* CreateSystemDefaultDevice()
 {
     if (GetTestHooks().forceNilDevice)
+    {
+        LogError("Metal: no device: the test hook answers nil");
         return nullptr;
+    }
     if (!layer::HasClipControl())
     {
         LogError("Metal: no device: the layer's OpenGL ES context lacks GL_EXT_clip_control");
@@ -911,7 +916,18 @@ struct PresentedFrames
     std::mutex mutex;
     Ref<Texture> last;
     uint64_t count = 0;
+    ak::Layer* host = nullptr;
+    // Layer thread: the renderbuffer that takes its storage from the host layer, and its size.
+    GLuint renderbuffer = 0;
+    uint32_t width = 0, height = 0;
 };
+
+void MetalLayer::setHostLayer(ak::Layer* layer)
+{
+    std::lock_guard<std::mutex> lock(m_Presented->mutex);
+    m_Presented->host = layer;
+    m_Presented->width = m_Presented->height = 0; // its storage is taken again
+}
 
 MetalLayer::MetalLayer() : Object(classes::kMetalLayer), m_Presented(std::make_shared<PresentedFrames>()) {}
 
@@ -964,14 +980,71 @@ bool MetalLayer::ReadPresentedPixels(std::vector<uint8_t>& rgba, uint32_t& width
     return true;
 }
 
+namespace
+{
+// Layer thread: the drawable's texture onto the host layer's window, through a renderbuffer that takes its
+// storage from the layer and the OpenGL ES layer's present (the texture's rows run top first, the
+// renderbuffer's bottom first).
+void ShowOnHostLayer(PresentedFrames& frames, ak::Layer* host, const Texture& texture)
+{
+    gles::EAGLContext* context = gles::EAGLContext::CurrentContext();
+    if (context == nullptr || texture.m_Renderbuffer)
+        return;
+    // A layer without a window (a headless run) shows nothing: no copy is made.
+    const ak::Backend* backend = ak::CurrentBackend();
+    if (host->NativeWindow() == 0 && (backend == nullptr || !backend->PresentsOffscreen(*host)))
+        return;
+    GLint savedRenderbuffer = 0, savedRead = 0, savedDraw = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &savedRenderbuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+    if (frames.renderbuffer == 0)
+        glGenRenderbuffers(1, &frames.renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, frames.renderbuffer);
+    bool ready = frames.width != 0;
+    if (!ready && context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, host))
+    {
+        GLint w = 0, h = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+        frames.width = uint32_t(std::max(w, 0));
+        frames.height = uint32_t(std::max(h, 0));
+        ready = frames.width != 0 && frames.height != 0;
+    }
+    if (ready)
+    {
+        GLuint fbo[2] = {0, 0};
+        glGenFramebuffers(2, fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+        AttachTexture(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frames.renderbuffer);
+        glBlitFramebuffer(0, 0, GLint(texture.width()), GLint(texture.height()), 0, GLint(frames.height),
+                          GLint(frames.width), 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(savedRead));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(savedDraw));
+        glDeleteFramebuffers(2, fbo);
+        glBindRenderbuffer(GL_RENDERBUFFER, frames.renderbuffer);
+        context->PresentRenderbuffer(GL_RENDERBUFFER);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(savedRenderbuffer));
+}
+} // namespace
+
 // Called on the layer thread once a command buffer that presents the drawable has been replayed.
 void PresentDrawableNow(Drawable* drawable)
 {
     PresentedFrames* frames = drawable->m_LayerFrames.get();
     if (frames == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(frames->mutex);
-    frames->last = drawable->m_Texture;
-    ++frames->count;
+    ak::Layer* host = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(frames->mutex);
+        frames->last = drawable->m_Texture;
+        ++frames->count;
+        host = frames->host;
+    }
+    if (host != nullptr && drawable->m_Texture)
+        ShowOnHostLayer(*frames, host, *drawable->m_Texture);
 }
 } // namespace mtl

@@ -146,10 +146,13 @@ TEST_F(MetalRingTest, BuffersInFlightAreReplacedAndEveryDrawKeepsItsConstants)
         const char* name;
         int32_t hold;
         bool waitEachFrame;
-        uint32_t buffersCreated;
+        uint32_t fewestBuffers, mostBuffers;
     };
-    const Case cases[] = {{"each frame completed before the next", 0, true, 4},
-                          {"completions held back four frames", 4, false, 9}};
+    // Held back three frames, a buffer's frame may or may not have completed when the ring comes back to it
+    // (the layer thread replays on its own time): it is replaced or reused, and the pixels are the same.
+    const Case cases[] = {{"each frame completed before the next", 0, true, 4, 4},
+                          {"completions held back three frames", 3, false, 4, 9},
+                          {"completions held back four frames", 4, false, 9, 9}};
     const float left[] = {-1, -1, 0, -1, -1, 1, 0, 1};
     const float right[] = {0, -1, 1, -1, 0, 1, 1, 1};
     const uint16_t quad[] = {0, 1, 2, 2, 1, 3};
@@ -199,7 +202,8 @@ TEST_F(MetalRingTest, BuffersInFlightAreReplacedAndEveryDrawKeepsItsConstants)
                 committed->waitUntilCompleted();
         }
         FlushLayerThread();
-        EXPECT_EQ(ring.BuffersCreated(), c.buffersCreated) << c.name;
+        EXPECT_GE(ring.BuffersCreated(), c.fewestBuffers) << c.name;
+        EXPECT_LE(ring.BuffersCreated(), c.mostBuffers) << c.name;
         EXPECT_EQ(GetMetalCompletedFrameNumber(), uint32_t(kFrames + 1)) << c.name;
         for (int k = 0; k < kFrames; ++k)
         {
