@@ -302,10 +302,8 @@ void PropMeshBatcher::Build()
     if (prop_batcher::Live(m_rendererObject) == nullptr)
     {
         m_rendererObject = rt::NewObject<TE::GameObject>(rt::StringNew(kRendererName));
-        TE::Transform* t = m_rendererObject->get_transform();
-        t->set_parent(m_ownTransform);
-        t->set_localPosition(TE::Vector3{0.0f, 0.0f, 0.0f});
-        t->set_localRotation(TE::Quaternion::get_identity());
+        prop_batcher::PlaceUnder(m_rendererObject->get_transform(), m_ownTransform,
+                                 TE::Vector3{0.0f, 0.0f, 0.0f});
         m_renderer = m_rendererObject->AddComponent<TE::SkinnedMeshRenderer>();
         m_renderer->set_updateWhenOffscreen(true);
     }

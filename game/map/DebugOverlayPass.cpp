@@ -5,6 +5,7 @@
 // the variant configuration, the tier rules, the analytics file log, the collectible groups) log one line
 // naming the button and change nothing.
 #include "game/map/DebugOverlay.h"
+#include "game/ui/LevelResult.h"
 
 #include <cstdio>
 #include <functional>
@@ -92,10 +93,7 @@ using namespace debug_overlay;
 
 void DebugOverlay::SetLevelStars(LevelReference* entry, int32_t stars)
 {
-    rt::String* name = TE::Deref(entry)->get_LevelName();
-    const int32_t s = TE::Mathf::Clamp(stars, 0, 3);
-    GameProgress::SetInt(S(rt::StringToUtf8(name) + game::kStarsSuffix), s, L);
-    GameProgress::SetSuffixedValueOne(name);
+    LevelResult::StoreResult(TE::Deref(entry)->get_LevelName(), stars);
 }
 
 void DebugOverlay::ResetButtonCount()

@@ -266,17 +266,18 @@ void LocalizationManager::LoadLanguageFrom(rt::XmlDocument* document, rt::String
 
 void LocalizationManager::ReloadLanguage()
 {
-    m_currentEntries->Clear();
-    m_languageFont = nullptr;
-    m_currentLanguage = GetSystemLanguageCode();
-    LoadLanguage(m_currentLanguage);
-    EventManager::Send<LanguageChangedEvent>(LanguageChangedEvent{m_currentLanguage});
+    LoadAndAnnounce(GetSystemLanguageCode());
 }
 
 void LocalizationManager::SwitchLanguage(rt::String* code)
 {
     if (rt::StringLength(code) == 0 || rt::StringEquals(code, m_currentLanguage))
         return;
+    LoadAndAnnounce(code);
+}
+
+void LocalizationManager::LoadAndAnnounce(rt::String* code)
+{
     m_currentEntries->Clear();
     m_languageFont = nullptr;
     m_currentLanguage = code;

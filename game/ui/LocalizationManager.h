@@ -115,6 +115,8 @@ struct LocalizationManager : Singleton<LocalizationManager>
     // The same for a chosen code (a language button's action): nothing for a null or empty code or the
     // current one. The device's language comes back at the next resume when it differs.
     void SwitchLanguage(rt::String* code);
+    // Drops the loaded texts and font, loads the language of code and tells the bus.
+    void LoadAndAnnounce(rt::String* code);
     // Adds an entry to the current table (the first entry of a key stays).
     void SetEntry(rt::String* key, LocalizationEntry* entry);
 

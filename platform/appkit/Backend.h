@@ -140,6 +140,8 @@ public:
     void Turn();
     void AdvanceTime(double seconds);
     uint64_t Refreshes() const { return m_Refreshes; }
+    // The virtual clock at a refresh, in nanoseconds: 1/60 s each.
+    static uint64_t RefreshTime(uint64_t refresh) { return refresh * 1000000000ull / 60ull; }
 
     // Lifecycle as the platform delivers it.
     void ResignActive();

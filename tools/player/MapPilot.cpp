@@ -59,8 +59,12 @@ MapRun s_run;
 // held back) and keeps it open (the frame checks draw it).
 bool DialogOnly()
 {
-    const char* mode = std::getenv("TORVO_MAP_PILOT");
-    return mode != nullptr && std::string(mode) == "dialog";
+    static const bool dialogOnly = []
+    {
+        const char* mode = std::getenv("TORVO_MAP_PILOT");
+        return mode != nullptr && std::string(mode) == "dialog";
+    }();
+    return dialogOnly;
 }
 
 // The dialog's open and close codes as the game sends them.

@@ -1467,7 +1467,6 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
     }
 
-    // The pull handle's message: a tap pulled it to its end stop, where it fired.
     // The window lost its focus (or was minimised) during the run: the level pauses on its pause screen,
     // whose Continue button the pilot taps once the window has its focus back; the run's steps stand
     // still meanwhile.
@@ -1503,6 +1502,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         return true;
     }
 
+    // The pull handle's message: a tap pulled it to its end stop, where it fired.
     void OnHandlePulled()
     {
         ++s_State.handlePulls;

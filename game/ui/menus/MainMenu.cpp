@@ -560,22 +560,12 @@ void StatePrompt::Show(int32_t kind, rt::String* objectName, rt::String* text, G
         prompt->SendMessage(rt::StringNew("ShowExtra"), nullptr, quiet);
 }
 
-void StatePrompt::Accept()
+void StatePrompt::Answer(GameAction* callback)
 {
-    GameAction* accept = s_accept;
     if (TE::Object::op_Implicit(s_prompt))
         s_prompt->SetActive(false);
-    if (accept != nullptr)
-        accept->Invoke();
-}
-
-void StatePrompt::Decline()
-{
-    GameAction* decline = s_decline;
-    if (TE::Object::op_Implicit(s_prompt))
-        s_prompt->SetActive(false);
-    if (decline != nullptr)
-        decline->Invoke();
+    if (callback != nullptr)
+        callback->Invoke();
 }
 
 void StatePrompt::RegisterClass(rt::Image* image)

@@ -98,8 +98,10 @@ struct StatePrompt : rt::Object
     static void Show(int32_t kind, rt::String* objectName, rt::String* text, GameAction* accept,
                      GameAction* decline);
     // The prompt's buttons: the callback runs and the prompt hides.
-    static void Accept();
-    static void Decline();
+    static void Accept() { Answer(s_accept); }
+    static void Decline() { Answer(s_decline); }
+    // Hides the prompt, then runs the answer's callback (read before the hide).
+    static void Answer(GameAction* callback);
     static void RegisterClass(rt::Image* image);
 };
 

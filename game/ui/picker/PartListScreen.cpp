@@ -35,14 +35,6 @@ template <class V> rt::List<V>* ListAt(rt::Dictionary<int32_t, rt::List<V>*>* ma
     rt::List<V>* list = nullptr;
     return map != nullptr && map->TryGetValue(key, &list) ? list : nullptr;
 }
-
-bool Holds(rt::List<int32_t>* list, int32_t value)
-{
-    for (int32_t i = 0; list != nullptr && i < list->get_Count(); ++i)
-        if (list->get_Item(i) == value)
-            return true;
-    return false;
-}
 } // namespace
 
 // --- groups ---
@@ -442,7 +434,7 @@ void PartListScreen::SetLevelPartTypes(rt::List<int32_t>* partTypes)
 
 bool PartListScreen::SetSelectedPartType(int32_t partType)
 {
-    if (partType != 0 && !Holds(m_levelPartTypes, partType))
+    if (partType != 0 && !(m_levelPartTypes != nullptr && m_levelPartTypes->Contains(partType)))
         return false;
     m_selectedPartType = partType;
     return true;
@@ -462,7 +454,7 @@ void PartListScreen::ToggleShowAll()
         PartGroup* group = nullptr;
         if (!IsShownPartType(type) || !m_groups->TryGetValue(type, &group))
             continue;
-        if (!m_showAll && (m_levelPartTypes == nullptr || !Holds(m_levelPartTypes, type)))
+        if (!m_showAll && (m_levelPartTypes == nullptr || !m_levelPartTypes->Contains(type)))
         {
             if (m_levelPartTypes != nullptr)
             {

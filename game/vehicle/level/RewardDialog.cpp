@@ -9,6 +9,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/liveops/RewardHelpers.h"
 #include "game/liveops/SkeletonAnimation.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/TextMeshHelper.h"
@@ -17,20 +18,6 @@
 #include "platform/runtime/lib/Format.h"
 
 namespace TE = TorvoEngine;
-
-namespace reward_dialog
-{
-bool Alive(TE::Object* object)
-{
-    return TE::Object::op_Implicit(object);
-}
-
-void SetActive(TE::GameObject* object, bool on)
-{
-    if (Alive(object))
-        object->SetActive(on);
-}
-} // namespace reward_dialog
 
 void RewardDialog::Ctor()
 {
@@ -54,8 +41,8 @@ void RewardDialog::Awake()
     TE::Transform* content = get_transform()->Find(rt::StringNew(kContentName));
     auto texts = [&](const char* name) -> rt::Array<TE::TextMesh*>*
     {
-        TE::Transform* child = reward_dialog::Alive(content) ? content->Find(rt::StringNew(name)) : nullptr;
-        return reward_dialog::Alive(child) ? child->GetComponentsInChildren<TE::TextMesh>() : nullptr;
+        TE::Transform* child = reward_helpers::Alive(content) ? content->Find(rt::StringNew(name)) : nullptr;
+        return reward_helpers::Alive(child) ? child->GetComponentsInChildren<TE::TextMesh>() : nullptr;
     };
     m_titleTexts = texts(kTitleName);
     m_firstCountTexts = texts(kFirstCountName);
@@ -73,15 +60,15 @@ void RewardDialog::Setup(int32_t look, int32_t firstCount, int32_t secondCount)
     TextLocalization::WrapTextOnAll(m_secondCountTexts, kLineLength);
     if (look == -1)
     {
-        if (reward_dialog::Alive(m_rewardAnimation))
+        if (reward_helpers::Alive(m_rewardAnimation))
             m_rewardAnimation->get_gameObject()->SetActive(false);
-        reward_dialog::SetActive(m_noRewardObject, true);
+        reward_helpers::SetActive(m_noRewardObject, true);
     }
     else
     {
         SkeletonAnimation* figure = TE::Deref(m_rewardAnimation);
         figure->get_gameObject()->SetActive(true);
-        reward_dialog::SetActive(m_noRewardObject, false);
+        reward_helpers::SetActive(m_noRewardObject, false);
         figure->initialSkinName = rt::Int32ToString(look);
         figure->Initialize(true);
         figure->SetAnimation(0, rt::StringNew(kFigureAnimation), true);
@@ -93,8 +80,8 @@ void RewardDialog::Setup(int32_t look, int32_t firstCount, int32_t secondCount)
 void RewardDialog::SetLocked(bool locked)
 {
     m_locked = locked;
-    reward_dialog::SetActive(m_openStateObject, locked);
-    reward_dialog::SetActive(m_closedStateObject, !locked);
+    reward_helpers::SetActive(m_openStateObject, locked);
+    reward_helpers::SetActive(m_closedStateObject, !locked);
 }
 
 void RewardDialog::CloseBody()
@@ -114,7 +101,7 @@ rt::Iterator RewardDialog::RewardEffect(int32_t count)
     const int32_t clamped = count < kEffectMinCount ? kEffectMinCount : count > kEffectMaxCount ? kEffectMaxCount : count;
     TE::Deref(SnapshotCamera::get_Instance())->PlayRewardEffect(effect, clamped, static_cast<float>(clamped));
     co_yield rt::NewObject<TE::WaitForSeconds>(kEffectSeconds);
-    if (reward_dialog::Alive(effect))
+    if (reward_helpers::Alive(effect))
         TE::Object::Destroy(effect);
 }
 

@@ -14,14 +14,6 @@
 
 namespace ak
 {
-namespace
-{
-uint64_t RefreshTime(uint64_t refresh)
-{
-    return refresh * 1000000000ull / 60ull;
-}
-} // namespace
-
 std::vector<Screen> DefaultHeadlessScreens()
 {
     Screen s;

@@ -413,7 +413,6 @@ public:
             return RunPaced(app);
         const uint64_t frame = 1000000000ull / 60ull;
         uint64_t next = Now() + frame;
-        int64_t refreshes = 0;
         while (!app.StopRequested())
         {
             PollInput();
@@ -426,14 +425,13 @@ public:
             const uint64_t now = Now();
             if (now >= next)
             {
-                if (m_Options.maxFrames >= 0 && refreshes >= m_Options.maxFrames)
+                if (m_Options.maxFrames >= 0 && (int64_t)m_Refreshes >= m_Options.maxFrames)
                 {
                     app.Terminate();
                     break;
                 }
-                ++refreshes;
-                m_Refreshes = (uint64_t)refreshes;
-                m_TouchRouter.RunScheduledAt((uint64_t)refreshes);
+                ++m_Refreshes;
+                m_TouchRouter.RunScheduledAt(m_Refreshes);
                 if (app.StopRequested())
                     break;
                 DisplayLink::RefreshAll(CurrentMediaTime());
@@ -461,7 +459,7 @@ private:
                 break;
             }
             ++m_Refreshes;
-            m_VirtualNow.store(m_Refreshes * 1000000000ull / 60ull, std::memory_order_relaxed);
+            m_VirtualNow.store(HeadlessBackend::RefreshTime(m_Refreshes), std::memory_order_relaxed);
             PollInput();
             if (app.StopRequested())
                 break;
