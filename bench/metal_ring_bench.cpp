@@ -34,7 +34,10 @@ std::vector<Matrices> MakeMatrices()
     return m;
 }
 
-void RingFrame(benchmark::State& state)
+// Runs one frame's writes per iteration on a ring of the system's Metal device (skipped without EGL or a
+// device), each iteration a new frame whose buffer the GPU has finished with.
+template <typename WriteFrame>
+void RunOnRing(benchmark::State& state, WriteFrame writeFrame)
 {
     if (!gles::IsAvailable())
     {
@@ -54,27 +57,36 @@ void RingFrame(benchmark::State& state)
         MetalConstantBufferRing ring(device.Get());
         for (auto _ : state)
         {
-            // A new frame whose buffer the GPU has finished with.
             const uint32_t frame = AdvanceMetalFrameNumber();
             StoreMetalCompletedFrameNumber(frame);
             ring.NextFrame();
-            for (int d = 0; d < kDraws; ++d)
-            {
-                ring.BeginDraw();
-                ring.Reserve(1, sizeof(Matrices));
-                ring.Commit();
-                // The stage's part of the block is taken once, as the device's built-in matrix writes do.
-                uint8_t* data = ring.StageData(1);
-                std::memcpy(data, matrices[d].mvp, sizeof(matrices[d].mvp));
-                std::memcpy(data + 64, matrices[d].world, sizeof(matrices[d].world));
-                ring.CopyForward();
-            }
-            benchmark::DoNotOptimize(ring.Block());
+            writeFrame(ring, matrices);
         }
         state.SetItemsProcessed(state.iterations() * kDraws);
     }
     mtl::AutoreleasePoolPop();
     mtl::FlushLayerThread();
+}
+
+void RingFrame(benchmark::State& state)
+{
+    RunOnRing(state,
+              [](MetalConstantBufferRing& ring, const std::vector<Matrices>& matrices)
+              {
+                  for (int d = 0; d < kDraws; ++d)
+                  {
+                      ring.BeginDraw();
+                      ring.Reserve(1, sizeof(Matrices));
+                      ring.Commit();
+                      // The stage's part of the block is taken once, as the device's built-in matrix
+                      // writes do.
+                      uint8_t* data = ring.StageData(1);
+                      std::memcpy(data, matrices[d].mvp, sizeof(matrices[d].mvp));
+                      std::memcpy(data + 64, matrices[d].world, sizeof(matrices[d].world));
+                      ring.CopyForward();
+                  }
+                  benchmark::DoNotOptimize(ring.Block());
+              });
 }
 BENCHMARK(RingFrame);
 
@@ -82,41 +94,19 @@ BENCHMARK(RingFrame);
 // 256-byte steps without the per-draw bookkeeping (what the ring's buffers cost by themselves).
 void RingBuffersOnly(benchmark::State& state)
 {
-    if (!gles::IsAvailable())
-    {
-        state.SkipWithError("no EGL display");
-        return;
-    }
-    mtl::AutoreleasePoolPush();
-    {
-        mtl::Ref<mtl::Device> device = mtl::Ref<mtl::Device>::Adopt(mtl::CreateSystemDefaultDevice());
-        if (!device)
-        {
-            state.SkipWithError("no Metal device");
-            mtl::AutoreleasePoolPop();
-            return;
-        }
-        const std::vector<Matrices> matrices = MakeMatrices();
-        MetalConstantBufferRing ring(device.Get());
-        for (auto _ : state)
-        {
-            const uint32_t frame = AdvanceMetalFrameNumber();
-            StoreMetalCompletedFrameNumber(frame);
-            ring.NextFrame();
-            uint8_t* out = ring.Block();
-            for (int d = 0; d < kDraws; ++d)
-            {
-                std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
-                std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
-                out += 256;
-            }
-            benchmark::DoNotOptimize(ring.Block());
-            benchmark::ClobberMemory();
-        }
-        state.SetItemsProcessed(state.iterations() * kDraws);
-    }
-    mtl::AutoreleasePoolPop();
-    mtl::FlushLayerThread();
+    RunOnRing(state,
+              [](MetalConstantBufferRing& ring, const std::vector<Matrices>& matrices)
+              {
+                  uint8_t* out = ring.Block();
+                  for (int d = 0; d < kDraws; ++d)
+                  {
+                      std::memcpy(out, matrices[d].mvp, sizeof(matrices[d].mvp));
+                      std::memcpy(out + 64, matrices[d].world, sizeof(matrices[d].world));
+                      out += 256;
+                  }
+                  benchmark::DoNotOptimize(ring.Block());
+                  benchmark::ClobberMemory();
+              });
 }
 BENCHMARK(RingBuffersOnly);
 
