@@ -188,7 +188,7 @@ const SampleKey kSampleKeys[] = {
     {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
     {"scene2.root", "Second Root"},             // the name of that scene's root game object
     {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
-    // Further scenes, level2 to level11 (scene3 to scene12, each only with scene2 and the one before it): the
+    // Further scenes, level2 to level19 (scene3 to scene20, each only with scene2 and the one before it): the
     // scene path and the name of its root game object ("Scene K Root" past scene6 when not named); their
     // scripted objects are "sceneK.scripted.N" (N up to 60).
     {"scene3", ""},
@@ -484,19 +484,19 @@ constexpr int kAudioClipCount = 4;
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
 constexpr int kLevelFileCount = 4;
 // Prefab objects past the 40 listed keys are numbered on ("prefab.41" ...) and take no default.
-constexpr int kPrefabObjectCount = 160;
+constexpr int kPrefabObjectCount = 400;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 // Scripted objects of a scene ("scripted.N", "sceneK.scripted.N"), N from 1.
 constexpr int kScriptedObjectCount = 60;
-// Scenes after the second (scene3 to scene12).
-constexpr int32_t kLaterSceneCount = 10;
+// Scenes after the second (scene3 to scene20).
+constexpr int32_t kLaterSceneCount = 18;
 constexpr int32_t kLastSceneNumber = kLaterSceneCount + 2;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;
 
-// The number K of a key's "sceneK." prefix (2 to 12; no leading zero) with the prefix's length, or 0 for a
+// The number K of a key's "sceneK." prefix (2 to 20; no leading zero) with the prefix's length, or 0 for a
 // key of the first scene. The key must go on past the prefix.
 int32_t SceneNumberOf(const std::string& name, size_t* prefixLength = nullptr)
 {
@@ -515,7 +515,7 @@ int32_t SceneNumberOf(const std::string& name, size_t* prefixLength = nullptr)
     return number;
 }
 
-// The length of a later scene's prefix of a key ("scene2." to "scene12."), 0 for the first scene's keys.
+// The length of a later scene's prefix of a key ("scene2." to "scene20."), 0 for the first scene's keys.
 size_t ScenePrefixLength(const std::string& name)
 {
     size_t length = 0;

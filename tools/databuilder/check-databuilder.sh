@@ -178,17 +178,17 @@ expect "a sixth scene with its objects" 0 'level5: 5 objects' -- \
   "scene6.scripted.40=Manager | GameTime"
 # Up to twelve scenes: the twelfth's objects in level11 under its default root; a thirteenth is no key.
 scenes="scene2=Assets/Scenes/S2.torvo"
-for k in 3 4 5 6 7 8 9 10 11; do scenes="$scenes scene$k=Assets/Scenes/S$k.torvo"; done
+for k in $(seq 3 19); do scenes="$scenes scene$k=Assets/Scenes/S$k.torvo"; done
 # shellcheck disable=SC2086
-expect "a twelfth scene with its objects" 0 'level11: 5 objects' -- \
-  "$samples/sample.txt" "$work/out" $scenes "scene12=Assets/Scenes/S12.torvo" "scene12.scripted.40=Manager | GameTime"
+expect "a twentieth scene with its objects" 0 'level19: 5 objects' -- \
+  "$samples/sample.txt" "$work/out" $scenes "scene20=Assets/Scenes/S20.torvo" "scene20.scripted.40=Manager | GameTime"
 # shellcheck disable=SC2086
-expect "twelfth scene without an eleventh" 2 'scene12 comes after scene11, which the sample does not name' -- \
-  "$samples/sample.txt" "$work/out" ${scenes% scene11=*} "scene12=Assets/Scenes/S12.torvo"
-expect "a thirteenth scene" 2 'unknown key "scene13" in argument 3' -- \
-  "$samples/sample.txt" "$work/out" "scene13=Assets/Scenes/S13.torvo"
-expect "a scene's object past the last scene" 2 'unknown key "scene13.scripted.1" in argument 3' -- \
-  "$samples/sample.txt" "$work/out" "scene13.scripted.1=Manager | GameTime"
+expect "twentieth scene without a nineteenth" 2 'scene20 comes after scene19, which the sample does not name' -- \
+  "$samples/sample.txt" "$work/out" ${scenes% scene19=*} "scene20=Assets/Scenes/S20.torvo"
+expect "a twenty-first scene" 2 'unknown key "scene21" in argument 3' -- \
+  "$samples/sample.txt" "$work/out" "scene21=Assets/Scenes/S21.torvo"
+expect "a scene's object past the last scene" 2 'unknown key "scene21.scripted.1" in argument 3' -- \
+  "$samples/sample.txt" "$work/out" "scene21.scripted.1=Manager | GameTime"
 # Sixty scripted objects a scene: the first two scenes' objects past the listed forty are numbered on.
 expect "a second scene's sixtieth object" 0 'level1: 6 objects' -- \
   "$samples/sample.txt" "$work/out" "scene2=Assets/Scenes/S2.torvo" "scene2.scripted.60=Manager | GameTime"
