@@ -33,7 +33,7 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
-#include "game/services/NativeAchievementReporter.h"
+#include "Nimbrel/source/analytics/Analytics.h"
 #include "engine/audio/AudioCapture.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/threads/JobQueue.h"
@@ -54,11 +54,13 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/MousePresence.h"
 #include "engine/player/PlatformInfo.h"
+#include "engine/player/preload/PreloadManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "game/services/NativeAchievementReporter.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -66,6 +68,7 @@
 #include "platform/appkit/UIKit.h"
 #include "platform/gles/EAGL.h"
 #include "tools/imagediff/ImageDiff.h"
+#include "tools/player/CakeRacePilot.h"
 #include "tools/player/DemoScripts.h"
 #include "tools/player/GUIProbe.h"
 #include "tools/player/GamePilot.h"
@@ -73,10 +76,8 @@
 #include "tools/player/NetworkPilot.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/SampleLevelPilot.h"
-#include "tools/player/CakeRacePilot.h"
 #include "tools/player/SdkPayment.h"
 #include "tools/player/SdkTimeService.h"
-#include "Nimbrel/source/analytics/Analytics.h"
 #include "tools/player/ServicesStartup.h"
 #include "tools/player/WebPilot.h"
 
@@ -730,6 +731,9 @@ int main(int argc, char** argv)
         backend = std::move(headless);
     }
     s_Backend = backend.get();
+    // A run on the virtual clock (headless, or a window its pilots drive) loads each scene whole in the
+    // frame after it was asked for, so its frames keep step with the fixed steps in every run.
+    SetPreloadWholeLoadsEachFrame(backend->TakesPilotScripts());
     if (!options.captureAudio.empty())
         StartAudioCapture(options.captureAudio, [] { return s_Backend->Now(); });
     // The game asks the configured session service for the server time; none configured, the game's

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The game played from its title by its pilots: builds the game sample's bundle once, then runs the player
 # headless on it with --job-workers 0, 1 and 7, each run from an empty progress store of its own. Each
-# run's flow (the game pilot's lines, the shop pilot's, the level pilots' and the results screens' star lines, with
-# the player frame numbers taken out: they vary by a frame from run to run, the fixed steps do not) must
-# equal the stored text, and the player must end with exit code 0. Prints each run's verdict and exit
+# run's flow (the game pilot's lines, the shop pilot's, the level pilots' and the results screens' star
+# lines, with the player frame numbers taken out: the window's run pauses its first level a while, the
+# fixed steps go on as in the headless runs) must equal the stored text, and the player must end with exit
+# code 0. Prints each run's verdict and exit
 # code, the first run's flow, and last "game flow matches" or "game flow differs".
 # With GAME_FLOW_WINDOW=1 the game runs once (7 job workers) in a window on a virtual X server instead,
 # driven by its pilots (TORVO_WINDOW_PILOTS=1: the headless run's virtual clock, the pilots' touches sent as

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <new>
+#include <sched.h>
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/SystemInfo.h"
@@ -11,6 +12,7 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
+bool s_WholeLoadsEachFrame = false;
 
 uint64_t NowNanoseconds()
 {
@@ -176,6 +178,11 @@ void PreloadManager::UpdatePreloadingFrame()
         CompleteAllOperations();
         return;
     }
+    if (s_WholeLoadsEachFrame)
+    {
+        CompleteQueuedOperations();
+        return;
+    }
     const int32_t budget = GetBudgetForPriority(m_Thread.GetPriority());
     const uint64_t start = NowNanoseconds();
     int32_t remaining = budget;
@@ -184,6 +191,30 @@ void PreloadManager::UpdatePreloadingFrame()
         remaining = budget - (int32_t)((NowNanoseconds() - start) / 1000000u);
         if (remaining <= 0)
             break;
+    }
+}
+
+void PreloadManager::CompleteQueuedOperations()
+{
+    // An operation whose scene may not activate yet stays (the loop would never end); what was queued
+    // behind it waits for it, as in the time-sliced step.
+    for (;;)
+    {
+        PreloadManagerOperation* front = nullptr;
+        {
+            ScopedMutexLock lock(m_Mutex);
+            if (m_Queue.empty() && m_IntegrationList.empty())
+                return;
+            if (!m_IntegrationList.empty())
+                front = m_IntegrationList.front();
+        }
+        if (IntegrateStep(0, INT_MAX))
+            continue;
+        if (front != nullptr && front->GetState() == PreloadManagerOperation::kPerformed &&
+            !front->GetAllowSceneActivation())
+            return;
+        sched_yield();
+        Thread::Sleep(0.001);
     }
 }
 
@@ -249,6 +280,16 @@ PreloadManager& GetPreloadManager()
 PreloadManager* GetPreloadManagerPtr()
 {
     return s_PreloadManager;
+}
+
+void SetPreloadWholeLoadsEachFrame(bool whole)
+{
+    s_WholeLoadsEachFrame = whole;
+}
+
+bool GetPreloadWholeLoadsEachFrame()
+{
+    return s_WholeLoadsEachFrame;
 }
 
 void StopPreloadManager()

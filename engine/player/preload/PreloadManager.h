@@ -112,6 +112,7 @@ private:
     void Run();
     void StartThreadIfNeeded(uint32_t flags);
     PreloadManagerOperation* TakeNextOperation();
+    void CompleteQueuedOperations();
 
     Thread m_Thread;
     Semaphore m_QueueSemaphore;
@@ -129,5 +130,12 @@ PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
 // Stops the manager when it exists (the player's quit preparation).
 void StopPreloadManager();
+// Whole loads (off by default): each frame's integration step finishes every operation queued before
+// it (but one whose scene may not activate yet), so a load ends in the frame after it was asked for,
+// however fast this machine reads. A run on a virtual clock sets it before the player starts: its frames
+// do not follow the wall clock, and a load that ended whenever the thread happened to finish would put
+// the frames after it out of step with the fixed steps from run to run.
+void SetPreloadWholeLoadsEachFrame(bool whole);
+bool GetPreloadWholeLoadsEachFrame();
 // Destroys the manager when it exists.
 void ReleasePreloadManager();

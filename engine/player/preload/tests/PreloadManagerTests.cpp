@@ -175,6 +175,8 @@ public:
         char thread[32] = {0};
         pthread_getname_np(pthread_self(), thread, sizeof(thread));
         m_Thread = thread;
+        if (m_PerformSeconds > 0.0)
+            Thread::Sleep(m_PerformSeconds);
         m_Log->Add("perform " + m_Name);
     }
     void IntegrateMainThread() override { m_Log->Add("integrate " + m_Name); }
@@ -186,6 +188,7 @@ public:
     std::string m_Thread;
     bool m_Blocking;
     std::atomic<bool> m_Allow{true};
+    double m_PerformSeconds = 0.0;
 };
 
 void WaitForState(PreloadManagerOperation& operation, int32_t state)
@@ -359,6 +362,52 @@ TEST_F(PreloadTest, WithoutSceneActivationAPerformedOperationWaitsUnlessForced)
     manager.CompleteAllOperations();
     EXPECT_TRUE(forced->IsDone());
     forced->Release();
+}
+
+// With whole loads each frame (a run on the virtual clock) the frame after a queue finishes the load,
+// however slowly the thread performs it, and every load queued behind it; a scene that may not activate
+// yet still holds, and what was queued behind it waits for it.
+TEST_F(PreloadTest, WholeLoadsEndInTheFrameAfterTheyWereQueuedButHeldActivationsStillHold)
+{
+    struct Reset
+    {
+        ~Reset() { SetPreloadWholeLoadsEachFrame(false); }
+    } reset;
+    SetPreloadWholeLoadsEachFrame(true);
+    ProbeLog log;
+    PreloadManager& manager = GetPreloadManager();
+    auto* slow = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "slow", false);
+    slow->m_PerformSeconds = 0.05;
+    auto* blocking = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "unload", true);
+    auto* last = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "last", false);
+    manager.QueueOperation(slow);
+    manager.QueueOperation(blocking);
+    manager.QueueOperation(last);
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_TRUE(blocking->IsDone());
+    EXPECT_TRUE(last->IsDone());
+    EXPECT_FALSE(manager.HasPendingOperations());
+    EXPECT_EQ((std::vector<std::string>{"perform slow", "perform unload", "perform last"}),
+              log.With("perform"));
+    EXPECT_EQ((std::vector<std::string>{"integrate slow", "integrate unload", "integrate last"}),
+              log.With("integrate"));
+
+    auto* held = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "held", false);
+    held->m_Allow = false;
+    auto* behind = NewPreloadOperation<ProbeOperation>(kMemDefault, &log, "behind", false);
+    manager.QueueOperation(held);
+    manager.QueueOperation(behind);
+    for (int frame = 0; frame < 3; ++frame)
+        manager.UpdatePreloadingFrame();
+    EXPECT_EQ(PreloadManagerOperation::kPerformed, held->GetState());
+    EXPECT_FALSE(behind->IsDone());
+    held->m_Allow = true;
+    manager.UpdatePreloadingFrame();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_TRUE(behind->IsDone());
+    for (ProbeOperation* operation : {slow, blocking, last, held, behind})
+        operation->Release();
 }
 
 TEST_F(PreloadTest, StopFinishesTakenWorkDropsQueuedWorkAndDoesNotWaitForUploadsForEver)
