@@ -381,6 +381,8 @@ const SampleKey kSampleKeys[] = {
     // "@material:name" (a part that draws with renderers it adds itself, such as a rope's lines).
     {"material.1", ""},
     {"material.2", ""},
+    {"material.3", ""},
+    {"material.4", ""},
     // Audio clips in the first scene's assets file, "name | wav|ogg | tone HZ [HZ ...] | seconds S | level
     // L | decay D | rate R | channels C" (BuildSampleSound): the sound's bytes go to
     // Data/sharedassets0.resource, which the clip names. An audio source plays one with "clip name" and
@@ -478,7 +480,7 @@ constexpr int kLightmapCount = 4;
 constexpr int kSpriteCount = 4;
 constexpr int kAtlasCount = 2;
 constexpr int kPhysicMaterialCount = 2;
-constexpr int kMaterialCount = 2;
+constexpr int kMaterialCount = 4;
 constexpr int kAudioClipCount = 4;
 // The resource file of the first scene's sounds, named by its clips below the data folder.
 constexpr const char* kSceneResourceFile = "sharedassets0.resource";
