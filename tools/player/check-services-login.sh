@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The services manager's login flow through the shipped player (samples/backend.txt) against
-# torvo_testserver --cloud: the maker's services on the server's http URL (TORVO_SERVICES_SERVER, the sample
+# The services manager's login flow through the shipped player (samples/backend.txt, or another sample)
+# against torvo_testserver --cloud: the maker's services on the server's http URL (TORVO_SERVICES_SERVER, the sample
 # application's secret), each device with an application root and a keychain of its own.
 #   first:    a new device starts twice: the first start registers a player, the second restores it.
 #   conflict: device A logs in with the social account logged in and links it; device B, also logged in
