@@ -17,30 +17,31 @@
 #include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/level/AdPlacements.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelManager.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/liveops/DailyChallenge.h"
 #include "game/liveops/VideoRewardTimer.h"
 #include "game/map/DailyChallengeCard.h"
 #include "game/map/DailyChallengeDialog.h"
 #include "game/map/DailyChallengeMapButton.h"
 #include "game/map/DebugOverlay.h"
-#include "game/level/LevelManager.h"
-#include "game/level/BuildModeController.h"
-#include "game/level/results/LevelCompleteScreen.h"
-#include "game/core/ProgressKeys.h"
-#include "game/render/level/LevelReference.h"
-#include "game/ui/GameData.h"
-#include "game/flow/EpisodeRecord.h"
 #include "game/map/MapCarousel.h"
+#include "game/render/level/LevelReference.h"
 #include "game/scenery/PartBox.h"
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "platform/ads/TorvoAds.h"
 #include "platform/runtime/lib/Time.h"
+#include "tools/player/PilotPoints.h"
 
 namespace
 {
@@ -74,18 +75,13 @@ void OnUiCode(ObjectCodeEvent event)
         std::printf("MapPilot: UI code %d\n", event.code);
 }
 
-// A world point in key-window points (y down), where the headless backend takes touches.
+// A world point in key-window points (y down), where the headless backend takes touches; the origin
+// without a main camera.
 ak::Point ViewPoint(TE::Vector3 world)
 {
-    TE::Camera* camera = TE::Camera::get_main();
-    if (!TE::Object::op_Implicit(camera))
-        return ak::Point{0, 0};
-    const TE::Vector3 screen = camera->WorldToScreenPoint(world);
-    const int32_t width = TE::Screen::get_width();
-    double scale = 1.0;
-    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr && width > 0)
-        scale = key->Bounds().size.width / static_cast<double>(width);
-    return ak::Point{screen.x * scale, (static_cast<double>(TE::Screen::get_height()) - screen.y) * scale};
+    ak::Point point{0, 0};
+    pilot::ViewPointOf(world, &point);
+    return point;
 }
 
 const char* CardStateName(int32_t state)

@@ -17,22 +17,23 @@
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AdPlacements.h"
-#include "game/core/GameProgress.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/CrossPromoButton.h"
-#include "game/services/UnlockableLevelButton.h"
 #include "game/services/CrossPromoContent.h"
 #include "game/services/CrossPromoDrawer.h"
 #include "game/services/CrossPromoSprite.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/RemoteFileCache.h"
+#include "game/services/UnlockableLevelButton.h"
 #include "game/ui/ScreenServices.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
+#include "tools/player/PilotPoints.h"
 
 namespace
 {
@@ -117,16 +118,7 @@ ak::HeadlessBackend* Headless()
     return ak::CurrentHeadlessBackend();
 }
 
-// Key-window points per pixel of the engine's screen.
-double PointsPerPixel()
-{
-    const int32_t width = TE::Screen::get_width();
-    if (width <= 0)
-        return 1.0;
-    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
-        return key->Bounds().size.width / static_cast<double>(width);
-    return 1.0;
-}
+using pilot::PointsPerPixel;
 
 int32_t FilesIn(const std::string& folder)
 {

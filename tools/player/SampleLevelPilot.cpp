@@ -63,6 +63,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/player/PilotPoints.h"
 
 namespace
 {
@@ -407,30 +408,8 @@ template <class T> T* RunningPart(LevelManager* level, int32_t type)
     return typed != nullptr && TE::Object::op_Implicit(typed) ? typed : nullptr;
 }
 
-// Points of the key window (where scripted touches land) per pixel of the engine's screen: the headless
-// screen has two pixels a point, and a turned screen turns the window with it.
-double PointsPerPixel()
-{
-    const int32_t width = TE::Screen::get_width();
-    if (width <= 0)
-        return 1.0;
-    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
-        return key->Bounds().size.width / static_cast<double>(width);
-    std::shared_ptr<ak::Screen> main = ak::Screen::Main();
-    return main != nullptr ? main->boundsSize.width / static_cast<double>(width) : 1.0;
-}
-
-// The view point over a world point, through the main camera (the view's y grows downwards).
-bool ViewPointOf(TE::Vector3 world, ak::Point* point)
-{
-    TE::Camera* camera = TE::Camera::get_main();
-    if (!TE::Object::op_Implicit(camera))
-        return false;
-    const TE::Vector3 screen = camera->WorldToScreenPoint(world);
-    const double scale = PointsPerPixel();
-    *point = ak::Point{screen.x * scale, (TE::Screen::get_height() - screen.y) * scale};
-    return true;
-}
+using pilot::PointsPerPixel;
+using pilot::ViewPointOf;
 
 // Where the part panel shows a stock entry: over the panel's item of the entry, else over the entry's
 // icon when that is an object of the scene.

@@ -35,6 +35,7 @@
 #include "platform/appkit/UIKit.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
+#include "tools/player/PilotPoints.h"
 
 namespace TE = TorvoEngine;
 
@@ -44,20 +45,7 @@ bool Alive(TE::Object* o) { return TE::Object::op_Implicit(o); }
 
 constexpr int32_t kSeed = 1440;
 
-// The key window's point (y growing downwards) over a world point seen through the main camera.
-bool ViewPointOf(TE::Vector3 world, ak::Point* point)
-{
-    TE::Camera* camera = TE::Camera::get_main();
-    const int32_t width = TE::Screen::get_width();
-    if (!Alive(camera) || width <= 0)
-        return false;
-    const TE::Vector3 screen = camera->WorldToScreenPoint(world);
-    double scale = 1.0;
-    if (const ak::Window* key = ak::Application::Shared().KeyWindow(); key != nullptr)
-        scale = key->Bounds().size.width / static_cast<double>(width);
-    *point = ak::Point{screen.x * scale, (TE::Screen::get_height() - screen.y) * scale};
-    return true;
-}
+using pilot::ViewPointOf;
 
 std::string At(const ak::Point& p)
 {

@@ -1,0 +1,14 @@
+#pragma once
+// Where the pilots' scripted touches land: points of the key window (y growing downwards), which the
+// headless back end and the window's mouse both take, over the engine's screen pixels and world points.
+#include "engine/scripting/api/math/Vector3.h"
+#include "platform/appkit/UIKit.h"
+
+namespace pilot
+{
+// Points of the key window per pixel of the engine's screen: the headless screen has two pixels a point,
+// and a turned screen turns the window with it. Without a key window, the main screen's.
+double PointsPerPixel();
+// The key window's point over a world point seen through the main camera; false without a main camera.
+bool ViewPointOf(TorvoEngine::Vector3 world, ak::Point* point);
+} // namespace pilot
