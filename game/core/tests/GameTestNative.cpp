@@ -155,6 +155,9 @@ void ResetEngine()
     g_engine = TestEngine{};
     g_findCalls = 0;
     g_broadcasts.clear();
+    // The scene-loaded listeners were the dropped objects' (a scene loader's): a later test's scene load
+    // must not call into them.
+    SceneManagement::SceneManager::sceneLoaded = nullptr;
 }
 
 Component* CreateComponent(rt::Class* klass)
