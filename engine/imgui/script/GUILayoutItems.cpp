@@ -999,6 +999,7 @@ void RegisterGUILayoutClasses(rt::Image* image)
     ClassBuilder<T>(image, ns, "GUILayoutTree", TypeAttr::Public | TypeAttr::Sealed)
         .field("m_CurrentStack", &T::m_CurrentStack, F)
         .field("m_OpenStacks", &T::m_OpenStacks, F)
+        .field("m_SpareItems", &T::m_SpareItems, F)
         .constructor<&T::Ctor>();
     using U = GUILayoutUtility;
     constexpr uint32_t ST = MethodAttr::Public | MethodAttr::Static;

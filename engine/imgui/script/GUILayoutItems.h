@@ -152,6 +152,9 @@ struct GUILayoutTree : rt::Object
 {
     GUILayoutStack* m_CurrentStack;
     rt::Stack<GUILayoutStack*>* m_OpenStacks;
+    // The plain items of the root the last Layout event replaced (null until one is): nothing reaches
+    // them any more, so the next requests for space fill them in again instead of making new objects.
+    rt::List<GUILayoutItem*>* m_SpareItems;
 
     void Ctor();
 };

@@ -57,6 +57,53 @@ void ReleaseStackRecords(GUILayoutStack* stack)
     stack->m_OwnMargin = nullptr;
 }
 
+// ReleaseStackRecords for the root a Layout event replaces, which also hands the root's plain items to
+// `spares` (emptied first, so that it never holds more than one root's items).
+void RetireRoot(GUILayoutStack* stack, rt::List<GUILayoutItem*>* spares)
+{
+    rt::Class* plain = rt::ClassOf<GUILayoutItem>();
+    for (int32_t i = 0; i < stack->m_Items->get_Count(); ++i)
+    {
+        GUILayoutItem* child = (*stack->m_Items)[i];
+        if (child == nullptr)
+            continue;
+        rt::Class* kind = rt::ObjectGetClass(child);
+        if (kind == plain)
+        {
+            // The cleared style marks a retired item: one added to stacks twice is handed out once.
+            if (child->m_Style != nullptr)
+                spares->Add(child);
+            child->m_Style = nullptr;
+        }
+        else if (IsStackClass(kind))
+            RetireRoot(static_cast<GUILayoutStack*>(child), spares);
+    }
+    if (stack->m_OwnMargin != nullptr)
+        stack->m_OwnMargin->Finalize();
+    stack->m_OwnMargin = nullptr;
+}
+
+// A plain item for a request for space: a spare of the current tree filled in as a new one would be, or a
+// new one.
+GUILayoutItem* NewPlainItem()
+{
+    rt::List<GUILayoutItem*>* spares = GUILayoutUtility::s_CurrentTree->m_SpareItems;
+    if (spares == nullptr || spares->get_Count() == 0)
+        return rt::New<GUILayoutItem>();
+    const int32_t last = spares->get_Count() - 1;
+    GUILayoutItem* item = (*spares)[last];
+    spares->RemoveAt(last);
+    // Every field as a new object has it; the constructor sets the rest.
+    static_assert(sizeof(GUILayoutItem) == sizeof(rt::Object) + 4 * sizeof(float) + sizeof(Rect) +
+                                               2 * sizeof(int32_t) + sizeof(GUIStyle*),
+                  "a field added to GUILayoutItem must be cleared here too");
+    item->m_MinWidth = item->m_MaxWidth = item->m_MinHeight = item->m_MaxHeight = 0;
+    item->m_LayoutRect = Rect{0, 0, 0, 0};
+    item->m_StretchX = item->m_StretchY = 0;
+    item->m_Style = nullptr;
+    return item;
+}
+
 void ReleaseTrees(rt::Dictionary<int32_t, GUILayoutTree*>* trees)
 {
     if (trees == nullptr)
@@ -70,10 +117,16 @@ void ReleaseTrees(rt::Dictionary<int32_t, GUILayoutTree*>* trees)
 // previous root's stacks are dropped.
 void InstallRoot(GUILayoutTree* tree, GUILayoutStack* root)
 {
-    if (tree->m_CurrentStack != root)
-        ReleaseStackRecords(tree->m_CurrentStack);
+    if (tree->m_CurrentStack != nullptr && tree->m_CurrentStack != root)
+    {
+        if (tree->m_SpareItems == nullptr)
+            tree->m_SpareItems = rt::NewList<GUILayoutItem*>();
+        tree->m_SpareItems->Clear();
+        RetireRoot(tree->m_CurrentStack, tree->m_SpareItems);
+    }
     tree->m_CurrentStack = root;
     GUILayoutUtility::s_CurrentTree->m_CurrentStack = root;
+    GUILayoutUtility::s_CurrentTree->m_SpareItems = tree->m_SpareItems;
     tree->m_OpenStacks->Clear();
     tree->m_OpenStacks->Push(root);
 }
@@ -144,6 +197,7 @@ GUILayoutTree* GUILayoutUtility::SelectTree(int32_t id, bool isWindow)
     }
     s_CurrentTree->m_CurrentStack = tree->m_CurrentStack;
     s_CurrentTree->m_OpenStacks = tree->m_OpenStacks;
+    s_CurrentTree->m_SpareItems = tree->m_SpareItems;
     return tree;
 }
 
@@ -290,7 +344,7 @@ Rect GUILayoutUtility::ReserveRectWithHints(GUIContent* content, GUIStyle* style
                 constraints.y = rt::UnboxValue<float>(hint->m_Value);
         }
     const Vector2 size = style->CalcSizeWithConstraints(content, constraints);
-    auto* item = rt::New<GUILayoutItem>();
+    GUILayoutItem* item = NewPlainItem();
     item->CtorWithHints(style, hints, size.x, size.x, size.y, size.y);
     CurrentStack()->AddItem(item);
     return s_PlaceholderRect;
@@ -310,7 +364,7 @@ Rect GUILayoutUtility::ReserveRectRange(float minWidth, float maxWidth, float mi
         return s_PlaceholderRect;
     if (!IsLayoutEvent(type))
         return CurrentStack()->NextItem()->m_LayoutRect;
-    auto* item = rt::New<GUILayoutItem>();
+    GUILayoutItem* item = NewPlainItem();
     item->CtorWithHints(style, hints, minWidth, maxWidth, minHeight, maxHeight);
     CurrentStack()->AddItem(item);
     return s_PlaceholderRect;
