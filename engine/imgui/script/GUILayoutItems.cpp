@@ -611,7 +611,7 @@ rt::String* GUILayoutItem::DumpTextBody()
 
 void GUILayoutStack::InitFields()
 {
-    m_Items = rt::NewList<GUILayoutItem*>();
+    m_Items = GUILayoutTree::TakeItemList();
     m_IsColumn = true;
     m_OriginAtZero = false;
     m_Separation = 0;
@@ -620,8 +620,7 @@ void GUILayoutStack::InitFields()
     m_WeightSumX = m_WeightSumY = 100;
     m_WidthHinted = m_HeightHinted = false;
     m_ContentMinWidth = m_ContentMaxWidth = m_ContentMinHeight = m_ContentMaxHeight = 100;
-    m_OwnMargin = rt::New<RectOffset>();
-    m_OwnMargin->Ctor(0, 0, 0, 0);
+    m_OwnMargin = GUILayoutTree::TakeMargin();
 }
 
 void GUILayoutStack::Ctor()
@@ -999,6 +998,9 @@ void RegisterGUILayoutClasses(rt::Image* image)
     ClassBuilder<T>(image, ns, "GUILayoutTree", TypeAttr::Public | TypeAttr::Sealed)
         .field("m_CurrentStack", &T::m_CurrentStack, F)
         .field("m_OpenStacks", &T::m_OpenStacks, F)
+        .field("m_SpareItems", &T::m_SpareItems, F)
+        .field("m_SpareLists", &T::m_SpareLists, F)
+        .field("m_SpareMargins", &T::m_SpareMargins, F)
         .constructor<&T::Ctor>();
     using U = GUILayoutUtility;
     constexpr uint32_t ST = MethodAttr::Public | MethodAttr::Static;

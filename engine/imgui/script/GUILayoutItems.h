@@ -152,6 +152,16 @@ struct GUILayoutTree : rt::Object
 {
     GUILayoutStack* m_CurrentStack;
     rt::Stack<GUILayoutStack*>* m_OpenStacks;
+    // What the root the last Layout event replaced leaves (null until one is): its plain items, its
+    // stacks' item lists and margins. Nothing reaches them any more, so the next requests for space and
+    // the next stacks fill them in again instead of making new objects (the stacks themselves are new).
+    rt::List<GUILayoutItem*>* m_SpareItems;
+    rt::List<rt::List<GUILayoutItem*>*>* m_SpareLists;
+    rt::List<RectOffset*>* m_SpareMargins;
+
+    // An empty item list and a margin of (0, 0, 0, 0) for a new stack: spares of the current tree, or new.
+    static rt::List<GUILayoutItem*>* TakeItemList();
+    static RectOffset* TakeMargin();
 
     void Ctor();
 };

@@ -44,7 +44,7 @@ bool IsUsedEvent(int32_t type)
 // records here instead of waiting for the collector, which may not finalize them before the process ends.
 void ReleaseStackRecords(GUILayoutStack* stack)
 {
-    if (stack == nullptr)
+    if (stack == nullptr || stack->m_Items == nullptr)
         return;
     for (int32_t i = 0; i < stack->m_Items->get_Count(); ++i)
     {
@@ -57,23 +57,150 @@ void ReleaseStackRecords(GUILayoutStack* stack)
     stack->m_OwnMargin = nullptr;
 }
 
+// What a Layout event does with the root it replaces: the root's plain items, its stacks' item lists
+// (emptied) and margins go to the tree's spares, which keep only this root's (unused spares of the root
+// before go now, margins with their records). The retired stacks keep no list or margin.
+void RetireStack(GUILayoutTree* tree, GUILayoutStack* stack)
+{
+    rt::Class* plain = rt::ClassOf<GUILayoutItem>();
+    rt::List<GUILayoutItem*>* items = stack->m_Items;
+    stack->m_Items = nullptr;
+    if (items == nullptr)
+        return; // retired already: a stack recorded twice
+    for (int32_t i = 0; i < items->get_Count(); ++i)
+    {
+        GUILayoutItem* child = (*items)[i];
+        if (child == nullptr)
+            continue;
+        rt::Class* kind = rt::ObjectGetClass(child);
+        if (kind == plain)
+        {
+            // The cleared style marks a retired item: one added to stacks twice is handed out once.
+            if (child->m_Style != nullptr)
+                tree->m_SpareItems->Add(child);
+            child->m_Style = nullptr;
+        }
+        else if (IsStackClass(kind))
+            RetireStack(tree, static_cast<GUILayoutStack*>(child));
+    }
+    items->Clear();
+    tree->m_SpareLists->Add(items);
+    if (stack->m_OwnMargin != nullptr)
+        tree->m_SpareMargins->Add(stack->m_OwnMargin);
+    stack->m_OwnMargin = nullptr;
+}
+
+void RetireRoot(GUILayoutTree* tree, GUILayoutStack* root)
+{
+    if (tree->m_SpareItems == nullptr)
+    {
+        tree->m_SpareItems = rt::NewList<GUILayoutItem*>();
+        tree->m_SpareLists = rt::NewList<rt::List<GUILayoutItem*>*>();
+        tree->m_SpareMargins = rt::NewList<RectOffset*>();
+    }
+    tree->m_SpareItems->Clear();
+    tree->m_SpareLists->Clear();
+    for (int32_t i = 0; i < tree->m_SpareMargins->get_Count(); ++i)
+        (*tree->m_SpareMargins)[i]->Finalize();
+    tree->m_SpareMargins->Clear();
+    RetireStack(tree, root);
+}
+
+// The margins a tree keeps for its next stacks hold records: freed at the engine's stop.
+void ReleaseSpareMargins(GUILayoutTree* tree)
+{
+    if (tree == nullptr || tree->m_SpareMargins == nullptr)
+        return;
+    for (int32_t i = 0; i < tree->m_SpareMargins->get_Count(); ++i)
+        (*tree->m_SpareMargins)[i]->Finalize();
+    tree->m_SpareMargins->Clear();
+}
+
+// A plain item for a request for space: a spare of the current tree filled in as a new one would be, or a
+// new one.
+GUILayoutItem* NewPlainItem()
+{
+    rt::List<GUILayoutItem*>* spares = GUILayoutUtility::s_CurrentTree->m_SpareItems;
+    if (spares == nullptr || spares->get_Count() == 0)
+        return rt::New<GUILayoutItem>();
+    const int32_t last = spares->get_Count() - 1;
+    GUILayoutItem* item = (*spares)[last];
+    spares->RemoveAt(last);
+    // Every field as a new object has it; the constructor sets the rest.
+    static_assert(sizeof(GUILayoutItem) == sizeof(rt::Object) + 4 * sizeof(float) + sizeof(Rect) +
+                                               2 * sizeof(int32_t) + sizeof(GUIStyle*),
+                  "a field added to GUILayoutItem must be cleared here too");
+    item->m_MinWidth = item->m_MaxWidth = item->m_MinHeight = item->m_MaxHeight = 0;
+    item->m_LayoutRect = Rect{0, 0, 0, 0};
+    item->m_StretchX = item->m_StretchY = 0;
+    item->m_Style = nullptr;
+    return item;
+}
+
+GUILayoutTree* CurrentSpares()
+{
+    return GUILayoutUtility::s_CurrentTree;
+}
+} // namespace
+
+rt::List<GUILayoutItem*>* GUILayoutTree::TakeItemList()
+{
+    GUILayoutTree* current = CurrentSpares();
+    rt::List<rt::List<GUILayoutItem*>*>* spares = current != nullptr ? current->m_SpareLists : nullptr;
+    if (spares == nullptr || spares->get_Count() == 0)
+        return rt::NewList<GUILayoutItem*>();
+    const int32_t last = spares->get_Count() - 1;
+    rt::List<GUILayoutItem*>* list = (*spares)[last];
+    spares->RemoveAt(last);
+    return list;
+}
+
+RectOffset* GUILayoutTree::TakeMargin()
+{
+    GUILayoutTree* current = CurrentSpares();
+    rt::List<RectOffset*>* spares = current != nullptr ? current->m_SpareMargins : nullptr;
+    if (spares == nullptr || spares->get_Count() == 0)
+    {
+        auto* margin = rt::New<RectOffset>();
+        margin->Ctor(0, 0, 0, 0);
+        return margin;
+    }
+    const int32_t last = spares->get_Count() - 1;
+    RectOffset* margin = (*spares)[last];
+    spares->RemoveAt(last);
+    margin->set_left(0);
+    margin->set_right(0);
+    margin->set_top(0);
+    margin->set_bottom(0);
+    return margin;
+}
+
+namespace
+{
 void ReleaseTrees(rt::Dictionary<int32_t, GUILayoutTree*>* trees)
 {
     if (trees == nullptr)
         return;
     rt::List<GUILayoutTree*>* all = trees->ValuesToList();
     for (int32_t i = 0; i < all->get_Count(); ++i)
+    {
         ReleaseStackRecords((*all)[i]->m_CurrentStack);
+        ReleaseSpareMargins((*all)[i]);
+    }
 }
 
 // Makes the root the bottom of the shared open-stack object and the current stack of both trees; the
 // previous root's stacks are dropped.
 void InstallRoot(GUILayoutTree* tree, GUILayoutStack* root)
 {
-    if (tree->m_CurrentStack != root)
-        ReleaseStackRecords(tree->m_CurrentStack);
+    if (tree->m_CurrentStack != nullptr && tree->m_CurrentStack != root)
+        RetireRoot(tree, tree->m_CurrentStack);
     tree->m_CurrentStack = root;
-    GUILayoutUtility::s_CurrentTree->m_CurrentStack = root;
+    GUILayoutTree* current = GUILayoutUtility::s_CurrentTree;
+    current->m_CurrentStack = root;
+    current->m_SpareItems = tree->m_SpareItems;
+    current->m_SpareLists = tree->m_SpareLists;
+    current->m_SpareMargins = tree->m_SpareMargins;
     tree->m_OpenStacks->Clear();
     tree->m_OpenStacks->Push(root);
 }
@@ -144,6 +271,9 @@ GUILayoutTree* GUILayoutUtility::SelectTree(int32_t id, bool isWindow)
     }
     s_CurrentTree->m_CurrentStack = tree->m_CurrentStack;
     s_CurrentTree->m_OpenStacks = tree->m_OpenStacks;
+    s_CurrentTree->m_SpareItems = tree->m_SpareItems;
+    s_CurrentTree->m_SpareLists = tree->m_SpareLists;
+    s_CurrentTree->m_SpareMargins = tree->m_SpareMargins;
     return tree;
 }
 
@@ -290,7 +420,7 @@ Rect GUILayoutUtility::ReserveRectWithHints(GUIContent* content, GUIStyle* style
                 constraints.y = rt::UnboxValue<float>(hint->m_Value);
         }
     const Vector2 size = style->CalcSizeWithConstraints(content, constraints);
-    auto* item = rt::New<GUILayoutItem>();
+    GUILayoutItem* item = NewPlainItem();
     item->CtorWithHints(style, hints, size.x, size.x, size.y, size.y);
     CurrentStack()->AddItem(item);
     return s_PlaceholderRect;
@@ -310,7 +440,7 @@ Rect GUILayoutUtility::ReserveRectRange(float minWidth, float maxWidth, float mi
         return s_PlaceholderRect;
     if (!IsLayoutEvent(type))
         return CurrentStack()->NextItem()->m_LayoutRect;
-    auto* item = rt::New<GUILayoutItem>();
+    GUILayoutItem* item = NewPlainItem();
     item->CtorWithHints(style, hints, minWidth, maxWidth, minHeight, maxHeight);
     CurrentStack()->AddItem(item);
     return s_PlaceholderRect;

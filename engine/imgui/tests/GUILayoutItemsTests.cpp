@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -713,6 +714,93 @@ TEST_F(GUILayoutUtilityTest, EachLayoutEventMeasuresAFreshTreeOnce)
         EXPECT_EQ(root->m_WeightSumX, 10003);
     }
     EXPECT_NE(rows[0], rows[1]);
+}
+
+// A Layout event replaces the owner's root; the requests that follow fill the replaced root's plain items
+// in again. Every rectangle must be the one a tree recorded from nothing gives: fewer, more and other
+// requests than the last time, with margins, stretching and a wrapped-free content request; and an item
+// recorded in two stacks is handed out once.
+TEST_F(GUILayoutUtilityTest, ANewLayoutEventFillsTheReplacedItemsInAsNewOnes)
+{
+    using TorvoEngine::EventType;
+    GUIStyle* fixed = FixedStyle(2, 3, 1, 2);
+    GUIStyle* stretching = FixedStyle(1, 1, 4, 0);
+    stretching->set_stretchWidth(true);
+    // Round r of the body: its counts and sizes change from round to round.
+    auto body = [&](int round, std::vector<TorvoEngine::Rect>& rects)
+    {
+        const int items = round == 1 ? 2 : round == 2 ? 9 : round == 3 ? 10 : 5;
+        for (int i = 0; i < items; ++i)
+        {
+            if (i == items / 2)
+                GUILayoutUtility::OpenStack(GUIStyle::get_none(), nullptr, rt::ClassOf<GUILayoutStack>())
+                    ->m_IsColumn = (round % 2) == 0;
+            GUIStyle* style = (i + round) % 3 == 0 ? stretching : fixed;
+            const float w = (float)(10 + 7 * i + round);
+            rects.push_back(GUILayoutUtility::ReserveRectRange(w, w + (float)(i % 2) * 20, 5 + (float)i,
+                                                               5 + (float)(i * round), style, nullptr));
+        }
+        GUILayoutUtility::CloseStack();
+    };
+    auto replayed = [&](int32_t owner, int round)
+    {
+        std::vector<TorvoEngine::Rect> layout, repaint;
+        Pass(EventType::Layout, owner, 1, [&] { body(round, layout); });
+        Pass(EventType::Repaint, owner, 1, [&] { body(round, repaint); });
+        return repaint;
+    };
+    // The plain items of a tree, in recording order, those of its inner stacks included.
+    std::function<void(GUILayoutStack*, std::vector<GUILayoutItem*>&)> plainItems =
+        [&](GUILayoutStack* stack, std::vector<GUILayoutItem*>& items)
+    {
+        for (int32_t i = 0; i < stack->m_Items->get_Count(); ++i)
+        {
+            GUILayoutItem* item = (*stack->m_Items)[i];
+            if (rt::ObjectGetClass(item) == rt::ClassOf<GUILayoutItem>())
+                items.push_back(item);
+            else
+                plainItems(static_cast<GUILayoutStack*>(item), items);
+        }
+    };
+    std::vector<GUILayoutItem*> firstItems;
+    for (int round = 0; round < 4; ++round)
+    {
+        const std::vector<TorvoEngine::Rect> again = replayed(9160, round);
+        const std::vector<TorvoEngine::Rect> fresh = replayed(9170 + round, round);
+        ASSERT_EQ(again.size(), fresh.size()) << round;
+        for (size_t i = 0; i < fresh.size(); ++i)
+        {
+            ExpectRect(again[i], fresh[i].x, fresh[i].y, fresh[i].width, fresh[i].height);
+        }
+        GUILayoutStack* root = GUILayoutUtility::SelectTree(9160, false)->m_CurrentStack;
+        std::vector<GUILayoutItem*> items;
+        plainItems(root, items);
+        ASSERT_EQ(items.size(), again.size()) << round;
+        if (round == 0)
+            firstItems = items;
+        if (round == 1)
+        {
+            // The first round's objects were filled in again.
+            for (GUILayoutItem* item : items)
+            {
+                EXPECT_NE(std::find(firstItems.begin(), firstItems.end(), item), firstItems.end());
+            }
+        }
+        if (round == 2)
+        {
+            // The first item recorded once more, in the inner stack: the next round gets it once.
+            static_cast<GUILayoutStack*>((*root->m_Items)[root->m_Items->get_Count() - 1])->AddItem(items[0]);
+        }
+        if (round == 3)
+        {
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                EXPECT_EQ(std::find(items.begin(), items.begin() + (ptrdiff_t)i, items[i]),
+                          items.begin() + (ptrdiff_t)i)
+                    << i;
+            }
+        }
+    }
 }
 
 TEST_F(GUILayoutUtilityTest, LayoutKindZeroArrangesNothingAndTheEndStillRestoresTheOwnersTree)

@@ -20,8 +20,10 @@ constexpr uint32_t kClassCount = 40;
 // Bytes per slot in the page's size table (after the last slot): the size plus one while live,
 // 0 once released.
 constexpr uint64_t kSizeEntryBytes = 2;
-// The tables of neighbouring pages start 64 bytes apart (modulo 1 KiB), so that the tables of one
-// class's pages, 64 KiB apart otherwise, do not all compete for the same cache sets.
+// The tables of neighbouring pages start 64 bytes apart, so that the tables of one class's pages,
+// 64 KiB apart otherwise, do not all compete for the same cache sets (a cache way of 64 KiB holds
+// one line per page at a given offset). Every page keeps room for at least 16 such offsets; the
+// room its class leaves unused after the last slot gives more.
 constexpr uint64_t kTableColours = 16;
 constexpr uint64_t kTableColourBytes = 64;
 
@@ -507,9 +509,10 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
     // The slots end 8 bytes past a multiple of the class size; the size table follows them at the
     // page's end.
     char* start = PageStart(page);
-    const uint64_t colour = (((uintptr_t)start / kPageBytes) % kTableColours) * kTableColourBytes;
     page->capacity =
         (uint32_t)((kPageBytes - 8 - (kTableColours - 1) * kTableColourBytes) / (bytes + kSizeEntryBytes));
+    const uint64_t room = kPageBytes - 8 - (uint64_t)page->capacity * (bytes + kSizeEntryBytes);
+    const uint64_t colour = (((uintptr_t)start / kPageBytes) % (room / kTableColourBytes + 1)) * kTableColourBytes;
     page->sizes = (uint16_t*)(start + kPageBytes - colour - kSizeEntryBytes * page->capacity);
     page->reciprocal = (uint32_t)((1ull << 32) / bytes) + 1;
     page->bumped.store(0, std::memory_order_relaxed);

@@ -927,6 +927,52 @@ TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
     }
 }
 
+// A page's size table follows its last slot at an offset chosen from the page's address and the
+// room its class leaves after the slots. Many whole pages of classes that leave little and much
+// room: every block keeps every byte written into it while the others are written, released and
+// released again, so no slot and no table entry ever share bytes.
+TEST(TorvoDefaultAllocator, WholePagesOfEveryClassKeepBlocksAndSizeTablesApart)
+{
+    const uint64_t sizes[] = {8, 200, 1000, 2552, 3000, 4088, 5000, 7000, 10000, 16376};
+    for (uint64_t size : sizes)
+    {
+        DefaultHeap heap("test");
+        // About 300 pages of the class, more than it has table offsets.
+        const size_t count = (size_t)((20ull << 20) / (size + 8));
+        std::vector<char*> blocks(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            blocks[i] = (char*)heap.Allocate(size, 16);
+            ASSERT_NE(blocks[i], nullptr) << size;
+            Fill(blocks[i], size, (uint8_t)(i * 7));
+        }
+        size_t damaged = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            damaged += !HasPattern(blocks[i], size, (uint8_t)(i * 7));
+            damaged += heap.GetAllocationSize(blocks[i]) != size;
+        }
+        EXPECT_EQ(damaged, 0u) << size;
+        for (size_t i = 0; i < count; i += 2)
+        {
+            EXPECT_TRUE(heap.DeallocateIfOwned(blocks[i])) << size;
+            EXPECT_FALSE(heap.DeallocateIfOwned(blocks[i])) << "a second release, size " << size;
+        }
+        for (size_t i = 1; i < count; i += 2)
+        {
+            damaged += !HasPattern(blocks[i], size, (uint8_t)(i * 7));
+            damaged += !heap.Contains(blocks[i]);
+        }
+        EXPECT_EQ(damaged, 0u) << size;
+        EXPECT_EQ(heap.GetUsedBytes(), (count / 2) * size) << size;
+        for (size_t i = 1; i < count; i += 2)
+        {
+            EXPECT_TRUE(heap.DeallocateIfOwned(blocks[i])) << size;
+        }
+        EXPECT_EQ(heap.GetAllocationCount(), 0) << size;
+    }
+}
+
 TEST(TorvoDefaultAllocator, ReleasedOrForeignAddressesAreNotTaken)
 {
     DefaultHeap heap("test");
