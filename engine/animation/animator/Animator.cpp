@@ -896,6 +896,11 @@ void Animator::WriteSecondPass()
     WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
+    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
+    // the flush of each written transform would leave (nobody is told either way).
+    if (TransformTree* tree = root.GetTree();
+        tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex())))
+        return;
     const BoundCurve* curves = m_Bindings->TransformCurves();
     Transform* previous = nullptr;
     for (size_t i = 0; i < m_Bindings->TransformCurveCount(); ++i)
