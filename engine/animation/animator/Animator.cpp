@@ -946,12 +946,17 @@ void Animator::BuildSkeletonPose()
     if (m_LocalPose == nullptr || m_GlobalPose == nullptr || m_GlobalMatrices == nullptr)
         return;
     const uint32_t nodes = std::min({skeleton->m_NodeCount, rest->m_X.count, m_LocalPose->m_X.count});
+    // A humanoid's human nodes stand where the retarget put them; the other nodes take their channels.
+    const int32_t* humanNodes = m_Humanoid && m_AvatarPose != nullptr && m_AvatarPose->m_X.count >= nodes &&
+                                        avatar->m_HumanSkeletonReverseIndexCount >= nodes
+                                    ? avatar->m_HumanSkeletonReverseIndexArray
+                                    : nullptr;
     for (uint32_t i = 0; i < nodes; ++i)
-        m_LocalPose->m_X[i] = rest->m_X[i];
+        m_LocalPose->m_X[i] = humanNodes != nullptr ? m_AvatarPose->m_X[i] : rest->m_X[i];
     if (workspace->m_SkeletonNodeValues != nullptr)
         kinemor::SkeletonPoseFromValues(std::min(nodes, workspace->m_SkeletonNodeCount), *rest,
                                         *m_Output->m_Values, workspace->m_SkeletonNodeValues, *m_LocalPose,
-                                        nullptr, 1);
+                                        humanNodes, 1);
     // Rotations as a transform would hold them (blends and euler curves leave them slightly off unit).
     for (uint32_t i = 1; i < nodes; ++i)
         m_LocalPose->m_X[i].q = kinemor::math::Normalize(m_LocalPose->m_X[i].q);

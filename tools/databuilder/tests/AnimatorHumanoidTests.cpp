@@ -221,6 +221,40 @@ TEST(AnimatorHumanoid, TheHumanPoseReachesTheBonesAndOnlyTheIKLayerGetsOnAnimato
     EXPECT_EQ(runs[0].hash, runs[2].hash) << "7 workers";
 }
 
+// Without a transform hierarchy the humanoid writes no bone: the skeleton pose that skinned meshes read
+// carries the retargeted human pose (the spine bent forward), with 0, 1 and 7 workers alike.
+TEST(AnimatorHumanoid, AnOptimisedHumanoidBendsItsSkeletonPoseAndLeavesTheBones)
+{
+    for (uint32_t workers : {0u, 1u, 7u})
+    {
+        SCOPED_TRACE(workers);
+        DestroyJobQueue();
+        CreateJobQueueWithWorkerCount(workers);
+        HumanRig rig(std::vector<uint32_t>{});
+        ASSERT_TRUE(rig.built);
+        rig.animator->SetHasTransformHierarchy(false);
+        rig.animator->ClearBindings();
+        ASSERT_TRUE(rig.animator->EnsureBound());
+        ASSERT_TRUE(rig.animator->IsHumanoid());
+        const Quaternionf spineRest = rig.Bone(kinemor::kSpine).GetLocalRotation();
+        Clocked clock(10.0);
+        for (int frame = 0; frame < 5; ++frame)
+            clock.Frame(0.1);
+        EXPECT_EQ(rig.Bone(kinemor::kSpine).GetLocalRotation(), spineRest) << "no bone is written";
+        ASSERT_TRUE(rig.animator->IsSkeletonPoseReady());
+        const AnimatorGlobalPose pose = rig.animator->GetGlobalPose(0);
+        ASSERT_NE(pose.m_Pose, nullptr);
+        EXPECT_EQ(pose.m_PoseToRelease, nullptr) << "the pass's own pose";
+        const kinemor::AffineMatrix& spine = pose.m_Pose->m_X[uint32_t(kinemor::kSpine + 1)];
+        const kinemor::AffineMatrix& chest = pose.m_Pose->m_X[uint32_t(kinemor::kChest + 1)];
+        const Vector3f up(chest.m_Col[3].x - spine.m_Col[3].x, chest.m_Col[3].y - spine.m_Col[3].y,
+                          chest.m_Col[3].z - spine.m_Col[3].z);
+        const float lean = std::atan2(std::sqrt(up.x * up.x + up.z * up.z), up.y);
+        EXPECT_GT(lean, 0.1f) << "the spine leans by the muscle curve (upright at rest)";
+        EXPECT_NEAR(Magnitude(up), 0.15f, 1e-3f) << "the bone keeps its length";
+    }
+}
+
 // Without an IK layer no "OnAnimatorIK" goes out; an avatar without a human description is no humanoid.
 TEST(AnimatorHumanoid, NoIKLayerSendsNoOnAnimatorIKAndAnAvatarWithoutAHumanIsGeneric)
 {
