@@ -1088,7 +1088,8 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
-        if (animator->IsBound())
+        // The humanoid steps place the body under the root pose where the transform now stands.
+        if (animator->m_Humanoid && animator->IsBound())
             animator->SyncAvatarRoot();
         // The controllers' first evaluation is over: their states now get update messages, not enter.
         for (AnimationPlayable* playable : animator->m_ControllerPlayables)
@@ -1101,6 +1102,13 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
 bool Animator::SendStateMachineMessages(uint32_t mask)
 {
     if (m_ActivePlayable == nullptr)
+        return false;
+    // Nothing to send (and nothing to copy) when no controller playable carries behaviours.
+    bool anyBehaviours = false;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller = playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            anyBehaviours = anyBehaviours || controller->HasBehaviours();
+    if (!anyBehaviours)
         return false;
     // A copy: scripts may change the list while the messages go out.
     const std::vector<AnimationPlayable*> playables = m_ControllerPlayables;
