@@ -5,6 +5,8 @@
 #include "engine/core/utilities/Hash.h"
 #include "tools/muscleclip/BlobBuilding.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace kinemor;
@@ -257,7 +259,7 @@ kinemor::ControllerConstant* ControllerBuilder::Build(kinemor::memory::Allocator
         record->m_Binding = Hash(layer.name);
         record->m_LayerBlendingMode = layer.additive ? 1 : 0;
         record->m_DefaultWeight = layer.weight;
-        record->m_IKPass = false;
+        record->m_IKPass = std::find(ikLayers.begin(), ikLayers.end(), uint32_t(l)) != ikLayers.end();
         layerRecords.push_back(record);
     }
     r.Place(controller->m_LayerArray, layerRecords);

@@ -97,6 +97,9 @@ public:
     std::vector<ControllerLayerDesc> layers;
     // The length of each clip of the list, the duration of the leaves that play it.
     std::vector<float> clipLengths;
+    // The layers (by index) that run an inverse-kinematics pass of their own: a humanoid animator sends
+    // "OnAnimatorIK" for each of them.
+    std::vector<uint32_t> ikLayers;
 
     // The constant in `allocator`, or null when an allocation fails.
     kinemor::ControllerConstant* Build(kinemor::memory::Allocator& allocator) const;

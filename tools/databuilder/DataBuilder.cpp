@@ -117,6 +117,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/imgui/script/IMGUIScript.h"
@@ -450,30 +451,41 @@ const SampleKey kSampleKeys[] = {
     // Animator controllers in the first scene's assets file, "name | PARAMETER TYPE [DEFAULT] | ..." with
     // their layers ("controller.N.layers"), states ("controller.N.states"), transitions
     // ("controller.N.transitions") and entry selectors ("controller.N.selectors"), as BuildSampleController
-    // reads them. An animator plays one by its name.
+    // reads them, and the state machine behaviours of its states ("controller.N.behaviours", as
+    // AttachSampleBehaviours reads them). An animator plays one by its name.
     {"controller.1", ""},
     {"controller.1.layers", ""},
     {"controller.1.states", ""},
     {"controller.1.transitions", ""},
     {"controller.1.selectors", ""},
+    {"controller.1.behaviours", ""},
     {"controller.2", ""},
     {"controller.2.layers", ""},
     {"controller.2.states", ""},
     {"controller.2.transitions", ""},
     {"controller.2.selectors", ""},
+    {"controller.2.behaviours", ""},
     {"controller.3", ""},
     {"controller.3.layers", ""},
     {"controller.3.states", ""},
     {"controller.3.transitions", ""},
     {"controller.3.selectors", ""},
+    {"controller.3.behaviours", ""},
     {"controller.4", ""},
     {"controller.4.layers", ""},
     {"controller.4.states", ""},
     {"controller.4.transitions", ""},
     {"controller.4.selectors", ""},
+    {"controller.4.behaviours", ""},
+    {"controller.5", ""},
+    {"controller.5.layers", ""},
+    {"controller.5.states", ""},
+    {"controller.5.transitions", ""},
+    {"controller.5.selectors", ""},
+    {"controller.5.behaviours", ""},
 };
 constexpr int kClipCount = 12;
-constexpr int kControllerCount = 4;
+constexpr int kControllerCount = 5;
 constexpr int kTextAssetCount = 8;
 constexpr int kTextureCount = 4;
 constexpr int kLightmapCount = 4;
@@ -3843,15 +3855,17 @@ int main(int argc, char** argv)
         const std::string states = Get(sample, (key + ".states").c_str());
         const std::string transitions = Get(sample, (key + ".transitions").c_str());
         const std::string selectors = Get(sample, (key + ".selectors").c_str());
+        const std::string behaviours = Get(sample, (key + ".behaviours").c_str());
         if (head.empty())
         {
-            if (layers.empty() && states.empty() && transitions.empty() && selectors.empty())
+            if (layers.empty() && states.empty() && transitions.empty() && selectors.empty() && behaviours.empty())
                 continue;
             std::fprintf(stderr, "torvo_databuilder: %s: layers, states or transitions of no controller\n",
                          PlaceOf(key + (!layers.empty()        ? ".layers"
                                         : !states.empty()      ? ".states"
                                         : !transitions.empty() ? ".transitions"
-                                                               : ".selectors"))
+                                        : !selectors.empty()   ? ".selectors"
+                                                               : ".behaviours"))
                              .c_str());
             return 2;
         }
@@ -3867,6 +3881,30 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + kLines[int(where)]).c_str(),
                          problem.c_str());
             return 2;
+        }
+        // The behaviours live in the controller's file, each running a listed script class derived from
+        // StateMachineBehaviour; the controller playables make their own copies.
+        if (!behaviours.empty())
+        {
+            const ScriptingClassPtr base = Scripting::ClassFromName("TorvoEngine", "StateMachineBehaviour");
+            problem = AttachSampleBehaviours(
+                behaviours, *controller,
+                [&](const std::string& nameSpace, const std::string& className) -> MonoBehaviour*
+                {
+                    MonoScript* script = listedScript(nameSpace, className);
+                    if (script == nullptr || base == nullptr ||
+                        !Scripting::ClassIsSubclassOf(script->GetScriptClass(), base))
+                        return nullptr;
+                    MonoBehaviour* behaviour = AddFileObject<MonoBehaviour>(sceneAssetFile);
+                    behaviour->SetScript(PPtr<MonoScript>(script));
+                    return behaviour;
+                });
+            if (!problem.empty())
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key + ".behaviours").c_str(),
+                             problem.c_str());
+                return 2;
+            }
         }
         controllers[controller->GetName()] = controller;
     }

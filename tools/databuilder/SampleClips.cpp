@@ -12,6 +12,7 @@
 #include "engine/animation/clips/MuscleNames.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/Hash.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "tools/controllerbuilder/ControllerBuilder.h"
 #include "tools/muscleclip/MuscleClipBuilder.h"
 
@@ -494,15 +495,17 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         const std::vector<std::string> w = Words(entry);
         ControllerLayerDesc layer;
         if (w.empty())
-            return "a layer is \"NAME [additive] [weight W]\"";
+            return "a layer is \"NAME [additive] [weight W] [ik]\"";
         layer.name = w[0];
         for (size_t k = 1; k < w.size(); ++k)
             if (w[k] == "additive")
                 layer.additive = true;
             else if (w[k] == "weight" && k + 1 < w.size() && ParseNumber(w[k + 1], &layer.weight))
                 ++k;
+            else if (w[k] == "ik")
+                build.ikLayers.push_back(uint32_t(build.layers.size()));
             else
-                return "unknown layer option \"" + w[k] + "\" (additive, weight W)";
+                return "unknown layer option \"" + w[k] + "\" (additive, weight W, ik)";
         build.layers.push_back(layer);
     }
     if (build.layers.empty())
@@ -740,6 +743,71 @@ std::string BuildSampleController(const std::string& head, const std::string& la
         build.clipLengths.push_back(clip->GetLength());
     if (!build.BuildInto(controller, list))
         return "the controller does not build";
+    return std::string();
+}
+
+std::string AttachSampleBehaviours(const std::string& text, AnimatorController& controller,
+                                   const std::function<MonoBehaviour*(const std::string& nameSpace,
+                                                                      const std::string& className)>& make)
+{
+    const kinemor::ControllerConstant* constant = controller.GetControllerConstant();
+    if (constant == nullptr)
+        return "the controller was not built";
+    std::map<StateKey, std::vector<uint32_t>> byState;
+    dynamic_array<PPtr<MonoBehaviour>> behaviours(kMemTempAlloc);
+    for (const std::string& entry : Split(text, ';'))
+    {
+        const std::vector<std::string> w = Words(entry);
+        const size_t classDot = w.size() == 2 ? w[1].find_last_of('.') : std::string::npos;
+        if (w.size() != 2 || classDot == std::string::npos || classDot == 0 || classDot + 1 == w[1].size())
+            return "a behaviour is \"[LAYER.]STATE Namespace.Class\", got \"" + entry + "\"";
+        // The layer by its name (the first layer without one), the state by its name in the layer's machine.
+        int32_t layer = 0;
+        std::string name = w[0];
+        if (const size_t dot = name.find('.'); dot != std::string::npos)
+        {
+            const uint32_t binding = ControllerBuilder::Hash(name.substr(0, dot));
+            layer = -1;
+            for (uint32_t l = 0; l < constant->m_LayerArray.count; ++l)
+                if (constant->m_LayerArray[l].Get()->m_Binding == binding)
+                    layer = int32_t(l);
+            if (layer < 0)
+                return "no layer \"" + name.substr(0, dot) + "\"";
+            name = name.substr(dot + 1);
+        }
+        if (uint32_t(layer) >= constant->m_LayerArray.count)
+            return "the controller has no layer";
+        const uint32_t machineIndex = constant->m_LayerArray[uint32_t(layer)].Get()->m_StateMachineIndex;
+        const kinemor::StateMachineConstant* machine =
+            machineIndex < constant->m_StateMachineArray.count ? constant->m_StateMachineArray[machineIndex].Get()
+                                                                : nullptr;
+        const uint32_t nameID = ControllerBuilder::Hash(name);
+        uint32_t fullPathID = 0;
+        bool found = false;
+        for (uint32_t i = 0; machine != nullptr && i < machine->m_StateConstantArray.count; ++i)
+            if (const kinemor::StateConstant* state = machine->m_StateConstantArray[i].Get(); state->m_NameID == nameID)
+            {
+                fullPathID = state->m_FullPathID;
+                found = true;
+            }
+        if (!found)
+            return "no state \"" + name + "\" in its layer";
+        MonoBehaviour* behaviour = make(w[1].substr(0, classDot), w[1].substr(classDot + 1));
+        if (behaviour == nullptr)
+            return "no state machine behaviour class \"" + w[1] + "\"";
+        byState[StateKey{fullPathID, layer}].push_back(uint32_t(behaviours.size()));
+        behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+    }
+    // Each state's behaviours one after the other in the index list, its range naming them.
+    StateMachineBehaviourVectorDescription description;
+    for (const auto& [key, indices] : byState)
+    {
+        description.m_StateMachineBehaviourRanges[key] =
+            StateRange{uint32_t(description.m_StateMachineBehaviourIndices.size()), uint32_t(indices.size())};
+        for (uint32_t index : indices)
+            description.m_StateMachineBehaviourIndices.push_back(index);
+    }
+    controller.SetStateMachineBehaviours(behaviours, description);
     return std::string();
 }
 

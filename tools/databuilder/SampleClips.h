@@ -6,12 +6,14 @@
 
 #include "tools/databuilder/SampleFieldValues.h"
 
+#include <functional>
 #include <map>
 
 class Animation;
 class AnimationClip;
 class Animator;
 class AnimatorController;
+class MonoBehaviour;
 
 // The line a problem lies in.
 enum class SampleClipLine
@@ -72,6 +74,14 @@ std::string BuildSampleController(const std::string& head, const std::string& la
                                   const std::string& transitions, const std::string& selectors,
                                   const std::map<std::string, AnimationClip*>& clips, AnimatorController& controller,
                                   SampleControllerLine* where);
+
+// Puts state machine behaviours on the states of a built controller from "controller.N.behaviours =
+// [LAYER.]STATE Namespace.Class ; ...": one behaviour instance per entry, made by `make` (null when the
+// sample has no such state machine behaviour class), in the order listed; a state may carry several.
+// Answers the problem as text (empty when attached).
+std::string AttachSampleBehaviours(const std::string& text, AnimatorController& controller,
+                                   const std::function<MonoBehaviour*(const std::string& nameSpace,
+                                                                      const std::string& className)>& make);
 
 // Fills an animator from "OWNER.animator = CONTROLLER | cull always|transforms|all | physics | optimized":
 // the controller by its "controller.N" name; while its renderers are invisible it animates always, skips

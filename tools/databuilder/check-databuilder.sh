@@ -559,6 +559,18 @@ expect_controller "selector route option" 'controller.1.selectors: unknown selec
   "controller.1.selectors=Pick -> Walk duration 1"
 expect_controller "selectors of no controller" 'controller.3.selectors: layers, states or transitions of no controller' \
   "controller.3.selectors=Pick -> Idle"
+expect_controller "layer option unknown" 'controller.1.layers: unknown layer option "sideways" (additive, weight W, ik)' \
+  "controller.1.layers=Base ik sideways"
+expect_controller "behaviour of no form" 'controller.5.behaviours: a behaviour is "[LAYER.]STATE Namespace.Class", got "Idle"' \
+  "controller.5.behaviours=Idle"
+expect_controller "behaviour on no state" 'controller.5.behaviours: no state "Run" in its layer' \
+  "controller.5.behaviours=Run Demo.StateLogger"
+expect_controller "behaviour in no layer" 'controller.5.behaviours: no layer "Upper"' \
+  "controller.5.behaviours=Upper.Idle Demo.StateLogger"
+expect_controller "behaviour of a class that is none" 'controller.5.behaviours: no state machine behaviour class "Demo.RootMoveProbe"' \
+  "controller.5.behaviours=Idle Demo.RootMoveProbe"
+expect_controller "behaviours of no controller" 'controller.3.behaviours: layers, states or transitions of no controller' \
+  "controller.3.behaviours=Idle Demo.StateLogger"
 expect "controller named twice" 2 'argument 3: controller.3: a controller "Walker" is listed twice' -- \
   "$samples/controllers.txt" "$work/out" "controller.3=Walker | Walk bool" "controller.3.states=Idle clip Still"
 printf 'include = twice-included.txt\n' >"$work/includer.txt"

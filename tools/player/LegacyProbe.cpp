@@ -162,7 +162,29 @@ struct RootMoveProbe : TE::MonoBehaviour
 {
     void OnAnimatorMove() { ++GetLegacyEventCounts().animatorMoves; }
 };
+// The inverse-kinematics pass of each layer that asks for one.
+struct IKProbe : TE::MonoBehaviour
+{
+    void OnAnimatorIK(int32_t layer)
+    {
+        GetIKProbeLayers().push_back(layer);
+        if (IKProbeHook hook = GetIKProbeHook())
+            hook(layer);
+    }
+};
 } // namespace
+
+std::vector<int32_t>& GetIKProbeLayers()
+{
+    static std::vector<int32_t> layers;
+    return layers;
+}
+
+IKProbeHook& GetIKProbeHook()
+{
+    static IKProbeHook hook = nullptr;
+    return hook;
+}
 
 std::vector<std::string>& GetStateLoggerLog()
 {
@@ -199,6 +221,8 @@ void RegisterLegacyProbe(rt::Image* image)
         .method<&StateLogger::OnStateMachineEnter>("OnStateMachineEnter");
     rt::ClassBuilder<RootMoveProbe, TE::MonoBehaviour>(image, "Demo", "RootMoveProbe", rt::TypeAttr::Serializable)
         .method<&RootMoveProbe::OnAnimatorMove>("OnAnimatorMove");
+    rt::ClassBuilder<IKProbe, TE::MonoBehaviour>(image, "Demo", "IKProbe", rt::TypeAttr::Serializable)
+        .method<&IKProbe::OnAnimatorIK>("OnAnimatorIK");
     rt::ClassBuilder<LegacyProbe, TE::MonoBehaviour>(image, "Demo", "LegacyProbe", rt::TypeAttr::Serializable)
         .field("updates", &LegacyProbe::updates, rt::FieldAttr::Private)
         .method<&LegacyProbe::Start>("Start")

@@ -31,3 +31,9 @@ LegacyEventCounts& GetLegacyEventCounts();
 // HASH layer L": its animator's instance ID, the state's name hash and the layer; "ID: machine enter PATH"
 // for a state machine's entry) into this list.
 std::vector<std::string>& GetStateLoggerLog();
+
+// Demo.IKProbe handles "OnAnimatorIK": it keeps the layer index of every call in this list and then calls
+// the hook, when one is set (a test's way to set IK goals from inside the pass).
+std::vector<int32_t>& GetIKProbeLayers();
+using IKProbeHook = void (*)(int32_t layer);
+IKProbeHook& GetIKProbeHook();

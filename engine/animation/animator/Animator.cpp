@@ -5,9 +5,12 @@
 #include "engine/animation/animator/RuntimeAnimatorController.h"
 #include "engine/animation/bindings/AnimationSetBindings.h"
 #include "engine/animation/bindings/AnimatorBindings.h"
+#include "engine/animation/bindings/AvatarSkeletonBindings.h"
 #include "engine/animation/bindings/RendererAnimationBindings.h"
 #include "engine/animation/clips/AnimationClip.h"
+#include "engine/animation/kinemor/AvatarMotion.h"
 #include "engine/animation/kinemor/ClipValues.h"
+#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
@@ -45,7 +48,16 @@ constexpr TransferMetaFlags kToggleFlag = 0x800000;
 
 // The pass bits of an animator: set while the step runs.
 constexpr uint32_t kPassRootMotion = 2;
+constexpr uint32_t kPassIK = 4;
 constexpr uint32_t kPassFiringEvents = 8;
+
+// Scripts called from the passes may not destroy objects at once; the previous setting comes back after.
+struct DisallowImmediateDestruction
+{
+    bool previous = IsImmediateDestroyDisallowed();
+    DisallowImmediateDestruction() { SetDisallowImmediateDestroy(true); }
+    ~DisallowImmediateDestruction() { SetDisallowImmediateDestroy(previous); }
+};
 
 struct PassFlagScope
 {
@@ -356,8 +368,15 @@ void Animator::SetVisible(bool visible)
             // (culling mode 2) or never evaluated, else the write of the last evaluation.
             const bool firstNeeded = m_CullingMode == kCullSkipAllWhenInvisible || m_FirstEval;
             m_FirstEval = true;
+            m_AvatarMemory.m_FirstEval = true;
             if (firstNeeded && m_OwnPlayable != nullptr)
                 EvaluateFirstPass(dt);
+            if (m_Humanoid && m_Evaluated)
+            {
+                std::vector<Animator*> self{this};
+                DisallowImmediateDestruction noDestroy;
+                RunHumanoidPasses(self, GetLayerCount());
+            }
             WriteSecondPass();
         }
     }
@@ -450,6 +469,7 @@ void Animator::ClearBindings()
     ReleaseControllerBindings();
     ReleaseControllerPlayables();
     FreeSkeletonPoses();
+    ReleaseHumanoid();
     m_AvatarConstant = nullptr;
     delete m_OwnAvatar;
     m_OwnAvatar = nullptr;
@@ -556,6 +576,7 @@ void Animator::BindAvatar()
     }
     if (gameObject != nullptr)
         CacheRootPose();
+    BindHumanoid();
     m_AvatarInput = kinemor::AvatarInput{};
     m_AvatarInput.m_LinearVelocityBlending = m_LinearVelocityBlending ? 1 : 0;
     m_Initialized = true;
@@ -601,8 +622,10 @@ void Animator::BindController()
     const bool motion = m_ApplyRootMotion || m_SetBindings->animationSet->m_HasMotionCurves;
     if (m_Output != nullptr)
         kinemor::DestroyEvaluationOutput(m_Output, m_Allocator);
-    m_Output = kinemor::CreateEvaluationOutput(m_Bindings->m_Workspace->m_ValueArrayConstant, motion, false, true,
-                                               m_Allocator);
+    // A humanoid evaluates human poses (the second one for the IK steps) and always a motion output, which
+    // the pivot step reads.
+    m_Output = kinemor::CreateEvaluationOutput(m_Bindings->m_Workspace->m_ValueArrayConstant, motion || m_Humanoid,
+                                               m_Humanoid, !m_Humanoid, m_Allocator);
     if (m_Output != nullptr)
         kinemor::ValueArrayCopy(m_Bindings->m_Workspace->m_DefaultValues, m_Output->m_Values);
     FillEvaluationConstant();
@@ -669,8 +692,8 @@ void Animator::FillEvaluationConstant()
     c.m_GravityWeightIndex = set.m_GravityWeightIndex;
     c.m_ObjectReferenceStride = set.m_IntegerRemapStride;
     c.m_UseUsedCurveCounts = m_Bindings->m_ConstantOptimized;
-    c.m_Humanoid = false;
-    c.m_GenericRootMotion = m_Output != nullptr && m_Output->m_MotionOutput != nullptr;
+    c.m_Humanoid = m_Humanoid && m_Output != nullptr && m_Output->m_HumanPose != nullptr;
+    c.m_GenericRootMotion = !c.m_Humanoid && m_Output != nullptr && m_Output->m_MotionOutput != nullptr;
     c.m_SkipSecondPose = m_AvatarInput.m_ForceStateTime != 0;
 }
 
@@ -839,6 +862,15 @@ void Animator::EvaluateFirstPass(float deltaTime)
     result.m_Output = m_Output;
     m_ActivePlayable->Evaluate(m_EvaluationConstant, input, result);
     EndAnimatorEvaluation(m_EvaluationConstant, m_AvatarInput, *m_Output, motion);
+    m_AvatarInput.m_Reserved = result.m_FootIK ? 1 : 0;
+    if (m_Humanoid && m_Output->m_HumanPose != nullptr)
+    {
+        // The root moves about the pivot between the feet; the root pose follows the evaluated delta
+        // (the transform, once the root-motion step has run, gives it again).
+        kinemor::AvatarOutput view = AvatarOutputView();
+        kinemor::ComputeRootWithPivot(m_AvatarConstant, m_AvatarInput, m_AvatarMemory, *m_AvatarWorkspace, view);
+        kinemor::ApplyRootDelta(m_AvatarConstant, m_AvatarInput, view, m_AvatarMemory);
+    }
     m_FrameDeltaTime = deltaTime;
     m_Evaluated = true;
 }
@@ -864,6 +896,11 @@ void Animator::WriteSecondPass()
     WriteRootValues(*m_Bindings, values, root, m_ApplyRootMotion || m_RootMovedByScript);
     WriteFloatValues(*m_Bindings, values);
     WriteObjectReferenceValues(*m_Bindings, values);
+    // When nobody listens anywhere below the root, clearing the hierarchy's pending flags once leaves what
+    // the flush of each written transform would leave (nobody is told either way).
+    if (TransformTree* tree = root.GetTree();
+        tree != nullptr && tree->ClearPendingIfUnheard(int32_t(root.GetTreeIndex())))
+        return;
     const BoundCurve* curves = m_Bindings->TransformCurves();
     Transform* previous = nullptr;
     for (size_t i = 0; i < m_Bindings->TransformCurveCount(); ++i)
@@ -909,12 +946,17 @@ void Animator::BuildSkeletonPose()
     if (m_LocalPose == nullptr || m_GlobalPose == nullptr || m_GlobalMatrices == nullptr)
         return;
     const uint32_t nodes = std::min({skeleton->m_NodeCount, rest->m_X.count, m_LocalPose->m_X.count});
+    // A humanoid's human nodes stand where the retarget put them; the other nodes take their channels.
+    const int32_t* humanNodes = m_Humanoid && m_AvatarPose != nullptr && m_AvatarPose->m_X.count >= nodes &&
+                                        avatar->m_HumanSkeletonReverseIndexCount >= nodes
+                                    ? avatar->m_HumanSkeletonReverseIndexArray
+                                    : nullptr;
     for (uint32_t i = 0; i < nodes; ++i)
-        m_LocalPose->m_X[i] = rest->m_X[i];
+        m_LocalPose->m_X[i] = humanNodes != nullptr ? m_AvatarPose->m_X[i] : rest->m_X[i];
     if (workspace->m_SkeletonNodeValues != nullptr)
         kinemor::SkeletonPoseFromValues(std::min(nodes, workspace->m_SkeletonNodeCount), *rest,
                                         *m_Output->m_Values, workspace->m_SkeletonNodeValues, *m_LocalPose,
-                                        nullptr, 1);
+                                        humanNodes, 1);
     // Rotations as a transform would hold them (blends and euler curves leave them slightly off unit).
     for (uint32_t i = 1; i < nodes; ++i)
         m_LocalPose->m_X[i].q = kinemor::math::Normalize(m_LocalPose->m_X[i].q);
@@ -1046,6 +1088,9 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
         if (!animator->m_Evaluated || !animator->IsBound() || animator->m_Output == nullptr)
             continue;
         animator->ApplyRootMotion();
+        // The humanoid steps place the body under the root pose where the transform now stands.
+        if (animator->m_Humanoid && animator->IsBound())
+            animator->SyncAvatarRoot();
         // The controllers' first evaluation is over: their states now get update messages, not enter.
         for (AnimationPlayable* playable : animator->m_ControllerPlayables)
             if (AnimatorControllerPlayable* controller =
@@ -1057,6 +1102,13 @@ void Animator::UpdateFirstPass(std::vector<OutputEntry>& entries)
 bool Animator::SendStateMachineMessages(uint32_t mask)
 {
     if (m_ActivePlayable == nullptr)
+        return false;
+    // Nothing to send (and nothing to copy) when no controller playable carries behaviours.
+    bool anyBehaviours = false;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller = playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            anyBehaviours = anyBehaviours || controller->HasBehaviours();
+    if (!anyBehaviours)
         return false;
     // A copy: scripts may change the list while the messages go out.
     const std::vector<AnimationPlayable*> playables = m_ControllerPlayables;
@@ -1134,6 +1186,183 @@ void Animator::ApplyBuiltinRootMotion()
     transform.SetPositionAndRotation(position + m_DeltaPosition, target);
 }
 
+void Animator::SyncAvatarRoot()
+{
+    CacheRootPose();
+    m_AvatarMemory.m_AvatarX = m_RootX;
+}
+
+void Animator::BindHumanoid()
+{
+    ReleaseHumanoid();
+    m_AvatarMemory = kinemor::AvatarMemory{};
+    m_AvatarMemory.m_AvatarX = m_RootX;
+    const kinemor::AvatarConstant* avatar = m_AvatarConstant;
+    if (!kinemor::IsHumanAvatar(avatar) || avatar->m_AvatarSkeleton == nullptr ||
+        avatar->m_AvatarSkeleton->m_NodeCount == 0)
+        return;
+    m_AvatarWorkspace = kinemor::CreateAvatarWorkspace(avatar, m_Allocator);
+    m_AvatarPose = kinemor::CreateSkeletonPose(avatar->m_AvatarSkeleton, m_Allocator);
+    GameObject* gameObject = GetGameObjectPtr();
+    if (m_HasTransformHierarchy && gameObject != nullptr && gameObject->GetTransform() != nullptr)
+        m_SkeletonBindings = CreateAvatarSkeletonBindings(*gameObject->GetTransform(), *avatar, m_Allocator);
+    m_Humanoid = m_AvatarWorkspace != nullptr && m_AvatarWorkspace->m_BodySkeletonPoseWs != nullptr &&
+                 m_AvatarPose != nullptr && (!m_HasTransformHierarchy || m_SkeletonBindings != nullptr);
+    if (!m_Humanoid)
+        ReleaseHumanoid();
+}
+
+void Animator::ReleaseHumanoid()
+{
+    m_Humanoid = false;
+    kinemor::DestroyAvatarWorkspace(m_AvatarWorkspace, m_Allocator);
+    m_AvatarWorkspace = nullptr;
+    kinemor::DestroySkeletonPose(m_AvatarPose, m_Allocator);
+    m_AvatarPose = nullptr;
+    DestroyAvatarSkeletonBindings(m_SkeletonBindings, m_Allocator);
+    m_SkeletonBindings = nullptr;
+}
+
+kinemor::AvatarOutput Animator::AvatarOutputView()
+{
+    kinemor::AvatarOutput view;
+    if (m_Output == nullptr)
+        return view;
+    view.m_DynamicValuesOutput = m_Output->m_Values;
+    view.m_DynamicValuesMask = m_Output->m_ValuesMask;
+    view.m_SkeletonPoseOutput = m_AvatarPose;
+    view.m_MotionOutput = m_Output->m_MotionOutput;
+    view.m_HumanPoseOutput = m_Output->m_HumanPose;
+    view.m_HumanPoseBaseOutput = m_Output->m_HumanPoseBase;
+    return view;
+}
+
+void Animator::PrepareIKJob()
+{
+    // The evaluated pose is taken as it stands unless layers blended a second pose of their own.
+    bool severalLayers = false;
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+        if (AnimatorControllerPlayable* controller = playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+            severalLayers = severalLayers || controller->GetLayerCount() > 1;
+    kinemor::AvatarOutput view = AvatarOutputView();
+    kinemor::PrepareInverseKinematics(m_AvatarConstant, m_AvatarInput, view, m_AvatarMemory, *m_AvatarWorkspace,
+                                      m_AvatarInput.m_ForceStateTime != 0 || !severalLayers);
+}
+
+void Animator::IKJob()
+{
+    if (!m_AvatarWorkspace->m_RunIK)
+        return;
+    kinemor::AvatarOutput view = AvatarOutputView();
+    kinemor::SolveInverseKinematics(m_AvatarConstant, view, m_AvatarMemory, *m_AvatarWorkspace,
+                                    m_AvatarWorkspace->m_FullPass);
+    kinemor::RetargetToAvatarSkeleton(m_AvatarConstant, view, m_AvatarMemory, *m_AvatarWorkspace);
+}
+
+void Animator::WriteJob()
+{
+    if (!m_AvatarWorkspace->m_WritePending)
+        return;
+    m_AvatarWorkspace->m_WritePending = false;
+    if (m_HasTransformHierarchy && m_SkeletonBindings != nullptr)
+        WritePoseToTransforms(m_SkeletonBindings->m_Transforms, m_SkeletonBindings->m_NodeCount, *m_AvatarPose, 1);
+}
+
+bool Animator::NeedsIKPass(int32_t layer)
+{
+    for (AnimationPlayable* playable : m_ControllerPlayables)
+    {
+        AnimatorControllerPlayable* controller = playable != nullptr ? playable->AsControllerPlayable() : nullptr;
+        if (!IsBound())
+            return false;
+        if (controller != nullptr && controller->IsValid() && controller->LayerHasIKPass(layer))
+            return true;
+    }
+    return false;
+}
+
+void Animator::SendAnimatorIK(int32_t layer)
+{
+    PassFlagScope solving(m_PassFlags, kPassIK);
+    GameObject& gameObject = GetGameObject();
+    if ((gameObject.GetWantedMessageFlags() & kSupportsAnimatorIK) != 0)
+    {
+        MessageData data = MessageData::Int(layer);
+        gameObject.SendMessage(kOnAnimatorIK, data);
+    }
+    if (IsBound())
+        SendStateMachineMessages(kinemor::kOnStateIK);
+}
+
+bool Animator::SetIKGoal(int32_t goal, const Vector3f& position, float positionWeight)
+{
+    if (!InIKPass() || !m_Humanoid || m_Output == nullptr || m_Output->m_HumanPoseBase == nullptr || goal < 0 ||
+        goal >= kinemor::kHumanGoalCount)
+        return false;
+    // The goal in the avatar's space: where the human pose places its body.
+    const kinemor::xform& root = m_AvatarMemory.m_AvatarX;
+    const kinemor::float4 world = {position.x, position.y, position.z, 0.0f};
+    const kinemor::float4 local = kinemor::math::Rotate(kinemor::math::QuatConj(root.q),
+                                                       kinemor::math::Sub(world, kinemor::math::Held(root.t)));
+    kinemor::HumanGoal& target = m_Output->m_HumanPoseBase->m_GoalArray[goal];
+    target.m_X.t = {local.x / (root.s.x != 0.0f ? root.s.x : 1.0f), local.y / (root.s.y != 0.0f ? root.s.y : 1.0f),
+                    local.z / (root.s.z != 0.0f ? root.s.z : 1.0f)};
+    target.m_WeightT = std::clamp(positionWeight, 0.0f, 1.0f);
+    return true;
+}
+
+void Animator::RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t layerCount)
+{
+    if (humanoids.empty())
+        return;
+    for (Animator* animator : humanoids)
+    {
+        animator->m_AvatarWorkspace->m_RunIK = true;
+        animator->m_AvatarWorkspace->m_FullPass = true;
+        animator->m_AvatarWorkspace->m_WritePending = true;
+    }
+    std::vector<float> none(humanoids.size(), 0.0f);
+    auto stillBound = [&humanoids]() {
+        humanoids.erase(std::remove_if(humanoids.begin(), humanoids.end(),
+                                       [](Animator* a) { return !a->IsBound() || !a->m_Humanoid; }),
+                        humanoids.end());
+    };
+    RunWave(humanoids, none, [](Animator& animator, float) { animator.PrepareIKJob(); });
+    RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
+    RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+    // A pass per layer that asks for one: the scripts set their goals in "OnAnimatorIK", then the goals are
+    // solved and the pose written again.
+    for (int32_t layer = 0; layer < layerCount; ++layer)
+    {
+        for (Animator* animator : humanoids)
+        {
+            const bool needed = animator->IsBound() && animator->NeedsIKPass(layer);
+            if (needed)
+                animator->SendAnimatorIK(layer);
+            if (animator->IsBound() && animator->m_AvatarWorkspace != nullptr)
+            {
+                animator->m_AvatarWorkspace->m_FullPass = false;
+                animator->m_AvatarWorkspace->m_RunIK = needed;
+                animator->m_AvatarWorkspace->m_WritePending = needed;
+            }
+        }
+        stillBound();
+        none.assign(humanoids.size(), 0.0f);
+        RunWave(humanoids, none, [](Animator& animator, float) { animator.IKJob(); });
+        RunWave(humanoids, none, [](Animator& animator, float) { animator.WriteJob(); });
+    }
+    for (Animator* animator : humanoids)
+    {
+        // The bound bones' change messages go out with the other writes of the pass.
+        if (animator->m_SkeletonBindings != nullptr)
+            for (uint32_t i = 1; i < animator->m_SkeletonBindings->m_NodeCount; ++i)
+                if (Transform* bone = animator->m_SkeletonBindings->m_Transforms[i])
+                    SendPendingTransformChanges(*bone);
+        if (animator->m_FrameDeltaTime != 0.0f)
+            animator->m_AvatarMemory.m_FirstEval = false;
+    }
+}
+
 namespace
 {
 // How many animators stand above this one's object: a nested animator writes after the ones whose
@@ -1161,6 +1390,26 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
     }
     std::stable_sort(writers.begin(), writers.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Humanoids first prepare, solve and retarget their poses in job waves, with a pass of "OnAnimatorIK"
+    // for every layer that asks for one.
+    std::vector<Animator*> humanoids;
+    int32_t layerCount = 0;
+    for (const auto& writer : writers)
+    {
+        Animator* animator = writer.second;
+        if (!animator->m_Humanoid || !animator->m_Evaluated || !animator->m_Visible)
+            continue;
+        animator->m_JobFence.Sync();
+        humanoids.push_back(animator);
+        for (AnimationPlayable* playable : animator->m_ControllerPlayables)
+            if (AnimatorControllerPlayable* controller =
+                    playable != nullptr ? playable->AsControllerPlayable() : nullptr)
+                layerCount = std::max(layerCount, controller->GetLayerCount());
+    }
+    {
+        DisallowImmediateDestruction noDestroy;
+        RunHumanoidPasses(humanoids, layerCount);
+    }
     for (const auto& writer : writers)
         writer.second->WriteSecondPass();
 }

@@ -126,6 +126,20 @@ public:
     const std::vector<int32_t>& GetMaterialRenderers() const { return m_MaterialRenderers; }
     void ReleaseMaterialRenderers();
     bool IsBound() const { return m_Initialized && m_Bindings != nullptr; }
+    // An avatar with a human description: the evaluation gives human poses, and the second pass prepares,
+    // solves and retargets them onto the avatar's skeleton before the transforms are written.
+    bool IsHumanoid() const { return m_Humanoid; }
+    // The avatar steps' records (root pose, feet, pivot; the human skeleton poses), null unless humanoid.
+    const kinemor::AvatarMemory& GetAvatarMemory() const { return m_AvatarMemory; }
+    const kinemor::AvatarWorkspace* GetAvatarWorkspace() const { return m_AvatarWorkspace; }
+    // The avatar skeleton's local pose the last humanoid second pass built (node 0 the root pose).
+    const kinemor::SkeletonPose* GetAvatarSkeletonPose() const { return m_AvatarPose; }
+    // An inverse-kinematics goal (0 left foot, 1 right foot, 2 left hand, 3 right hand) for this frame's
+    // solve, in world space. Only inside "OnAnimatorIK" (false elsewhere, for a bad goal, or when not
+    // humanoid).
+    bool SetIKGoal(int32_t goal, const Vector3f& position, float positionWeight);
+    // Set while an "OnAnimatorIK" pass runs.
+    bool InIKPass() const { return (m_PassFlags & 4u) != 0; } // the IK pass bit
 
     // The controller playable that answers the parameter and state queries: the first one below the
     // active playable; null when none.
@@ -177,6 +191,19 @@ private:
     // Offers the motion to the object's physics bodies ("OnAnimatorMoveBuiltin"), then moves the root
     // unless one of them did, or the motion is none.
     void ApplyBuiltinRootMotion();
+    // The humanoid steps of the second pass (each touches only this animator's records).
+    void PrepareIKJob();
+    void IKJob();
+    void WriteJob();
+    // Whether some controller playable of the animator has layer `layer` with its own IK pass.
+    bool NeedsIKPass(int32_t layer);
+    // "OnAnimatorIK" with the layer index to the object's scripts, then the behaviours' "OnStateIK".
+    void SendAnimatorIK(int32_t layer);
+    void BindHumanoid();
+    void ReleaseHumanoid();
+    kinemor::AvatarOutput AvatarOutputView();
+    void SyncAvatarRoot();
+    static void RunHumanoidPasses(std::vector<Animator*>& humanoids, int32_t layerCount);
     // Optimised hierarchy: the skeleton pose from the evaluated values (the root from its transform).
     void BuildSkeletonPose();
     void CacheRootPose();
@@ -234,6 +261,14 @@ private:
     std::vector<int32_t> m_MaterialRenderers;
     // A script took this frame's root motion over ("OnAnimatorMove").
     bool m_RootMovedByScript = false;
+
+    // The avatar binding bundle of a humanoid: the root pose, feet and pivot kept between evaluations, the
+    // human skeleton poses of the IK steps, the avatar skeleton's output pose and its bound transforms.
+    bool m_Humanoid = false;
+    kinemor::AvatarMemory m_AvatarMemory;
+    kinemor::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    kinemor::SkeletonPose* m_AvatarPose = nullptr;
+    struct AvatarSkeletonBindings* m_SkeletonBindings = nullptr;
 };
 
 void RegisterAnimatorClassCallbacks();

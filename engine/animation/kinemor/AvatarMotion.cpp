@@ -175,15 +175,20 @@ void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput&
     if (!IsHumanAvatar(constant) || output.m_HumanPoseBaseOutput == nullptr ||
         workspace.m_BodySkeletonPoseWs == nullptr || workspace.m_BodySkeletonPoseWsA == nullptr)
         return;
-    HumanPose fresh;
-    const HumanPose* source = copyPose ? output.m_HumanPoseOutput : nullptr;
-    if (source == nullptr)
+    // The second pose starts from the evaluated one, or from what the layers blended into it themselves;
+    // only without either a fresh pose at the root stands in. (Starting from a fresh pose whenever layers
+    // blend would drop every layered humanoid's animation.)
+    HumanPose source;
+    if (copyPose && output.m_HumanPoseOutput != nullptr)
+        source = *output.m_HumanPoseOutput;
+    else if (!copyPose)
+        source = *output.m_HumanPoseBaseOutput;
+    else
     {
-        ResetHumanPose(&fresh);
-        fresh.m_RootX = memory.m_AvatarX;
-        source = &fresh;
+        ResetHumanPose(&source);
+        source.m_RootX = memory.m_AvatarX;
     }
-    HumanPoseToSkeletonPose(constant->m_Human, source, nullptr, xform{}, output.m_HumanPoseBaseOutput,
+    HumanPoseToSkeletonPose(constant->m_Human, &source, nullptr, xform{}, output.m_HumanPoseBaseOutput,
                             workspace.m_BodySkeletonPoseWs, workspace.m_BodySkeletonPoseWsA);
     HumanPose& pose = *output.m_HumanPoseBaseOutput;
     for (HumanGoal& goal : pose.m_GoalArray)
@@ -281,5 +286,51 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
     float4 offset = math::Rotate(goal.m_X.q, {side, 0.0f, 0.0f, 0.0f});
     offset.y = 0.0f;
     goal.m_X.t = Stored(math::Add(Held(goal.m_X.t), math::Mul(offset, Held(memory.m_AvatarX.s))));
+}
+
+void RetargetToAvatarSkeleton(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
+                              AvatarWorkspace& workspace)
+{
+    if (!IsHumanAvatar(constant) || output.m_SkeletonPoseOutput == nullptr ||
+        constant->m_AvatarSkeleton == nullptr || workspace.m_BodySkeletonPoseWs == nullptr ||
+        workspace.m_BodySkeletonPoseWsA == nullptr)
+        return;
+    const Skeleton* skeleton = constant->m_AvatarSkeleton;
+    const SkeletonPose* rest =
+        constant->m_AvatarSkeletonPose != nullptr ? constant->m_AvatarSkeletonPose : constant->m_DefaultPose;
+    SkeletonPose& pose = *output.m_SkeletonPoseOutput;
+    const uint32_t nodes = std::min(skeleton->m_NodeCount, pose.m_X.count);
+    if (nodes == 0)
+        return;
+    const HumanConstant* human = constant->m_Human;
+    const Skeleton* humanSkeleton = human->GetSkeleton();
+    SkeletonPose* humanGlobal = workspace.m_BodySkeletonPoseWsA;
+    ComputeGlobalPose(humanSkeleton, workspace.m_BodySkeletonPoseWs, humanGlobal);
+
+    // Globals in the avatar's space, parents first: a human node where the human pose puts it, any other
+    // node its rest offset from its (possibly moved) parent.
+    const int32_t* reverse = constant->m_HumanSkeletonReverseIndexArray;
+    const uint32_t reverseCount = constant->m_HumanSkeletonReverseIndexCount;
+    pose.m_X[0] = xform();
+    for (uint32_t i = 1; i < nodes; ++i)
+    {
+        const int32_t h = reverse != nullptr && i < reverseCount ? reverse[i] : -1;
+        const int32_t parent = skeleton->Node(int32_t(i)).m_ParentIndex;
+        if (h > 0 && uint32_t(h) < humanGlobal->m_X.count)
+            pose.m_X[i] = humanGlobal->m_X[uint32_t(h)];
+        else
+        {
+            const xform local = rest != nullptr && i < rest->m_X.count ? rest->m_X[i] : xform();
+            pose.m_X[i] = parent >= 0 && uint32_t(parent) < i ? TransformMul(pose.m_X[uint32_t(parent)], local) : local;
+        }
+    }
+    // Back to locals, children first so that each parent's global is still there.
+    for (uint32_t i = nodes - 1; i >= 1; --i)
+    {
+        const int32_t parent = skeleton->Node(int32_t(i)).m_ParentIndex;
+        if (parent >= 0 && uint32_t(parent) < i)
+            pose.m_X[i] = TransformInvMul(pose.m_X[uint32_t(parent)], pose.m_X[i]);
+    }
+    pose.m_X[0] = memory.m_AvatarX;
 }
 } // namespace kinemor

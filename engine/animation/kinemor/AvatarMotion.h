@@ -31,6 +31,9 @@ void ApplyRootDelta(const AvatarConstant* constant, const AvatarInput& input, co
                     AvatarMemory& memory);
 void ComputeRootWithPivot(const AvatarConstant* constant, const AvatarInput& input, AvatarMemory& memory,
                           AvatarWorkspace& workspace, AvatarOutput& output);
+// The second human pose for the IK steps: with `copyPose` from the evaluated pose, else from the second
+// pose as the layers blended it; retargeted into the workspace's first two skeleton poses, every IK weight
+// cleared, then the feet stabilised when the evaluation asked for foot IK.
 void PrepareInverseKinematics(const AvatarConstant* constant, const AvatarInput& input, AvatarOutput& output,
                               AvatarMemory& memory, AvatarWorkspace& workspace, bool copyPose);
 void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const AvatarInput& input,
@@ -40,4 +43,10 @@ void StabilizeFoot(AvatarFoot foot, const AvatarConstant* constant, const Avatar
 // clears every weight. The local pose is the workspace's first skeleton pose, its global pose the second.
 void SolveInverseKinematics(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
                             AvatarWorkspace& workspace, bool fullPass);
+// Puts the solved human pose (the workspace's first skeleton pose, local) onto the avatar's skeleton: the
+// output's skeleton pose becomes the avatar's default pose with every node of the human skeleton placed
+// where the human pose has it, in the avatar's own space (node 0 the identity), nodes below a human node
+// following it; node 0 then takes the root pose. Nothing without a human, a skeleton or an output pose.
+void RetargetToAvatarSkeleton(const AvatarConstant* constant, AvatarOutput& output, AvatarMemory& memory,
+                              AvatarWorkspace& workspace);
 } // namespace kinemor

@@ -224,8 +224,9 @@ void CopyValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* sourc
     ForEachMaskedSlotPair(*destination, *source,
                           [](OffsetArray<uint8_t>& to, const OffsetArray<uint8_t>& from)
                           {
-                              for (uint32_t i = 0; i < to.count && i < from.count; ++i)
-                                  to[i] = from[i];
+                              const uint32_t n = std::min(to.count, from.count);
+                              if (n != 0)
+                                  std::memmove(to.begin(), from.begin(), n);
                           });
 }
 
@@ -234,8 +235,14 @@ void AndValueArrayMask(ValueArrayMask* destination, const ValueArrayMask* source
     ForEachMaskedSlotPair(*destination, *source,
                           [](OffsetArray<uint8_t>& to, const OffsetArray<uint8_t>& from)
                           {
-                              for (uint32_t i = 0; i < to.count; ++i)
-                                  to[i] = (i < from.count && to[i] != 0 && from[i] != 0) ? 1 : 0;
+                              // Plain pointers, so that the loop runs many entries a step.
+                              uint8_t* out = to.begin();
+                              const uint8_t* in = from.begin();
+                              const uint32_t both = std::min(to.count, from.count);
+                              for (uint32_t i = 0; i < both; ++i)
+                                  out[i] = uint8_t(uint8_t(out[i] != 0) & uint8_t(in[i] != 0));
+                              for (uint32_t i = both; i < to.count; ++i)
+                                  out[i] = 0;
                           });
 }
 

@@ -776,6 +776,14 @@ int32_t AnimatorControllerPlayable::GetLayerCount() const
     return IsValid() ? int32_t(m_Memory.m_Constant->m_LayerArray.count) : 0;
 }
 
+bool AnimatorControllerPlayable::LayerHasIKPass(int32_t layer) const
+{
+    if (!IsValid() || layer < 0 || uint32_t(layer) >= m_Memory.m_Constant->m_LayerArray.count)
+        return false;
+    const kinemor::LayerConstant* record = m_Memory.m_Constant->m_LayerArray[uint32_t(layer)].Get();
+    return record != nullptr && record->m_IKPass;
+}
+
 float AnimatorControllerPlayable::GetLayerWeight(int32_t layer) const
 {
     if (!CheckLayerIndex(layer))

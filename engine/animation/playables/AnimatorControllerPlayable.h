@@ -114,6 +114,8 @@ public:
 
     bool CheckLayerIndex(int32_t layer) const;
     int32_t GetLayerCount() const;
+    // Whether the layer asks for an inverse-kinematics pass of its own (false outside the layers).
+    bool LayerHasIKPass(int32_t layer) const;
     float GetLayerWeight(int32_t layer) const;
     bool GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info) const;
     bool GetClipInfos(int32_t layer, bool current, std::vector<AnimatorClipInfo>& infos) const;

@@ -262,4 +262,79 @@ TEST(AvatarMotionTest, InverseKinematicsRunsOnlyForWeightedGoalsAndClearsThem)
     DestroySkeletonPose(avatar.workspace.m_BodySkeletonPoseWsA, heap);
     DestroySkeletonPose(avatar.workspace.m_BodySkeletonPoseWsB, heap);
 }
+
+// The retarget onto an avatar skeleton that holds the 25 human nodes and a prop under the left hand (a node
+// of no human bone): the human nodes take the human pose's places in the avatar's space, the prop keeps its
+// rest offset from the moved hand, and node 0 takes the root pose.
+TEST(AvatarMotionTest, TheRetargetPlacesTheHumanNodesAndCarriesANodeBelowThem)
+{
+    kinemor::testing::HumanTestBlob blob;
+    const Skeleton* human = blob.skeleton();
+    const uint32_t n = human->m_NodeCount + 1;
+    std::vector<SkeletonNode> nodes(human->m_Nodes.Get(), human->m_Nodes.Get() + human->m_NodeCount);
+    std::vector<uint32_t> ids(human->m_IDs.Get(), human->m_IDs.Get() + human->m_NodeCount);
+    const int32_t hand = blob.human->Node(kLeftHand);
+    nodes.push_back({hand, -1});
+    ids.push_back(5000);
+    std::vector<xform> rest(blob.defaultPose()->m_X.begin(), blob.defaultPose()->m_X.end());
+    rest.push_back(xform());
+    rest.back().t = {-0.1f, 0.02f, 0.0f};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = n;
+    skeleton.m_Nodes.Set(nodes.data());
+    skeleton.m_IDs.Set(ids.data());
+    SkeletonPose restPose;
+    restPose.m_X.count = n;
+    restPose.m_X.data.Set(rest.data());
+
+    memory::KinemorAllocator heap{kMemAnimation};
+    AvatarConstant* constant = CreateAvatarConstant(&skeleton, &restPose, &restPose, blob.human, nullptr, -1, xform(), heap);
+    ASSERT_NE(constant, nullptr);
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, heap);
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_NE(workspace->m_BodySkeletonPoseWs, nullptr);
+    SkeletonPose* out = CreateSkeletonPose(&skeleton, heap);
+    ASSERT_NE(out, nullptr);
+
+    // The solved human pose: the rest pose with the left elbow bent a quarter turn and the body raised.
+    SkeletonPose& local = *workspace->m_BodySkeletonPoseWs;
+    SkeletonPoseCopy(blob.defaultPose(), &local);
+    local.m_X[uint32_t(blob.human->Node(kLeftLowerArm))].q = YRotation(1.5707964f);
+    local.m_X[0].t = {0.0f, 0.2f, 0.0f};
+    AvatarMemory memory;
+    memory.m_AvatarX.t = {5.0f, 0.0f, 0.0f};
+    AvatarOutput output;
+    output.m_SkeletonPoseOutput = out;
+    RetargetToAvatarSkeleton(constant, output, memory, *workspace);
+
+    EXPECT_EQ(out->m_X[0].t.x, 5.0f) << "node 0 is the root pose";
+    SkeletonPose* humanGlobal = CreateSkeletonPose(human, heap);
+    ComputeGlobalPose(human, &local, humanGlobal);
+    // The avatar's globals with node 0 at the identity, as the retarget placed them.
+    std::vector<xform> global(n);
+    for (uint32_t i = 1; i < n; ++i)
+    {
+        const int32_t parent = nodes[i].m_ParentIndex;
+        global[i] = parent > 0 ? TransformMul(global[uint32_t(parent)], out->m_X[i]) : out->m_X[i];
+    }
+    for (uint32_t i = 1; i < human->m_NodeCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(global[i].t.x, humanGlobal->m_X[i].t.x, 1e-4f);
+        EXPECT_NEAR(global[i].t.y, humanGlobal->m_X[i].t.y, 1e-4f);
+        EXPECT_NEAR(global[i].t.z, humanGlobal->m_X[i].t.z, 1e-4f);
+        EXPECT_NEAR(std::fabs(math::Dot(global[i].q, humanGlobal->m_X[i].q)), 1.0f, 1e-4f);
+    }
+    // The prop rides on the hand: its rest offset in the hand's frame, wherever the elbow put the hand.
+    EXPECT_NEAR(out->m_X[n - 1].t.x, -0.1f, 1e-4f);
+    EXPECT_NEAR(out->m_X[n - 1].t.y, 0.02f, 1e-4f);
+    const xform& handGlobal = global[uint32_t(hand)];
+    EXPECT_GT(std::fabs(handGlobal.t.z - (humanGlobal->m_X[uint32_t(blob.human->Node(kLeftLowerArm))].t.z)), 0.2f)
+        << "the bent elbow moved the hand off the arm's line";
+
+    DestroySkeletonPose(humanGlobal, heap);
+    DestroySkeletonPose(out, heap);
+    DestroyAvatarWorkspace(workspace, heap);
+    DestroyAvatarConstant(constant, heap);
+}
 } // namespace avatar_motion_test

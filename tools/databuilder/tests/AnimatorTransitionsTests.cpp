@@ -384,6 +384,64 @@ TEST(AnimatorTransitions, StateBehavioursGetTheirMessagesAndTakeTheRootMotionOve
     EXPECT_EQ(runs[1], runs[0]) << "1 worker";
     EXPECT_EQ(runs[2], runs[0]) << "7 workers";
 }
+// "Logged" (samples/controllers.txt) carries its behaviours from the builder's "controller.N.behaviours"
+// line: a Demo.StateLogger on Idle and one on Walk (with a Demo.StateProbe after it), stored in the
+// controller's file. Played on the Stepper they log Idle's entry and updates, then the step into Walk.
+TEST(AnimatorTransitions, BehavioursListedForStatesInTheBundleGetTheirStatesMessages)
+{
+    AnimatorController* logged = FindController("Logged");
+    ASSERT_NE(logged, nullptr);
+    const dynamic_array<PPtr<MonoBehaviour>>& behaviours = logged->GetBehaviours();
+    ASSERT_EQ(behaviours.size(), 3u);
+    std::vector<std::string> classes;
+    for (const PPtr<MonoBehaviour>& behaviour : behaviours)
+    {
+        MonoBehaviour* live = behaviour;
+        ASSERT_NE(live, nullptr);
+        classes.push_back(live->GetScriptClassName());
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"StateLogger", "StateLogger", "StateProbe"}));
+    const StateMachineBehaviourVectorDescription& description = logged->GetBehaviourDescription();
+    const uint32_t idle = Hash("Base.Idle");
+    const uint32_t walk = Hash("Base.Walk");
+    ASSERT_EQ(description.m_StateMachineBehaviourRanges.count(StateKey{idle, 0}), 1u);
+    ASSERT_EQ(description.m_StateMachineBehaviourRanges.count(StateKey{walk, 0}), 1u);
+    EXPECT_EQ(description.m_StateMachineBehaviourRanges.at(StateKey{idle, 0}).m_Count, 1u);
+    EXPECT_EQ(description.m_StateMachineBehaviourRanges.at(StateKey{walk, 0}).m_Count, 2u);
+    const kinemor::ControllerConstant* constant = logged->GetControllerConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_TRUE(constant->m_LayerArray[0].Get()->m_IKPass) << "the layer's \"ik\" option";
+
+    GameObject* stepper = FindGameObject("Stepper");
+    ASSERT_NE(stepper, nullptr);
+    Animator* animator = stepper->QueryComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    RuntimeAnimatorController* before = animator->GetRuntimeAnimatorController();
+    animator->SetRuntimeAnimatorController(logged);
+    GetStateLoggerLog().clear();
+    Clocked clock(10.0);
+    std::vector<std::string> lines;
+    auto frame = [&]()
+    {
+        clock.Frame(0.1);
+        const std::string own = Format("%d: ", animator->GetInstanceID());
+        for (const std::string& line : GetStateLoggerLog())
+            if (line.compare(0, own.size(), own) == 0 && line.find("move") == std::string::npos)
+                lines.push_back(line.substr(own.size()));
+        GetStateLoggerLog().clear();
+    };
+    frame();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "enter 7c161a2b layer 0");
+    EXPECT_EQ(lines.back(), "update 7c161a2b layer 0");
+    lines.clear();
+    EXPECT_EQ(animator->SetBool(kWalk, true), kParameterDone);
+    frame();
+    EXPECT_EQ(lines, (std::vector<std::string>{"exit 7c161a2b layer 0", "enter 2da3d56b layer 0"}));
+    EXPECT_EQ(animator->SetBool(kWalk, false), kParameterDone);
+    animator->SetRuntimeAnimatorController(before);
+}
+
 // The dispatch itself, on the Stepper's controller playable after one frame: two loggers on Idle listed
 // with an index past the behaviour list between them; each case sends one message bit to a state.
 TEST(AnimatorTransitions, TheBehaviourDispatchSkipsWhatItCannotCallAndWarnsOfUnknownBits)
