@@ -1,6 +1,7 @@
 #include "game/core/SecureKeyValueStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -89,6 +90,9 @@ void SecureKeyValueStore::Ctor(rt::String* filePath, bool encrypted, rt::String*
     m_filePath = filePath;
     m_encrypted = encrypted;
     m_cipher = rt::NewObject<SaveCipher>(passPhrase);
+    static std::atomic<uint64_t> s_lastSerial{0};
+    m_serial = ++s_lastSerial;
+    m_changes = 0;
 }
 
 int32_t SecureKeyValueStore::get_Count()
@@ -99,6 +103,7 @@ int32_t SecureKeyValueStore::get_Count()
 void SecureKeyValueStore::ApplyChange()
 {
     m_dirty = true;
+    ++m_changes;
 }
 
 void SecureKeyValueStore::SetInt(rt::String* key, int32_t value)
@@ -410,6 +415,8 @@ void SecureKeyValueStore::RegisterClass(rt::Image* image)
         .field("m_entries", &K::m_entries, P)
         .field("m_dirty", &K::m_dirty, P)
         .field("m_cipher", &K::m_cipher, P)
+        .field("m_serial", &K::m_serial, P | rt::FieldAttr::NotSerialized)
+        .field("m_changes", &K::m_changes, P | rt::FieldAttr::NotSerialized)
         .constructor<&K::Ctor>()
         .method<&K::get_FilePath>("get_FilePath")
         .method<&K::set_FilePath>("set_FilePath")

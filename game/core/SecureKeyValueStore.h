@@ -3,6 +3,8 @@
 // encryption, read back with a fallback to the previous-version and backup copies.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/runtime/Corlib.h"
 
 namespace rt
@@ -18,12 +20,19 @@ struct SecureKeyValueStore : rt::Object
     rt::Dictionary<rt::String*, rt::Object*>* m_entries;
     bool m_dirty;
     SaveCipher* m_cipher;
+    // A number no other store of the run has, and a count of the changes of the entries
+    // (every set, delete, clear and load), so that what was read from the store can be kept until it
+    // changes.
+    uint64_t m_serial;
+    uint64_t m_changes;
 
     void Ctor(rt::String* filePath, bool encrypted, rt::String* passPhrase);
 
     rt::String* get_FilePath() { return m_filePath; }
     void set_FilePath(rt::String* path) { m_filePath = path; }
     bool get_IsDirty() { return m_dirty; }
+    uint64_t get_Serial() { return m_serial; }
+    uint64_t get_ChangeCount() { return m_changes; }
     int32_t get_Count();
 
     // Replaces the contents from the store file, falling back to the previous-version and backup

@@ -572,11 +572,12 @@ void DailyChallenge::BuildPools(int32_t type, ChallengePools& pools)
     }
     for (int32_t e = 0; e < kEpisodeCount; ++e)
     {
-        rt::List<rt::String*>* names = LevelUnlocks::GetLevelNames(e);
+        // The names straight from the episode's level entries (no list of them made per pool build).
+        const int32_t count = LevelUnlocks::GetLevelCount(e);
         int32_t lockedSeen = 0;
-        for (int32_t k = 0; k < names->get_Count(); ++k)
+        for (int32_t k = 0; k < count; ++k)
         {
-            const ChallengeInfo record = ChallengeInfo::Make(names->get_Item(k), e, k);
+            const ChallengeInfo record = ChallengeInfo::Make(LevelUnlocks::GetLevelName(e, k), e, k);
             const bool fifth = LevelUnlocks::IsFifthLevel(k);
             const bool unlocked = LevelUnlocks::IsLevelUnlocked(e, k);
             if (fifth && unlocked)

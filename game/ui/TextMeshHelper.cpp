@@ -41,6 +41,113 @@ bool Contains(std::u16string_view text, const char16_t* part)
 {
     return text.find(part) != std::u16string_view::npos;
 }
+
+// The text without the breaks of an earlier wrap (and authored ones), so wrapping again starts afresh: in a
+// word wrap a break stands for the space it replaced (`joint` " "), in a character wrap it was put between
+// two characters (""); the break a wrap put between two icon tags goes without a joint.
+std::u16string Unbroken(std::u16string_view text, std::u16string_view joint)
+{
+    const std::u16string_view open(game::kIconTagOpen);
+    std::u16string unbroken;
+    unbroken.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        {
+            unbroken += joint;
+            ++i;
+        }
+        else if (c == u'\n')
+        {
+            if (!(i > 0 && text[i - 1] == u'>' && text.substr(i + 1, open.size()) == open))
+                unbroken += joint;
+        }
+        else
+            unbroken += c;
+    }
+    return unbroken;
+}
+
+// The word wrap of a text into `out`, an icon tag counting as one character. Words are the spans between
+// separators (empty ones included), read in place; only a word holding '<' or '>' is searched for the tag
+// markers. A space follows every word but the last, and the last too unless every word was plain text.
+// False (with `out` partly written) at the first line break: the caller takes the breaks out first.
+bool WrapWords(std::u16string_view all, int32_t lineLength, bool splitOnHyphen, std::u16string& out)
+{
+    size_t words = 0;
+    size_t plainPlaced = 0;
+    int32_t running = 0;
+    bool inTag = false;
+    for (size_t start = 0; start <= all.size();)
+    {
+        size_t end = start;
+        bool opens = false, closes = false;
+        for (; end < all.size(); ++end)
+        {
+            // Letters sort above every character this loop looks for.
+            const char16_t c = all[end];
+            if (c > u'>')
+                continue;
+            if (c == u' ' || (splitOnHyphen && c == u'-'))
+                break;
+            if (c == u'\n')
+                return false;
+            opens |= c == u'<';
+            closes |= c == u'>';
+        }
+        const std::u16string_view word = all.substr(start, end - start);
+        start = end + 1;
+        ++words;
+        bool brokeAfter = false;
+        if (!inTag && !(opens && Contains(word, game::kIconTagOpen)))
+        {
+            running += static_cast<int32_t>(word.size());
+            if (plainPlaced > 0 && running >= lineLength)
+            {
+                // The break takes the place of the space that joined the words.
+                if (!out.empty() && out.back() == u' ')
+                    out.pop_back();
+                out += u'\n';
+                running = static_cast<int32_t>(word.size());
+            }
+            out += word;
+            ++plainPlaced;
+        }
+        else if (!closes)
+        {
+            out += word;
+            inTag = true;
+        }
+        else
+        {
+            // The icon counts as one character.
+            const bool breakDue = plainPlaced >= 2 && running + 1 >= lineLength;
+            running = breakDue ? 1 : running + 1;
+            const bool followingTag = opens && Contains(word, game::kIconTagPair);
+            inTag = followingTag;
+            if (breakDue && followingTag)
+            {
+                std::u16string broken(word);
+                ReplaceAll(broken, game::kIconTagPair, game::kIconTagPairBroken);
+                out += broken;
+            }
+            else
+            {
+                out += word;
+                if (breakDue)
+                {
+                    out += u'\n';
+                    brokeAfter = true;
+                }
+            }
+        }
+        const bool last = end == all.size();
+        if (!(last && plainPlaced == words) && !brokeAfter)
+            out += u' ';
+    }
+    return true;
+}
 } // namespace
 
 // --- TextMeshHelper ---
@@ -168,106 +275,41 @@ std::u16string TextLocalization::Wrap(const std::u16string& source, int32_t line
 {
     if (lineLength <= 0)
         return source;
-    std::u16string text = source;
-    // The breaks of an earlier wrap (and authored ones) go, so wrapping again starts afresh: in a word wrap a
-    // break stands for the space it replaced, in a character wrap it was put between two characters; the
-    // break a wrap put between two icon tags goes too.
-    const std::u16string_view joint = byCharacters ? u"" : u" ";
-    ReplaceAll(text, game::kIconTagPairBroken, game::kIconTagPair);
-    ReplaceAll(text, u"\r\n", joint);
-    ReplaceAll(text, u"\n", joint);
     std::u16string out;
-    out.reserve(text.size() + text.size() / static_cast<size_t>(lineLength) + 1);
-    if (byCharacters)
+    out.reserve(source.size() + source.size() / static_cast<size_t>(lineLength) + 1);
+    if (!byCharacters)
     {
-        int32_t visible = 0;
-        bool inMarkup = false;
-        for (char16_t c : text)
+        // Most texts hold no break: they are wrapped as they stand, the others once the breaks are out.
+        if (!WrapWords(source, lineLength, splitOnHyphen, out))
         {
-            if (inMarkup || c == u'<')
-            {
-                inMarkup = c != u'>';
-                out += c;
-                continue;
-            }
-            // The second half of a surrogate pair belongs to the character before it.
-            const bool trailing = c >= 0xDC00 && c <= 0xDFFF;
-            if (!trailing)
-            {
-                if (visible == lineLength)
-                {
-                    out += u'\n';
-                    visible = 0;
-                }
-                ++visible;
-            }
-            out += c;
+            out.clear();
+            WrapWords(Unbroken(source, u" "), lineLength, splitOnHyphen, out);
         }
         return out;
     }
-
-    // Words are the spans between separators (empty ones included); they are read in place.
-    const std::u16string_view all(text);
-    const auto separator = [splitOnHyphen](char16_t c) { return c == u' ' || (splitOnHyphen && c == u'-'); };
-    size_t total = 1;
+    const std::u16string text = Unbroken(source, u"");
+    int32_t visible = 0;
+    bool inMarkup = false;
     for (char16_t c : text)
-        total += separator(c) ? 1 : 0;
-    size_t plainPlaced = 0;
-    int32_t running = 0;
-    bool inTag = false;
-    size_t start = 0;
-    for (size_t index = 0; index < total; ++index)
     {
-        size_t end = start;
-        while (end < all.size() && !separator(all[end]))
-            ++end;
-        const std::u16string_view word = all.substr(start, end - start);
-        start = end + 1;
-        bool brokeAfter = false;
-        if (!inTag && !Contains(word, game::kIconTagOpen))
+        if (inMarkup || c == u'<')
         {
-            running += static_cast<int32_t>(word.size());
-            if (plainPlaced > 0 && running >= lineLength)
+            inMarkup = c != u'>';
+            out += c;
+            continue;
+        }
+        // The second half of a surrogate pair belongs to the character before it.
+        const bool trailing = c >= 0xDC00 && c <= 0xDFFF;
+        if (!trailing)
+        {
+            if (visible == lineLength)
             {
-                // The break takes the place of the space that joined the words.
-                if (!out.empty() && out.back() == u' ')
-                    out.pop_back();
                 out += u'\n';
-                running = static_cast<int32_t>(word.size());
+                visible = 0;
             }
-            out += word;
-            ++plainPlaced;
+            ++visible;
         }
-        else if (!Contains(word, game::kIconTagClose))
-        {
-            out += word;
-            inTag = true;
-        }
-        else
-        {
-            // The icon counts as one character.
-            const bool breakDue = plainPlaced >= 2 && running + 1 >= lineLength;
-            running = breakDue ? 1 : running + 1;
-            const bool followingTag = Contains(word, game::kIconTagPair);
-            inTag = followingTag;
-            if (breakDue && followingTag)
-            {
-                std::u16string broken(word);
-                ReplaceAll(broken, game::kIconTagPair, game::kIconTagPairBroken);
-                out += broken;
-            }
-            else
-            {
-                out += word;
-                if (breakDue)
-                {
-                    out += u'\n';
-                    brokeAfter = true;
-                }
-            }
-        }
-        if (plainPlaced < total && !brokeAfter)
-            out += u' ';
+        out += c;
     }
     return out;
 }

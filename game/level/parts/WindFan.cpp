@@ -33,9 +33,14 @@ bool Live(TE::Object* object)
 
 // A curve of the level data at t; a fan without the curve (or with one of no keys) blows at full
 // strength.
+bool HasKeys(TE::AnimationCurve* curve)
+{
+    return curve != nullptr && curve->get_length() > 0;
+}
+
 float Sample(TE::AnimationCurve* curve, float t)
 {
-    return curve != nullptr && curve->get_length() > 0 ? curve->Evaluate(t) : 1.0f;
+    return HasKeys(curve) ? curve->Evaluate(t) : 1.0f;
 }
 
 float Clamp01(float v)
@@ -347,8 +352,12 @@ void WindFan::Update()
 
 Vector3 WindFan::ForceAt(Vector3 point)
 {
-    const float height = Live(m_box) ? m_box->get_size().y : 0.0f;
-    const float width = Live(m_box) ? m_box->get_size().x : 0.0f;
+    const Vector3 size = Live(m_box) ? m_box->get_size() : Vector3{};
+    return ForceWithin(point, size.y, size.x);
+}
+
+Vector3 WindFan::ForceWithin(Vector3 point, float height, float width)
+{
     const Vector3 projection = m_farEnd + m_axis * Vector3::Dot(point - m_farEnd, m_axis);
     const float along = height > 0.0f ? Clamp01((projection - m_farEnd).get_magnitude() / height) : 0.0f;
     const float across =
@@ -382,6 +391,11 @@ void WindFan::FixedUpdate()
             m_bodies->Add(body);
         m_pendingParts->RemoveAt(i);
     }
+    // The box is read once a step. Without either curve the force is the same everywhere in the volume:
+    // the bodies' positions are not read then.
+    const Vector3 size = Live(m_box) ? m_box->get_size() : Vector3{};
+    const bool uniform = !HasKeys(m_alongCurve) && !HasKeys(m_acrossCurve);
+    const Vector3 uniformForce = m_axis * m_speed;
     for (int32_t i = m_bodies->get_Count() - 1; i >= 0; --i)
     {
         TE::Rigidbody* body = m_bodies->get_Item(i);
@@ -390,7 +404,8 @@ void WindFan::FixedUpdate()
             m_bodies->RemoveAt(i);
             continue;
         }
-        body->AddForce(ForceAt(body->get_position()), TE::ForceMode::Force);
+        body->AddForce(uniform ? uniformForce : ForceWithin(body->get_position(), size.y, size.x),
+                       TE::ForceMode::Force);
     }
 }
 

@@ -107,6 +107,8 @@ struct WindFan : GameBehaviour
 
 private:
     void CacheVolume();
+    // ForceAt with the box's height and width already read.
+    TorvoEngine::Vector3 ForceWithin(TorvoEngine::Vector3 point, float height, float width);
     bool CameraInRange();
     void StepSound(float dt);
     void SetLoopVolume(float volume);

@@ -1,8 +1,11 @@
 #include "game/render/level/LevelUnlocks.h"
 
+#include <unordered_map>
+
 #include "engine/scripting/api/core/EngineObject.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
@@ -34,6 +37,106 @@ rt::List<LevelReference*>* LevelsOf(int32_t episodeIndex)
 rt::String* LevelName(int32_t episodeIndex, int32_t levelIndex)
 {
     return TE::Deref(LevelsOf(episodeIndex)->get_Item(levelIndex))->get_LevelName();
+}
+
+// What the progress store says of the levels, read once per state of the store: each level's completion
+// and stars by its name object (the episodes' level entries keep one name each), and the two debug
+// flags. The unlock questions ask the same few keys many times between writes (a level screen, a daily
+// challenge's pools); the store's serial and change count stamp what is kept, so any set, delete, clear
+// or load, and another store, start it afresh. A read that raises keeps nothing.
+class LevelProgressCache
+{
+public:
+    // The cache for the current store, emptied when the store changed since; null without a store (the
+    // callers then ask the store, which raises as before).
+    static LevelProgressCache* ForCurrentStore()
+    {
+        static LevelProgressCache cache;
+        SecureKeyValueStore* store = GameProgress::s_store;
+        if (store == nullptr || store->get_Serial() == 0)
+            return nullptr;
+        if (cache.m_serial != store->get_Serial() || cache.m_changes != store->get_ChangeCount() ||
+            cache.m_levels.size() >= kMaxLevels)
+            cache.Reset(store);
+        return &cache;
+    }
+
+    bool IsCompleted(rt::String* name)
+    {
+        Entry& entry = Find(name);
+        if (entry.completed < 0)
+            entry.completed = GameProgress::IsSuffixedValueOne(name) ? 1 : 0;
+        return entry.completed == 1;
+    }
+    int32_t GetStars(rt::String* name)
+    {
+        Entry& entry = Find(name);
+        if (!entry.hasStars)
+        {
+            entry.stars = LevelUnlocks::GetStars(name);
+            entry.hasStars = true;
+        }
+        return entry.stars;
+    }
+    bool IsUnlockAllA() { return Flag(m_unlockAllA, &GameProgress::IsUnlockAllA); }
+    bool IsUnlockAllB() { return Flag(m_unlockAllB, &GameProgress::IsUnlockAllB); }
+
+private:
+    struct Entry
+    {
+        int8_t completed = -1;
+        bool hasStars = false;
+        int32_t stars = 0;
+    };
+    // Past this many names (level data loaded again and again) the cache starts afresh.
+    static constexpr size_t kMaxLevels = 4096;
+
+    void Reset(SecureKeyValueStore* store)
+    {
+        m_serial = store->get_Serial();
+        m_changes = store->get_ChangeCount();
+        m_levels.clear();
+        m_unlockAllA = m_unlockAllB = -1;
+        // The keyed names stay alive while they are keys, so that no other text takes their address.
+        if (m_names == nullptr)
+        {
+            m_names = rt::NewObject<rt::List<rt::String*>>();
+            rt::GCHandleNew(m_names);
+        }
+        m_names->Clear();
+    }
+    Entry& Find(rt::String* name)
+    {
+        const auto [at, added] = m_levels.try_emplace(name);
+        if (added)
+            m_names->Add(name);
+        return at->second;
+    }
+    static bool Flag(int8_t& kept, bool (*read)())
+    {
+        if (kept < 0)
+            kept = read() ? 1 : 0;
+        return kept == 1;
+    }
+
+    uint64_t m_serial = 0;
+    uint64_t m_changes = 0;
+    std::unordered_map<const rt::String*, Entry> m_levels;
+    rt::List<rt::String*>* m_names = nullptr;
+    int8_t m_unlockAllA = -1;
+    int8_t m_unlockAllB = -1;
+};
+
+bool IsCompletedKept(rt::String* name)
+{
+    LevelProgressCache* cache = name != nullptr ? LevelProgressCache::ForCurrentStore() : nullptr;
+    return cache != nullptr ? cache->IsCompleted(name) : GameProgress::IsSuffixedValueOne(name);
+}
+
+int32_t StarsKept(rt::String* name)
+{
+    LevelProgressCache* cache = name != nullptr ? LevelProgressCache::ForCurrentStore() : nullptr;
+    return cache != nullptr ? cache->GetStars(name) : LevelUnlocks::GetStars(name);
 }
 
 bool IsBuildOptionOn(bool (BuildConfig::*option)())
@@ -98,6 +201,16 @@ rt::List<rt::String*>* LevelUnlocks::GetLevelNames(int32_t episodeIndex)
     return names;
 }
 
+int32_t LevelUnlocks::GetLevelCount(int32_t episodeIndex)
+{
+    return LevelsOf(episodeIndex)->get_Count();
+}
+
+rt::String* LevelUnlocks::GetLevelName(int32_t episodeIndex, int32_t levelIndex)
+{
+    return LevelName(episodeIndex, levelIndex);
+}
+
 bool LevelUnlocks::IsEpisodeIndexValid(int32_t episodeIndex)
 {
     return episodeIndex >= 0 && episodeIndex < Episodes()->get_Count();
@@ -110,7 +223,7 @@ bool LevelUnlocks::IsLevelIndexValid(int32_t episodeIndex, int32_t levelIndex)
 
 bool LevelUnlocks::IsLevelCompleted(int32_t episodeIndex, int32_t levelIndex)
 {
-    return GameProgress::IsSuffixedValueOne(LevelName(episodeIndex, levelIndex));
+    return IsCompletedKept(LevelName(episodeIndex, levelIndex));
 }
 
 int32_t LevelUnlocks::GetPreviousLevelIndex(int32_t levelIndex)
@@ -135,7 +248,7 @@ int32_t LevelUnlocks::GetStarSums(int32_t episodeIndex, int32_t levelIndex, int3
     // The four names straight from the episode's levels (no list of every name made per question).
     int32_t total = 0;
     for (int32_t n = 1; n <= 4; ++n)
-        total += GetStars(LevelName(episodeIndex, levelIndex - n));
+        total += StarsKept(LevelName(episodeIndex, levelIndex - n));
     const int32_t requirement = GetStarRequirement(episodeIndex, levelIndex);
     if (sum != nullptr)
         *sum = total;
@@ -148,12 +261,13 @@ bool LevelUnlocks::IsLevelUnlocked(int32_t episodeIndex, int32_t levelIndex)
 {
     if (levelIndex == 0)
         return true;
-    if (GameProgress::IsUnlockAllA())
+    LevelProgressCache* cache = LevelProgressCache::ForCurrentStore();
+    if (cache != nullptr ? cache->IsUnlockAllA() : GameProgress::IsUnlockAllA())
         return true;
-    if (IsBuildOptionOn(&BuildConfig::get_Option04) && GameProgress::IsUnlockAllB())
+    if (IsBuildOptionOn(&BuildConfig::get_Option04) &&
+        (cache != nullptr ? cache->IsUnlockAllB() : GameProgress::IsUnlockAllB()))
         return true;
-    const bool previousCompleted =
-        GameProgress::IsSuffixedValueOne(LevelName(episodeIndex, GetPreviousLevelIndex(levelIndex)));
+    const bool previousCompleted = IsCompletedKept(LevelName(episodeIndex, GetPreviousLevelIndex(levelIndex)));
     if (!IsFifthLevel(levelIndex))
         return IsBuildOptionOn(&BuildConfig::get_Option08) || previousCompleted;
     int32_t sum = 0;

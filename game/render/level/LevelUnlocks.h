@@ -1,6 +1,7 @@
 // The level-progression questions of the game, answered from the game data of the session (its
 // episode list and its set-B collection of special levels) and from the progress store: level
-// names, completion, star sums, the unlock rule and the all-completed checks. No state of its own.
+// names, completion, star sums, the unlock rule and the all-completed checks. What it reads of the
+// store (completions, stars, the debug flags) it keeps until the store changes.
 //
 // Levels are addressed by 0-based episode and level index. Every level whose index + 1 is a multiple
 // of 5 (4, 9, 14, ...) is a fifth level: the stars of the four levels before it open it, and the
@@ -24,6 +25,9 @@ struct LevelUnlocks
     static EpisodeRecord* GetEpisode(int32_t episodeIndex);
     // A new list with the name of every level entry of the episode, in order.
     static rt::List<rt::String*>* GetLevelNames(int32_t episodeIndex);
+    // The episode's level count and the name of one of its levels, without a list.
+    static int32_t GetLevelCount(int32_t episodeIndex);
+    static rt::String* GetLevelName(int32_t episodeIndex, int32_t levelIndex);
     static bool IsEpisodeIndexValid(int32_t episodeIndex);
     static bool IsLevelIndexValid(int32_t episodeIndex, int32_t levelIndex);
     // Only a stored completion value of exactly 1 counts.

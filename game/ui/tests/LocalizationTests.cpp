@@ -350,6 +350,11 @@ TEST(TextWrapping, WordsAndCharactersWrapWithIconTagsCountingAsOne)
         {"an icon fits", "aa " + icon + " bb", 10, false, false, "aa " + icon + " bb "},
         {"two icons side by side", "aa bb " + icon + icon + " cc", 5, false, false,
          "aa bb " + icon.substr(0, icon.size() - 1) + ">\n<quad" + icon.substr(5) + " cc "},
+        {"a carriage return and break is one space", "aaaa\r\nbbbb cccc", 10, false, false, "aaaa bbbb\ncccc"},
+        {"a break between two icons goes", "aa bb " + icon + "\n" + icon + " cc", 5, false, false,
+         "aa bb " + icon + "\n" + icon + " cc "},
+        {"angle brackets without an icon are plain text", "a<b x>c dd ee", 6, false, false, "a<b\nx>c dd\nee"},
+        {"breaks go in a character wrap", "ab\r\ncd\nef", 3, false, true, "abc\ndef"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(N(TextLocalization::Wrap(W(c.text), c.length, c.hyphen, c.characters)), c.wrapped)

@@ -14,6 +14,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/EpisodeRecord.h"
@@ -186,6 +187,61 @@ TEST_F(LevelUnlocksTest, StarSumsAndRequirementsOfAGroup)
         EXPECT_EQ(required, c.required) << c.level;
         EXPECT_EQ(LevelUnlocks::GetStarRequirement(0, c.level), c.required) << c.level;
     }
+}
+
+// The unlock answers keep what they read of the store only until the store changes: every kind of
+// write (set, delete, clear, load from the file), another store in its place and a read that raised.
+TEST_F(LevelUnlocksTest, TheKeptProgressFollowsEveryChangeOfTheStore)
+{
+    AddEpisode(10);
+    SecureKeyValueStore* store = GameProgress::s_store;
+    ASSERT_NE(store, nullptr);
+    const auto unlocked = [](int level) { return LevelUnlocks::IsLevelUnlocked(0, level); };
+    EXPECT_FALSE(unlocked(1));
+    Complete(Name(0, 0));
+    EXPECT_TRUE(unlocked(1)) << "a set";
+    EXPECT_TRUE(LevelUnlocks::IsLevelCompleted(0, 0));
+    store->DeleteKey(S(Name(0, 0) + game::kCompletionSuffix));
+    EXPECT_FALSE(unlocked(1)) << "a delete";
+    EXPECT_FALSE(LevelUnlocks::IsLevelCompleted(0, 0));
+
+    // A fifth level by the stars of the four before it, each star value changed in turn.
+    const int stars[] = {3, 3, 2, 1};
+    for (int i = 0; i < 4; ++i)
+        Stars(Name(0, i), stars[i]);
+    EXPECT_TRUE(unlocked(4));
+    Stars(Name(0, 3), 0);
+    EXPECT_FALSE(unlocked(4)) << "a changed star value";
+    Flag(game::kUnlockAllAKey, true);
+    EXPECT_TRUE(unlocked(4)) << "the debug flag set";
+    Flag(game::kUnlockAllAKey, false);
+    EXPECT_FALSE(unlocked(4)) << "the debug flag cleared";
+
+    // Saved with level 0 completed, changed, then loaded back.
+    Complete(Name(0, 0));
+    ASSERT_TRUE(store->Save());
+    store->DeleteAll();
+    EXPECT_FALSE(unlocked(1)) << "a clear";
+    store->Load();
+    EXPECT_TRUE(unlocked(1)) << "a load";
+
+    // Another store in its place answers for itself, and the first one again for itself.
+    auto* other = rt::NewObject<SecureKeyValueStore>(S((m_dir / "other.xml").string()), false, nullptr);
+    GameProgress::s_store = other;
+    EXPECT_FALSE(unlocked(1)) << "another store";
+    GameProgress::s_store = store;
+    EXPECT_TRUE(unlocked(1)) << "the first store again";
+
+    // A value of the wrong type raises on every question until it is set right.
+    store->SetString(S(Name(0, 1) + game::kCompletionSuffix), S("yes"));
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_EQ(ExceptionClass([] { LevelUnlocks::IsLevelUnlocked(0, 2); }), "InvalidCastException") << ask;
+    Complete(Name(0, 1));
+    EXPECT_TRUE(unlocked(2));
+    GameProgress::s_store = nullptr;
+    EXPECT_EQ(ExceptionClass([] { LevelUnlocks::IsLevelUnlocked(0, 2); }), "NullReferenceException")
+        << "no store: nothing kept answers";
+    GameProgress::s_store = store;
 }
 
 TEST_F(LevelUnlocksTest, NamesAndIndexChecks)
