@@ -10,6 +10,8 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
@@ -25,9 +27,11 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/level/props/ExplosiveLevelProp.h"
 #include "game/services/BackendIntegration.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -55,6 +59,8 @@ struct PilotState
     int32_t referenceCredited = 0;
     bool clockStarted = false;
     int32_t entriesSeen = 0;
+    // Fixed steps left until the explosions of the result state are reported (0: none pending).
+    int32_t blastSteps = 0;
 };
 
 PilotState s_state;
@@ -128,6 +134,18 @@ struct CakeRacePilot : TE::MonoBehaviour
     int32_t m_stepLimit;
     rt::List<bool>* m_credited;
     rt::List<int32_t>* m_reported;
+    // The part type of an explosive the pilot builds as well (0: none). With one, the explosions of the
+    // result state are reported two fixed steps after it (their pushes have moved the bodies by then).
+    int32_t m_explosiveType;
+    // What the result state sets off, as found when it comes: the vehicle's explosive and its cell, the
+    // level's explosive crate, the weight beside it and how many of its colliders the crate's blast reaches.
+    ExplosivePart* m_blastPart;
+    ExplosiveLevelProp* m_blastCrate;
+    TE::Rigidbody* m_weight;
+    int32_t m_blastCellX;
+    int32_t m_blastCellY;
+    int32_t m_weightInReach;
+    float m_weightDistance;
 
     void Awake()
     {
@@ -182,8 +200,86 @@ struct CakeRacePilot : TE::MonoBehaviour
             std::snprintf(text, sizeof text, "the result screen %.2f s after the run finished",
                           static_cast<float>(s_state.steps - s_state.stateFrom) * TE::Time::get_fixedDeltaTime());
             Line(text);
+            if (m_explosiveType > 0)
+            {
+                // This listener came before the explosives' own: they have not gone off yet.
+                FindExplosives();
+                s_state.blastSteps = 2;
+                return;
+            }
             Report();
         }
+    }
+
+    // The running vehicle's explosive and the level's crate and weight, before the result state sets them
+    // off.
+    void FindExplosives()
+    {
+        m_blastPart = nullptr;
+        if (Contraption* running = Running(FindLevel()))
+            for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+                if (auto* part = rt::As<ExplosivePart>(running->get_Parts()->get_Item(i));
+                    TE::Object::op_Implicit(part) && part->m_partType == m_explosiveType)
+                {
+                    m_blastPart = part;
+                    m_blastCellX = part->m_coordX;
+                    m_blastCellY = part->m_coordY;
+                }
+        m_blastCrate = TE::Object::FindObjectOfType<ExplosiveLevelProp>();
+        m_weight = nullptr;
+        m_weightInReach = 0;
+        if (!TE::Object::op_Implicit(m_blastCrate))
+            return;
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(
+            m_blastCrate->get_transform()->get_position(), m_blastCrate->m_explosionRadius);
+        for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+            if (TE::GameObject* owner = ExplosivePart::FindBodyOwner((*colliders)[i]->get_gameObject());
+                owner != nullptr && rt::StringToUtf8(owner->get_name()) == "Weight")
+            {
+                m_weight = owner->GetComponent<TE::Rigidbody>();
+                ++m_weightInReach;
+            }
+        if (TE::Object::op_Implicit(m_weight))
+            m_weightDistance = TE::Vector3::Distance(m_weight->get_position(), m_blastCrate->get_transform()->get_position());
+    }
+
+    // What the result state's explosions did: the vehicle's explosive left its vehicle, the crate pushed
+    // the weight through each collider in reach with its share; the weight's momentum against the law's.
+    void ReportBlast()
+    {
+        char text[320];
+        if (m_blastPart == nullptr)
+            Line("the running vehicle has no explosive");
+        else
+        {
+            Contraption* running = Running(FindLevel());
+            bool listed = false;
+            for (int32_t i = 0; running != nullptr && i < running->get_Parts()->get_Count(); ++i)
+                listed = listed || running->get_Parts()->get_Item(i) == m_blastPart;
+            std::snprintf(text, sizeof text,
+                          "the explosive at cell (%d, %d) went off in the race's result state %d: %s, %s the "
+                          "vehicle's parts",
+                          m_blastCellX, m_blastCellY, CakeRaceMode::kResultState,
+                          m_blastPart->m_exploded ? "exploded" : "not exploded", listed ? "still among" : "gone from");
+            Line(text);
+        }
+        if (m_blastCrate == nullptr || !TE::Object::op_Implicit(m_weight))
+        {
+            Line("no explosive crate with a weight in its reach");
+            return;
+        }
+        // The law's push at the weight's distance when the crate went off (three thirds of it).
+        const float law =
+            ExplosivePart::BlastForce(m_blastCrate->m_explosionForce, 1.0f, m_weightDistance, m_weight->get_mass());
+        const int32_t colliders = ExplosivePart::CountColliders(m_weight->get_gameObject(), 0);
+        std::snprintf(text, sizeof text,
+                      "the explosive crate went off in the same state: %s; %d of the weight's %d colliders in its "
+                      "reach, each a push of 1/%d; the weight's momentum %.3f, the blast law's %.3f at distance "
+                      "%.2f in frame %d",
+                      m_blastCrate->m_exploded ? "exploded" : "not exploded", m_weightInReach, colliders, colliders,
+                      m_weight->get_mass() * m_weight->get_velocity().get_magnitude(), law, m_weightDistance,
+                      s_state.frames);
+        Line(text);
     }
 
     void Report()
@@ -301,7 +397,8 @@ struct CakeRacePilot : TE::MonoBehaviour
                 BasePart* prefab = build->m_entries->get_Item(i)->m_part;
                 // The race's two required parts only: the pilot drives the vehicle itself.
                 if (!TE::Object::op_Implicit(prefab) ||
-                    (prefab->m_partType != 10 && prefab->m_partType != CakeRaceMode::kRequiredPartType))
+                    (prefab->m_partType != 10 && prefab->m_partType != CakeRaceMode::kRequiredPartType &&
+                     (m_explosiveType <= 0 || prefab->m_partType != m_explosiveType)))
                     continue;
                 BasePart* placed = build->PlacePart(column, 0, prefab);
                 Line("placed part type " + std::to_string(prefab->m_partType) + " at cell (" + std::to_string(column) +
@@ -317,6 +414,16 @@ struct CakeRacePilot : TE::MonoBehaviour
 
     void FixedUpdate()
     {
+        if (s_state.blastSteps > 0)
+        {
+            ++s_state.steps;
+            if (--s_state.blastSteps == 0)
+            {
+                ReportBlast();
+                Report();
+            }
+            return;
+        }
         if (s_state.phase != Phase::Running)
             return;
         LevelManager* level = FindLevel();
@@ -422,6 +529,14 @@ void RegisterCakeRacePilot(rt::Image* image)
         .field("m_stepLimit", &P::m_stepLimit)
         .field("m_credited", &P::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_reported", &P::m_reported, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_explosiveType", &P::m_explosiveType)
+        .field("m_blastPart", &P::m_blastPart, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCrate", &P::m_blastCrate, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weight", &P::m_weight, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCellX", &P::m_blastCellX, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCellY", &P::m_blastCellY, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightInReach", &P::m_weightInReach, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightDistance", &P::m_weightDistance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .method<&P::Awake>("Awake")
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::Update>("Update")

@@ -1330,7 +1330,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (s_State.waited < kSettleFrames)
                 return;
             if (ExplosivePart* bomb = RunningPart<ExplosivePart>(level, kExplosiveType))
-                SetOff(running, bomb);
+                SetOff(level, running, bomb);
             else
                 Fail("the running vehicle has no explosive");
             return;
@@ -1339,9 +1339,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
     }
 
-    // The level's explosion state: the explosive blows up, pushing the bodies in its radius (a body's
-    // push shared among its colliders in reach), and leaves its cell.
-    static void SetOff(Contraption* running, ExplosivePart* bomb)
+    // The level's explosion state, which the pilot asks the level for (the workshop's mode has no end
+    // sequence that enters it): the explosive blows up, pushing the bodies in its radius (a body's push
+    // shared among its colliders in reach), and leaves its cell.
+    static void SetOff(LevelManager* level, Contraption* running, ExplosivePart* bomb)
     {
         const int32_t x = bomb->m_coordX, y = bomb->m_coordY;
         rt::Array<TE::Collider*>* colliders =
@@ -1363,8 +1364,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 }
             }
         }
-        EventManager::Send<GameStateChangedEvent>(
-            GameStateChangedEvent{ExplosivePart::kExplodeState, LevelState::Running});
+        level->SetGameState(ExplosivePart::kExplodeState);
         bool listed = false;
         for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
             listed = listed || running->get_Parts()->get_Item(i) == bomb;
