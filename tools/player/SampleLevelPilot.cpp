@@ -44,6 +44,7 @@
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/scenery/CollectibleItem.h"
+#include "game/level/creatures/Bird.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
@@ -248,6 +249,8 @@ struct PilotState
     std::vector<BodyVelocity> lastVelocities;
     bool blastLogged = false;
     int32_t explosionsBefore = 0;
+    // The state of the level's bird last printed (-1: none yet).
+    int32_t birdState = -1;
     bool starTaken = false;
     bool targetStruck = false; // "carrier": the carrier target struck
     bool gemTaken = false;
@@ -797,6 +800,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchRoll();
         WatchPropDrive();
         WatchCarrierTarget();
+        WatchBird();
         if (s_State.ended)
             return;
         WatchThrust();
@@ -1376,6 +1380,23 @@ struct SampleLevelPilot : TE::MonoBehaviour
             listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
         s_State.explodedAt = s_State.steps;
         Enter(Phase::WaitEnd);
+    }
+
+    // A level with a bird: each change of its state, with its wake meter and position (none elsewhere).
+    static void WatchBird()
+    {
+        auto* bird = TE::Object::FindObjectOfType<Bird>();
+        if (!TE::Object::op_Implicit(bird) || bird->m_state == s_State.birdState)
+            return;
+        static const char* const kStates[] = {"asleep", "awake, waiting for a clear line to the driver",
+                                              "hopping onto the slingshot", "aiming", "let go by the band",
+                                              "flying", "settled"};
+        const int32_t state = bird->m_state;
+        const TE::Vector3 at = bird->get_transform()->get_position();
+        std::printf("SampleLevelPilot: the bird is %s at step %d (wake meter %.2f, at %.2f, %.2f) in frame %d\n",
+                    state >= 0 && state <= 6 ? kStates[state] : "in an unknown state", s_State.steps,
+                    bird->m_wakeMeter, at.x, at.y, s_State.updates);
+        s_State.birdState = state;
     }
 
     // The garage's run: the thrust part fired by a touch on it once the copy's parts have their bodies.
