@@ -45,6 +45,7 @@
 #include "game/level/props/PressureSwitch.h"
 #include "game/scenery/CollectibleItem.h"
 #include "game/level/creatures/Bird.h"
+#include "game/level/creatures/BirdIndicator.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
@@ -251,6 +252,8 @@ struct PilotState
     int32_t explosionsBefore = 0;
     // The state of the level's bird last printed (-1: none yet).
     int32_t birdState = -1;
+    // The bird indicator's last printed showing: 0 hidden, 1 shown, 2 retired (-1: none yet).
+    int32_t birdIndicator = -1;
     bool starTaken = false;
     bool targetStruck = false; // "carrier": the carrier target struck
     bool gemTaken = false;
@@ -1382,11 +1385,35 @@ struct SampleLevelPilot : TE::MonoBehaviour
         Enter(Phase::WaitEnd);
     }
 
+    // The bird's indicator: each time it shows, hides or retires.
+    static void WatchBirdIndicator()
+    {
+        auto* manager = TE::Object::FindObjectOfType<BirdIndicatorManager>();
+        if (!TE::Object::op_Implicit(manager) || manager->m_indicators == nullptr ||
+            manager->m_indicators->Length() == 0)
+            return;
+        BirdIndicator* indicator = (*manager->m_indicators)[0];
+        if (!TE::Object::op_Implicit(indicator))
+            return;
+        const int32_t shown = indicator->get_IsRetired() ? 2 : indicator->get_gameObject()->get_activeSelf() ? 1 : 0;
+        if (shown == s_State.birdIndicator)
+            return;
+        static const char* const kShown[] = {"hidden (the bird on screen)", "shown at the view's edge",
+                                             "retired (the bird struck something)"};
+        const TE::Vector3 at = indicator->get_transform()->get_position();
+        std::printf("SampleLevelPilot: the bird's indicator is %s at step %d (at %.2f, %.2f) in frame %d\n",
+                    kShown[shown], s_State.steps, at.x, at.y, s_State.updates);
+        s_State.birdIndicator = shown;
+    }
+
     // A level with a bird: each change of its state, with its wake meter and position (none elsewhere).
     static void WatchBird()
     {
         auto* bird = TE::Object::FindObjectOfType<Bird>();
-        if (!TE::Object::op_Implicit(bird) || bird->m_state == s_State.birdState)
+        if (!TE::Object::op_Implicit(bird))
+            return;
+        WatchBirdIndicator();
+        if (bird->m_state == s_State.birdState)
             return;
         static const char* const kStates[] = {"asleep", "awake, waiting for a clear line to the driver",
                                               "hopping onto the slingshot", "aiming", "let go by the band",
