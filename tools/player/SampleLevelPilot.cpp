@@ -46,6 +46,7 @@
 #include "game/scenery/CollectibleItem.h"
 #include "game/level/creatures/Bird.h"
 #include "game/level/creatures/BirdIndicator.h"
+#include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
@@ -254,6 +255,8 @@ struct PilotState
     int32_t birdState = -1;
     // The bird indicator's last printed showing: 0 hidden, 1 shown, 2 retired (-1: none yet).
     int32_t birdIndicator = -1;
+    // The item marker's last printed showing, the same way.
+    int32_t itemMarker = -1;
     bool starTaken = false;
     bool targetStruck = false; // "carrier": the carrier target struck
     bool gemTaken = false;
@@ -804,6 +807,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchPropDrive();
         WatchCarrierTarget();
         WatchBird();
+        WatchItemMarker();
         if (s_State.ended)
             return;
         WatchThrust();
@@ -1383,6 +1387,24 @@ struct SampleLevelPilot : TE::MonoBehaviour
             listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
         s_State.explodedAt = s_State.steps;
         Enter(Phase::WaitEnd);
+    }
+
+    // A level item's off-screen marker: each time it shows, hides or retires, with its arc's fraction.
+    static void WatchItemMarker()
+    {
+        auto* set = TE::Object::FindObjectOfType<OffscreenMarkerSet>();
+        if (!TE::Object::op_Implicit(set) || set->m_markers == nullptr || set->m_markers->Length() == 0)
+            return;
+        OffscreenMarker* marker = (*set->m_markers)[0];
+        if (!TE::Object::op_Implicit(marker))
+            return;
+        const int32_t shown = marker->m_retired ? 2 : marker->get_gameObject()->get_activeSelf() ? 1 : 0;
+        if (shown == s_State.itemMarker)
+            return;
+        static const char* const kShown[] = {"hidden (the item on screen)", "shown at the view's edge", "retired"};
+        std::printf("SampleLevelPilot: the star's marker is %s at step %d (arc %.2f of a turn) in frame %d\n",
+                    kShown[shown], s_State.steps, marker->m_distanceFraction, s_State.updates);
+        s_State.itemMarker = shown;
     }
 
     // The bird's indicator: each time it shows, hides or retires.
