@@ -783,6 +783,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (LevelManager* level = FindLevel(); level != nullptr)
                 std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
                             level->m_collectedCount == 1 ? "" : "s");
+        if (auto* bird = TE::Object::FindObjectOfType<Bird>(); TE::Object::op_Implicit(bird))
+        {
+            const TE::Vector3 at = bird->get_transform()->get_position();
+            auto* body = bird->GetComponent<TE::Rigidbody>();
+            std::printf("SampleLevelPilot: at the goal the bird is %s at (%.2f, %.2f), moving at %.2f\n",
+                        BirdStateName(bird->m_state), at.x, at.y,
+                        TE::Object::op_Implicit(body) ? body->get_velocity().get_magnitude() : 0.0f);
+        }
         StoreAchievements();
         std::fflush(stdout);
         if (s_State.driving)
@@ -1420,12 +1428,24 @@ struct SampleLevelPilot : TE::MonoBehaviour
         const int32_t shown = indicator->get_IsRetired() ? 2 : indicator->get_gameObject()->get_activeSelf() ? 1 : 0;
         if (shown == s_State.birdIndicator)
             return;
-        static const char* const kShown[] = {"hidden (the bird on screen)", "shown at the view's edge",
-                                             "retired (the bird struck something)"};
+        static const char* const kShown[] = {"hidden (the bird on screen)", "shown at the view's edge", "retired"};
         const TE::Vector3 at = indicator->get_transform()->get_position();
-        std::printf("SampleLevelPilot: the bird's indicator is %s at step %d (at %.2f, %.2f) in frame %d\n",
-                    kShown[shown], s_State.steps, at.x, at.y, s_State.updates);
+        Bird* bird = indicator->m_bird;
+        const char* why = shown != 2 ? ""
+                          : !TE::Object::op_Implicit(bird) ? " (the bird gone)"
+                          : bird->get_HasImpacted()        ? " (the bird struck something)"
+                                                           : " (the bird fell below the level)";
+        std::printf("SampleLevelPilot: the bird's indicator is %s%s at step %d (at %.2f, %.2f) in frame %d\n",
+                    kShown[shown], why, s_State.steps, at.x, at.y, s_State.updates);
         s_State.birdIndicator = shown;
+    }
+
+    static const char* BirdStateName(int32_t state)
+    {
+        static const char* const kStates[] = {"asleep", "awake, waiting for a clear line to the driver",
+                                              "hopping onto the slingshot", "aiming", "let go by the band",
+                                              "flying", "settled"};
+        return state >= 0 && state <= 6 ? kStates[state] : "in an unknown state";
     }
 
     // A level with a bird: each change of its state, with its wake meter and position (none elsewhere).
@@ -1437,14 +1457,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchBirdIndicator();
         if (bird->m_state == s_State.birdState)
             return;
-        static const char* const kStates[] = {"asleep", "awake, waiting for a clear line to the driver",
-                                              "hopping onto the slingshot", "aiming", "let go by the band",
-                                              "flying", "settled"};
         const int32_t state = bird->m_state;
         const TE::Vector3 at = bird->get_transform()->get_position();
         std::printf("SampleLevelPilot: the bird is %s at step %d (wake meter %.2f, at %.2f, %.2f) in frame %d\n",
-                    state >= 0 && state <= 6 ? kStates[state] : "in an unknown state", s_State.steps,
-                    bird->m_wakeMeter, at.x, at.y, s_State.updates);
+                    BirdStateName(state), s_State.steps, bird->m_wakeMeter, at.x, at.y, s_State.updates);
         s_State.birdState = state;
     }
 
