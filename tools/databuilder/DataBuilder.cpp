@@ -79,6 +79,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/meshes/BuiltinMeshes.h"
+#include "engine/meshes/LineRenderer.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/MeshEditing.h"
@@ -579,7 +580,9 @@ const char* const kComponentKinds[] = {
     "rigidbody",   "joint",         "parent",      "camera",        "particles",  "damage",
     "audiosource", "audiolistener", "audiofilter", "light",         "guitexture", "animation",
     "rect",        "canvas",        "canvasgroup", "canvasrenderer", "reflectionprobe", "animator",
-    "projector",   "skinned",       "sprite",      "windzone"};
+    "projector",   "skinned",       "sprite",      "windzone",
+    // A line renderer whose points a script sets.
+    "line"};
 constexpr int kMaxComponentsOfAKind = 4;
 
 bool IsRepeatableComponentKind(const std::string& kind)
@@ -4686,6 +4689,41 @@ int main(int argc, char** argv)
                             else
                                 return "\"" + f[k] + "\" is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"";
                         }
+                        return std::string();
+                    }
+                    // A line renderer whose points the object's scripts set: "shader | r g b a" (its
+                    // material, in the colour), then "width W" (at both ends; 0.1 without it) and "world"
+                    // (points in world space; the object's own space without it).
+                    if (kind == "line")
+                    {
+                        if (gameObject.QueryComponent<LineRenderer>() != nullptr)
+                            return "the object has a line renderer already";
+                        float colour[4] = {};
+                        if (f.size() < 2 || findShader(Trim(f[0])) == nullptr || !ParseFloats(f[1], colour, 4) ||
+                            !std::isfinite(colour[0] + colour[1] + colour[2] + colour[3]))
+                            return "expected \"shader | r g b a\" (a known shader), then \"width W\" and "
+                                   "\"world\" if wanted";
+                        LineRenderer* line = AddSampleComponent<LineRenderer>(gameObject, to);
+                        float width = 0.1f;
+                        bool world = false;
+                        for (size_t k = 2; k < f.size(); ++k)
+                        {
+                            const auto [name, rest] = SplitOption(f[k]);
+                            float v[1];
+                            if (name == "width" && ParseFloats(rest, v, 1) && v[0] > 0 && std::isfinite(v[0]))
+                                width = v[0];
+                            else if (name == "world" && Trim(rest).empty())
+                                world = true;
+                            else
+                                return "\"" + f[k] + "\" is not \"width W\" (above 0) or \"world\"";
+                        }
+                        line->SetWidth(width, width);
+                        line->SetUseWorldSpace(world);
+                        line->SetColors(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]),
+                                        ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
+                        line->SetMaterialCount(1);
+                        line->SetMaterial(
+                            makeMaterial(findShader(Trim(f[0])), colour, gameObject.GetName())->GetInstanceID(), 0);
                         return std::string();
                     }
                     // A legacy animation component playing clips of "clip.N" (SampleClips.h).

@@ -120,6 +120,10 @@ expect "wind zone of no radius" 2 "is not \"directional\" or \"spherical R\" (ab
   "$samples/sprites.txt" "$work/out" "scripted.15.windzone=spherical 0"
 expect "wind zone of an unknown option" 2 "is not \"main M\" or \"pulse MAGNITUDE FREQUENCY\"" -- \
   "$samples/sprites.txt" "$work/out" "scripted.14.windzone=directional | gust 2"
+expect "line renderer of an unknown shader" 2 "expected \"shader | r g b a\" (a known shader)" -- \
+  "$samples/rollmarker.txt" "$work/out" "prefab.42.line=Glow | 1 1 1 1"
+expect "line renderer of no width" 2 "\"width 0\" is not \"width W\" (above 0) or \"world\"" -- \
+  "$samples/rollmarker.txt" "$work/out" "prefab.42.line=Unlit-Color | 1 1 1 1 | width 0"
 expect "skinned renderer of an unknown option" 2 "is not \"quality 1|2|4\" or \"animator\"" -- \
   "$samples/skinanimator.txt" "$work/out" "scripted.5.skinned=tube 3 0.35 16 | Lit-Diffuse | 1 1 1 1 | bones @Skeletal/Shoulder @Skeletal/Shoulder/Elbow | skeleton"
 expect "skinned bone by a path of no object" 2 "\"@Skeletal/Wrist\" names no game object" -- \

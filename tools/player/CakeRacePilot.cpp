@@ -10,6 +10,8 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
@@ -25,9 +27,14 @@
 #include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/RaceCake.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/level/parts/BombLauncherPart.h"
+#include "game/level/props/Bomb.h"
+#include "game/level/props/ExplosiveLevelProp.h"
 #include "game/services/BackendIntegration.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/ExplosivePart.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -55,7 +62,15 @@ struct PilotState
     int32_t referenceCredited = 0;
     bool clockStarted = false;
     int32_t entriesSeen = 0;
+    // Fixed steps left until the explosions of the result state are reported (0: none pending).
+    int32_t blastSteps = 0;
+    // Fixed steps left until the bomb's pushes are reported (0: none pending).
+    int32_t bombSteps = 0;
 };
+
+// The floating balls around the launcher's bomb, by name.
+constexpr const char* kBallNames[] = {"Ball Light", "Ball Middle", "Ball Heavy"};
+constexpr int32_t kBallCount = 3;
 
 PilotState s_state;
 
@@ -128,6 +143,25 @@ struct CakeRacePilot : TE::MonoBehaviour
     int32_t m_stepLimit;
     rt::List<bool>* m_credited;
     rt::List<int32_t>* m_reported;
+    // The part type of an explosive the pilot builds as well (0: none). With one, the explosions of the
+    // result state are reported two fixed steps after it (their pushes have moved the bodies by then).
+    int32_t m_explosiveType;
+    // What the result state sets off, as found when it comes: the vehicle's explosive and its cell, the
+    // level's explosive crate, the weight beside it and how many of its colliders the crate's blast reaches.
+    ExplosivePart* m_blastPart;
+    ExplosiveLevelProp* m_blastCrate;
+    TE::Rigidbody* m_weight;
+    int32_t m_blastCellX;
+    int32_t m_blastCellY;
+    int32_t m_weightInReach;
+    float m_weightDistance;
+    // The part type of a bomb launcher the pilot builds and presses at the run's first step (0: none),
+    // the launcher, its bomb, and each ball's body and distance from the bomb when it went off.
+    int32_t m_launcherType;
+    BombLauncherPart* m_launcher;
+    Bomb* m_bomb;
+    rt::Array<TE::Rigidbody*>* m_balls;
+    rt::Array<float>* m_ballDistances;
 
     void Awake()
     {
@@ -182,8 +216,163 @@ struct CakeRacePilot : TE::MonoBehaviour
             std::snprintf(text, sizeof text, "the result screen %.2f s after the run finished",
                           static_cast<float>(s_state.steps - s_state.stateFrom) * TE::Time::get_fixedDeltaTime());
             Line(text);
+            if (m_explosiveType > 0)
+            {
+                // This listener came before the explosives' own: they have not gone off yet.
+                FindExplosives();
+                s_state.blastSteps = 2;
+                return;
+            }
             Report();
         }
+    }
+
+    // The launcher's press through the part's own button path: it fires one bomb, whose explosion the
+    // pilot hears of.
+    void PressLauncher(LevelManager* level)
+    {
+        m_launcher = nullptr;
+        if (Contraption* running = Running(level))
+            for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+                if (auto* part = rt::As<BombLauncherPart>(running->get_Parts()->get_Item(i));
+                    TE::Object::op_Implicit(part) && part->m_partType == m_launcherType)
+                    m_launcher = part;
+        if (m_launcher == nullptr)
+        {
+            Fail("the running vehicle has no bomb launcher");
+            return;
+        }
+        m_launcher->PressFromButton();
+        m_bomb = TE::Object::op_Implicit(m_launcher->m_currentBomb) ? m_launcher->m_currentBomb : nullptr;
+        if (m_bomb != nullptr)
+            m_bomb->add_Exploded(rt::NewDelegate<GameAction, &CakeRacePilot::OnBombExploded>(this));
+        char text[200];
+        const TE::Vector3 at = m_launcher->get_transform()->get_position();
+        std::snprintf(text, sizeof text, "pressed the bomb launcher at cell (%d, %d), x = %.2f, at step %d: %s",
+                      m_launcher->m_coordX, m_launcher->m_coordY, at.x, s_state.steps,
+                      m_bomb != nullptr ? "a bomb fired" : "no bomb");
+        Line(text);
+        // A second press while the bomb lives fires nothing.
+        m_launcher->PressFromButton();
+        Line(std::string("a second press while it lives: ") +
+             (m_launcher->m_currentBomb == m_bomb ? "the same bomb, none fired" : "another bomb"));
+    }
+
+    // Each ball's distance from the bomb as it goes off (its pushes are on the bodies, the next physics
+    // step applies them).
+    void OnBombExploded()
+    {
+        m_balls = rt::NewArray<TE::Rigidbody*>(kBallCount);
+        m_ballDistances = rt::NewArray<float>(kBallCount);
+        const TE::Vector3 at = m_bomb->get_transform()->get_position();
+        for (int32_t i = 0; i < kBallCount; ++i)
+        {
+            TE::GameObject* ball = TE::GameObject::Find(rt::StringNew(kBallNames[i]));
+            (*m_balls)[i] = TE::Object::op_Implicit(ball) ? ball->GetComponent<TE::Rigidbody>() : nullptr;
+            (*m_ballDistances)[i] = TE::Object::op_Implicit(ball)
+                                        ? TE::Vector3::Distance(ball->get_transform()->get_position(), at)
+                                        : -1.0f;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, "the bomb went off at step %d, x = %.2f, y = %.2f in frame %d",
+                      s_state.steps, at.x, at.y, s_state.frames);
+        Line(text);
+        s_state.bombSteps = 2;
+    }
+
+    // Each ball's momentum against the blast law's push for its distance and mass.
+    void ReportBombPushes()
+    {
+        for (int32_t i = 0; i < kBallCount; ++i)
+        {
+            TE::Rigidbody* ball = (*m_balls)[i];
+            if (!TE::Object::op_Implicit(ball))
+            {
+                Line(std::string("no ball ") + kBallNames[i]);
+                continue;
+            }
+            const float m = ball->get_mass(), d = (*m_ballDistances)[i];
+            const float share = 1.0f / static_cast<float>(ExplosivePart::CountColliders(ball->get_gameObject(), 0));
+            const float law = ExplosivePart::BlastForce(m_bomb->m_explosionForce, share, d, m);
+            char text[240];
+            std::snprintf(text, sizeof text,
+                          "the bomb pushed %s (mass %.2f) at distance %.2f: momentum %.3f, the blast law's %.3f "
+                          "(%.3f of the force)",
+                          kBallNames[i], m, d, m * ball->get_velocity().get_magnitude(), law,
+                          law / m_bomb->m_explosionForce);
+            Line(text);
+        }
+    }
+
+    // The running vehicle's explosive and the level's crate and weight, before the result state sets them
+    // off.
+    void FindExplosives()
+    {
+        m_blastPart = nullptr;
+        if (Contraption* running = Running(FindLevel()))
+            for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
+                if (auto* part = rt::As<ExplosivePart>(running->get_Parts()->get_Item(i));
+                    TE::Object::op_Implicit(part) && part->m_partType == m_explosiveType)
+                {
+                    m_blastPart = part;
+                    m_blastCellX = part->m_coordX;
+                    m_blastCellY = part->m_coordY;
+                }
+        m_blastCrate = TE::Object::FindObjectOfType<ExplosiveLevelProp>();
+        m_weight = nullptr;
+        m_weightInReach = 0;
+        if (!TE::Object::op_Implicit(m_blastCrate))
+            return;
+        rt::Array<TE::Collider*>* colliders = TE::Physics::OverlapSphere(
+            m_blastCrate->get_transform()->get_position(), m_blastCrate->m_explosionRadius);
+        for (int32_t i = 0; colliders != nullptr && i < colliders->Length(); ++i)
+            if (TE::GameObject* owner = ExplosivePart::FindBodyOwner((*colliders)[i]->get_gameObject());
+                owner != nullptr && rt::StringToUtf8(owner->get_name()) == "Weight")
+            {
+                m_weight = owner->GetComponent<TE::Rigidbody>();
+                ++m_weightInReach;
+            }
+        if (TE::Object::op_Implicit(m_weight))
+            m_weightDistance = TE::Vector3::Distance(m_weight->get_position(), m_blastCrate->get_transform()->get_position());
+    }
+
+    // What the result state's explosions did: the vehicle's explosive left its vehicle, the crate pushed
+    // the weight through each collider in reach with its share; the weight's momentum against the law's.
+    void ReportBlast()
+    {
+        char text[320];
+        if (m_blastPart == nullptr)
+            Line("the running vehicle has no explosive");
+        else
+        {
+            Contraption* running = Running(FindLevel());
+            bool listed = false;
+            for (int32_t i = 0; running != nullptr && i < running->get_Parts()->get_Count(); ++i)
+                listed = listed || running->get_Parts()->get_Item(i) == m_blastPart;
+            std::snprintf(text, sizeof text,
+                          "the explosive at cell (%d, %d) went off in the race's result state %d: %s, %s the "
+                          "vehicle's parts",
+                          m_blastCellX, m_blastCellY, CakeRaceMode::kResultState,
+                          m_blastPart->m_exploded ? "exploded" : "not exploded", listed ? "still among" : "gone from");
+            Line(text);
+        }
+        if (m_blastCrate == nullptr || !TE::Object::op_Implicit(m_weight))
+        {
+            Line("no explosive crate with a weight in its reach");
+            return;
+        }
+        // The law's push at the weight's distance when the crate went off (three thirds of it).
+        const float law =
+            ExplosivePart::BlastForce(m_blastCrate->m_explosionForce, 1.0f, m_weightDistance, m_weight->get_mass());
+        const int32_t colliders = ExplosivePart::CountColliders(m_weight->get_gameObject(), 0);
+        std::snprintf(text, sizeof text,
+                      "the explosive crate went off in the same state: %s; %d of the weight's %d colliders in its "
+                      "reach, each a push of 1/%d; the weight's momentum %.3f, the blast law's %.3f at distance "
+                      "%.2f in frame %d",
+                      m_blastCrate->m_exploded ? "exploded" : "not exploded", m_weightInReach, colliders, colliders,
+                      m_weight->get_mass() * m_weight->get_velocity().get_magnitude(), law, m_weightDistance,
+                      s_state.frames);
+        Line(text);
     }
 
     void Report()
@@ -301,7 +490,9 @@ struct CakeRacePilot : TE::MonoBehaviour
                 BasePart* prefab = build->m_entries->get_Item(i)->m_part;
                 // The race's two required parts only: the pilot drives the vehicle itself.
                 if (!TE::Object::op_Implicit(prefab) ||
-                    (prefab->m_partType != 10 && prefab->m_partType != CakeRaceMode::kRequiredPartType))
+                    (prefab->m_partType != 10 && prefab->m_partType != CakeRaceMode::kRequiredPartType &&
+                     (m_explosiveType <= 0 || prefab->m_partType != m_explosiveType) &&
+                     (m_launcherType <= 0 || prefab->m_partType != m_launcherType)))
                     continue;
                 BasePart* placed = build->PlacePart(column, 0, prefab);
                 Line("placed part type " + std::to_string(prefab->m_partType) + " at cell (" + std::to_string(column) +
@@ -317,6 +508,16 @@ struct CakeRacePilot : TE::MonoBehaviour
 
     void FixedUpdate()
     {
+        if (s_state.blastSteps > 0)
+        {
+            ++s_state.steps;
+            if (--s_state.blastSteps == 0)
+            {
+                ReportBlast();
+                Report();
+            }
+            return;
+        }
         if (s_state.phase != Phase::Running)
             return;
         LevelManager* level = FindLevel();
@@ -324,6 +525,10 @@ struct CakeRacePilot : TE::MonoBehaviour
         if (mode == nullptr || level->get_GameState() == LevelState::Building)
             return;
         ++s_state.steps;
+        if (m_launcherType > 0 && s_state.steps == 1)
+            PressLauncher(level);
+        if (s_state.bombSteps > 0 && --s_state.bombSteps == 0)
+            ReportBombPushes();
         ReportEntries(mode);
         CreditReference(mode);
         if (!s_state.driving)
@@ -422,11 +627,25 @@ void RegisterCakeRacePilot(rt::Image* image)
         .field("m_stepLimit", &P::m_stepLimit)
         .field("m_credited", &P::m_credited, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .field("m_reported", &P::m_reported, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_explosiveType", &P::m_explosiveType)
+        .field("m_blastPart", &P::m_blastPart, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCrate", &P::m_blastCrate, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weight", &P::m_weight, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCellX", &P::m_blastCellX, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_blastCellY", &P::m_blastCellY, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightInReach", &P::m_weightInReach, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_weightDistance", &P::m_weightDistance, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_launcherType", &P::m_launcherType)
+        .field("m_launcher", &P::m_launcher, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_bomb", &P::m_bomb, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_balls", &P::m_balls, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_ballDistances", &P::m_ballDistances, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .method<&P::Awake>("Awake")
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::Update>("Update")
         .method<&P::FixedUpdate>("FixedUpdate")
-        .method<&P::OnApplicationQuit>("OnApplicationQuit");
+        .method<&P::OnApplicationQuit>("OnApplicationQuit")
+        .method<&P::OnBombExploded>("OnBombExploded");
 }
 
 int32_t CakeRacePilotExitCode()

@@ -44,6 +44,9 @@
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
 #include "game/scenery/CollectibleItem.h"
+#include "game/level/creatures/Bird.h"
+#include "game/level/creatures/BirdIndicator.h"
+#include "game/vehicle/screens/OffscreenMarker.h"
 #include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
@@ -249,6 +252,12 @@ struct PilotState
     std::vector<BodyVelocity> lastVelocities;
     bool blastLogged = false;
     int32_t explosionsBefore = 0;
+    // The state of the level's bird last printed (-1: none yet).
+    int32_t birdState = -1;
+    // The bird indicator's last printed showing: 0 hidden, 1 shown, 2 retired (-1: none yet).
+    int32_t birdIndicator = -1;
+    // The item marker's last printed showing, the same way.
+    int32_t itemMarker = -1;
     bool starTaken = false;
     bool targetStruck = false; // "carrier": the carrier target struck
     bool gemTaken = false;
@@ -753,6 +762,14 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (LevelManager* level = FindLevel(); level != nullptr)
                 std::printf("SampleLevelPilot: at the goal the level counted %d pickup%s\n", level->m_collectedCount,
                             level->m_collectedCount == 1 ? "" : "s");
+        if (auto* bird = TE::Object::FindObjectOfType<Bird>(); TE::Object::op_Implicit(bird))
+        {
+            const TE::Vector3 at = bird->get_transform()->get_position();
+            auto* body = bird->GetComponent<TE::Rigidbody>();
+            std::printf("SampleLevelPilot: at the goal the bird is %s at (%.2f, %.2f), moving at %.2f\n",
+                        BirdStateName(bird->m_state), at.x, at.y,
+                        TE::Object::op_Implicit(body) ? body->get_velocity().get_magnitude() : 0.0f);
+        }
         StoreAchievements();
         std::fflush(stdout);
         if (s_State.driving)
@@ -776,6 +793,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchRoll();
         WatchPropDrive();
         WatchCarrierTarget();
+        WatchBird();
+        WatchItemMarker();
         if (s_State.ended)
             return;
         WatchThrust();
@@ -1309,7 +1328,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
             if (s_State.waited < kSettleFrames)
                 return;
             if (ExplosivePart* bomb = RunningPart<ExplosivePart>(level, kExplosiveType))
-                SetOff(running, bomb);
+                SetOff(level, running, bomb);
             else
                 Fail("the running vehicle has no explosive");
             return;
@@ -1318,9 +1337,10 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
     }
 
-    // The level's explosion state: the explosive blows up, pushing the bodies in its radius (a body's
-    // push shared among its colliders in reach), and leaves its cell.
-    static void SetOff(Contraption* running, ExplosivePart* bomb)
+    // The level's explosion state, which the pilot asks the level for (the workshop's mode has no end
+    // sequence that enters it): the explosive blows up, pushing the bodies in its radius (a body's push
+    // shared among its colliders in reach), and leaves its cell.
+    static void SetOff(LevelManager* level, Contraption* running, ExplosivePart* bomb)
     {
         const int32_t x = bomb->m_coordX, y = bomb->m_coordY;
         rt::Array<TE::Collider*>* colliders =
@@ -1342,8 +1362,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
                 }
             }
         }
-        EventManager::Send<GameStateChangedEvent>(
-            GameStateChangedEvent{ExplosivePart::kExplodeState, LevelState::Running});
+        level->SetGameState(ExplosivePart::kExplodeState);
         bool listed = false;
         for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
             listed = listed || running->get_Parts()->get_Item(i) == bomb;
@@ -1355,6 +1374,73 @@ struct SampleLevelPilot : TE::MonoBehaviour
             listed ? "still among" : "gone from", pushed, weight, weightColliders, s_State.updates);
         s_State.explodedAt = s_State.steps;
         Enter(Phase::WaitEnd);
+    }
+
+    // A level item's off-screen marker: each time it shows, hides or retires, with its arc's fraction.
+    static void WatchItemMarker()
+    {
+        auto* set = TE::Object::FindObjectOfType<OffscreenMarkerSet>();
+        if (!TE::Object::op_Implicit(set) || set->m_markers == nullptr || set->m_markers->Length() == 0)
+            return;
+        OffscreenMarker* marker = (*set->m_markers)[0];
+        if (!TE::Object::op_Implicit(marker))
+            return;
+        const int32_t shown = marker->m_retired ? 2 : marker->get_gameObject()->get_activeSelf() ? 1 : 0;
+        if (shown == s_State.itemMarker)
+            return;
+        static const char* const kShown[] = {"hidden (the item on screen)", "shown at the view's edge", "retired"};
+        std::printf("SampleLevelPilot: the star's marker is %s at step %d (arc %.2f of a turn) in frame %d\n",
+                    kShown[shown], s_State.steps, marker->m_distanceFraction, s_State.updates);
+        s_State.itemMarker = shown;
+    }
+
+    // The bird's indicator: each time it shows, hides or retires.
+    static void WatchBirdIndicator()
+    {
+        auto* manager = TE::Object::FindObjectOfType<BirdIndicatorManager>();
+        if (!TE::Object::op_Implicit(manager) || manager->m_indicators == nullptr ||
+            manager->m_indicators->Length() == 0)
+            return;
+        BirdIndicator* indicator = (*manager->m_indicators)[0];
+        if (!TE::Object::op_Implicit(indicator))
+            return;
+        const int32_t shown = indicator->get_IsRetired() ? 2 : indicator->get_gameObject()->get_activeSelf() ? 1 : 0;
+        if (shown == s_State.birdIndicator)
+            return;
+        static const char* const kShown[] = {"hidden (the bird on screen)", "shown at the view's edge", "retired"};
+        const TE::Vector3 at = indicator->get_transform()->get_position();
+        Bird* bird = indicator->m_bird;
+        const char* why = shown != 2 ? ""
+                          : !TE::Object::op_Implicit(bird) ? " (the bird gone)"
+                          : bird->get_HasImpacted()        ? " (the bird struck something)"
+                                                           : " (the bird fell below the level)";
+        std::printf("SampleLevelPilot: the bird's indicator is %s%s at step %d (at %.2f, %.2f) in frame %d\n",
+                    kShown[shown], why, s_State.steps, at.x, at.y, s_State.updates);
+        s_State.birdIndicator = shown;
+    }
+
+    static const char* BirdStateName(int32_t state)
+    {
+        static const char* const kStates[] = {"asleep", "awake, waiting for a clear line to the driver",
+                                              "hopping onto the slingshot", "aiming", "let go by the band",
+                                              "flying", "settled"};
+        return state >= 0 && state <= 6 ? kStates[state] : "in an unknown state";
+    }
+
+    // A level with a bird: each change of its state, with its wake meter and position (none elsewhere).
+    static void WatchBird()
+    {
+        auto* bird = TE::Object::FindObjectOfType<Bird>();
+        if (!TE::Object::op_Implicit(bird))
+            return;
+        WatchBirdIndicator();
+        if (bird->m_state == s_State.birdState)
+            return;
+        const int32_t state = bird->m_state;
+        const TE::Vector3 at = bird->get_transform()->get_position();
+        std::printf("SampleLevelPilot: the bird is %s at step %d (wake meter %.2f, at %.2f, %.2f) in frame %d\n",
+                    BirdStateName(state), s_State.steps, bird->m_wakeMeter, at.x, at.y, s_State.updates);
+        s_State.birdState = state;
     }
 
     // The garage's run: the thrust part fired by a touch on it once the copy's parts have their bodies.

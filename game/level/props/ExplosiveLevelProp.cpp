@@ -7,6 +7,7 @@
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/EffectManager.h"
@@ -15,6 +16,14 @@
 #include "platform/runtime/ClassBuilder.h"
 
 using namespace TorvoEngine;
+
+void ExplosiveLevelProp::Start()
+{
+    if (m_exploded)
+        return;
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &ExplosivePart::OnGameStateChanged>(this));
+}
 
 void ExplosiveLevelProp::ExplodeBody()
 {
@@ -78,6 +87,7 @@ void ExplosiveLevelProp::RegisterClass(rt::Image* image)
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_secondEffect", &E::m_secondEffect, rt::FieldAttr::Public)
         .constructor<&E::Ctor>()
+        .method<&E::Start>("Start")
         .method<&E::ExplodeBody>("Explode", V)
         .method<&E::EndAnimation>("EndAnimation")
         .method<&E::RemoveSelf>("RemoveSelf");

@@ -267,4 +267,27 @@ TEST_F(BombRun, AnExplosiveLevelPropWithoutAnEffectExplodesInALevelWithAnEffectP
     EXPECT_NEAR(ball->get_velocity().x, 8.0f, 8e-3f) << "the push goes out without an effect to show";
     GameBehaviour::s_effectManager = nullptr;
 }
+// A level object is never assembled: the prop listens for the level's explosion state from its start.
+// Another state leaves it whole; state 23 sets it off once; once gone, it no longer listens.
+TEST_F(BombRun, TheLevelsExplosionStateSetsTheExplosiveLevelPropOffOnce)
+{
+    EventManager::ListenerHolder<GameStateChangedEvent>::m_handler = nullptr;
+    TE::GameObject* go = Make("Barrel", TE::Vector3{0, 0, 0});
+    auto* barrel = go->AddComponent<ExplosiveLevelProp>();
+    barrel->m_explosionForce = 8.0f;
+    barrel->m_explosionRadius = 3.0f;
+    TE::Rigidbody* ball = Ball(TE::Vector3{1, 0, 0}, 1.0f);
+    Step();
+    ball->set_velocity(TE::Vector3{0, 0, 0});
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{22, 6});
+    Step();
+    EXPECT_FALSE(barrel->m_exploded) << "state 22 is not the explosion state";
+    EXPECT_NEAR(ball->get_velocity().x, 0.0f, 1e-6f);
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{ExplosivePart::kExplodeState, 22});
+    Step();
+    EXPECT_TRUE(barrel->m_exploded);
+    EXPECT_NEAR(ball->get_velocity().x, 8.0f, 8e-3f);
+    EXPECT_EQ(EventManager::ListenerHolder<GameStateChangedEvent>::m_handler, nullptr)
+        << "an exploded prop stops listening";
+}
 } // namespace
