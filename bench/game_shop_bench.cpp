@@ -301,8 +301,8 @@ void BM_ShopPageOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ShopPageOpen)->Unit(benchmark::kMicrosecond);
 
-// The same page by hand: its position and activation, each view's three markers, then the owned marker,
-// the unavailable marker or the label's renderer and price text.
+// The same page by hand: its position and activation, each view's three markers set once (the owned one
+// shown, else the unavailable one, else none), then a priced view's label renderer and price text.
 void BM_ShopPageByHand(benchmark::State& state)
 {
     TE::GameObject* page = Held<TE::GameObject>(g_scene->page);
@@ -317,20 +317,15 @@ void BM_ShopPageByHand(benchmark::State& state)
             auto* loading = Held<TE::GameObject>(parts.loading);
             auto* unavailable = Held<TE::GameObject>(parts.unavailable);
             auto* owned = Held<TE::GameObject>(parts.owned);
-            loading->SetActive(false);
-            unavailable->SetActive(false);
-            owned->SetActive(false);
-            if (ShopManager::IsOwned(parts.kind))
-            {
-                owned->SetActive(true);
-                continue;
-            }
+            // Each marker set once to what the view shows.
+            const bool isOwned = ShopManager::IsOwned(parts.kind);
             const auto price = g_scene->priceTexts.find(parts.kind);
-            if (price == g_scene->priceTexts.end())
-            {
-                unavailable->SetActive(true);
+            const bool priced = price != g_scene->priceTexts.end();
+            loading->SetActive(false);
+            unavailable->SetActive(!isOwned && !priced);
+            owned->SetActive(isOwned);
+            if (isOwned || !priced)
                 continue;
-            }
             if (parts.renderer != 0)
                 Held<TE::Renderer>(parts.renderer)->set_enabled(true);
             Held<TE::TextMesh>(parts.label)->set_text(Held<rt::String>(price->second));

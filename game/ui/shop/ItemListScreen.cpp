@@ -42,9 +42,11 @@ namespace TE = TorvoEngine;
 
 namespace shop_screen
 {
-bool ScAlive(TE::Object* object)
+// The engine's liveness rule (a live object with its native object) without a call: the screen asks it
+// many times per item view at every refresh.
+inline bool ScAlive(TE::Object* object)
 {
-    return TE::Object::op_Implicit(object);
+    return !TE::Object::RtIsNull(object);
 }
 
 rt::String* ScS(const char* text)
@@ -717,11 +719,18 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
     TE::GameObject* unavailable = marker(view->m_foundUnavailable, kUnavailableMarker, m_unavailableMarkerPrefab);
     TE::GameObject* owned = marker(view->m_foundOwned, kOwnedMarker, m_ownedMarkerPrefab);
-    ScSetActive(loading, false);
-    ScSetActive(unavailable, false);
-    ScSetActive(owned, false);
 
     const bool isOwned = ShopManager::IsOwned(product);
+    ShopManager* shop = ShopManager::get_Instance();
+    const bool storeLoading = !TE::Object::RtIsNull(shop) && shop->GetState() == 2;
+    const bool noPrice = ScIsEmpty(price) && !(view->m_useSaleProduct && !ScIsEmpty(salePrice));
+    // The one marker the view shows (loading before owned before unavailable), the others hidden: each
+    // set once, so a marker shown at the last refresh stays on (no off and on again, which would restart
+    // its scripts and animations).
+    TE::GameObject* shown = storeLoading ? loading : isOwned ? owned : noPrice ? unavailable : nullptr;
+    ScSetActive(loading, shown != nullptr && loading == shown);
+    ScSetActive(unavailable, shown != nullptr && unavailable == shown);
+    ScSetActive(owned, shown != nullptr && owned == shown);
     // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
     FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable, owned);
     rt::Array<TE::Renderer*>* renderers = view->m_foundRenderers;
@@ -732,17 +741,16 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         for (int32_t i = 0; i < rendererCount && i < 2; ++i)
             (*renderers)[i]->set_enabled(false);
     };
+    // A priced view shows the renderers of its labels again below: those are not switched off first.
+    const bool showsPrice = !storeLoading && !isOwned && !noPrice && !ScIsEmpty(price);
     if (isOwned || view->m_markerMode)
-        hideFirstTwo();
-    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop) && shop->GetState() == 2)
-    {
-        ScSetActive(loading, true);
+        for (int32_t i = showsPrice ? labels->Length() : 0; i < rendererCount && i < 2; ++i)
+            (*renderers)[i]->set_enabled(false);
+    if (storeLoading)
         return;
-    }
     if (isOwned)
     {
         view->SetPurchasable(false);
-        ScSetActive(owned, true);
         static rt::String* const hintName = ScName(kBuyHint);
         if (TE::Transform* hint = FoundViewChild(viewTransform, hintName, &view->m_foundBuyHint, &view->m_buyHintMissingAt))
             hint->get_gameObject()->SetActive(false);
@@ -750,11 +758,11 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
             TE::Object::Destroy(button);
         return;
     }
-    if (ScIsEmpty(price) && !(view->m_useSaleProduct && !ScIsEmpty(salePrice)))
+    if (noPrice)
     {
         view->SetPurchasable(false);
-        ScSetActive(unavailable, true);
-        hideFirstTwo();
+        if (!view->m_markerMode) // else hidden above already
+            hideFirstTwo();
         return;
     }
     view->SetPurchasable(true);

@@ -28,9 +28,9 @@ rt::String* ViewS(const std::string& text)
     return rt::StringNew(text.c_str());
 }
 
-bool ViewAlive(TE::Object* object)
+inline bool ViewAlive(TE::Object* object)
 {
-    return TE::Object::op_Implicit(object);
+    return !TE::Object::RtIsNull(object);
 }
 
 std::string ViewFill(std::string format, int32_t a, int32_t b)
