@@ -1,4 +1,5 @@
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/CustomPartButton.h"
 #include "game/ui/picker/PartListScrollBar.h"
 
 #include <algorithm>
@@ -589,6 +590,7 @@ void PartListScreen::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<PickerScrollEvent>(image, game::kGameNamespace, "PickerScrollEvent");
     PartListScreen::PartGroup::RegisterClass(image);
     PartListScrollBar::RegisterClass(image);
+    CustomPartButton::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("ScrollPositionChanged", &P::ScrollPositionChanged, H)
@@ -648,6 +650,8 @@ void PartListScreen::RegisterClass(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::HighlightVariant>("HighlightVariant")
+        .method<&P::PlayRarityEffect>("PlayRarityEffect")
+        .method<&P::PlaySelectSounds>("PlaySelectSounds")
         .method<&P::ScrollTo>("ScrollTo")
         .method<&P::ScrollToIcon>("ScrollToIcon")
         .method<&P::Open>("Open")

@@ -70,9 +70,9 @@ bool ScEquals(rt::String* a, const char* b)
     return a != nullptr && rt::StringToUtf8(a) == b;
 }
 
-bool ScIsEmpty(rt::String* text)
+inline bool ScIsEmpty(rt::String* text)
 {
-    return rt::StringLength(text) == 0;
+    return text == nullptr || text->m_length == 0;
 }
 
 template <class T> rt::Array<TE::Component*>* ScComponentsUnder(TE::GameObject* root, bool includeInactive)
@@ -524,7 +524,8 @@ void ItemListScreen::RefreshItems(int32_t group, bool all)
     rt::Array<TE::Component*>* views = m_views;
     for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
     {
-        auto* view = rt::As<ShopItemView>(views->operator[](i));
+        // The array holds what the component query of the view type found: item views only.
+        auto* view = static_cast<ShopItemView*>(views->operator[](i));
         if (!ScAlive(view) || (!all && view->m_priceKind != group))
             continue;
         view->RefreshSale();
@@ -689,7 +690,7 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     }
     const bool coins = !ShopManager::IsStoreKind(product);
     // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
-    TE::Transform* viewTransform = view->get_transform();
+    TE::Transform* viewTransform = view->OwnTransform();
     TE::Transform* anchor = view->m_foundAnchor;
     if (!ScAlive(anchor) || !anchor->IsChildOf(viewTransform))
     {

@@ -77,6 +77,14 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     // The buy hint, kept as the sale tag is.
     TorvoEngine::Transform* m_foundBuyHint;
     int32_t m_buyHintMissingAt;
+    // The view's own transform, asked of the engine once (a component keeps its object for life).
+    TorvoEngine::Transform* m_ownTransform;
+    TorvoEngine::Transform* OwnTransform()
+    {
+        if (m_ownTransform == nullptr)
+            m_ownTransform = get_transform();
+        return m_ownTransform;
+    }
 
     void Ctor();
     void Start();
