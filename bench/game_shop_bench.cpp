@@ -20,8 +20,10 @@
 #include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/camera/CameraClasses.h"
 #include "engine/text/TextClasses.h"
 #include "game/core/GameProgress.h"
 #include "game/level/hud/ScrollingItemGrid.h"
@@ -78,7 +80,11 @@ struct Setup
         static Scene scene;
         g_scene = &scene;
         gamebench::EngineStart start;
-        start.registerClasses = [] { RegisterTextClassCallbacks(); };
+        start.registerClasses = []
+        {
+            RegisterTextClassCallbacks();
+            RegisterCameraClassCallbacks();
+        };
         gamebench::StartEngine(start);
         // The progress store the owned one-offs are read from.
         rt::NewObject<TE::GameObject>(RT_STR("Game Progress"))->AddComponent<GameProgress>();
@@ -137,6 +143,12 @@ struct Setup
             scene.priceTexts[kind] = rt::GCHandleNew(record->m_price);
         }
         GameProgress::SetPrefixedFlag(RT_STR(ShopManager::kUnlockAName), true);
+        // The main camera every game scene holds: the pages are laid out a screen's width apart.
+        auto* cameraObject = rt::NewObject<TE::GameObject>(RT_STR("Main Camera"));
+        cameraObject->set_tag(RT_STR("MainCamera"));
+        auto* camera = cameraObject->AddComponent<TE::Camera>();
+        camera->set_orthographic(true);
+        camera->set_orthographicSize(5.0f);
         // The icon registry every game scene holds (from its prefab): the price labels ask it for icons.
         rt::NewObject<TE::GameObject>(RT_STR("Icon Registry"))->AddComponent<IconRegistry>();
         auto* screenObject = rt::NewObject<TE::GameObject>(RT_STR("Shop Screen"));

@@ -528,9 +528,12 @@ void ItemListScreen::RefreshItems(int32_t group, bool all)
         auto* view = static_cast<ShopItemView*>(views->operator[](i));
         if (!ScAlive(view) || (!all && view->m_priceKind != group))
             continue;
-        view->RefreshSale();
+        if (view->m_saleProductId != 0)
+            view->RefreshSale();
+        else
+            view->m_useSaleProduct = false; // no sale product: no sale to look for
         rt::String* sale = view->m_useSaleProduct ? GetPriceText(view->m_saleProductId) : nullptr;
-        ConfigureItemView(view, GetPriceText(view->m_productId), sale);
+        ConfigureItemView(view, ViewPriceText(view, view->m_productId), sale);
     }
     m_refreshKeywords = nullptr;
     m_refreshing = false;
@@ -575,6 +578,23 @@ rt::String* ItemListScreen::GetPriceText(int32_t product)
     if (record == nullptr)
         return nullptr;
     return ScIsEmpty(record->m_price) ? nullptr : PlainPriceText(record->m_price);
+}
+
+rt::String* ItemListScreen::ViewPriceText(ShopItemView* view, int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    if (TE::Object::RtIsNull(shop) || !ShopManager::IsStoreKind(product))
+        return GetPriceText(product);
+    ProductRecord* record = shop->FindProduct(product);
+    rt::String* source = record != nullptr ? record->m_price : nullptr;
+    if (ScIsEmpty(source))
+        return nullptr;
+    if (source != view->m_priceSource)
+    {
+        view->m_priceSource = source;
+        view->m_pricePlain = PlainPriceText(source);
+    }
+    return view->m_pricePlain;
 }
 
 TE::Transform* ItemListScreen::FoundViewChild(TE::Transform* viewTransform, rt::String* name, TE::Transform** found,
