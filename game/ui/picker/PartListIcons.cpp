@@ -4,19 +4,23 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/RenderUtil.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
@@ -365,6 +369,70 @@ bool PartListScreen::PlaySelectSounds(int32_t partType, rt::String* variantName)
         return false;
     group->PlaySelectSounds(variantName);
     return true;
+}
+
+void PickerSlotBinding::Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TE::GameObject* frame,
+                             TE::GameObject* picture)
+{
+    m_group = group;
+    m_tier = tier;
+    m_column = column;
+    m_frame = frame;
+    m_picture = picture;
+}
+
+void PickerSlotBinding::RefreshIcon(bool enabled)
+{
+    PartListScreen* picker = PartListScreen::PartGroup::s_owner;
+    if (!enabled || m_group == nullptr || picker == nullptr || !TE::Object::op_Implicit(m_frame) || m_tier == 0)
+        return;
+    BasePart* variant = m_group->GetVariant(m_tier, m_column);
+    if (!TE::Object::op_Implicit(variant))
+        return;
+    const bool collected = CollectibleProgress::IsCollected(variant);
+    picker->SetLocked(m_frame, !collected);
+    if (auto* collider = rt::As<TE::Collider>(m_frame->GetComponent<TE::Collider>()); TE::Object::op_Implicit(collider))
+        collider->set_enabled(collected);
+    if (m_tier == 4)
+    {
+        if (TE::Object::op_Implicit(m_picture))
+            m_picture->SetActive(collected);
+        if (TE::Transform* overlay = m_frame->get_transform()->Find(rt::StringNew(kTier4OverlayName));
+            TE::Object::op_Implicit(overlay))
+            overlay->get_gameObject()->SetActive(!collected);
+    }
+    const int32_t type = m_group->get_PartType();
+    if (picker->m_gameData != nullptr)
+        if (BasePart* selected = picker->m_gameData->GetPart(type, CollectibleProgress::GetSelectedCustomPart(type));
+            TE::Object::op_Implicit(selected))
+            m_group->HighlightSelected(selected->get_name());
+    if (!CollectibleProgress::IsNew(variant))
+        PartListScreen::RemoveNewBadge(m_frame);
+    else if (TE::GameObject* badge = picker->AddNewBadge(m_frame); badge != nullptr && picker->m_newBadges != nullptr)
+        picker->m_newBadges->Add(badge);
+}
+
+void PickerSlotBinding::MarkBadgeSeen(bool visible)
+{
+    if (!visible || m_group == nullptr)
+        return;
+    if (BasePart* variant = m_group->GetVariant(m_tier, m_column); TE::Object::op_Implicit(variant))
+        CollectibleProgress::SetNew(variant, false);
+}
+
+void PickerSlotBinding::RegisterClass(rt::Image* image)
+{
+    using B = PickerSlotBinding;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<B>(image, game::kGameNamespace, "PickerSlotBinding")
+        .field("m_group", &B::m_group, H)
+        .field("m_tier", &B::m_tier, H)
+        .field("m_column", &B::m_column, H)
+        .field("m_frame", &B::m_frame, H)
+        .field("m_picture", &B::m_picture, H)
+        .constructor<&B::Ctor>()
+        .method<&B::RefreshIcon>("RefreshIcon")
+        .method<&B::MarkBadgeSeen>("MarkBadgeSeen");
 }
 
 void PartListScreen::OnDestroy()

@@ -1,5 +1,6 @@
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/CustomPartButton.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/PartListScrollBar.h"
 
 #include <algorithm>
@@ -309,9 +310,10 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                                         : rt::NewObject<TE::GameObject>(rt::StringNew("Frame"));
             frame->get_transform()->SetParent(parent, false);
             frame->get_transform()->set_localPosition(slot.position);
+            TE::GameObject* copy = nullptr;
             if (TE::Component* picture = group->GetIconSource(slot.tier, slot.column); Alive(picture))
             {
-                auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(picture->get_gameObject()));
+                copy = rt::As<TE::GameObject>(TE::Object::Instantiate(picture->get_gameObject()));
                 copy->get_transform()->SetParent(frame->get_transform(), false);
                 copy->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.1f});
                 copy->get_transform()->set_localScale(TE::Vector3{m_iconScale, m_iconScale, m_iconScale});
@@ -324,6 +326,14 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                 if (TE::GameObject* badge = AddNewBadge(frame))
                     badges->Add(badge);
             group->AddIcon(slot.tier, frame);
+            // The frame's look is refreshed whenever it is enabled again.
+            if (auto* notifier = frame->AddComponent<VisibilityNotifier>();
+                Alive(notifier))
+            {
+                auto* binding = rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, copy);
+                notifier->add_EnabledChanged(
+                    rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::RefreshIcon>(binding));
+            }
             if (rt::StringLength(m_sortingLayerName) > 0)
                 RenderUtil::SetSortingLayerRecursive(frame, m_sortingLayerName);
         }
@@ -339,8 +349,24 @@ void PartListScreen::PositionGroupIcons(PartGroup* group, float x)
             const PickerSlot slot = SlotFor(group, x, row, column);
             AddSnapPosition(slot.position.x);
             rt::List<TE::GameObject*>* icons = ListAt(group->m_icons, slot.tier);
-            if (icons != nullptr && slot.column < icons->get_Count() && Alive(icons->get_Item(slot.column)))
-                icons->get_Item(slot.column)->get_transform()->set_localPosition(slot.position);
+            if (icons == nullptr || slot.column >= icons->get_Count() || !Alive(icons->get_Item(slot.column)))
+                continue;
+            TE::GameObject* frame = icons->get_Item(slot.column);
+            frame->get_transform()->set_localPosition(slot.position);
+            // A new variant's frame gets its badge back; seeing the badge clears the variant's new flag.
+            BasePart* variant = group->GetVariant(slot.tier, slot.column);
+            if (!Alive(variant) || !CollectibleProgress::IsNew(variant))
+                continue;
+            if (TE::GameObject* badge = AddNewBadge(frame))
+            {
+                if (auto* notifier =
+                        badge->AddComponent<VisibilityNotifier>();
+                    Alive(notifier))
+                    notifier->add_VisibilityChanged(rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::MarkBadgeSeen>(
+                        rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, nullptr)));
+                if (m_newBadges != nullptr)
+                    m_newBadges->Add(badge);
+            }
         }
     // The variant in use stands out.
     if (m_gameData != nullptr)
@@ -591,6 +617,8 @@ void PartListScreen::RegisterClass(rt::Image* image)
     PartListScreen::PartGroup::RegisterClass(image);
     PartListScrollBar::RegisterClass(image);
     CustomPartButton::RegisterClass(image);
+    VisibilityNotifier::RegisterClass(image);
+    PickerSlotBinding::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("ScrollPositionChanged", &P::ScrollPositionChanged, H)

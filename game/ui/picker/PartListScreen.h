@@ -212,6 +212,28 @@ struct PartListScreen : HudElement
     static void RegisterClass(rt::Image* image);
 };
 
+// One slot's frame callbacks: the frame's look refreshed when it is enabled, a new badge seen.
+struct PickerSlotBinding : rt::Object
+{
+    PartListScreen::PartGroup* m_group;
+    int32_t m_tier;
+    int32_t m_column;
+    TorvoEngine::GameObject* m_frame;
+    TorvoEngine::GameObject* m_picture;
+
+    void Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TorvoEngine::GameObject* frame,
+              TorvoEngine::GameObject* picture);
+    // The frame became enabled: tiers 1 and up show the locked look and a disabled collider until the
+    // variant is collected (tier 4 also hides its picture and shows its locked overlay); the group's
+    // selected variant is highlighted; the new badge follows the variant's new flag.
+    void RefreshIcon(bool enabled);
+    // The badge became visible: the variant is no longer new.
+    void MarkBadgeSeen(bool visible);
+
+    static constexpr const char* kTier4OverlayName = "LockedOverlay";
+    static void RegisterClass(rt::Image* image);
+};
+
 // One part type's variants and frames.
 struct PartListScreen::PartGroup : rt::Object
 {

@@ -23,6 +23,7 @@
 #include "game/ui/picker/CustomPartButton.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -607,5 +608,53 @@ TEST_F(PartPicker, APressOnACollectedVariantsFrameChoosesItUnlessItEndedALongerD
     button->m_pressed->Invoke(PressButton::kPressed, nullptr);
     EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(7), 1);
     EXPECT_EQ(hud->m_choices, 3);
+}
+
+TEST_F(PartPicker, AFrameEnabledAgainFollowsItsVariantAndASeenBadgeClearsTheNewFlag)
+{
+    KeepNoLayers();
+    Type(7, {1, 1, 0, 0, 1});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->m_newBadges = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_picker->m_newBadgePrefab = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    TorvoEngine::GameObject* tier4 = m_picker->GetIcons(7, 4)->get_Item(0);
+    auto* overlay = gametest::Create<BasePart>();
+    gametest::Place(overlay, PickerSlotBinding::kTier4OverlayName, tier4->GetComponent<TorvoEngine::Transform>());
+    auto* holder = gametest::Create<BasePart>();
+    gametest::Place(holder, PartListScreen::kBadgeHolderName, tier4->GetComponent<TorvoEngine::Transform>());
+    auto* notifier = rt::As<VisibilityNotifier>(tier4->GetComponent<VisibilityNotifier>());
+    ASSERT_NE(notifier, nullptr) << "every frame has its notifier";
+    ASSERT_NE(notifier->EnabledChanged, nullptr);
+
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_TRUE(overlay->get_gameObject()->get_activeSelf()) << "not collected: the locked overlay shows";
+    BasePart* variant = group->GetVariant(4, 0);
+    CollectibleProgress::Unlock(variant, S("test")); // collected, and new
+
+    // A layout gives the new variant's frame its badge, which clears the new flag once seen.
+    m_picker->PositionGroupIcons(group, 0.0f);
+    ASSERT_EQ(m_picker->m_newBadges->get_Count(), 1);
+    auto* badgeNotifier =
+        rt::As<VisibilityNotifier>(m_picker->m_newBadges->get_Item(0)->GetComponent<VisibilityNotifier>());
+    ASSERT_NE(badgeNotifier, nullptr);
+    ASSERT_NE(badgeNotifier->VisibilityChanged, nullptr);
+    EXPECT_TRUE(CollectibleProgress::IsNew(variant));
+    badgeNotifier->VisibilityChanged->Invoke(false);
+    EXPECT_TRUE(CollectibleProgress::IsNew(variant)) << "becoming invisible does nothing";
+    badgeNotifier->VisibilityChanged->Invoke(true);
+    EXPECT_FALSE(CollectibleProgress::IsNew(variant));
+
+    notifier->EnabledChanged->Invoke(false);
+    EXPECT_TRUE(overlay->get_gameObject()->get_activeSelf()) << "a disable refreshes nothing";
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_FALSE(overlay->get_gameObject()->get_activeSelf()) << "collected: the overlay goes";
+    EXPECT_EQ(tier4->get_transform()->Find(S(PartListScreen::kBadgeHolderName))->get_childCount(), 0)
+        << "no longer new: the badge goes";
 }
 } // namespace
