@@ -1,5 +1,6 @@
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/CustomPartButton.h"
+#include "game/ui/BackgroundCover.h"
 #include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/PartListScrollBar.h"
 
@@ -393,12 +394,16 @@ void PartListScreen::OnEnable()
 {
     if (!Alive(m_content))
         BuildBoard();
+    // The screen cover behind the picker.
+    BackgroundCover::Show(true, this, m_sortingLayerName, get_transform(), 0, TE::Vector3{0.0f, 0.0f, 0.1f});
     InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PartListScreen::OnKey>(this));
 }
 
 void PartListScreen::OnDisable()
 {
+    if (BackgroundCover::Exists())
+        BackgroundCover::Show(false, this, rt::StringNew(""), nullptr, 0, TE::Vector3{});
     if (Singleton<InputListenerHub>::IsInstantiated())
     {
         InputListenerHub::Remove(this);
@@ -618,6 +623,7 @@ void PartListScreen::RegisterClass(rt::Image* image)
     PartListScrollBar::RegisterClass(image);
     CustomPartButton::RegisterClass(image);
     VisibilityNotifier::RegisterClass(image);
+    BackgroundCover::RegisterClass(image);
     PickerSlotBinding::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)

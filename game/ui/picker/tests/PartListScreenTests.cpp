@@ -23,6 +23,7 @@
 #include "game/ui/picker/CustomPartButton.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
+#include "game/ui/BackgroundCover.h"
 #include "game/ui/VisibilityNotifier.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/scripting/api/core/GameObject.h"
@@ -656,5 +657,30 @@ TEST_F(PartPicker, AFrameEnabledAgainFollowsItsVariantAndASeenBadgeClearsTheNewF
     EXPECT_FALSE(overlay->get_gameObject()->get_activeSelf()) << "collected: the overlay goes";
     EXPECT_EQ(tier4->get_transform()->Find(S(PartListScreen::kBadgeHolderName))->get_childCount(), 0)
         << "no longer new: the badge goes";
+}
+
+TEST_F(PartPicker, TheScreenCoverStaysWhileAnyRequestRemainsAndFollowsTheLatest)
+{
+    auto* cover = gametest::Create<BackgroundCover>();
+    BackgroundCover::s_instance = cover;
+    auto* other = gametest::Create<BasePart>();
+    const TorvoEngine::Vector3 zero{};
+    BackgroundCover::Show(true, m_picker, S("Picker"), nullptr, 0, zero);
+    BackgroundCover::Show(true, other, S("Panel"), nullptr, 2, zero);
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(cover->m_requests->get_Count(), 2);
+    BackgroundCover::Show(false, other, S(""), nullptr, 0, zero);
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf()) << "the picker's request remains";
+    EXPECT_EQ(cover->m_requests->get_Count(), 1);
+    BackgroundCover::Show(false, m_picker, S(""), nullptr, 0, zero);
+    EXPECT_FALSE(cover->get_gameObject()->get_activeSelf()) << "no request left";
+
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->OnEnable(); // the picker asks for the cover while it is shown
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf());
+    m_picker->OnDisable();
+    EXPECT_FALSE(cover->get_gameObject()->get_activeSelf());
+    BackgroundCover::s_instance = nullptr;
 }
 } // namespace
