@@ -20,8 +20,10 @@
 #include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/camera/CameraClasses.h"
 #include "engine/text/TextClasses.h"
 #include "game/core/GameProgress.h"
 #include "game/level/hud/ScrollingItemGrid.h"
@@ -78,7 +80,11 @@ struct Setup
         static Scene scene;
         g_scene = &scene;
         gamebench::EngineStart start;
-        start.registerClasses = [] { RegisterTextClassCallbacks(); };
+        start.registerClasses = []
+        {
+            RegisterTextClassCallbacks();
+            RegisterCameraClassCallbacks();
+        };
         gamebench::StartEngine(start);
         // The progress store the owned one-offs are read from.
         rt::NewObject<TE::GameObject>(RT_STR("Game Progress"))->AddComponent<GameProgress>();
@@ -137,6 +143,12 @@ struct Setup
             scene.priceTexts[kind] = rt::GCHandleNew(record->m_price);
         }
         GameProgress::SetPrefixedFlag(RT_STR(ShopManager::kUnlockAName), true);
+        // The main camera every game scene holds: the pages are laid out a screen's width apart.
+        auto* cameraObject = rt::NewObject<TE::GameObject>(RT_STR("Main Camera"));
+        cameraObject->set_tag(RT_STR("MainCamera"));
+        auto* camera = cameraObject->AddComponent<TE::Camera>();
+        camera->set_orthographic(true);
+        camera->set_orthographicSize(5.0f);
         // The icon registry every game scene holds (from its prefab): the price labels ask it for icons.
         rt::NewObject<TE::GameObject>(RT_STR("Icon Registry"))->AddComponent<IconRegistry>();
         auto* screenObject = rt::NewObject<TE::GameObject>(RT_STR("Shop Screen"));
@@ -301,8 +313,8 @@ void BM_ShopPageOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ShopPageOpen)->Unit(benchmark::kMicrosecond);
 
-// The same page by hand: its position and activation, each view's three markers, then the owned marker,
-// the unavailable marker or the label's renderer and price text.
+// The same page by hand: its position and activation, each view's three markers set once (the owned one
+// shown, else the unavailable one, else none), then a priced view's label renderer and price text.
 void BM_ShopPageByHand(benchmark::State& state)
 {
     TE::GameObject* page = Held<TE::GameObject>(g_scene->page);
@@ -317,20 +329,15 @@ void BM_ShopPageByHand(benchmark::State& state)
             auto* loading = Held<TE::GameObject>(parts.loading);
             auto* unavailable = Held<TE::GameObject>(parts.unavailable);
             auto* owned = Held<TE::GameObject>(parts.owned);
-            loading->SetActive(false);
-            unavailable->SetActive(false);
-            owned->SetActive(false);
-            if (ShopManager::IsOwned(parts.kind))
-            {
-                owned->SetActive(true);
-                continue;
-            }
+            // Each marker set once to what the view shows.
+            const bool isOwned = ShopManager::IsOwned(parts.kind);
             const auto price = g_scene->priceTexts.find(parts.kind);
-            if (price == g_scene->priceTexts.end())
-            {
-                unavailable->SetActive(true);
+            const bool priced = price != g_scene->priceTexts.end();
+            loading->SetActive(false);
+            unavailable->SetActive(!isOwned && !priced);
+            owned->SetActive(isOwned);
+            if (isOwned || !priced)
                 continue;
-            }
             if (parts.renderer != 0)
                 Held<TE::Renderer>(parts.renderer)->set_enabled(true);
             Held<TE::TextMesh>(parts.label)->set_text(Held<rt::String>(price->second));

@@ -342,6 +342,14 @@ struct GameData : Singleton<GameData>
     // PartListScreen).
     TorvoEngine::Object* m_partOrderText;
     TorvoEngine::GameObject* m_partPickerPrefab;
+    // The picker's feedback on a chosen custom variant: the effect of its tier (1, 2, and 3 for tiers 3
+    // and 4), and the sounds its tags play (tag 0 sound A, tag 1 one of the list, tag 2 sound B).
+    TorvoEngine::GameObject* m_rarityEffectTier1;
+    TorvoEngine::GameObject* m_rarityEffectTier2;
+    TorvoEngine::GameObject* m_rarityEffectTier3;
+    TorvoEngine::GameObject* m_partTagSoundA;
+    TorvoEngine::GameObject* m_partTagSoundB;
+    rt::List<TorvoEngine::GameObject*>* m_partTagSoundList;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Nimbrel/source/payment/Payment.h"
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -88,6 +89,9 @@ struct ShopPilot : TE::MonoBehaviour
     int32_t m_waited;
 
     void Ctor() { MonoBehaviour::Ctor(); }
+    // Frames the keypad steps wait for the services and the server: a keypad run alone waits long (a
+    // fast build runs its frames ahead of the server's answer; the run ends itself once through).
+    int32_t CodeWaitFrames() const { return m_codesOnly ? 15000 : 1500; }
 
     static void Succeeded(int32_t kind) { std::printf("ShopPilot: purchase succeeded: kind %d\n", kind); }
     static void Failed(int32_t kind) { std::printf("ShopPilot: purchase failed: kind %d\n", kind); }
@@ -325,7 +329,7 @@ struct ShopPilot : TE::MonoBehaviour
             hxn::Payment* codes = OnlineServicesManager::get_SdkPayment();
             const bool ready = shop->m_purchaseManager != nullptr && shop->m_purchaseManager->get_IsReady() &&
                                codes != nullptr && codes->isInitialized();
-            if (!ready && ++m_waited < 1500)
+            if (!ready && ++m_waited < CodeWaitFrames())
                 return;
             std::printf("ShopPilot: purchase manager and code service ready: %s, power-ups in stock %d\n",
                         ready ? "yes" : "no", GameProgress::GetCounterA());
@@ -350,7 +354,7 @@ struct ShopPilot : TE::MonoBehaviour
         }
         case 21:
             // The check's answer comes from the server; then the keypad's confirm button.
-            if (m_checks == 0 && ++m_waited < 1500)
+            if (m_checks == 0 && ++m_waited < CodeWaitFrames())
                 return;
             std::printf("ShopPilot: checked %d time(s)\n", m_checks);
             if (TE::Transform* confirm = m_pad->get_transform()->Find(S("Redeem Confirm")); Alive(confirm))
@@ -359,13 +363,16 @@ struct ShopPilot : TE::MonoBehaviour
             Next(1);
             break;
         case 22:
-            if (m_granted == 0 && m_pad->m_lastMessage == nullptr && ++m_waited < 1500)
+            if (m_granted == 0 && m_pad->m_lastMessage == nullptr && ++m_waited < CodeWaitFrames())
                 return;
             std::printf("ShopPilot: keypad %s, message %s, power-ups in stock %d\n",
                         m_pad->get_gameObject()->get_activeSelf() ? "open" : "closed",
                         m_pad->m_lastMessage != nullptr ? rt::StringToUtf8(m_pad->m_lastMessage).c_str()
                                                         : "none",
                         GameProgress::GetCounterA());
+            // The keypad run alone ends the player once its code is through.
+            if (m_codesOnly)
+                TE::Application::Quit();
             Next(1);
             break;
         default:

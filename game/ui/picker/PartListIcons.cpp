@@ -3,14 +3,24 @@
 #include <algorithm>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/GameConstants.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/GameData.h"
+#include "game/ui/LayerUtil.h"
 #include "game/ui/RenderUtil.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
 
 namespace TE = TorvoEngine;
@@ -238,6 +248,191 @@ bool PartListScreen::HighlightVariant(int32_t partType, rt::String* variantName)
         return false;
     group->HighlightSelected(variantName);
     return true;
+}
+
+TE::GameObject* PartListScreen::PartGroup::PlayRarityEffect(rt::String* name)
+{
+    PartListScreen* picker = s_owner;
+    GameData* data = picker != nullptr ? picker->m_gameData : nullptr;
+    if (data == nullptr || m_icons == nullptr)
+        return nullptr;
+    // The first frame of that name, the tiers in the order the group made them.
+    TE::GameObject* frame = nullptr;
+    int32_t tier = -1;
+    for (auto entry : *m_icons)
+    {
+        for (int32_t i = 0; frame == nullptr && entry.Value != nullptr && i < entry.Value->get_Count(); ++i)
+            if (TE::GameObject* icon = entry.Value->get_Item(i);
+                TE::Object::op_Implicit(icon) && rt::StringEquals(icon->get_name(), name))
+                frame = icon;
+        if (frame != nullptr)
+        {
+            tier = entry.Key;
+            break;
+        }
+    }
+    TE::GameObject* prefab = tier == 1   ? data->m_rarityEffectTier1
+                             : tier == 2 ? data->m_rarityEffectTier2
+                             : tier == 3 || tier == 4 ? data->m_rarityEffectTier3
+                                                      : nullptr;
+    if (frame == nullptr || !TE::Object::op_Implicit(prefab))
+        return nullptr;
+    const TE::Vector3 at = frame->get_transform()->get_position() + TE::Vector3{0.0f, 0.0f, -1.0f};
+    auto* effect = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab, at, TE::Quaternion::get_identity()));
+    if (!TE::Object::op_Implicit(effect))
+        return nullptr;
+    auto* frameRenderer = rt::As<TE::Renderer>(frame->GetComponent<TE::Renderer>());
+    LayerUtil::SetLayerRecursive(effect, frame->get_layer(), true);
+    LayerUtil::SetSortingOrderRecursive(effect, 1, true);
+    if (TE::Object::op_Implicit(frameRenderer))
+    {
+        LayerUtil::SetSortingLayerRecursive(effect, frameRenderer->get_sortingLayerName(), true);
+        if (auto* own = rt::As<TE::Renderer>(effect->GetComponent<TE::Renderer>()); TE::Object::op_Implicit(own))
+            own->set_sortingLayerID(frameRenderer->get_sortingLayerID());
+    }
+    float lifetime = 0.0f;
+    if (auto* particles = rt::As<TE::ParticleSystem>(effect->GetComponent<TE::ParticleSystem>());
+        TE::Object::op_Implicit(particles))
+        lifetime = particles->get_time() + particles->get_startLifetime();
+    TE::Object::Destroy(effect, lifetime);
+    return effect;
+}
+
+int32_t PartListScreen::PartGroup::SoundTagIndex(rt::String* tag)
+{
+    if (s_soundTags == nullptr)
+    {
+        s_soundTags = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>(3);
+        s_soundTags->set_Item(rt::StringNew(kSoundTagA), 0);
+        s_soundTags->set_Item(rt::StringNew(kSoundTagList), 1);
+        s_soundTags->set_Item(rt::StringNew(kSoundTagB), 2);
+    }
+    int32_t index = -1;
+    if (rt::StringLength(tag) == 0 || !s_soundTags->TryGetValue(tag, &index))
+        return -1;
+    return index;
+}
+
+int32_t PartListScreen::PartGroup::PlaySelectSounds(rt::String* name)
+{
+    PartListScreen* picker = s_owner;
+    GameData* data = picker != nullptr ? picker->m_gameData : nullptr;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (data == nullptr || m_variants == nullptr || !TE::Object::op_Implicit(audio))
+        return 0;
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    const TE::Vector3 at = TE::Object::op_Implicit(camera) ? camera->get_transform()->get_position() : TE::Vector3{};
+    int32_t played = 0;
+    for (auto entry : *m_variants)
+        for (int32_t i = 0; entry.Value != nullptr && i < entry.Value->get_Count(); ++i)
+        {
+            BasePart* variant = entry.Value->get_Item(i);
+            if (!TE::Object::op_Implicit(variant) || !rt::StringEquals(variant->get_name(), name) ||
+                variant->m_tags == nullptr)
+                continue;
+            for (int32_t t = 0; t < variant->m_tags->get_Count(); ++t)
+            {
+                TE::GameObject* sound = nullptr;
+                switch (SoundTagIndex(variant->m_tags->get_Item(t)))
+                {
+                case 0:
+                    sound = audio->SpawnAudioSourceAt(data->m_partTagSoundA, at);
+                    break;
+                case 1:
+                    sound = audio->SpawnRandomAt(data->m_partTagSoundList, at);
+                    break;
+                case 2:
+                    sound = audio->SpawnAudioSourceAt(data->m_partTagSoundB, at);
+                    break;
+                default:
+                    continue;
+                }
+                played += sound != nullptr ? 1 : 0;
+            }
+        }
+    return played;
+}
+
+bool PartListScreen::PlayRarityEffect(int32_t partType, rt::String* variantName)
+{
+    PartGroup* group = nullptr;
+    if (m_groups == nullptr || !m_groups->TryGetValue(partType, &group) || group == nullptr)
+        return false;
+    group->PlayRarityEffect(variantName);
+    return true;
+}
+
+bool PartListScreen::PlaySelectSounds(int32_t partType, rt::String* variantName)
+{
+    PartGroup* group = nullptr;
+    if (m_groups == nullptr || !m_groups->TryGetValue(partType, &group) || group == nullptr)
+        return false;
+    group->PlaySelectSounds(variantName);
+    return true;
+}
+
+void PickerSlotBinding::Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TE::GameObject* frame,
+                             TE::GameObject* picture)
+{
+    m_group = group;
+    m_tier = tier;
+    m_column = column;
+    m_frame = frame;
+    m_picture = picture;
+}
+
+void PickerSlotBinding::RefreshIcon(bool enabled)
+{
+    PartListScreen* picker = PartListScreen::PartGroup::s_owner;
+    if (!enabled || m_group == nullptr || picker == nullptr || !TE::Object::op_Implicit(m_frame) || m_tier == 0)
+        return;
+    BasePart* variant = m_group->GetVariant(m_tier, m_column);
+    if (!TE::Object::op_Implicit(variant))
+        return;
+    const bool collected = CollectibleProgress::IsCollected(variant);
+    picker->SetLocked(m_frame, !collected);
+    if (auto* collider = rt::As<TE::Collider>(m_frame->GetComponent<TE::Collider>()); TE::Object::op_Implicit(collider))
+        collider->set_enabled(collected);
+    if (m_tier == 4)
+    {
+        if (TE::Object::op_Implicit(m_picture))
+            m_picture->SetActive(collected);
+        if (TE::Transform* overlay = m_frame->get_transform()->Find(rt::StringNew(kTier4OverlayName));
+            TE::Object::op_Implicit(overlay))
+            overlay->get_gameObject()->SetActive(!collected);
+    }
+    const int32_t type = m_group->get_PartType();
+    if (picker->m_gameData != nullptr)
+        if (BasePart* selected = picker->m_gameData->GetPart(type, CollectibleProgress::GetSelectedCustomPart(type));
+            TE::Object::op_Implicit(selected))
+            m_group->HighlightSelected(selected->get_name());
+    if (!CollectibleProgress::IsNew(variant))
+        PartListScreen::RemoveNewBadge(m_frame);
+    else if (TE::GameObject* badge = picker->AddNewBadge(m_frame); badge != nullptr && picker->m_newBadges != nullptr)
+        picker->m_newBadges->Add(badge);
+}
+
+void PickerSlotBinding::MarkBadgeSeen(bool visible)
+{
+    if (!visible || m_group == nullptr)
+        return;
+    if (BasePart* variant = m_group->GetVariant(m_tier, m_column); TE::Object::op_Implicit(variant))
+        CollectibleProgress::SetNew(variant, false);
+}
+
+void PickerSlotBinding::RegisterClass(rt::Image* image)
+{
+    using B = PickerSlotBinding;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<B>(image, game::kGameNamespace, "PickerSlotBinding")
+        .field("m_group", &B::m_group, H)
+        .field("m_tier", &B::m_tier, H)
+        .field("m_column", &B::m_column, H)
+        .field("m_frame", &B::m_frame, H)
+        .field("m_picture", &B::m_picture, H)
+        .constructor<&B::Ctor>()
+        .method<&B::RefreshIcon>("RefreshIcon")
+        .method<&B::MarkBadgeSeen>("MarkBadgeSeen");
 }
 
 void PartListScreen::OnDestroy()

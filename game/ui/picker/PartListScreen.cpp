@@ -1,4 +1,7 @@
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/CustomPartButton.h"
+#include "game/ui/BackgroundCover.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/PartListScrollBar.h"
 
 #include <algorithm>
@@ -308,9 +311,10 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                                         : rt::NewObject<TE::GameObject>(rt::StringNew("Frame"));
             frame->get_transform()->SetParent(parent, false);
             frame->get_transform()->set_localPosition(slot.position);
+            TE::GameObject* copy = nullptr;
             if (TE::Component* picture = group->GetIconSource(slot.tier, slot.column); Alive(picture))
             {
-                auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(picture->get_gameObject()));
+                copy = rt::As<TE::GameObject>(TE::Object::Instantiate(picture->get_gameObject()));
                 copy->get_transform()->SetParent(frame->get_transform(), false);
                 copy->get_transform()->set_localPosition(TE::Vector3{0.0f, 0.0f, -0.1f});
                 copy->get_transform()->set_localScale(TE::Vector3{m_iconScale, m_iconScale, m_iconScale});
@@ -323,6 +327,14 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
                 if (TE::GameObject* badge = AddNewBadge(frame))
                     badges->Add(badge);
             group->AddIcon(slot.tier, frame);
+            // The frame's look is refreshed whenever it is enabled again.
+            if (auto* notifier = frame->AddComponent<VisibilityNotifier>();
+                Alive(notifier))
+            {
+                auto* binding = rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, copy);
+                notifier->add_EnabledChanged(
+                    rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::RefreshIcon>(binding));
+            }
             if (rt::StringLength(m_sortingLayerName) > 0)
                 RenderUtil::SetSortingLayerRecursive(frame, m_sortingLayerName);
         }
@@ -338,8 +350,24 @@ void PartListScreen::PositionGroupIcons(PartGroup* group, float x)
             const PickerSlot slot = SlotFor(group, x, row, column);
             AddSnapPosition(slot.position.x);
             rt::List<TE::GameObject*>* icons = ListAt(group->m_icons, slot.tier);
-            if (icons != nullptr && slot.column < icons->get_Count() && Alive(icons->get_Item(slot.column)))
-                icons->get_Item(slot.column)->get_transform()->set_localPosition(slot.position);
+            if (icons == nullptr || slot.column >= icons->get_Count() || !Alive(icons->get_Item(slot.column)))
+                continue;
+            TE::GameObject* frame = icons->get_Item(slot.column);
+            frame->get_transform()->set_localPosition(slot.position);
+            // A new variant's frame gets its badge back; seeing the badge clears the variant's new flag.
+            BasePart* variant = group->GetVariant(slot.tier, slot.column);
+            if (!Alive(variant) || !CollectibleProgress::IsNew(variant))
+                continue;
+            if (TE::GameObject* badge = AddNewBadge(frame))
+            {
+                if (auto* notifier =
+                        badge->AddComponent<VisibilityNotifier>();
+                    Alive(notifier))
+                    notifier->add_VisibilityChanged(rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::MarkBadgeSeen>(
+                        rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, nullptr)));
+                if (m_newBadges != nullptr)
+                    m_newBadges->Add(badge);
+            }
         }
     // The variant in use stands out.
     if (m_gameData != nullptr)
@@ -366,12 +394,16 @@ void PartListScreen::OnEnable()
 {
     if (!Alive(m_content))
         BuildBoard();
+    // The screen cover behind the picker.
+    BackgroundCover::Show(true, this, m_sortingLayerName, get_transform(), 0, TE::Vector3{0.0f, 0.0f, 0.1f});
     InputListenerHub::Push(this);
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &PartListScreen::OnKey>(this));
 }
 
 void PartListScreen::OnDisable()
 {
+    if (BackgroundCover::Exists())
+        BackgroundCover::Show(false, this, rt::StringNew(""), nullptr, 0, TE::Vector3{});
     if (Singleton<InputListenerHub>::IsInstantiated())
     {
         InputListenerHub::Remove(this);
@@ -589,6 +621,10 @@ void PartListScreen::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<PickerScrollEvent>(image, game::kGameNamespace, "PickerScrollEvent");
     PartListScreen::PartGroup::RegisterClass(image);
     PartListScrollBar::RegisterClass(image);
+    CustomPartButton::RegisterClass(image);
+    VisibilityNotifier::RegisterClass(image);
+    BackgroundCover::RegisterClass(image);
+    PickerSlotBinding::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("ScrollPositionChanged", &P::ScrollPositionChanged, H)
@@ -648,6 +684,8 @@ void PartListScreen::RegisterClass(rt::Image* image)
         .method<&P::Update>("Update")
         .method<&P::OnDestroy>("OnDestroy")
         .method<&P::HighlightVariant>("HighlightVariant")
+        .method<&P::PlayRarityEffect>("PlayRarityEffect")
+        .method<&P::PlaySelectSounds>("PlaySelectSounds")
         .method<&P::ScrollTo>("ScrollTo")
         .method<&P::ScrollToIcon>("ScrollToIcon")
         .method<&P::Open>("Open")

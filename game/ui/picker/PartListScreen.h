@@ -196,6 +196,8 @@ struct PartListScreen : HudElement
     static bool IsUntinted(TorvoEngine::GameObject* object);
     // The three feedback questions of a part type's group; false without a group.
     bool HighlightVariant(int32_t partType, rt::String* variantName);
+    bool PlayRarityEffect(int32_t partType, rt::String* variantName);
+    bool PlaySelectSounds(int32_t partType, rt::String* variantName);
     void OnDestroy();
     // A badge (or the featured marker) in the frame's empty badge holder: none when the holder is missing
     // or holds one already.
@@ -207,6 +209,28 @@ struct PartListScreen : HudElement
                                               const char* name);
     static void RemoveFromBadgeHolder(TorvoEngine::GameObject* frame, const char* name);
 
+    static void RegisterClass(rt::Image* image);
+};
+
+// One slot's frame callbacks: the frame's look refreshed when it is enabled, a new badge seen.
+struct PickerSlotBinding : rt::Object
+{
+    PartListScreen::PartGroup* m_group;
+    int32_t m_tier;
+    int32_t m_column;
+    TorvoEngine::GameObject* m_frame;
+    TorvoEngine::GameObject* m_picture;
+
+    void Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TorvoEngine::GameObject* frame,
+              TorvoEngine::GameObject* picture);
+    // The frame became enabled: tiers 1 and up show the locked look and a disabled collider until the
+    // variant is collected (tier 4 also hides its picture and shows its locked overlay); the group's
+    // selected variant is highlighted; the new badge follows the variant's new flag.
+    void RefreshIcon(bool enabled);
+    // The badge became visible: the variant is no longer new.
+    void MarkBadgeSeen(bool visible);
+
+    static constexpr const char* kTier4OverlayName = "LockedOverlay";
     static void RegisterClass(rt::Image* image);
 };
 
@@ -242,6 +266,19 @@ struct PartListScreen::PartGroup : rt::Object
     bool HasNewVariants();
     // The frame of that name undimmed, its new badge and scroll-bar marker gone; every other frame dimmed.
     void HighlightSelected(rt::String* name);
+    // The game data's effect of the tier of the first frame of that name (tiers 1, 2, then 3 for 3 and
+    // 4; none for the standard part) at the frame, a unit nearer the camera, in the frame's layer and
+    // sorting layer at order 1, destroyed once its particles have lived; the effect or null.
+    TorvoEngine::GameObject* PlayRarityEffect(rt::String* name);
+    // For every variant of that name, each of its known tags in order plays its sound at the main
+    // camera; the number of sounds played.
+    int32_t PlaySelectSounds(rt::String* name);
+    // The tag texts the select sounds know: 0, 1 and 2, or -1.
+    static constexpr const char* kSoundTagA = "Chime";
+    static constexpr const char* kSoundTagList = "Fanfare";
+    static constexpr const char* kSoundTagB = "Sparkle";
+    static int32_t SoundTagIndex(rt::String* tag);
+    static inline rt::Dictionary<rt::String*, int32_t>* s_soundTags = nullptr;
 
     static void RegisterClass(rt::Image* image);
 };

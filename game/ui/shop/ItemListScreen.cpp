@@ -42,9 +42,11 @@ namespace TE = TorvoEngine;
 
 namespace shop_screen
 {
-bool ScAlive(TE::Object* object)
+// The engine's liveness rule (a live object with its native object) without a call: the screen asks it
+// many times per item view at every refresh.
+inline bool ScAlive(TE::Object* object)
 {
-    return TE::Object::op_Implicit(object);
+    return !TE::Object::RtIsNull(object);
 }
 
 rt::String* ScS(const char* text)
@@ -68,9 +70,9 @@ bool ScEquals(rt::String* a, const char* b)
     return a != nullptr && rt::StringToUtf8(a) == b;
 }
 
-bool ScIsEmpty(rt::String* text)
+inline bool ScIsEmpty(rt::String* text)
 {
-    return rt::StringLength(text) == 0;
+    return text == nullptr || text->m_length == 0;
 }
 
 template <class T> rt::Array<TE::Component*>* ScComponentsUnder(TE::GameObject* root, bool includeInactive)
@@ -522,12 +524,16 @@ void ItemListScreen::RefreshItems(int32_t group, bool all)
     rt::Array<TE::Component*>* views = m_views;
     for (int32_t i = 0; views != nullptr && i < views->Length(); ++i)
     {
-        auto* view = rt::As<ShopItemView>(views->operator[](i));
+        // The array holds what the component query of the view type found: item views only.
+        auto* view = static_cast<ShopItemView*>(views->operator[](i));
         if (!ScAlive(view) || (!all && view->m_priceKind != group))
             continue;
-        view->RefreshSale();
+        if (view->m_saleProductId != 0)
+            view->RefreshSale();
+        else
+            view->m_useSaleProduct = false; // no sale product: no sale to look for
         rt::String* sale = view->m_useSaleProduct ? GetPriceText(view->m_saleProductId) : nullptr;
-        ConfigureItemView(view, GetPriceText(view->m_productId), sale);
+        ConfigureItemView(view, ViewPriceText(view, view->m_productId), sale);
     }
     m_refreshKeywords = nullptr;
     m_refreshing = false;
@@ -572,6 +578,23 @@ rt::String* ItemListScreen::GetPriceText(int32_t product)
     if (record == nullptr)
         return nullptr;
     return ScIsEmpty(record->m_price) ? nullptr : PlainPriceText(record->m_price);
+}
+
+rt::String* ItemListScreen::ViewPriceText(ShopItemView* view, int32_t product)
+{
+    ShopManager* shop = ShopManager::get_Instance();
+    if (TE::Object::RtIsNull(shop) || !ShopManager::IsStoreKind(product))
+        return GetPriceText(product);
+    ProductRecord* record = shop->FindProduct(product);
+    rt::String* source = record != nullptr ? record->m_price : nullptr;
+    if (ScIsEmpty(source))
+        return nullptr;
+    if (source != view->m_priceSource)
+    {
+        view->m_priceSource = source;
+        view->m_pricePlain = PlainPriceText(source);
+    }
+    return view->m_pricePlain;
 }
 
 TE::Transform* ItemListScreen::FoundViewChild(TE::Transform* viewTransform, rt::String* name, TE::Transform** found,
@@ -687,7 +710,7 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     }
     const bool coins = !ShopManager::IsStoreKind(product);
     // The anchor found at an earlier refresh while it is still under the view's hierarchy, else found anew.
-    TE::Transform* viewTransform = view->get_transform();
+    TE::Transform* viewTransform = view->OwnTransform();
     TE::Transform* anchor = view->m_foundAnchor;
     if (!ScAlive(anchor) || !anchor->IsChildOf(viewTransform))
     {
@@ -717,11 +740,18 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     TE::GameObject* loading = marker(view->m_foundLoading, kLoadingMarker, m_loadingMarkerPrefab);
     TE::GameObject* unavailable = marker(view->m_foundUnavailable, kUnavailableMarker, m_unavailableMarkerPrefab);
     TE::GameObject* owned = marker(view->m_foundOwned, kOwnedMarker, m_ownedMarkerPrefab);
-    ScSetActive(loading, false);
-    ScSetActive(unavailable, false);
-    ScSetActive(owned, false);
 
     const bool isOwned = ShopManager::IsOwned(product);
+    ShopManager* shop = ShopManager::get_Instance();
+    const bool storeLoading = !TE::Object::RtIsNull(shop) && shop->GetState() == 2;
+    const bool noPrice = ScIsEmpty(price) && !(view->m_useSaleProduct && !ScIsEmpty(salePrice));
+    // The one marker the view shows (loading before owned before unavailable), the others hidden: each
+    // set once, so a marker shown at the last refresh stays on (no off and on again, which would restart
+    // its scripts and animations).
+    TE::GameObject* shown = storeLoading ? loading : isOwned ? owned : noPrice ? unavailable : nullptr;
+    ScSetActive(loading, shown != nullptr && loading == shown);
+    ScSetActive(unavailable, shown != nullptr && unavailable == shown);
+    ScSetActive(owned, shown != nullptr && owned == shown);
     // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
     FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable, owned);
     rt::Array<TE::Renderer*>* renderers = view->m_foundRenderers;
@@ -732,17 +762,16 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
         for (int32_t i = 0; i < rendererCount && i < 2; ++i)
             (*renderers)[i]->set_enabled(false);
     };
+    // A priced view shows the renderers of its labels again below: those are not switched off first.
+    const bool showsPrice = !storeLoading && !isOwned && !noPrice && !ScIsEmpty(price);
     if (isOwned || view->m_markerMode)
-        hideFirstTwo();
-    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop) && shop->GetState() == 2)
-    {
-        ScSetActive(loading, true);
+        for (int32_t i = showsPrice ? labels->Length() : 0; i < rendererCount && i < 2; ++i)
+            (*renderers)[i]->set_enabled(false);
+    if (storeLoading)
         return;
-    }
     if (isOwned)
     {
         view->SetPurchasable(false);
-        ScSetActive(owned, true);
         static rt::String* const hintName = ScName(kBuyHint);
         if (TE::Transform* hint = FoundViewChild(viewTransform, hintName, &view->m_foundBuyHint, &view->m_buyHintMissingAt))
             hint->get_gameObject()->SetActive(false);
@@ -750,11 +779,11 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
             TE::Object::Destroy(button);
         return;
     }
-    if (ScIsEmpty(price) && !(view->m_useSaleProduct && !ScIsEmpty(salePrice)))
+    if (noPrice)
     {
         view->SetPurchasable(false);
-        ScSetActive(unavailable, true);
-        hideFirstTwo();
+        if (!view->m_markerMode) // else hidden above already
+            hideFirstTwo();
         return;
     }
     view->SetPurchasable(true);

@@ -207,6 +207,9 @@ struct ItemListScreen : GameBehaviour
     static rt::String* GetPriceText(int32_t product);
     // The store's price text as plain text: markup brackets become their full-width forms.
     static rt::String* PlainPriceText(rt::String* text);
+    // GetPriceText for the view: a store price the view showed last time (the same store text) is its
+    // plain text of then, without a second markup check.
+    static rt::String* ViewPriceText(ShopItemView* view, int32_t product);
     void ConfigureItemView(ShopItemView* view, rt::String* price, rt::String* salePrice);
     // The view's sale tag child (kept by the view while it stays its child), or none.
     static TorvoEngine::Transform* FoundSaleTag(ShopItemView* view, TorvoEngine::Transform* viewTransform);

@@ -15,6 +15,7 @@
 #include "game/level/shop/ShopManager.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/GameConfiguration.h"
+#include "game/ui/InlineIconText.h"
 #include "game/ui/LocalizedFormatText.h"
 #include "game/ui/shop/ItemListScreen.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -28,9 +29,9 @@ rt::String* ViewS(const std::string& text)
     return rt::StringNew(text.c_str());
 }
 
-bool ViewAlive(TE::Object* object)
+inline bool ViewAlive(TE::Object* object)
 {
-    return TE::Object::op_Implicit(object);
+    return !TE::Object::RtIsNull(object);
 }
 
 std::string ViewFill(std::string format, int32_t a, int32_t b)
@@ -252,6 +253,11 @@ bool ShopItemView::FindActiveSale(rt::String* productName, int32_t* seconds)
 
 bool ShopItemView::RefreshSale()
 {
+    if (m_saleProductId == 0) // no sale product: no sale to look for
+    {
+        m_useSaleProduct = false;
+        return false;
+    }
     const char* name = shop::KindName(m_saleProductId);
     int32_t seconds = -1;
     m_useSaleProduct = m_saleProductId != 0 && name != nullptr && FindActiveSale(ViewS(name), &seconds);
@@ -308,6 +314,9 @@ void ShopItemView::RegisterClass(rt::Image* image)
         .field("m_foundPartsChildren", &V::m_foundPartsChildren, H)
         .field("m_foundBuyHint", &V::m_foundBuyHint, H)
         .field("m_buyHintMissingAt", &V::m_buyHintMissingAt, H)
+        .field("m_priceSource", &V::m_priceSource, H)
+        .field("m_pricePlain", &V::m_pricePlain, H)
+        .field("m_ownTransform", &V::m_ownTransform, H)
         .constructor<&V::Ctor>()
         .method<&V::Start>("Start")
         .method<&V::OnEnable>("OnEnable")

@@ -77,6 +77,17 @@ struct ShopItemView : TorvoEngine::MonoBehaviour
     // The buy hint, kept as the sale tag is.
     TorvoEngine::Transform* m_foundBuyHint;
     int32_t m_buyHintMissingAt;
+    // The store's price text shown last (its plain text beside it: strings never change).
+    rt::String* m_priceSource;
+    rt::String* m_pricePlain;
+    // The view's own transform, asked of the engine once (a component keeps its object for life).
+    TorvoEngine::Transform* m_ownTransform;
+    TorvoEngine::Transform* OwnTransform()
+    {
+        if (m_ownTransform == nullptr)
+            m_ownTransform = get_transform();
+        return m_ownTransform;
+    }
 
     void Ctor();
     void Start();

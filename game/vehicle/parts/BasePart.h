@@ -117,6 +117,8 @@ struct BasePart : GameBehaviour
     // Set once assembly has given the part its body; assembly clears it for every part first, so a
     // neighbour reached again in the same assembly keeps the body it was given.
     bool m_bodyAssembled;
+    // The part's tag texts (the custom part picker plays a sound for each tag it knows).
+    rt::List<rt::String*>* m_tags;
 
     static inline float s_lastDustTime = 0.0f;
     static inline int32_t s_groundLayer = -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/AudioManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleRecords.h"
@@ -18,8 +19,12 @@
 #include "game/level/parts/CollectibleProgress.h"
 #include "game/ui/CustomPartSet.h"
 #include "game/ui/GameData.h"
+#include "game/flow/PressButton.h"
+#include "game/ui/picker/CustomPartButton.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
+#include "game/ui/BackgroundCover.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -476,5 +481,206 @@ TEST_F(PartPicker, TheBoardLaysTheGroupsOutAndTheToggleShowsTheLevelsTypesOrAll)
     m_picker->Close();
     m_picker->Close();
     EXPECT_EQ(probe->m_calls, 1) << "the callback is called once";
+}
+
+// The test engine keeps no layers: every object is in layer 0.
+void KeepNoLayers()
+{
+    using TorvoEngine::icall::Id;
+    gametest::ReplaceBody<Id::GameObject_get_layer>([](TorvoEngine::GameObject*) -> int32_t { return 0; });
+    gametest::ReplaceBody<Id::GameObject_set_layer>([](TorvoEngine::GameObject*, int32_t) {});
+}
+
+TEST_F(PartPicker, AChosenVariantPlaysItsTiersEffectAndTheSoundsOfItsKnownTags)
+{
+    KeepNoLayers();
+    // The effects' timed destruction noted, not done (the test engine would destroy at once).
+    static std::vector<float> destroyDelays;
+    destroyDelays.clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_Destroy>(
+        [](TorvoEngine::Object*, float delay) { destroyDelays.push_back(delay); });
+    Type(7, {1, 1, 1, 1, 1});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    auto prefab = [](const char* name)
+    {
+        auto* object = gametest::Create<GameData>()->get_gameObject();
+        object->set_name(S(name));
+        return object;
+    };
+    m_data->m_rarityEffectTier1 = prefab("Tier1Effect");
+    m_data->m_rarityEffectTier3 = prefab("Tier3Effect"); // tier 2's effect missing
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    const std::pair<const char*, const char*> effects[] = {
+        {"Type7", nullptr}, {"T1V0", "Tier1Effect"}, {"T2V0", nullptr}, {"T3V0", "Tier3Effect"},
+        {"T4V0", "Tier3Effect"}, {"Elsewhere", nullptr}};
+    for (const auto& [variant, effect] : effects)
+    {
+        TorvoEngine::GameObject* played = group->PlayRarityEffect(S(variant));
+        if (effect == nullptr)
+        {
+            EXPECT_EQ(played, nullptr) << variant;
+        }
+        else
+        {
+            ASSERT_NE(played, nullptr) << variant;
+            EXPECT_NE(rt::StringToUtf8(played->get_name()).find(effect), std::string::npos) << variant;
+        }
+    }
+    EXPECT_EQ(destroyDelays, (std::vector<float>{0.0f, 0.0f, 0.0f})) << "each effect played, without particles";
+    EXPECT_TRUE(m_picker->PlayRarityEffect(7, S("T1V0")));
+    EXPECT_FALSE(m_picker->PlayRarityEffect(8, S("T1V0"))) << "a type without a group";
+
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Random_RandomRangeInt>([](int32_t low, int32_t) { return low; });
+    auto* audio = gametest::Create<AudioManager>();
+    AudioManager::s_instance = audio;
+    m_data->m_partTagSoundA = prefab("SoundA");
+    m_data->m_partTagSoundB = prefab("SoundB");
+    m_data->m_partTagSoundList = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_data->m_partTagSoundList->Add(prefab("SoundList"));
+    BasePart* variant = group->GetVariant(1, 0);
+    variant->m_tags = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* tag : {PartGroup::kSoundTagB, "Unknown", "", PartGroup::kSoundTagA,
+                            PartGroup::kSoundTagList})
+        variant->m_tags->Add(S(tag));
+    EXPECT_EQ(group->PlaySelectSounds(S("T1V0")), 3) << "the three known tags, in order";
+    EXPECT_EQ(group->PlaySelectSounds(S("T2V0")), 0) << "a variant without tags";
+    EXPECT_EQ(PartGroup::SoundTagIndex(S(PartGroup::kSoundTagList)), 1);
+    EXPECT_EQ(PartGroup::SoundTagIndex(S("chime")), -1) << "tags match exactly";
+    EXPECT_EQ(PartGroup::SoundTagIndex(nullptr), -1);
+    EXPECT_FALSE(m_picker->PlaySelectSounds(8, S("T1V0")));
+    AudioManager::s_instance = nullptr;
+}
+
+TEST_F(PartPicker, APressOnACollectedVariantsFrameChoosesItUnlessItEndedALongerDrag)
+{
+    KeepNoLayers();
+    Type(7, {1, 1, 1});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    PartListScreen::s_instance = m_picker;
+    auto* effect = gametest::Create<GameData>()->get_gameObject();
+    effect->set_name(S("Tier1Effect"));
+    m_data->m_rarityEffectTier1 = effect;
+    auto* hud = gametest::Create<CustomPartButton>();
+    TorvoEngine::GameObject* standard = m_picker->GetIcons(7, 0)->get_Item(0);
+    TorvoEngine::GameObject* tier1 = m_picker->GetIcons(7, 1)->get_Item(0);
+    TorvoEngine::GameObject* tier2 = m_picker->GetIcons(7, 2)->get_Item(0);
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    CollectibleProgress::Unlock(group->GetVariant(1, 0), S("test"));
+
+    struct Case
+    {
+        float drag;
+        TorvoEngine::GameObject* frame;
+        bool chosen;
+        int32_t selected; // the part type's selected custom part after the press
+        const char* why;
+    };
+    const Case cases[] = {
+        {1.51f, tier1, false, 0, "the end of a longer drag"},
+        {1.5f, tier2, false, 0, "a variant not collected yet"},
+        {1.5f, tier1, true, 1, "exactly 1.5 still chooses"},
+        {0.0f, standard, true, 0, "the standard part"},
+    };
+    for (const Case& c : cases)
+    {
+        m_picker->m_dragDistance = c.drag;
+        EXPECT_EQ(hud->Choose(7, c.frame), c.chosen) << c.why;
+        EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(7), c.selected) << c.why;
+    }
+    EXPECT_FALSE(hud->Choose(8, tier1)) << "a part type the frame is not of";
+
+    // Bound through the frame's press button: a press chooses, a press's other touch events do not.
+    auto* button = tier1->AddComponent<PressButton>();
+    hud->BindFrames(m_picker);
+    hud->BindFrames(m_picker); // bound once
+    ASSERT_NE(button->m_pressed, nullptr);
+    button->m_pressed->Invoke(PressButton::kDown, nullptr);
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(7), 0);
+    button->m_pressed->Invoke(PressButton::kPressed, nullptr);
+    EXPECT_EQ(CollectibleProgress::GetSelectedCustomPart(7), 1);
+    EXPECT_EQ(hud->m_choices, 3);
+}
+
+TEST_F(PartPicker, AFrameEnabledAgainFollowsItsVariantAndASeenBadgeClearsTheNewFlag)
+{
+    KeepNoLayers();
+    Type(7, {1, 1, 0, 0, 1});
+    m_picker->m_groupGap = 1.0f;
+    m_picker->m_newBadges = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
+    m_picker->m_newBadgePrefab = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    TorvoEngine::GameObject* tier4 = m_picker->GetIcons(7, 4)->get_Item(0);
+    auto* overlay = gametest::Create<BasePart>();
+    gametest::Place(overlay, PickerSlotBinding::kTier4OverlayName, tier4->GetComponent<TorvoEngine::Transform>());
+    auto* holder = gametest::Create<BasePart>();
+    gametest::Place(holder, PartListScreen::kBadgeHolderName, tier4->GetComponent<TorvoEngine::Transform>());
+    auto* notifier = rt::As<VisibilityNotifier>(tier4->GetComponent<VisibilityNotifier>());
+    ASSERT_NE(notifier, nullptr) << "every frame has its notifier";
+    ASSERT_NE(notifier->EnabledChanged, nullptr);
+
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_TRUE(overlay->get_gameObject()->get_activeSelf()) << "not collected: the locked overlay shows";
+    BasePart* variant = group->GetVariant(4, 0);
+    CollectibleProgress::Unlock(variant, S("test")); // collected, and new
+
+    // A layout gives the new variant's frame its badge, which clears the new flag once seen.
+    m_picker->PositionGroupIcons(group, 0.0f);
+    ASSERT_EQ(m_picker->m_newBadges->get_Count(), 1);
+    auto* badgeNotifier =
+        rt::As<VisibilityNotifier>(m_picker->m_newBadges->get_Item(0)->GetComponent<VisibilityNotifier>());
+    ASSERT_NE(badgeNotifier, nullptr);
+    ASSERT_NE(badgeNotifier->VisibilityChanged, nullptr);
+    EXPECT_TRUE(CollectibleProgress::IsNew(variant));
+    badgeNotifier->VisibilityChanged->Invoke(false);
+    EXPECT_TRUE(CollectibleProgress::IsNew(variant)) << "becoming invisible does nothing";
+    badgeNotifier->VisibilityChanged->Invoke(true);
+    EXPECT_FALSE(CollectibleProgress::IsNew(variant));
+
+    notifier->EnabledChanged->Invoke(false);
+    EXPECT_TRUE(overlay->get_gameObject()->get_activeSelf()) << "a disable refreshes nothing";
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_FALSE(overlay->get_gameObject()->get_activeSelf()) << "collected: the overlay goes";
+    EXPECT_EQ(tier4->get_transform()->Find(S(PartListScreen::kBadgeHolderName))->get_childCount(), 0)
+        << "no longer new: the badge goes";
+}
+
+TEST_F(PartPicker, TheScreenCoverStaysWhileAnyRequestRemainsAndFollowsTheLatest)
+{
+    auto* cover = gametest::Create<BackgroundCover>();
+    BackgroundCover::s_instance = cover;
+    auto* other = gametest::Create<BasePart>();
+    const TorvoEngine::Vector3 zero{};
+    BackgroundCover::Show(true, m_picker, S("Picker"), nullptr, 0, zero);
+    BackgroundCover::Show(true, other, S("Panel"), nullptr, 2, zero);
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(cover->m_requests->get_Count(), 2);
+    BackgroundCover::Show(false, other, S(""), nullptr, 0, zero);
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf()) << "the picker's request remains";
+    EXPECT_EQ(cover->m_requests->get_Count(), 1);
+    BackgroundCover::Show(false, m_picker, S(""), nullptr, 0, zero);
+    EXPECT_FALSE(cover->get_gameObject()->get_activeSelf()) << "no request left";
+
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->OnEnable(); // the picker asks for the cover while it is shown
+    EXPECT_TRUE(cover->get_gameObject()->get_activeSelf());
+    m_picker->OnDisable();
+    EXPECT_FALSE(cover->get_gameObject()->get_activeSelf());
+    BackgroundCover::s_instance = nullptr;
 }
 } // namespace

@@ -244,6 +244,30 @@ TEST_F(ShopScreen, TheStoresPriceTextIsShownAsTextOnly)
               "1,99 €\xEF\xBC\x9C/color\xEF\xBC\x9E");
     EXPECT_EQ(rt::StringToUtf8(ItemListScreen::PlainPriceText(S("$0.99"))), "$0.99");
     EXPECT_EQ(ItemListScreen::PlainPriceText(nullptr), nullptr);
+
+    // A view's store price: the plain text kept while the store's text stays, made anew when it changes.
+    auto* shop = gametest::Create<ShopManager>();
+    shop->BuildCatalogue();
+    Singleton<ShopManager>::s_instance = shop;
+    int32_t kind = 0;
+    for (int32_t k = 1; k < shop::kKindCount && kind == 0; ++k)
+        if (ShopManager::IsStoreKind(k) && rt::StringLength(shop->GetProductId(k)) > 0)
+            kind = k;
+    ASSERT_NE(kind, 0);
+    shop->m_products = rt::NewObject<rt::List<ProductRecord*>>();
+    auto* record = rt::NewObject<ProductRecord>();
+    record->m_id = shop->GetProductId(kind);
+    record->m_price = S("<b>2,99 €</b>");
+    shop->m_products->Add(record);
+    auto* view = gametest::Create<ShopItemView>();
+    rt::String* first = ItemListScreen::ViewPriceText(view, kind);
+    EXPECT_EQ(rt::StringToUtf8(first), "\xEF\xBC\x9C" "b\xEF\xBC\x9E" "2,99 €\xEF\xBC\x9C/b\xEF\xBC\x9E");
+    EXPECT_EQ(ItemListScreen::ViewPriceText(view, kind), first) << "the same store text: the kept plain text";
+    record->m_price = S("3,99 €");
+    EXPECT_EQ(rt::StringToUtf8(ItemListScreen::ViewPriceText(view, kind)), "3,99 €");
+    record->m_price = nullptr;
+    EXPECT_EQ(ItemListScreen::ViewPriceText(view, kind), nullptr) << "no price";
+    Singleton<ShopManager>::s_instance = nullptr;
 }
 
 TEST_F(ShopScreen, ProductNamesParseAndDescriptionKeysFollowTheTable)

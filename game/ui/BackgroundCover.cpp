@@ -1,0 +1,85 @@
+#include "game/ui/BackgroundCover.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameConstants.h"
+#include "game/ui/RenderUtil.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void BackgroundCover::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_requests = rt::NewObject<rt::List<BackgroundCoverRequest*>>();
+}
+
+void BackgroundCover::OnDestroy()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+bool BackgroundCover::Exists()
+{
+    return !TE::Object::RtIsNull(s_instance);
+}
+
+void BackgroundCover::Apply(BackgroundCoverRequest* request)
+{
+    TE::GameObject* cover = get_gameObject();
+    if (TE::Object::op_Implicit(request->m_anchor))
+        get_transform()->set_position(request->m_anchor->get_position() + request->m_offset);
+    if (rt::StringLength(request->m_layerName) > 0)
+        RenderUtil::SetSortingLayerRecursive(cover, request->m_layerName);
+    RenderUtil::SetSortingOrderRecursive(cover, request->m_order);
+}
+
+void BackgroundCover::Show(bool show, rt::Object* requester, rt::String* layerName, TE::Transform* anchor,
+                           int32_t order, TE::Vector3 offset)
+{
+    BackgroundCover* cover = s_instance;
+    if (TE::Object::RtIsNull(cover))
+        return;
+    rt::List<BackgroundCoverRequest*>* requests = cover->m_requests;
+    if (show)
+    {
+        auto* request = rt::NewObject<BackgroundCoverRequest>();
+        request->m_requester = requester;
+        request->m_layerName = layerName;
+        request->m_anchor = anchor;
+        request->m_order = order;
+        request->m_offset = offset;
+        requests->Add(request);
+        cover->Apply(request);
+        cover->get_gameObject()->SetActive(true);
+        return;
+    }
+    for (int32_t i = requests->get_Count() - 1; i >= 0; --i)
+        if (requests->get_Item(i)->m_requester == requester)
+            requests->RemoveAt(i);
+    if (requests->get_Count() > 0)
+        cover->Apply(requests->get_Item(requests->get_Count() - 1));
+    cover->get_gameObject()->SetActive(requests->get_Count() > 0);
+}
+
+void BackgroundCover::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    using R = BackgroundCoverRequest;
+    rt::ClassBuilder<R>(image, game::kGameNamespace, "BackgroundCoverRequest")
+        .field("m_requester", &R::m_requester, H)
+        .field("m_layerName", &R::m_layerName, H)
+        .field("m_anchor", &R::m_anchor, H)
+        .field("m_order", &R::m_order, H)
+        .field("m_offset", &R::m_offset, H)
+        .constructor<&R::Ctor>();
+    using B = BackgroundCover;
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, game::kGameNamespace, "BackgroundCover",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_requests", &B::m_requests, H)
+        .staticField("s_instance", &B::s_instance, rt::FieldAttr::Public)
+        .constructor<&B::Ctor>()
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy");
+}
