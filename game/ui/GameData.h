@@ -342,6 +342,9 @@ struct GameData : Singleton<GameData>
     // PartListScreen).
     TorvoEngine::Object* m_partOrderText;
     TorvoEngine::GameObject* m_partPickerPrefab;
+    // The title's skeleton sound (a sound prefab): played when the title's skeleton animation reaches its
+    // sound event.
+    TorvoEngine::GameObject* m_menuSkeletonSound;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format
