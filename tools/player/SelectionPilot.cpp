@@ -6,10 +6,21 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/platform/GameCenter.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
+#include "game/level/AchievementPopup.h"
+#include "game/level/KeyedDataTable.h"
+#include "game/ui/GameCenterBackend.h"
+#include "game/ui/menus/FullScreenAdView.h"
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
@@ -23,6 +34,7 @@
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/screens/PartRotationHint.h"
 #include "platform/appkit/Backend.h"
+#include "platform/gamekit/GameKit.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -43,6 +55,8 @@ constexpr int32_t kRotorType = 31;
 constexpr int32_t kRotorCellX = 1;
 constexpr int32_t kRotorCellY = 1;
 constexpr int32_t kEscapeKey = 27;
+// The full-screen ad's prefab (samples/game.txt).
+constexpr const char* kAdResource = "Ads/FullScreenAd";
 
 enum Phase : int32_t
 {
@@ -172,8 +186,147 @@ struct SelectionPilot : TE::MonoBehaviour
         }
     }
 
+    // The title's services (task 5): the game centre's sign-in with stored progress, then the
+    // full-screen ad. Each report the backend sends is one line with its seconds after the sign-in.
+    static inline int32_t s_signIns = 0;
+    static inline float s_lastReportAt = -1.0f;
+    static inline int32_t s_lastPending = 0;
+    static inline std::string s_lastHead;
+    static inline TE::GameObject* s_ad = nullptr;
+
+    static void OnSignInEnded(bool signedIn)
+    {
+        ++s_signIns;
+        auto* backend = TE::Object::FindObjectOfType<GameCenterBackend>();
+        s_lastPending = TE::Object::op_Implicit(backend) ? backend->get_PendingCount() : 0;
+        s_lastHead = s_lastPending > 0 ? rt::StringToUtf8(backend->m_pendingReports->get_Item(0)->m_id) : "";
+        Say(std::string("sign-in ended: ") + (signedIn ? "signed in" : "not signed in") + " (" +
+            std::to_string(s_signIns) + " sign-in), " +
+            std::to_string(TE::Object::op_Implicit(backend) ? backend->get_PendingCount() : -1) +
+            " reports of the stored progress queued");
+    }
+
+    void OnUiCommand(UICommandEvent event)
+    {
+        if (event.command == FullScreenAdView::kShownEvent || event.command == FullScreenAdView::kClosedEvent)
+            Say("the bus hears UI event " + std::to_string(event.command));
+    }
+
+    void ServicesSteps()
+    {
+        auto* backend = TE::Object::FindObjectOfType<GameCenterBackend>();
+        KeyedDataTable* table = Singleton<KeyedDataTable>::get_Instance();
+        if (!TE::Object::op_Implicit(backend) || TE::Object::RtIsNull(table))
+            return;
+        if (s_phase == kHome && m_frames == 3)
+        {
+            gk::SetInstalled(true);
+            gk::LocalPlayerInfo player;
+            player.authenticated = true;
+            player.alias = "Pilot";
+            player.playerID = "G:1";
+            gk::SetLocalPlayerForTests(player);
+            for (const char* key : {"first", "second"})
+            {
+                auto* d = rt::NewObject<AchievementDefinition>();
+                d->m_key = rt::StringNew(key);
+                d->m_iconName = rt::StringNew(key);
+                d->m_threshold = 1;
+                d->m_debugThreshold = 1;
+                table->m_definitions->Add(d);
+            }
+            table->m_indexBuilt = false;
+            // Progress an earlier offline session stored: "first" completed, "second" at 40 %.
+            table->SetRecord(rt::StringNew("first"), 100, true, false);
+            table->SetRecord(rt::StringNew("second"), 40, false, false);
+            GameCenterBackend::add_AuthenticationFinished(
+                rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &SelectionPilot::OnSignInEnded>());
+            Say("stored progress: first 100, second 40; game mode 1 twice");
+            EventManager::Send<CurrentModeEvent>(CurrentModeEvent{1});
+            EventManager::Send<CurrentModeEvent>(CurrentModeEvent{1});
+            s_phase = kShortDrag;
+            return;
+        }
+        if (s_phase == kShortDrag && s_signIns > 0)
+        {
+            // A report leaves the queue when its answer came; the pump sends the next one on its
+            // next pass.
+            const int32_t pending = backend->get_PendingCount();
+            if (pending < s_lastPending)
+            {
+                const float now = TE::Time::get_time();
+                char text[160];
+                if (s_lastReportAt < 0.0f)
+                    std::snprintf(text, sizeof text, "report of %s answered", s_lastHead.c_str());
+                else
+                    std::snprintf(text, sizeof text, "report of %s answered %.0f s after the one before",
+                                  s_lastHead.c_str(), static_cast<double>(now - s_lastReportAt));
+                Say(text);
+                s_lastReportAt = now;
+            }
+            s_lastPending = pending;
+            s_lastHead = pending > 0 ? rt::StringToUtf8(backend->m_pendingReports->get_Item(0)->m_id) : "";
+            if (pending == 0)
+            {
+                AchievementPopup* popup = backend->m_achievementPopup;
+                Say("the popup shown " + std::to_string(TE::Object::op_Implicit(popup) ? popup->get_ShowCount() : -1) +
+                    " time(s); first reported completed again");
+                backend->ReportProgress(rt::StringNew("first"), 100);
+                s_phase = kLongDrag;
+            }
+            return;
+        }
+        if (s_phase == kLongDrag)
+        {
+            const std::string id = backend->m_reportingId != nullptr ? rt::StringToUtf8(backend->m_reportingId) : "";
+            if (id.empty() && backend->get_PendingCount() == 0)
+            {
+                AchievementPopup* popup = backend->m_achievementPopup;
+                Say("after it the popup shown " +
+                    std::to_string(TE::Object::op_Implicit(popup) ? popup->get_ShowCount() : -1) + " time(s)");
+                // The full-screen ad, in a mode where an ad may cover the screen.
+                GameSession* session = GameSession::get_Instance();
+                if (TE::Object::op_Implicit(session))
+                    session->m_mode = 3;
+                EventManager::AddListener<UICommandEvent>(
+                    EventManager::Handler<UICommandEvent, &SelectionPilot::OnUiCommand>(this));
+                auto* texture = rt::NewObject<TE::Texture2D>(64, 64);
+                FullScreenAdView::SetCurrentAd(rt::StringNew("fullscreen_a"), texture);
+                auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kAdResource)));
+                s_ad = TE::Object::op_Implicit(prefab) ? rt::As<TE::GameObject>(TE::Object::Instantiate(prefab))
+                                                       : nullptr;
+                Say(std::string("the full-screen ad ") + (s_ad != nullptr ? "opened" : "missing"));
+                m_waitFrom = m_frames;
+                s_phase = kRowBought;
+            }
+            return;
+        }
+        if (s_phase == kRowBought && m_frames - m_waitFrom == 2 * kSettleFrames)
+        {
+            if (s_ad != nullptr)
+                if (auto* view = s_ad->GetComponent<FullScreenAdView>(); TE::Object::op_Implicit(view))
+                    view->Close();
+            m_waitFrom = m_frames;
+            s_phase = kLevelPressed;
+        }
+        else if (s_phase == kLevelPressed && m_frames - m_waitFrom == kSettleFrames)
+        {
+            EventManager::RemoveListener<UICommandEvent>(
+                EventManager::Handler<UICommandEvent, &SelectionPilot::OnUiCommand>(this));
+            GameCenterBackend::remove_AuthenticationFinished(
+                rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &SelectionPilot::OnSignInEnded>());
+            Say("done with the services");
+            End();
+        }
+    }
+
     void HomeSteps(LevelSelectScreen* select)
     {
+        if (s_task == 5)
+        {
+            ServicesSteps();
+            return;
+        }
         if (m_frames == 3 && s_creditsStart == 0.0f)
             if (TE::GameObject* credits = Find("Credits"))
                 s_creditsStart = credits->get_transform()->get_position().y;

@@ -10,8 +10,11 @@
 // install) reports the page the selection opened on and ends.
 // With m_task set it arranges one view and ends the run on it instead, for a frame check: 1 the selection
 // page (the title hidden, the credits held at their start), 2 the credits 2 s after their start, 3 the
-// rotation hint's hand over the rotor; 4 only reports the page the home screen opened on and ends. In a
-// window it does nothing.
+// rotation hint's hand over the rotor; 4 only reports the page the home screen opened on and ends; 5 plays
+// the title's services instead: progress stored offline, two game-mode-1 events (one game-centre sign-in on
+// the platform's game centre service, which re-sends the stored progress one report per pump pass and
+// shows the completed achievement's popup once), then the full-screen ad (UI events 52 and 53). In a window
+// it does nothing.
 #include <cstdint>
 
 namespace rt
