@@ -8,6 +8,8 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/input/Time.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/skeletal/Skeletal.h"
@@ -153,9 +155,18 @@ void SkeletonAnimation::Dispatch()
                     m_complete->Invoke(n.track, animation);
                 break;
             case skeletal::NotificationType::Event:
+            {
+                rt::String* name = rt::StringNew(n.eventName.c_str());
                 if (m_event != nullptr)
-                    m_event->Invoke(n.track, animation, rt::StringNew(n.eventName.c_str()));
+                    m_event->Invoke(n.track, animation, name);
+                // The bus hears every skeleton's event keys too (the title plays a sound on one).
+                auto* event = rt::NewObject<SkeletonAnimationEvent>();
+                event->m_track = n.track;
+                event->m_animation = animation;
+                event->m_name = name;
+                EventManager::Send<SkeletonAnimationEvent>(event);
                 break;
+            }
             }
         }
     }

@@ -19,6 +19,8 @@ struct ReplayRecording : rt::Object
     // A recording ended since the client started (what its playback plays); playbacks asked so far.
     static inline bool s_hasLastRecording = false;
     static inline int32_t s_playbacks = 0;
+    // Times the client's own video screen (its recordings and shares) was asked for.
+    static inline int32_t s_videoScreens = 0;
     // The metadata of the current recording, by key (null until the first entry).
     static inline rt::Dictionary<rt::String*, rt::String*>* s_metadata = nullptr;
 
@@ -45,6 +47,14 @@ struct ReplayRecording : rt::Object
         if (!get_IsReady() || !s_hasLastRecording)
             return false;
         ++s_playbacks;
+        return true;
+    }
+    // Shows the client's own video screen; false (nothing shown) without support.
+    static bool ShowVideoScreen()
+    {
+        if (!s_supported)
+            return false;
+        ++s_videoScreens;
         return true;
     }
     // A new recording starts; nothing without support.

@@ -350,6 +350,9 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_partTagSoundA;
     TorvoEngine::GameObject* m_partTagSoundB;
     rt::List<TorvoEngine::GameObject*>* m_partTagSoundList;
+    // The title's skeleton sound (a sound prefab): played when the title's skeleton animation reaches its
+    // sound event.
+    TorvoEngine::GameObject* m_menuSkeletonSound;
 
     void Ctor();
     // Builds the part ratings table from its text; an unparsable number ends the build with its format

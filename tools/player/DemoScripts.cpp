@@ -7,6 +7,7 @@
 #include "tools/player/GameShopPilot.h"
 #include "tools/player/PromoPilot.h"
 #include "tools/player/GamePilot.h"
+#include "tools/player/SelectionPilot.h"
 #include "tools/player/ShopPilot.h"
 #include "tools/player/RewardsPilot.h"
 #include "tools/player/ClipProbe.h"
@@ -369,6 +370,7 @@ void RegisterDemoScripts()
     RegisterRewardsPilot(image);
     RegisterGameShopPilot(image);
     RegisterGamePilot(image);
+    RegisterSelectionPilot(image);
     RegisterMapPilot(image);
     RegisterAdsPilot(image);
     RegisterSlidesPilot(image);

@@ -273,11 +273,11 @@ const EventKind kEventKinds[] = {
 
 // Every event type is a class of the game image of its kind, and its handler and delayed-send
 // classes instantiate.
-TEST(EventBus, TheSixtyThreeEventTypesRegisterInTheGameImage)
+TEST(EventBus, TheSixtyFourEventTypesRegisterInTheGameImage)
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
     rt::ImageSetupAll(image);
-    ASSERT_EQ(std::size(kEventKinds), 63u);
+    ASSERT_EQ(std::size(kEventKinds), 64u);
     for (const EventKind& kind : kEventKinds)
     {
         rt::Class* klass = rt::ClassFromNameInImage(image, "", kind.name);

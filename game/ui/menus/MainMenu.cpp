@@ -1,6 +1,7 @@
 #include "game/ui/menus/MainMenu.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scripting/api/animation/Animation.h"
@@ -18,6 +19,9 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
@@ -144,6 +148,8 @@ void MainMenu::OnDestroy()
         rt::NewDelegate<ServicesNotification, &MainMenu::ShowLoadingOverlay>(this));
     GameCenterBackend::remove_AuthenticationFinished(
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
+    EventManager::RemoveListener<SkeletonAnimationEvent>(
+        EventManager::Handler<SkeletonAnimationEvent, &MainMenu::OnSkeletonEvent>(this));
     if (TE::Object::op_Implicit(m_revealItem))
         m_revealItem->remove_Finished(rt::NewDelegate<GameAction, &MainMenu::OnRevealFinished>(this));
 }
@@ -153,6 +159,8 @@ void MainMenu::Start()
     m_accountButton = TE::GameObject::Find(rt::StringNew(kAccountButtonName));
     GameCenterBackend::add_AuthenticationFinished(
         rt::NewDelegate<TE::SocialPlatforms::BoolCallback, &MainMenu::OnAccountStateChanged>(this));
+    EventManager::AddListener<SkeletonAnimationEvent>(
+        EventManager::Handler<SkeletonAnimationEvent, &MainMenu::OnSkeletonEvent>(this));
     m_secondPage = NewHiddenCopy(m_secondPagePrefab);
     RefreshButtons();
     if (!OnlineServicesManager::get_IsInitialized() || DeviceInfo::get_ActivePlatform() == 5)
@@ -193,6 +201,18 @@ void MainMenu::OnAccount()
         social->Deactivate();
     else
         social->Activate();
+}
+
+void MainMenu::OnSkeletonEvent(SkeletonAnimationEvent* event)
+{
+    if (event == nullptr || event->m_name == nullptr ||
+        rt::StringToUtf8(event->m_name) != std::string_view(kSkeletonSoundEvent))
+        return;
+    auto* data = rt::As<GameData>(GameBehaviour::s_gameData);
+    if (!TE::Object::op_Implicit(data) || !TE::Object::op_Implicit(data->m_menuSkeletonSound) ||
+        !AudioManager::IsInstantiated())
+        return;
+    AudioManager::get_Instance()->SpawnOneShot(data->m_menuSkeletonSound);
 }
 
 void MainMenu::OnAccountStateChanged(bool signedIn)
@@ -665,6 +685,8 @@ void MainMenu::OnRecording()
     GameSession* session = GameSession::get_Instance();
     if (!TE::Object::RtIsNull(session) && session->get_RecordingStarted())
         ReplayRecording::PlayLastRecording();
+    else
+        ReplayRecording::ShowVideoScreen();
 }
 
 void MainMenu::OnEnable()
@@ -749,6 +771,12 @@ void MainMenu::OnRestorePurchases()
 {
     if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
         shop->Restore();
+}
+
+void MainMenu::OnShopPanelButton()
+{
+    if (ShopManager* shop = ShopManager::get_Instance(); !TE::Object::RtIsNull(shop))
+        shop->ForwardToPanel(nullptr, nullptr);
 }
 
 void MainMenu::OnFullScreenButton()
@@ -932,6 +960,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::OnDestroy>("OnDestroy")
         .method<&M::OnAccount>("OnAccount")
         .method<&M::OnAccountStateChanged>("OnAccountStateChanged")
+        .method<&M::OnSkeletonEvent>("OnSkeletonEvent")
         .method<&M::RefreshAccountButton>("RefreshAccountButton")
         .method<&M::ShowStoredStatePrompt>("ShowStoredStatePrompt")
         .method<&M::ResetPromptState>("ResetPromptState")
@@ -971,6 +1000,7 @@ void MainMenu::RegisterClass(rt::Image* image)
         .method<&M::GetIntroSeen>("GetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&M::SetIntroSeen>("SetIntroSeen", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&M::OnRestorePurchases>("OnRestorePurchases")
+        .method<&M::OnShopPanelButton>("OnShopPanelButton")
         .method<&M::OnFullScreenButton>("OnFullScreenButton")
         .method<&M::OnKey>("OnKey")
         .method<&M::SetBadgeCount>("SetBadgeCount")

@@ -41,6 +41,7 @@ struct LockedPopup : TorvoEngine::MonoBehaviour
 };
 
 struct GameAction;
+struct SkeletonAnimationEvent;
 struct PressButton;
 struct ActionSequence;
 struct TutorialPointer;
@@ -161,6 +162,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static constexpr const char* kPromptText2 = "STATE_PROMPT_2";
     static constexpr const char* kPromptText3 = "STATE_PROMPT_3";
     static constexpr const char* kPromptText = "STATE_PROMPT";
+    // The event key of the title's skeleton animations that plays the game data's title skeleton sound.
+    static constexpr const char* kSkeletonSoundEvent = "menu_sound";
 
     TorvoEngine::GameObject* m_mainPage;
     TorvoEngine::GameObject* m_secondPagePrefab;
@@ -228,6 +231,8 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     static bool GetIntroSeen();
     static void SetIntroSeen(bool seen);
     void OnRestorePurchases();
+    // The shop panel button: the shop opens its panel at its first page (nothing without a shop).
+    void OnShopPanelButton();
     void OnFullScreenButton();
     // The account button: switches the social services off when active, else on.
     void OnAccount();
@@ -270,6 +275,9 @@ struct MainMenu : TorvoEngine::MonoBehaviour
     void OnInfo();
 
     void OnKey(int32_t key);
+    // A skeleton animation reached an event key: the one named kSkeletonSoundEvent plays the game data's
+    // title skeleton sound once through the audio manager; any other does nothing.
+    void OnSkeletonEvent(SkeletonAnimationEvent* event);
     void SetBadgeCount(int32_t count);
     // The cross-app reward plug-in's answer: stored when valid; a pending reward spawns the effect.
     void OnRewardMessage(rt::String* text);

@@ -110,15 +110,6 @@ int32_t LevelSelectScreen::ClampPage(int32_t page, int32_t pageCount)
     return std::max(0, std::min(page, pageCount - 1));
 }
 
-float LevelSelectScreen::ItemSizeFor(int32_t width, int32_t height)
-{
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float size = w / 7.0f, lower = w * 80.0f / 1024.0f, upper = h * 160.0f / 768.0f;
-    if (size < lower)
-        return lower;
-    return size > upper ? upper : size;
-}
-
 float LevelSelectScreen::GetItemSize()
 {
     return ItemSizeFor(TE::Screen::get_width(), TE::Screen::get_height());
@@ -218,19 +209,6 @@ void LevelSelectScreen::Start()
         EventManager::Send<IntFlagPair>(IntFlagPair{0, true});
     SelectLog("page " + std::to_string(m_currentPage) + " of " + std::to_string(m_pageCount) + ", " +
               std::to_string(m_levels->get_Count()) + " levels");
-}
-
-TE::Vector3 LevelSelectScreen::ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
-                                                 int32_t columns, int32_t perPage)
-{
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float e = ItemSizeFor(width, height);
-    const float x0 = (w - e * static_cast<float>(columns - 1)) * 0.5f, y0 = h * 0.75f, dx = e, dy = h * 0.22f;
-    const int32_t p = n / perPage, s = n % perPage;
-    const int32_t column = n % kRowLength, row = s / kRowLength;
-    return TE::Vector3{w * static_cast<float>(p) + x0 + static_cast<float>(column) * dx -
-                           static_cast<float>(page) * w,
-                       y0 - static_cast<float>(row) * dy, 20.0f};
 }
 
 void LevelSelectScreen::Layout(int32_t page)

@@ -141,7 +141,15 @@ struct LevelSelectScreen : GameBehaviour
     int32_t GetShownPage();
     // The spacing of the button columns in pixels: W / 7 between W * 80 / 1024 and H * 160 / 768.
     static float GetItemSize();
-    static float ItemSizeFor(int32_t width, int32_t height);
+    // Inline: a relayout computes it for every button.
+    static float ItemSizeFor(int32_t width, int32_t height)
+    {
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float size = w / 7.0f, lower = w * 80.0f / 1024.0f, upper = h * 160.0f / 768.0f;
+        if (size < lower)
+            return lower;
+        return size > upper ? upper : size;
+    }
     static TorvoEngine::Vector3 GetGridLeftEdge();
     void OnKey(int32_t key);
     void OnUiEvent(int32_t code);
@@ -153,8 +161,19 @@ struct LevelSelectScreen : GameBehaviour
     // The page count of `levels` levels, `perPage` to a page (a trailing partial page does not count).
     static int32_t PageCountFor(int32_t levels, int32_t perPage);
     // The screen point (pixels, z 20) of button `n` with page `page` in view on a W x H screen.
+    // Inline, so that a relayout's loop keeps the spacing out of its body.
     static TorvoEngine::Vector3 ButtonScreenPoint(int32_t n, int32_t page, int32_t width, int32_t height,
-                                                  int32_t columns, int32_t perPage);
+                                                  int32_t columns, int32_t perPage)
+    {
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float e = ItemSizeFor(width, height);
+        const float x0 = (w - e * static_cast<float>(columns - 1)) * 0.5f, y0 = h * 0.75f, dx = e, dy = h * 0.22f;
+        const int32_t p = n / perPage, s = n % perPage;
+        const int32_t column = n % kRowLength, row = s / kRowLength;
+        return TorvoEngine::Vector3{w * static_cast<float>(p) + x0 + static_cast<float>(column) * dx -
+                                        static_cast<float>(page) * w,
+                                    y0 - static_cast<float>(row) * dy, 20.0f};
+    }
 
     // Level buttons, stars and row unlocks.
     void BuildLevelButtons();

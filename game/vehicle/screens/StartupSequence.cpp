@@ -163,6 +163,9 @@ rt::Iterator StartupSequence::Start()
         OnlineServicesManager::add_ServicesFailed(FailedHandler(this));
         co_return;
     }
+    // Services that were up before the sequence started are ready as well (the log says so either way).
+    if (OnlineServicesManager::get_IsInitialized())
+        Log("services ready");
     RunMainSequence();
 }
 

@@ -4,6 +4,7 @@
 // logged and skipped, so a damaged bundle never stops the start.
 #pragma once
 
+#include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/List.h"

@@ -184,6 +184,18 @@ TEST_F(Startup, TheMainSequenceWaitsForTheServicesFirstAnswer)
     EXPECT_EQ(StartupLines().front(), "StartupSequence: services ready");
 }
 
+TEST_F(Startup, ServicesUpBeforeTheSequenceAreReportedReadyAndItGoesOnAtOnce)
+{
+    OnlineServicesManager::s_isStarted = true;
+    rt::IEnumerator* start = m_sequence->Start();
+    EXPECT_TRUE(start->MoveNext()) << "the download overlay first";
+    EXPECT_FALSE(start->MoveNext());
+    EXPECT_EQ(OnlineServicesManager::s_servicesReady, nullptr) << "nothing to wait for";
+    ASSERT_FALSE(StartupLines().empty());
+    EXPECT_EQ(StartupLines().front(), "StartupSequence: services ready");
+    OnlineServicesManager::s_isStarted = false;
+}
+
 TEST_F(Startup, TheOverlayShowsTheFirstKeyBelowOnePercentThenTheShare)
 {
     const struct

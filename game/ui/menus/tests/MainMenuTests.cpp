@@ -16,7 +16,11 @@
 #include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameProgress.h"
+#include "game/liveops/SkeletonAnimation.h"
 #include "game/flow/PressButton.h"
 #include "game/level/TaggedObjectLookup.h"
 #include "game/ui/GameData.h"
@@ -26,6 +30,7 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/PackSelectScreen.h"
+#include "game/ui/shop/ItemListScreen.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/ui/menus/CrossAppReward.h"
@@ -62,6 +67,7 @@ protected:
         OnlineServicesManager::s_servicesReady = nullptr;
         OnlineServicesManager::s_servicesFailed = nullptr;
         OnlineServicesManager::s_sessionStarting = nullptr;
+        EventManager::ListenerHolder<SkeletonAnimationEvent>::m_handler = nullptr;
         m_menu = gametest::Create<MainMenu>();
         m_menu->m_mainPage = NewObject("MainPage");
         m_menu->m_secondPagePrefab = NewObject("SecondPage");
@@ -226,6 +232,22 @@ TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlock
     GameStateAccess::s_instance = nullptr;
     gametest::PutBackBodies();
 }
+
+// The shop panel button opens the shop's screen (hidden until then); without a shop it does nothing.
+TEST_F(MainMenuTest, TheShopPanelButtonOpensTheShopsScreen)
+{
+    auto* screen = gametest::Create<ItemListScreen>();
+    screen->get_gameObject()->SetActive(false);
+    ShopManager::s_screen = screen;
+    m_menu->OnShopPanelButton();
+    EXPECT_FALSE(screen->get_gameObject()->get_activeSelf()) << "no shop";
+    auto* shop = gametest::Create<ShopManager>();
+    Singleton<ShopManager>::s_instance = shop;
+    m_menu->OnShopPanelButton();
+    EXPECT_TRUE(screen->get_gameObject()->get_activeSelf());
+    Singleton<ShopManager>::s_instance = nullptr;
+    ShopManager::s_screen = nullptr;
+}
 } // namespace main_menu_tests
 
 #include "game/flow/GameSession.h"
@@ -234,7 +256,7 @@ TEST_F(MainMenuTest, TheShopButtonOpensTheShopOnlyWithOptionSevenAShopAndNoBlock
 namespace main_menu_tests
 {
 // The recording button shows only where gameplay recording is supported; pressed, it plays back the
-// recording the session started (nothing when none was started).
+// recording the session started, or shows the client's own video screen when none was started.
 TEST_F(MainMenuTest, TheRecordingButtonShowsWithRecordingSupportAndPlaysTheSessionsRecording)
 {
     m_menu->m_recordingButton = NewObject("Recording");
@@ -248,14 +270,17 @@ TEST_F(MainMenuTest, TheRecordingButtonShowsWithRecordingSupportAndPlaysTheSessi
     ReplayRecording::s_recording = ReplayRecording::s_paused = false;
     ReplayRecording::s_hasLastRecording = true;
     ReplayRecording::s_playbacks = 0;
+    ReplayRecording::s_videoScreens = 0;
     Singleton<GameSession>::s_instance = nullptr;
     auto* session = gametest::Create<GameSession>();
     session->Awake();
     m_menu->OnRecording();
     EXPECT_EQ(ReplayRecording::s_playbacks, 0) << "no recording started in this session";
+    EXPECT_EQ(ReplayRecording::s_videoScreens, 1) << "the client's own video screen instead";
     session->set_RecordingStarted(true);
     m_menu->OnRecording();
     EXPECT_EQ(ReplayRecording::s_playbacks, 1);
+    EXPECT_EQ(ReplayRecording::s_videoScreens, 1);
     Singleton<GameSession>::s_instance = nullptr;
     ReplayRecording::s_supported = ReplayRecording::s_hasLastRecording = false;
     ReplayRecording::s_playbacks = 0;
@@ -862,5 +887,33 @@ TEST_F(MainMenuTest, TheOptionTenButtonShowsOffVariantTwoAndGenerationThreeRecor
     ReplayRecording::s_lowMemoryMode = false;
     gametest::Engine().deviceGeneration = 0;
     Singleton<BuildConfig>::s_instance = nullptr;
+}
+
+// A skeleton's event key reaches the title through the bus: the sound event's key plays the game data's
+// title skeleton sound once, any other key nothing; once the title is gone the key plays nothing.
+TEST_F(MainMenuTest, TheSkeletonsSoundEventPlaysTheTitlesSkeletonSoundOnce)
+{
+    auto* audio = gametest::Create<AudioManager>();
+    AudioManager::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    data->m_menuSkeletonSound = NewObject("SkeletonSound");
+    GameBehaviour::s_gameData = data;
+    m_menu->Start();
+    auto* skeleton = gametest::Create<SkeletonAnimation>();
+    skeleton->Ctor();
+    skeleton->InitializeWithText(S("skeleton title\nanimation wave 1\nevent menu_sound 0.5\n"));
+    ASSERT_TRUE(skeleton->get_valid());
+    ASSERT_TRUE(skeleton->SetAnimation(0, S("wave"), false));
+    auto spawned = [&] { return audio->m_spawnedOneShots != nullptr ? audio->m_spawnedOneShots->get_Count() : 0; };
+    skeleton->FireEvent(0, S("whoosh"));
+    EXPECT_EQ(spawned(), 0) << "another event key";
+    skeleton->UpdateState(0.6f); // the animation's own key at 0.5 s
+    EXPECT_EQ(spawned(), 1);
+    m_menu->OnDestroy();
+    skeleton->FireEvent(0, S(MainMenu::kSkeletonSoundEvent));
+    EXPECT_EQ(spawned(), 1) << "the title's handler went with it";
+    skeleton->OnDestroy();
+    GameBehaviour::s_gameData = nullptr;
+    AudioManager::s_instance = nullptr;
 }
 } // namespace main_menu_tests
