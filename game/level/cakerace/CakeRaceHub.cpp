@@ -12,6 +12,8 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ConfigData.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
@@ -19,6 +21,9 @@
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -234,8 +239,24 @@ int32_t CakeRaceHub::SeasonRewardForPosition(int32_t league, int32_t position, i
 
 // --- the hub ----------------------------------------------------------------------------------------
 
+namespace cake_race_hub
+{
+rt::String* Localized(const char* key)
+{
+    rt::String* name = rt::StringNew(key);
+    if (LocalizationManager* localization = LocalizationManager::get_Instance())
+        if (LocalizationEntry* entry = localization->GetEntry(name, nullptr); entry != nullptr)
+            return entry->m_text;
+    return name;
+}
+} // namespace cake_race_hub
+
 void CakeRaceHub::OnEnable()
 {
+    // Added once however often the hub is enabled (a removal first).
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+    ScheduleWeekNotification();
     LoadSeasonTracks();
     if (IsRaceSuspended())
     {
@@ -245,6 +266,36 @@ void CakeRaceHub::OnEnable()
     RequestSeason();
     if (s_autoStartRace || m_startOnEnable)
         StartDailyRace();
+}
+
+void CakeRaceHub::OnDestroy()
+{
+    s_hubActive = false;
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+}
+
+void CakeRaceHub::OnKey(int32_t key)
+{
+    if (key != kEscapeKey || !InputLockRegistry::IsInstantiated() ||
+        !InputLockRegistry::get_Instance()->get_enabled())
+        return;
+    Back();
+}
+
+void CakeRaceHub::Back()
+{
+    LevelManager::set_StartedFromHub(0);
+    // The main menu through the loading screen (the loader saves the progress first).
+    if (GameSession* session = GameSession::get_Instance(); session != nullptr)
+        session->LoadFixedScene(true);
+}
+
+void CakeRaceHub::ScheduleWeekNotification()
+{
+    namespace ch = cake_race_hub;
+    const rt::DateTime when = rt::DateTime::get_Now().AddDays(static_cast<double>(DaysLeftInWeek()) + 0.5);
+    NotificationScheduler::Schedule(ch::Localized(kWeekTitleKey), ch::Localized(kWeekTextKey), when,
+                                    kWeekNotificationId, 0);
 }
 
 void CakeRaceHub::RequestSeason()
@@ -405,6 +456,9 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
+        .method<&H::OnKey>("OnKey")
+        .method<&H::Back>("Back")
+        .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::StartDailyRace>("StartDailyRace")
         .method<&H::IsIntroPhase>("IsIntroPhase", St)

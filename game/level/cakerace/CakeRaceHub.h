@@ -40,6 +40,10 @@ struct CakeRaceHub : GameBehaviour
     static constexpr int32_t kIntroWins = 3;
     static constexpr int32_t kLastPayingPosition = 499;
     static constexpr int32_t kWeekNotificationId = 6;
+    // The end-of-week notification's localised title and text.
+    static constexpr const char* kWeekTitleKey = "cake_race_week_title";
+    static constexpr const char* kWeekTextKey = "cake_race_week_text";
+    static constexpr int32_t kEscapeKey = 27;
     static constexpr int64_t kVisitGapSeconds = 12 * 3600;
 
     static inline int32_t s_winCount = -1;
@@ -77,8 +81,16 @@ struct CakeRaceHub : GameBehaviour
     // --- the hub ---
     void Ctor() { GameBehaviour::Ctor(); }
     void Awake() { s_hubActive = true; }
-    void OnDestroy() { s_hubActive = false; }
+    void OnDestroy();
+    // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
+    // starts the day's race when asked to).
     void OnEnable();
+    // The hub's key listener (the key hub's second event): escape while the input lock is on goes back.
+    void OnKey(int32_t key);
+    // Back to the main menu: the level is no longer one started from the hub.
+    void Back();
+    // The end-of-week notification (id 6): the localised title and text, at now + (days left + 0.5) days.
+    static void ScheduleWeekNotification();
     void RequestSeason();
     void OnSeasonIdReceived(rt::String* text);
     // Visit bookkeeping with the server time: true when a new visit day was counted.

@@ -14,6 +14,7 @@
 #include "game/flow/BuildConfigData.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
@@ -30,6 +31,8 @@
 #include "game/level/cakerace/RaceCake.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/GameConfiguration.h"
 
@@ -617,6 +620,70 @@ TEST_F(CakeRaceModeTest, PlaceRewardsTakeTheSmallestLimitAtOrAboveThePlacePlusTh
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 499, 10), CakeRaceHub::RewardAmount(2, 500));
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 500, 10), 0);
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 1, 0), 0);
+}
+std::vector<std::pair<int32_t, int64_t>> g_hubPosts; // number, fire-date ticks
+
+void RecordHubPost(ScheduledNotification* entry)
+{
+    g_hubPosts.emplace_back(entry->m_number, entry->m_fireDate.get_Ticks());
+}
+
+// The hub: opening it schedules the end-of-week notification (number 6, the localisation keys as texts
+// without a localisation, at now + days left + half a day), once per opening; its back key is escape,
+// heard only while the input lock is on, and clears the level's hub start; destroyed, it stops listening.
+TEST_F(CakeRaceModeTest, TheHubSchedulesTheWeeksEndNotificationAndGoesBackOnEscapeOnlyWithTheInputLockOn)
+{
+    g_hubPosts.clear();
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    scheduler->AnswerPermission(true);
+    NotificationScheduler::s_post = &RecordHubPost;
+    NotificationScheduler::s_withdraw = [](int32_t) {};
+    InputListenerHub::s_event2 = nullptr;
+    auto* listeners = InputListenerHub::s_listeners; // other suites' listener stack
+    InputListenerHub::s_listeners = nullptr;
+
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->m_seasonRequested = true; // the season side is not this test's
+    const int64_t before = rt::DateTime::get_Now().get_Ticks();
+    hub->OnEnable();
+    const int64_t after = rt::DateTime::get_Now().get_Ticks();
+    ASSERT_EQ(g_hubPosts.size(), 1u);
+    EXPECT_EQ(g_hubPosts[0].first, CakeRaceHub::kWeekNotificationId);
+    const int64_t offset = static_cast<int64_t>((CakeRaceHub::DaysLeftInWeek() + 0.5) * 86400.0) * 10000000;
+    EXPECT_GE(g_hubPosts[0].second, before + offset);
+    EXPECT_LE(g_hubPosts[0].second, after + offset);
+    ASSERT_EQ(NotificationScheduler::s_scheduled->get_Count(), 1);
+    EXPECT_EQ(Utf8(NotificationScheduler::s_scheduled->get_Item(0)->m_title), CakeRaceHub::kWeekTitleKey);
+    hub->OnEnable();
+    EXPECT_EQ(NotificationScheduler::s_scheduled->get_Count(), 1) << "scheduled again, replaced";
+    EXPECT_EQ(rt::DelegateGetInvocationCount(InputListenerHub::s_event2), 1) << "one key listener";
+
+    auto* input = gametest::Create<InputLockRegistry>();
+    input->Awake();
+    const struct
+    {
+        int32_t key;
+        bool lockOn;
+        int32_t startedFromHub;
+    } cases[] = {{27, false, 1}, {13, true, 1}, {27, true, 0}};
+    for (const auto& c : cases)
+    {
+        LevelManager::set_StartedFromHub(1);
+        input->set_enabled(c.lockOn);
+        InputListenerHub::RaiseEvent2(c.key);
+        EXPECT_EQ(LevelManager::get_StartedFromHub(), c.startedFromHub) << c.key << " lock " << c.lockOn;
+    }
+    hub->OnDestroy();
+    EXPECT_EQ(InputListenerHub::s_event2, nullptr) << "no listener left on the key hub";
+
+    input->OnDestroy();
+    InputListenerHub::s_listeners = listeners;
+    NotificationScheduler::s_post = nullptr;
+    NotificationScheduler::s_withdraw = nullptr;
+    NotificationScheduler::s_scheduled = nullptr;
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+    LevelManager::set_StartedFromHub(0);
 }
 } // namespace cake_race_tests
 
