@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -22,7 +26,9 @@
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/services/BackendIntegration.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/flow/GameTime.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -260,9 +266,11 @@ void CakeRaceHub::OnEnable()
     LoadSeasonTracks();
     if (IsRaceSuspended())
     {
+        SetPlayButton(true, m_suspendedText, false);
         HubLog("the race is suspended");
         return;
     }
+    SetPlayButton(true, nullptr, true);
     RequestSeason();
     if (s_autoStartRace || m_startOnEnable)
         StartDailyRace();
@@ -272,6 +280,50 @@ void CakeRaceHub::OnDestroy()
 {
     s_hubActive = false;
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+}
+
+void CakeRaceHub::OnDisable()
+{
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+}
+
+void CakeRaceHub::Update()
+{
+    if (!TE::Object::op_Implicit(m_scrollRenderer))
+        return;
+    m_scrollOffset += GameTime::get_RealDeltaTime() * m_scrollSpeed;
+    if (m_scrollOffset > 1.0f)
+        m_scrollOffset -= 1.0f;
+    else if (m_scrollOffset < -1.0f)
+        m_scrollOffset += 1.0f;
+    if (TE::Material* material = m_scrollRenderer->get_material(); TE::Object::op_Implicit(material))
+        material->SetTextureOffset(rt::StringNew(kScrollTextureProperty), TE::Vector2{m_scrollOffset, 0.0f});
+}
+
+void CakeRaceHub::SetPlayButton(bool active, rt::String* text, bool waitIndicator)
+{
+    if (TE::Object::op_Implicit(m_playButton))
+    {
+        m_playButton->SetActive(active);
+        if (rt::StringLength(text) > 0)
+            TextMeshHelper::SetTextOnAll(m_playButton->GetComponentsInChildren<TE::TextMesh>(true), text, true);
+    }
+    if (TE::Object::op_Implicit(m_waitIndicator))
+        m_waitIndicator->SetActive(waitIndicator);
+}
+
+void CakeRaceHub::UpdatePlayButton()
+{
+    bool open = true;
+    rt::String* section = HubText(kRaceSection);
+    rt::String* key = HubText(kAvailabilityKey);
+    if ((Singleton<GameConfiguration>::IsInstantiated() || GameConfiguration::s_sections != nullptr) &&
+        GameConfiguration::HasSection(section) && GameConfiguration::HasValue(section, key))
+    {
+        rt::String* availability = GameConfiguration::GetValue<rt::String*>(section, key);
+        open = !(rt::StringLength(availability) > 0 && rt::StringToUtf8(availability) == kClosedText);
+    }
+    SetPlayButton(open, m_playText, false);
 }
 
 void CakeRaceHub::OnKey(int32_t key)
@@ -343,6 +395,8 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
     s_seasonIndex = SeasonIndexFor(id, offset);
     HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
         std::to_string(s_seasonIndex) + ", full week: " + (HasFullWeek() ? "yes" : "no"));
+    if (!m_showingSeasonResult)
+        UpdatePlayButton();
 }
 
 bool CakeRaceHub::CountVisit(int64_t now)
@@ -453,10 +507,22 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
         .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
         .field("m_startOnEnable", &H::m_startOnEnable)
+        .field("m_scrollRenderer", &H::m_scrollRenderer)
+        .field("m_scrollSpeed", &H::m_scrollSpeed)
+        .field("m_scrollOffset", &H::m_scrollOffset, rt::FieldAttr::Private)
+        .field("m_playButton", &H::m_playButton)
+        .field("m_waitIndicator", &H::m_waitIndicator)
+        .field("m_playText", &H::m_playText)
+        .field("m_suspendedText", &H::m_suspendedText)
+        .field("m_showingSeasonResult", &H::m_showingSeasonResult, rt::FieldAttr::Private)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
         .method<&H::OnKey>("OnKey")
+        .method<&H::OnDisable>("OnDisable")
+        .method<&H::Update>("Update")
+        .method<&H::SetPlayButton>("SetPlayButton")
+        .method<&H::UpdatePlayButton>("UpdatePlayButton")
         .method<&H::Back>("Back")
         .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")

@@ -10,6 +10,10 @@
 #include "platform/runtime/lib/Collections.h"
 
 struct CakeRaceInfo;
+namespace TorvoEngine
+{
+struct Renderer;
+}
 
 struct CakeRaceHub : GameBehaviour
 {
@@ -44,6 +48,10 @@ struct CakeRaceHub : GameBehaviour
     static constexpr const char* kWeekTitleKey = "cake_race_week_title";
     static constexpr const char* kWeekTextKey = "cake_race_week_text";
     static constexpr int32_t kEscapeKey = 27;
+    // The race section's availability text that closes the race (the play button goes away).
+    static constexpr const char* kAvailabilityKey = "availability";
+    static constexpr const char* kClosedText = "closed";
+    static constexpr const char* kScrollTextureProperty = "_MainTex";
     static constexpr int64_t kVisitGapSeconds = 12 * 3600;
 
     static inline int32_t s_winCount = -1;
@@ -57,6 +65,17 @@ struct CakeRaceHub : GameBehaviour
     bool m_seasonRequested;
     // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action).
     bool m_startOnEnable;
+    // The background whose texture scrolls by the speed each second of real time, and its offset.
+    TorvoEngine::Renderer* m_scrollRenderer;
+    float m_scrollSpeed;
+    float m_scrollOffset;
+    // The play button (text meshes below it), the indicator shown while no decision is there, and the
+    // button's texts: once the season is known, and while the race is suspended.
+    TorvoEngine::GameObject* m_playButton;
+    TorvoEngine::GameObject* m_waitIndicator;
+    rt::String* m_playText;
+    rt::String* m_suspendedText;
+    bool m_showingSeasonResult;
 
     // --- the season side ---
     static bool IsRaceSuspended();
@@ -79,9 +98,20 @@ struct CakeRaceHub : GameBehaviour
     static int32_t SeasonRewardForPosition(int32_t league, int32_t position, int32_t value);
 
     // --- the hub ---
-    void Ctor() { GameBehaviour::Ctor(); }
+    void Ctor()
+    {
+        GameBehaviour::Ctor();
+        m_scrollSpeed = 0.1f;
+    }
     void Awake() { s_hubActive = true; }
     void OnDestroy();
+    void OnDisable();
+    // Scrolls the background: an offset above 1 loses 1, one below -1 gains 1.
+    void Update();
+    // The play button's activity and text (kept when the text is empty), the wait indicator's activity.
+    void SetPlayButton(bool active, rt::String* text, bool waitIndicator);
+    // Open unless the race section's availability text reads closed: the play text, no waiting.
+    void UpdatePlayButton();
     // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
     // starts the day's race when asked to).
     void OnEnable();

@@ -9,9 +9,12 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/audio/NotificationScheduler.h"
@@ -22,6 +25,7 @@
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/ui/GameData.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/level/cakerace/CakeRaceMode.h"
@@ -684,6 +688,78 @@ TEST_F(CakeRaceModeTest, TheHubSchedulesTheWeeksEndNotificationAndGoesBackOnEsca
     NotificationScheduler::s_scheduled = nullptr;
     Singleton<NotificationScheduler>::s_instance = nullptr;
     LevelManager::set_StartedFromHub(0);
+}
+// The hub's play button: waiting until the season is known, then open with its text; a race section whose
+// availability reads "closed" takes the button away; a suspended race shows its own text and never waits.
+// The scrolling background's offset wraps past 1 and past -1.
+TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrollWraps)
+{
+    BackendIntegration::s_seasonId = S("42");
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    auto* button = gametest::Create<gametest::Plain>();
+    auto* wait = gametest::Create<gametest::Plain>();
+    hub->m_playButton = button->get_gameObject();
+    hub->m_waitIndicator = wait->get_gameObject();
+    hub->m_playText = S("Race");
+    hub->m_suspendedText = S("Back soon");
+    const auto shown = [](gametest::Plain* p) { return gametest::NativeOf(p->get_gameObject())->active; };
+
+    hub->SetPlayButton(false, nullptr, true);
+    EXPECT_FALSE(shown(button));
+    EXPECT_TRUE(shown(wait));
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_TRUE(shown(button)) << "open once the season is known";
+    EXPECT_FALSE(shown(wait));
+
+    Configure(R"({"cake_race":{"availability":"closed"}})");
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_FALSE(shown(button)) << "the race is closed";
+    Configure(R"({"cake_race":{"availability":""}})");
+    hub->UpdatePlayButton();
+    EXPECT_TRUE(shown(button)) << "an empty availability text keeps it open";
+
+    Configure(R"({"cake_race":{"suspended":"true"}})");
+    hub->m_seasonRequested = true;
+    hub->OnEnable();
+    EXPECT_TRUE(shown(button));
+    EXPECT_FALSE(shown(wait)) << "a suspended race waits for nothing";
+    hub->OnDisable();
+
+    GameTime::s_frameRealDelta = 0.5f;
+    static TE::Vector2 s_offset;
+    gametest::ReplaceBody<TE::icall::Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
+    gametest::ReplaceBody<TE::icall::Id::Renderer_get_material>(
+        [](TE::Renderer*) -> TE::Material*
+        {
+            static TE::Material* material = nullptr;
+            static int native = 0;
+            if (material == nullptr)
+            {
+                material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+                material->m_NativePtr = &native; // a live material
+            }
+            return material;
+        });
+    gametest::ReplaceBody<TE::icall::Id::Material_INTERNAL_CALL_SetTextureOffset>(
+        [](TE::Material*, rt::String*, TE::Vector2* value) { s_offset = *value; });
+    hub->m_scrollRenderer = gametest::Create<TE::Renderer>();
+    const struct
+    {
+        float start, speed, end;
+    } cases[] = {{0.9f, 0.4f, 0.1f}, {0.2f, 0.4f, 0.4f}, {-0.9f, -0.4f, -0.1f}, {1.0f, 0.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        hub->m_scrollOffset = c.start;
+        hub->m_scrollSpeed = c.speed;
+        hub->Update();
+        EXPECT_NEAR(hub->m_scrollOffset, c.end, 1e-5f) << c.start << " + " << c.speed << " x 0.5 s";
+        EXPECT_EQ(s_offset.x, hub->m_scrollOffset) << "the texture follows";
+    }
+    gametest::PutBackBodies();
+    GameTime::s_frameRealDelta = 0.0f;
+    hub->OnDestroy();
+    BackendIntegration::Reset();
 }
 } // namespace cake_race_tests
 
