@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
@@ -264,6 +265,7 @@ void CakeRaceHub::OnEnable()
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
     ScheduleWeekNotification();
     LoadSeasonTracks();
+    ShowOpeningPanels();
     if (IsRaceSuspended())
     {
         SetPlayButton(true, m_suspendedText, false);
@@ -324,6 +326,38 @@ void CakeRaceHub::UpdatePlayButton()
         open = !(rt::StringLength(availability) > 0 && rt::StringToUtf8(availability) == kClosedText);
     }
     SetPlayButton(open, m_playText, false);
+}
+
+void CakeRaceHub::ShowOpeningPanels()
+{
+    if (!GameProgress::GetBool(HubText(kFirstVisitKey), false, kHubStore, nullptr))
+        GameProgress::SetBool(HubText(kFirstVisitKey), true, kHubStore);
+    for (int32_t i = 0; m_hiddenOnEnable != nullptr && i < m_hiddenOnEnable->Length(); ++i)
+        if (TE::GameObject* hidden = (*m_hiddenOnEnable)[i]; TE::Object::op_Implicit(hidden))
+            hidden->SetActive(false);
+    const bool intro = IsIntroPhase();
+    if (TE::Object::op_Implicit(m_infoPanel))
+    {
+        TE::Transform* panel = m_infoPanel->get_transform();
+        if (TE::Transform* hint = panel->Find(HubText(kIntroHintChild)); TE::Object::op_Implicit(hint))
+            hint->get_gameObject()->SetActive(intro);
+        if (TE::Transform* news = panel->Find(HubText(kLeagueNewsChild)); TE::Object::op_Implicit(news))
+            news->get_gameObject()->SetActive(
+                !intro && !GameProgress::GetBool(HubText(kLeagueNewsSeenKey), false, kHubStore, nullptr));
+    }
+    const int32_t league = CurrentLeague();
+    for (int32_t i = 0; m_leagueIcons != nullptr && i < m_leagueIcons->Length(); ++i)
+        if (TE::GameObject* icon = (*m_leagueIcons)[i]; TE::Object::op_Implicit(icon))
+            icon->SetActive(!intro && i == league - 1);
+}
+
+void CakeRaceHub::OnSeasonResultDone()
+{
+    if (!s_hubActive)
+        return;
+    m_resultLeague = 1;
+    m_showingSeasonResult = false;
+    UpdatePlayButton();
 }
 
 void CakeRaceHub::OnKey(int32_t key)
@@ -515,6 +549,10 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_playText", &H::m_playText)
         .field("m_suspendedText", &H::m_suspendedText)
         .field("m_showingSeasonResult", &H::m_showingSeasonResult, rt::FieldAttr::Private)
+        .field("m_hiddenOnEnable", &H::m_hiddenOnEnable)
+        .field("m_infoPanel", &H::m_infoPanel)
+        .field("m_leagueIcons", &H::m_leagueIcons)
+        .field("m_resultLeague", &H::m_resultLeague, rt::FieldAttr::Private)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
@@ -523,6 +561,8 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .method<&H::Update>("Update")
         .method<&H::SetPlayButton>("SetPlayButton")
         .method<&H::UpdatePlayButton>("UpdatePlayButton")
+        .method<&H::ShowOpeningPanels>("ShowOpeningPanels")
+        .method<&H::OnSeasonResultDone>("OnSeasonResultDone")
         .method<&H::Back>("Back")
         .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")

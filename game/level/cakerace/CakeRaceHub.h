@@ -52,6 +52,12 @@ struct CakeRaceHub : GameBehaviour
     static constexpr const char* kAvailabilityKey = "availability";
     static constexpr const char* kClosedText = "closed";
     static constexpr const char* kScrollTextureProperty = "_MainTex";
+    // Progress flags: the hub was visited; the league news was seen.
+    static constexpr const char* kFirstVisitKey = "cake_race_first_visit";
+    static constexpr const char* kLeagueNewsSeenKey = "cake_race_league_news_seen";
+    // The info panel's two children.
+    static constexpr const char* kIntroHintChild = "IntroHint";
+    static constexpr const char* kLeagueNewsChild = "LeagueNews";
     static constexpr int64_t kVisitGapSeconds = 12 * 3600;
 
     static inline int32_t s_winCount = -1;
@@ -76,6 +82,13 @@ struct CakeRaceHub : GameBehaviour
     rt::String* m_playText;
     rt::String* m_suspendedText;
     bool m_showingSeasonResult;
+    // Switched off when the hub opens.
+    rt::Array<TorvoEngine::GameObject*>* m_hiddenOnEnable;
+    // The panel with the intro hint and the league-news mark; one icon per league 1..6.
+    TorvoEngine::GameObject* m_infoPanel;
+    rt::Array<TorvoEngine::GameObject*>* m_leagueIcons;
+    // The league whose last-season result is shown; 1 otherwise.
+    int32_t m_resultLeague;
 
     // --- the season side ---
     static bool IsRaceSuspended();
@@ -103,7 +116,11 @@ struct CakeRaceHub : GameBehaviour
         GameBehaviour::Ctor();
         m_scrollSpeed = 0.1f;
     }
-    void Awake() { s_hubActive = true; }
+    void Awake()
+    {
+        s_hubActive = true;
+        m_resultLeague = 1;
+    }
     void OnDestroy();
     void OnDisable();
     // Scrolls the background: an offset above 1 loses 1, one below -1 gains 1.
@@ -112,6 +129,12 @@ struct CakeRaceHub : GameBehaviour
     void SetPlayButton(bool active, rt::String* text, bool waitIndicator);
     // Open unless the race section's availability text reads closed: the play text, no waiting.
     void UpdatePlayButton();
+    // The opening's panels: the visit flag, the hidden objects off, the info panel's intro hint (in the
+    // intro phase only) and league-news mark (until seen, outside the intro phase), the current league's
+    // icon alone (none in the intro phase).
+    void ShowOpeningPanels();
+    // The last season's result has been presented: the play button is back.
+    void OnSeasonResultDone();
     // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
     // starts the day's race when asked to).
     void OnEnable();

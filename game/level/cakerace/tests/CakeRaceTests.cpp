@@ -761,6 +761,58 @@ TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrol
     hub->OnDestroy();
     BackendIntegration::Reset();
 }
+// The hub's opening panels: a new player (intro phase) sees the intro hint and no league icon or news; a
+// player past the intro sees the league-news mark until it is seen and only the current league's icon; the
+// hub's hidden objects go off and the first visit is recorded.
+TEST_F(CakeRaceModeTest, TheHubsOpeningPanelsFollowTheIntroPhaseAndTheCurrentLeague)
+{
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    auto* panel = gametest::Create<gametest::Plain>();
+    auto* hint = gametest::Create<gametest::Plain>();
+    auto* news = gametest::Create<gametest::Plain>();
+    gametest::Place(hint, CakeRaceHub::kIntroHintChild, panel);
+    gametest::Place(news, CakeRaceHub::kLeagueNewsChild, panel);
+    hub->m_infoPanel = panel->get_gameObject();
+    hub->m_leagueIcons = rt::NewArray<TE::GameObject*>(6);
+    std::vector<gametest::Plain*> icons;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        icons.push_back(gametest::Create<gametest::Plain>());
+        (*hub->m_leagueIcons)[i] = icons.back()->get_gameObject();
+    }
+    auto* hidden = gametest::Create<gametest::Plain>();
+    hub->m_hiddenOnEnable = rt::NewArray<TE::GameObject*>(1);
+    (*hub->m_hiddenOnEnable)[0] = hidden->get_gameObject();
+    const auto shown = [](gametest::Plain* p) { return gametest::NativeOf(p->get_gameObject())->active; };
+    const auto iconsShown = [&]
+    {
+        std::string on;
+        for (gametest::Plain* icon : icons)
+            on += shown(icon) ? '1' : '0';
+        return on;
+    };
+
+    hub->ShowOpeningPanels();
+    EXPECT_TRUE(shown(hint));
+    EXPECT_FALSE(shown(news));
+    EXPECT_EQ(iconsShown(), "000000");
+    EXPECT_FALSE(shown(hidden));
+    EXPECT_TRUE(GameProgress::GetBool(S(CakeRaceHub::kFirstVisitKey), false, GameProgress::kLocal, nullptr));
+
+    GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 3, GameProgress::kLocal);
+    GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), 2, GameProgress::kLocal);
+    hub->ShowOpeningPanels();
+    EXPECT_FALSE(shown(hint));
+    EXPECT_TRUE(shown(news)) << "league news not seen yet";
+    EXPECT_EQ(iconsShown(), "010000");
+    GameProgress::SetBool(S(CakeRaceHub::kLeagueNewsSeenKey), true, GameProgress::kLocal);
+    GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), 6, GameProgress::kLocal);
+    hub->ShowOpeningPanels();
+    EXPECT_FALSE(shown(news));
+    EXPECT_EQ(iconsShown(), "000001");
+    hub->OnDestroy();
+}
 } // namespace cake_race_tests
 
 namespace cake_race_tests
