@@ -263,6 +263,10 @@ void CakeRaceHub::OnEnable()
     // Added once however often the hub is enabled (a removal first).
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
     InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+    TextMeshHelper::SetTextOnAll(m_daysLeftTexts, nullptr, false);
+    TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+    if (s_winCount >= 0)
+        ShowWinCount(s_winCount);
     ScheduleWeekNotification();
     LoadSeasonTracks();
     ShowOpeningPanels();
@@ -429,8 +433,41 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
     s_seasonIndex = SeasonIndexFor(id, offset);
     HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
         std::to_string(s_seasonIndex) + ", full week: " + (HasFullWeek() ? "yes" : "no"));
+    ShowDaysLeft();
     if (!m_showingSeasonResult)
         UpdatePlayButton();
+}
+
+rt::String* CakeRaceHub::FormatCount(rt::String* key, int32_t value)
+{
+    std::string format = key != nullptr ? rt::StringToUtf8(cake_race_hub::Localized(rt::StringToUtf8(key).c_str()))
+                                        : std::string("{0}");
+    const std::string number = std::to_string(value);
+    for (size_t at = format.find("{0}"); at != std::string::npos; at = format.find("{0}", at + number.size()))
+        format.replace(at, 3, number);
+    return rt::StringNew(format.c_str());
+}
+
+void CakeRaceHub::ShowDaysLeft()
+{
+    if (m_daysLeftTexts == nullptr)
+        return;
+    TextMeshHelper::SetTextOnAll(m_daysLeftTexts, FormatCount(m_daysLeftKey, DaysLeftInWeek()), false);
+    TextLocalization::WrapTextOnAll(m_daysLeftTexts, 5);
+}
+
+void CakeRaceHub::ShowWinCount(int32_t wins)
+{
+    s_winCount = wins;
+    if (m_winsTexts == nullptr)
+        return;
+    if (!IsIntroPhase())
+    {
+        TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+        return;
+    }
+    TextMeshHelper::SetTextOnAll(m_winsTexts, FormatCount(m_winsKey, wins), false);
+    TextLocalization::WrapTextOnAll(m_winsTexts, TextLocalization::IsCurrentLanguageSpecial() ? 6 : 1);
 }
 
 bool CakeRaceHub::CountVisit(int64_t now)
@@ -553,6 +590,10 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_infoPanel", &H::m_infoPanel)
         .field("m_leagueIcons", &H::m_leagueIcons)
         .field("m_resultLeague", &H::m_resultLeague, rt::FieldAttr::Private)
+        .field("m_daysLeftTexts", &H::m_daysLeftTexts)
+        .field("m_daysLeftKey", &H::m_daysLeftKey)
+        .field("m_winsTexts", &H::m_winsTexts)
+        .field("m_winsKey", &H::m_winsKey)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
@@ -563,6 +604,9 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .method<&H::UpdatePlayButton>("UpdatePlayButton")
         .method<&H::ShowOpeningPanels>("ShowOpeningPanels")
         .method<&H::OnSeasonResultDone>("OnSeasonResultDone")
+        .method<&H::ShowDaysLeft>("ShowDaysLeft")
+        .method<&H::ShowWinCount>("ShowWinCount")
+        .method<&H::FormatCount>("FormatCount", St)
         .method<&H::Back>("Back")
         .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")

@@ -13,6 +13,7 @@ struct CakeRaceInfo;
 namespace TorvoEngine
 {
 struct Renderer;
+struct TextMesh;
 }
 
 struct CakeRaceHub : GameBehaviour
@@ -89,6 +90,11 @@ struct CakeRaceHub : GameBehaviour
     rt::Array<TorvoEngine::GameObject*>* m_leagueIcons;
     // The league whose last-season result is shown; 1 otherwise.
     int32_t m_resultLeague;
+    // The days-left and wins displays and the localisation keys of their formats ("{0}": the number).
+    rt::Array<TorvoEngine::TextMesh*>* m_daysLeftTexts;
+    rt::String* m_daysLeftKey;
+    rt::Array<TorvoEngine::TextMesh*>* m_winsTexts;
+    rt::String* m_winsKey;
 
     // --- the season side ---
     static bool IsRaceSuspended();
@@ -135,6 +141,14 @@ struct CakeRaceHub : GameBehaviour
     void ShowOpeningPanels();
     // The last season's result has been presented: the play button is back.
     void OnSeasonResultDone();
+    // The days left in the week in the localised days-left format, wrapped to 5 characters a line.
+    void ShowDaysLeft();
+    // The wins become the known count; in the intro phase the wins texts show them in the localised wins
+    // format (wrapped to 6 characters a line in the languages written without spaces, else a word a line),
+    // afterwards they are empty.
+    void ShowWinCount(int32_t wins);
+    // The localised format of the key with its "{0}" replaced by the number.
+    static rt::String* FormatCount(rt::String* key, int32_t value);
     // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
     // starts the day's race when asked to).
     void OnEnable();

@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameProgress.h"
@@ -812,6 +813,45 @@ TEST_F(CakeRaceModeTest, TheHubsOpeningPanelsFollowTheIntroPhaseAndTheCurrentLea
     EXPECT_FALSE(shown(news));
     EXPECT_EQ(iconsShown(), "000001");
     hub->OnDestroy();
+}
+// The hub's counts: the days-left format gets the days left (the format's key itself without a
+// localisation), the wins text shows only in the intro phase, and the opening clears both first.
+TEST_F(CakeRaceModeTest, TheHubsDaysLeftAndWinsTextsFollowTheWeekAndTheIntroPhase)
+{
+    EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(S("{0} days, {0} left"), 4)), "4 days, 4 left");
+    EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(nullptr, 12)), "12");
+    static std::map<const void*, std::string> s_texts;
+    s_texts.clear();
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>(
+        [](TE::TextMesh* m) { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    hub->m_seasonRequested = true;
+    hub->m_daysLeftTexts = rt::NewArray<TE::TextMesh*>(1);
+    (*hub->m_daysLeftTexts)[0] = gametest::Create<TE::TextMesh>();
+    hub->m_winsTexts = rt::NewArray<TE::TextMesh*>(1);
+    (*hub->m_winsTexts)[0] = gametest::Create<TE::TextMesh>();
+    hub->m_daysLeftKey = S("{0}d");
+    hub->m_winsKey = S("W{0}");
+    const auto text = [](rt::Array<TE::TextMesh*>* meshes) { return Utf8((*meshes)[0]->get_text()); };
+
+    (*hub->m_daysLeftTexts)[0]->set_text(S("old"));
+    CakeRaceHub::s_winCount = 2;
+    hub->OnEnable();
+    EXPECT_EQ(text(hub->m_daysLeftTexts), "") << "cleared until the season is known";
+    EXPECT_EQ(text(hub->m_winsTexts), "W2") << "intro phase: the known wins show";
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_EQ(text(hub->m_daysLeftTexts), std::to_string(CakeRaceHub::DaysLeftInWeek()) + "d");
+
+    GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 3, GameProgress::kLocal);
+    hub->ShowWinCount(3);
+    EXPECT_EQ(CakeRaceHub::s_winCount, 3);
+    EXPECT_EQ(text(hub->m_winsTexts), "") << "past the intro the wins text is empty";
+    hub->OnDestroy();
+    gametest::PutBackBodies();
+    NotificationScheduler::s_scheduled = nullptr;
 }
 } // namespace cake_race_tests
 
