@@ -78,9 +78,10 @@ struct AdsPilot : TE::MonoBehaviour
     }
 
     // TORVO_GAME_FRAME names the moment the run stops at, so that its last frame shows it: "reward" (the
-    // reward dialog's ready panel), "price" (the price dialog) or "slides" (the story's third cue). The
-    // reward dialog's moment is held to the run's last frame instead: quitting ends the ads session,
-    // which sends the dialog back to its unavailable panel.
+    // reward dialog's ready panel), "price" (the price dialog) or "slides" (the story's end: its last slide
+    // and the continue button). The reward dialog's and the story's moments are held to the run's last
+    // frame instead: quitting ends the ads session, which sends the dialog back to its unavailable panel,
+    // and the frames drawn while the player stops would show the story moving on.
     void StopAt(const char* moment, bool hold = false)
     {
         const char* wanted = std::getenv("TORVO_GAME_FRAME");
@@ -312,8 +313,6 @@ struct AdsPilot : TE::MonoBehaviour
             m_cues = m_show->m_cueIndex;
             std::printf("AdsPilot: story cue %d played in update %d, clock %.2f s\n", m_cues, m_extraFrames,
                         static_cast<double>(m_show->m_clock));
-            if (m_cues == 3)
-                StopAt("slides");
         }
         if (m_show->m_slideIndex != m_slides)
         {
@@ -322,6 +321,9 @@ struct AdsPilot : TE::MonoBehaviour
         }
         if (TE::Object::op_Implicit(m_show->m_continueButton) && m_show->m_continueButton->get_activeSelf())
         {
+            StopAt("slides", true);
+            if (m_held)
+                return;
             m_show->Continue();
             std::printf("AdsPilot: story continued after %d slides, seen %d; the story closes\n", m_slides,
                         SlideShowSequence::SeenValue());
