@@ -1,5 +1,6 @@
 #include "game/level/SlideShowSequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -161,7 +162,9 @@ rt::Iterator SlideShowSequence::RunSlides()
             {
                 if (alpha < 1.0f)
                 {
-                    alpha += TE::Time::get_deltaTime() * entry->m_fadeSpeed;
+                    // Kept within 0..1: an overshoot would leave the slide (and its captions) at an alpha
+                    // above 1 that depends on the frame times.
+                    alpha = std::min(1.0f, alpha + TE::Time::get_deltaTime() * entry->m_fadeSpeed);
                     SetSlideAlpha(slide, true, alpha);
                     co_yield nullptr;
                     continue;
@@ -176,7 +179,7 @@ rt::Iterator SlideShowSequence::RunSlides()
             {
                 while (alpha > 0.0f)
                 {
-                    alpha -= TE::Time::get_deltaTime() * entry->m_fadeSpeed;
+                    alpha = std::max(0.0f, alpha - TE::Time::get_deltaTime() * entry->m_fadeSpeed);
                     SetSlideAlpha(slide, false, alpha);
                     co_yield nullptr;
                 }

@@ -24,6 +24,12 @@ void SnapshotCamera::Awake()
     set_enabled(false);
 }
 
+void SnapshotCamera::Take()
+{
+    if (!get_enabled())
+        set_enabled(true);
+}
+
 void SnapshotCamera::OnEnable()
 {
     m_frameHandler = rt::NewDelegate<SnapshotFrameHandler, &SnapshotCamera::CaptureFrame>(this);
@@ -134,6 +140,7 @@ void SnapshotCamera::RegisterClass(rt::Image* image)
         .staticField("s_instance", &S::s_instance, P)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
+        .method<&S::Take>("Take")
         .method<&S::OnEnable>("OnEnable")
         .method<&S::OnRenderImage>("OnRenderImage")
         .method<&S::OnDisable>("OnDisable")

@@ -53,6 +53,9 @@ struct SnapshotCamera : TorvoEngine::MonoBehaviour
     void Ctor() { MonoBehaviour::Ctor(); }
     // The material from the shader; then off until a caller switches it on.
     void Awake();
+    // The snapshot button's press: switches the effect on, so the next frame is captured (a snapshot
+    // still flashing is left to end).
+    void Take();
     // The next frame captures; handlers of an earlier snapshot are dropped: a caller subscribes after
     // switching it on.
     void OnEnable();

@@ -195,7 +195,14 @@ rt::Iterator RewardVideoDialog::WaitForVideo()
         t += TE::Time::get_deltaTime();
     }
     if (AdPlacements::IsAdReady(m_placementId))
-        co_return; // the ads layer's ready event follows
+    {
+        // A video that was ready before the check sends no ready event of its own (the network reports
+        // a video as it loads): the ready panel shows now; a ready event that still follows changes
+        // nothing more.
+        if (m_state == 0)
+            SetState(2, false);
+        co_return;
+    }
     auto* event = rt::NewObject<AdStateEvent>();
     event->placementId = m_placementId;
     event->state = 4;

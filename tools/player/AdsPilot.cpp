@@ -1,20 +1,28 @@
 #include "tools/player/AdsPilot.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AdPlacements.h"
 #include "game/level/BannerAdController.h"
 #include "game/level/MethodReference.h"
 #include "game/level/RewardedAdOffer.h"
+#include "game/level/SlideShowSequence.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/UpdateCheck.h"
 #include "game/ui/AnimatedCounter.h"
+#include "game/ui/PriceDialog.h"
 #include "game/ui/RewardVideoDialog.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -38,6 +46,20 @@ struct AdsPilot : TE::MonoBehaviour
     int32_t m_snapshotFrames;
     int32_t m_readyFrames;
     RewardedAdOffer* m_offer;
+    // In the game's extras scene (samples/game.txt) also: the snapshot button, the price dialog, the
+    // scene's update checker and the story slides' prefab; none of them in samples/ads.txt.
+    PressButton* snapshotButton;
+    PriceDialog* price;
+    UpdateChecker* checker;
+    TE::GameObject* storyPrefab;
+    SlideShowSequence* m_show;
+    TE::GameObject* m_story;
+    int32_t m_extraFrames;
+    int32_t m_cues;
+    int32_t m_slides;
+    int32_t m_checkerResult;
+    int32_t m_extraStep; // 0 to 3 while the extras run, 4 once they are over
+    bool m_held;         // stopped at a moment the run's last frame shows
 
     static constexpr float kFlashSeconds = 0.25f;
     static constexpr int32_t kReadyFrames = 20;
@@ -52,6 +74,24 @@ struct AdsPilot : TE::MonoBehaviour
     {
         MonoBehaviour::Ctor();
         m_lastOfferState = -1;
+        m_checkerResult = -2;
+    }
+
+    // TORVO_GAME_FRAME names the moment the run stops at, so that its last frame shows it: "reward" (the
+    // reward dialog's ready panel), "price" (the price dialog) or "slides" (the story's end: its last slide
+    // and the continue button). The reward dialog's and the story's moments are held to the run's last
+    // frame instead: quitting ends the ads session, which sends the dialog back to its unavailable panel,
+    // and the frames drawn while the player stops would show the story moving on.
+    void StopAt(const char* moment, bool hold = false)
+    {
+        const char* wanted = std::getenv("TORVO_GAME_FRAME");
+        if (wanted == nullptr || std::strcmp(wanted, moment) != 0)
+            return;
+        std::printf("AdsPilot: %s the %s frame\n", hold ? "holding" : "stopping at", moment);
+        if (hold)
+            m_held = true;
+        else
+            TE::Application::Quit();
     }
 
     void PrintPlacements()
@@ -60,6 +100,12 @@ struct AdsPilot : TE::MonoBehaviour
         for (int32_t number = 1; number <= AdPlacements::kPlacementCount; ++number)
             ids += (number > 1 ? " " : "") + rt::StringToUtf8(AdPlacements::PlacementId(number));
         std::printf("AdsPilot: %d placements: %s\n", AdPlacements::kPlacementCount, ids.c_str());
+        if (HasExtras())
+        {
+            const AdPlacements::Rect rect = AdPlacements::BannerRect(2048.0f, 1536.0f);
+            std::printf("AdsPilot: banner rectangle for 2048 x 1536: %.4f %.4f %.4f %.4f\n", static_cast<double>(rect.x),
+                        static_cast<double>(rect.y), static_cast<double>(rect.width), static_cast<double>(rect.height));
+        }
         std::printf("AdsPilot: banner rectangle %.4f %.4f %.4f %.4f\n", static_cast<double>(BannerAdController::s_bannerX),
                     static_cast<double>(BannerAdController::s_bannerY),
                     static_cast<double>(BannerAdController::s_bannerWidth),
@@ -80,6 +126,12 @@ struct AdsPilot : TE::MonoBehaviour
         // The ready panel stays up for a moment before the press (the frame checks show it).
         if (m_step == 2 && dialog->m_state == 2 && ++m_readyFrames > kReadyFrames)
         {
+            if (m_view == 0)
+            {
+                StopAt("reward", true);
+                if (m_held)
+                    return;
+            }
             m_readyFrames = 0;
             MethodReference* link = dialog->m_buttonLink->get_Target();
             std::printf("AdsPilot: dialog ready, watch bound to %s; pressing it\n",
@@ -161,9 +213,17 @@ struct AdsPilot : TE::MonoBehaviour
         if (m_step == 7 && ++m_snapshotFrames > kSettleFrames)
         {
             // The camera's image effect, added as a level camera carries it: off until switched on.
-            snapshot = get_gameObject()->AddComponent<SnapshotCamera>();
+            snapshot = get_gameObject()->GetComponent<SnapshotCamera>();
+            if (snapshot == nullptr)
+                snapshot = get_gameObject()->AddComponent<SnapshotCamera>();
             snapshot->m_flashDuration = kFlashSeconds;
-            snapshot->set_enabled(true);
+            if (TE::Object::op_Implicit(snapshotButton))
+            {
+                std::printf("AdsPilot: the snapshot button pressed\n");
+                snapshotButton->get_Target()->Invoke();
+            }
+            else
+                snapshot->set_enabled(true);
             snapshot->add_SnapshotFinished(rt::NewDelegate<SnapshotTakenHandler, &AdsPilot::OnSnapshotFinished>(this));
             m_snapshotFrames = 0;
             m_step = 8;
@@ -180,14 +240,144 @@ struct AdsPilot : TE::MonoBehaviour
         m_step = 9;
     }
 
+    // The update check's decision for a table of policy texts (the game's version is 1.0.0), then the
+    // scene's checker asking the content service for the policy file.
+    void CheckUpdates()
+    {
+        static const char* const kPolicies[] = {
+            "{ enabled: true, latest_version: 1.0.0, minimum_version: 0.9.0, grace_hours: 48, minimum_os_0: 1.0.0 }",
+            "{ enabled: true, latest_version: 1.2.0, minimum_version: 1.0.0, grace_hours: 48, minimum_os_0: 1.0.0 }",
+            "{ enabled: true, latest_version: 2.0.0, minimum_version: 1.5.0, grace_hours: 48, minimum_os_0: 1.0.0 }",
+            "{ enabled: true, latest_version: 2.0, minimum_version: 1.5.0, grace_hours: 48, minimum_os_0: 1.0.0 }",
+            "} enabled: true, latest_version: 2.0.0, minimum_version: 1.5.0 {",
+            "{ enabled: false, latest_version: 2.0.0, minimum_version: 1.5.0 }",
+            "{ enabled: true, latest_version: 1.0.0, minimum_version: 0.9.0, grace_hours: 0, minimum_os_0: 1.0.0 }",
+            "{ enabled: true, latest_version: 2.0.0, minimum_version: 1.5.0, grace_hours: 0, minimum_os_0: 1.0.0 }",
+        };
+        for (const char* policy : kPolicies)
+            std::printf("AdsPilot: update policy \"%s\": state %d\n", policy,
+                        UpdateCheck::Evaluate(rt::StringNew(policy)));
+        UpdateCheck::Reset();
+        if (TE::Object::op_Implicit(checker))
+            checker->StartCheck(rt::NewDelegate<UpdateResultCallback, &AdsPilot::OnCheckerResult>(this));
+        m_extraStep = 1;
+    }
+
+    void OnCheckerResult(int32_t result) { m_checkerResult = result; }
+
+    void ShowPrice()
+    {
+        if (m_extraFrames == 0)
+        {
+            price->set_Mode(0);
+            price->set_First(3);
+            price->set_Second(5);
+            price->set_Price(120);
+            price->Open();
+            std::printf("AdsPilot: price dialog open in mode %d, price \"%s\"\n", price->get_Mode(),
+                        rt::StringToUtf8(TextOf(price->m_priceText)).c_str());
+        }
+        if (++m_extraFrames == kSettleFrames / 2)
+            StopAt("price");
+        if (m_extraFrames == kSettleFrames)
+        {
+            price->Close();
+            std::printf("AdsPilot: price dialog closed, open %s\n", price->get_IsOpen() ? "yes" : "no");
+            m_extraFrames = 0;
+            m_extraStep = 3;
+        }
+    }
+
+    static rt::String* TextOf(TE::TextMesh* mesh)
+    {
+        rt::String* text = TE::Object::op_Implicit(mesh) ? mesh->get_text() : nullptr;
+        return text != nullptr ? text : rt::StringNew("");
+    }
+
+    // The story slides: their cues on the show's clock, each slide leaving, the continue button pressed.
+    void WatchTheStory()
+    {
+        if (m_show == nullptr)
+        {
+            if (GameSession* session = Singleton<GameSession>::get_Instance(); !TE::Object::RtIsNull(session))
+                session->m_mode = 4; // the story's mode: its text keys the seen value
+            auto* story = rt::As<TE::GameObject>(TE::Object::Instantiate(storyPrefab));
+            m_show = story->GetComponent<SlideShowSequence>();
+            m_story = story;
+            std::printf("AdsPilot: the story slides start, seen %d\n", SlideShowSequence::SeenValue());
+            return;
+        }
+        ++m_extraFrames;
+        if (m_show->m_cueIndex != m_cues)
+        {
+            m_cues = m_show->m_cueIndex;
+            std::printf("AdsPilot: story cue %d played in update %d, clock %.2f s\n", m_cues, m_extraFrames,
+                        static_cast<double>(m_show->m_clock));
+        }
+        if (m_show->m_slideIndex != m_slides)
+        {
+            m_slides = m_show->m_slideIndex;
+            std::printf("AdsPilot: story slide %d done\n", m_slides);
+        }
+        if (TE::Object::op_Implicit(m_show->m_continueButton) && m_show->m_continueButton->get_activeSelf())
+        {
+            StopAt("slides", true);
+            if (m_held)
+                return;
+            m_show->Continue();
+            std::printf("AdsPilot: story continued after %d slides, seen %d; the story closes\n", m_slides,
+                        SlideShowSequence::SeenValue());
+            // Over: its last slide leaves the screen to the HUD the snapshot takes.
+            TE::Object::Destroy(m_story);
+            m_extraStep = 4;
+        }
+    }
+
+    // The game's extras after the offer, before the snapshot (which then holds the scene's still frame).
+    bool HasExtras()
+    {
+        return TE::Object::op_Implicit(price) || TE::Object::op_Implicit(checker) || TE::Object::op_Implicit(storyPrefab);
+    }
+
+    void RunTheExtras()
+    {
+        if (m_extraStep == 0)
+            CheckUpdates();
+        else if (m_extraStep == 1 && (!TE::Object::op_Implicit(checker) || m_checkerResult != -2))
+        {
+            if (TE::Object::op_Implicit(checker))
+                std::printf("AdsPilot: the scene's update check answered %d\n", m_checkerResult);
+            m_extraStep = 2;
+        }
+        else if (m_extraStep == 2)
+        {
+            if (TE::Object::op_Implicit(price))
+                ShowPrice();
+            else
+                m_extraStep = 3;
+        }
+        else if (m_extraStep == 3)
+        {
+            if (TE::Object::op_Implicit(storyPrefab))
+                WatchTheStory();
+            else
+                m_extraStep = 4;
+        }
+    }
+
     void Update()
     {
+        if (m_held)
+            return;
         if (!TE::Object::op_Implicit(dialog) || !TE::Object::op_Implicit(collector) || !TE::Object::op_Implicit(counter))
             return;
         if (m_step == 0)
         {
             if (!AdPlacements::get_IsInitialised())
                 return;
+            // The price dialog waits closed for its opener.
+            if (TE::Object::op_Implicit(price))
+                price->Close();
             PrintPlacements();
             m_step = 1;
         }
@@ -195,6 +385,8 @@ struct AdsPilot : TE::MonoBehaviour
             WatchThroughTheDialog();
         else if (m_step <= 6)
             WatchAnOffer();
+        else if (m_step == 7 && m_extraStep < 4 && HasExtras())
+            RunTheExtras();
         else if (m_step <= 8)
             TakeSnapshot();
     }
@@ -219,7 +411,20 @@ void RegisterAdsPilot(rt::Image* image)
         .field("m_snapshotFrames", &P::m_snapshotFrames, H)
         .field("m_readyFrames", &P::m_readyFrames, H)
         .field("m_offer", &P::m_offer, H)
+        .field("snapshotButton", &P::snapshotButton)
+        .field("price", &P::price)
+        .field("checker", &P::checker)
+        .field("storyPrefab", &P::storyPrefab)
+        .field("m_show", &P::m_show, H)
+        .field("m_story", &P::m_story, H)
+        .field("m_extraFrames", &P::m_extraFrames, H)
+        .field("m_cues", &P::m_cues, H)
+        .field("m_slides", &P::m_slides, H)
+        .field("m_checkerResult", &P::m_checkerResult, H)
+        .field("m_extraStep", &P::m_extraStep, H)
+        .field("m_held", &P::m_held, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update")
-        .method<&P::OnSnapshotFinished>("OnSnapshotFinished");
+        .method<&P::OnSnapshotFinished>("OnSnapshotFinished")
+        .method<&P::OnCheckerResult>("OnCheckerResult");
 }

@@ -4,6 +4,10 @@
 // network has a video, the watch button's binding is pressed, the network ends the view completed, then
 // skipped) and prints what each paid and how many coins flew into the currency display; then a rewarded
 // offer's states; last it takes a snapshot through the camera's snapshot effect and prints its flash.
+// In the game's extras scene (samples/game.txt, SampleGameAds) it also prints the update check's decision
+// for a table of policy texts and the scene's checker's answer, opens and closes the price dialog and
+// plays the story slides (their cue times) before the snapshot, which it takes through the snapshot
+// button; TORVO_GAME_FRAME stops the run at the reward dialog's, the price dialog's or the story's frame.
 namespace rt
 {
 struct Image;

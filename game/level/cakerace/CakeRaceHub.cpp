@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
 #include "engine/scripting/api/math/Random.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/ConfigData.h"
+#include "game/audio/NotificationScheduler.h"
+#include "game/flow/GameSession.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceInfo.h"
@@ -19,6 +26,11 @@
 #include "game/level/cakerace/CakeRaceRecord.h"
 #include "game/level/cakerace/CakeRaceTable.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/flow/GameTime.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/ui/GameConfiguration.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -234,17 +246,146 @@ int32_t CakeRaceHub::SeasonRewardForPosition(int32_t league, int32_t position, i
 
 // --- the hub ----------------------------------------------------------------------------------------
 
+namespace cake_race_hub
+{
+rt::String* Localized(const char* key)
+{
+    rt::String* name = rt::StringNew(key);
+    if (LocalizationManager* localization = LocalizationManager::get_Instance())
+        if (LocalizationEntry* entry = localization->GetEntry(name, nullptr); entry != nullptr)
+            return entry->m_text;
+    return name;
+}
+} // namespace cake_race_hub
+
 void CakeRaceHub::OnEnable()
 {
+    // Added once however often the hub is enabled (a removal first).
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+    TextMeshHelper::SetTextOnAll(m_daysLeftTexts, nullptr, false);
+    TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+    if (s_winCount >= 0)
+        ShowWinCount(s_winCount);
+    ScheduleWeekNotification();
     LoadSeasonTracks();
+    ShowOpeningPanels();
     if (IsRaceSuspended())
     {
+        SetPlayButton(true, m_suspendedText, false);
         HubLog("the race is suspended");
         return;
     }
+    SetPlayButton(true, nullptr, true);
     RequestSeason();
     if (s_autoStartRace || m_startOnEnable)
         StartDailyRace();
+}
+
+void CakeRaceHub::OnDestroy()
+{
+    s_hubActive = false;
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+}
+
+void CakeRaceHub::OnDisable()
+{
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &CakeRaceHub::OnKey>(this));
+}
+
+void CakeRaceHub::Update()
+{
+    if (!TE::Object::op_Implicit(m_scrollRenderer))
+        return;
+    m_scrollOffset += GameTime::get_RealDeltaTime() * m_scrollSpeed;
+    if (m_scrollOffset > 1.0f)
+        m_scrollOffset -= 1.0f;
+    else if (m_scrollOffset < -1.0f)
+        m_scrollOffset += 1.0f;
+    if (TE::Material* material = m_scrollRenderer->get_material(); TE::Object::op_Implicit(material))
+        material->SetTextureOffset(rt::StringNew(kScrollTextureProperty), TE::Vector2{m_scrollOffset, 0.0f});
+}
+
+void CakeRaceHub::SetPlayButton(bool active, rt::String* text, bool waitIndicator)
+{
+    if (TE::Object::op_Implicit(m_playButton))
+    {
+        m_playButton->SetActive(active);
+        if (rt::StringLength(text) > 0)
+            TextMeshHelper::SetTextOnAll(m_playButton->GetComponentsInChildren<TE::TextMesh>(true), text, true);
+    }
+    if (TE::Object::op_Implicit(m_waitIndicator))
+        m_waitIndicator->SetActive(waitIndicator);
+}
+
+void CakeRaceHub::UpdatePlayButton()
+{
+    bool open = true;
+    rt::String* section = HubText(kRaceSection);
+    rt::String* key = HubText(kAvailabilityKey);
+    if ((Singleton<GameConfiguration>::IsInstantiated() || GameConfiguration::s_sections != nullptr) &&
+        GameConfiguration::HasSection(section) && GameConfiguration::HasValue(section, key))
+    {
+        rt::String* availability = GameConfiguration::GetValue<rt::String*>(section, key);
+        open = !(rt::StringLength(availability) > 0 && rt::StringToUtf8(availability) == kClosedText);
+    }
+    SetPlayButton(open, m_playText, false);
+}
+
+void CakeRaceHub::ShowOpeningPanels()
+{
+    if (!GameProgress::GetBool(HubText(kFirstVisitKey), false, kHubStore, nullptr))
+        GameProgress::SetBool(HubText(kFirstVisitKey), true, kHubStore);
+    for (int32_t i = 0; m_hiddenOnEnable != nullptr && i < m_hiddenOnEnable->Length(); ++i)
+        if (TE::GameObject* hidden = (*m_hiddenOnEnable)[i]; TE::Object::op_Implicit(hidden))
+            hidden->SetActive(false);
+    const bool intro = IsIntroPhase();
+    if (TE::Object::op_Implicit(m_infoPanel))
+    {
+        TE::Transform* panel = m_infoPanel->get_transform();
+        if (TE::Transform* hint = panel->Find(HubText(kIntroHintChild)); TE::Object::op_Implicit(hint))
+            hint->get_gameObject()->SetActive(intro);
+        if (TE::Transform* news = panel->Find(HubText(kLeagueNewsChild)); TE::Object::op_Implicit(news))
+            news->get_gameObject()->SetActive(
+                !intro && !GameProgress::GetBool(HubText(kLeagueNewsSeenKey), false, kHubStore, nullptr));
+    }
+    const int32_t league = CurrentLeague();
+    for (int32_t i = 0; m_leagueIcons != nullptr && i < m_leagueIcons->Length(); ++i)
+        if (TE::GameObject* icon = (*m_leagueIcons)[i]; TE::Object::op_Implicit(icon))
+            icon->SetActive(!intro && i == league - 1);
+}
+
+void CakeRaceHub::OnSeasonResultDone()
+{
+    if (!s_hubActive)
+        return;
+    m_resultLeague = 1;
+    m_showingSeasonResult = false;
+    UpdatePlayButton();
+}
+
+void CakeRaceHub::OnKey(int32_t key)
+{
+    if (key != kEscapeKey || !InputLockRegistry::IsInstantiated() ||
+        !InputLockRegistry::get_Instance()->get_enabled())
+        return;
+    Back();
+}
+
+void CakeRaceHub::Back()
+{
+    LevelManager::set_StartedFromHub(0);
+    // The main menu through the loading screen (the loader saves the progress first).
+    if (GameSession* session = GameSession::get_Instance(); session != nullptr)
+        session->LoadFixedScene(true);
+}
+
+void CakeRaceHub::ScheduleWeekNotification()
+{
+    namespace ch = cake_race_hub;
+    const rt::DateTime when = rt::DateTime::get_Now().AddDays(static_cast<double>(DaysLeftInWeek()) + 0.5);
+    NotificationScheduler::Schedule(ch::Localized(kWeekTitleKey), ch::Localized(kWeekTextKey), when,
+                                    kWeekNotificationId, 0);
 }
 
 void CakeRaceHub::RequestSeason()
@@ -292,6 +433,41 @@ void CakeRaceHub::OnSeasonIdReceived(rt::String* text)
     s_seasonIndex = SeasonIndexFor(id, offset);
     HubLog("season " + std::to_string(id) + " with offset " + std::to_string(offset) + ": season index " +
         std::to_string(s_seasonIndex) + ", full week: " + (HasFullWeek() ? "yes" : "no"));
+    ShowDaysLeft();
+    if (!m_showingSeasonResult)
+        UpdatePlayButton();
+}
+
+rt::String* CakeRaceHub::FormatCount(rt::String* key, int32_t value)
+{
+    std::string format = key != nullptr ? rt::StringToUtf8(cake_race_hub::Localized(rt::StringToUtf8(key).c_str()))
+                                        : std::string("{0}");
+    const std::string number = std::to_string(value);
+    for (size_t at = format.find("{0}"); at != std::string::npos; at = format.find("{0}", at + number.size()))
+        format.replace(at, 3, number);
+    return rt::StringNew(format.c_str());
+}
+
+void CakeRaceHub::ShowDaysLeft()
+{
+    if (m_daysLeftTexts == nullptr)
+        return;
+    TextMeshHelper::SetTextOnAll(m_daysLeftTexts, FormatCount(m_daysLeftKey, DaysLeftInWeek()), false);
+    TextLocalization::WrapTextOnAll(m_daysLeftTexts, 5);
+}
+
+void CakeRaceHub::ShowWinCount(int32_t wins)
+{
+    s_winCount = wins;
+    if (m_winsTexts == nullptr)
+        return;
+    if (!IsIntroPhase())
+    {
+        TextMeshHelper::SetTextOnAll(m_winsTexts, nullptr, false);
+        return;
+    }
+    TextMeshHelper::SetTextOnAll(m_winsTexts, FormatCount(m_winsKey, wins), false);
+    TextLocalization::WrapTextOnAll(m_winsTexts, TextLocalization::IsCurrentLanguageSpecial() ? 6 : 1);
 }
 
 bool CakeRaceHub::CountVisit(int64_t now)
@@ -402,9 +578,37 @@ void CakeRaceHub::RegisterClass(rt::Image* image)
         .field("m_dailyTrack", &H::m_dailyTrack, rt::FieldAttr::Private)
         .field("m_seasonRequested", &H::m_seasonRequested, rt::FieldAttr::Private)
         .field("m_startOnEnable", &H::m_startOnEnable)
+        .field("m_scrollRenderer", &H::m_scrollRenderer)
+        .field("m_scrollSpeed", &H::m_scrollSpeed)
+        .field("m_scrollOffset", &H::m_scrollOffset, rt::FieldAttr::Private)
+        .field("m_playButton", &H::m_playButton)
+        .field("m_waitIndicator", &H::m_waitIndicator)
+        .field("m_playText", &H::m_playText)
+        .field("m_suspendedText", &H::m_suspendedText)
+        .field("m_showingSeasonResult", &H::m_showingSeasonResult, rt::FieldAttr::Private)
+        .field("m_hiddenOnEnable", &H::m_hiddenOnEnable)
+        .field("m_infoPanel", &H::m_infoPanel)
+        .field("m_leagueIcons", &H::m_leagueIcons)
+        .field("m_resultLeague", &H::m_resultLeague, rt::FieldAttr::Private)
+        .field("m_daysLeftTexts", &H::m_daysLeftTexts)
+        .field("m_daysLeftKey", &H::m_daysLeftKey)
+        .field("m_winsTexts", &H::m_winsTexts)
+        .field("m_winsKey", &H::m_winsKey)
         .constructor<&H::Ctor>()
         .method<&H::Awake>("Awake")
         .method<&H::OnEnable>("OnEnable")
+        .method<&H::OnKey>("OnKey")
+        .method<&H::OnDisable>("OnDisable")
+        .method<&H::Update>("Update")
+        .method<&H::SetPlayButton>("SetPlayButton")
+        .method<&H::UpdatePlayButton>("UpdatePlayButton")
+        .method<&H::ShowOpeningPanels>("ShowOpeningPanels")
+        .method<&H::OnSeasonResultDone>("OnSeasonResultDone")
+        .method<&H::ShowDaysLeft>("ShowDaysLeft")
+        .method<&H::ShowWinCount>("ShowWinCount")
+        .method<&H::FormatCount>("FormatCount", St)
+        .method<&H::Back>("Back")
+        .method<&H::ScheduleWeekNotification>("ScheduleWeekNotification", St)
         .method<&H::OnDestroy>("OnDestroy")
         .method<&H::StartDailyRace>("StartDailyRace")
         .method<&H::IsIntroPhase>("IsIntroPhase", St)

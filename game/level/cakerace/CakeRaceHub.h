@@ -10,6 +10,11 @@
 #include "platform/runtime/lib/Collections.h"
 
 struct CakeRaceInfo;
+namespace TorvoEngine
+{
+struct Renderer;
+struct TextMesh;
+}
 
 struct CakeRaceHub : GameBehaviour
 {
@@ -40,6 +45,20 @@ struct CakeRaceHub : GameBehaviour
     static constexpr int32_t kIntroWins = 3;
     static constexpr int32_t kLastPayingPosition = 499;
     static constexpr int32_t kWeekNotificationId = 6;
+    // The end-of-week notification's localised title and text.
+    static constexpr const char* kWeekTitleKey = "cake_race_week_title";
+    static constexpr const char* kWeekTextKey = "cake_race_week_text";
+    static constexpr int32_t kEscapeKey = 27;
+    // The race section's availability text that closes the race (the play button goes away).
+    static constexpr const char* kAvailabilityKey = "availability";
+    static constexpr const char* kClosedText = "closed";
+    static constexpr const char* kScrollTextureProperty = "_MainTex";
+    // Progress flags: the hub was visited; the league news was seen.
+    static constexpr const char* kFirstVisitKey = "cake_race_first_visit";
+    static constexpr const char* kLeagueNewsSeenKey = "cake_race_league_news_seen";
+    // The info panel's two children.
+    static constexpr const char* kIntroHintChild = "IntroHint";
+    static constexpr const char* kLeagueNewsChild = "LeagueNews";
     static constexpr int64_t kVisitGapSeconds = 12 * 3600;
 
     static inline int32_t s_winCount = -1;
@@ -53,6 +72,29 @@ struct CakeRaceHub : GameBehaviour
     bool m_seasonRequested;
     // Scene setting: the hub starts the day's race as soon as it opens (as after a next-race action).
     bool m_startOnEnable;
+    // The background whose texture scrolls by the speed each second of real time, and its offset.
+    TorvoEngine::Renderer* m_scrollRenderer;
+    float m_scrollSpeed;
+    float m_scrollOffset;
+    // The play button (text meshes below it), the indicator shown while no decision is there, and the
+    // button's texts: once the season is known, and while the race is suspended.
+    TorvoEngine::GameObject* m_playButton;
+    TorvoEngine::GameObject* m_waitIndicator;
+    rt::String* m_playText;
+    rt::String* m_suspendedText;
+    bool m_showingSeasonResult;
+    // Switched off when the hub opens.
+    rt::Array<TorvoEngine::GameObject*>* m_hiddenOnEnable;
+    // The panel with the intro hint and the league-news mark; one icon per league 1..6.
+    TorvoEngine::GameObject* m_infoPanel;
+    rt::Array<TorvoEngine::GameObject*>* m_leagueIcons;
+    // The league whose last-season result is shown; 1 otherwise.
+    int32_t m_resultLeague;
+    // The days-left and wins displays and the localisation keys of their formats ("{0}": the number).
+    rt::Array<TorvoEngine::TextMesh*>* m_daysLeftTexts;
+    rt::String* m_daysLeftKey;
+    rt::Array<TorvoEngine::TextMesh*>* m_winsTexts;
+    rt::String* m_winsKey;
 
     // --- the season side ---
     static bool IsRaceSuspended();
@@ -75,10 +117,47 @@ struct CakeRaceHub : GameBehaviour
     static int32_t SeasonRewardForPosition(int32_t league, int32_t position, int32_t value);
 
     // --- the hub ---
-    void Ctor() { GameBehaviour::Ctor(); }
-    void Awake() { s_hubActive = true; }
-    void OnDestroy() { s_hubActive = false; }
+    void Ctor()
+    {
+        GameBehaviour::Ctor();
+        m_scrollSpeed = 0.1f;
+    }
+    void Awake()
+    {
+        s_hubActive = true;
+        m_resultLeague = 1;
+    }
+    void OnDestroy();
+    void OnDisable();
+    // Scrolls the background: an offset above 1 loses 1, one below -1 gains 1.
+    void Update();
+    // The play button's activity and text (kept when the text is empty), the wait indicator's activity.
+    void SetPlayButton(bool active, rt::String* text, bool waitIndicator);
+    // Open unless the race section's availability text reads closed: the play text, no waiting.
+    void UpdatePlayButton();
+    // The opening's panels: the visit flag, the hidden objects off, the info panel's intro hint (in the
+    // intro phase only) and league-news mark (until seen, outside the intro phase), the current league's
+    // icon alone (none in the intro phase).
+    void ShowOpeningPanels();
+    // The last season's result has been presented: the play button is back.
+    void OnSeasonResultDone();
+    // The days left in the week in the localised days-left format, wrapped to 5 characters a line.
+    void ShowDaysLeft();
+    // The wins become the known count; in the intro phase the wins texts show them in the localised wins
+    // format (wrapped to 6 characters a line in the languages written without spaces, else a word a line),
+    // afterwards they are empty.
+    void ShowWinCount(int32_t wins);
+    // The localised format of the key with its "{0}" replaced by the number.
+    static rt::String* FormatCount(rt::String* key, int32_t value);
+    // Listens for the back key, schedules the end-of-week notification, then asks for the season (and
+    // starts the day's race when asked to).
     void OnEnable();
+    // The hub's key listener (the key hub's second event): escape while the input lock is on goes back.
+    void OnKey(int32_t key);
+    // Back to the main menu: the level is no longer one started from the hub.
+    void Back();
+    // The end-of-week notification (id 6): the localised title and text, at now + (days left + 0.5) days.
+    static void ScheduleWeekNotification();
     void RequestSeason();
     void OnSeasonIdReceived(rt::String* text);
     // Visit bookkeeping with the server time: true when a new visit day was counted.

@@ -4,11 +4,15 @@
 // when several are due; continuing a show of kind 6 or more only marks it seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
@@ -141,5 +145,38 @@ TEST_F(SlideShowTest, AShowOfKindSixOrMoreIsOnlyMarkedSeen)
     EXPECT_EQ(SlideShowSequence::SeenValue(), 0);
     m_show->Continue();
     EXPECT_EQ(SlideShowSequence::SeenValue(), 1);
+}
+// A frame time that steps past full opacity leaves the slide at exactly 1 (not at 1.2, which would vary
+// with the frame times), and the fade-out ends at exactly 0.
+TEST_F(SlideShowTest, TheFadeStaysWithinZeroAndOne)
+{
+    static std::vector<float> s_alphas;
+    s_alphas.clear();
+    gametest::ReplaceBody<Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
+    gametest::ReplaceBody<Id::Renderer_get_material>(
+        [](TE::Renderer*) -> TE::Material*
+        {
+            static TE::Material* material = nullptr;
+            static int native = 0;
+            if (material == nullptr)
+            {
+                material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+                material->m_NativePtr = &native;
+            }
+            return material;
+        });
+    gametest::ReplaceBody<Id::Material_INTERNAL_CALL_SetColor>(
+        [](TE::Material*, int32_t, TE::Color* c) { s_alphas.push_back(c->a); });
+    gametest::ReplaceBody<Id::Shader_PropertyToID>([](rt::String*) { return 7; });
+    gametest::Engine().deltaTime = 0.3f; // fade speed 2: 0.6, then 1.2 without the bound
+    TE::GameObject* first = AddSlide();
+    gametest::AddSibling(first->GetComponent<AtlasQuadSprite>(), rt::ClassOf<TE::Renderer>());
+    AddSlide();
+    m_show->Start();
+    for (int frame = 0; frame < 2000 && !m_button->get_activeSelf(); ++frame)
+        gametest::StepCoroutines();
+    ASSERT_FALSE(s_alphas.empty());
+    EXPECT_EQ(*std::max_element(s_alphas.begin(), s_alphas.end()), 1.0f);
+    EXPECT_EQ(*std::min_element(s_alphas.begin(), s_alphas.end()), 0.0f);
 }
 } // namespace slide_show_tests

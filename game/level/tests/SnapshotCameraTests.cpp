@@ -213,4 +213,27 @@ TEST_F(SnapshotCameraTest, HandlersSubscribedBeforeSwitchingOnAreDroppedAndNoSou
     EXPECT_EQ(g_finished, 0) << "the early handler was dropped by switching on";
     m_snapshot->OnDestroy();
 }
+TEST_F(SnapshotCameraTest, TheButtonsTakeSwitchesItOnAndASecondPressDuringTheFlashChangesNothing)
+{
+    m_snapshot->m_flashDuration = 0.5f;
+    m_snapshot->Awake();
+    GameTime::s_frameRealDelta = 0.25f;
+    m_snapshot->Take();
+    ASSERT_TRUE(m_snapshot->get_enabled());
+    m_snapshot->OnEnable(); // the engine's enable call
+    m_snapshot->add_SnapshotFinished(
+        rt::NewDelegate<SnapshotTakenHandler, &FinishWatcher::OnFinished>(rt::NewObject<FinishWatcher>()));
+    Frame(); // the capture
+    m_snapshot->Take(); // pressed again while it flashes
+    int frames = 0;
+    while (m_snapshot->get_enabled() && frames < 10)
+    {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2) << "the flash of the first press runs its length";
+    EXPECT_EQ(m_snapshot->get_TakenCount(), 1);
+    EXPECT_EQ(g_finished, 1) << "its handler kept and told once";
+    m_snapshot->OnDestroy();
+}
 } // namespace snapshot_camera_tests

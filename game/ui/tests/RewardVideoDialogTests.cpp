@@ -235,4 +235,16 @@ TEST_F(RewardVideoDialogTest, TenSecondsOfGameTimeWithoutAVideoMakeItUnavailable
     gametest::StepCoroutines();
     EXPECT_EQ(m_dialog->m_state, 1);
 }
+TEST_F(RewardVideoDialogTest, AVideoReadyBeforeTheCheckShowsTheReadyPanelWithoutAReadyEvent)
+{
+    // The network has had the video since before the dialog opened: no ready event comes.
+    ::ads::torvoads::TorvoAds::SetPlacementStateForTests(rt::StringToUtf8(AdPlacements::get_RewardPlacementId()),
+                                                         ::ads::torvoads::kReady, false);
+    m_dialog->Start();
+    m_dialog->OnConnectionChecked(true);
+    gametest::StepCoroutines();
+    EXPECT_EQ(m_dialog->m_state, 2);
+    EXPECT_TRUE(Shown(m_dialog->m_readyPanel));
+    EXPECT_TRUE(Bound());
+}
 } // namespace reward_video_dialog_tests

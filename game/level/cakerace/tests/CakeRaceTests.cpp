@@ -9,11 +9,16 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/audio/NotificationScheduler.h"
 #include "game/level/LevelManager.h"
 #include "game/level/cakerace/BonusPartSelector.h"
 #include "game/level/cakerace/CakeRaceHub.h"
@@ -21,6 +26,7 @@
 #include "game/level/cakerace/CakeRaceInfo.h"
 #include "game/level/cakerace/CakeRaceLevelSelector.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/ui/GameData.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "game/level/cakerace/CakeRaceMode.h"
@@ -30,6 +36,8 @@
 #include "game/level/cakerace/RaceCake.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/services/BackendIntegration.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/ui/GameConfiguration.h"
 
@@ -617,6 +625,233 @@ TEST_F(CakeRaceModeTest, PlaceRewardsTakeTheSmallestLimitAtOrAboveThePlacePlusTh
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 499, 10), CakeRaceHub::RewardAmount(2, 500));
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 500, 10), 0);
     EXPECT_EQ(CakeRaceHub::SeasonRewardForPosition(2, 1, 0), 0);
+}
+std::vector<std::pair<int32_t, int64_t>> g_hubPosts; // number, fire-date ticks
+
+void RecordHubPost(ScheduledNotification* entry)
+{
+    g_hubPosts.emplace_back(entry->m_number, entry->m_fireDate.get_Ticks());
+}
+
+// The hub: opening it schedules the end-of-week notification (number 6, the localisation keys as texts
+// without a localisation, at now + days left + half a day), once per opening; its back key is escape,
+// heard only while the input lock is on, and clears the level's hub start; destroyed, it stops listening.
+TEST_F(CakeRaceModeTest, TheHubSchedulesTheWeeksEndNotificationAndGoesBackOnEscapeOnlyWithTheInputLockOn)
+{
+    g_hubPosts.clear();
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    scheduler->AnswerPermission(true);
+    NotificationScheduler::s_post = &RecordHubPost;
+    NotificationScheduler::s_withdraw = [](int32_t) {};
+    InputListenerHub::s_event2 = nullptr;
+    auto* listeners = InputListenerHub::s_listeners; // other suites' listener stack
+    InputListenerHub::s_listeners = nullptr;
+
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->m_seasonRequested = true; // the season side is not this test's
+    const int64_t before = rt::DateTime::get_Now().get_Ticks();
+    hub->OnEnable();
+    const int64_t after = rt::DateTime::get_Now().get_Ticks();
+    ASSERT_EQ(g_hubPosts.size(), 1u);
+    EXPECT_EQ(g_hubPosts[0].first, CakeRaceHub::kWeekNotificationId);
+    const int64_t offset = static_cast<int64_t>((CakeRaceHub::DaysLeftInWeek() + 0.5) * 86400.0) * 10000000;
+    EXPECT_GE(g_hubPosts[0].second, before + offset);
+    EXPECT_LE(g_hubPosts[0].second, after + offset);
+    ASSERT_EQ(NotificationScheduler::s_scheduled->get_Count(), 1);
+    EXPECT_EQ(Utf8(NotificationScheduler::s_scheduled->get_Item(0)->m_title), CakeRaceHub::kWeekTitleKey);
+    hub->OnEnable();
+    EXPECT_EQ(NotificationScheduler::s_scheduled->get_Count(), 1) << "scheduled again, replaced";
+    EXPECT_EQ(rt::DelegateGetInvocationCount(InputListenerHub::s_event2), 1) << "one key listener";
+
+    auto* input = gametest::Create<InputLockRegistry>();
+    input->Awake();
+    const struct
+    {
+        int32_t key;
+        bool lockOn;
+        int32_t startedFromHub;
+    } cases[] = {{27, false, 1}, {13, true, 1}, {27, true, 0}};
+    for (const auto& c : cases)
+    {
+        LevelManager::set_StartedFromHub(1);
+        input->set_enabled(c.lockOn);
+        InputListenerHub::RaiseEvent2(c.key);
+        EXPECT_EQ(LevelManager::get_StartedFromHub(), c.startedFromHub) << c.key << " lock " << c.lockOn;
+    }
+    hub->OnDestroy();
+    EXPECT_EQ(InputListenerHub::s_event2, nullptr) << "no listener left on the key hub";
+
+    input->OnDestroy();
+    InputListenerHub::s_listeners = listeners;
+    NotificationScheduler::s_post = nullptr;
+    NotificationScheduler::s_withdraw = nullptr;
+    NotificationScheduler::s_scheduled = nullptr;
+    Singleton<NotificationScheduler>::s_instance = nullptr;
+    LevelManager::set_StartedFromHub(0);
+}
+// The hub's play button: waiting until the season is known, then open with its text; a race section whose
+// availability reads "closed" takes the button away; a suspended race shows its own text and never waits.
+// The scrolling background's offset wraps past 1 and past -1.
+TEST_F(CakeRaceModeTest, TheHubsPlayButtonWaitsForTheSeasonAndTheBackgroundScrollWraps)
+{
+    BackendIntegration::s_seasonId = S("42");
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    auto* button = gametest::Create<gametest::Plain>();
+    auto* wait = gametest::Create<gametest::Plain>();
+    hub->m_playButton = button->get_gameObject();
+    hub->m_waitIndicator = wait->get_gameObject();
+    hub->m_playText = S("Race");
+    hub->m_suspendedText = S("Back soon");
+    const auto shown = [](gametest::Plain* p) { return gametest::NativeOf(p->get_gameObject())->active; };
+
+    hub->SetPlayButton(false, nullptr, true);
+    EXPECT_FALSE(shown(button));
+    EXPECT_TRUE(shown(wait));
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_TRUE(shown(button)) << "open once the season is known";
+    EXPECT_FALSE(shown(wait));
+
+    Configure(R"({"cake_race":{"availability":"closed"}})");
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_FALSE(shown(button)) << "the race is closed";
+    Configure(R"({"cake_race":{"availability":""}})");
+    hub->UpdatePlayButton();
+    EXPECT_TRUE(shown(button)) << "an empty availability text keeps it open";
+
+    Configure(R"({"cake_race":{"suspended":"true"}})");
+    hub->m_seasonRequested = true;
+    hub->OnEnable();
+    EXPECT_TRUE(shown(button));
+    EXPECT_FALSE(shown(wait)) << "a suspended race waits for nothing";
+    hub->OnDisable();
+
+    GameTime::s_frameRealDelta = 0.5f;
+    static TE::Vector2 s_offset;
+    gametest::ReplaceBody<TE::icall::Id::Material_Internal_CreateWithShader>([](TE::Material*, TE::Shader*) {});
+    gametest::ReplaceBody<TE::icall::Id::Renderer_get_material>(
+        [](TE::Renderer*) -> TE::Material*
+        {
+            static TE::Material* material = nullptr;
+            static int native = 0;
+            if (material == nullptr)
+            {
+                material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+                material->m_NativePtr = &native; // a live material
+            }
+            return material;
+        });
+    gametest::ReplaceBody<TE::icall::Id::Material_INTERNAL_CALL_SetTextureOffset>(
+        [](TE::Material*, rt::String*, TE::Vector2* value) { s_offset = *value; });
+    hub->m_scrollRenderer = gametest::Create<TE::Renderer>();
+    const struct
+    {
+        float start, speed, end;
+    } cases[] = {{0.9f, 0.4f, 0.1f}, {0.2f, 0.4f, 0.4f}, {-0.9f, -0.4f, -0.1f}, {1.0f, 0.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        hub->m_scrollOffset = c.start;
+        hub->m_scrollSpeed = c.speed;
+        hub->Update();
+        EXPECT_NEAR(hub->m_scrollOffset, c.end, 1e-5f) << c.start << " + " << c.speed << " x 0.5 s";
+        EXPECT_EQ(s_offset.x, hub->m_scrollOffset) << "the texture follows";
+    }
+    gametest::PutBackBodies();
+    GameTime::s_frameRealDelta = 0.0f;
+    hub->OnDestroy();
+    BackendIntegration::Reset();
+}
+// The hub's opening panels: a new player (intro phase) sees the intro hint and no league icon or news; a
+// player past the intro sees the league-news mark until it is seen and only the current league's icon; the
+// hub's hidden objects go off and the first visit is recorded.
+TEST_F(CakeRaceModeTest, TheHubsOpeningPanelsFollowTheIntroPhaseAndTheCurrentLeague)
+{
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    auto* panel = gametest::Create<gametest::Plain>();
+    auto* hint = gametest::Create<gametest::Plain>();
+    auto* news = gametest::Create<gametest::Plain>();
+    gametest::Place(hint, CakeRaceHub::kIntroHintChild, panel);
+    gametest::Place(news, CakeRaceHub::kLeagueNewsChild, panel);
+    hub->m_infoPanel = panel->get_gameObject();
+    hub->m_leagueIcons = rt::NewArray<TE::GameObject*>(6);
+    std::vector<gametest::Plain*> icons;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        icons.push_back(gametest::Create<gametest::Plain>());
+        (*hub->m_leagueIcons)[i] = icons.back()->get_gameObject();
+    }
+    auto* hidden = gametest::Create<gametest::Plain>();
+    hub->m_hiddenOnEnable = rt::NewArray<TE::GameObject*>(1);
+    (*hub->m_hiddenOnEnable)[0] = hidden->get_gameObject();
+    const auto shown = [](gametest::Plain* p) { return gametest::NativeOf(p->get_gameObject())->active; };
+    const auto iconsShown = [&]
+    {
+        std::string on;
+        for (gametest::Plain* icon : icons)
+            on += shown(icon) ? '1' : '0';
+        return on;
+    };
+
+    hub->ShowOpeningPanels();
+    EXPECT_TRUE(shown(hint));
+    EXPECT_FALSE(shown(news));
+    EXPECT_EQ(iconsShown(), "000000");
+    EXPECT_FALSE(shown(hidden));
+    EXPECT_TRUE(GameProgress::GetBool(S(CakeRaceHub::kFirstVisitKey), false, GameProgress::kLocal, nullptr));
+
+    GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 3, GameProgress::kLocal);
+    GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), 2, GameProgress::kLocal);
+    hub->ShowOpeningPanels();
+    EXPECT_FALSE(shown(hint));
+    EXPECT_TRUE(shown(news)) << "league news not seen yet";
+    EXPECT_EQ(iconsShown(), "010000");
+    GameProgress::SetBool(S(CakeRaceHub::kLeagueNewsSeenKey), true, GameProgress::kLocal);
+    GameProgress::SetInt(S(CakeRaceHub::kLeagueKey), 6, GameProgress::kLocal);
+    hub->ShowOpeningPanels();
+    EXPECT_FALSE(shown(news));
+    EXPECT_EQ(iconsShown(), "000001");
+    hub->OnDestroy();
+}
+// The hub's counts: the days-left format gets the days left (the format's key itself without a
+// localisation), the wins text shows only in the intro phase, and the opening clears both first.
+TEST_F(CakeRaceModeTest, TheHubsDaysLeftAndWinsTextsFollowTheWeekAndTheIntroPhase)
+{
+    EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(S("{0} days, {0} left"), 4)), "4 days, 4 left");
+    EXPECT_EQ(Utf8(CakeRaceHub::FormatCount(nullptr, 12)), "12");
+    static std::map<const void*, std::string> s_texts;
+    s_texts.clear();
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t) { s_texts[gametest::NativeOf(m)] = t == nullptr ? "" : rt::StringToUtf8(t); });
+    gametest::ReplaceBody<TE::icall::Id::TextMesh_get_text>(
+        [](TE::TextMesh* m) { return rt::StringNew(s_texts[gametest::NativeOf(m)].c_str()); });
+    auto* hub = gametest::Create<CakeRaceHub>();
+    hub->Awake();
+    hub->m_seasonRequested = true;
+    hub->m_daysLeftTexts = rt::NewArray<TE::TextMesh*>(1);
+    (*hub->m_daysLeftTexts)[0] = gametest::Create<TE::TextMesh>();
+    hub->m_winsTexts = rt::NewArray<TE::TextMesh*>(1);
+    (*hub->m_winsTexts)[0] = gametest::Create<TE::TextMesh>();
+    hub->m_daysLeftKey = S("{0}d");
+    hub->m_winsKey = S("W{0}");
+    const auto text = [](rt::Array<TE::TextMesh*>* meshes) { return Utf8((*meshes)[0]->get_text()); };
+
+    (*hub->m_daysLeftTexts)[0]->set_text(S("old"));
+    CakeRaceHub::s_winCount = 2;
+    hub->OnEnable();
+    EXPECT_EQ(text(hub->m_daysLeftTexts), "") << "cleared until the season is known";
+    EXPECT_EQ(text(hub->m_winsTexts), "W2") << "intro phase: the known wins show";
+    hub->OnSeasonIdReceived(S("42"));
+    EXPECT_EQ(text(hub->m_daysLeftTexts), std::to_string(CakeRaceHub::DaysLeftInWeek()) + "d");
+
+    GameProgress::SetInt(S(CakeRaceHub::kWinsKey), 3, GameProgress::kLocal);
+    hub->ShowWinCount(3);
+    EXPECT_EQ(CakeRaceHub::s_winCount, 3);
+    EXPECT_EQ(text(hub->m_winsTexts), "") << "past the intro the wins text is empty";
+    hub->OnDestroy();
+    gametest::PutBackBodies();
+    NotificationScheduler::s_scheduled = nullptr;
 }
 } // namespace cake_race_tests
 
