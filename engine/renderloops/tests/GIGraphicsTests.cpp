@@ -1,4 +1,5 @@
-// The GI environment of a skybox ambient on the OpenGL ES device: the six capture faces of a six-pass sky
+// The GI debug texture drawn in the screen's corner inside a frame, and the GI environment of a skybox
+// ambient on the OpenGL ES device: the six capture faces of a six-pass sky
 // show the passes (2, 3, 4, 5, 0, 1) in face order, a one-pass sky shows on every face, and the GI bridge's
 // CaptureGIEnvironment takes them through the capture the player's start-up installed (linear floats of
 // the faces' colours times the ambient intensity).
@@ -11,11 +12,19 @@
 #include <vector>
 
 #include "engine/camera/RenderSettings.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gi/GIMaterialUpdates.h"
+#include "engine/gi/GITextureDebugView.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
+#include "engine/textures/TextureFormat.h"
 
 namespace
 {
@@ -55,7 +64,7 @@ Material* MakeSky(int32_t passes, std::vector<Object*>& owned)
     return forward_frame::MakeGlslShaderMaterialOfSources(text.c_str(), glsl, owned);
 }
 
-class GISkyboxCapture : public ::testing::Test
+class GIGraphics : public ::testing::Test
 {
 protected:
     void TearDown() override
@@ -81,7 +90,7 @@ protected:
     float m_SavedIntensity = 1.0f;
 };
 
-TEST_F(GISkyboxCapture, SixPassSkiesShowTheirFacePassesAndOnePassSkiesEveryFace)
+TEST_F(GIGraphics, SixPassSkiesShowTheirFacePassesAndOnePassSkiesEveryFace)
 {
     const float sun[4] = {0, 0, -1, 0};
     struct Case
@@ -113,7 +122,7 @@ TEST_F(GISkyboxCapture, SixPassSkiesShowTheirFacePassesAndOnePassSkiesEveryFace)
     }
 }
 
-TEST_F(GISkyboxCapture, TheBridgeTakesTheSkyboxThroughTheInstalledCapture)
+TEST_F(GIGraphics, TheBridgeTakesTheSkyboxThroughTheInstalledCapture)
 {
     ASSERT_NE(gi::GetGISkyboxCaptureRenderer(), nullptr) << "the start-up installed no skybox capture";
     RenderSettings* settings = GetRenderSettingsPtr();
@@ -145,4 +154,114 @@ TEST_F(GISkyboxCapture, TheBridgeTakesTheSkyboxThroughTheInstalledCapture)
     EXPECT_FALSE(gi::CaptureGIEnvironment(r, cube.data()));
     gi::SetGISkyboxCaptureRenderer(installed);
 }
+
+const char* const kColourShaderText = R"(Shader "Unlit/Color" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+const char* const kColourGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+const char* const kTextureShaderText = R"(Shader "Hidden/GIDebug/TextureUV" {
+Properties { _MainTex ("Texture", 2D) = "white" {} }
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+const char* const kTextureGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+uniform mat4 glstate_matrix_mvp;
+out vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+#endif
+)";
+
+// The screen's lower-left corner (rows bottom first, as read back) at a pixel.
+const uint8_t* At(const std::vector<uint8_t>& pixels, int32_t size, int32_t x, int32_t y)
+{
+    return &pixels[(size_t(y) * size_t(size) + size_t(x)) * 4];
+}
 } // namespace
+
+// The texture fitted to the screen less 10 pixels times the scale, aspect kept, at (5, 5) inside a
+// one-pixel frame at (4, 4); the rest of the target untouched; the device's viewport and matrices back.
+TEST_F(GIGraphics, TheDebugTextureIsDrawnFramedInTheCorner)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ASSERT_NE(mapper, nullptr);
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    m_Owned.push_back(texture);
+    EXPECT_FALSE(gi::DrawGIDebugTexture(texture, 1, nullptr, 4, 0.5f)) << "drawn without the debug shader";
+    Material* colour = forward_frame::MakeGlslShaderMaterial(kColourShaderText, kColourGlsl, m_Owned);
+    Material* textured =
+        forward_frame::MakeGlslShaderMaterialOfSources(kTextureShaderText, {kTextureGlsl}, m_Owned, 0x09);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(textured, nullptr);
+    mapper->AddShader(PPtr<Shader>(colour->GetShader()), "Unlit/Color");
+    mapper->AddShader(PPtr<Shader>(textured->GetShader()), "Hidden/GIDebug/TextureUV");
+    // Two texels across, one up: red on the left, green on the right.
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32));
+    const ColorRGBA32 texels[2] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
+    ASSERT_TRUE(texture->SetPixels32(0, texels, 2));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+
+    const int32_t size = 64;
+    RenderTexturePool* pool = GetRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    RenderTexture* target = pool->GetTempBuffer(size, size, 0, 0, 0, 0, 0, 1);
+    ASSERT_NE(target, nullptr);
+    GfxDevice& device = GetGfxDevice();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    device.SetViewport(RectInt{0, 0, size, size});
+    const float blue[4] = {0, 0, 1, 1};
+    device.Clear(kGfxClearAll, blue, 1.0f, 0);
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    EXPECT_TRUE(gi::DrawGIDebugTexture(texture, 1, nullptr, 4, 0.5f));
+    EXPECT_EQ(device.GetViewport().width, size);
+    EXPECT_EQ(device.GetProjectionMatrix().Get(0, 0), projection.Get(0, 0));
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    ASSERT_TRUE(device.ReadbackImage(0, 0, size, size, pixels.data()));
+    RenderTexture::SetActive(nullptr);
+    pool->ReleaseTempBuffer(target);
+    // Width limit int((64 - 10 + 0.5) x 0.5) = 27; height min(27, 27 x 1 / 2) = 13; width 13 x 2 = 26.
+    struct Probe
+    {
+        int32_t x, y;
+        uint8_t r, g, b;
+        const char* what;
+    };
+    const Probe probes[] = {{2, 2, 0, 0, 255, "outside"},        {4, 4, 0, 0, 0, "frame corner"},
+                            {5, 5, 255, 0, 0, "texture's first"}, {17, 10, 255, 0, 0, "left texel"},
+                            {18, 10, 0, 255, 0, "right texel"},    {30, 17, 0, 255, 0, "texture's last"},
+                            {31, 18, 0, 0, 0, "frame's far corner"}, {32, 10, 0, 0, 255, "past the frame"},
+                            {10, 19, 0, 0, 255, "above the frame"}};
+    for (const Probe& p : probes)
+    {
+        const uint8_t* px = At(pixels, size, p.x, p.y);
+        EXPECT_EQ(px[0], p.r) << p.what;
+        EXPECT_EQ(px[1], p.g) << p.what;
+        EXPECT_EQ(px[2], p.b) << p.what;
+    }
+}
