@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/camera/Camera.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
@@ -33,8 +34,46 @@ GITextureDebugView* GITextureDebugView::Get()
     return s_View.GetIfExists();
 }
 
+namespace
+{
+void DrawViewAfterCamera(Camera&)
+{
+    GITextureDebugView* view = GITextureDebugView::Get();
+    if (view == nullptr)
+        return;
+    if (view->renderer == 0 || Object::IDToPointer(view->renderer) == nullptr)
+        view->Step(0);
+    view->OnCameraRendered();
+}
+} // namespace
+
+void GITextureDebugView::Show(int32_t type)
+{
+    CameraScriptCallbacks& callbacks = GetCameraScriptCallbacks();
+    if (type < 0)
+    {
+        if (callbacks.afterRender == &DrawViewAfterCamera)
+            callbacks.afterRender = nullptr;
+        return;
+    }
+    textureType = type;
+    callbacks.afterRender = &DrawViewAfterCamera;
+}
+
+void GITextureDebugView::Stop()
+{
+    Show(-1);
+    if (Object* object = texture != 0 ? Object::IDToPointer(texture) : nullptr)
+        DestroyObject(object);
+    texture = 0;
+    textureHash = Hash128();
+    renderer = 0;
+}
+
 GITextureDebugView::~GITextureDebugView()
 {
+    if (GetCameraScriptCallbacks().afterRender == &DrawViewAfterCamera)
+        GetCameraScriptCallbacks().afterRender = nullptr;
     if (Object* object = texture != 0 ? Object::IDToPointer(texture) : nullptr)
         DestroyObject(object);
 }

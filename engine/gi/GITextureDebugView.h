@@ -27,6 +27,11 @@ public:
     void OnCameraRenderedAt(double now);
     // Moves the selection by delta through the GI scene's renderers (wrapping).
     void Step(int32_t delta);
+    // Shows GI texture `textureType` of the first renderer of the GI scene after every camera's render
+    // (the selection is made at the first render that finds the scene); a negative type stops the view.
+    void Show(int32_t type);
+    // Ends the view: the camera callback and the view's texture go.
+    void Stop();
 
     // One entry per renderer of the GI scene mapping (a terrain once): the renderer and its system.
     struct Selection
