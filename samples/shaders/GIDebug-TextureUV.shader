@@ -1,5 +1,5 @@
 Shader "Hidden/GIDebug/TextureUV" {
-Properties { _MainTex ("GI texture", 2D) = "white" {} _Color ("Main Color", Color) = (1, 1, 1, 1) }
+Properties { _MainTex ("GI texture", 2D) = "white" {} _Decode_HDR ("Decode", Vector) = (-1, 1, 0, 0) }
 SubShader {
   Tags { "Queue"="Overlay" }
   Pass {
