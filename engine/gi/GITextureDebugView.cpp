@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -36,7 +37,7 @@ GITextureDebugView* GITextureDebugView::Get()
 
 namespace
 {
-void DrawViewAfterCamera(Camera&)
+void DrawViewAfterCamera(Camera& camera)
 {
     GITextureDebugView* view = GITextureDebugView::Get();
     if (view == nullptr)
@@ -44,6 +45,20 @@ void DrawViewAfterCamera(Camera&)
     if (view->renderer == 0 || Object::IDToPointer(view->renderer) == nullptr)
         view->Step(0);
     view->OnCameraRendered();
+    // The selected renderer's world bounds, seen by the camera.
+    auto* drawn = view->renderer != 0 ? dynamic_cast<BaseRenderer*>(Object::IDToPointer(view->renderer)) : nullptr;
+    if (drawn == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f viewMatrix = device.GetViewMatrix(), projection = device.GetProjectionMatrix();
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    const AABB& bounds = drawn->GetWorldAABB();
+    const float centre[3] = {bounds.GetCenter().x, bounds.GetCenter().y, bounds.GetCenter().z};
+    const float extents[3] = {bounds.GetExtent().x, bounds.GetExtent().y, bounds.GetExtent().z};
+    DrawGIDebugBox(centre, extents);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(viewMatrix);
 }
 } // namespace
 
@@ -167,6 +182,7 @@ void GITextureDebugView::OnCameraRenderedAt(double now)
 namespace
 {
 const float kFrameColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const float kChartColour[4] = {0.0f, 1.0f, 1.0f, 1.0f};
 
 void ImmediateQuadVertex(GfxDevice& device, float x, float y, float u, float v)
 {
@@ -259,6 +275,44 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
     device.SetViewport(viewport);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    return drawn;
+}
+bool DrawGIDebugBox(const float centre[3], const float extents[3])
+{
+    ScriptMapper* shaders = GetScriptMapperPtr();
+    Shader* colourShader = shaders != nullptr ? shaders->FindShader("Unlit/Color") : nullptr;
+    if (colourShader == nullptr || !IsGfxDevice())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f world = device.GetWorldMatrix();
+    device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    bool drawn = false;
+    if (Material* material = Material::CreateMaterial(colourShader, 61))
+    {
+        material->SetColor(FastPropertyName("_Color"), kChartColour);
+        if (material->SetPass(0, GetGlobalShaderState()) != nullptr)
+        {
+            // Corner c has the maximum on axis a when bit a of c is set; an edge joins corners one bit apart.
+            auto corner = [&](int32_t c, int32_t axis)
+            {
+                const float e = extents[axis] * 1.01f;
+                return centre[axis] + (((c >> axis) & 1) != 0 ? e : -e);
+            };
+            device.ImmediateBegin(kPrimitiveLines, nullptr);
+            for (int32_t c = 0; c < 8; ++c)
+                for (int32_t axis = 0; axis < 3; ++axis)
+                    if (((c >> axis) & 1) == 0)
+                    {
+                        const int32_t d = c | (1 << axis);
+                        device.ImmediateVertex(corner(c, 0), corner(c, 1), corner(c, 2));
+                        device.ImmediateVertex(corner(d, 0), corner(d, 1), corner(d, 2));
+                    }
+            device.ImmediateEnd();
+            drawn = true;
+        }
+        DestroyObject(material);
+    }
     device.SetWorldMatrix(world);
     return drawn;
 }

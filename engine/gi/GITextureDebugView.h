@@ -60,4 +60,7 @@ public:
 // materials; false when there is nothing to draw with (no texture, or the "Hidden/GIDebug/TextureUV"
 // shader is not in the build).
 bool DrawGIDebugTexture(Object* texture, int32_t uvMode, Object* renderer, int32_t textureType, float scale);
+// Draws the 12 edges of a world box (centre, extents; the extents 1 percent larger) as lines in the chart
+// colour with "Unlit/Color" and the device's view and projection; false without the shader.
+bool DrawGIDebugBox(const float centre[3], const float extents[3]);
 } // namespace gi

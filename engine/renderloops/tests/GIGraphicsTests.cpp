@@ -265,3 +265,48 @@ TEST_F(GIGraphics, TheDebugTextureIsDrawnFramedInTheCorner)
         EXPECT_EQ(px[2], p.b) << p.what;
     }
 }
+
+// The box's 12 edges in the chart colour, its extents 1 percent larger: seen from the front through an
+// orthographic projection of -2..2, the square's sides land at x and y = +-1.01; inside and outside stay.
+TEST_F(GIGraphics, TheDebugBoxDrawsItsEdges)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ASSERT_NE(mapper, nullptr);
+    Material* colour = forward_frame::MakeGlslShaderMaterial(kColourShaderText, kColourGlsl, m_Owned);
+    ASSERT_NE(colour, nullptr);
+    mapper->AddShader(PPtr<Shader>(colour->GetShader()), "Unlit/Color");
+    const int32_t size = 64;
+    RenderTexturePool* pool = GetRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    RenderTexture* target = pool->GetTempBuffer(size, size, 0, 0, 0, 0, 0, 1);
+    ASSERT_NE(target, nullptr);
+    GfxDevice& device = GetGfxDevice();
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    device.SetViewport(RectInt{0, 0, size, size});
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-2.0f, 2.0f, -2.0f, 2.0f, -10.0f, 10.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
+    const float centre[3] = {0, 0, 0}, extents[3] = {1, 1, 1};
+    EXPECT_TRUE(gi::DrawGIDebugBox(centre, extents));
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    ASSERT_TRUE(device.ReadbackImage(0, 0, size, size, pixels.data()));
+    RenderTexture::SetActive(nullptr);
+    pool->ReleaseTempBuffer(target);
+    // x = 1.01 maps to pixel 48.16 of 64; the middle row crosses both sides and nothing else.
+    int32_t lit = 0, firstLit = -1;
+    for (int32_t x = 0; x < size; ++x)
+    {
+        const uint8_t* px = At(pixels, size, x, 32);
+        if (px[1] == 255 && px[2] == 255 && px[0] == 0)
+        {
+            ++lit;
+            firstLit = firstLit < 0 ? x : firstLit;
+        }
+    }
+    EXPECT_EQ(lit, 2) << "the middle row crosses two sides";
+    EXPECT_EQ(firstLit, 15);
+    EXPECT_EQ(At(pixels, size, 32, 32)[1], 0) << "the box's inside is drawn";
+}
