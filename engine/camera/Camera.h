@@ -120,6 +120,8 @@ struct CameraScriptCallbacks
     void (*postRender)(Camera& camera) = nullptr;
     // The enabled legacy GUI layer of the camera's game object, drawn after the image filters.
     void (*renderGUILayer)(Camera& camera) = nullptr;
+    // A diagnostic overlay drawn after the GUI layer (the GI debug view), into what the camera drew.
+    void (*afterRender)(Camera& camera) = nullptr;
     // A camera made at run time: every enabled script component of its game object whose script has
     // "OnRenderImage" adds its image filter to it (those enabled before the camera found no camera).
     void (*addScriptImageFilters)(Camera& camera) = nullptr;

@@ -512,6 +512,9 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     if (renders && (renderFlags & kRenderReplacement) == 0)
         if (auto renderGUILayer = GetCameraScriptCallbacks().renderGUILayer)
             renderGUILayer(*this);
+    if (renders && (renderFlags & kRenderReplacement) == 0)
+        if (auto afterRender = GetCameraScriptCallbacks().afterRender)
+            afterRender(*this);
     if (renders)
         RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 

@@ -14,6 +14,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gi/GIMaterialUpdates.h"
 #include "engine/gi/GIRuntimeRules.h"
+#include "engine/gi/GITextureDebugView.h"
 #include "engine/gi/HLRTThreadGroup.h"
 #include "engine/gi/TorvoGPUTexture.h"
 #include "engine/gi/WorkerCommands.h"
@@ -1000,6 +1001,9 @@ void CleanupEnlightenModule()
 {
     if (!g_Manager)
         return;
+    // The debug view stops and its texture goes with the objects, before the object system stops.
+    if (GITextureDebugView* view = GITextureDebugView::Get())
+        view->Stop();
     SetLightmapRealtimeGIHooks(LightmapRealtimeGIHooks());
     SetPlayerLoopHook(36, nullptr);
     SetEnlightenModule(nullptr);

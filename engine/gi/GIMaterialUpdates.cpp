@@ -11,6 +11,9 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/RadiosityDataStore.h"
+#include "engine/objects/Component.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "platform/gikit/MaterialData.h"
 
@@ -311,6 +314,35 @@ uint8_t ToByte(float v)
 }
 } // namespace
 
+namespace
+{
+GISkyboxCaptureRenderer g_SkyboxCapture = nullptr;
+
+// The sun's forward axis (0, 0, -1) in world space, or (0, 0, -1) without a sun; w 0.
+void SunDirection(const RenderSettings& settings, float out[4])
+{
+    out[0] = 0.0f, out[1] = 0.0f, out[2] = -1.0f, out[3] = 0.0f;
+    const int32_t sunID = settings.GetSunID();
+    auto* sun = sunID != 0 ? dynamic_cast<Component*>(Object::IDToPointer(sunID)) : nullptr;
+    GameObject* go = sun != nullptr ? sun->GetGameObjectPtr() : nullptr;
+    Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    const Vector3f d = transform->TransformDirection(Vector3f(0.0f, 0.0f, -1.0f));
+    out[0] = d.x, out[1] = d.y, out[2] = d.z;
+}
+} // namespace
+
+void SetGISkyboxCaptureRenderer(GISkyboxCaptureRenderer renderer)
+{
+    g_SkyboxCapture = renderer;
+}
+
+GISkyboxCaptureRenderer GetGISkyboxCaptureRenderer()
+{
+    return g_SkyboxCapture;
+}
+
 bool CaptureGIEnvironment(int32_t resolution, float* cube)
 {
     RenderSettings* settings = GetRenderSettingsPtr();
@@ -319,10 +351,21 @@ bool CaptureGIEnvironment(int32_t resolution, float* cube)
     const float k = settings->GetAmbientIntensity();
     const int32_t mode = settings->GetAmbientMode();
     const size_t texels = size_t(resolution) * size_t(resolution);
-    // A skybox is captured by rendering it into a cube on the device; that capture is not available, so
-    // the environment is reported as not captured and the kit's environment removed.
-    if (mode == 0 && settings->GetSkyboxMaterial() != nullptr)
-        return false;
+    // A skybox is rendered into six faces on the device by the graphics side; without it, or when the
+    // device cannot render it, the environment is reported as not captured.
+    if (Material* skybox = mode == 0 ? settings->GetSkyboxMaterial() : nullptr)
+    {
+        float sun[4];
+        SunDirection(*settings, sun);
+        std::vector<uint8_t> faces;
+        if (g_SkyboxCapture == nullptr || !g_SkyboxCapture(*skybox, resolution, sun, faces) ||
+            faces.size() < texels * 4 * 6)
+            return false;
+        for (int32_t f = 0; f < 6; ++f)
+            ConvertCaptureFace(cube, resolution, k, faces.data() + size_t(f) * texels * 4, kCaptureFaceARGB8, f,
+                               false);
+        return true;
+    }
     if (mode == 1)
     {
         auto scaled = [k](const ColorRGBAf& c) { return ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k); };

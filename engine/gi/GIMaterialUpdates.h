@@ -8,6 +8,8 @@
 
 #include "platform/gikit/GeoCore.h"
 
+class Material;
+
 namespace gi
 {
 struct RadiosityData;
@@ -63,6 +65,18 @@ float GILinearToGamma(float v);
 // Fills the r x r x 6 cube (four floats per texel) from the render settings' ambient; false when nothing
 // was captured (no storage, no render settings, or a skybox the device cannot capture).
 bool CaptureGIEnvironment(int32_t resolution, float* cube);
+// The graphics side of a skybox capture: renders the skybox around the origin into six r x r faces in the
+// face order +X, -X, +Y, -Y, +Z, -Z (each face's view from the capture table, 90 degrees, aspect 1, near
+// 0.1, far 10, front-face winding inverted; the face's pass (2, 3, 4, 5, 0, 1)[f] of a six-pass material,
+// else the whole skybox), with the main light black from `sunDirection` (world space, w 0). Each face lands
+// in `faces` as r x r texels of 8-bit ARGB, rows top first, face f at f x r x r texels. False when nothing
+// was rendered (no render textures, no frame, no temporary target). Installed at the player's start-up;
+// without one a skybox ambient is not captured.
+using GISkyboxCaptureRenderer = bool (*)(Material& skybox, int32_t resolution, const float sunDirection[4],
+                                         std::vector<uint8_t>& faces);
+void SetGISkyboxCaptureRenderer(GISkyboxCaptureRenderer renderer);
+GISkyboxCaptureRenderer GetGISkyboxCaptureRenderer();
+
 // Captured face image formats.
 constexpr int32_t kCaptureFaceARGB8 = 1;
 constexpr int32_t kCaptureFaceARGBFloat = 2;

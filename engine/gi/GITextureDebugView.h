@@ -27,6 +27,11 @@ public:
     void OnCameraRenderedAt(double now);
     // Moves the selection by delta through the GI scene's renderers (wrapping).
     void Step(int32_t delta);
+    // Shows GI texture `textureType` of the first renderer of the GI scene after every camera's render
+    // (the selection is made at the first render that finds the scene); a negative type stops the view.
+    void Show(int32_t type);
+    // Ends the view: the camera callback and the view's texture go.
+    void Stop();
 
     // One entry per renderer of the GI scene mapping (a terrain once): the renderer and its system.
     struct Selection
@@ -55,4 +60,7 @@ public:
 // materials; false when there is nothing to draw with (no texture, or the "Hidden/GIDebug/TextureUV"
 // shader is not in the build).
 bool DrawGIDebugTexture(Object* texture, int32_t uvMode, Object* renderer, int32_t textureType, float scale);
+// Draws the 12 edges of a world box (centre, extents; the extents 1 percent larger) as lines in the chart
+// colour with "Unlit/Color" and the device's view and projection; false without the shader.
+bool DrawGIDebugBox(const float centre[3], const float extents[3]);
 } // namespace gi

@@ -9,7 +9,10 @@
 #include "engine/core/math/Vector3.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/SHConstants.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -339,4 +342,116 @@ void RenderSkybox(Material& material, Camera& camera)
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+}
+
+void GetCaptureFaceAxes(int32_t face, float right[3], float up[3], float back[3])
+{
+    static const float kAxes[6][3][3] = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+                                         {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                                         {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+    const int32_t f = std::clamp(face, 0, 5);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        right[i] = kAxes[f][0][i];
+        up[i] = kAxes[f][1][i];
+        back[i] = kAxes[f][2][i];
+    }
+}
+
+int32_t GetCaptureFacePass(int32_t face)
+{
+    static const int32_t kPasses[6] = {2, 3, 4, 5, 0, 1};
+    return kPasses[std::clamp(face, 0, 5)];
+}
+
+bool CaptureSkyboxFaces(Material& skybox, int32_t resolution, const float sunDirection[4],
+                        std::vector<uint8_t>& faces)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    if (resolution < 1 || !GetGraphicsCaps().hasRenderTextures || !IsGfxDevice() || pool == nullptr)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+    // The device's read-back is 8-bit, so the target is too.
+    RenderTexture* target = pool->GetTempBuffer(resolution, resolution, 2, 0, 0, 0, 0, 1);
+    if (target == nullptr)
+    {
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+    RenderTexture* previous = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                     projection = device.GetProjectionMatrix();
+    const bool inverted = device.GetUserBackfaceMode();
+    RenderTexture::SetActive(target);
+    device.SetInvertFrontFace(!inverted);
+    Matrix4x4f perspective;
+    perspective.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    device.SetProjectionMatrix(perspective);
+    SetupSkyboxLighting(device);
+    WriteVector(device, "_WorldSpaceLightPos0",
+                Vector4f(sunDirection[0], sunDirection[1], sunDirection[2], sunDirection[3]));
+    // Rows read back bottom first, unless the device's projection flips them.
+    const bool flipped =
+        device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
+    Shader* shader = skybox.GetShader();
+    const bool sixPasses = shader != nullptr && shader->GetPassCount() == 6;
+    const size_t faceTexels = size_t(resolution) * size_t(resolution);
+    faces.assign(faceTexels * 4 * 6, 0);
+    std::vector<uint8_t> rgba(faceTexels * 4);
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        float right[3], up[3], back[3];
+        GetCaptureFaceAxes(f, right, up, back);
+        Matrix4x4f faceView(Matrix4x4f::kIdentity);
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            faceView.Get(0, c) = right[c];
+            faceView.Get(1, c) = up[c];
+            faceView.Get(2, c) = back[c];
+        }
+        device.SetViewMatrix(faceView);
+        const float clear[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearAll, clear, 1.0f, 0);
+        if (sixPasses)
+            DrawSkyboxFace(skybox, GetCaptureFacePass(f));
+        else
+            DrawSkyboxMesh(skybox);
+        std::fill(rgba.begin(), rgba.end(), uint8_t(0));
+        device.ReadbackImage(0, 0, resolution, resolution, rgba.data());
+        uint8_t* out = faces.data() + size_t(f) * faceTexels * 4;
+        for (int32_t y = 0; y < resolution; ++y)
+        {
+            const int32_t row = flipped ? y : resolution - 1 - y;
+            for (int32_t x = 0; x < resolution; ++x)
+            {
+                const uint8_t* in = &rgba[(size_t(row) * size_t(resolution) + size_t(x)) * 4];
+                uint8_t* texel = out + (size_t(y) * size_t(resolution) + size_t(x)) * 4;
+                texel[0] = in[3];
+                texel[1] = in[0];
+                texel[2] = in[1];
+                texel[3] = in[2];
+            }
+        }
+    }
+    device.SetInvertFrontFace(inverted);
+    RenderTexture::SetActive(previous);
+    device.SetViewport(viewport);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    pool->ReleaseTempBuffer(target);
+    if (begun)
+        device.EndFrame();
+    return true;
 }

@@ -3,6 +3,7 @@
 // otherwise a subdivided sphere drawn with every suitable pass. Both vertex buffers are made on first
 // use and kept until ReleaseSkyboxBuffers.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
 
@@ -26,6 +27,18 @@ VertexBuffer* GetSkyboxBoxBuffer();
 // Triangles of 28-byte vertices on the unit sphere (position, colour, 3D texture coordinate).
 VertexBuffer* GetSkyboxSphereBuffer(uint32_t* vertexCount = nullptr);
 void ReleaseSkyboxBuffers();
+
+// The right, up and back axes of environment-capture face f in the order +X, -X, +Y, -Y, +Z, -Z (the
+// view looks along minus back), and the pass a six-pass skybox material draws for it.
+void GetCaptureFaceAxes(int32_t face, float right[3], float up[3], float back[3]);
+int32_t GetCaptureFacePass(int32_t face);
+// The GI environment's skybox capture: six r x r faces of the skybox seen from the origin (the face
+// views above, 90 degrees, aspect 1, near 0.1, far 10, front faces inverted, the main light black from
+// `sunDirection`), each cleared to (0, 0, 0, 0) first, read back into `faces` as 8-bit ARGB texels, rows
+// top first, face f from texel f x r x r. The device's matrices, winding, viewport and active target
+// are restored. False without render textures, a frame, or a temporary target.
+bool CaptureSkyboxFaces(Material& skybox, int32_t resolution, const float sunDirection[4],
+                        std::vector<uint8_t>& faces);
 
 // The sphere's vertex positions (three floats each), as GetSkyboxSphereBuffer uploads them.
 void BuildSkyboxSpherePositions(float* out, uint32_t capacity, uint32_t& count);

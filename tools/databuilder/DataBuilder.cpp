@@ -978,6 +978,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     // texture times the tint (position and first UV), and the screen's dimming in its colour.
     {"Promo-Atlas", "Promo-Atlas.shader", "unlit-texture", 0x09},
     {"Promo-Dim", "Promo-Dim.shader", "unlit-color", 0x01},
+    // The GI debug view's texture (position and first UV): the GI texture, RGBM ones decoded, drawn over
+    // everything in the screen's corner (the player's --gi-debug).
+    {"GIDebug-TextureUV", "GIDebug-TextureUV.shader", "gidebug-texture", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

@@ -45,6 +45,7 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/gi/GITextureDebugView.h"
 #include "engine/imgui/GUIDrawing.h"
 #include "engine/imgui/GUIState.h"
 #include "engine/meshes/SkinnedMeshRenderer.h"
@@ -86,6 +87,8 @@ namespace
 bool s_CheckBuiltins = false;
 bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
+// --gi-debug TYPE (negative: none).
+int32_t s_GIDebugType = -1;
 // The back end whose clock --capture-audio follows (owned by the shell once the player runs).
 ak::Backend* s_Backend = nullptr;
 int32_t s_JobWorkers = -1;
@@ -491,6 +494,9 @@ bool InitEngineGraphics()
         std::printf("Job queue: %u worker threads\n", GetJobQueueThreadCount());
     if (s_CheckBuiltins)
         CheckBuiltinResources();
+    if (s_GIDebugType >= 0)
+        if (gi::GITextureDebugView* view = gi::GITextureDebugView::Get())
+            view->Show(s_GIDebugType);
     return true;
 }
 
@@ -605,6 +611,7 @@ int main(int argc, char** argv)
     }
     s_CheckBuiltins = options.checkBuiltins;
     s_GfxPluginProbe = options.gfxPluginProbe;
+    s_GIDebugType = options.giDebug;
     s_JobWorkers = options.jobWorkers;
     if (options.platform >= 0)
         SetRuntimePlatformOverride(options.platform);

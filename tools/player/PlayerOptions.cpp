@@ -24,6 +24,7 @@ enum class Kind
     kPlatform,
     kTimeServer,
     kTestAds,
+    kGIDebug,
     kHelp,
 };
 
@@ -51,6 +52,7 @@ const OptionInfo kOptions[] = {
     {"--platform", Kind::kPlatform, "CODE"},
     {"--time-server", Kind::kTimeServer, "URL"},
     {"--test-ads", Kind::kTestAds, "SECONDS"},
+    {"--gi-debug", Kind::kGIDebug, "TYPE"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -131,6 +133,7 @@ const char* PlayerUsageText()
            "                    [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
            "                    [--capture-audio FILE.wav] [--platform CODE] [--time-server URL]\n"
+           "                    [--gi-debug TYPE]\n"
            "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
@@ -163,6 +166,9 @@ const char* PlayerUsageText()
            "  --test-ads SECONDS\n"
            "                    the rewarded-video network serves test ads: every placement has a\n"
            "                    video, which plays SECONDS (0.5 to 600) and ends completed\n"
+           "  --gi-debug TYPE   after each camera, the realtime GI texture TYPE (0 to 7; 2 the output, 3\n"
+           "                    the input lighting) of the GI scene's first renderer in the lower-left\n"
+           "                    corner, framed\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -368,6 +374,17 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.platform = code;
+            break;
+        }
+        case Kind::kGIDebug:
+        {
+            const bool digit = value.size() == 1 && value[0] >= '0' && value[0] <= '7';
+            if (!digit)
+            {
+                error = "--gi-debug expects a GI texture type from 0 to 7, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.giDebug = value[0] - '0';
             break;
         }
         case Kind::kHelp:

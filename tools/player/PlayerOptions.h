@@ -45,6 +45,8 @@ struct PlayerOptions
     int32_t jobWorkers = -1;
     // --platform CODE: the platform code scripts see instead of this player's (negative: the player's).
     int32_t platform = -1;
+    // --gi-debug TYPE: the GI debug view of that texture type after each camera (negative: none).
+    int32_t giDebug = -1;
     // --time-server URL: the session service answering the game's server-time requests (empty:
     // $TORVO_TIME_SERVER; neither: this machine's clock answers).
     std::string timeServer;

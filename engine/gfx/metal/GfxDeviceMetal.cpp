@@ -279,6 +279,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     // What was recorded goes to the GPU, so nothing it holds is released while it may still be read.
     m_Passes.EndRenderPass(m_CommandContext);
     m_CommandContext.CommitCommandBuffer(true);
+    m_ClearResources.reset();
     ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     m_VertexDeclarationCache.ClearVertexDeclarations();
@@ -1257,20 +1258,136 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
     }
 }
 
+namespace
+{
+// The clear quad's programs: the position through the model-view-projection built-in, the colour carried
+// from the immediate vertices' colour channel to colour 0.
+const char kClearSource[] = R"(#version 310 es
+#pragma torvo_function mtlClearVertexShader vertex
+layout(std140, binding = 0) uniform mtlClearShaderUniform { mat4 glstate_matrix_mvp; };
+layout(location = 0) in vec4 _vertex;
+layout(location = 2) in vec4 _color;
+out mediump vec4 vColor;
+void main() { gl_Position = glstate_matrix_mvp * vec4(_vertex.xyz, 1.0); vColor = _color; }
+#pragma torvo_function mtlClearFragmentShader fragment
+in mediump vec4 vColor;
+layout(location = 0) out mediump vec4 colour;
+void main() { colour = vColor; }
+)";
+} // namespace
+
+struct MetalClearResources
+{
+    std::unique_ptr<GpuProgramMetal> vertexProgram, fragmentProgram;
+    GpuProgramParameters vertexParams, fragmentParams;
+};
+
 void GfxDeviceMetal::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
 {
-    // A clear at the start of a pass is the pass's load action; inside a pass, the pass ends and one with
-    // the clear begins on the same targets (their contents kept where nothing is cleared).
-    RenderTargetSetup setup = m_Passes.Setup();
-    if (m_Passes.InRenderPass())
+    // Outside a pass the clear is the load action of the pass it begins (what is not cleared keeps its
+    // pending action); inside one, a quad is drawn.
+    if (!m_Passes.InRenderPass())
     {
-        m_Passes.EndRenderPass(m_CommandContext);
-        for (int32_t i = 0; i < setup.colorCount; ++i)
-            setup.colorLoadAction[i] = 0;
-        setup.depthLoadAction = 0;
-        m_Passes.SetRenderTargets(m_CommandContext, setup);
+        m_Passes.BeginRenderPass(m_CommandContext, clearFlags & 7u, color, depth, uint32_t(stencil));
+        InvalidateEncoderState();
+        return;
     }
-    m_Passes.BeginRenderPass(m_CommandContext, clearFlags & 7u, color, depth, uint32_t(stencil));
+    if ((clearFlags & 7u) == 0)
+        return;
+    CreateClearResources();
+    ClearWithShader(clearFlags, color);
+}
+
+bool GfxDeviceMetal::CreateClearResources()
+{
+    if (m_ClearResources)
+        return m_ClearResources->vertexProgram != nullptr;
+    m_ClearResources = std::make_unique<MetalClearResources>();
+    MetalClearResources& r = *m_ClearResources;
+    const size_t length = sizeof(kClearSource) - 1;
+    auto vertex = std::make_unique<GpuProgramMetal>(m_Device);
+    if (vertex->CreateFromSource(1, kClearSource, length, "mtlClearVertexShader") &&
+        vertex->ReadLayout(kClearSource, length, "mtlClearVertexShader"))
+    {
+        vertex->SetName("Hidden/InternalClearMetal");
+        vertex->FillParameters(r.vertexParams);
+        r.vertexParams.MakeReady();
+        r.vertexProgram = std::move(vertex);
+    }
+    auto fragment = std::make_unique<GpuProgramMetal>(m_Device);
+    if (fragment->CreateFromSource(2, kClearSource, length, "mtlClearFragmentShader"))
+    {
+        fragment->SetName("Hidden/InternalClearMetal");
+        r.fragmentParams.MakeReady();
+        r.fragmentProgram = std::move(fragment);
+    }
+    return r.vertexProgram != nullptr;
+}
+
+void GfxDeviceMetal::ClearWithShader(uint32_t clearFlags, const float color[4])
+{
+    MetalClearResources& r = *m_ClearResources;
+    // What the draws had set: states, programs and their constants (the block is laid out again by the
+    // same programs afterwards, so its bytes go back where they were).
+    const DeviceBlendState* blend = m_CurrentBlendState;
+    const DeviceDepthState* depthState = m_CurrentDepthState;
+    const DeviceStencilState* stencilState = m_CurrentStencilState;
+    const DeviceRasterState* raster = m_CurrentRasterState;
+    const int32_t stencilRef = m_StencilRef;
+    const int32_t forcedCull = GetForcedCullMode();
+    const bool wireframe = m_Wireframe;
+    GpuProgram* programs[kShaderStageCount] = {};
+    const GpuProgramParameters* params[kShaderStageCount] = {};
+    for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
+    {
+        programs[slot] = m_ActivePrograms[slot];
+        params[slot] = m_ActiveParams[slot];
+    }
+    const std::vector<uint8_t> constants(m_ConstantBuffers->Block(),
+                                         m_ConstantBuffers->Block() + m_ConstantBuffers->DrawSize());
+    const Matrix4x4f world = GetWorldMatrix(), view = GetViewMatrix(), projection = GetProjectionMatrix();
+
+    GpuProgram* clearPrograms[kShaderStageCount] = {r.vertexProgram.get(), r.fragmentProgram.get()};
+    const GpuProgramParameters* clearParams[kShaderStageCount] = {&r.vertexParams, &r.fragmentParams};
+    SetShadersThreadable(clearPrograms, clearParams);
+    GfxBlendState b;
+    b.renderTargetWriteMask = (clearFlags & kGfxClearColor) != 0 ? 15 : 0;
+    SetBlendState(CreateBlendState(b));
+    SetDepthState(CreateDepthState(GfxDepthState{uint8_t((clearFlags & kGfxClearDepth) != 0 ? 1 : 0), 8}));
+    GfxStencilState st;
+    if ((clearFlags & kGfxClearStencil) != 0)
+    {
+        st.stencilEnable = 1;
+        st.stencilPassOpFront = st.stencilPassOpBack = 1; // zero
+    }
+    SetStencilState(CreateStencilState(st), 0);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    SetRasterState(CreateRasterState(noCull));
+    SetForceCullMode(-1);
+    SetWireframe(false);
+    LoadOrthoProjection(*this, -1.0f, 100.0f);
+    ImmediateBegin(kPrimitiveQuads, nullptr);
+    ImmediateColor(color[0], color[1], color[2], color[3]);
+    ImmediateVertex(0, 0, -100);
+    ImmediateVertex(0, 1, -100);
+    ImmediateVertex(1, 1, -100);
+    ImmediateVertex(1, 0, -100);
+    ImmediateEnd();
+    ++m_ShaderClears;
+
+    SetWireframe(wireframe);
+    SetForceCullMode(forcedCull);
+    SetShadersThreadable(programs, params);
+    if (m_ConstantBuffers->DrawSize() == constants.size() && !constants.empty())
+        std::memcpy(m_ConstantBuffers->Block(), constants.data(), constants.size());
+    SetBlendState(blend);
+    SetDepthState(depthState);
+    SetStencilState(stencilState, stencilRef);
+    SetRasterState(raster);
+    SetProjectionMatrix(projection);
+    SetViewMatrix(view);
+    SetWorldMatrix(world);
     InvalidateEncoderState();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/metal/Metal.h"
 
 class GpuProgramMetal;
+struct MetalClearResources;
 
 // What the process gives the device. The shell's frame steps come first: at the first BeginFrame of each
 // frame `frameTextures` answers the textures of the display's colour (its drawable, or its off-screen
@@ -209,6 +210,8 @@ public:
     const MetalConstantBufferRing& ConstantRing() const { return *m_ConstantBuffers; }
     const MetalRenderPassState& Passes() const { return m_Passes; }
     size_t PipelineStateCount() const { return m_Pipelines.Count(); }
+    // Clears inside an open pass drawn with the clear programs so far.
+    int32_t ShaderClearCount() const { return m_ShaderClears; }
     size_t DepthStencilStateCount() const { return m_DepthStencils.Count(); }
     mtl::Texture* GetMetalTexture(TextureID texture) const { return m_Textures.GetTexture(texture); }
     uint32_t LastFrameSeen() const { return m_LastFrameSeen; }
@@ -225,6 +228,13 @@ private:
     // state the draws set: everything is applied again at the next draw. The engine's own settings (the
     // user's front-face inversion, the forced cull mode, the stencil reference) stay as they were set.
     void InvalidateEncoderState();
+    // The clear programs "Hidden/InternalClearMetal" (made once, kept for the device's life); whether the
+    // vertex program exists.
+    bool CreateClearResources();
+    // A clear inside an open pass: a quad over the viewport in the clear colour (when bit 0 is set), at the
+    // far plane's depth (written when bit 1 is set), setting stencil to 0 (when bit 2 is set). Every state,
+    // program and constant the draws had set is theirs again afterwards.
+    void ClearWithShader(uint32_t clearFlags, const float color[4]);
     void AcquireCommandBuffer();
     void BindShellOrOwnBackBuffer();
     void MakeOwnBackBuffer(int32_t width, int32_t height);
@@ -283,4 +293,6 @@ private:
     mtl::Ref<mtl::Texture> m_PresentedTexture;
     std::vector<uint32_t> m_SheetStream;
     int32_t m_PresentedFrames = 0;
+    std::unique_ptr<MetalClearResources> m_ClearResources;
+    int32_t m_ShaderClears = 0;
 };

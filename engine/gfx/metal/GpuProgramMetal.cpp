@@ -18,7 +18,7 @@ GpuProgramMetal* CreateGpuProgramMetal(mtl::Device* device, int32_t programType,
     return program;
 }
 
-bool GpuProgramMetal::ReadLayout(const char* source, size_t length)
+bool GpuProgramMetal::ReadLayout(const char* source, size_t length, const char* entryName)
 {
     m_Layout = MetalProgramLayout();
     std::vector<mtl::LibrarySection> sections;
@@ -29,7 +29,7 @@ bool GpuProgramMetal::ReadLayout(const char* source, size_t length)
     for (int32_t pass = 0; pass < 2; ++pass)
         for (const mtl::LibrarySection& s : sections)
         {
-            const bool own = s.name == "xlatMtlMain" && int32_t(s.type) == m_Stage;
+            const bool own = s.name == entryName && int32_t(s.type) == m_Stage;
             const bool fragmentOfVertex = m_Stage == 1 && !own && s.type == 2;
             if ((pass == 0 && !own) || (pass == 1 && !fragmentOfVertex))
                 continue;

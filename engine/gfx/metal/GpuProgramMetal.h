@@ -41,10 +41,10 @@ public:
     mtl::Function* GetFunction() const { return m_Function.Get(); }
     int32_t GetStage() const { return m_Stage; }
 
-    // Reads the parameter layout from the library source: this program's function (xlatMtlMain) for its
-    // stage and, for a vertex program, the library's fragment functions for stage 2. False, with one log
-    // line, for a block it cannot place.
-    bool ReadLayout(const char* source, size_t length);
+    // Reads the parameter layout from the library source: this program's function (`entryName`, for shader
+    // data xlatMtlMain) for its stage and, for a vertex program, the library's fragment functions for stage
+    // 2. False, with one log line, for a block it cannot place.
+    bool ReadLayout(const char* source, size_t length, const char* entryName = "xlatMtlMain");
     const MetalProgramLayout& Layout() const { return m_Layout; }
     // Lists the layout's blocks (constant buffers 1, 2, ... in block order), their values (by offset) and
     // textures in the engine's parameters.

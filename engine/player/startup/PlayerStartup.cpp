@@ -32,6 +32,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
+#include "engine/gi/GIMaterialUpdates.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -69,6 +70,7 @@
 #include "engine/player/startup/VRDeviceRegistry.h"
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/Skybox.h"
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
@@ -756,6 +758,8 @@ bool PlayerInitEngineGraphics()
     services.memoryFrameMaintenance = &EndMemoryFrame;
     InstallRenderingServices(services);
     InstallRenderLoopHooks();
+    // The GI environment of a skybox ambient is the skybox rendered into six faces on this device.
+    gi::SetGISkyboxCaptureRenderer(&CaptureSkyboxFaces);
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
         graphics->WarmupPreloadedShaders();
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();

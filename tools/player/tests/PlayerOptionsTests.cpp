@@ -438,3 +438,37 @@ TEST(PlayerOptionsTestAds, SecondsInRangeOnlyAndOffWithoutTheOption)
     }
     EXPECT_NE(std::string(PlayerUsageText()).find("--test-ads SECONDS"), std::string::npos);
 }
+
+// --gi-debug takes one GI texture type from 0 to 7; without it the view stays off.
+TEST(PlayerOptionsGIDebug, TakesOneTextureTypeFromZeroToSeven)
+{
+    struct Case
+    {
+        const char* value;
+        int32_t type; // -1: refused
+    };
+    const Case cases[] = {{"0", 0}, {"3", 3}, {"7", 7}, {"8", -1}, {"-1", -1}, {"33", -1}, {"x", -1}, {"", -1}};
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"torvo_player", "--gi-debug", c.value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(3, argv, options, error);
+        if (c.type >= 0)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kRun) << c.value << ": " << error;
+            EXPECT_EQ(options.giDebug, c.type) << c.value;
+        }
+        else
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << c.value;
+            EXPECT_EQ(error, std::string("--gi-debug expects a GI texture type from 0 to 7, got '") + c.value + "'");
+        }
+    }
+    PlayerOptions options;
+    std::string error;
+    const char* none[] = {"torvo_player"};
+    ParsePlayerOptions(1, none, options, error);
+    EXPECT_EQ(options.giDebug, -1);
+    EXPECT_NE(std::string(PlayerUsageText()).find("--gi-debug TYPE"), std::string::npos);
+}

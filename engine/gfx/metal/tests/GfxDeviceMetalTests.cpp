@@ -707,6 +707,87 @@ TEST_F(GfxDeviceMetalTest, ANewPassKeepsTheFrontFaceInversionAndTheForcedCullMod
     }
 }
 
+// A clear that begins a pass is its load action and draws nothing; a clear inside a pass draws the quad,
+// which writes the colour only under bit 0, the far plane's depth only under bit 1 and stencil 0 only under
+// bit 2 (the asked stencil value is not written), and leaves the draws' states and constants as they were.
+TEST_F(GfxDeviceMetalTest, AClearInsideAPassDrawsAQuadThatWritesOnlyWhatItsFlagsAsk)
+{
+    GfxDeviceMetal& d = *m_Gfx;
+    const uint8_t w = 255;
+    VertexBuffer* lowerLeft = MakeTriangle({{-1, -1, 0, {w, w, w, w}}, {0, -1, 0, {w, w, w, w}}, {-1, 0, 0, {w, w, w, w}}});
+    VertexBuffer* screen =
+        MakeTriangle({{-1, -1, 0.5f, {w, w, w, w}}, {3, -1, 0.5f, {w, w, w, w}}, {-1, 3, 0.5f, {w, w, w, w}}});
+    Values red, white, blue;
+    red.Set("_Color", {1, 0, 0, 1});
+    red.Set("_Scale", {1});
+    white.Set("_Color", {1, 1, 1, 1});
+    white.Set("_Scale", {1});
+    blue.Set("_Color", {0, 0, 1, 1});
+    blue.Set("_Scale", {1});
+    const DeviceDepthState* writeLess = d.CreateDepthState(GfxDepthState{1, 2});
+    GfxStencilState equal;
+    equal.stencilEnable = 1;
+    equal.stencilFuncFront = equal.stencilFuncBack = 3;
+    const DeviceStencilState* stencilEqual = d.CreateStencilState(equal);
+    const DeviceStencilState* noStencil = d.CreateStencilState(GfxStencilState());
+
+    d.BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    d.Clear(kGfxClearAll, black, 1.0f, 5);
+    EXPECT_EQ(d.ShaderClearCount(), 0);
+    EXPECT_EQ(d.GetFrameStats().GetDrawCounters().calls, 0);
+    d.SetDepthState(writeLess);
+    d.SetStencilState(noStencil, 0);
+    SetPrograms(red);
+    Draw(lowerLeft, true);
+
+    const float green[4] = {0, 1, 0, 1};
+    d.Clear(kGfxClearColor, green, 1.0f, 0);
+    EXPECT_EQ(d.ShaderClearCount(), 1);
+    imagediff::Image image = ReadBack();
+    EXPECT_EQ(Pixel(image, 4, 28)[1], 255) << "the colour was not cleared";
+    EXPECT_EQ(Pixel(image, 4, 28)[0], 0);
+    // The red triangle's depth is kept: a farther draw is hidden there only.
+    SetPrograms(white);
+    Draw(screen, true);
+    image = ReadBack();
+    EXPECT_EQ(Pixel(image, 4, 28)[0], 0) << "a colour-only clear wrote depth";
+    EXPECT_EQ(Pixel(image, 28, 4)[0], 255);
+
+    // Depth and stencil: the colour stays, depth goes back to the far plane, stencil 5 becomes 0 (the
+    // read-back ended the pass; setting programs opens the next one).
+    d.SetStencilState(stencilEqual, 5);
+    SetPrograms(blue);
+    d.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 5);
+    EXPECT_EQ(d.ShaderClearCount(), 2);
+    image = ReadBack();
+    EXPECT_EQ(Pixel(image, 4, 28)[1], 255) << "a clear without bit 0 wrote the colour";
+    EXPECT_EQ(Pixel(image, 28, 4)[2], 255);
+    SetPrograms(blue);
+    Draw(screen, true);
+    image = ReadBack();
+    EXPECT_EQ(Pixel(image, 4, 28)[2], 0) << "the stencil kept the asked value instead of 0";
+    d.SetStencilState(stencilEqual, 0);
+    SetPrograms(red);
+    Draw(screen, true);
+    image = ReadBack();
+    EXPECT_EQ(Pixel(image, 4, 28)[0], 255) << "depth or stencil was not reset under the quad";
+    EXPECT_EQ(Pixel(image, 4, 28)[1], 0);
+    EXPECT_EQ(Pixel(image, 28, 4)[0], 255);
+    EXPECT_EQ(Pixel(image, 28, 4)[1], 0);
+
+    // A draw after a clear keeps its constants: the same programs draw again without new values.
+    d.SetStencilState(noStencil, 0);
+    d.SetDepthState(d.CreateDepthState(GfxDepthState{0, 8}));
+    SetPrograms(blue);
+    d.Clear(kGfxClearColor, black, 1.0f, 0);
+    Draw(screen, true);
+    image = ReadBack();
+    EXPECT_EQ(Pixel(image, 16, 16)[2], 255) << "the draw after the clear lost its constants";
+    d.EndFrame();
+    d.PresentFrame();
+}
+
 // The depth and shadow-map formats draw into their depth surface only: their colour surface is made
 // without a texture instead of failing (a failed surface fails the render texture, and a direct device
 // then draws no shadow map).
