@@ -5,10 +5,11 @@
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/LightmapSettings.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/player/TimeManager.h"
 #include "engine/shaders/Material.h"
@@ -228,8 +229,7 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
     if (width < 1 || height < 1)
         return false;
     const RectInt viewport = device.GetViewport();
-    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
-                     projection = device.GetProjectionMatrix();
+    SavedDeviceMatrices saved(device);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
     device.SetProjectionMatrix(ortho);
@@ -273,9 +273,6 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
         DestroyObject(material);
     }
     device.SetViewport(viewport);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
     return drawn;
 }
 bool DrawGIDebugBox(const float centre[3], const float extents[3])

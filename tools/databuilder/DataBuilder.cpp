@@ -4724,9 +4724,7 @@ int main(int argc, char** argv)
                         line->SetUseWorldSpace(world);
                         line->SetColors(ColorRGBAf(colour[0], colour[1], colour[2], colour[3]),
                                         ColorRGBAf(colour[0], colour[1], colour[2], colour[3]));
-                        line->SetMaterialCount(1);
-                        line->SetMaterial(
-                            makeMaterial(findShader(Trim(f[0])), colour, gameObject.GetName())->GetInstanceID(), 0);
+                        setParticleMaterial(*line, Trim(f[0]), colour, "");
                         return std::string();
                     }
                     // A legacy animation component playing clips of "clip.N" (SampleClips.h).

@@ -233,10 +233,9 @@ struct CakeRacePilot : TE::MonoBehaviour
     {
         m_launcher = nullptr;
         if (Contraption* running = Running(level))
-            for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
-                if (auto* part = rt::As<BombLauncherPart>(running->get_Parts()->get_Item(i));
-                    TE::Object::op_Implicit(part) && part->m_partType == m_launcherType)
-                    m_launcher = part;
+            if (auto* part = rt::As<BombLauncherPart>(running->FindPartByType(m_launcherType));
+                TE::Object::op_Implicit(part))
+                m_launcher = part;
         if (m_launcher == nullptr)
         {
             Fail("the running vehicle has no bomb launcher");
@@ -310,14 +309,13 @@ struct CakeRacePilot : TE::MonoBehaviour
     {
         m_blastPart = nullptr;
         if (Contraption* running = Running(FindLevel()))
-            for (int32_t i = 0; i < running->get_Parts()->get_Count(); ++i)
-                if (auto* part = rt::As<ExplosivePart>(running->get_Parts()->get_Item(i));
-                    TE::Object::op_Implicit(part) && part->m_partType == m_explosiveType)
-                {
-                    m_blastPart = part;
-                    m_blastCellX = part->m_coordX;
-                    m_blastCellY = part->m_coordY;
-                }
+            if (auto* part = rt::As<ExplosivePart>(running->FindPartByType(m_explosiveType));
+                TE::Object::op_Implicit(part))
+            {
+                m_blastPart = part;
+                m_blastCellX = part->m_coordX;
+                m_blastCellY = part->m_coordY;
+            }
         m_blastCrate = TE::Object::FindObjectOfType<ExplosiveLevelProp>();
         m_weight = nullptr;
         m_weightInReach = 0;
@@ -346,9 +344,7 @@ struct CakeRacePilot : TE::MonoBehaviour
         else
         {
             Contraption* running = Running(FindLevel());
-            bool listed = false;
-            for (int32_t i = 0; running != nullptr && i < running->get_Parts()->get_Count(); ++i)
-                listed = listed || running->get_Parts()->get_Item(i) == m_blastPart;
+            const bool listed = running != nullptr && running->get_Parts()->Contains(m_blastPart);
             std::snprintf(text, sizeof text,
                           "the explosive at cell (%d, %d) went off in the race's result state %d: %s, %s the "
                           "vehicle's parts",

@@ -17,15 +17,15 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
-#include "game/level/AchievementPopup.h"
-#include "game/level/KeyedDataTable.h"
-#include "game/ui/GameCenterBackend.h"
-#include "game/ui/menus/FullScreenAdView.h"
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
+#include "game/level/AchievementPopup.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/KeyedDataTable.h"
 #include "game/level/LevelManager.h"
 #include "game/render/level/LevelUnlocks.h"
+#include "game/ui/GameCenterBackend.h"
+#include "game/ui/menus/FullScreenAdView.h"
 #include "game/ui/menus/MainMenu.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -36,15 +36,15 @@
 #include "platform/appkit/Backend.h"
 #include "platform/gamekit/GameKit.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "tools/player/PilotPoints.h"
 
 namespace
 {
 namespace TE = TorvoEngine;
 
-// The drags start on the selection's middle row, in screen points (the headless screen: 2 pixels each).
+// The drags start on the selection's middle row, in screen points.
 constexpr float kDragX = 450.0f;
 constexpr float kDragY = 187.0f;
-constexpr float kPixelsPerPoint = 2.0f;
 // Player frames the pilot waits for a view to settle before its frame is taken or its next step.
 constexpr int32_t kSettleFrames = 12;
 // Player frames a drag's page takes to glide into place (and a turned page to be saved).
@@ -107,8 +107,8 @@ RowUnlockOffer* RowOffer(LevelSelectScreen* select, int32_t row)
 // Whether the second row's first level carries the bought row's flag (an earlier run bought it).
 bool SecondRowBought(LevelSelectScreen* select)
 {
-    rt::List<rt::String*>* names = LevelUnlocks::GetLevelNames(select->m_episodeIndex);
-    return names != nullptr && names->get_Count() > 5 && GameProgress::IsLevelFlagSet(names->get_Item(5));
+    return LevelUnlocks::GetLevelCount(select->m_episodeIndex) > 5 &&
+           GameProgress::IsLevelFlagSet(LevelUnlocks::GetLevelName(select->m_episodeIndex, 5));
 }
 
 std::string Points(float v)
@@ -125,7 +125,8 @@ void Drag(float pixels)
     if (backend == nullptr)
         return;
     const uint64_t k = backend->PilotRefreshes() + 1;
-    const float half = kDragX - pixels / kPixelsPerPoint / 2.0f, end = kDragX - pixels / kPixelsPerPoint;
+    const float points = pixels * static_cast<float>(pilot::PointsPerPixel());
+    const float half = kDragX - points / 2.0f, end = kDragX - points;
     const std::string y = " " + Points(kDragY);
     const std::string steps = std::to_string(k) + ":touch 1 " + Points(kDragX) + y + ";" +
                               std::to_string(k + 4) + ":move 1 " + Points(half) + y + ";" +

@@ -10,19 +10,20 @@
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/kinemor/AvatarMotion.h"
 #include "engine/animation/kinemor/ClipValues.h"
-#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/kinemor/QuaternionMath.h"
+#include "engine/animation/kinemor/Skeleton.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/animation/playables/AnimationClipPlayable.h"
 #include "engine/animation/playables/AnimationMixerPlayables.h"
 #include "engine/animation/playables/AnimatorControllerPlayable.h"
 #include "engine/core/threads/JobQueue.h"
-#include "engine/core/utilities/Format.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/meshes/Renderer.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ImmediateDestroyForbidden.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/transform/Transform.h"
@@ -50,14 +51,6 @@ constexpr TransferMetaFlags kToggleFlag = 0x800000;
 constexpr uint32_t kPassRootMotion = 2;
 constexpr uint32_t kPassIK = 4;
 constexpr uint32_t kPassFiringEvents = 8;
-
-// Scripts called from the passes may not destroy objects at once; the previous setting comes back after.
-struct DisallowImmediateDestruction
-{
-    bool previous = IsImmediateDestroyDisallowed();
-    DisallowImmediateDestruction() { SetDisallowImmediateDestroy(true); }
-    ~DisallowImmediateDestruction() { SetDisallowImmediateDestroy(previous); }
-};
 
 struct PassFlagScope
 {
@@ -374,7 +367,8 @@ void Animator::SetVisible(bool visible)
             if (m_Humanoid && m_Evaluated)
             {
                 std::vector<Animator*> self{this};
-                DisallowImmediateDestruction noDestroy;
+                // Scripts called from the passes may not destroy objects at once.
+                ImmediateDestroyForbidden noDestroy;
                 RunHumanoidPasses(self, GetLayerCount());
             }
             WriteSecondPass();
@@ -1259,6 +1253,11 @@ void Animator::IKJob()
     kinemor::RetargetToAvatarSkeleton(m_AvatarConstant, view, m_AvatarMemory, *m_AvatarWorkspace);
 }
 
+bool Animator::InIKPass() const
+{
+    return (m_PassFlags & kPassIK) != 0;
+}
+
 void Animator::WriteJob()
 {
     if (!m_AvatarWorkspace->m_WritePending)
@@ -1272,9 +1271,8 @@ bool Animator::NeedsIKPass(int32_t layer)
 {
     for (AnimationPlayable* playable : m_ControllerPlayables)
     {
-        AnimatorControllerPlayable* controller = playable != nullptr ? playable->AsControllerPlayable() : nullptr;
-        if (!IsBound())
-            return false;
+        AnimatorControllerPlayable* controller =
+            playable != nullptr ? playable->AsControllerPlayable() : nullptr;
         if (controller != nullptr && controller->IsValid() && controller->LayerHasIKPass(layer))
             return true;
     }
@@ -1407,7 +1405,8 @@ void Animator::UpdateSecondPass(std::vector<OutputEntry>& entries)
                 layerCount = std::max(layerCount, controller->GetLayerCount());
     }
     {
-        DisallowImmediateDestruction noDestroy;
+        // Scripts called from the passes may not destroy objects at once.
+        ImmediateDestroyForbidden noDestroy;
         RunHumanoidPasses(humanoids, layerCount);
     }
     for (const auto& writer : writers)

@@ -139,7 +139,7 @@ public:
     // humanoid).
     bool SetIKGoal(int32_t goal, const Vector3f& position, float positionWeight);
     // Set while an "OnAnimatorIK" pass runs.
-    bool InIKPass() const { return (m_PassFlags & 4u) != 0; } // the IK pass bit
+    bool InIKPass() const; // the IK pass bit
 
     // The controller playable that answers the parameter and state queries: the first one below the
     // active playable; null when none.

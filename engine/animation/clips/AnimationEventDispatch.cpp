@@ -7,6 +7,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ImmediateDestroyForbidden.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
@@ -24,20 +25,6 @@ namespace
 {
 constexpr int32_t kMonoBehaviourClassID = 114;
 constexpr uint32_t kEventCallErrorLogMode = 1;
-
-// Restores the previous immediate-destruction flag when the call is over, so a nested dispatch leaves
-// it set.
-class ImmediateDestroyForbidden
-{
-public:
-    ImmediateDestroyForbidden() : m_Previous(IsImmediateDestroyDisallowed()) { SetDisallowImmediateDestroy(true); }
-    ~ImmediateDestroyForbidden() { SetDisallowImmediateDestroy(m_Previous); }
-    ImmediateDestroyForbidden(const ImmediateDestroyForbidden&) = delete;
-    ImmediateDestroyForbidden& operator=(const ImmediateDestroyForbidden&) = delete;
-
-private:
-    bool m_Previous;
-};
 
 void ReportCallError(const char* method, const std::string& className, int32_t instanceID)
 {

@@ -90,22 +90,6 @@ void RetireStack(GUILayoutTree* tree, GUILayoutStack* stack)
     stack->m_OwnMargin = nullptr;
 }
 
-void RetireRoot(GUILayoutTree* tree, GUILayoutStack* root)
-{
-    if (tree->m_SpareItems == nullptr)
-    {
-        tree->m_SpareItems = rt::NewList<GUILayoutItem*>();
-        tree->m_SpareLists = rt::NewList<rt::List<GUILayoutItem*>*>();
-        tree->m_SpareMargins = rt::NewList<RectOffset*>();
-    }
-    tree->m_SpareItems->Clear();
-    tree->m_SpareLists->Clear();
-    for (int32_t i = 0; i < tree->m_SpareMargins->get_Count(); ++i)
-        (*tree->m_SpareMargins)[i]->Finalize();
-    tree->m_SpareMargins->Clear();
-    RetireStack(tree, root);
-}
-
 // The margins a tree keeps for its next stacks hold records: freed at the engine's stop.
 void ReleaseSpareMargins(GUILayoutTree* tree)
 {
@@ -116,16 +100,38 @@ void ReleaseSpareMargins(GUILayoutTree* tree)
     tree->m_SpareMargins->Clear();
 }
 
+void RetireRoot(GUILayoutTree* tree, GUILayoutStack* root)
+{
+    if (tree->m_SpareItems == nullptr)
+    {
+        tree->m_SpareItems = rt::NewList<GUILayoutItem*>();
+        tree->m_SpareLists = rt::NewList<rt::List<GUILayoutItem*>*>();
+        tree->m_SpareMargins = rt::NewList<RectOffset*>();
+    }
+    tree->m_SpareItems->Clear();
+    tree->m_SpareLists->Clear();
+    ReleaseSpareMargins(tree);
+    RetireStack(tree, root);
+}
+
+// The last spare of a list, taken off it; null when there is none.
+template <class T> T* PopSpare(rt::List<T*>* spares)
+{
+    if (spares == nullptr || spares->get_Count() == 0)
+        return nullptr;
+    const int32_t last = spares->get_Count() - 1;
+    T* spare = (*spares)[last];
+    spares->RemoveAt(last);
+    return spare;
+}
+
 // A plain item for a request for space: a spare of the current tree filled in as a new one would be, or a
 // new one.
 GUILayoutItem* NewPlainItem()
 {
-    rt::List<GUILayoutItem*>* spares = GUILayoutUtility::s_CurrentTree->m_SpareItems;
-    if (spares == nullptr || spares->get_Count() == 0)
+    GUILayoutItem* item = PopSpare(GUILayoutUtility::s_CurrentTree->m_SpareItems);
+    if (item == nullptr)
         return rt::New<GUILayoutItem>();
-    const int32_t last = spares->get_Count() - 1;
-    GUILayoutItem* item = (*spares)[last];
-    spares->RemoveAt(last);
     // Every field as a new object has it; the constructor sets the rest.
     static_assert(sizeof(GUILayoutItem) == sizeof(rt::Object) + 4 * sizeof(float) + sizeof(Rect) +
                                                2 * sizeof(int32_t) + sizeof(GUIStyle*),
@@ -137,37 +143,25 @@ GUILayoutItem* NewPlainItem()
     return item;
 }
 
-GUILayoutTree* CurrentSpares()
-{
-    return GUILayoutUtility::s_CurrentTree;
-}
 } // namespace
 
 rt::List<GUILayoutItem*>* GUILayoutTree::TakeItemList()
 {
-    GUILayoutTree* current = CurrentSpares();
-    rt::List<rt::List<GUILayoutItem*>*>* spares = current != nullptr ? current->m_SpareLists : nullptr;
-    if (spares == nullptr || spares->get_Count() == 0)
-        return rt::NewList<GUILayoutItem*>();
-    const int32_t last = spares->get_Count() - 1;
-    rt::List<GUILayoutItem*>* list = (*spares)[last];
-    spares->RemoveAt(last);
-    return list;
+    GUILayoutTree* current = GUILayoutUtility::s_CurrentTree;
+    rt::List<GUILayoutItem*>* list = PopSpare(current != nullptr ? current->m_SpareLists : nullptr);
+    return list != nullptr ? list : rt::NewList<GUILayoutItem*>();
 }
 
 RectOffset* GUILayoutTree::TakeMargin()
 {
-    GUILayoutTree* current = CurrentSpares();
-    rt::List<RectOffset*>* spares = current != nullptr ? current->m_SpareMargins : nullptr;
-    if (spares == nullptr || spares->get_Count() == 0)
+    GUILayoutTree* current = GUILayoutUtility::s_CurrentTree;
+    RectOffset* margin = PopSpare(current != nullptr ? current->m_SpareMargins : nullptr);
+    if (margin == nullptr)
     {
-        auto* margin = rt::New<RectOffset>();
+        margin = rt::New<RectOffset>();
         margin->Ctor(0, 0, 0, 0);
         return margin;
     }
-    const int32_t last = spares->get_Count() - 1;
-    RectOffset* margin = (*spares)[last];
-    spares->RemoveAt(last);
     margin->set_left(0);
     margin->set_right(0);
     margin->set_top(0);

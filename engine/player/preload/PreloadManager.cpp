@@ -287,11 +287,6 @@ void SetPreloadWholeLoadsEachFrame(bool whole)
     s_WholeLoadsEachFrame = whole;
 }
 
-bool GetPreloadWholeLoadsEachFrame()
-{
-    return s_WholeLoadsEachFrame;
-}
-
 void StopPreloadManager()
 {
     if (s_PreloadManager != nullptr)

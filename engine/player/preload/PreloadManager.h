@@ -136,6 +136,5 @@ void StopPreloadManager();
 // do not follow the wall clock, and a load that ended whenever the thread happened to finish would put
 // the frames after it out of step with the fixed steps from run to run.
 void SetPreloadWholeLoadsEachFrame(bool whole);
-bool GetPreloadWholeLoadsEachFrame();
 // Destroys the manager when it exists.
 void ReleasePreloadManager();

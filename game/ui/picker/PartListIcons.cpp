@@ -1,6 +1,7 @@
 // The custom part picker's icon states: the locked look from the material registry, and the frames'
 // new badges and featured markers in their badge holder.
 #include <algorithm>
+#include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
@@ -300,17 +301,14 @@ TE::GameObject* PartListScreen::PartGroup::PlayRarityEffect(rt::String* name)
 
 int32_t PartListScreen::PartGroup::SoundTagIndex(rt::String* tag)
 {
-    if (s_soundTags == nullptr)
-    {
-        s_soundTags = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>(3);
-        s_soundTags->set_Item(rt::StringNew(kSoundTagA), 0);
-        s_soundTags->set_Item(rt::StringNew(kSoundTagList), 1);
-        s_soundTags->set_Item(rt::StringNew(kSoundTagB), 2);
-    }
-    int32_t index = -1;
-    if (rt::StringLength(tag) == 0 || !s_soundTags->TryGetValue(tag, &index))
+    if (rt::StringLength(tag) == 0)
         return -1;
-    return index;
+    const std::string text = rt::StringToUtf8(tag);
+    const char* const tags[] = {kSoundTagA, kSoundTagList, kSoundTagB};
+    for (int32_t i = 0; i < 3; ++i)
+        if (text == tags[i])
+            return i;
+    return -1;
 }
 
 int32_t PartListScreen::PartGroup::PlaySelectSounds(rt::String* name)

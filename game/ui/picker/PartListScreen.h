@@ -278,7 +278,6 @@ struct PartListScreen::PartGroup : rt::Object
     static constexpr const char* kSoundTagList = "Fanfare";
     static constexpr const char* kSoundTagB = "Sparkle";
     static int32_t SoundTagIndex(rt::String* tag);
-    static inline rt::Dictionary<rt::String*, int32_t>* s_soundTags = nullptr;
 
     static void RegisterClass(rt::Image* image);
 };

@@ -749,24 +749,24 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     // set once, so a marker shown at the last refresh stays on (no off and on again, which would restart
     // its scripts and animations).
     TE::GameObject* shown = storeLoading ? loading : isOwned ? owned : noPrice ? unavailable : nullptr;
-    ScSetActive(loading, shown != nullptr && loading == shown);
-    ScSetActive(unavailable, shown != nullptr && unavailable == shown);
-    ScSetActive(owned, shown != nullptr && owned == shown);
+    ScSetActive(loading, loading == shown);
+    ScSetActive(unavailable, unavailable == shown);
+    ScSetActive(owned, owned == shown);
     // The anchor's own renderers and labels (the markers' excluded), in hierarchy order.
     FindAnchorParts(view, anchor, made ? anchor->get_childCount() : anchorChildren, loading, unavailable, owned);
     rt::Array<TE::Renderer*>* renderers = view->m_foundRenderers;
     rt::Array<TE::TextMesh*>* labels = view->m_foundLabels;
     const int32_t rendererCount = renderers->Length();
-    auto hideFirstTwo = [&]
+    // The first two renderers from the given one on switched off.
+    auto hideFrom = [&](int32_t from)
     {
-        for (int32_t i = 0; i < rendererCount && i < 2; ++i)
+        for (int32_t i = from; i < rendererCount && i < 2; ++i)
             (*renderers)[i]->set_enabled(false);
     };
     // A priced view shows the renderers of its labels again below: those are not switched off first.
-    const bool showsPrice = !storeLoading && !isOwned && !noPrice && !ScIsEmpty(price);
+    const bool showsPrice = !storeLoading && !isOwned && !ScIsEmpty(price);
     if (isOwned || view->m_markerMode)
-        for (int32_t i = showsPrice ? labels->Length() : 0; i < rendererCount && i < 2; ++i)
-            (*renderers)[i]->set_enabled(false);
+        hideFrom(showsPrice ? labels->Length() : 0);
     if (storeLoading)
         return;
     if (isOwned)
@@ -783,7 +783,7 @@ void ItemListScreen::ConfigureItemView(ShopItemView* view, rt::String* price, rt
     {
         view->SetPurchasable(false);
         if (!view->m_markerMode) // else hidden above already
-            hideFirstTwo();
+            hideFrom(0);
         return;
     }
     view->SetPurchasable(true);
