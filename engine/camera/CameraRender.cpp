@@ -9,16 +9,17 @@
 #include "engine/camera/BillboardParameters.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CameraClasses.h"
+#include "engine/camera/CubemapGPU.h"
+#include "engine/camera/CullingTypes.h"
 #include "engine/camera/FlareManager.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/HaloManager.h"
 #include "engine/camera/Light.h"
-#include "engine/camera/CullingTypes.h"
-#include "engine/camera/GraphicsSettings.h"
-#include "engine/camera/ShadowCulling.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/camera/RendererScene.h"
+#include "engine/camera/ShadowCulling.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
@@ -842,12 +843,6 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
         m_RenderingPath = 1;
     const bool savedWinding = device.GetUserBackfaceMode();
 
-    // The rows of each face's rotation.
-    static const float kFaceRows[6][3][3] = {
-        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-    };
     const Vector3f position = GetPosition();
     for (int32_t face = 0; face < 6; ++face)
     {
@@ -857,7 +852,7 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
         Matrix4x4f view(Matrix4x4f::kIdentity);
         for (int32_t row = 0; row < 3; ++row)
         {
-            const float* r = kFaceRows[face][row];
+            const float* r = GetCubeFaceViewRow(face, row);
             for (int32_t column = 0; column < 3; ++column)
                 view.Get(row, column) = r[column];
             view.Get(row, 3) = -(r[0] * position.x + r[1] * position.y + r[2] * position.z);

@@ -127,6 +127,16 @@ const float* GetCubeFaceCorner(int32_t face, int32_t corner)
     return kFaceCorners[std::clamp(face, 0, 5)][std::clamp(corner, 0, 3)];
 }
 
+const float* GetCubeFaceViewRow(int32_t face, int32_t row)
+{
+    static const float kFaceRows[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    return kFaceRows[std::clamp(face, 0, 5)][std::clamp(row, 0, 2)];
+}
+
 void DrawCubeFace(GfxDevice& device, Material& material, int32_t pass, ShaderPropertySheet& properties,
                   RenderTexture* target, int32_t mip, int32_t face, float depth)
 {

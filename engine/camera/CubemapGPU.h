@@ -16,6 +16,9 @@ constexpr float kCubeFaceFirstDepth = 0.99998474f;
 
 // The direction of corner `corner` (0..3) of face `face` (0..5): the texture coordinate of that corner.
 const float* GetCubeFaceCorner(int32_t face, int32_t corner);
+// Row `row` (0 right, 1 up, 2 back: the view looks along minus back) of the view rotation a cube face
+// (0..5: +X, -X, +Y, -Y, +Z, -Z) is rendered with.
+const float* GetCubeFaceViewRow(int32_t face, int32_t row);
 
 // Draws the material's pass `pass` with `properties` (cleared afterwards) as one quad over face `face`
 // and mip `mip` of `target`, at `depth`.

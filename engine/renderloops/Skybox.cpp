@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CubemapGPU.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/SHConstants.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -344,20 +345,6 @@ void RenderSkybox(Material& material, Camera& camera)
     device.SetProjectionMatrix(savedProjection);
 }
 
-void GetCaptureFaceAxes(int32_t face, float right[3], float up[3], float back[3])
-{
-    static const float kAxes[6][3][3] = {{{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-                                         {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-                                         {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
-    const int32_t f = std::clamp(face, 0, 5);
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        right[i] = kAxes[f][0][i];
-        up[i] = kAxes[f][1][i];
-        back[i] = kAxes[f][2][i];
-    }
-}
-
 int32_t GetCaptureFacePass(int32_t face)
 {
     static const int32_t kPasses[6] = {2, 3, 4, 5, 0, 1};
@@ -411,15 +398,11 @@ bool CaptureSkyboxFaces(Material& skybox, int32_t resolution, const float sunDir
     std::vector<uint8_t> rgba(faceTexels * 4);
     for (int32_t f = 0; f < 6; ++f)
     {
-        float right[3], up[3], back[3];
-        GetCaptureFaceAxes(f, right, up, back);
+        // The cube faces' views, about the origin.
         Matrix4x4f faceView(Matrix4x4f::kIdentity);
-        for (int32_t c = 0; c < 3; ++c)
-        {
-            faceView.Get(0, c) = right[c];
-            faceView.Get(1, c) = up[c];
-            faceView.Get(2, c) = back[c];
-        }
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t c = 0; c < 3; ++c)
+                faceView.Get(row, c) = GetCubeFaceViewRow(f, row)[c];
         device.SetViewMatrix(faceView);
         const float clear[4] = {0, 0, 0, 0};
         device.Clear(kGfxClearAll, clear, 1.0f, 0);

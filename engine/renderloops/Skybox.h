@@ -28,9 +28,8 @@ VertexBuffer* GetSkyboxBoxBuffer();
 VertexBuffer* GetSkyboxSphereBuffer(uint32_t* vertexCount = nullptr);
 void ReleaseSkyboxBuffers();
 
-// The right, up and back axes of environment-capture face f in the order +X, -X, +Y, -Y, +Z, -Z (the
-// view looks along minus back), and the pass a six-pass skybox material draws for it.
-void GetCaptureFaceAxes(int32_t face, float right[3], float up[3], float back[3]);
+// The pass a six-pass skybox material draws for environment-capture face f (+X, -X, +Y, -Y, +Z, -Z; the
+// face views are the cube faces', GetCubeFaceViewRow).
 int32_t GetCaptureFacePass(int32_t face);
 // The GI environment's skybox capture: six r x r faces of the skybox seen from the origin (the face
 // views above, 90 degrees, aspect 1, near 0.1, far 10, front faces inverted, the main light black from
