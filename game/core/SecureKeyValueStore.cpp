@@ -84,15 +84,23 @@ void LogError(const std::string& text)
 }
 } // namespace
 
+namespace
+{
+// The stores' versions: one count for the run, so that no two states of any stores share one.
+uint64_t NextVersion()
+{
+    static std::atomic<uint64_t> s_lastVersion{0};
+    return ++s_lastVersion;
+}
+} // namespace
+
 void SecureKeyValueStore::Ctor(rt::String* filePath, bool encrypted, rt::String* passPhrase)
 {
     m_entries = rt::NewDictionary<rt::String*, rt::Object*>();
     m_filePath = filePath;
     m_encrypted = encrypted;
     m_cipher = rt::NewObject<SaveCipher>(passPhrase);
-    static std::atomic<uint64_t> s_lastSerial{0};
-    m_serial = ++s_lastSerial;
-    m_changes = 0;
+    m_version = NextVersion();
 }
 
 int32_t SecureKeyValueStore::get_Count()
@@ -103,7 +111,7 @@ int32_t SecureKeyValueStore::get_Count()
 void SecureKeyValueStore::ApplyChange()
 {
     m_dirty = true;
-    ++m_changes;
+    m_version = NextVersion();
 }
 
 void SecureKeyValueStore::SetInt(rt::String* key, int32_t value)
@@ -415,8 +423,7 @@ void SecureKeyValueStore::RegisterClass(rt::Image* image)
         .field("m_entries", &K::m_entries, P)
         .field("m_dirty", &K::m_dirty, P)
         .field("m_cipher", &K::m_cipher, P)
-        .field("m_serial", &K::m_serial, P | rt::FieldAttr::NotSerialized)
-        .field("m_changes", &K::m_changes, P | rt::FieldAttr::NotSerialized)
+        .field("m_version", &K::m_version, P | rt::FieldAttr::NotSerialized)
         .constructor<&K::Ctor>()
         .method<&K::get_FilePath>("get_FilePath")
         .method<&K::set_FilePath>("set_FilePath")

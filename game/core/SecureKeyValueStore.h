@@ -20,19 +20,17 @@ struct SecureKeyValueStore : rt::Object
     rt::Dictionary<rt::String*, rt::Object*>* m_entries;
     bool m_dirty;
     SaveCipher* m_cipher;
-    // A number no other store of the run has, and a count of the changes of the entries
-    // (every set, delete, clear and load), so that what was read from the store can be kept until it
-    // changes.
-    uint64_t m_serial;
-    uint64_t m_changes;
+    // A number no other store of the run, and no other state of this store's entries, has: new at the
+    // store's making and at every set, delete, clear and load, so that what was read from the store can be
+    // kept until it changes.
+    uint64_t m_version;
 
     void Ctor(rt::String* filePath, bool encrypted, rt::String* passPhrase);
 
     rt::String* get_FilePath() { return m_filePath; }
     void set_FilePath(rt::String* path) { m_filePath = path; }
     bool get_IsDirty() { return m_dirty; }
-    uint64_t get_Serial() { return m_serial; }
-    uint64_t get_ChangeCount() { return m_changes; }
+    uint64_t get_Version() { return m_version; }
     int32_t get_Count();
 
     // Replaces the contents from the store file, falling back to the previous-version and backup

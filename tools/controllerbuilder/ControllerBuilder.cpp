@@ -5,8 +5,6 @@
 #include "engine/core/utilities/Hash.h"
 #include "tools/muscleclip/BlobBuilding.h"
 
-#include <algorithm>
-
 namespace
 {
 using namespace kinemor;
@@ -259,7 +257,7 @@ kinemor::ControllerConstant* ControllerBuilder::Build(kinemor::memory::Allocator
         record->m_Binding = Hash(layer.name);
         record->m_LayerBlendingMode = layer.additive ? 1 : 0;
         record->m_DefaultWeight = layer.weight;
-        record->m_IKPass = std::find(ikLayers.begin(), ikLayers.end(), uint32_t(l)) != ikLayers.end();
+        record->m_IKPass = layer.ik;
         layerRecords.push_back(record);
     }
     r.Place(controller->m_LayerArray, layerRecords);

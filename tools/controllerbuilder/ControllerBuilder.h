@@ -88,6 +88,8 @@ struct ControllerLayerDesc
     std::vector<ControllerStateDesc> states;
     std::vector<ControllerTransitionDesc> transitions;
     std::vector<ControllerSelectorDesc> selectors{};
+    // The layer runs an inverse-kinematics pass of its own: a humanoid animator sends "OnAnimatorIK" for it.
+    bool ik = false;
 };
 
 class ControllerBuilder
@@ -97,9 +99,6 @@ public:
     std::vector<ControllerLayerDesc> layers;
     // The length of each clip of the list, the duration of the leaves that play it.
     std::vector<float> clipLengths;
-    // The layers (by index) that run an inverse-kinematics pass of their own: a humanoid animator sends
-    // "OnAnimatorIK" for each of them.
-    std::vector<uint32_t> ikLayers;
 
     // The constant in `allocator`, or null when an allocation fails.
     kinemor::ControllerConstant* Build(kinemor::memory::Allocator& allocator) const;

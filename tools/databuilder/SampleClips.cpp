@@ -10,6 +10,7 @@
 #include "engine/animation/bindings/AnimationBinding.h"
 #include "engine/animation/clips/AnimationClip.h"
 #include "engine/animation/clips/MuscleNames.h"
+#include "engine/animation/kinemor/StateMachine.h"
 #include "engine/animation/legacy/Animation.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -503,7 +504,7 @@ std::string BuildSampleController(const std::string& head, const std::string& la
             else if (w[k] == "weight" && k + 1 < w.size() && ParseNumber(w[k + 1], &layer.weight))
                 ++k;
             else if (w[k] == "ik")
-                build.ikLayers.push_back(uint32_t(build.layers.size()));
+                layer.ik = true;
             else
                 return "unknown layer option \"" + w[k] + "\" (additive, weight W, ik)";
         build.layers.push_back(layer);
@@ -781,17 +782,11 @@ std::string AttachSampleBehaviours(const std::string& text, AnimatorController& 
         const kinemor::StateMachineConstant* machine =
             machineIndex < constant->m_StateMachineArray.count ? constant->m_StateMachineArray[machineIndex].Get()
                                                                 : nullptr;
-        const uint32_t nameID = ControllerBuilder::Hash(name);
-        uint32_t fullPathID = 0;
-        bool found = false;
-        for (uint32_t i = 0; machine != nullptr && i < machine->m_StateConstantArray.count; ++i)
-            if (const kinemor::StateConstant* state = machine->m_StateConstantArray[i].Get(); state->m_NameID == nameID)
-            {
-                fullPathID = state->m_FullPathID;
-                found = true;
-            }
-        if (!found)
+        const int32_t state =
+            machine != nullptr ? kinemor::FindStateByID(machine, ControllerBuilder::Hash(name)) : -1;
+        if (state < 0)
             return "no state \"" + name + "\" in its layer";
+        const uint32_t fullPathID = machine->m_StateConstantArray[uint32_t(state)].Get()->m_FullPathID;
         MonoBehaviour* behaviour = make(w[1].substr(0, classDot), w[1].substr(classDot + 1));
         if (behaviour == nullptr)
             return "no state machine behaviour class \"" + w[1] + "\"";

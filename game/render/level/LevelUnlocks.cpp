@@ -42,7 +42,7 @@ rt::String* LevelName(int32_t episodeIndex, int32_t levelIndex)
 // What the progress store says of the levels, read once per state of the store: each level's completion
 // and stars by its name object (the episodes' level entries keep one name each), and the two debug
 // flags. The unlock questions ask the same few keys many times between writes (a level screen, a daily
-// challenge's pools); the store's serial and change count stamp what is kept, so any set, delete, clear
+// challenge's pools); the store's version stamps what is kept, so any set, delete, clear
 // or load, and another store, start it afresh. A read that raises keeps nothing.
 class LevelProgressCache
 {
@@ -53,10 +53,9 @@ public:
     {
         static LevelProgressCache cache;
         SecureKeyValueStore* store = GameProgress::s_store;
-        if (store == nullptr || store->get_Serial() == 0)
+        if (store == nullptr || store->get_Version() == 0)
             return nullptr;
-        if (cache.m_serial != store->get_Serial() || cache.m_changes != store->get_ChangeCount() ||
-            cache.m_levels.size() >= kMaxLevels)
+        if (cache.m_version != store->get_Version() || cache.m_levels.size() >= kMaxLevels)
             cache.Reset(store);
         return &cache;
     }
@@ -93,8 +92,7 @@ private:
 
     void Reset(SecureKeyValueStore* store)
     {
-        m_serial = store->get_Serial();
-        m_changes = store->get_ChangeCount();
+        m_version = store->get_Version();
         m_levels.clear();
         m_unlockAllA = m_unlockAllB = -1;
         // The keyed names stay alive while they are keys, so that no other text takes their address.
@@ -119,8 +117,7 @@ private:
         return kept == 1;
     }
 
-    uint64_t m_serial = 0;
-    uint64_t m_changes = 0;
+    uint64_t m_version = 0;
     std::unordered_map<const rt::String*, Entry> m_levels;
     rt::List<rt::String*>* m_names = nullptr;
     int8_t m_unlockAllA = -1;

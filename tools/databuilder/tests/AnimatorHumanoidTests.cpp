@@ -4,6 +4,7 @@
 // Its base clip bends the spine by a muscle curve: the second pass retargets the human pose onto the bone
 // transforms. Each frame "OnAnimatorIK" reaches the object's Demo.IKProbe once, with layer index 1; a left
 // hand goal set inside that call is solved in the same frame. The three runs give the same transforms.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -85,9 +86,9 @@ struct HumanRig
         {
             ControllerLayerDesc layer{names[l], false, l == 0 ? 1.0f : 0.0f, {}, {}, {}};
             layer.states.push_back(ControllerStateDesc{"Bend", l == 0 ? 0 : -1, -1, {}, 1.0f, true});
+            layer.ik = std::find(ikLayers.begin(), ikLayers.end(), uint32_t(l)) != ikLayers.end();
             build.layers.push_back(layer);
         }
-        build.ikLayers = std::move(ikLayers);
         build.clipLengths = {1.0f};
         built = built && build.BuildInto(*controller, {clip});
 
