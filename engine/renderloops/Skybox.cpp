@@ -7,6 +7,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CubemapGPU.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
@@ -257,10 +258,10 @@ void ReleaseSkyboxBuffers()
     s_SphereVertexCount = 0;
 }
 
-void SetupSkyboxLighting(GfxDevice& device)
+void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection)
 {
-    // No light components exist, so there is no sun: the light comes from the front and is black.
-    WriteVector(device, "_WorldSpaceLightPos0", Vector4f(0, 0, -1, 0));
+    // The light is black; without a sun it comes from the front.
+    WriteVector(device, "_WorldSpaceLightPos0", lightDirection);
     WriteVector(device, "_LightColor0", Vector4f(0, 0, 0, 0));
     // The sky has no ambient probe of its own: all-zero harmonics, which leave "torvo_SHC" (0, 0, 0, 1).
     const float noAmbient[kSHCoefficientCount] = {};
@@ -375,64 +376,60 @@ bool CaptureSkyboxFaces(Material& skybox, int32_t resolution, const float sunDir
             device.EndFrame();
         return false;
     }
-    RenderTexture* previous = RenderTexture::GetActive();
-    const RectInt viewport = device.GetViewport();
-    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
-                     projection = device.GetProjectionMatrix();
-    const bool inverted = device.GetUserBackfaceMode();
-    RenderTexture::SetActive(target);
-    device.SetInvertFrontFace(!inverted);
-    Matrix4x4f perspective;
-    perspective.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
-    device.SetProjectionMatrix(perspective);
-    SetupSkyboxLighting(device);
-    WriteVector(device, "_WorldSpaceLightPos0",
-                Vector4f(sunDirection[0], sunDirection[1], sunDirection[2], sunDirection[3]));
-    // Rows read back bottom first, unless the device's projection flips them.
-    const bool flipped =
-        device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
-    Shader* shader = skybox.GetShader();
-    const bool sixPasses = shader != nullptr && shader->GetPassCount() == 6;
-    const size_t faceTexels = size_t(resolution) * size_t(resolution);
-    faces.assign(faceTexels * 4 * 6, 0);
-    std::vector<uint8_t> rgba(faceTexels * 4);
-    for (int32_t f = 0; f < 6; ++f)
     {
-        // The cube faces' views, about the origin.
-        Matrix4x4f faceView(Matrix4x4f::kIdentity);
-        for (int32_t row = 0; row < 3; ++row)
-            for (int32_t c = 0; c < 3; ++c)
-                faceView.Get(row, c) = GetCubeFaceViewRow(f, row)[c];
-        device.SetViewMatrix(faceView);
-        const float clear[4] = {0, 0, 0, 0};
-        device.Clear(kGfxClearAll, clear, 1.0f, 0);
-        if (sixPasses)
-            DrawSkyboxFace(skybox, GetCaptureFacePass(f));
-        else
-            DrawSkyboxMesh(skybox);
-        std::fill(rgba.begin(), rgba.end(), uint8_t(0));
-        device.ReadbackImage(0, 0, resolution, resolution, rgba.data());
-        uint8_t* out = faces.data() + size_t(f) * faceTexels * 4;
-        for (int32_t y = 0; y < resolution; ++y)
+        SavedDeviceMatrices saved(device);
+        RenderTexture* previous = RenderTexture::GetActive();
+        const RectInt viewport = device.GetViewport();
+        const bool inverted = device.GetUserBackfaceMode();
+        RenderTexture::SetActive(target);
+        device.SetInvertFrontFace(!inverted);
+        Matrix4x4f perspective;
+        perspective.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+        device.SetProjectionMatrix(perspective);
+        SetupSkyboxLighting(device, Vector4f(sunDirection[0], sunDirection[1], sunDirection[2], sunDirection[3]));
+        // Rows read back bottom first, unless the device's projection flips them.
+        const bool flipped =
+            device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
+        Shader* shader = skybox.GetShader();
+        const bool sixPasses = shader != nullptr && shader->GetPassCount() == 6;
+        const size_t faceTexels = size_t(resolution) * size_t(resolution);
+        faces.assign(faceTexels * 4 * 6, 0);
+        std::vector<uint8_t> rgba(faceTexels * 4);
+        for (int32_t f = 0; f < 6; ++f)
         {
-            const int32_t row = flipped ? y : resolution - 1 - y;
-            for (int32_t x = 0; x < resolution; ++x)
+            // The cube faces' views, about the origin.
+            Matrix4x4f faceView(Matrix4x4f::kIdentity);
+            for (int32_t row = 0; row < 3; ++row)
+                for (int32_t c = 0; c < 3; ++c)
+                    faceView.Get(row, c) = GetCubeFaceViewRow(f, row)[c];
+            device.SetViewMatrix(faceView);
+            const float clear[4] = {0, 0, 0, 0};
+            device.Clear(kGfxClearAll, clear, 1.0f, 0);
+            if (sixPasses)
+                DrawSkyboxFace(skybox, GetCaptureFacePass(f));
+            else
+                DrawSkyboxMesh(skybox);
+            std::fill(rgba.begin(), rgba.end(), uint8_t(0));
+            device.ReadbackImage(0, 0, resolution, resolution, rgba.data());
+            uint8_t* out = faces.data() + size_t(f) * faceTexels * 4;
+            for (int32_t y = 0; y < resolution; ++y)
             {
-                const uint8_t* in = &rgba[(size_t(row) * size_t(resolution) + size_t(x)) * 4];
-                uint8_t* texel = out + (size_t(y) * size_t(resolution) + size_t(x)) * 4;
-                texel[0] = in[3];
-                texel[1] = in[0];
-                texel[2] = in[1];
-                texel[3] = in[2];
+                const int32_t row = flipped ? y : resolution - 1 - y;
+                for (int32_t x = 0; x < resolution; ++x)
+                {
+                    const uint8_t* in = &rgba[(size_t(row) * size_t(resolution) + size_t(x)) * 4];
+                    uint8_t* texel = out + (size_t(y) * size_t(resolution) + size_t(x)) * 4;
+                    texel[0] = in[3];
+                    texel[1] = in[0];
+                    texel[2] = in[1];
+                    texel[3] = in[2];
+                }
             }
         }
+        device.SetInvertFrontFace(inverted);
+        RenderTexture::SetActive(previous);
+        device.SetViewport(viewport);
     }
-    device.SetInvertFrontFace(inverted);
-    RenderTexture::SetActive(previous);
-    device.SetViewport(viewport);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
     pool->ReleaseTempBuffer(target);
     if (begun)
         device.EndFrame();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Vector4.h"
 
 class Camera;
 class GfxDevice;
@@ -18,7 +19,8 @@ void RenderSkybox(Material& material, Camera& camera);
 // That projection: the camera's non-oblique one (identity for an orthographic camera) with elements
 // (2, 2) = -0.999999, (2, 3) = -1.999999 x near x 0.01 and (3, 2) = -1.
 Matrix4x4f GetSkyboxProjection(Camera& camera);
-void SetupSkyboxLighting(GfxDevice& device);
+// The sky's lighting constants: a black light from `lightDirection` (w 0) and no ambient harmonics.
+void SetupSkyboxLighting(GfxDevice& device, const Vector4f& lightDirection = Vector4f(0, 0, -1, 0));
 void DrawSkyboxFace(Material& material, int32_t face);
 void DrawSkyboxMesh(Material& material);
 
