@@ -95,8 +95,12 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
     if (session != nullptr && IsLevelTarget(sceneName, newMode))
     {
         LevelComponent* level = session->LoadLevelPrefab();
-        // A level that plays in a scene of its own loads that scene in place of the level scene.
-        if (level != nullptr && !rt::StringIsNullOrEmpty(level->get_SceneName()))
+        // A level that plays in a scene of its own loads that scene in place of the level scene (or of a
+        // level reload in mode 4). Modes 5 and 7 name a scene of the caller's (a story before the level,
+        // an episode's scene): that scene stays, and the level's bundle still loads.
+        const bool callersScene = (newMode == 5 || newMode == 7) && sceneName != nullptr &&
+                                  rt::StringToUtf8(sceneName) != game::kSceneLevel;
+        if (level != nullptr && !rt::StringIsNullOrEmpty(level->get_SceneName()) && !callersScene)
             sceneName = m_sceneName = level->get_SceneName();
         rt::String* bundle = level != nullptr ? level->get_BundleName() : nullptr;
         if (!rt::StringIsNullOrEmpty(bundle) && AssetBundleManager::FindEntry(bundle) != nullptr &&

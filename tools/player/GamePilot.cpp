@@ -1,6 +1,8 @@
 #include "tools/player/GamePilot.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/level/MethodReference.h"
+#include "game/level/SlideShowSequence.h"
 #include "game/services/UnlockableLevelButton.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/UserSettings.h"
@@ -85,6 +88,10 @@ struct GamePilot : TE::MonoBehaviour
     int32_t m_frames;
     float m_shownAt;
     int32_t m_pressedAt;
+    // The story scene's show, looked up once in the pilot's scene (null in every other scene).
+    SlideShowSequence* m_story;
+    bool m_storyLooked;
+    bool m_storyPressed;
 
     // A press the screen answers by opening another scene within kAnswerFrames frames.
     void Pressed(const char* screen, const std::string& step)
@@ -111,6 +118,52 @@ struct GamePilot : TE::MonoBehaviour
         m_frames = 0;
         m_shownAt = 0.0f;
         m_pressedAt = -1;
+        m_story = nullptr;
+        m_storyLooked = false;
+        m_storyPressed = false;
+    }
+
+    // The story before the episode's first level, in a scene of its own: whichever pilot pressed the
+    // level, this scene's pilot watches the show through and presses its continue button once it shows,
+    // which starts the level. TORVO_GAME_FLOW_STOP=story ends the run there instead (its last frame shows
+    // the story's end). False outside the story scene.
+    bool StorySteps()
+    {
+        if (!m_storyLooked)
+        {
+            m_storyLooked = true;
+            auto* show = TE::Object::FindObjectOfType<SlideShowSequence>();
+            m_story = TE::Object::op_Implicit(show) ? show : nullptr;
+        }
+        if (m_story == nullptr || !TE::Object::op_Implicit(m_story))
+            return false;
+        TE::GameObject* button = m_story->m_continueButton;
+        const bool shown = TE::Object::op_Implicit(button) && button->get_activeSelf();
+        GameSession* session = GameSession::get_Instance();
+        if (m_frames == 3)
+            std::printf("GamePilot: the story before level %d (scene %s): %d slides, continue %s\n",
+                        session != nullptr ? session->get_LevelIndex() + 1 : 0,
+                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                        m_story->m_slides != nullptr ? m_story->m_slides->get_Count() : 0, shown ? "shown" : "hidden");
+        if (m_storyPressed || !shown)
+            return true;
+        m_storyPressed = true;
+        std::printf("GamePilot: the story's continue shown in its frame %d, pressed\n", m_frames);
+        std::fflush(stdout);
+        if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP"); stop != nullptr && std::strcmp(stop, "story") == 0)
+        {
+            std::printf("GamePilot: stopping at the story's end\n");
+            s_phase = 99;
+            TE::Application::Quit();
+            return true;
+        }
+        PressButton* press = button->GetComponent<PressButton>();
+        Pressed("story", "continue");
+        if (TE::Object::op_Implicit(press))
+            press->Activate();
+        else
+            m_story->Continue();
+        return true;
     }
 
     static MainMenu* Menu()
@@ -450,6 +503,8 @@ struct GamePilot : TE::MonoBehaviour
             Fail(s_pressScreen, s_pressStep);
             return;
         }
+        if (StorySteps())
+            return;
         if (s_phase >= 20)
         {
             EpisodeSteps();
@@ -585,6 +640,9 @@ void RegisterGamePilot(rt::Image* image)
         .field("m_frames", &P::m_frames, H)
         .field("m_shownAt", &P::m_shownAt, H)
         .field("m_pressedAt", &P::m_pressedAt, H)
+        .field("m_story", &P::m_story, H)
+        .field("m_storyLooked", &P::m_storyLooked, H)
+        .field("m_storyPressed", &P::m_storyPressed, H)
         .constructor<&P::Ctor>()
         .method<&P::Update>("Update");
 }

@@ -9,7 +9,8 @@
 // reloads; after the reload the pack's tile is open and a second confirm spends nothing. Then the pack
 // selection's first tile opens the pack screen, whose dash tile and then lift tile open their levels
 // (each level's own pilot plays it and takes its results' back button); back on the home screen the
-// episode's level selection starts level 1 (dash), whose results lead on to lift and break, and break's
+// episode's level selection starts level 1 (dash: a new player first sees the story scene before it, whose
+// pilot watches the slides through and presses continue), whose results lead on to lift and break, and break's
 // back button returns to the level selection. A press that a screen does not answer by opening another
 // scene within its bound fails the pilot: one line naming the screen and the step, exit code 1. At the
 // end it switches the sound off with the title's sound button.

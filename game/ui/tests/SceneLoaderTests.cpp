@@ -333,7 +333,7 @@ TEST_F(SceneLoaderTest, ABundleThatNeverArrivesHoldsTheLoadForThirtySecondsOfRea
 
 // A level whose prefab names a scene of its own plays there: the loader asks for that scene in place of
 // the level scene (a level reload in mode 4 too); without a name the level scene loads; a scene that is
-// no level target keeps its own name.
+// no level target keeps its own name, and so does a scene the caller names for the level (modes 5 and 7).
 TEST_F(SceneLoaderTest, ALevelPlaysInTheSceneItsPrefabNames)
 {
     auto* level = gametest::Create<LevelComponent>();
@@ -355,7 +355,9 @@ TEST_F(SceneLoaderTest, ALevelPlaysInTheSceneItsPrefabNames)
     const Case cases[] = {{"LiftLevel", game::kSceneLevel, 4, "LiftLevel"},
                           {"LiftLevel", "LiftLevel", 4, "LiftLevel"},
                           {"", game::kSceneLevel, 4, game::kSceneLevel},
-                          {"LiftLevel", "Arena", 3, "Arena"}};
+                          {"LiftLevel", "Arena", 3, "Arena"},
+                          {"LiftLevel", "Story", 5, "Story"},
+                          {"LiftLevel", "EpisodeScene", 7, "EpisodeScene"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.scene) + " mode " + std::to_string(c.mode));
