@@ -141,16 +141,19 @@ struct GamePilot : TE::MonoBehaviour
         const bool shown = TE::Object::op_Implicit(button) && button->get_activeSelf();
         GameSession* session = GameSession::get_Instance();
         if (m_frames == 3)
-            std::printf("GamePilot: the story before level %d (scene %s): %d slides, continue %s\n",
-                        session != nullptr ? session->get_LevelIndex() + 1 : 0,
-                        rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
-                        m_story->m_slides != nullptr ? m_story->m_slides->get_Count() : 0, shown ? "shown" : "hidden");
+            std::printf(
+                "GamePilot: the story before level %d (scene %s): %d slides, continue %s\n",
+                session != nullptr ? session->get_LevelIndex() + 1 : 0,
+                rt::StringToUtf8(TE::SceneManagement::SceneManager::GetActiveScene().get_name()).c_str(),
+                m_story->m_slides != nullptr ? m_story->m_slides->get_Count() : 0,
+                shown ? "shown" : "hidden");
         if (m_storyPressed || !shown)
             return true;
         m_storyPressed = true;
         std::printf("GamePilot: the story's continue shown in its frame %d, pressed\n", m_frames);
         std::fflush(stdout);
-        if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP"); stop != nullptr && std::strcmp(stop, "story") == 0)
+        if (const char* stop = std::getenv("TORVO_GAME_FLOW_STOP");
+            stop != nullptr && std::strcmp(stop, "story") == 0)
         {
             std::printf("GamePilot: stopping at the story's end\n");
             s_phase = 99;

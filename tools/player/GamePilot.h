@@ -10,13 +10,12 @@
 // selection's first tile opens the pack screen, whose dash tile and then lift tile open their levels
 // (each level's own pilot plays it and takes its results' back button); back on the home screen the
 // episode's level selection starts level 1 (dash: a new player first sees the story scene before it, whose
-// pilot watches the slides through and presses continue), whose results lead on to lift and break, and break's
-// back button returns to the level selection. A press that a screen does not answer by opening another
-// scene within its bound fails the pilot: one line naming the screen and the step, exit code 1. At the
-// end it switches the sound off with the title's sound button.
-// A returning player (a progress store in which an earlier run finished the episode's dash level) is
-// not played again: the pilot reports what the title keeps (stars, coins, the sound setting, the level
-// selection's first buttons) and ends the run.
+// pilot watches the slides through and presses continue), whose results lead on to lift and break, and
+// break's back button returns to the level selection. A press that a screen does not answer by opening
+// another scene within its bound fails the pilot: one line naming the screen and the step, exit code 1. At
+// the end it switches the sound off with the title's sound button. A returning player (a progress store in
+// which an earlier run finished the episode's dash level) is not played again: the pilot reports what the
+// title keeps (stars, coins, the sound setting, the level selection's first buttons) and ends the run.
 
 #include <cstdint>
 
