@@ -135,7 +135,7 @@ bool StreamBuffer::MakeRoomForWrite(int32_t& start, int32_t& end)
             ready = end <= ComputeWriteLimit();
         }
         if (!ready)
-            SleepOn(true);
+            SleepOn(true, end);
     }
 }
 
@@ -175,24 +175,27 @@ bool StreamBuffer::MakeRoomForRead(int32_t& start, int32_t& end)
             ready = end <= ComputeReadLimit();
         }
         if (!ready)
-            SleepOn(false);
+            SleepOn(false, end);
     }
 }
 
-// Announces that this side sleeps, re-checks the other side's position so no wake-up is lost, and
-// sleeps on its own semaphore until the other side publishes.
-void StreamBuffer::SleepOn(bool writer)
+// Announces that this side sleeps, then checks again whether the room it needs (up to `end`) is there,
+// so that no wake-up is lost: the other side publishes before it looks at the waiting flag, and this
+// side sets the flag before it looks at what was published, so one of the two sees the other. (Checking
+// only whether the other side moved since this call would miss a publish that came between the
+// caller's last look and this call: that side saw no waiter and sent no signal.) Otherwise sleeps on
+// its own semaphore until the other side publishes.
+void StreamBuffer::SleepOn(bool writer, int32_t end)
 {
     int32_t* waiting = writer ? &m_WriterWaiting : &m_ReaderWaiting;
-    uint32_t* watched = writer ? &m_PublishedRead : &m_PublishedWrite;
     Side& side = writer ? m_Writer : m_Reader;
     Semaphore& semaphore = writer ? WriterSemaphore() : ReaderSemaphore();
 
-    const uint32_t seen = AtomicLoad(watched);
     AtomicStore(waiting, 1);
     AtomicFullBarrier();
-    if (AtomicLoad(watched) != seen && AtomicCompareExchange(waiting, 1, 0))
-        return; // the other side moved meanwhile; no signal is owed
+    const bool ready = end <= (writer ? ComputeWriteLimit() : ComputeReadLimit());
+    if (ready && AtomicCompareExchange(waiting, 1, 0))
+        return; // the room is there and no signal is owed
     if (writer)
         WakeReader();
     else
