@@ -57,6 +57,74 @@ struct VertexHelper : rt::Object
     // tangent, and the triangles (0, 1, 2) and (2, 3, 0) over them; each list grows once per quad.
     void AppendQuad(const TorvoEngine::Vector3 (&positions)[4], TorvoEngine::Color32 color,
                     const TorvoEngine::Vector2 (&uvs)[4]);
+    // The triangles (0, 1, 2) and (2, 3, 0) of the quad whose first vertex is `first`, into out[0..6).
+    static void WriteQuadIndices(int32_t* out, int32_t first)
+    {
+        out[0] = first;
+        out[1] = first + 1;
+        out[2] = first + 2;
+        out[3] = first + 2;
+        out[4] = first + 3;
+        out[5] = first;
+    }
+
+    // A graphic's quads written straight into the builder's lists: each holds what AppendQuad adds (four
+    // vertices of one colour with the default second uv, normal and tangent, two triangles). Room for
+    // `quads` quads is made at once and made again, doubled, when they run out; the written quads count
+    // in the lists at Commit or when the writer goes, and the colours, second uvs, normals and tangents
+    // are written then, as whole blocks. Between a Commit and the next Add the builder may be used as
+    // usual.
+    class QuadWriter
+    {
+    public:
+        QuadWriter(VertexHelper* vh, TorvoEngine::Color32 colour, int32_t quads);
+        ~QuadWriter() { Commit(); }
+        QuadWriter(const QuadWriter&) = delete;
+        QuadWriter& operator=(const QuadWriter&) = delete;
+
+        void Add(const TorvoEngine::Vector3 (&positions)[4], const TorvoEngine::Vector2 (&uvs)[4])
+        {
+            if (m_written == m_room) [[unlikely]]
+                MakeRoom();
+            TorvoEngine::Vector3* xyz = m_positions + m_written * 4;
+            TorvoEngine::Vector2* uv = m_uvs + m_written * 4;
+            for (int i = 0; i < 4; ++i)
+            {
+                xyz[i] = positions[i];
+                uv[i] = uvs[i];
+            }
+            WriteQuadIndices(m_indices + m_written * 6, m_first + m_written * 4);
+            ++m_written;
+        }
+        // The axis-aligned quad from p0 to p1 with the uvs from t0 to t1, corners as Add takes them
+        // (bottom-left, top-left, top-right, bottom-right).
+        void AddRect(TorvoEngine::Vector2 p0, TorvoEngine::Vector2 p1, TorvoEngine::Vector2 t0,
+                     TorvoEngine::Vector2 t1)
+        {
+            const TorvoEngine::Vector3 xyz[4] = {
+                {p0.x, p0.y, 0.0f}, {p0.x, p1.y, 0.0f}, {p1.x, p1.y, 0.0f}, {p1.x, p0.y, 0.0f}};
+            const TorvoEngine::Vector2 uv[4] = {{t0.x, t0.y}, {t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}};
+            Add(xyz, uv);
+        }
+        // The builder's vertex count with the quads written so far.
+        int32_t VertexCount() const { return m_vh->positions->m_size + m_written * 4; }
+        // Counts the written quads into the lists.
+        void Commit();
+
+    private:
+        void MakeRoom();
+
+        VertexHelper* m_vh;
+        TorvoEngine::Color32 m_colour;
+        int32_t m_request;
+        int32_t m_room = 0;
+        int32_t m_written = 0;
+        int32_t m_first = 0;
+        TorvoEngine::Vector3* m_positions = nullptr;
+        TorvoEngine::Vector2* m_uvs = nullptr;
+        int32_t* m_indices = nullptr;
+    };
+
     void AddTriangleStream(rt::List<TorvoEngine::UIVertex>* verts);
     void ReadVertexStream(rt::List<TorvoEngine::UIVertex>* stream);
     void FillMesh(TorvoEngine::Mesh* mesh);
