@@ -50,15 +50,22 @@ void SetPart(TE::Vector3* quad, float ax, float ay, float bx, float by, float x0
 // Adds quads until the mesh is full: tiling stops adding before a mesh would pass the vertex limit.
 struct CappedQuads
 {
-    VertexHelper::QuadWriter& writer;
-    bool Full() const { return writer.VertexCount() + 4 > VertexHelper::kMaxVertices; }
-    bool Add(TE::Vector2 p0, TE::Vector2 p1, TE::Vector2 t0, TE::Vector2 t1)
+    explicit CappedQuads(VertexHelper::QuadWriter& w)
+        : writer(w), left((VertexHelper::kMaxVertices - w.VertexCount()) / 4)
+    {
+    }
+    bool Full() const { return left <= 0; }
+    [[gnu::always_inline]] bool Add(TE::Vector2 p0, TE::Vector2 p1, TE::Vector2 t0, TE::Vector2 t1)
     {
         if (Full())
             return false;
         writer.AddRect(p0, p1, t0, t1);
+        --left;
         return true;
     }
+
+    VertexHelper::QuadWriter& writer;
+    int32_t left; // quads that fit under the vertex limit
 };
 
 // The tiles of `length` at `step` a tile, for the room a tiled image makes: at least 1, at most a mesh.
@@ -495,7 +502,7 @@ void Image::GenerateTiled(VertexHelper* vh, TE::Sprite* sprite)
     VertexHelper::QuadWriter writer(
         vh, TE::Color::ToColor32(get_TintColor()),
         static_cast<int32_t>(std::min<int64_t>(expected, VertexHelper::kMaxVertices)));
-    CappedQuads quads{writer};
+    CappedQuads quads(writer);
     auto at = [&](float x, float y) { return TE::Vector2{x + pos.x, y + pos.y}; };
     // The clipped end of a tile row or column and the uv it reaches there.
     auto clip = [](float from, float to, float end, float uLow, float uHigh, float* edge)

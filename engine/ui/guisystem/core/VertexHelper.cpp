@@ -235,7 +235,7 @@ constexpr int32_t kMaxWriterRoom = VertexHelper::kMaxVertices / 4 + 1;
 } // namespace
 
 VertexHelper::QuadWriter::QuadWriter(VertexHelper* vh, TE::Color32 colour, int32_t quads)
-    : m_vh(vh), m_colour(colour), m_request(std::clamp(quads, 1, kMaxWriterRoom))
+    : m_vh(vh), m_quadColors{colour, colour, colour, colour}, m_request(std::clamp(quads, 1, kMaxWriterRoom))
 {
     rt::NullCheck(rt::NullCheck(vh)->positions);
 }
@@ -252,13 +252,21 @@ void VertexHelper::QuadWriter::MakeRoom()
     VertexHelper& vh = *m_vh;
     const int32_t n = m_request;
     Reserve(vh.positions, n * 4);
+    Reserve(vh.colors, n * 4);
     Reserve(vh.uv0s, n * 4);
+    Reserve(vh.uv1s, n * 4);
+    Reserve(vh.normals, n * 4);
+    Reserve(vh.tangents, n * 4);
     Reserve(vh.indices, n * 6);
-    m_first = vh.positions->m_size;
+    m_nextVertex = vh.positions->m_size;
     m_positions = End(vh.positions);
-    m_uvs = End(vh.uv0s);
+    m_colors = End(vh.colors);
+    m_uv0s = End(vh.uv0s);
+    m_uv1s = End(vh.uv1s);
+    m_normals = End(vh.normals);
+    m_tangents = End(vh.tangents);
     m_indices = End(vh.indices);
-    m_room = n;
+    m_left = n;
 }
 
 void VertexHelper::QuadWriter::Commit()
@@ -268,16 +276,16 @@ void VertexHelper::QuadWriter::Commit()
         VertexHelper& vh = *m_vh;
         const int32_t n = m_written * 4;
         CountIn(vh.positions, n);
+        CountIn(vh.colors, n);
         CountIn(vh.uv0s, n);
+        CountIn(vh.uv1s, n);
+        CountIn(vh.normals, n);
+        CountIn(vh.tangents, n);
         CountIn(vh.indices, m_written * 6);
-        std::fill_n(Extend(vh.colors, n), n, m_colour);
-        std::fill_n(Extend(vh.uv1s, n), n, TE::Vector2{0.0f, 0.0f});
-        std::fill_n(Extend(vh.normals, n), n, DefaultNormal);
-        std::fill_n(Extend(vh.tangents, n), n, DefaultTangent);
     }
     // The next Add makes room again from the lists as they are then.
     m_written = 0;
-    m_room = 0;
+    m_left = 0;
 }
 
 void VertexHelper::AddTriangleStream(rt::List<TE::UIVertex>* verts)
