@@ -6,6 +6,7 @@
 // of a 60 Hz frame ("frame_pct"). Goal: under 2 %.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -138,40 +139,117 @@ void BM_RebuildNestedGroups(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
 
-// The same rects by hand: each line's totals from its elements, the root's from its lines, then the
-// shares of the lines in the root and of the elements in each line.
+// The same rects by hand, in the two passes a layout makes, reading every element's sizes: on each axis
+// the sizes go bottom-up (a line sums its elements along its axis and takes their largest across it,
+// the root the other way round), then the rects top-down (the root's height shared among the lines by
+// preferred size and flexible share, each line's width among its elements; across its axis a flexible
+// child fills its parent).
 struct Box
 {
     float x, y, w, h;
 };
 
+// One element's or one line's sizes on an axis.
+struct Sizes
+{
+    float min, preferred, flexible;
+};
+
+// The sizes of a group's children combined along the group's axis (summed, with the spacing) or across
+// it (the largest).
+Sizes Along(const Sizes* children, int count)
+{
+    Sizes total{0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < count; ++i)
+    {
+        const Sizes& c = children[i];
+        total.min += c.min;
+        total.preferred += c.preferred;
+        total.flexible += c.flexible;
+    }
+    const float spacing = kSpacing * static_cast<float>(count - 1);
+    total.min += spacing;
+    total.preferred += spacing;
+    return total;
+}
+
+Sizes Across(const Sizes* children, int count)
+{
+    Sizes largest{0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < count; ++i)
+    {
+        const Sizes& c = children[i];
+        largest.min = std::max(largest.min, c.min);
+        largest.preferred = std::max(largest.preferred, c.preferred);
+        largest.flexible = std::max(largest.flexible, c.flexible);
+    }
+    return largest;
+}
+
+// A child's size across its group's axis in `available`: flexible children fill it.
+float CrossSize(const Sizes& child, float available)
+{
+    return child.flexible > 0.0f ? std::max(child.min, available)
+                                 : std::clamp(available, child.min, child.preferred);
+}
+
+// Shares `available` among children along the axis: from min towards preferred, then the rest by
+// flexible share; writes each child's size and place.
+void Share(const Sizes& total, const Sizes* children, int count, float available, Box* boxes,
+           float Box::*size, float Box::*place)
+{
+    const float unit = available > total.preferred && total.flexible > 0.0f
+                           ? (available - total.preferred) / total.flexible
+                           : 0.0f;
+    const float lerp = available >= total.preferred  ? 1.0f
+                       : total.preferred > total.min ? (available - total.min) / (total.preferred - total.min)
+                                                     : 0.0f;
+    float at = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const Sizes& c = children[i];
+        const float s = c.min + (c.preferred - c.min) * lerp + c.flexible * unit;
+        boxes[i].*size = s;
+        boxes[i].*place = at;
+        at += s + kSpacing;
+    }
+}
+
 void BM_HandWrittenTwoPass(benchmark::State& state)
 {
-    std::vector<Box> boxes(static_cast<size_t>(kRows * kColumns + kRows));
+    constexpr int kElements = kRows * kColumns;
+    // Every element's sizes on both axes, element by element, row by row.
+    std::vector<Sizes> width(kElements, Sizes{kMin, kPreferred, 1.0f});
+    std::vector<Sizes> height(kElements, Sizes{kMin, kPreferred, 1.0f});
+    std::vector<Sizes> lineWidth(kRows), lineHeight(kRows);
+    std::vector<Box> boxes(static_cast<size_t>(kElements + kRows));
+    Box* lines = boxes.data() + kElements;
     for (auto _ : state)
     {
-        const float lineMinW = kColumns * kMin + (kColumns - 1) * kSpacing;
-        const float linePrefW = kColumns * kPreferred + (kColumns - 1) * kSpacing;
-        const float lineFlexW = kColumns;
-        const float rootPrefH = kRows * kPreferred + (kRows - 1) * kSpacing;
-        const float unitH = (2000.0f - rootPrefH) / kRows;
-        float y = 0.0f;
+        benchmark::ClobberMemory();
+        // Horizontal: sizes bottom-up, then widths and x top-down.
+        for (int row = 0; row < kRows; ++row)
+            lineWidth[row] = Along(&width[static_cast<size_t>(row * kColumns)], kColumns);
         for (int row = 0; row < kRows; ++row)
         {
-            const float lineW = 1000.0f;
-            const float lineH = kPreferred + unitH;
-            boxes[static_cast<size_t>(kRows * kColumns + row)] = Box{0.0f, y, lineW, lineH};
-            const float unitW = lineW > linePrefW ? (lineW - linePrefW) / lineFlexW : 0.0f;
-            const float lerp = lineW >= linePrefW ? 1.0f : (lineW - lineMinW) / (linePrefW - lineMinW);
-            float x = 0.0f;
+            Box& line = lines[row];
+            line.x = 0.0f;
+            line.w = CrossSize(lineWidth[row], 1000.0f);
+            Share(lineWidth[row], &width[static_cast<size_t>(row * kColumns)], kColumns, line.w,
+                  &boxes[static_cast<size_t>(row * kColumns)], &Box::w, &Box::x);
+        }
+        // Vertical: the same, the root's axis now the lines'.
+        for (int row = 0; row < kRows; ++row)
+            lineHeight[row] = Across(&height[static_cast<size_t>(row * kColumns)], kColumns);
+        const Sizes rootHeight = Along(lineHeight.data(), kRows);
+        Share(rootHeight, lineHeight.data(), kRows, 2000.0f, lines, &Box::h, &Box::y);
+        for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column)
             {
-                const float w = kMin + (kPreferred - kMin) * lerp + unitW;
-                boxes[static_cast<size_t>(row * kColumns + column)] = Box{x, 0.0f, w, lineH};
-                x += w + kSpacing;
+                const size_t e = static_cast<size_t>(row * kColumns + column);
+                boxes[e].y = 0.0f;
+                boxes[e].h = CrossSize(height[e], lines[row].h);
             }
-            y += lineH + kSpacing;
-        }
         benchmark::DoNotOptimize(boxes.data());
         benchmark::ClobberMemory();
     }

@@ -24,36 +24,148 @@ struct PlacedEntry
     int32_t depth;
 };
 
-// The uniform grid of one depth assignment: cells keyed by (x, y) in a hash map to their place in a
-// list of cells. Clearing keeps the cells' memory for the next run.
+// The cells an item covers, both ends included; in 64 bits, so that the ends of the int range need no
+// special case (an item at the very edge gives an empty range, not a wrap).
+struct CellRange
+{
+    int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    int64_t Count() const
+    {
+        if (Empty())
+            return 0;
+        const int64_t width = x1 - x0 + 1;
+        const int64_t height = y1 - y0 + 1;
+        // Either side alone past the cap is past it; the product then need not be formed.
+        if (width > kMaxCellsPerItem || height > kMaxCellsPerItem)
+            return kMaxCellsPerItem + 1;
+        return width * height;
+    }
+};
+
+// The box of cells a table indexes directly; a larger box finds its cells through a hash map.
+constexpr int64_t kMaxTableCells = int64_t{1} << 18;
+
+// The uniform grid of one depth assignment. Cells are numbered within the box the gridded items cover
+// and found through a flat table over the box: table[n] is the place of cell n in the list of cells when
+// that place is in use and holds n, so the table is never cleared. A box of more cells than the table
+// may hold keys its cells by (x, y) in a hash map instead. Clearing keeps every cell's memory.
 struct DepthGrid
 {
+    int64_t boxX = 0, boxY = 0, boxWidth = 0;
+    bool mapped = false;
+    std::vector<uint32_t> table;
     std::unordered_map<uint64_t, uint32_t> index;
+    std::vector<uint64_t> keys;
     std::vector<std::vector<PlacedEntry>> cells;
     uint32_t used = 0;
     int32_t baseDepth = 0;
 
-    // The place of cell (x, y) in cells, a new empty cell when it has none yet.
+    // Starts the grid over the box of cells (empty when no item has a cell).
+    void Start(const CellRange& box)
+    {
+        Clear();
+        baseDepth = 0;
+        mapped = false;
+        boxX = box.x0;
+        boxY = box.y0;
+        boxWidth = 0;
+        if (box.Empty())
+            return;
+        const int64_t width = box.x1 - box.x0 + 1;
+        const int64_t height = box.y1 - box.y0 + 1;
+        mapped = width > kMaxTableCells || height > kMaxTableCells || width * height > kMaxTableCells;
+        if (mapped)
+            return;
+        boxWidth = width;
+        if (table.size() < static_cast<size_t>(width * height))
+            table.resize(static_cast<size_t>(width * height));
+    }
+
+    // The place of cell (x, y) of the box in cells, a new empty cell when it has none yet.
     uint32_t Cell(int32_t x, int32_t y)
     {
-        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
-        const auto [it, added] = index.try_emplace(key, used);
-        if (added)
+        if (mapped)
         {
-            if (used == cells.size())
-                cells.emplace_back();
-            cells[used].clear();
-            ++used;
+            const uint64_t key =
+                (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+            const auto [it, added] = index.try_emplace(key, used);
+            if (added)
+                Take(key);
+            return it->second;
         }
-        return it->second;
+        const uint64_t n = static_cast<uint64_t>((y - boxY) * boxWidth + (x - boxX));
+        const uint32_t place = table[n];
+        if (place < used && keys[place] == n)
+            return place;
+        table[n] = used;
+        return Take(n);
     }
 
     void Clear()
     {
-        index.clear();
+        if (mapped)
+            index.clear();
         used = 0;
     }
+
+private:
+    uint32_t Take(uint64_t key)
+    {
+        if (used == cells.size())
+        {
+            cells.emplace_back();
+            keys.push_back(0);
+        }
+        cells[used].clear();
+        keys[used] = key;
+        return used++;
+    }
 };
+
+// The sort key of an item, (depth, material, texture, item index) in two words that compare as
+// unsigned numbers: signed values are biased so that their order is kept.
+struct SortKey
+{
+    uint64_t high = 0; // depth, material
+    uint64_t low = 0;  // texture, item index
+
+    static uint64_t Biased(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+    SortKey(int32_t depth, int32_t material, uint32_t texture, int32_t itemIndex)
+        : high(Biased(depth) << 32 | Biased(material)),
+          low(static_cast<uint64_t>(texture) << 32 | static_cast<uint32_t>(itemIndex))
+    {
+    }
+    SortKey() = default;
+    int32_t ItemIndex() const { return static_cast<int32_t>(static_cast<uint32_t>(low)); }
+    bool operator<(const SortKey& other) const
+    {
+        return high != other.high ? high < other.high : low < other.low;
+    }
+};
+static_assert(sizeof(SortKey) == 16);
+
+// An item's place in the grid: its cells, or none when it numbers a run of its own.
+struct ItemCells
+{
+    CellRange range;
+    bool gridded = false;
+};
+
+// What one thread's depth assignments reuse from build to build.
+struct DepthScratch
+{
+    DepthGrid grid;
+    std::vector<SortKey> keys;
+    std::vector<ItemCells> cells;
+    std::vector<uint32_t> covered;
+};
+
+DepthScratch& ThreadDepthScratch()
+{
+    thread_local DepthScratch scratch;
+    return scratch;
+}
 
 int32_t SaturatingConvert(double value)
 {
@@ -93,24 +205,6 @@ int32_t RequiredDepthInCell(const std::vector<PlacedEntry>& cell, const UIRender
     return best + (separate ? 1 : 0);
 }
 
-// The cells an item covers, both ends included; in 64 bits, so that the ends of the int range need no
-// special case (an item at the very edge gives an empty range, not a wrap).
-struct CellRange
-{
-    int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-    int64_t Count() const
-    {
-        if (x1 < x0 || y1 < y0)
-            return 0;
-        const int64_t width = x1 - x0 + 1;
-        const int64_t height = y1 - y0 + 1;
-        // Either side alone past the cap is past it; the product then need not be formed.
-        if (width > kMaxCellsPerItem || height > kMaxCellsPerItem)
-            return kMaxCellsPerItem + 1;
-        return width * height;
-    }
-};
-
 CellRange CellsOf(const UIRenderItem& item, int32_t cellSize)
 {
     const float cell = static_cast<float>(std::max(cellSize, 1));
@@ -128,8 +222,8 @@ template <class Visit> void ForEachCell(const CellRange& range, Visit visit)
 {
     if (range.Count() == 0)
         return;
-    for (int64_t x = range.x0; x <= range.x1; ++x)
-        for (int64_t y = range.y0; y <= range.y1; ++y)
+    for (int64_t y = range.y0; y <= range.y1; ++y)
+        for (int64_t x = range.x0; x <= range.x1; ++x)
             visit(static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
@@ -278,24 +372,50 @@ int32_t ComputeCellSize(const CanvasBounds& bounds, float bucketSize, int32_t mi
 void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem* output, int32_t cellSize,
                          std::vector<int32_t>* depths)
 {
-    std::vector<UISortKey> keys(static_cast<size_t>(std::max(count, 0)));
-    DepthGrid grid;
-    std::vector<uint32_t> covered;
-    int32_t maxDepth = 0;
-    bool inRun = false;
-    for (int32_t i = 0; i < count; ++i)
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    DepthScratch& scratch = ThreadDepthScratch();
+    // Which items the grid places and the box of the cells they cover.
+    scratch.cells.resize(n);
+    CellRange box;
+    bool anyCell = false;
+    for (size_t i = 0; i < n; ++i)
     {
         const UIRenderItem& item = items[i];
-        UISortKey& key = keys[static_cast<size_t>(i)];
-        key.itemIndex = i;
-        bool gridded = item.flat && !item.nestedCanvas;
-        CellRange range{};
-        if (gridded)
+        ItemCells& cells = scratch.cells[i];
+        cells.gridded = item.flat && !item.nestedCanvas;
+        if (!cells.gridded)
+            continue;
+        cells.range = CellsOf(item, cellSize);
+        const int64_t covered = cells.range.Count();
+        cells.gridded = covered <= kMaxCellsPerItem;
+        if (!cells.gridded || covered == 0)
+            continue;
+        if (!anyCell)
         {
-            range = CellsOf(item, cellSize);
-            gridded = range.Count() <= kMaxCellsPerItem;
+            box = cells.range;
+            anyCell = true;
+            continue;
         }
-        if (gridded)
+        box.x0 = std::min(box.x0, cells.range.x0);
+        box.x1 = std::max(box.x1, cells.range.x1);
+        box.y0 = std::min(box.y0, cells.range.y0);
+        box.y1 = std::max(box.y1, cells.range.y1);
+    }
+    DepthGrid& grid = scratch.grid;
+    grid.Start(anyCell ? box : CellRange());
+
+    std::vector<SortKey>& keys = scratch.keys;
+    keys.resize(n);
+    if (depths != nullptr)
+        depths->resize(n);
+    int32_t maxDepth = 0;
+    bool inRun = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const UIRenderItem& item = items[i];
+        const ItemCells& cells = scratch.cells[i];
+        int32_t depth = 0;
+        if (cells.gridded)
         {
             if (inRun)
             {
@@ -304,38 +424,24 @@ void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem*
                 maxDepth = grid.baseDepth;
                 inRun = false;
             }
-            key.depth = ComputeItemDepth(grid, item, range, covered);
-            key.materialID = item.materialID;
-            key.textureID = static_cast<uint32_t>(item.mainTextureID);
-            std::copy(item.textureSize, item.textureSize + 4, key.textureSize);
-            maxDepth = std::max(maxDepth, key.depth);
+            depth = ComputeItemDepth(grid, item, cells.range, scratch.covered);
+            keys[i] = SortKey(depth, item.materialID, static_cast<uint32_t>(item.mainTextureID),
+                              static_cast<int32_t>(i));
+            maxDepth = std::max(maxDepth, depth);
         }
         else
         {
             // A run: consecutive depths above everything before; the keys carry only index and depth.
-            key.depth = maxDepth + 1;
-            maxDepth = key.depth;
+            depth = maxDepth + 1;
+            maxDepth = depth;
             inRun = true;
+            keys[i] = SortKey(depth, 0, 0, static_cast<int32_t>(i));
         }
+        if (depths != nullptr)
+            (*depths)[i] = depth;
     }
-    if (depths != nullptr)
-    {
-        depths->resize(keys.size());
-        for (const UISortKey& key : keys)
-            (*depths)[static_cast<size_t>(key.itemIndex)] = key.depth;
-    }
-    BoundedIntroSort(keys.data(), keys.data() + keys.size(),
-                     [](const UISortKey& a, const UISortKey& b)
-                     {
-                         if (a.depth != b.depth)
-                             return a.depth < b.depth;
-                         if (a.materialID != b.materialID)
-                             return a.materialID < b.materialID;
-                         if (a.textureID != b.textureID)
-                             return a.textureID < b.textureID;
-                         return a.itemIndex < b.itemIndex;
-                     });
-    for (int32_t i = 0; i < count; ++i)
-        output[i] = items[keys[static_cast<size_t>(i)].itemIndex];
+    BoundedIntroSort(keys.data(), keys.data() + n, [](const SortKey& a, const SortKey& b) { return a < b; });
+    for (size_t i = 0; i < n; ++i)
+        output[i] = items[keys[i].ItemIndex()];
 }
 } // namespace UI

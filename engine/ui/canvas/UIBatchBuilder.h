@@ -36,15 +36,6 @@ struct UIRenderItem
     uint8_t visible = 0;
 };
 
-struct UISortKey
-{
-    int32_t itemIndex = 0;
-    int32_t depth = 0;
-    int32_t materialID = 0;
-    uint32_t textureID = 0;
-    float textureSize[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
 // The most grid cells one item may cover. An item that would cover more (a full-screen element over a
 // tiny bucket) is numbered as a run of its own above everything before it, like an element that is not
 // flat, instead of being placed in millions of cells.
@@ -76,7 +67,8 @@ void ReleaseItems(std::vector<UIRenderItem>& items);
 int32_t ComputeCellSize(const CanvasBounds& bounds, float bucketSize, int32_t minimumCellSize);
 
 // Gives every item a depth and writes the items into output in key order (the item index of a key is
-// the item's position in items); depths[i] is the depth of items[i].
+// the item's position in items); depths[i] is the depth of items[i]. The grid, keys and cell ranges are
+// the calling thread's, kept from one call to the next.
 void AssignDepthsAndSort(const UIRenderItem* items, int32_t count, UIRenderItem* output, int32_t cellSize,
                          std::vector<int32_t>* depths = nullptr);
 

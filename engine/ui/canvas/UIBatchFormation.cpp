@@ -91,6 +91,21 @@ struct ByteToUnit
 };
 const ByteToUnit g_ByteToUnit;
 
+// Whether tinting by 1.0 gives every byte value back, so that a white draw colour may copy the vertex
+// colours as they are; checked once at start-up with the conversions the tint uses.
+const bool g_WhiteKeepsBytes = []
+{
+    for (int b = 0; b < 256; ++b)
+        if (ToByte(g_ByteToUnit.values[b] * 1.0f) != b)
+            return false;
+    return true;
+}();
+
+bool IsWhite(const float color[4])
+{
+    return color[0] == 1.0f && color[1] == 1.0f && color[2] == 1.0f && color[3] == 1.0f;
+}
+
 // The body of TintVertexColor, kept inline for the vertex loop of the geometry writer.
 inline void TintColor(const uint8_t source[4], const float drawColor[4], bool linear, uint8_t out[4])
 {
@@ -273,6 +288,7 @@ void WriteItem(const UIDrawItem& d, const MeshChannels& channels, bool linear, T
     const float defaultTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
     const Vector3f itemNormal = MultiplyNormal(n, defaultNormal);
     const Vector3f itemTangent = MultiplyNormal(n, defaultTangent);
+    const bool copyColors = !linear && g_WhiteKeepsBytes && IsWhite(d.color);
 
     for (uint32_t t = 0; t < d.vertexCount; ++t)
     {
@@ -308,7 +324,9 @@ void WriteItem(const UIDrawItem& d, const MeshChannels& channels, bool linear, T
         w.position = {wp.x, wp.y, wp.z};
         w.normal = {wn.x, wn.y, wn.z};
         uint8_t tinted[4];
-        if (linear)
+        if (copyColors)
+            std::memcpy(tinted, source, 4);
+        else if (linear)
             TintColor(source, d.color, true, tinted);
         else
             for (int i = 0; i < 4; ++i)

@@ -89,19 +89,57 @@ TEST(UIBatchBuilder, DepthsFollowOverlapsAndTheSortGroupsSharedMaterials)
         const SortedItems s = Sort(c.items, 100);
         EXPECT_EQ(s.depths, c.depths);
         EXPECT_EQ(s.order, c.order);
+
+        // Again with an item far away: the box of cells is then too large for the table, and the grid
+        // finds its cells by key; the far item overlaps nothing and changes no other item's place.
+        std::vector<UIRenderItem> spread = c.items;
+        spread.push_back(Item(9, 9, 1e7f, 1e7f, 1e7f + 10, 1e7f + 10));
+        const int32_t far = static_cast<int32_t>(c.items.size());
+        SortedItems m = Sort(spread, 100);
+        EXPECT_EQ(m.depths.back(), 0);
+        m.depths.pop_back();
+        m.order.erase(std::find(m.order.begin(), m.order.end(), far));
+        EXPECT_EQ(m.depths, c.depths);
+        EXPECT_EQ(m.order, c.order);
     }
 }
 
 TEST(UIBatchBuilder, ElementsThatAreNotFlatNumberARunAndTheGridStartsAnew)
 {
-    std::vector<UIRenderItem> items = {Item(1, 5, 0, 0, 100, 100), Item(2, 5, 0, 0, 100, 100),
-                                       Item(3, 5, 500, 500, 600, 600), Item(3, 5, 500, 500, 600, 600),
-                                       Item(1, 5, 0, 0, 100, 100)};
-    items[2].flat = 0;
-    items[3].nestedCanvas = 1;
-    const SortedItems s = Sort(items, 100);
-    // 0, 1 in the grid; the run takes 2 and 3; the grid starts again at base 4.
-    EXPECT_EQ(s.depths, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    auto notFlat = [](UIRenderItem item)
+    {
+        item.flat = 0;
+        return item;
+    };
+    auto nested = [](UIRenderItem item)
+    {
+        item.nestedCanvas = 1;
+        return item;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<UIRenderItem> items;
+        std::vector<int32_t> depths;
+    };
+    const Case cases[] = {
+        // 0, 1 in the grid; the run takes 2 and 3; the grid starts again at base 4.
+        {"grid, run, grid again",
+         {Item(1, 5, 0, 0, 100, 100), Item(2, 5, 0, 0, 100, 100), notFlat(Item(3, 5, 500, 500, 600, 600)),
+          nested(Item(3, 5, 500, 500, 600, 600)), Item(1, 5, 0, 0, 100, 100)},
+         {0, 1, 2, 3, 4}},
+        // No item covers a cell: the grid's box is empty.
+        {"only a run", {notFlat(Item(1, 5, 0, 0, 100, 100)), nested(Item(1, 5, 0, 0, 100, 100))}, {1, 2}},
+        {"an empty rectangle and a run",
+         {Item(1, 5, 100, 100, 100, 100), notFlat(Item(1, 5, 0, 0, 100, 100))},
+         {0, 1}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sort(c.items, 100).depths, c.depths);
+    }
 }
 
 // Rectangles that are not numbers, infinite or far larger than the grid: no cell walk past the cap, and

@@ -4,6 +4,7 @@
 // sRGB decode in linear colour space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -270,6 +271,58 @@ TEST(UIBatchGeometry, ColoursAreTintedAndMissingChannelsTakeTheirDefaults)
     EXPECT_EQ(gamma.vertices[0].color.r, 128);
     coloured->Release(kMemVertexData);
     plain->Release(kMemVertexData);
+}
+
+// Every byte value of every channel, under draw colours white (whose tint gives the bytes back), a
+// colour short of white in one channel, and white in linear space: each written colour is the one the
+// tint rule gives.
+TEST(UIBatchGeometry, EveryVertexColourByteIsTintedAsTheTintRuleSays)
+{
+    std::vector<ColorRGBA32> colours;
+    for (int b = 0; b < 256; ++b)
+        colours.push_back(ColorRGBA32(static_cast<uint8_t>(b), static_cast<uint8_t>(255 - b),
+                                      static_cast<uint8_t>((b * 7) & 255), static_cast<uint8_t>(b)));
+    SharedMeshData* mesh = MakeQuadMesh(Quads(64), &colours);
+    struct Case
+    {
+        const char* name;
+        float color[4];
+        bool linear;
+    };
+    const Case cases[] = {
+        {"white", {1.0f, 1.0f, 1.0f, 1.0f}, false},
+        {"alpha just under 1", {1.0f, 1.0f, 1.0f, 0.999f}, false},
+        {"half red", {0.5f, 1.0f, 1.0f, 1.0f}, false},
+        {"white in linear space", {1.0f, 1.0f, 1.0f, 1.0f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<UI::UIDrawItem> draws{DrawOf(mesh, 0, 256, 0)};
+        std::copy(c.color, c.color + 4, draws[0].color);
+        const Written w = Write(draws, c.linear);
+        ASSERT_EQ(w.vertices.size(), 256u);
+        int wrong = 0;
+        for (int v = 0; v < 256; ++v)
+        {
+            const ColorRGBA32& from = colours[static_cast<size_t>(v)];
+            const uint8_t source[4] = {from.r, from.g, from.b, from.a};
+            uint8_t expected[4];
+            UI::TintVertexColor(source, c.color, c.linear, expected);
+            const auto& got = w.vertices[static_cast<size_t>(v)].color;
+            const uint8_t written[4] = {got.r, got.g, got.b, got.a};
+            if (std::memcmp(written, expected, 4) != 0 && ++wrong <= 4)
+                ADD_FAILURE() << "vertex " << v << ": " << int(written[0]) << " " << int(written[1]) << " "
+                              << int(written[2]) << " " << int(written[3]) << " against " << int(expected[0])
+                              << " " << int(expected[1]) << " " << int(expected[2]) << " "
+                              << int(expected[3]);
+            if (!c.linear && c.color[0] == 1.0f && c.color[3] == 1.0f)
+            {
+                EXPECT_EQ(std::memcmp(written, source, 4), 0) << "white gives the byte back, vertex " << v;
+            }
+        }
+    }
+    mesh->Release(kMemVertexData);
 }
 
 TEST(UIBatchGeometry, RangesPastTheMeshDataAreNotRead)

@@ -1,5 +1,6 @@
 #include "engine/ui/guisystem/core/Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -49,17 +50,42 @@ void SetPart(TE::Vector3* quad, float ax, float ay, float bx, float by, float x0
 // Adds quads until the mesh is full: tiling stops adding before a mesh would pass the vertex limit.
 struct CappedQuads
 {
-    VertexHelper* vh;
-    TE::Color32 colour;
-    bool Full() const { return vh->VertexCount() + 4 > VertexHelper::kMaxVertices; }
-    bool Add(TE::Vector2 p0, TE::Vector2 p1, TE::Vector2 t0, TE::Vector2 t1)
+    explicit CappedQuads(VertexHelper::QuadWriter& w)
+        : writer(w), left((VertexHelper::kMaxVertices - w.VertexCount()) / 4)
+    {
+    }
+    bool Full() const { return left <= 0; }
+    [[gnu::always_inline]] bool Add(TE::Vector2 p0, TE::Vector2 p1, TE::Vector2 t0, TE::Vector2 t1)
     {
         if (Full())
             return false;
-        Image::AddQuad(vh, p0, p1, colour, t0, t1);
+        writer.AddRect(p0, p1, t0, t1);
+        --left;
         return true;
     }
+
+    VertexHelper::QuadWriter& writer;
+    int32_t left; // quads that fit under the vertex limit
 };
+
+// The tiles of `length` at `step` a tile, for the room a tiled image makes: at least 1, at most a mesh.
+int32_t TileCount(float length, float step)
+{
+    const float n = std::ceil(length / step);
+    if (!(n >= 1.0f))
+        return 1;
+    return n < static_cast<float>(VertexHelper::kMaxVertices) ? static_cast<int32_t>(n)
+                                                              : VertexHelper::kMaxVertices;
+}
+
+// A radial cut quad (positions and uvs as the cut leaves them) into the writer.
+void AddCut(VertexHelper::QuadWriter& writer, const TE::Vector3* positions, const TE::Vector3* uvs)
+{
+    const TE::Vector3 xyz[4] = {positions[0], positions[1], positions[2], positions[3]};
+    const TE::Vector2 uv[4] = {
+        {uvs[0].x, uvs[0].y}, {uvs[1].x, uvs[1].y}, {uvs[2].x, uvs[2].y}, {uvs[3].x, uvs[3].y}};
+    writer.Add(xyz, uv);
+}
 
 // Whether a sprite border has a side of any width.
 bool Bordered(TE::Vector4 b)
@@ -438,14 +464,16 @@ void Image::GenerateNineSlice(VertexHelper* vh, TE::Sprite* sprite)
     UVScratch[3] = TE::Vector2{o.z, o.w};
     const TE::Color32 c = TE::Color::ToColor32(get_TintColor());
     vh->Clear();
+    VertexHelper::QuadWriter quads(vh, c, 9);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y)
         {
             if (!m_FillCentre && x == 1 && y == 1)
                 continue;
-            AddQuad(vh, TE::Vector2{VertScratch[x].x, VertScratch[y].y},
-                    TE::Vector2{VertScratch[x + 1].x, VertScratch[y + 1].y}, c,
-                    TE::Vector2{UVScratch[x].x, UVScratch[y].y}, TE::Vector2{UVScratch[x + 1].x, UVScratch[y + 1].y});
+            quads.AddRect(TE::Vector2{VertScratch[x].x, VertScratch[y].y},
+                          TE::Vector2{VertScratch[x + 1].x, VertScratch[y + 1].y},
+                          TE::Vector2{UVScratch[x].x, UVScratch[y].y},
+                          TE::Vector2{UVScratch[x + 1].x, UVScratch[y + 1].y});
         }
 }
 
@@ -469,7 +497,12 @@ void Image::GenerateTiled(VertexHelper* vh, TE::Sprite* sprite)
     if (th <= 0.0f)
         th = yMax - yMin;
     const TE::Vector2 pos = r.get_position();
-    CappedQuads quads{vh, TE::Color::ToColor32(get_TintColor())};
+    const int64_t columns = TileCount(xMax - xMin, tw), rows = TileCount(yMax - yMin, th);
+    const int64_t expected = (m_FillCentre ? columns * rows : 0) + (bordered ? 2 * (columns + rows) + 4 : 0);
+    VertexHelper::QuadWriter writer(
+        vh, TE::Color::ToColor32(get_TintColor()),
+        static_cast<int32_t>(std::min<int64_t>(expected, VertexHelper::kMaxVertices)));
+    CappedQuads quads(writer);
     auto at = [&](float x, float y) { return TE::Vector2{x + pos.x, y + pos.y}; };
     // The clipped end of a tile row or column and the uv it reaches there.
     auto clip = [](float from, float to, float end, float uLow, float uHigh, float* edge)
@@ -612,6 +645,7 @@ void Image::GenerateFilled(VertexHelper* vh, TE::Sprite* sprite, bool keepAspect
         }
         return;
     }
+    VertexHelper::QuadWriter quads(vh, c, 4);
     for (int corner = 0; corner < 4; ++corner)
     {
         const float x0 = corner < 2 ? 0.0f : 0.5f;
@@ -621,7 +655,7 @@ void Image::GenerateFilled(VertexHelper* vh, TE::Sprite* sprite, bool keepAspect
         const float amount = TE::Mathf::Clamp01(m_FillClockwise ? f * 4.0f - static_cast<float>(k)
                                                                 : f * 4.0f - static_cast<float>(3 - k));
         if (RadialCut(QuadXY, QuadUV, amount, m_FillClockwise, Corner(corner + 2)))
-            AddQuad(vh, QuadXY, c, QuadUV);
+            AddCut(quads, QuadXY, QuadUV);
     }
 }
 

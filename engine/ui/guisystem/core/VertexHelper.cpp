@@ -3,6 +3,7 @@
 #include "engine/scripting/api/ui/Canvas.h"
 #include "engine/ui/guisystem/GuiSystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -184,15 +185,7 @@ void VertexHelper::AppendQuads(const TE::UIVertex* v, int32_t quadCount, float s
     }
     int32_t* index = Extend(rt::NullCheck(indices), quadCount * 6);
     for (int32_t q = 0; q < quadCount; ++q)
-    {
-        const int32_t first = start + q * 4;
-        index[q * 6 + 0] = first;
-        index[q * 6 + 1] = first + 1;
-        index[q * 6 + 2] = first + 2;
-        index[q * 6 + 3] = first + 2;
-        index[q * 6 + 4] = first + 3;
-        index[q * 6 + 5] = first;
-    }
+        WriteQuadIndices(index + q * 6, start + q * 4);
 }
 
 void VertexHelper::AppendQuad(const TE::Vector3 (&p)[4], TE::Color32 color, const TE::Vector2 (&uvs)[4])
@@ -213,13 +206,86 @@ void VertexHelper::AppendQuad(const TE::Vector3 (&p)[4], TE::Color32 color, cons
         normal[i] = DefaultNormal;
         tangent[i] = DefaultTangent;
     }
-    int32_t* index = Extend(indices, 6);
-    index[0] = start;
-    index[1] = start + 1;
-    index[2] = start + 2;
-    index[3] = start + 2;
-    index[4] = start + 3;
-    index[5] = start;
+    WriteQuadIndices(Extend(indices, 6), start);
+}
+
+namespace
+{
+// Makes room for `n` more elements past the list's count without counting them in.
+template <class T> void Reserve(rt::List<T>* list, int32_t n)
+{
+    if (list->m_size > list->get_Capacity() - n)
+        Grow(list, n);
+}
+
+template <class T> T* End(rt::List<T>* list)
+{
+    return list->m_items->Data() + list->m_size;
+}
+
+// Counts in `n` elements written past the list's count.
+template <class T> void CountIn(rt::List<T>* list, int32_t n)
+{
+    list->m_size += n;
+    ++list->m_version;
+}
+
+// Quads a writer may make room for at once: the vertices of a full mesh.
+constexpr int32_t kMaxWriterRoom = VertexHelper::kMaxVertices / 4 + 1;
+} // namespace
+
+VertexHelper::QuadWriter::QuadWriter(VertexHelper* vh, TE::Color32 colour, int32_t quads)
+    : m_vh(vh), m_quadColors{colour, colour, colour, colour}, m_request(std::clamp(quads, 1, kMaxWriterRoom))
+{
+    rt::NullCheck(rt::NullCheck(vh)->positions);
+}
+
+void VertexHelper::QuadWriter::MakeRoom()
+{
+    if (m_written > 0)
+    {
+        // Out of room: what is written counts in first (a list keeps only its counted elements when it
+        // grows), then twice the room.
+        Commit();
+        m_request = std::min(m_request * 2, kMaxWriterRoom);
+    }
+    VertexHelper& vh = *m_vh;
+    const int32_t n = m_request;
+    Reserve(vh.positions, n * 4);
+    Reserve(vh.colors, n * 4);
+    Reserve(vh.uv0s, n * 4);
+    Reserve(vh.uv1s, n * 4);
+    Reserve(vh.normals, n * 4);
+    Reserve(vh.tangents, n * 4);
+    Reserve(vh.indices, n * 6);
+    m_nextVertex = vh.positions->m_size;
+    m_positions = End(vh.positions);
+    m_colors = End(vh.colors);
+    m_uv0s = End(vh.uv0s);
+    m_uv1s = End(vh.uv1s);
+    m_normals = End(vh.normals);
+    m_tangents = End(vh.tangents);
+    m_indices = End(vh.indices);
+    m_left = n;
+}
+
+void VertexHelper::QuadWriter::Commit()
+{
+    if (m_written > 0)
+    {
+        VertexHelper& vh = *m_vh;
+        const int32_t n = m_written * 4;
+        CountIn(vh.positions, n);
+        CountIn(vh.colors, n);
+        CountIn(vh.uv0s, n);
+        CountIn(vh.uv1s, n);
+        CountIn(vh.normals, n);
+        CountIn(vh.tangents, n);
+        CountIn(vh.indices, m_written * 6);
+    }
+    // The next Add makes room again from the lists as they are then.
+    m_written = 0;
+    m_left = 0;
 }
 
 void VertexHelper::AddTriangleStream(rt::List<TE::UIVertex>* verts)

@@ -3,6 +3,8 @@
 // guisystem.PooledLists<T>: per element type, a pool of reusable lists, cleared when returned.
 #pragma once
 
+#include <cstring>
+
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/text/Text.h"
@@ -57,6 +59,107 @@ struct VertexHelper : rt::Object
     // tangent, and the triangles (0, 1, 2) and (2, 3, 0) over them; each list grows once per quad.
     void AppendQuad(const TorvoEngine::Vector3 (&positions)[4], TorvoEngine::Color32 color,
                     const TorvoEngine::Vector2 (&uvs)[4]);
+    // The triangles (0, 1, 2) and (2, 3, 0) of the quad whose first vertex is `first`, into out[0..6).
+    static void WriteQuadIndices(int32_t* out, int32_t first)
+    {
+        out[0] = first;
+        out[1] = first + 1;
+        out[2] = first + 2;
+        out[3] = first + 2;
+        out[4] = first + 3;
+        out[5] = first;
+    }
+
+    // A graphic's quads written straight into the builder's lists: each holds what AppendQuad adds (four
+    // vertices of one colour with the default second uv, normal and tangent, two triangles), every channel
+    // of a quad written as one block. Room for `quads` quads is made at once and made again, doubled, when
+    // it runs out; the written quads count in the lists at Commit or when the writer goes. Between a Commit
+    // and the next Add the builder may be used as usual.
+    class QuadWriter
+    {
+    public:
+        QuadWriter(VertexHelper* vh, TorvoEngine::Color32 colour, int32_t quads);
+        ~QuadWriter() { Commit(); }
+        QuadWriter(const QuadWriter&) = delete;
+        QuadWriter& operator=(const QuadWriter&) = delete;
+
+        [[gnu::always_inline]] void Add(const TorvoEngine::Vector3 (&positions)[4],
+                                        const TorvoEngine::Vector2 (&uvs)[4])
+        {
+            if (m_left == 0) [[unlikely]]
+                MakeRoom();
+            std::memcpy(static_cast<void*>(m_positions), positions, sizeof positions);
+            std::memcpy(static_cast<void*>(m_uv0s), uvs, sizeof uvs);
+            Finish();
+        }
+        // The axis-aligned quad from p0 to p1 with the uvs from t0 to t1, corners as Add takes them
+        // (bottom-left, top-left, top-right, bottom-right).
+        [[gnu::always_inline]] void AddRect(TorvoEngine::Vector2 p0, TorvoEngine::Vector2 p1,
+                                            TorvoEngine::Vector2 t0, TorvoEngine::Vector2 t1)
+        {
+            if (m_left == 0) [[unlikely]]
+                MakeRoom();
+            TorvoEngine::Vector3* xyz = m_positions;
+            xyz[0] = {p0.x, p0.y, 0.0f};
+            xyz[1] = {p0.x, p1.y, 0.0f};
+            xyz[2] = {p1.x, p1.y, 0.0f};
+            xyz[3] = {p1.x, p0.y, 0.0f};
+            TorvoEngine::Vector2* uv = m_uv0s;
+            uv[0] = {t0.x, t0.y};
+            uv[1] = {t0.x, t1.y};
+            uv[2] = {t1.x, t1.y};
+            uv[3] = {t1.x, t0.y};
+            Finish();
+        }
+        // The builder's vertex count with the quads written so far.
+        int32_t VertexCount() const { return m_vh->positions->m_size + m_written * 4; }
+        // Counts the written quads into the lists.
+        void Commit();
+
+    private:
+        void MakeRoom();
+        // The quad's channels of one value for every quad, its triangles, and the step to the next quad.
+        [[gnu::always_inline]] void Finish()
+        {
+            std::memcpy(static_cast<void*>(m_colors), m_quadColors, sizeof m_quadColors);
+            std::memset(static_cast<void*>(m_uv1s), 0, 4 * sizeof(TorvoEngine::Vector2));
+            std::memcpy(static_cast<void*>(m_normals), kQuadNormals, sizeof kQuadNormals);
+            std::memcpy(static_cast<void*>(m_tangents), kQuadTangents, sizeof kQuadTangents);
+            WriteQuadIndices(m_indices, m_nextVertex);
+            m_positions += 4;
+            m_uv0s += 4;
+            m_colors += 4;
+            m_uv1s += 4;
+            m_normals += 4;
+            m_tangents += 4;
+            m_indices += 6;
+            m_nextVertex += 4;
+            --m_left;
+            ++m_written;
+        }
+
+        static constexpr TorvoEngine::Vector3 kQuadNormals[4] = {
+            {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}};
+        static constexpr TorvoEngine::Vector4 kQuadTangents[4] = {{1.0f, 0.0f, 0.0f, -1.0f},
+                                                                  {1.0f, 0.0f, 0.0f, -1.0f},
+                                                                  {1.0f, 0.0f, 0.0f, -1.0f},
+                                                                  {1.0f, 0.0f, 0.0f, -1.0f}};
+
+        VertexHelper* m_vh;
+        TorvoEngine::Color32 m_quadColors[4];
+        int32_t m_request;
+        int32_t m_left = 0;    // quads of room past the written ones
+        int32_t m_written = 0; // quads written since the last commit
+        int32_t m_nextVertex = 0;
+        TorvoEngine::Vector3* m_positions = nullptr;
+        TorvoEngine::Color32* m_colors = nullptr;
+        TorvoEngine::Vector2* m_uv0s = nullptr;
+        TorvoEngine::Vector2* m_uv1s = nullptr;
+        TorvoEngine::Vector3* m_normals = nullptr;
+        TorvoEngine::Vector4* m_tangents = nullptr;
+        int32_t* m_indices = nullptr;
+    };
+
     void AddTriangleStream(rt::List<TorvoEngine::UIVertex>* verts);
     void ReadVertexStream(rt::List<TorvoEngine::UIVertex>* stream);
     void FillMesh(TorvoEngine::Mesh* mesh);

@@ -2,7 +2,9 @@
 // vertex limit of a filled mesh, the stream round trip, and the pools its lists come from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/tests/support/LogCapture.h"
@@ -112,6 +114,98 @@ TEST_F(VertexHelperTest, AnAppendedQuadHoldsWhatItsVerticesAndTrianglesAddedOneB
     m_vh->AppendQuad(xyz, colour, uv);
     EXPECT_EQ(Indices(m_vh), (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
     oneByOne->Release();
+}
+
+// A quad writer's quads hold what AppendQuad's hold, vertex for vertex and index for index: after
+// vertices already held, when its room runs out, around early commits (one using up its room exactly)
+// with quads appended between, and every list's count stays within its array.
+TEST_F(VertexHelperTest, AQuadWritersQuadsAreWhatAppendedQuadsHold)
+{
+    struct Case
+    {
+        const char* name;
+        int held;                 // vertices added one by one first
+        int room;                 // quads the writer is asked to make room for
+        int quads;                // quads written
+        std::vector<int> commits; // early commits after this many quads
+        bool appendBetween;       // a quad appended after each early commit
+    };
+    const Case cases[] = {
+        {"room for all, nothing held", 0, 4, 3, {}, false},
+        {"vertices held before, the room runs out twice", 3, 1, 5, {}, false},
+        {"an early commit that uses up the room exactly", 0, 2, 3, {2}, false},
+        {"early commits midway with quads appended between", 2, 8, 5, {1, 3}, true},
+    };
+    const TE::Color32 colour{200, 100, 50, 25};
+    auto quad = [](int q, TE::Vector3(&xyz)[4], TE::Vector2(&uv)[4])
+    {
+        const float x = static_cast<float>(q * 10);
+        const TE::Vector3 p[4] = {{x, 0, 0}, {x, 2, 1}, {x + 3, 2, 0}, {x + 3, 0, 0}};
+        const TE::Vector2 t[4] = {{x, 0.25f}, {x, 1}, {x + 1, 1}, {x + 1, 0.5f}};
+        std::copy(p, p + 4, xyz);
+        std::copy(t, t + 4, uv);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VertexHelper* written = rt::NewObject<VertexHelper>();
+        VertexHelper* appended = rt::NewObject<VertexHelper>();
+        for (VertexHelper* vh : {written, appended})
+            for (int i = 0; i < c.held; ++i)
+                vh->AddVertex(TE::Vector3{-1, float(i), 0}, TE::Color32{1, 2, 3, 4}, TE::Vector2{0.5f, 0.5f});
+        // Lists no longer than they are (pooled lists keep the room of earlier use), so that the room
+        // the writer makes is all there is.
+        auto trim = [](auto* list) { list->set_Capacity(list->get_Count()); };
+        trim(written->positions);
+        trim(written->colors);
+        trim(written->uv0s);
+        trim(written->uv1s);
+        trim(written->normals);
+        trim(written->tangents);
+        trim(written->indices);
+        {
+            VertexHelper::QuadWriter writer(written, colour, c.room);
+            TE::Vector3 xyz[4];
+            TE::Vector2 uv[4];
+            for (int q = 0; q < c.quads; ++q)
+            {
+                quad(q, xyz, uv);
+                writer.Add(xyz, uv);
+                appended->AppendQuad(xyz, colour, uv);
+                EXPECT_EQ(writer.VertexCount(), appended->VertexCount()) << "quad " << q;
+                if (std::find(c.commits.begin(), c.commits.end(), q + 1) == c.commits.end())
+                    continue;
+                writer.Commit();
+                if (!c.appendBetween)
+                    continue;
+                quad(100 + q, xyz, uv);
+                written->AppendQuad(xyz, colour, uv);
+                appended->AppendQuad(xyz, colour, uv);
+            }
+        }
+        ASSERT_EQ(written->VertexCount(), appended->VertexCount());
+        EXPECT_EQ(Indices(written), Indices(appended));
+        for (int32_t i = 0; i < written->VertexCount(); ++i)
+        {
+            TE::UIVertex a{}, b{};
+            written->ReadVertex(&a, i);
+            appended->ReadVertex(&b, i);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "vertex " << i;
+        }
+        const std::pair<int32_t, int32_t> lists[] = {
+            {written->positions->get_Count(), written->positions->get_Capacity()},
+            {written->colors->get_Count(), written->colors->get_Capacity()},
+            {written->uv0s->get_Count(), written->uv0s->get_Capacity()},
+            {written->uv1s->get_Count(), written->uv1s->get_Capacity()},
+            {written->normals->get_Count(), written->normals->get_Capacity()},
+            {written->tangents->get_Count(), written->tangents->get_Capacity()},
+            {written->indices->get_Count(), written->indices->get_Capacity()},
+        };
+        for (const auto& [count, capacity] : lists)
+            EXPECT_LE(count, capacity);
+        written->Release();
+        appended->Release();
+    }
 }
 
 TEST_F(VertexHelperTest, AVertexWithoutItsLaterChannelsGetsTheDefaults)
