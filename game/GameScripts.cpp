@@ -515,6 +515,7 @@ void RegisterGameClasses(rt::Image* image)
     MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
+    KeepPositionObject::RegisterClass(image);
     EffectSprite::RegisterClass(image);
     LevelChallenge::RegisterClass(image);
     ChallengeNameComparer::RegisterClass(image);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -19,9 +20,10 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/PropController.h"
 #include "game/level/camera/TouchCameraInput.h"
-#include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
@@ -162,6 +164,8 @@ void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width,
 void DefaultLevelMode::SetUpFirstOverride()
 {
     LevelManager* level = TE::Deref(m_levelManager);
+    // After a theme level's restart its flagged objects go back where the restart found them.
+    KeepPositionObject::RestorePositions();
     // The mode's cell list is the level's rows unless something set it already.
     if (m_gridMask != nullptr && m_gridMask->get_Count() == 0 && level->m_gridCells != nullptr)
         for (int32_t i = 0; i < level->m_gridCells->get_Count(); ++i)
