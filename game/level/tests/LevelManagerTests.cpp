@@ -3545,3 +3545,43 @@ TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirNamedSoundsAndTheCloseCompl
     Singleton<AudioManager>::s_instance = nullptr;
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+// A saved area belongs to its scene: building there switches on the props standing inside it (edges
+// included) and forgets the scene, so the next building phase switches nothing; another scene's area
+// switches nothing.
+TEST_F(LevelTest, BuildingInTheSavedSceneSwitchesOnThePropsInsideTheAreaOnce)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    auto propAt = [](Vector3 at)
+    {
+        auto* prop = gametest::Create<PropController>();
+        prop->get_transform()->set_position(at);
+        prop->SetActiveState(false);
+        return prop;
+    };
+    Checked(
+        [&]
+        {
+            gametest::Engine().activeScene = "Level_1";
+            PropController* inside = propAt(Vector3{2, 3, 0});
+            PropController* corner = propAt(Vector3{4, 5, 0});
+            PropController* outside = propAt(Vector3{4.5f, 3, 0});
+            DefaultLevelMode::SaveArea(1, 1, 3, 4);
+            gametest::Engine().activeScene = "Level_2";
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_FALSE(inside->get_IsActive()) << "another scene";
+
+            gametest::Engine().activeScene = "Level_1";
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_TRUE(inside->get_IsActive());
+            EXPECT_TRUE(corner->get_IsActive());
+            EXPECT_FALSE(outside->get_IsActive());
+            inside->SetActiveState(false);
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_FALSE(inside->get_IsActive()) << "the area is used once";
+        });
+    gametest::Engine().activeScene = "Start";
+}
+} // namespace level_tests
