@@ -262,6 +262,9 @@ struct LevelManager : GameBehaviour
     static constexpr int32_t kEscapeKey = 27;
     static constexpr int32_t kReturnKey = 13;
     static constexpr int32_t kDebugRemoveKey = 100;
+    // The number keys '1' to '5'.
+    static constexpr int32_t kFirstGadgetKey = 49;
+    static constexpr int32_t kLastGadgetKey = 53;
     static constexpr int32_t kFirstNumberKey = 49;
     static constexpr int32_t kLastNumberKey = 53;
 
@@ -296,6 +299,9 @@ struct LevelManager : GameBehaviour
     void ResetToNone();
     void Update();
     void OnKeyPressed(int32_t key);
+    // Number key index (0 for '1'): presses every gadget button of the HUD panel after whose count
+    // the running sum from -1 reaches the index.
+    void ActivateGadgetKey(int32_t index);
 
     // Set-up.
     void Awake();

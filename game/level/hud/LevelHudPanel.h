@@ -12,6 +12,7 @@ struct Contraption;
 struct CounterWidget;
 struct LevelGameMode;
 struct LevelHudPanel;
+struct PartButton;
 
 // On a counter widget's object: the panel that owns the widget.
 struct CounterWidgetOwner : TorvoEngine::MonoBehaviour
@@ -37,6 +38,9 @@ struct LevelHudPanel : GameBehaviour
     TorvoEngine::GameObject* m_object12;
     TorvoEngine::GameObject* m_hiddenOnEnable;
     LevelGameMode* m_modeObject;
+    // The buttons the number keys press, in key order; when the scene sets none, the scene's part
+    // buttons of the running vehicle are the gadget buttons.
+    rt::List<PartButton*>* m_gadgetButtons;
 
     // The part that carries the glue feature, the child of the flag-off object that shows the fourth
     // count and the progress key suffix of the fourth slot's flag.
@@ -62,6 +66,8 @@ struct LevelHudPanel : GameBehaviour
     TorvoEngine::GameObject* get_Object7() { return m_object7; }
     TorvoEngine::GameObject* get_Object1() { return m_object1; }
     TorvoEngine::GameObject* get_Object8() { return m_object8; }
+
+    rt::List<PartButton*>* GetGadgetButtons();
 
     void Awake();
     void Start();

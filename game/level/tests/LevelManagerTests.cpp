@@ -3585,3 +3585,88 @@ TEST_F(LevelTest, BuildingInTheSavedSceneSwitchesOnThePropsInsideTheAreaOnce)
     gametest::Engine().activeScene = "Start";
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+// A part button that counts its presses.
+struct CountingPartButton : PartButton
+{
+    int32_t m_presses;
+    void OnRefreshOverride() { ++m_presses; }
+};
+
+// In a debug build's run, '1' to '5' press the HUD panel's gadget buttons: a button with count n
+// answers n keys in a row, and one with count 0 goes with the key of the button before it. A panel
+// without a list of its own uses the scene's part buttons.
+TEST_F(LevelTest, TheNumberKeysPressTheGadgetButtonsByTheirCountsInADebugRun)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<CountingPartButton, PartButton>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                         "CountingPartButton")
+            .field("m_presses", &CountingPartButton::m_presses)
+            .method<&CountingPartButton::OnRefreshOverride>("OnRefresh",
+                                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    auto* menu = gametest::Create<InGameMenu>();
+    menu->m_hudPanel = gametest::Create<LevelHudPanel>();
+    m_level->m_inGameMenu = menu;
+    const bool enabled[] = {true, false, true, true};
+    std::vector<CountingPartButton*> buttons;
+    for (bool on : enabled)
+    {
+        buttons.push_back(gametest::Create<CountingPartButton>());
+        buttons.back()->m_partsEnabled = on;
+    }
+    auto presses = [&]
+    {
+        std::vector<int32_t> out;
+        for (CountingPartButton* b : buttons)
+        {
+            out.push_back(b->m_presses);
+            b->m_presses = 0;
+        }
+        return out;
+    };
+    // Pressed buttons by key; the scene lists the buttons in their creation order, the panel's own
+    // list is buttons 3, 1 and 0.
+    const struct
+    {
+        bool ownList;
+        bool debug;
+        int32_t state;
+        int32_t key;
+        std::vector<int32_t> pressed;
+    } cases[] = {
+        {false, true, LevelState::Running, '1', {1, 1, 0, 0}},
+        {false, true, LevelState::Running, '2', {0, 0, 1, 0}},
+        {false, true, LevelState::Running, '3', {0, 0, 0, 1}},
+        {false, true, LevelState::Running, '4', {0, 0, 0, 0}},
+        {false, false, LevelState::Running, '1', {0, 0, 0, 0}},
+        {false, true, LevelState::Building, '1', {0, 0, 0, 0}},
+        {true, true, LevelState::Running, '1', {0, 1, 0, 1}},
+        {true, true, LevelState::Running, '2', {1, 0, 0, 0}},
+        {true, true, LevelState::Running, '3', {0, 0, 0, 0}},
+    };
+    Checked(
+        [&]
+        {
+            for (const auto& c : cases)
+            {
+                menu->m_hudPanel->m_gadgetButtons = rt::NewObject<rt::List<PartButton*>>();
+                if (c.ownList)
+                    for (int index : {3, 1, 0})
+                        menu->m_hudPanel->m_gadgetButtons->Add(buttons[static_cast<size_t>(index)]);
+                g_debugBuild = c.debug;
+                m_level->set_GameState(c.state);
+                m_level->OnKeyPressed(c.key);
+                EXPECT_EQ(presses(), c.pressed)
+                    << "key " << char(c.key) << " in state " << c.state << (c.ownList ? ", own list" : "");
+            }
+        });
+}
+} // namespace level_tests
