@@ -663,6 +663,28 @@ void LevelManager::OnPanelClosed()
     OnOfferClosed();
 }
 
+void LevelManager::OpenFeaturePanel(rt::String* panel)
+{
+    if (!BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_Option07())
+        return;
+    LevelHudPanel* hud = TE::Object::op_Implicit(m_inGameMenu) ? m_inGameMenu->m_hudPanel : nullptr;
+    FeatureWidget* widget = TE::Object::op_Implicit(hud) ? hud->m_featureWidget : nullptr;
+    m_shownPanel = TE::Object::op_Implicit(widget) ? widget->get_CurrentEntry() : nullptr;
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(false);
+    ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &LevelManager::OnPanelClosed>(this), panel);
+}
+
+void LevelManager::RestoreFeatureEntry()
+{
+    LevelHudPanel* hud = TE::Object::op_Implicit(m_inGameMenu) ? m_inGameMenu->m_hudPanel : nullptr;
+    FeatureWidget* widget = TE::Object::op_Implicit(hud) ? hud->m_featureWidget : nullptr;
+    if (m_shownPanel == nullptr || !TE::Object::op_Implicit(widget))
+        return;
+    widget->set_CurrentEntry(m_shownPanel);
+    m_shownPanel = nullptr;
+}
+
 void LevelManager::ResumeFromOverlay()
 {
     if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
@@ -1626,6 +1648,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::IsPartNearKeyGroup>("IsPartNearKeyGroup")
         .method<&L::OnOfferClosed>("OnOfferClosed")
         .method<&L::OnPanelClosed>("OnPanelClosed")
+        .method<&L::OpenFeaturePanel>("OpenFeaturePanel")
+        .method<&L::RestoreFeatureEntry>("RestoreFeatureEntry")
         .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
         .method<&L::SendUICommand>("SendUICommand")

@@ -110,6 +110,15 @@ Contraption* LevelHudPanel::ModeContraption()
     return m_modeObject != nullptr ? m_modeObject->get_ContraptionProto() : nullptr;
 }
 
+void FeatureWidget::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<FeatureWidget, GameBehaviour>(image, game::kGameNamespace, "FeatureWidget",
+                                                   rt::TypeAttr::Public)
+        .field("m_currentEntry", &FeatureWidget::m_currentEntry, rt::FieldAttr::Public)
+        .method<&FeatureWidget::get_CurrentEntry>("get_CurrentEntry")
+        .method<&FeatureWidget::set_CurrentEntry>("set_CurrentEntry");
+}
+
 rt::List<PartButton*>* LevelHudPanel::GetGadgetButtons()
 {
     if (m_gadgetButtons != nullptr && m_gadgetButtons->get_Count() > 0)
@@ -298,6 +307,7 @@ void LevelHudPanel::RegisterClass(rt::Image* image)
         .field("m_hiddenOnEnable", &H::m_hiddenOnEnable, F)
         .field("m_modeObject", &H::m_modeObject, rt::FieldAttr::Private)
         .field("m_gadgetButtons", &H::m_gadgetButtons, F)
+        .field("m_featureWidget", &H::m_featureWidget, F)
         .method<&H::GetGadgetButtons>("GetGadgetButtons")
         .method<&H::get_FlagOnObject>("get_FlagOnObject")
         .method<&H::get_FlagOffObject>("get_FlagOffObject")

@@ -22,6 +22,17 @@ struct CounterWidgetOwner : TorvoEngine::MonoBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// The HUD's feature widget: the entry it shows now, which a feature panel opened over the level
+// remembers and building restores.
+struct FeatureWidget : GameBehaviour
+{
+    rt::Object* m_currentEntry;
+
+    rt::Object* get_CurrentEntry() { return m_currentEntry; }
+    void set_CurrentEntry(rt::Object* value) { m_currentEntry = value; }
+    static void RegisterClass(rt::Image* image);
+};
+
 struct LevelHudPanel : GameBehaviour
 {
     TorvoEngine::GameObject* m_object1;
@@ -41,6 +52,7 @@ struct LevelHudPanel : GameBehaviour
     // The buttons the number keys press, in key order; when the scene sets none, the scene's part
     // buttons of the running vehicle are the gadget buttons.
     rt::List<PartButton*>* m_gadgetButtons;
+    FeatureWidget* m_featureWidget;
 
     // The part that carries the glue feature, the child of the flag-off object that shows the fourth
     // count and the progress key suffix of the fourth slot's flag.

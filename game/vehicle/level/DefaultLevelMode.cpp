@@ -445,6 +445,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
         GameTime::SetPaused(false);
     StopRecording(level);
     level->ResetLevelObjects();
+    level->RestoreFeatureEntry();
     if (previous == LevelState::Running || previous == LevelState::RunPaused)
     {
         ++m_transitionCount;
@@ -587,6 +588,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         if (ModeLive(m_contraptionRunning))
             m_contraptionRunning->SwitchOffAll();
         level->RecordResult();
+        level->ReportMilestones();
         level->PlayCompletionSounds();
         ShowResultGoal(level);
         return requested;
