@@ -515,6 +515,7 @@ void RegisterGameClasses(rt::Image* image)
     MusicManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
+    KeepPositionObject::RegisterClass(image);
     EffectSprite::RegisterClass(image);
     LevelChallenge::RegisterClass(image);
     ChallengeNameComparer::RegisterClass(image);
@@ -549,6 +550,7 @@ void RegisterGameClasses(rt::Image* image)
     ThresholdReporter::RegisterClass(image);
     RegisterCakeRaceClasses(image);
     LevelManager::RegisterClass(image);
+    LevelMilestones::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);
     FeatureToggle::RegisterClass(image);
     FeatureCondition::RegisterClass(image);
@@ -716,6 +718,7 @@ void RegisterGameClasses(rt::Image* image)
     PurchaseManager::RegisterClass(image);
     CounterWidgetOwner::RegisterClass(image);
     LevelHudPanel::RegisterClass(image);
+    FeatureWidget::RegisterClass(image);
     // The menus' components: analytics and the return-visit report.
     AnalyticsEvents::RegisterClass(image);
     DragScrollList::RegisterClass(image);

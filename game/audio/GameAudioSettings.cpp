@@ -21,9 +21,14 @@ TorvoEngine::GameObject* GameAudioSettings::LoadTrack(BundleAssetReference* refe
 TorvoEngine::GameObject* GameAudioSettings::FindSound(rt::Object* key)
 {
     auto* named = rt::As<TorvoEngine::Object>(key);
-    if (!TorvoEngine::Object::op_Implicit(named) || m_soundNames == nullptr || m_sounds == nullptr)
+    return TorvoEngine::Object::op_Implicit(named) ? FindSoundNamed(named->get_name()) : nullptr;
+}
+
+TorvoEngine::GameObject* GameAudioSettings::FindSoundNamed(rt::String* key)
+{
+    if (key == nullptr || m_soundNames == nullptr || m_sounds == nullptr)
         return nullptr;
-    const std::string name = rt::StringToUtf8(named->get_name());
+    const std::string name = rt::StringToUtf8(key);
     for (int32_t i = 0; i < m_soundNames->get_Count() && i < m_sounds->get_Count(); ++i)
         if (rt::String* entry = m_soundNames->get_Item(i);
             entry != nullptr && rt::StringToUtf8(entry) == name)
@@ -59,5 +64,6 @@ void GameAudioSettings::RegisterClass(rt::Image* image)
         .method<&A::get_ModeTenMusic>("get_ModeTenMusic")
         .method<&A::get_ModeTwelveMusic>("get_ModeTwelveMusic")
         .method<&A::get_SeasonalMusic>("get_SeasonalMusic")
-        .method<&A::FindSound>("FindSound");
+        .method<&A::FindSound>("FindSound")
+        .method<&A::FindSoundNamed>("FindSoundNamed");
 }

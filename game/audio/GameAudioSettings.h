@@ -44,6 +44,8 @@ struct GameAudioSettings : rt::Object
     static TorvoEngine::GameObject* LoadTrack(BundleAssetReference* reference);
     // The sound stored under the key object's name; null for a missing key, name or list.
     TorvoEngine::GameObject* FindSound(rt::Object* key);
+    // The sound stored under the name; null for a missing name or list.
+    TorvoEngine::GameObject* FindSoundNamed(rt::String* name);
 
     static void RegisterClass(rt::Image* image);
 };

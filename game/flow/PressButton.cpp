@@ -7,14 +7,18 @@
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/GameTime.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameData.h"
+#include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -289,6 +293,113 @@ rt::Iterator PressAnimation::PlayAndRest(float length)
     get_transform()->set_localScale(TE::Vector3{1.0f, 1.0f, 1.0f});
 }
 
+LevelReference* LevelSelectItem::FindLevel(EpisodeView* holder)
+{
+    if (!TE::Object::op_Implicit(holder) || holder->m_levels == nullptr || m_levelIndex < 0 ||
+        m_levelIndex >= holder->m_levels->get_Count())
+        return nullptr;
+    return holder->m_levels->get_Item(m_levelIndex);
+}
+
+void UnlockReveal::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_stateKey = rt::StringNew(kDefaultStateKey);
+}
+
+void UnlockReveal::Awake()
+{
+    TE::Animation* animation = GetComponent<TE::Animation>();
+    m_wasPlaying = TE::Object::op_Implicit(animation) && animation->get_isPlaying();
+}
+
+void UnlockReveal::Start()
+{
+    RefreshNow();
+    m_started = true;
+}
+
+void UnlockReveal::OnEnable()
+{
+    if (m_wasPlaying && m_started)
+        RefreshNow();
+}
+
+void UnlockReveal::Refresh()
+{
+    if (m_started)
+        RefreshNow();
+}
+
+PressButton* UnlockReveal::ParentButton()
+{
+    TE::Transform* parent = get_transform()->get_parent();
+    return TE::Object::op_Implicit(parent) ? parent->GetComponent<PressButton>() : nullptr;
+}
+
+void UnlockReveal::RefreshNow()
+{
+    const int32_t state = GameProgress::GetState(m_stateKey);
+    if (state == kPending)
+    {
+        Reveal();
+        return;
+    }
+    if (state == kUnlocked)
+    {
+        get_gameObject()->SetActive(false);
+        return;
+    }
+    get_gameObject()->SetActive(true);
+    TE::Transform* parent = get_transform()->get_parent();
+    if (TE::Object::op_Implicit(parent) && !TE::Object::op_Implicit(parent->GetComponent<LevelSelectItem>()))
+        if (PressButton* button = parent->GetComponent<PressButton>(); TE::Object::op_Implicit(button))
+            button->set_SuppressLook(true);
+}
+
+void UnlockReveal::Reveal()
+{
+    get_gameObject()->SetActive(true);
+    GameProgress::SetState(m_stateKey, kUnlocked);
+    if (PressButton* button = ParentButton(); TE::Object::op_Implicit(button))
+        button->set_SuppressLook(false);
+    if (TE::Object::op_Implicit(m_levelSource))
+    {
+        TE::Transform* parent = get_transform()->get_parent();
+        LevelSelectItem* item =
+            TE::Object::op_Implicit(parent) ? parent->GetComponent<LevelSelectItem>() : nullptr;
+        LevelReference* level = TE::Object::op_Implicit(item) ? item->FindLevel(m_levelSource) : nullptr;
+        if (level != nullptr && GameProgress::IsSuffixedValueOne(level->get_LevelName()))
+        {
+            get_gameObject()->SetActive(false);
+            return;
+        }
+    }
+    TE::Animation* animation = GetComponent<TE::Animation>();
+    if (TE::Object::op_Implicit(animation))
+        animation->Play();
+    if (TE::Object::op_Implicit(m_sound) && AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->Play(m_sound);
+    if (TE::Object::op_Implicit(m_particles))
+    {
+        TE::AnimationClip* clip = TE::Object::op_Implicit(animation) ? animation->get_clip() : nullptr;
+        StartCoroutine(PlayParticlesAfter(TE::Object::op_Implicit(clip) ? clip->get_length() : 0.0f));
+    }
+}
+
+rt::Iterator UnlockReveal::PlayParticlesAfter(float seconds)
+{
+    // Scaled game time, as the reveal's clip plays.
+    float left = seconds;
+    while (left > 0.0f)
+    {
+        co_yield nullptr;
+        left -= TE::Time::get_deltaTime();
+    }
+    if (TE::Object::op_Implicit(m_particles))
+        m_particles->Play();
+}
+
 void RegisterPressButtonClasses(rt::Image* image)
 {
     const char* ns = game::kGameNamespace;
@@ -369,5 +480,26 @@ void RegisterPressButtonClasses(rt::Image* image)
             .method<&L::OnButtonPressed>("OnButtonPressed")
             .method<&L::OnButtonEvent>("OnButtonEvent")
             .method<&L::SetButtonEnabled>("SetButtonEnabled", S);
+    }
+    rt::ClassBuilder<LevelSelectItem, GameBehaviour>(image, ns, "LevelSelectItem", Serial)
+        .field("m_levelIndex", &LevelSelectItem::m_levelIndex, Stored)
+        .constructor<&LevelSelectItem::Ctor>()
+        .method<&LevelSelectItem::get_LevelIndex>("get_LevelIndex")
+        .method<&LevelSelectItem::FindLevel>("FindLevel");
+    {
+        using U = UnlockReveal;
+        rt::ClassBuilder<U, GameBehaviour>(image, ns, "UnlockReveal", Serial)
+            .field("m_stateKey", &U::m_stateKey, Stored)
+            .field("m_sound", &U::m_sound, Stored)
+            .field("m_particles", &U::m_particles, Stored)
+            .field("m_started", &U::m_started, P)
+            .field("m_levelSource", &U::m_levelSource, Stored)
+            .field("m_wasPlaying", &U::m_wasPlaying, P)
+            .constructor<&U::Ctor>()
+            .method<&U::Awake>("Awake")
+            .method<&U::Start>("Start")
+            .method<&U::OnEnable>("OnEnable")
+            .method<&U::Refresh>("Refresh")
+            .method<&U::Reveal>("Reveal");
     }
 }

@@ -6,8 +6,8 @@
 // every frame it is held. AnimationCallbackRelay forwards
 // two animation-driven calls; ButtonLock holds a button in its refused state while it lives.
 // PressAnimation plays a named clip of the object's animation when its button goes down and puts the
-// pose back once the press is over. The unlock reveal over a locked button (UnlockReveal) needs the
-// level-select screens' level items and comes with them.
+// pose back once the press is over. UnlockReveal is the lock overlay over a button: shown while its
+// progress state is locked, hidden once unlocked, and played once as the unlock's reveal.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -17,6 +17,14 @@
 #include "game/ui/UIElement.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Delegate.h"
+
+namespace TorvoEngine
+{
+struct AudioClip;
+struct ParticleSystem;
+} // namespace TorvoEngine
+struct EpisodeView;
+struct LevelReference;
 
 struct PressedHandler : rt::TypedDelegate<void(int32_t, rt::Object*)>
 {
@@ -136,6 +144,46 @@ struct ButtonLock : GameBehaviour
     // The Pressed event's form: a release while the button is disabled is a refused press.
     void OnButtonEvent(int32_t type, rt::Object* data);
     static void SetButtonEnabled(PressButton* button, bool enabled);
+};
+
+// A level-select item: the level it stands for, by index into a level list holder's levels.
+struct LevelSelectItem : GameBehaviour
+{
+    int32_t m_levelIndex;
+
+    void Ctor() { GameBehaviour::Ctor(); }
+    int32_t get_LevelIndex() { return m_levelIndex; }
+    // The holder's level at the item's index; null without a holder or past its list.
+    LevelReference* FindLevel(EpisodeView* holder);
+};
+
+// The lock overlay of a button, driven by a progress state: 0 locked (shown; the button's look stays
+// still unless it is a level item's), 1 unlocked (hidden), 2 unlock pending: the reveal plays once and
+// the state becomes 1 (a level already completed in the level list holder hides at once instead).
+struct UnlockReveal : GameBehaviour
+{
+    rt::String* m_stateKey;
+    TorvoEngine::AudioClip* m_sound;
+    TorvoEngine::ParticleSystem* m_particles;
+    bool m_started;
+    EpisodeView* m_levelSource;
+    bool m_wasPlaying;
+
+    static constexpr const char* kDefaultStateKey = "unlock_reveal";
+    static constexpr int32_t kLocked = 0, kUnlocked = 1, kPending = 2;
+
+    void Ctor();
+    void Awake();
+    void Start();
+    void OnEnable();
+    // From outside only once started.
+    void Refresh();
+    void RefreshNow();
+    void Reveal();
+    rt::Iterator PlayParticlesAfter(float seconds);
+
+private:
+    PressButton* ParentButton();
 };
 
 void RegisterPressButtonClasses(rt::Image* image);

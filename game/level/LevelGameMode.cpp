@@ -7,6 +7,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "game/audio/AudioManager.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -16,10 +18,13 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/LevelReportTexts.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/GrapplePart.h"
+#include "game/vehicle/parts/TetheredPart.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TE = TorvoEngine;
@@ -216,6 +221,8 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
             TE::Deref(get_Session())->set_RecordingStarted(true);
             ReplayRecording::Start();
         }
+        if (s == LevelState::Building)
+            PlayNamedSound(kStartSound);
         Request(s == LevelState::Building ? LevelState::Running : LevelState::Resume);
         break;
     case LevelCommand::LeaveToReturnScene:
@@ -257,8 +264,16 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
             level->SetRecordingMetadata();
             ReplayRecording::Stop();
         }
-        // Keep-position level objects are not built yet: a theme level's restart keeps no positions.
+        // A theme level comes back with its flagged objects where the player left them.
+        if (level->m_themeLevel)
+            KeepPositionObject::KeepPositions();
         TE::Deref(get_Session())->ReloadActiveScene(true);
+        break;
+    case LevelCommand::PressTethered:
+        PressTetheredParts();
+        break;
+    case LevelCommand::PressGrapple:
+        PressGrappleOrKeyPart();
         break;
     case LevelCommand::CloseOverlay:
         Request(s == LevelState::RunOverlay ? LevelState::Resume : LevelState::Building);
@@ -283,15 +298,20 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
     case LevelCommand::ShowHint:
         level->set_StateBeforeOverlay(s);
         Request(LevelState::Hint);
+        PlayNamedSound(kHintSound);
         GameProgress::IncrementHintCount();
         m_hintShown = true;
         level->ReportEvent(ModeText(game::kLevelHintEvent), SessionModeIdentifier());
         break;
     case LevelCommand::CloseHint:
-        // The camera controller's completion target is not built yet: its completion step does not run
-        // here.
+        PlayNamedSound(kCloseSound);
         if (level->get_Completed())
+        {
             Request(LevelState::Completed);
+            auto* camera = rt::As<TouchCameraInput>(level->get_CameraController());
+            if (TE::Object::op_Implicit(camera) && TE::Object::op_Implicit(camera->m_completionTarget))
+                camera->m_completionTarget->RunCompletionStep();
+        }
         else
             Request(level->get_StateBeforeOverlay());
         break;
@@ -317,6 +337,38 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
     default:
         break;
     }
+}
+
+void LevelGameMode::PressTetheredParts()
+{
+    if (TE::Object::RtIsNull(m_contraptionRunning))
+        return;
+    rt::Array<TetheredPart*>* parts =
+        m_contraptionRunning->get_gameObject()->GetComponentsInChildren<TetheredPart>();
+    for (int32_t i = 0; parts != nullptr && i < parts->Length(); ++i)
+        (*parts)[i]->OnPress();
+}
+
+void LevelGameMode::PressGrappleOrKeyPart()
+{
+    if (TE::Object::RtIsNull(m_contraptionRunning))
+        return;
+    rt::Array<GrapplePart*>* grapples =
+        m_contraptionRunning->get_gameObject()->GetComponentsInChildren<GrapplePart>();
+    BasePart* part = grapples != nullptr && grapples->Length() > 0 ? (*grapples)[0] : nullptr;
+    if (TE::Object::RtIsNull(part))
+        part = m_contraptionRunning->FindPartOfType10();
+    if (!TE::Object::RtIsNull(part))
+        part->OnPress();
+}
+
+void LevelGameMode::PlayNamedSound(const char* name)
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    GameAudioSettings* sounds = data != nullptr ? data->get_AudioSettings() : nullptr;
+    TE::GameObject* prefab = sounds != nullptr ? sounds->FindSoundNamed(rt::StringNew(name)) : nullptr;
+    if (TE::Object::op_Implicit(prefab) && AudioManager::IsInstantiated())
+        AudioManager::get_Instance()->SpawnOneShot(prefab);
 }
 
 namespace

@@ -37,6 +37,10 @@ struct LevelGameMode : rt::Object
     static constexpr float kAssetUnloadAge = 600.0f;
     // Objects of a run that must not survive it carry this tag.
     static constexpr const char* kRunObjectTag = "RunObject";
+    // The audio settings' named sounds of the run's start, the hint and the hint's close.
+    static constexpr const char* kStartSound = "level_start";
+    static constexpr const char* kHintSound = "level_hint";
+    static constexpr const char* kCloseSound = "level_close";
 
     void Ctor() {}
 
@@ -94,6 +98,12 @@ struct LevelGameMode : rt::Object
     // Saves the vehicle being built into the current slot, then builds the chosen slot's layout.
     void LoadSlot(int32_t slot);
     void DestroyRunningContraption();
+    // Commands 11 and 12 on the running copy: every tethered part is pressed; the first grapple is
+    // pressed, or the key part when the copy has none. Nothing without a running copy.
+    void PressTetheredParts();
+    void PressGrappleOrKeyPart();
+    // One shot of the audio settings' sound of that name; nothing when the settings have none.
+    static void PlayNamedSound(const char* name);
     // Places every unit whose part type has a stock entry and a part template; the rest are skipped.
     void BuildFromDataset(ContraptionDataset* dataset);
 

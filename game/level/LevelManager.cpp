@@ -30,15 +30,15 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/LevelGoalsPanel.h"
-#include "game/level/cakerace/CakeRaceMode.h"
-#include "game/level/cakerace/CakeRaceTable.h"
-#include "game/level/LevelGameMode.h"
 #include "game/level/LevelGridFrame.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
@@ -52,6 +52,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
 #include "game/ui/ScreenServices.h"
+#include "game/ui/level/PartButton.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -265,8 +266,27 @@ void LevelManager::OnKeyPressed(int32_t key)
         for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
             TE::Object::DestroyImmediate((*found)[i]->get_gameObject());
     }
-    // Waits for the game screens: in state 6 the keys '1' to '5' activate the HUD panel's gadget
-    // buttons by their counts, and the panel has no gadget button list yet.
+    else if (key >= kFirstGadgetKey && key <= kLastGadgetKey && m_gameState == LevelState::Running)
+        ActivateGadgetKey(key - kFirstGadgetKey);
+}
+
+void LevelManager::ActivateGadgetKey(int32_t index)
+{
+    LevelHudPanel* panel = TE::Object::op_Implicit(m_inGameMenu) ? m_inGameMenu->m_hudPanel : nullptr;
+    if (!TE::Object::op_Implicit(panel))
+        return;
+    // Each button answers as many consecutive keys as its count: the running sum says whose key it is.
+    rt::List<PartButton*>* buttons = panel->GetGadgetButtons();
+    int32_t sum = -1;
+    for (int32_t i = 0; i < buttons->get_Count(); ++i)
+    {
+        PartButton* button = buttons->get_Item(i);
+        if (!TE::Object::op_Implicit(button))
+            continue;
+        sum += button->get_GadgetCount();
+        if (sum == index)
+            UIElement::RefreshHierarchy(button);
+    }
 }
 
 // --- set-up -----------------------------------------------------------------------------------------
@@ -641,6 +661,28 @@ void LevelManager::OnOfferClosed()
 void LevelManager::OnPanelClosed()
 {
     OnOfferClosed();
+}
+
+void LevelManager::OpenFeaturePanel(rt::String* panel)
+{
+    if (!BuildConfig::IsInstantiated() || !BuildConfig::get_Instance()->get_Option07())
+        return;
+    LevelHudPanel* hud = TE::Object::op_Implicit(m_inGameMenu) ? m_inGameMenu->m_hudPanel : nullptr;
+    FeatureWidget* widget = TE::Object::op_Implicit(hud) ? hud->m_featureWidget : nullptr;
+    m_shownPanel = TE::Object::op_Implicit(widget) ? widget->get_CurrentEntry() : nullptr;
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(false);
+    ScreenHost::ForwardToPanel(rt::NewDelegate<GameAction, &LevelManager::OnPanelClosed>(this), panel);
+}
+
+void LevelManager::RestoreFeatureEntry()
+{
+    LevelHudPanel* hud = TE::Object::op_Implicit(m_inGameMenu) ? m_inGameMenu->m_hudPanel : nullptr;
+    FeatureWidget* widget = TE::Object::op_Implicit(hud) ? hud->m_featureWidget : nullptr;
+    if (m_shownPanel == nullptr || !TE::Object::op_Implicit(widget))
+        return;
+    widget->set_CurrentEntry(m_shownPanel);
+    m_shownPanel = nullptr;
 }
 
 void LevelManager::ResumeFromOverlay()
@@ -1587,6 +1629,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::OnPreviewFinished>("OnPreviewFinished")
         .method<&L::ResetToNone>("ResetToNone")
         .method<&L::OnKeyPressed>("OnKeyPressed")
+        .method<&L::ActivateGadgetKey>("ActivateGadgetKey")
         .method<&L::SetUpLevel>("SetUpLevel")
         .method<&L::CreateGridFrame>("CreateGridFrame")
         .method<&L::CreateGameMode>("CreateGameMode")
@@ -1605,6 +1648,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::IsPartNearKeyGroup>("IsPartNearKeyGroup")
         .method<&L::OnOfferClosed>("OnOfferClosed")
         .method<&L::OnPanelClosed>("OnPanelClosed")
+        .method<&L::OpenFeaturePanel>("OpenFeaturePanel")
+        .method<&L::RestoreFeatureEntry>("RestoreFeatureEntry")
         .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
         .method<&L::SendUICommand>("SendUICommand")

@@ -50,6 +50,20 @@ struct LevelCameraLink : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// The level data's three one-time milestones, in report order: each holds once the player's stars
+// over every level reach its count, and is reported under its name once per device.
+struct LevelMilestones : rt::Object
+{
+    static constexpr int32_t kCount = 3;
+    static constexpr int32_t kStars[kCount] = {10, 50, 100};
+    static constexpr const char* kNames[kCount] = {"milestone_stars_10", "milestone_stars_50",
+                                                   "milestone_stars_100"};
+
+    static bool IsReached(int32_t which);
+    static rt::String* GetName(int32_t which);
+    static void RegisterClass(rt::Image* image);
+};
+
 struct LevelManager : GameBehaviour
 {
     // Settings of the level scene.
@@ -262,6 +276,9 @@ struct LevelManager : GameBehaviour
     static constexpr int32_t kEscapeKey = 27;
     static constexpr int32_t kReturnKey = 13;
     static constexpr int32_t kDebugRemoveKey = 100;
+    // The number keys '1' to '5'.
+    static constexpr int32_t kFirstGadgetKey = 49;
+    static constexpr int32_t kLastGadgetKey = 53;
     static constexpr int32_t kFirstNumberKey = 49;
     static constexpr int32_t kLastNumberKey = 53;
 
@@ -296,6 +313,9 @@ struct LevelManager : GameBehaviour
     void ResetToNone();
     void Update();
     void OnKeyPressed(int32_t key);
+    // Number key index (0 for '1'): presses every gadget button of the HUD panel after whose count
+    // the running sum from -1 reaches the index.
+    void ActivateGadgetKey(int32_t index);
 
     // Set-up.
     void Awake();
@@ -369,6 +389,8 @@ struct LevelManager : GameBehaviour
     // The vehicle being built's achievements: its part count, and per part-tag category the number of
     // distinct part types carrying the tag (only while the achievement manager exists).
     void ReportVehicleAchievements();
+    // Each milestone not seen yet whose condition holds is reported and marked seen, in order.
+    void ReportMilestones();
     // A collected dessert: its item event, and the one-time dessert achievement.
     void ReportDessertItem(rt::String* dessertName);
     void ReportDessertAchievement();
@@ -384,6 +406,11 @@ struct LevelManager : GameBehaviour
     rt::String* GetProgressStateText();
     // Whether the running vehicle's part of the type is connected to it or near its key part's group.
     bool IsPartNearKeyGroup(int32_t partType);
+    // With build option 7: remembers the HUD feature widget's current entry (m_shownPanel), hides the
+    // in-game menu and opens the screen host's panel of the argument, OnPanelClosed when it closes.
+    void OpenFeaturePanel(rt::String* panel);
+    // Building again: the feature widget's entry goes back to the one the panel was opened from.
+    void RestoreFeatureEntry();
     void OnOfferClosed();
     void OnPanelClosed();
     void ResumeFromOverlay();

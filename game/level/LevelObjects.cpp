@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "game/level/LevelManager.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -21,6 +22,53 @@ void ConstructionSpot::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<ConstructionSpot, GameBehaviour>(image, game::kGameNamespace, "ConstructionSpot",
                                                       rt::TypeAttr::Public);
+}
+
+namespace
+{
+template <class F> void ForEachKept(F visit)
+{
+    rt::Array<KeepPositionObject*>* all = TE::Object::FindObjectsOfType<KeepPositionObject>();
+    for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
+        if (KeepPositionObject* object = (*all)[i]; TE::Object::op_Implicit(object) && object->m_keep)
+            visit(object);
+}
+} // namespace
+
+void KeepPositionObject::KeepPositions()
+{
+    s_keptPositions = rt::NewObject<rt::List<TE::Vector3>>();
+    ForEachKept([](KeepPositionObject* object)
+                { s_keptPositions->Add(object->get_transform()->get_position()); });
+}
+
+void KeepPositionObject::RestorePositions()
+{
+    rt::List<TE::Vector3>* kept = s_keptPositions;
+    s_keptPositions = nullptr;
+    if (kept == nullptr)
+        return;
+    int32_t next = 0;
+    ForEachKept(
+        [&](KeepPositionObject* object)
+        {
+            if (next < kept->get_Count())
+                object->get_transform()->set_position(kept->get_Item(next++));
+        });
+}
+
+void KeepPositionObject::RegisterClass(rt::Image* image)
+{
+    using K = KeepPositionObject;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<K, GameBehaviour>(image, game::kGameNamespace, "KeepPositionObject",
+                                       rt::TypeAttr::Public)
+        .field("m_keep", &K::m_keep, rt::FieldAttr::Public)
+        .staticField("s_keptPositions", &K::s_keptPositions, rt::FieldAttr::Public)
+        .method<&K::get_Keep>("get_Keep")
+        .method<&K::set_Keep>("set_Keep")
+        .method<&K::KeepPositions>("KeepPositions", S)
+        .method<&K::RestorePositions>("RestorePositions", S);
 }
 
 void LevelChallenge::StaticCtor()

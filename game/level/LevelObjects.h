@@ -16,6 +16,26 @@ struct ConstructionSpot : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// A level object that a restart of a theme level puts back where it was: the restart keeps the
+// positions of the live flagged objects in one static list, and the level's first set-up after the
+// reload moves the flagged objects there in the same order, then forgets the list.
+struct KeepPositionObject : GameBehaviour
+{
+    bool m_keep;
+
+    // The positions kept by the last restart; null when nothing waits to be put back.
+    static inline rt::List<TorvoEngine::Vector3>* s_keptPositions = nullptr;
+
+    bool get_Keep() { return m_keep; }
+    void set_Keep(bool value) { m_keep = value; }
+    // A new list of the positions of every live flagged object, in the order the scene lists them.
+    static void KeepPositions();
+    // Moves the flagged objects to the kept positions (as many as both have) and drops the list.
+    static void RestorePositions();
+
+    static void RegisterClass(rt::Image* image);
+};
+
 // A challenge of the level: an optional goal beside reaching the finish, which each kind of challenge
 // decides by itself. Every awake challenge is in one list kept in the order of its game object's name;
 // its number is its 1-based place in that list, and the progress keys of its state are made with it.

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
@@ -348,6 +349,38 @@ void LevelManager::ReportDessertAchievement()
         s_completionReported = true;
 }
 
+bool LevelMilestones::IsReached(int32_t which)
+{
+    return which >= 0 && which < kCount && GameProgress::GetTotalStars() >= kStars[which];
+}
+
+rt::String* LevelMilestones::GetName(int32_t which)
+{
+    return which >= 0 && which < kCount ? ReportText(kNames[which]) : rt::StringEmpty();
+}
+
+void LevelMilestones::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<LevelMilestones>(image, game::kGameNamespace, "LevelMilestones", rt::TypeAttr::Public)
+        .method<&LevelMilestones::IsReached>("IsReached", S)
+        .method<&LevelMilestones::GetName>("GetName", S);
+}
+
+void LevelManager::ReportMilestones()
+{
+    if (!ReportsEnabled())
+        return;
+    for (int32_t which = 0; which < LevelMilestones::kCount; ++which)
+    {
+        rt::String* name = LevelMilestones::GetName(which);
+        if (GameProgress::IsSeen(name) || !LevelMilestones::IsReached(which))
+            continue;
+        AnalyticsEvents::ReportAnalyticsEvent(name);
+        GameProgress::MarkSeen(name);
+    }
+}
+
 template <class B> void LevelManager::RegisterReportMethods(B& builder)
 {
     using L = LevelManager;
@@ -370,6 +403,7 @@ template <class B> void LevelManager::RegisterReportMethods(B& builder)
         .template method<&L::ReportItemOffer>("ReportItemOffer", S)
         .template method<&L::ReportSpecialOffer>("ReportSpecialOffer", S)
         .template method<&L::ReportVehicleAchievements>("ReportVehicleAchievements")
+        .template method<&L::ReportMilestones>("ReportMilestones")
         .template method<&L::NoteGluedPart>("NoteGluedPart")
         .template method<&L::NotePowerOutput>("NotePowerOutput")
         .template method<&L::NotePowerUpTaken>("NotePowerUpTaken");

@@ -187,28 +187,32 @@ void TextMeshHelper::Apply(rt::String* language)
     LocalizationManager* localization = TE::Deref(LocalizationManager::get_Instance());
     m_entry = localization->GetEntry(m_key, language);
     TE::TextMesh* mesh = TE::Deref(m_textMesh);
-    if (TE::Font* font = LocalizationManager::GetFont(language); TE::Object::op_Implicit(font))
-    {
-        // The text keeps its authored colour across the font change.
-        auto* renderer = GetComponent<TE::Renderer>();
-        if (TE::Object::op_Implicit(renderer))
-        {
-            TE::Material* material = renderer->get_material();
-            const TE::Color color =
-                TE::Object::op_Implicit(material) ? material->get_color() : TE::Color{1, 1, 1, 1};
-            mesh->set_font(font);
-            renderer->set_material(font->get_material());
-            if (TE::Material* fontMaterial = renderer->get_material(); TE::Object::op_Implicit(fontMaterial))
-                fontMaterial->set_color(color);
-        }
-        else
-            mesh->set_font(font);
-    }
+    ApplyLanguageFont(mesh, language);
     mesh->set_text(rt::StringConcat(m_entry->m_text, m_suffix));
     get_gameObject()->SendMessageUpwards(rt::StringNew(kTextChangedMessage), get_gameObject(),
                                          TE::SendMessageOptions::DontRequireReceiver);
     mesh->set_characterSize(m_baseCharacterSize * m_entry->m_sizeFactor);
     mesh->set_lineSpacing(m_baseLineSpacing * m_entry->m_spacingFactor);
+}
+
+void TextMeshHelper::ApplyLanguageFont(TE::TextMesh* mesh, rt::String* language)
+{
+    TE::Font* font = LocalizationManager::GetFont(language);
+    if (!TE::Object::op_Implicit(font) || !TE::Object::op_Implicit(mesh))
+        return;
+    // The text keeps its authored colour across the font change.
+    auto* renderer = mesh->GetComponent<TE::Renderer>();
+    if (!TE::Object::op_Implicit(renderer))
+    {
+        mesh->set_font(font);
+        return;
+    }
+    TE::Material* material = renderer->get_material();
+    const TE::Color color = TE::Object::op_Implicit(material) ? material->get_color() : TE::Color{1, 1, 1, 1};
+    mesh->set_font(font);
+    renderer->set_material(font->get_material());
+    if (TE::Material* fontMaterial = renderer->get_material(); TE::Object::op_Implicit(fontMaterial))
+        fontMaterial->set_color(color);
 }
 
 void TextMeshHelper::SetText(rt::String* language)
@@ -455,6 +459,7 @@ void TextMeshHelper::RegisterClass(rt::Image* image)
         .method<&H::Initialize>("Initialize")
         .method<&H::Apply>("Apply")
         .method<&H::Relocalize>("Relocalize")
+        .method<&H::ApplyLanguageFont>("ApplyLanguageFont", rt::MethodAttr::Public | rt::MethodAttr::Static)
         .method<&H::OnLanguageChanged>("OnLanguageChanged")
         .method<&H::SetText>("SetText")
         .method<&H::SetSuffix>("SetSuffix")

@@ -64,6 +64,9 @@ struct TextMeshHelper : TorvoEngine::MonoBehaviour
     // (keeping the text's colour) and the authored sizes times the entry's scales.
     void Apply(rt::String* language);
     void Relocalize(rt::String* language) { Apply(language); }
+    // The language's font (null: the current one) on the mesh, its renderer taking the font's material
+    // in the text's colour; nothing when the language has no font of its own.
+    static void ApplyLanguageFont(TorvoEngine::TextMesh* mesh, rt::String* language);
     void OnLanguageChanged(LanguageChangedEvent) { Apply(nullptr); }
 
     // The mesh's current text becomes the key and is shown in the language.

@@ -895,6 +895,12 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
     using T = TouchCameraInput;
     constexpr uint32_t P = rt::FieldAttr::Private;
     LevelCameraLimits::RegisterClass(image);
+    rt::ClassBuilder<LevelCompletionTarget, GameBehaviour>(image, game::kGameNamespace,
+                                                           "LevelCompletionTarget", rt::TypeAttr::Public)
+        .field("m_completed", &LevelCompletionTarget::m_completed, rt::FieldAttr::Public)
+        .method<&LevelCompletionTarget::RunCompletionStepBody>(
+            "RunCompletionStep", rt::MethodAttr::Public | rt::MethodAttr::Virtual)
+        .method<&LevelCompletionTarget::get_Completed>("get_Completed");
     rt::ClassBuilder<PanSample>(image, game::kGameNamespace, "PanSample")
         .field("time", &PanSample::time, rt::FieldAttr::Public)
         .field("movement", &PanSample::movement, rt::FieldAttr::Public);
@@ -933,6 +939,7 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .field("m_hasPath", &T::m_hasPath, P)
         .field("m_overviewZoomRuns", &T::m_overviewZoomRuns, P)
         .field("m_buildViewTime", &T::m_buildViewTime, P)
+        .field("m_completionTarget", &T::m_completionTarget, rt::FieldAttr::Public)
         .constructor<&T::Ctor>()
         .method<&T::Start>("Start")
         .method<&T::Update>("Update")

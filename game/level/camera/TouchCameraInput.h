@@ -13,6 +13,19 @@
 struct Contraption;
 struct SnapshotTakenHandler;
 
+// The object the level camera holds for the end of a completed level: closing the hint over a
+// completed level runs its completion step. Content derives its own steps; the base one marks it done.
+struct LevelCompletionTarget : GameBehaviour
+{
+    bool m_completed;
+
+    void RunCompletionStep() { rt::Virtual<&LevelCompletionTarget::RunCompletionStepBody>(this); }
+    void RunCompletionStepBody() { m_completed = true; }
+    bool get_Completed() { return m_completed; }
+
+    static void RegisterClass(rt::Image* image);
+};
+
 // One frame's pan movement, for the fling velocity.
 struct PanSample : rt::Object
 {
@@ -56,6 +69,8 @@ struct TouchCameraInput : GameBehaviour
     int32_t m_overviewZoomRuns; // counts the overview zooms started and stopped
     // Game seconds the camera has stayed in its build view mode since it last entered it.
     float m_buildViewTime;
+    // Runs its completion step when the hint closes over a completed level (may be absent).
+    LevelCompletionTarget* m_completionTarget;
 
     // Camera modes.
     static constexpr int32_t kModeFollow = 0;

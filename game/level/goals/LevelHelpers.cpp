@@ -68,7 +68,7 @@ void RankedTextFiller::Apply()
                 rt::StringNew(FillPlaceholders(text, std::to_string(m_number), RankWord(m_rank)).c_str()));
         if (TE::Object::op_Implicit(helper))
             helper->set_enabled(false);
-        // The per-language fonts of the localised text are not built yet: the mesh keeps its font here.
+        TextMeshHelper::ApplyLanguageFont(mesh, nullptr);
         mesh->set_characterSize(special ? m_specialSize : m_normalSize);
     }
 }

@@ -7,12 +7,13 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/PurchaseManager.h"
+#include "game/ui/level/PartButton.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -107,6 +108,26 @@ void LevelHudPanel::ApplyFlagObjects(bool flag)
 Contraption* LevelHudPanel::ModeContraption()
 {
     return m_modeObject != nullptr ? m_modeObject->get_ContraptionProto() : nullptr;
+}
+
+void FeatureWidget::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<FeatureWidget, GameBehaviour>(image, game::kGameNamespace, "FeatureWidget",
+                                                   rt::TypeAttr::Public)
+        .field("m_currentEntry", &FeatureWidget::m_currentEntry, rt::FieldAttr::Public)
+        .method<&FeatureWidget::get_CurrentEntry>("get_CurrentEntry")
+        .method<&FeatureWidget::set_CurrentEntry>("set_CurrentEntry");
+}
+
+rt::List<PartButton*>* LevelHudPanel::GetGadgetButtons()
+{
+    if (m_gadgetButtons != nullptr && m_gadgetButtons->get_Count() > 0)
+        return m_gadgetButtons;
+    auto* buttons = rt::NewObject<rt::List<PartButton*>>();
+    rt::Array<PartButton*>* found = TE::Object::FindObjectsOfType<PartButton>();
+    for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
+        buttons->Add((*found)[i]);
+    return buttons;
 }
 
 void LevelHudPanel::Awake()
@@ -285,6 +306,9 @@ void LevelHudPanel::RegisterClass(rt::Image* image)
         .field("m_object12", &H::m_object12, F)
         .field("m_hiddenOnEnable", &H::m_hiddenOnEnable, F)
         .field("m_modeObject", &H::m_modeObject, rt::FieldAttr::Private)
+        .field("m_gadgetButtons", &H::m_gadgetButtons, F)
+        .field("m_featureWidget", &H::m_featureWidget, F)
+        .method<&H::GetGadgetButtons>("GetGadgetButtons")
         .method<&H::get_FlagOnObject>("get_FlagOnObject")
         .method<&H::get_FlagOffObject>("get_FlagOffObject")
         .method<&H::get_Object9>("get_Object9")

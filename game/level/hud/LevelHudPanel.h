@@ -12,12 +12,24 @@ struct Contraption;
 struct CounterWidget;
 struct LevelGameMode;
 struct LevelHudPanel;
+struct PartButton;
 
 // On a counter widget's object: the panel that owns the widget.
 struct CounterWidgetOwner : TorvoEngine::MonoBehaviour
 {
     LevelHudPanel* m_owner;
 
+    static void RegisterClass(rt::Image* image);
+};
+
+// The HUD's feature widget: the entry it shows now, which a feature panel opened over the level
+// remembers and building restores.
+struct FeatureWidget : GameBehaviour
+{
+    rt::Object* m_currentEntry;
+
+    rt::Object* get_CurrentEntry() { return m_currentEntry; }
+    void set_CurrentEntry(rt::Object* value) { m_currentEntry = value; }
     static void RegisterClass(rt::Image* image);
 };
 
@@ -37,6 +49,10 @@ struct LevelHudPanel : GameBehaviour
     TorvoEngine::GameObject* m_object12;
     TorvoEngine::GameObject* m_hiddenOnEnable;
     LevelGameMode* m_modeObject;
+    // The buttons the number keys press, in key order; when the scene sets none, the scene's part
+    // buttons of the running vehicle are the gadget buttons.
+    rt::List<PartButton*>* m_gadgetButtons;
+    FeatureWidget* m_featureWidget;
 
     // The part that carries the glue feature, the child of the flag-off object that shows the fourth
     // count and the progress key suffix of the fourth slot's flag.
@@ -62,6 +78,8 @@ struct LevelHudPanel : GameBehaviour
     TorvoEngine::GameObject* get_Object7() { return m_object7; }
     TorvoEngine::GameObject* get_Object1() { return m_object1; }
     TorvoEngine::GameObject* get_Object8() { return m_object8; }
+
+    rt::List<PartButton*>* GetGadgetButtons();
 
     void Awake();
     void Start();

@@ -175,6 +175,12 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
     }
     if (m_unlockKeyWritten)
     {
+        if (TE::Transform* panel = get_transform()->Find(Str(kUnlockPanelName));
+            TE::Object::op_Implicit(panel))
+            if (rt::Array<PressButton*>* buttons =
+                    panel->get_gameObject()->GetComponentsInChildren<PressButton>(true);
+                buttons != nullptr && buttons->Length() > 0)
+                TE::Deref((*buttons)[0]->get_Target())->Bind(this, Str(kUnlockPanelMember));
         ScheduleStep(kUnlockStep, *cursor + 1.0f, 0);
         return true;
     }

@@ -156,6 +156,9 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kEndSceneMember = "OnEndScenePressed";
     static constexpr const char* kSecondSceneMember = "OnSecondScenePressed";
     static constexpr const char* kBonusLevelMember = "OnBonusLevelPressed";
+    // The unlock announcement's panel: its button opens the level list.
+    static constexpr const char* kUnlockPanelName = "UnlockPanel";
+    static constexpr const char* kUnlockPanelMember = "OpenLevelList";
     // Achievement keys.
     static constexpr const char* kCarried32First = "ach_carry32_1";
     static constexpr const char* kCarried32Second = "ach_carry32_2";

@@ -20,6 +20,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/audio/GameSoundTable.h"
 #include "game/audio/InternetReachability.h"
 #include "game/core/EventManager.h"
@@ -37,8 +38,6 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/PressButton.h"
 #include "game/level/BuildModeController.h"
-#include "game/level/cakerace/CakeRaceHub.h"
-#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/CameraPath.h"
 #include "game/level/FeatureGroupToggle.h"
 #include "game/level/LevelGameMode.h"
@@ -46,12 +45,16 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/PartSelectorPanel.h"
+#include "game/level/PropController.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/cakerace/CakeRaceHub.h"
+#include "game/level/cakerace/CakeRaceMode.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/DailyChallenge.h"
-#include "game/liveops/tests/ServerClockTestSetup.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/tests/ServerClockTestSetup.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
@@ -63,13 +66,17 @@
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
 #include "game/ui/LevelResult.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/ScreenServices.h"
+#include "game/ui/level/PartButton.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/GrapplePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/vehicle/parts/TetheredPart.h"
 #include "game/vehicle/tests/StackingTestParts.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -2264,20 +2271,24 @@ struct PressCountingPart : BasePart
     void OnPressOverride() { ++m_presses; }
 };
 
-TEST_F(LevelTest, AnActivationCodeReachesTheRunningVehicleAndPressesOnlyWhileRunning)
+void RegisterPressCountingPart()
 {
     static bool registered = false;
-    if (!registered)
-    {
-        registered = true;
-        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-        rt::ClassBuilder<PressCountingPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
-                                                      "PressCountingPart")
-            .field("m_presses", &PressCountingPart::m_presses)
-            .method<&PressCountingPart::CanBeActivatedOverride>("CanBeActivated", V)
-            .method<&PressCountingPart::GetFacingDirectionOverride>("GetFacingDirection", V)
-            .method<&PressCountingPart::OnPressOverride>("OnPress", V);
-    }
+    if (registered)
+        return;
+    registered = true;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<PressCountingPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                  "PressCountingPart")
+        .field("m_presses", &PressCountingPart::m_presses)
+        .method<&PressCountingPart::CanBeActivatedOverride>("CanBeActivated", V)
+        .method<&PressCountingPart::GetFacingDirectionOverride>("GetFacingDirection", V)
+        .method<&PressCountingPart::OnPressOverride>("OnPress", V);
+}
+
+TEST_F(LevelTest, AnActivationCodeReachesTheRunningVehicleAndPressesOnlyWhileRunning)
+{
+    RegisterPressCountingPart();
     LevelGameMode* mode = UseMode<RecordingMode>();
     auto* running = gametest::Create<Contraption>();
     auto* up = gametest::Create<PressCountingPart>();
@@ -3357,6 +3368,305 @@ TEST_F(LevelTest, TheCakeRacePausesItsRecordingWithTheRunAndEndsItOnReturnsAndLe
             ReplayRecording::s_supported = false;
             ReplayRecording::s_hasLastRecording = false;
             CakeRaceHub::s_autoStartRace = false;
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// A restart of a theme level keeps where its flagged objects stood, and the reloaded level's first
+// set-up puts its flagged objects there in the same order; an ordinary level's restart keeps nothing.
+TEST_F(LevelTest, ARestartOfAThemeLevelKeepsTheFlaggedPositionsForTheNextSetUp)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    gametest::Create<InputLockRegistry>();
+    gametest::Create<SceneLoader>()->Awake();
+    auto keepAt = [](Vector3 at, bool keep)
+    {
+        auto* object = gametest::Create<KeepPositionObject>();
+        object->m_keep = keep;
+        object->get_transform()->set_position(at);
+        return object;
+    };
+    KeepPositionObject* first = keepAt(Vector3{1, 2, 0}, true);
+    keepAt(Vector3{9, 9, 0}, false);
+    KeepPositionObject* second = keepAt(Vector3{3, 4, 0}, true);
+    Checked(
+        [&]
+        {
+            KeepPositionObject::s_keptPositions = nullptr;
+            UseMode<RecordingMode>();
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Restart});
+            EXPECT_EQ(KeepPositionObject::s_keptPositions, nullptr) << "an ordinary level keeps nothing";
+
+            m_level->m_themeLevel = true;
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Restart});
+            ASSERT_NE(KeepPositionObject::s_keptPositions, nullptr);
+            EXPECT_EQ(KeepPositionObject::s_keptPositions->get_Count(), 2) << "the flagged ones";
+            m_level->m_gameMode->Shutdown();
+
+            // The reloaded level: its flagged objects start at their scene places.
+            first->get_transform()->set_position(Vector3{0, 0, 0});
+            second->get_transform()->set_position(Vector3{0, 0, 0});
+            UseMode<DefaultLevelMode>()->SetUpFirst();
+            EXPECT_EQ(first->get_transform()->get_position().x, 1.0f);
+            EXPECT_EQ(second->get_transform()->get_position().y, 4.0f);
+            EXPECT_EQ(KeepPositionObject::s_keptPositions, nullptr) << "a set-up uses the list once";
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    InputLockRegistry::s_instance = nullptr;
+}
+
+// Parts that count their presses, of the two kinds the activation commands look for.
+struct CountingTether : TetheredPart
+{
+    int32_t m_presses;
+    void OnPressOverride() { ++m_presses; }
+};
+struct CountingGrapple : GrapplePart
+{
+    int32_t m_presses;
+    void OnPressOverride() { ++m_presses; }
+};
+
+TEST_F(LevelTest, TheActivationCommandsPressTheTethersThenTheGrappleOrElseTheKeyPart)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+        rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
+        rt::ClassBuilder<CountingTether, TetheredPart>(image, "GameTests", "CountingTether")
+            .field("m_presses", &CountingTether::m_presses)
+            .method<&CountingTether::OnPressOverride>("OnPress", V);
+        rt::ClassBuilder<CountingGrapple, GrapplePart>(image, "GameTests", "CountingGrapple")
+            .field("m_presses", &CountingGrapple::m_presses)
+            .method<&CountingGrapple::OnPressOverride>("OnPress", V);
+    }
+    RegisterPressCountingPart();
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    Checked(
+        [&]
+        {
+            // Without a running copy both commands do nothing.
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PressTethered});
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PressGrapple});
+
+            auto* running = gametest::Create<Contraption>();
+            auto* key = gametest::Create<PressCountingPart>();
+            key->m_partType = 10;
+            running->AddPart(key);
+            gametest::Place(key, "Key", running);
+            CountingTether* tethers[] = {gametest::Create<CountingTether>(),
+                                         gametest::Create<CountingTether>()};
+            gametest::Place(tethers[0], "TetherA", running);
+            gametest::Place(tethers[1], "TetherB", running);
+            mode->set_ContraptionRunning(running);
+
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PressTethered});
+            EXPECT_EQ(tethers[0]->m_presses + tethers[1]->m_presses, 2) << "every tether";
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PressGrapple});
+            EXPECT_EQ(key->m_presses, 1) << "no grapple: the key part";
+
+            CountingGrapple* grapples[] = {gametest::Create<CountingGrapple>(),
+                                           gametest::Create<CountingGrapple>()};
+            gametest::Place(grapples[0], "GrappleA", running);
+            gametest::Place(grapples[1], "GrappleB", running);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PressGrapple});
+            EXPECT_EQ(grapples[0]->m_presses + grapples[1]->m_presses, 1) << "the first grapple only";
+            EXPECT_EQ(key->m_presses, 1);
+            EXPECT_EQ(tethers[0]->m_presses, 1) << "command 12 presses no tether";
+        });
+}
+
+// The run's start, the hint and its close play the audio settings' sounds of those names; closing
+// the hint over a completed level runs the completion step of the camera's target.
+TEST_F(LevelTest, TheRunHintAndCloseCommandsPlayTheirNamedSoundsAndTheCloseCompletesTheCameraTarget)
+{
+    auto* audio = gametest::Create<AudioManager>();
+    Singleton<AudioManager>::s_instance = audio;
+    auto* data = gametest::Create<GameData>();
+    data->m_audioSettings = rt::NewObject<GameAudioSettings>();
+    data->m_audioSettings->m_soundNames = rt::NewObject<rt::List<rt::String*>>();
+    data->m_audioSettings->m_sounds = rt::NewObject<rt::List<GameObject*>>();
+    GameBehaviour::s_gameData = data;
+    auto* camera = gametest::Create<TouchCameraInput>();
+    LevelCameraLink::s_controller = camera;
+    UseMode<RecordingMode>();
+    Checked(
+        [&]
+        {
+            // The settings name none of the sounds yet: nothing plays.
+            m_level->set_GameState(LevelState::Building);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+            EXPECT_EQ(audio->get_SpawnedOneShotCount(), 0);
+
+            const char* names[] = {LevelGameMode::kStartSound, LevelGameMode::kHintSound,
+                                   LevelGameMode::kCloseSound};
+            for (const char* name : names)
+            {
+                data->m_audioSettings->m_soundNames->Add(rt::StringNew(name));
+                data->m_audioSettings->m_sounds->Add(gametest::Create<AudioSource>()->get_gameObject());
+            }
+            const struct
+            {
+                int32_t state;
+                int32_t command;
+                int32_t sounds; // one-shots alive after the command
+            } cases[] = {{LevelState::Running, LevelCommand::Play, 0},
+                         {LevelState::Building, LevelCommand::Play, 1},
+                         {LevelState::Running, LevelCommand::ShowHint, 2},
+                         {LevelState::Hint, LevelCommand::CloseHint, 3}};
+            for (const auto& c : cases)
+            {
+                m_level->set_GameState(c.state);
+                EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
+                EXPECT_EQ(audio->get_SpawnedOneShotCount(), c.sounds) << "command " << c.command;
+            }
+
+            // The close over a completed level: without a target, then with one.
+            m_level->set_Completed(true);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+            auto* target = gametest::Create<LevelCompletionTarget>();
+            camera->m_completionTarget = target;
+            m_level->set_Completed(false);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_FALSE(target->get_Completed()) << "an unfinished level";
+            m_level->set_Completed(true);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_TRUE(target->get_Completed());
+        });
+    LevelCameraLink::s_controller = nullptr;
+    GameBehaviour::s_gameData = nullptr;
+    Singleton<AudioManager>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// A saved area belongs to its scene: building there switches on the props standing inside it (edges
+// included) and forgets the scene, so the next building phase switches nothing; another scene's area
+// switches nothing.
+TEST_F(LevelTest, BuildingInTheSavedSceneSwitchesOnThePropsInsideTheAreaOnce)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    auto propAt = [](Vector3 at)
+    {
+        auto* prop = gametest::Create<PropController>();
+        prop->get_transform()->set_position(at);
+        prop->SetActiveState(false);
+        return prop;
+    };
+    Checked(
+        [&]
+        {
+            gametest::Engine().activeScene = "Level_1";
+            PropController* inside = propAt(Vector3{2, 3, 0});
+            PropController* corner = propAt(Vector3{4, 5, 0});
+            PropController* outside = propAt(Vector3{4.5f, 3, 0});
+            DefaultLevelMode::SaveArea(1, 1, 3, 4);
+            gametest::Engine().activeScene = "Level_2";
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_FALSE(inside->get_IsActive()) << "another scene";
+
+            gametest::Engine().activeScene = "Level_1";
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_TRUE(inside->get_IsActive());
+            EXPECT_TRUE(corner->get_IsActive());
+            EXPECT_FALSE(outside->get_IsActive());
+            inside->SetActiveState(false);
+            mode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_FALSE(inside->get_IsActive()) << "the area is used once";
+        });
+    gametest::Engine().activeScene = "Start";
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// A part button that counts its presses.
+struct CountingPartButton : PartButton
+{
+    int32_t m_presses;
+    void OnRefreshOverride() { ++m_presses; }
+};
+
+// In a debug build's run, '1' to '5' press the HUD panel's gadget buttons: a button with count n
+// answers n keys in a row, and one with count 0 goes with the key of the button before it. A panel
+// without a list of its own uses the scene's part buttons.
+TEST_F(LevelTest, TheNumberKeysPressTheGadgetButtonsByTheirCountsInADebugRun)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<CountingPartButton, PartButton>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                         "CountingPartButton")
+            .field("m_presses", &CountingPartButton::m_presses)
+            .method<&CountingPartButton::OnRefreshOverride>("OnRefresh",
+                                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    auto* menu = gametest::Create<InGameMenu>();
+    menu->m_hudPanel = gametest::Create<LevelHudPanel>();
+    m_level->m_inGameMenu = menu;
+    const bool enabled[] = {true, false, true, true};
+    std::vector<CountingPartButton*> buttons;
+    for (bool on : enabled)
+    {
+        buttons.push_back(gametest::Create<CountingPartButton>());
+        buttons.back()->m_partsEnabled = on;
+    }
+    auto presses = [&]
+    {
+        std::vector<int32_t> out;
+        for (CountingPartButton* b : buttons)
+        {
+            out.push_back(b->m_presses);
+            b->m_presses = 0;
+        }
+        return out;
+    };
+    // Pressed buttons by key; the scene lists the buttons in their creation order, the panel's own
+    // list is buttons 3, 1 and 0.
+    const struct
+    {
+        bool ownList;
+        bool debug;
+        int32_t state;
+        int32_t key;
+        std::vector<int32_t> pressed;
+    } cases[] = {
+        {false, true, LevelState::Running, '1', {1, 1, 0, 0}},
+        {false, true, LevelState::Running, '2', {0, 0, 1, 0}},
+        {false, true, LevelState::Running, '3', {0, 0, 0, 1}},
+        {false, true, LevelState::Running, '4', {0, 0, 0, 0}},
+        {false, false, LevelState::Running, '1', {0, 0, 0, 0}},
+        {false, true, LevelState::Building, '1', {0, 0, 0, 0}},
+        {true, true, LevelState::Running, '1', {0, 1, 0, 1}},
+        {true, true, LevelState::Running, '2', {1, 0, 0, 0}},
+        {true, true, LevelState::Running, '3', {0, 0, 0, 0}},
+    };
+    Checked(
+        [&]
+        {
+            for (const auto& c : cases)
+            {
+                menu->m_hudPanel->m_gadgetButtons = rt::NewObject<rt::List<PartButton*>>();
+                if (c.ownList)
+                    for (int index : {3, 1, 0})
+                        menu->m_hudPanel->m_gadgetButtons->Add(buttons[static_cast<size_t>(index)]);
+                g_debugBuild = c.debug;
+                m_level->set_GameState(c.state);
+                m_level->OnKeyPressed(c.key);
+                EXPECT_EQ(presses(), c.pressed)
+                    << "key " << char(c.key) << " in state " << c.state << (c.ownList ? ", own list" : "");
+            }
         });
 }
 } // namespace level_tests

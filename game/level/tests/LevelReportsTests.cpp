@@ -12,11 +12,14 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/Singleton.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
@@ -24,8 +27,12 @@
 #include "game/level/LevelReportTexts.h"
 #include "game/level/LevelStates.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
 #include "game/ui/tests/AchievementSetup.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -436,5 +443,86 @@ TEST_F(LevelReports, ACollectedDessertIsReportedAndItsAchievementOnlyOnce)
     EXPECT_EQ(achievements.Progress(game::kDessertAchievement), 100.0);
     Checked([&] { m_level->OnDessertCollected(DessertCollectedEvent{dessert}); });
     EXPECT_EQ(achievements.Reports(game::kDessertAchievement), 1) << "reported once per app run";
+}
+
+// The milestones go out in order, each once per device when the player's stars reach its count, and
+// the completed level reports them.
+TEST_F(LevelReports, EachMilestoneIsReportedOnceWhenItsStarsAreReached)
+{
+    auto* data = gametest::Create<GameData>();
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    episode->m_levels->Add(rt::NewObject<LevelReference>(S("Assets/Levels/E1_level.prefab")));
+    data->m_episodes->Add(episode);
+    m_session->m_gameData = data;
+    m_progress->OnDestroy();
+    m_progress->Awake();
+    const struct
+    {
+        int32_t stars;
+        bool analytics;
+        std::vector<std::string> events;
+    } cases[] = {
+        {9, true, {}},
+        {10, false, {}},
+        {10, true, {"milestone_stars_10()"}},
+        {10, true, {}},
+        {120, true, {"milestone_stars_50()", "milestone_stars_100()"}},
+    };
+    for (const auto& c : cases)
+    {
+        SetAnalytics(c.analytics);
+        GameProgress::SetInt(S(std::string("E1") + game::kStarsSuffix), c.stars, 1);
+        AnalyticsEvents::s_events = nullptr;
+        Checked([&] { m_level->ReportMilestones(); });
+        EXPECT_EQ(Events(), c.events) << c.stars << " stars" << (c.analytics ? "" : ", analytics off");
+    }
+
+    // A fresh device: the completion reports the milestone after the level's time.
+    for (int32_t which = 0; which < LevelMilestones::kCount; ++which)
+        GameProgress::DeleteKey(S(game::kSeenPrefix + Utf8(LevelMilestones::GetName(which))), 1);
+    GameProgress::SetInt(S(std::string("E1") + game::kStarsSuffix), 10, 1);
+    AnalyticsEvents::s_events = nullptr;
+    m_level->set_GameState(LevelState::Running);
+    Checked([&] { m_level->CompleteLevel(); });
+    ASSERT_EQ(Events().size(), 2u);
+    EXPECT_EQ(Events()[1], "milestone_stars_10()");
+}
+
+// A feature panel opened over the level (build option 7) remembers the HUD widget's entry, hides the
+// in-game menu until the panel closes, and the next building phase gives the widget that entry back.
+TEST_F(LevelReports, AFeaturePanelKeepsTheWidgetsEntryUntilBuildingRestoresIt)
+{
+    auto* menu = gametest::Create<InGameMenu>();
+    menu->m_hudPanel = gametest::Create<LevelHudPanel>();
+    auto* widget = gametest::Create<FeatureWidget>();
+    menu->m_hudPanel->m_featureWidget = widget;
+    m_level->m_inGameMenu = menu;
+    rt::Object* first = S("first");
+    rt::Object* second = S("second");
+    widget->set_CurrentEntry(first);
+    Checked(
+        [&]
+        {
+            m_level->OpenFeaturePanel(S("shop"));
+            EXPECT_EQ(m_host->get_PanelKey(), nullptr) << "without build option 7";
+            EXPECT_TRUE(menu->get_gameObject()->get_activeSelf());
+
+            gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"option07":true})");
+            m_level->OpenFeaturePanel(S("shop"));
+            EXPECT_EQ(Utf8(m_host->get_PanelKey()), "shop");
+            EXPECT_EQ(m_level->m_shownPanel, first);
+            EXPECT_FALSE(menu->get_gameObject()->get_activeSelf());
+            widget->set_CurrentEntry(second); // the panel moves the widget on
+            m_host->ClosePanel();
+            EXPECT_TRUE(menu->get_gameObject()->get_activeSelf());
+            EXPECT_EQ(widget->get_CurrentEntry(), second);
+
+            m_gameMode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_EQ(widget->get_CurrentEntry(), first);
+            widget->set_CurrentEntry(second);
+            m_gameMode->ResolveState(LevelState::Running, LevelState::Building);
+            EXPECT_EQ(widget->get_CurrentEntry(), second) << "restored once";
+        });
 }
 } // namespace level_report_tests

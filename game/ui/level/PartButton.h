@@ -56,6 +56,8 @@ struct PartButton : PressButton
     // The press: the touch button's action, the achievement report of two part types, the event.
     rt::Object* Activate();
     void OnRefresh() { Activate(); }
+    // How many number keys the button answers as a gadget button: one while the vehicle has its parts.
+    int32_t get_GadgetCount() { return m_partsEnabled ? 1 : 0; }
     bool AcceptsSecondaryPointers() { return true; }
     void RefreshState();
     void SetPartsEnabled(bool enabled);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/text/Text.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -19,9 +20,10 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/PropController.h"
 #include "game/level/camera/TouchCameraInput.h"
-#include "game/liveops/SessionTimerManager.h"
 #include "game/liveops/Dessert.h"
+#include "game/liveops/SessionTimerManager.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
@@ -162,6 +164,8 @@ void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width,
 void DefaultLevelMode::SetUpFirstOverride()
 {
     LevelManager* level = TE::Deref(m_levelManager);
+    // After a theme level's restart its flagged objects go back where the restart found them.
+    KeepPositionObject::RestorePositions();
     // The mode's cell list is the level's rows unless something set it already.
     if (m_gridMask != nullptr && m_gridMask->get_Count() == 0 && level->m_gridCells != nullptr)
         for (int32_t i = 0; i < level->m_gridCells->get_Count(); ++i)
@@ -441,6 +445,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
         GameTime::SetPaused(false);
     StopRecording(level);
     level->ResetLevelObjects();
+    level->RestoreFeatureEntry();
     if (previous == LevelState::Running || previous == LevelState::RunPaused)
     {
         ++m_transitionCount;
@@ -469,8 +474,40 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
     ShowProto();
     if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
         build->SetScreenActive(true, true);
-    // Waits for the props: switching on the props of the saved area when the progress store's saved
-    // scene name is this scene needs the keys of that name and area, which nothing writes yet.
+    RestoreSavedArea();
+}
+
+void DefaultLevelMode::SaveArea(float x, float y, float width, float height)
+{
+    GameProgress::SetString(Text(kSavedSceneKey),
+                            TE::SceneManagement::SceneManager::GetActiveScene().get_name(), 1);
+    GameProgress::SetFloat(Text(kSavedAreaXKey), x, 1);
+    GameProgress::SetFloat(Text(kSavedAreaYKey), y, 1);
+    GameProgress::SetFloat(Text(kSavedAreaWidthKey), width, 1);
+    GameProgress::SetFloat(Text(kSavedAreaHeightKey), height, 1);
+}
+
+void DefaultLevelMode::RestoreSavedArea()
+{
+    rt::String* saved = GameProgress::GetString(Text(kSavedSceneKey), rt::StringEmpty(), 1, nullptr);
+    if (saved == nullptr || rt::StringLength(saved) == 0 ||
+        !rt::StringEquals(saved, TE::SceneManagement::SceneManager::GetActiveScene().get_name()))
+        return;
+    const float x = GameProgress::GetFloat(Text(kSavedAreaXKey), 0.0f, 1, nullptr);
+    const float y = GameProgress::GetFloat(Text(kSavedAreaYKey), 0.0f, 1, nullptr);
+    const float width = GameProgress::GetFloat(Text(kSavedAreaWidthKey), 0.0f, 1, nullptr);
+    const float height = GameProgress::GetFloat(Text(kSavedAreaHeightKey), 0.0f, 1, nullptr);
+    rt::Array<PropController*>* props = TE::Object::FindObjectsOfType<PropController>();
+    for (int32_t i = 0; props != nullptr && i < props->Length(); ++i)
+    {
+        PropController* prop = (*props)[i];
+        if (!ModeLive(prop))
+            continue;
+        const TE::Vector3 at = prop->get_transform()->get_position();
+        if (at.x >= x && at.x <= x + width && at.y >= y && at.y <= y + height)
+            prop->SetActiveState(true);
+    }
+    GameProgress::SetString(Text(kSavedSceneKey), rt::StringEmpty(), 1);
 }
 
 int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
@@ -551,6 +588,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         if (ModeLive(m_contraptionRunning))
             m_contraptionRunning->SwitchOffAll();
         level->RecordResult();
+        level->ReportMilestones();
         level->PlayCompletionSounds();
         ShowResultGoal(level);
         return requested;
@@ -840,6 +878,8 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::CollectScores>("CollectScores")
         .method<&D::FormatEntry>("FormatEntry", S)
         .method<&D::GetSavedVariantKey>("GetSavedVariantKey", S)
+        .method<&D::SaveArea>("SaveArea", S)
+        .method<&D::RestoreSavedArea>("RestoreSavedArea", S)
         .method<&D::get_SavedLayout>("get_SavedLayout")
         .method<&D::GetRevealSeenKey>("GetRevealSeenKey", S)
         .method<&D::RequestReveal>("RequestReveal")

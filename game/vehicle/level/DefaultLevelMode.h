@@ -111,6 +111,17 @@ struct DefaultLevelMode : LevelGameMode
     static rt::String* FormatEntry(rt::String* key, rt::String* value);
     // The progress key of the level's saved layout variant.
     static rt::String* GetSavedVariantKey();
+    // An area of the active scene kept in the local store: the next building phase in that scene
+    // switches on every prop standing inside it.
+    static constexpr const char* kSavedSceneKey = "saved_scene_name";
+    static constexpr const char* kSavedAreaXKey = "saved_area_x";
+    static constexpr const char* kSavedAreaYKey = "saved_area_y";
+    static constexpr const char* kSavedAreaWidthKey = "saved_area_width";
+    static constexpr const char* kSavedAreaHeightKey = "saved_area_height";
+    static void SaveArea(float x, float y, float width, float height);
+    // In the saved scene: switches on the props whose position lies in the saved area (edges
+    // included) and forgets the scene name. Nothing in any other scene.
+    static void RestoreSavedArea();
     ContraptionDataset* get_SavedLayout() { return m_savedLayout; }
     // The level's layout reveal has been seen (unlocked) by the player.
     static rt::String* GetRevealSeenKey();

@@ -4,6 +4,8 @@
 // filler that must survive stray braces in a translation, and the direction-flag tables.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "game/level/goals/tests/GoalTestSupport.h"
 #include "game/ui/DialogWindow.h"
 
@@ -386,6 +388,35 @@ TEST_F(LevelTexts, TheRankFillerFillsOnlyItsTwoMarkersAndLeavesOtherBracesAlone)
     m_localization->m_currentLanguage = rt::StringNew("ja");
     filler->Apply();
     EXPECT_FLOAT_EQ(MeshOf(filled).size, 0.2f) << "the special languages' size";
+}
+
+// The filled meshes take the current language's font: the language's own when it has one, and none
+// changes when the localisation has no font for it.
+TEST_F(LevelTexts, TheRankFillerGivesItsMeshesTheLanguagesFont)
+{
+    static std::map<gametest::NativeObject*, TorvoEngine::Font*> s_fonts;
+    s_fonts.clear();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::TextMesh_set_font>(
+        [](TextMesh* mesh, TorvoEngine::Font* font) { s_fonts[gametest::NativeOf(mesh)] = font; });
+    auto* filler = gametest::Create<RankedTextFiller>();
+    TextMesh* meshes[] = {Mesh("", true), Mesh("", false)};
+    for (TextMesh* mesh : meshes)
+    {
+        auto* entry = rt::New<RankedTextEntry>();
+        entry->m_key = rt::StringNew("rank");
+        entry->m_mesh = mesh;
+        filler->m_entries->Add(entry);
+    }
+    filler->Apply();
+    EXPECT_TRUE(s_fonts.empty()) << "no font of the language";
+
+    auto* font =
+        static_cast<TorvoEngine::Font*>(gametest::CreateAsset(rt::ClassOf<TorvoEngine::Font>(), "Kana"));
+    m_localization->m_languageFont = font;
+    filler->Apply();
+    for (TextMesh* mesh : meshes)
+        EXPECT_EQ(s_fonts[gametest::NativeOf(mesh)], font);
+    gametest::PutBackBodies();
 }
 
 TEST_F(GoalTest, TheListenerDialogAnswersItsButtonUntilItsHandlerIsRemoved)

@@ -839,4 +839,35 @@ TEST_F(LevelCompleteReports, TheBonusPanelsButtonPlaysTheBonusLevel)
     InputLockRegistry::s_instance = nullptr;
     Singleton<SceneLoader>::s_instance = nullptr;
 }
+
+// The unlock announcement's panel button goes to the level list: back to the session's return scene.
+TEST_F(LevelCompleteReports, TheUnlockAnnouncementsButtonOpensTheLevelList)
+{
+    InputLockRegistry::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    Checked(
+        [&]
+        {
+            auto* input = gametest::Create<InputLockRegistry>();
+            input->set_InputEnabled(1);
+            auto* loader = gametest::Create<SceneLoader>();
+            loader->Awake();
+            auto* panel = gametest::Create<GameBehaviour>();
+            gametest::Place(panel, LevelCompleteScreen::kUnlockPanelName, m_screen);
+            auto* button = gametest::Create<PressButton>();
+            gametest::Place(button, "Open", panel);
+            m_session->m_returnScene = rt::StringNew("LevelSelect");
+            m_screen->m_unlockKeyWritten = true;
+            float cursor = 0.0f;
+            ASSERT_TRUE(m_screen->SetupUnlockOffer(&cursor));
+            EXPECT_EQ(rt::StringToUtf8(button->get_Target()->get_MethodName()), "OpenLevelList");
+            EXPECT_EQ(cursor, 0.0f) << "the announcement keeps the cursor";
+            button->Activate();
+            EXPECT_TRUE(SceneLoader::get_IsLoading());
+            EXPECT_EQ(rt::StringToUtf8(loader->m_sceneName), "LevelSelect");
+        });
+    SceneLoader::s_isLoading = false;
+    InputLockRegistry::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+}
 } // namespace goal_tests
