@@ -1765,11 +1765,12 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
     }
 
-    // On "carrier", in the fixed step after it happened: the carrier target struck by the running frame's
-    // blower, with the props the batcher draws then.
+    // On "carrier" and "roll", in the fixed step after it happened: the carrier target struck by the
+    // running vehicle's blower, with the props the batcher draws then, and the session's mode with the
+    // stored strike counter (which counts in mode 4 only).
     static void WatchCarrierTarget()
     {
-        if (s_State.targetStruck || LevelName() != "carrier")
+        if (s_State.targetStruck || (LevelName() != "carrier" && LevelName() != "roll"))
             return;
         auto* target = TE::Object::FindObjectOfType<CarrierTarget>();
         if (!TE::Object::op_Implicit(target) || !target->get_IsStruck())
@@ -1784,6 +1785,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     TE::Object::op_Implicit(target->m_visual) && target->m_visual->get_activeSelf() ? "shown" : "gone",
                     batcher != nullptr && batcher->m_props != nullptr ? batcher->m_props->get_Count() : 0,
                     s_State.updates + 1);
+        GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+        std::printf(
+            "SampleLevelPilot: the session in mode %d, the strike counter at %d\n",
+            session != nullptr ? session->get_Mode() : -1,
+            GameProgress::GetInt(S(CarrierTarget::kStrikeCounterKey), 0, GameProgress::kLocal, nullptr));
     }
 
     // On "propdrive", in the fixed step after it happened: the explosive box going off at the vehicle's
