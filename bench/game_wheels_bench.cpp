@@ -52,6 +52,9 @@ constexpr int32_t kCells = static_cast<int32_t>(sizeof kRow / sizeof kRow[0]);
 constexpr float kForceMultiplier = 10.0f;
 constexpr float kEnginePower = 2.0f;
 constexpr float kIceFriction = 0.05f;
+// The wheels are frictionless balls, as the game's wheel prefabs are: their push presses them onto the
+// ground, where any friction would brake them.
+constexpr float kWheelFriction = 0.0f;
 // The terrain's boxes (centre, size, turn about z in degrees): the flat ground (its top at y = -0.5) and a
 // ramp rising at 3 degrees from x = 10 (its near edge just under the ground's top) to about y = +0.55 at
 // x = 30, where it drops back to the ground.
@@ -70,6 +73,7 @@ struct GameScene
 {
     game_test::RunClock clock;
     PhysicMaterial* ice = nullptr;
+    PhysicMaterial* slick = nullptr;
 };
 GameScene* g_scene = nullptr;
 
@@ -84,6 +88,17 @@ TE::GameObject* Box(const float (&b)[7])
     return go;
 }
 
+PhysicMaterial* Material(float friction)
+{
+    PhysicMaterial* m = CreateObjectOfClass<PhysicMaterial>();
+    m->Reset();
+    m->m_DynamicFriction = friction;
+    m->m_StaticFriction = friction;
+    m->m_FrictionCombine = 1; // minimum
+    m->AfterLoad(0);
+    return m;
+}
+
 struct Setup
 {
     Setup()
@@ -95,12 +110,8 @@ struct Setup
         start.tags = {{20100, "Contraption"}};
         gamebench::StartEngine(start);
         SetPlayerServices(&scene.clock);
-        scene.ice = CreateObjectOfClass<PhysicMaterial>();
-        scene.ice->Reset();
-        scene.ice->m_DynamicFriction = kIceFriction;
-        scene.ice->m_StaticFriction = kIceFriction;
-        scene.ice->m_FrictionCombine = 1; // minimum
-        scene.ice->AfterLoad(0);
+        scene.ice = Material(kIceFriction);
+        scene.slick = Material(kWheelFriction);
         for (const auto& piece : kTerrain)
             Box(piece);
         // The game's session, as the player always has one: the parts' contact handling asks for it (and a
@@ -109,12 +120,13 @@ struct Setup
     }
 };
 
-// A motor wheel as its prefab holds it: a ball with the hub child.
+// A motor wheel as its prefab holds it: a frictionless ball with the hub child.
 MotorWheel* MakeWheel()
 {
     auto* go = rt::NewObject<TE::GameObject>(RT_STR("MotorWheel"));
     go->SetActive(false);
-    vehicle::physics::AddSphereCollider(go, 0.5f);
+    TE::Component* ball = vehicle::physics::AddSphereCollider(go, 0.5f);
+    static_cast<Collider*>(NativeOf(ball))->SetMaterial(g_scene->slick);
     rt::NewObject<TE::GameObject>(rt::StringNew(WheelPartBase::kHubName))
         ->get_transform()
         ->set_parent(go->get_transform());
@@ -208,12 +220,12 @@ struct OtherBodiesRay : btCollisionWorld::ClosestRayResultCallback
 };
 
 // The same scene made directly with Bullet: the ground and the ramp; the frames and the driver as unit
-// boxes and the wheels as balls of radius 0.5, each of mass 1 in the vehicle's plane, turning about z
-// only, with the parts' drag; every neighbour pair joined by a locked six-axis constraint, as the
+// boxes and the wheels as frictionless balls of radius 0.5, each of mass 1 in the vehicle's plane, turning
+// about z only, with the parts' drag; every neighbour pair joined by a locked six-axis constraint, as the
 // physics kit makes the vehicle's joints; the vehicle's root body. Each step every wheel casts its probe
-// ray from its hub downwards, and on ground applies the drive force along the ground's tangent (the law
-// and throttle of the game's wheel), the rolling resistance and, when the game's wheel counts itself
-// attached, the push, at the points the game's wheel uses.
+// ray from its hub towards its last contact, and on ground applies the drive force along the ground's
+// tangent (the law and throttle of the game's wheel), the rolling resistance and, when the game's wheel
+// counts itself attached, the push along the probe, at the points the game's wheel uses.
 struct BulletScene
 {
     btDefaultCollisionConfiguration config;
@@ -232,6 +244,11 @@ struct BulletScene
     {
         btRigidBody* body;
         float spinUp = 0.0f;
+        // As the game's wheel keeps them: the hub where the last forces went on, and the direction from
+        // there to the wheel's last contact, along which the probe looks and the push goes (none before
+        // the first contact).
+        btVector3 hub{0, 0, 0};
+        btVector3 probe{0, 0, 0};
     };
     std::vector<Wheel> wheels;
     btRigidBody* driver = nullptr;
@@ -301,7 +318,8 @@ struct BulletScene
         for (int32_t i = 0; i < kCells; ++i)
         {
             const btVector3 at(static_cast<float>(kFirstX + i), 0, 0);
-            btRigidBody* body = Body(kRow[i] == kWheel ? static_cast<btCollisionShape*>(&ball) : &box, 1.0f, at, 1.0f);
+            btRigidBody* body =
+                kRow[i] == kWheel ? Body(&ball, 1.0f, at, kWheelFriction) : Body(&box, 1.0f, at, 1.0f);
             cells.push_back(body);
             if (kRow[i] == kWheel)
                 wheels.push_back({body});
@@ -318,10 +336,12 @@ struct BulletScene
         {
             w.spinUp = std::min(w.spinUp + kStep, 1.0f);
             const float throttle = wheel_law::Throttle(w.spinUp);
-            const btVector3 hub = w.body->getWorldTransform().getOrigin();
-            const btVector3 end = hub + btVector3(0, -(0.5f + WheelPartBase::kProbeMargin), 0);
-            OtherBodiesRay hit(hub, end, w.body);
-            world.rayTest(hub, end, hit);
+            w.hub = w.body->getWorldTransform().getOrigin();
+            if (w.probe.length2() == 0.0f)
+                continue;
+            const btVector3 end = w.hub + w.probe * (0.5f + WheelPartBase::kProbeMargin);
+            OtherBodiesRay hit(w.hub, end, w.body);
+            world.rayTest(w.hub, end, hit);
             if (!hit.hasHit())
                 continue;
             const btVector3 normal = hit.m_hitNormalWorld;
@@ -330,12 +350,35 @@ struct BulletScene
             const btVector3 point = hit.m_hitPointWorld;
             if (wheel_law::InDriveRange(v, maxSpeed))
                 w.body->applyForce(tangent * wheel_law::DriveForce(v, maxSpeed, throttle, driveForce),
-                                   point - hub);
+                                   point - w.hub);
             const btVector3 r = normal.cross(btVector3(0, 0, -1));
-            const btVector3 mid = (hub + point) * 0.5f;
-            w.body->applyForce(r * (rollingResistance * v), mid - hub);
+            const btVector3 mid = (w.hub + point) * 0.5f;
+            w.body->applyForce(r * (rollingResistance * v), mid - w.hub);
+            // Along the contact's direction (on a slope the ground's normal, not straight down).
             if (attached)
-                w.body->applyForce((point - hub).normalized() * pushForce, mid - hub);
+                w.body->applyForce(w.probe * pushForce, mid - w.hub);
+        }
+    }
+    // After the step, as the game's wheel does in its contact reports: each wheel's probe direction
+    // from the hub to the first point of its contact with another body.
+    void TakeProbeDirections()
+    {
+        btDispatcher* d = world.getDispatcher();
+        for (int32_t m = 0; m < d->getNumManifolds(); ++m)
+        {
+            btPersistentManifold* manifold = d->getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0)
+                continue;
+            for (Wheel& w : wheels)
+            {
+                const bool first = manifold->getBody0() == w.body;
+                if (!first && manifold->getBody1() != w.body)
+                    continue;
+                const btManifoldPoint& p = manifold->getContactPoint(0);
+                const btVector3 towards = (first ? p.getPositionWorldOnB() : p.getPositionWorldOnA()) - w.hub;
+                if (towards.length2() > 0.0f)
+                    w.probe = towards.normalized();
+            }
         }
     }
     ~BulletScene()
@@ -375,6 +418,7 @@ void BM_SameBodiesStepByHand(benchmark::State& state)
         {
             scene->ApplyForces();
             scene->world.stepSimulation(kStep, 0, kStep);
+            scene->TakeProbeDirections();
         }
         state.PauseTiming();
         bodies = scene->bodies.size() - kTerrainBoxes;

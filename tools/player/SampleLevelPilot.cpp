@@ -27,42 +27,44 @@
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
-#include "game/flow/GameTime.h"
 #include "game/core/ProgressKeys.h"
-#include "game/ui/InertAchievementBackend.h"
 #include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
 #include "game/level/LevelGoalsPanel.h"
-#include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/level/PropController.h"
 #include "game/level/PropMeshBatcher.h"
+#include "game/level/creatures/Bird.h"
+#include "game/level/creatures/BirdIndicator.h"
+#include "game/level/parts/SwitchablePropPart.h"
 #include "game/level/props/CarrierTarget.h"
 #include "game/level/props/HingedGate.h"
 #include "game/level/props/PressureSwitch.h"
-#include "game/scenery/CollectibleItem.h"
-#include "game/level/creatures/Bird.h"
-#include "game/level/creatures/BirdIndicator.h"
-#include "game/vehicle/screens/OffscreenMarker.h"
-#include "game/scenery/ExplosiveBox.h"
 #include "game/level/results/LevelCompleteScreen.h"
 #include "game/level/results/StarSlot.h"
-#include "game/ui/AnimatedCounter.h"
 #include "game/render/level/LevelReference.h"
+#include "game/scenery/CollectibleItem.h"
+#include "game/scenery/ExplosiveBox.h"
+#include "game/sprites/SpriteAnimation.h"
+#include "game/ui/AnimatedCounter.h"
+#include "game/ui/InertAchievementBackend.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/CharacterPart.h"
 #include "game/vehicle/parts/CorePart.h"
-#include "game/vehicle/parts/WheelParts.h"
 #include "game/vehicle/parts/ExplosivePart.h"
 #include "game/vehicle/parts/PistonPart.h"
 #include "game/vehicle/parts/Rope.h"
 #include "game/vehicle/parts/SwitchPart.h"
 #include "game/vehicle/parts/ThrustPart.h"
+#include "game/vehicle/parts/WheelParts.h"
+#include "game/vehicle/screens/OffscreenMarker.h"
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -260,6 +262,15 @@ struct PilotState
     int32_t itemMarker = -1;
     bool starTaken = false;
     bool targetStruck = false; // "carrier": the carrier target struck
+    // On "landing": the rock's pose while building, its break in this run, the driver's speed at the
+    // last fixed step (the rock's break is read against it) and the driver's face last printed (-1: none
+    // yet in this run).
+    bool rockSeen = false;
+    TE::Vector3 rockAt{};
+    TE::Quaternion rockTurn{};
+    bool rockBroken = false;
+    float driverSpeed = 0.0f;
+    int32_t faceExpression = -1;
     bool gemTaken = false;
     // The pilot's Updates, one per player frame from the scene's first: the frame presented with the
     // n-th Update is the player's n-th.
@@ -320,12 +331,18 @@ int32_t JoinedLinks(JointChain* chain)
     return joined;
 }
 
-// The level's crate, found by its name (the chain's links are props too).
+// A breakable prop of the level found by its name (the chain's links are props too).
+BreakableProp* FindProp(const char* name)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(name));
+    auto* prop = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
+    return TE::Object::op_Implicit(prop) ? prop : nullptr;
+}
+
+// The level's crate.
 BreakableProp* FindCrate()
 {
-    TE::GameObject* object = TE::GameObject::Find(S("Crate"));
-    auto* crate = TE::Object::op_Implicit(object) ? object->GetComponent<BreakableProp>() : nullptr;
-    return TE::Object::op_Implicit(crate) ? crate : nullptr;
+    return FindProp("Crate");
 }
 
 // The achievement table's records, in its order: "key percent completed announced, ...".
@@ -662,6 +679,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
             s_State.chainTorn = false;
             s_State.skidLogged = false;
             s_State.coreOffAt = s_State.coreOnAt = -1;
+            s_State.rockBroken = false;
+            s_State.faceExpression = -1;
             std::printf("SampleLevelPilot: run started\n");
             ReportGoalsPanel();
             ReportPropBatch();
@@ -793,6 +812,8 @@ struct SampleLevelPilot : TE::MonoBehaviour
         WatchRoll();
         WatchPropDrive();
         WatchCarrierTarget();
+        WatchRock();
+        WatchFace();
         WatchBird();
         WatchItemMarker();
         if (s_State.ended)
@@ -1059,8 +1080,17 @@ struct SampleLevelPilot : TE::MonoBehaviour
             std::printf("SampleLevelPilot: achievement table %s, %d records: %s\n",
                         table->m_readFromFile ? "read from its file" : "started anew", table->get_RecordCount(),
                         TableRecords(table).c_str());
-        if (BreakableProp* crate = FindCrate(); crate != nullptr && LevelName() == "break")
+        if (BreakableProp* crate = FindCrate();
+            crate != nullptr && (LevelName() == "break" || LevelName() == "landing"))
         {
+            if (BreakableProp* rock = FindProp("Rock"); rock != nullptr)
+            {
+                s_State.rockSeen = true;
+                s_State.rockAt = rock->get_transform()->get_localPosition();
+                s_State.rockTurn = rock->get_transform()->get_localRotation();
+                std::printf("SampleLevelPilot: rock at (%.2f, %.2f), breaking above %.2f\n", s_State.rockAt.x,
+                            s_State.rockAt.y, rock->m_breakThreshold);
+            }
             TE::Transform* t = crate->get_transform();
             s_State.crateSeen = true;
             s_State.crateAt = t->get_localPosition();
@@ -1701,6 +1731,41 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     s_State.updates + 1);
     }
 
+    // On "landing", in the fixed step that broke it: the rock broken under the falling driver, with the
+    // driver's speed at the step before (the blow), then the speed kept for the next step.
+    static void WatchRock()
+    {
+        if (!s_State.rockSeen)
+            return;
+        auto* driver = RunningPart<BasePart>(FindLevel(), vehicle::kTypeDriver);
+        auto* body = driver != nullptr ? rt::As<TE::Rigidbody>(driver->GetCachedComponent()) : nullptr;
+        if (!s_State.rockBroken)
+            if (BreakableProp* rock = FindProp("Rock"); rock != nullptr && rock->get_IsBroken())
+            {
+                s_State.rockBroken = true;
+                std::printf(
+                    "SampleLevelPilot: the rock broke at step %d under the driver, which struck it at %.2f, "
+                    "in frame %d\n",
+                    s_State.steps, s_State.driverSpeed, s_State.updates + 1);
+            }
+        s_State.driverSpeed =
+            body != nullptr && TE::Object::op_Implicit(body) ? body->get_velocity().get_magnitude() : 0.0f;
+    }
+
+    // A driver with a face: each change of its expression in a run, with the clip the face plays for it.
+    static void WatchFace()
+    {
+        auto* face = RunningPart<CharacterPart>(FindLevel(), vehicle::kTypeDriver);
+        if (face == nullptr || !TE::Object::op_Implicit(face->m_face) ||
+            face->m_expression == s_State.faceExpression)
+            return;
+        s_State.faceExpression = face->m_expression;
+        rt::String* clip = CharacterPart::GetExpressionClipName(face->m_expression);
+        std::printf("SampleLevelPilot: the driver's face shows expression %d (%s) at step %d in frame %d\n",
+                    face->m_expression, clip != nullptr ? rt::StringToUtf8(clip).c_str() : "its clip kept",
+                    s_State.steps, s_State.updates + 1);
+    }
+
     // The achievements the run reported, into the achievement table as the platform's bridge stores them
     // (the highest percent, completed at 100), so that the table's file holds the run's progress.
     static void StoreAchievements()
@@ -1765,11 +1830,12 @@ struct SampleLevelPilot : TE::MonoBehaviour
         }
     }
 
-    // On "carrier", in the fixed step after it happened: the carrier target struck by the running frame's
-    // blower, with the props the batcher draws then.
+    // On "carrier" and "roll", in the fixed step after it happened: the carrier target struck by the
+    // running vehicle's blower, with the props the batcher draws then, and the session's mode with the
+    // stored strike counter (which counts in mode 4 only).
     static void WatchCarrierTarget()
     {
-        if (s_State.targetStruck || LevelName() != "carrier")
+        if (s_State.targetStruck || (LevelName() != "carrier" && LevelName() != "roll"))
             return;
         auto* target = TE::Object::FindObjectOfType<CarrierTarget>();
         if (!TE::Object::op_Implicit(target) || !target->get_IsStruck())
@@ -1784,6 +1850,11 @@ struct SampleLevelPilot : TE::MonoBehaviour
                     TE::Object::op_Implicit(target->m_visual) && target->m_visual->get_activeSelf() ? "shown" : "gone",
                     batcher != nullptr && batcher->m_props != nullptr ? batcher->m_props->get_Count() : 0,
                     s_State.updates + 1);
+        GameSession* session = GameSession::IsInstantiated() ? GameSession::get_Instance() : nullptr;
+        std::printf(
+            "SampleLevelPilot: the session in mode %d, the strike counter at %d\n",
+            session != nullptr ? session->get_Mode() : -1,
+            GameProgress::GetInt(S(CarrierTarget::kStrikeCounterKey), 0, GameProgress::kLocal, nullptr));
     }
 
     // On "propdrive", in the fixed step after it happened: the explosive box going off at the vehicle's
@@ -1909,6 +1980,24 @@ struct SampleLevelPilot : TE::MonoBehaviour
         {
             Fail("the crate did not return to its snapshot");
             return;
+        }
+        if (s_State.rockSeen)
+        {
+            BreakableProp* rock = FindProp("Rock");
+            TE::Transform* r = rock != nullptr ? rock->get_transform() : nullptr;
+            const TE::Vector3 a = r != nullptr ? r->get_localPosition() : TE::Vector3{};
+            const TE::Quaternion q = r != nullptr ? r->get_localRotation() : TE::Quaternion{};
+            const TE::Vector3 a0 = s_State.rockAt;
+            const TE::Quaternion q0 = s_State.rockTurn;
+            const bool back = r != nullptr && !rock->get_IsBroken() && a.x == a0.x && a.y == a0.y &&
+                              a.z == a0.z && q.x == q0.x && q.y == q0.y && q.z == q0.z && q.w == q0.w;
+            std::printf("SampleLevelPilot: state 1: rock %s\n",
+                        back ? "at its snapshot's pose, whole" : "not back");
+            if (!back)
+            {
+                Fail("the rock did not return to its snapshot");
+                return;
+            }
         }
         if (JointChain* chain = FindChain(); chain != nullptr)
         {

@@ -241,20 +241,24 @@ void MotorWheel::CheckAttachment()
     m_attached = false;
     if (!Live(m_contraption) || m_assignedIndex < 0)
         return;
-    // The vehicle's components are its joint graph's connected parts: another live part of this
-    // wheel's component is connected to it.
     rt::List<BasePart*>* parts = m_contraption->get_Parts();
     for (int32_t i = 0; i < parts->get_Count(); ++i)
     {
         BasePart* part = parts->get_Item(i);
-        if (part == this || !IsLive(part))
+        if (part == this || !IsLive(part) || part->m_assignedIndex < 0)
             continue;
-        if (part->m_assignedIndex == m_assignedIndex)
+        if (m_contraption->AreComponentsRopeLinked(this, part))
         {
             m_attached = true;
             return;
         }
     }
+}
+
+void MotorWheel::OnVehicleBuiltBody()
+{
+    RefreshPowerAndMaxSpeed();
+    CheckAttachment();
 }
 
 float MotorWheel::RefreshPowerAndMaxSpeed()

@@ -130,8 +130,12 @@ struct MotorWheel : WheelPartBase
     void InitializeComponentBody();
     // The running copy is joined: check the attachment again.
     void OnAssembledBody() { CheckAttachment(); }
-    // The vehicle is built: the power factor gives drive force and top speed.
-    void OnVehicleBuiltBody() { RefreshPowerAndMaxSpeed(); }
+    // The vehicle's components are built (after assembly and after each rebuild once joints broke): the
+    // power factor gives drive force and top speed, and the attachment is checked against the new
+    // components.
+    void OnVehicleBuiltBody();
+    // Whether another part of the contraption is connected to this wheel (over joints or ropes); a wheel
+    // whose components are not assigned yet reaches nothing.
     void CheckAttachment();
     float RefreshPowerAndMaxSpeed();
     float RefreshDriveForce();

@@ -1,10 +1,10 @@
-// Motor wheels through the player's physics: a driver between two motor wheels (balls of radius 0.5 with
-// a hub child, no wheel joint), assembled for a run on a flat box of low friction and stepped at 0.02 s
-// with the scripts' fixed updates. The driver's engine power gives each wheel its share (power factor
-// 0.5^0.75 for two wheels on one unit), so the wheels' drive along the probed ground carries the vehicle
-// past x = 12 without passing its top speed, on the ground; with the motors
-// off the vehicle stays where it stands. Two runs pass at the same step with the same bodies, also with
-// four workers.
+// Motor wheels through the player's physics: a driver between two motor wheels (frictionless balls of
+// radius 0.5 with a hub child, no wheel joint), assembled for a run on a flat box of low friction and
+// stepped at 0.02 s with the scripts' fixed updates. The driver's engine power gives each wheel its share
+// (power factor 0.5^0.75 for two wheels on one unit), so the wheels' drive along the probed ground carries
+// the vehicle past x = 12 without passing its top speed, on the ground, each wheel pushed against the
+// ground while a part is joined to it; with the motors off the vehicle stays where it stands. Two runs
+// pass at the same step with the same bodies, also with four workers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,12 +40,14 @@ Object* NativeOf(TE::Object* wrapper)
     return Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
 }
 
-// A motor wheel as its prefab holds it: a ball with the hub child, driving with 10 per unit of power.
-MotorWheel* MakeWheel(bool motorOn)
+// A motor wheel as its prefab holds it: a frictionless ball with the hub child, driving with 10 per unit
+// of power (on the ground's friction its push would brake it).
+MotorWheel* MakeWheel(bool motorOn, PhysicMaterial* slick)
 {
     auto* go = rt::NewObject<TE::GameObject>(RT_STR("MotorWheel"));
     go->SetActive(false);
-    vehicle::physics::AddSphereCollider(go, 0.5f);
+    TE::Component* ball = vehicle::physics::AddSphereCollider(go, 0.5f);
+    static_cast<Collider*>(NativeOf(ball))->SetMaterial(slick);
     rt::NewObject<TE::GameObject>(rt::StringNew(WheelPartBase::kHubName))->get_transform()->set_parent(go->get_transform());
     auto* wheel = go->AddComponent<MotorWheel>();
     PartFactory::Configure(wheel, 9);
@@ -55,6 +57,61 @@ MotorWheel* MakeWheel(bool motorOn)
     go->SetActive(true);
     return wheel;
 }
+
+PhysicMaterial* MakeMaterial(float friction)
+{
+    PhysicMaterial* m = CreateObjectOfClass<PhysicMaterial>();
+    m->Reset();
+    m->m_DynamicFriction = friction;
+    m->m_StaticFriction = friction;
+    m->m_FrictionCombine = 1; // minimum
+    m->AfterLoad(0);
+    return m;
+}
+
+// The flat icy ground and the vehicle of a back wheel, the driver (one unit of engine power) and a front
+// wheel, placed but not assembled.
+struct WheelScene
+{
+    game_test::PhysicsRunWorld world;
+    PhysicMaterial* ice = MakeMaterial(0.05f);
+    PhysicMaterial* slick = MakeMaterial(0.0f);
+    TE::GameObject* ground = nullptr;
+    Contraption* vehicle = nullptr;
+    MotorWheel* back = nullptr;
+    BasePart* driver = nullptr;
+    MotorWheel* front = nullptr;
+
+    explicit WheelScene(bool motorOn) : world({"Contraption"})
+    {
+        TE::Random::InitState(12);
+        ground = rt::NewObject<TE::GameObject>(rt::StringNew("Ground"));
+        ground->get_transform()->set_position(TE::Vector3{20.0f, -1.0f, 0.0f});
+        TE::BoxCollider* box = ground->AddComponent<TE::BoxCollider>();
+        box->set_size(TE::Vector3{60.0f, 1.0f, 4.0f});
+        static_cast<Collider*>(NativeOf(box))->SetMaterial(ice);
+        vehicle = PartFactory::CreateVehiclePrefab();
+        back = MakeWheel(motorOn, slick);
+        driver = PartFactory::CreatePartTemplate(vehicle::kTypeDriver);
+        driver->get_gameObject()->SetActive(true);
+        driver->m_enginePower = 1.0f;
+        front = MakeWheel(motorOn, slick);
+        vehicle->PlacePart(-1, 0, back, false);
+        vehicle->PlacePart(0, 0, driver, false);
+        vehicle->PlacePart(1, 0, front, false);
+    }
+    ~WheelScene()
+    {
+        for (TE::Object* made :
+             {static_cast<TE::Object*>(vehicle->get_gameObject()), static_cast<TE::Object*>(ground)})
+            if (Object* native = NativeOf(made))
+                DestroyObject(native);
+        Object::DeleteInstance(ice);
+        Object::DeleteInstance(slick);
+    }
+    WheelScene(const WheelScene&) = delete;
+    WheelScene& operator=(const WheelScene&) = delete;
+};
 
 struct RunResult
 {
@@ -68,40 +125,18 @@ struct RunResult
 
 RunResult RunWheels(bool motorOn)
 {
-    game_test::PhysicsRunWorld world({"Contraption"});
-    TE::Random::InitState(12);
-    auto* ground = rt::NewObject<TE::GameObject>(rt::StringNew("Ground"));
-    ground->get_transform()->set_position(TE::Vector3{20.0f, -1.0f, 0.0f});
-    TE::BoxCollider* box = ground->AddComponent<TE::BoxCollider>();
-    box->set_size(TE::Vector3{60.0f, 1.0f, 4.0f});
-    PhysicMaterial* ice = CreateObjectOfClass<PhysicMaterial>();
-    ice->Reset();
-    ice->m_DynamicFriction = 0.05f;
-    ice->m_StaticFriction = 0.05f;
-    ice->m_FrictionCombine = 1; // minimum
-    ice->AfterLoad(0);
-    static_cast<Collider*>(NativeOf(box))->SetMaterial(ice);
-
-    Contraption* vehicle = PartFactory::CreateVehiclePrefab();
-    MotorWheel* back = MakeWheel(motorOn);
-    BasePart* driver = PartFactory::CreatePartTemplate(vehicle::kTypeDriver);
-    driver->get_gameObject()->SetActive(true);
-    driver->m_enginePower = 1.0f;
-    MotorWheel* front = MakeWheel(motorOn);
-    vehicle->PlacePart(-1, 0, back, false);
-    vehicle->PlacePart(0, 0, driver, false);
-    vehicle->PlacePart(1, 0, front, false);
-    vehicle->AssembleForRun();
+    WheelScene scene(motorOn);
+    scene.vehicle->AssembleForRun();
 
     RunResult result;
-    result.maxSpeed = front->m_maxSpeed;
-    BasePart* parts[3] = {back, driver, front};
+    result.maxSpeed = scene.front->m_maxSpeed;
+    BasePart* parts[3] = {scene.back, scene.driver, scene.front};
     TE::Rigidbody* bodies[3];
     for (int32_t i = 0; i < 3; ++i)
         bodies[i] = rt::As<TE::Rigidbody>(parts[i]->GetCachedComponent());
     for (int32_t step = 0; step < kSteps; ++step)
     {
-        game_test::StepScriptsAndPhysics(world.clock);
+        game_test::StepScriptsAndPhysics(scene.world.clock);
         for (TE::Rigidbody* body : bodies)
             result.hash = game_test::HashBodyState(result.hash, body);
         const TE::Vector3 at = bodies[1]->get_position();
@@ -112,13 +147,9 @@ RunResult RunWheels(bool motorOn)
         if (at.x >= kGoalX)
         {
             result.passStep = step;
-            result.grounded = front->IsGrounded();
+            result.grounded = scene.front->IsGrounded();
         }
     }
-    for (TE::Object* made : {static_cast<TE::Object*>(vehicle->get_gameObject()), static_cast<TE::Object*>(ground)})
-        if (Object* native = NativeOf(made))
-            DestroyObject(native);
-    Object::DeleteInstance(ice);
     return result;
 }
 
@@ -159,5 +190,40 @@ TEST(WheelRun, TwoRunsPassAtTheSameStepWithTheSameBodiesForOneAndFourWorkers)
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_EQ(first.passStep, four.passStep);
     EXPECT_EQ(first.hash, four.hash);
+}
+// A wheel counts as attached while another part is connected to it: not while it is only placed, from
+// assembly on for both wheels, and once the joint to the driver is gone and the components are built
+// again, no longer for the wheel that came loose, which then gets no push while the other one does.
+TEST(WheelRun, AWheelIsAttachedWhileAPartIsJoinedToItAndComesLooseWithItsJoint)
+{
+    threads_test::WorkerCountScope jobs(1);
+    WheelScene scene(true);
+    EXPECT_FALSE(scene.front->m_attached) << "placed only";
+    scene.vehicle->AssembleForRun();
+    EXPECT_TRUE(scene.back->m_attached);
+    EXPECT_TRUE(scene.front->m_attached);
+    for (int32_t step = 0; step < 10; ++step)
+        game_test::StepScriptsAndPhysics(scene.world.clock);
+    EXPECT_GT(scene.front->m_pushVector.get_magnitude(), 0.0f) << "an attached wheel on the ground is pushed";
+
+    rt::List<JointConnectionStruct*>* joints = scene.vehicle->m_jointConnections;
+    int32_t loosened = 0;
+    for (int32_t i = 0; i < joints->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = joints->get_Item(i);
+        if (j->partA == scene.front || j->partB == scene.front)
+        {
+            DestroyObject(NativeOf(j->joint));
+            ++loosened;
+        }
+    }
+    ASSERT_EQ(loosened, 1);
+    scene.vehicle->RemoveBrokenConnectionsNow();
+    scene.vehicle->FinishComponentRebuild();
+    EXPECT_FALSE(scene.front->m_attached);
+    EXPECT_TRUE(scene.back->m_attached);
+    game_test::StepScriptsAndPhysics(scene.world.clock);
+    EXPECT_EQ(scene.front->m_pushVector.get_magnitude(), 0.0f);
+    EXPECT_GT(scene.back->m_pushVector.get_magnitude(), 0.0f);
 }
 } // namespace wheel_run
