@@ -30,15 +30,15 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
 #include "game/level/LevelGoalsPanel.h"
-#include "game/level/cakerace/CakeRaceMode.h"
-#include "game/level/cakerace/CakeRaceTable.h"
-#include "game/level/LevelGameMode.h"
 #include "game/level/LevelGridFrame.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/level/SnapshotCamera.h"
+#include "game/level/cakerace/CakeRaceMode.h"
+#include "game/level/cakerace/CakeRaceTable.h"
 #include "game/level/camera/CameraLevelLink.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/level/hud/LevelHudPanel.h"
@@ -52,6 +52,7 @@
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
 #include "game/ui/ScreenServices.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -363,6 +364,9 @@ LevelGameMode* LevelManager::CreateGameMode()
     // table.
     if (s_cakeRaceRequested == 1 && (CakeRaceMode::HasTrackInfo() || CountRaceTracks(kind) > 0))
         return rt::NewObject<CakeRaceMode>();
+    // A level object marked as a featured-part level plays in the mode that shows the featured part.
+    if (TE::Object::op_Implicit(GetComponent<FeaturedPartLevel>()))
+        return rt::NewObject<FeaturedPartMode>();
     return rt::NewObject<DefaultLevelMode>();
 }
 
