@@ -25,6 +25,7 @@ struct BasePart;
 struct GameAction;
 struct GameData;
 struct PartListScreen;
+struct PartListScrollBar;
 struct PickerFrameEffect;
 
 struct PickerScrollEvent : rt::TypedDelegate<void(float)>
@@ -64,7 +65,7 @@ struct PartListScreen : HudElement
     TorvoEngine::GameObject* m_framePrefab4;
     TorvoEngine::GameObject* m_pooledPrefab;
     TorvoEngine::GameObject* m_typeLabelPrefab;
-    TorvoEngine::Component* m_scrollBar;
+    PartListScrollBar* m_scrollBar;
     int32_t m_glideDamping;
     float m_overscroll;
     float m_edgeInset;
