@@ -53,6 +53,7 @@
 #include "game/ui/InGameMenu.h"
 #include "game/ui/ScreenServices.h"
 #include "game/ui/level/PartButton.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -383,6 +384,9 @@ LevelGameMode* LevelManager::CreateGameMode()
     // table.
     if (s_cakeRaceRequested == 1 && (CakeRaceMode::HasTrackInfo() || CountRaceTracks(kind) > 0))
         return rt::NewObject<CakeRaceMode>();
+    // A level object marked as a featured-part level plays in the mode that shows the featured part.
+    if (TE::Object::op_Implicit(GetComponent<FeaturedPartLevel>()))
+        return rt::NewObject<FeaturedPartMode>();
     return rt::NewObject<DefaultLevelMode>();
 }
 

@@ -63,6 +63,13 @@ void BackgroundCover::Show(bool show, rt::Object* requester, rt::String* layerNa
     cover->get_gameObject()->SetActive(requests->get_Count() > 0);
 }
 
+void BackgroundCover::Awake()
+{
+    s_instance = this;
+    if (m_requests == nullptr || m_requests->get_Count() == 0)
+        get_gameObject()->SetActive(false);
+}
+
 void BackgroundCover::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;

@@ -30,7 +30,8 @@ struct BackgroundCover : TorvoEngine::MonoBehaviour
     static inline BackgroundCover* s_instance = nullptr;
 
     void Ctor();
-    void Awake() { s_instance = this; }
+    // The scene's cover: hidden from its wake until something asks for it.
+    void Awake();
     void OnDestroy();
     static bool Exists();
     static void Show(bool show, rt::Object* requester, rt::String* layerName, TorvoEngine::Transform* anchor,

@@ -52,6 +52,7 @@
 #include "game/sprites/SpriteAnimation.h"
 #include "game/ui/AnimatedCounter.h"
 #include "game/ui/InertAchievementBackend.h"
+#include "game/ui/level/PullHandle.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/BreakableProp.h"
 #include "game/vehicle/level/JointChain.h"
@@ -68,6 +69,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
+#include "tools/player/GaragePickerPilot.h"
 #include "tools/player/PilotPoints.h"
 
 namespace
@@ -140,6 +142,8 @@ constexpr int32_t kRetryKey = 114;
 enum class Phase
 {
     FindLevel,
+    // The garage's custom part picker, before the building.
+    Picker,
     PressEntry,
     WaitDrag,
     WaitPlaced,
@@ -204,6 +208,7 @@ struct PilotState
     int32_t thrustPhase = -1;
     int32_t thrustEndedAt = -1;
     bool handleTapped = false;
+    bool handleDragged = false; // the cord dragged down past its end stop once the tap's pull was over
     // On "garage": the time stop's frames from the first slowed frame to the pause, and its end.
     int32_t slowFrames = 0;
     bool timePaused = false;
@@ -499,6 +504,7 @@ const char* StepOf(Phase phase)
     {
     case Phase::FindLevel:
         return "loading";
+    case Phase::Picker:
     case Phase::PressEntry:
     case Phase::WaitDrag:
     case Phase::WaitPlaced:
@@ -862,6 +868,21 @@ struct SampleLevelPilot : TE::MonoBehaviour
         case Phase::FindLevel:
             FindTheLevel(level);
             break;
+        case Phase::Picker:
+        {
+            const char* failure = "";
+            const garage_picker::Progress progress = garage_picker::Update(&failure);
+            if (progress == garage_picker::Progress::Done)
+                Enter(Phase::PressEntry);
+            else if (progress == garage_picker::Progress::Failed)
+                Fail(failure);
+            else if (progress == garage_picker::Progress::Stop)
+            {
+                s_State.phase = Phase::Done;
+                TE::Application::Quit();
+            }
+            break;
+        }
         case Phase::PressEntry:
             PressEntry(level);
             break;
@@ -904,10 +925,13 @@ struct SampleLevelPilot : TE::MonoBehaviour
             Garage(level);
             break;
         case Phase::WaitHandle:
-            if (s_State.handlePulls > 0)
+            if (s_State.handlePulls > 1)
                 Enter(Phase::TapPlay);
+            else if (s_State.handlePulls == 1 && !s_State.handleDragged)
+                DragHandle();
             else if (s_State.waited > kAnswerFrames)
-                Fail("the tap on the pull handle did not fire it");
+                Fail(s_State.handleDragged ? "the drag of the pull handle past its end stop did not fire it"
+                                           : "the tap on the pull handle did not fire it");
             break;
         case Phase::TapRope:
         case Phase::WaitCut:
@@ -1112,7 +1136,7 @@ struct SampleLevelPilot : TE::MonoBehaviour
                             chain->m_links->get_Count(), end.x, end.y);
             }
         }
-        Enter(Phase::PressEntry);
+        Enter(IsGarage() ? Phase::Picker : Phase::PressEntry);
     }
 
     void PressEntry(LevelManager* level)
@@ -1595,6 +1619,40 @@ struct SampleLevelPilot : TE::MonoBehaviour
         Tap(point);
         s_continueTapped = true;
         return true;
+    }
+
+    // Once the tap's pull is over and the cord is back up, the first finger drags it down past its end
+    // stop (a unit below its rest) in four frames: the drag fires it again.
+    void DragHandle()
+    {
+        auto* handle = TE::Object::FindObjectOfType<PullHandle>();
+        if (!TE::Object::op_Implicit(handle) || handle->IsPulling() || handle->m_locked)
+            return;
+        TE::Transform* cord = handle->m_handle;
+        if (!TE::Object::op_Implicit(cord) ||
+            (cord->get_localPosition() - handle->m_restPose).get_magnitude() > 0.01f)
+            return;
+        TE::Vector3 at = cord->get_position();
+        ak::Point from{};
+        if (!ViewPointOf(at, &from))
+        {
+            Fail("no main camera");
+            return;
+        }
+        uint64_t k = NextRefresh();
+        std::string script = Step(k, "touch 1 " + At(from));
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            at.y -= 0.4f;
+            ak::Point to{};
+            ViewPointOf(at, &to);
+            k += 2;
+            script += ";" + Step(k, "move 1 " + At(to));
+        }
+        Script(script + ";" + Step(k + 2, "lift 1"));
+        s_State.handleDragged = true;
+        s_State.waited = 0;
+        std::printf("SampleLevelPilot: the pull cord dragged down 1.6 units from its rest\n");
     }
 
     // The pull handle's message: a tap pulled it to its end stop, where it fired.

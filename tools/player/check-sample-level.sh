@@ -38,7 +38,7 @@ for workers in "" "" 0 1 7; do
   log="$bundle.run$run.log"
   "$player" --bundle "$bundle" ${workers:+--job-workers "$workers"} "$@" >"$log" 2>&1
   code=$?
-  grep -a "^SampleLevelPilot: \|^CakeRacePilot: \|^TutorialPilot: \|^Object data \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
+  grep -a "^SampleLevelPilot: \|^GaragePickerPilot: \|^CakeRacePilot: \|^TutorialPilot: \|^Object data \|^Job queue: \|^particles: " "$log" | sed "s/^/$label: /"
   echo "$label: exit code $code"
   goal=$(grep -a -o -E "(goal reached|workshop done|garage done|cakerace done) at step [0-9]* in frame [0-9]*, bodies hash [0-9a-f]*" "$log" | head -1)
   if [ "$code" -ne 0 ] || [ -z "$goal" ]; then

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -478,6 +479,9 @@ void RegisterBundleBodies()
                                                             { out->m_Handle = 1; });
     Register<Id::Scene_GetNameInternal>([](int32_t) -> rt::String*
                                         { return rt::StringNew(g_engine.activeScene.c_str()); });
+    // An object's instance id is its wrapper's handle, unique while the object lives.
+    Register<Id::Object_GetOffsetOfInstanceIDInCPlusPlusObject>(
+        []() -> int32_t { return static_cast<int32_t>(offsetof(NativeObject, wrapper)); });
     Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
     Register<Id::Object_DestroyImmediate>([](Object* o, bool) { Destroy(o); });
     Register<Id::Object_set_name>([](Object* o, rt::String* name)

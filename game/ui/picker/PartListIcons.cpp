@@ -5,21 +5,27 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
-#include "engine/scripting/api/physics/Colliders.h"
-#include "engine/scripting/api/math/Quaternion.h"
-#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "game/audio/AudioManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/level/LevelManager.h"
 #include "game/level/ResourceIndexer.h"
 #include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/FeaturedPartProvider.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LayerUtil.h"
 #include "game/ui/RenderUtil.h"
 #include "game/ui/VisibilityNotifier.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/ui/picker/PartListScreen.h"
+#include "game/ui/picker/PickerFrameEffect.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -135,6 +141,26 @@ void PartListScreen::RemoveNewBadge(TE::GameObject* frame)
 void PartListScreen::RemoveFeaturedMarker(TE::GameObject* frame)
 {
     RemoveFromBadgeHolder(frame, kFeaturedMarkerName);
+}
+
+bool PartListScreen::IsFeaturedPart(BasePart* variant)
+{
+    if (!TE::Object::op_Implicit(variant))
+        return false;
+    if (TE::MonoBehaviour* controller = GameBehaviour::get_LevelController();
+        TE::Object::op_Implicit(controller))
+    {
+        auto* level = rt::As<LevelManager>(controller);
+        if (level == nullptr || rt::As<FeaturedPartMode>(level->get_GameModeData()) == nullptr)
+            return false;
+    }
+    if (!GameProgress::GetBool(rt::StringNew(FeaturedPartMode::kEnabledKey), false, GameProgress::kLocal,
+                               nullptr))
+        return false;
+    if (!FeaturedPartProvider::IsInstantiated())
+        return false;
+    BasePart* current = FeaturedPartProvider::get_Instance()->get_CurrentPart();
+    return TE::Object::op_Implicit(current) && rt::StringEquals(current->get_name(), variant->get_name());
 }
 
 bool PartListScreen::PartGroup::HasNewVariants()
@@ -369,28 +395,43 @@ bool PartListScreen::PlaySelectSounds(int32_t partType, rt::String* variantName)
     return true;
 }
 
-void PickerSlotBinding::Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TE::GameObject* frame,
-                             TE::GameObject* picture)
+void PickerSlotBinding::Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column,
+                             TE::GameObject* frame, TE::GameObject* picture, PickerFrameEffect* effect)
 {
     m_group = group;
     m_tier = tier;
     m_column = column;
     m_frame = frame;
     m_picture = picture;
+    m_effect = effect;
+}
+
+void PickerSlotBinding::SetFrameEffectEnabled(bool visible)
+{
+    if (TE::Object::op_Implicit(m_effect))
+        m_effect->set_enabled(visible);
 }
 
 void PickerSlotBinding::RefreshIcon(bool enabled)
 {
     PartListScreen* picker = PartListScreen::PartGroup::s_owner;
-    if (!enabled || m_group == nullptr || picker == nullptr || !TE::Object::op_Implicit(m_frame) || m_tier == 0)
+    if (!enabled || m_group == nullptr || picker == nullptr || !TE::Object::op_Implicit(m_frame))
         return;
     BasePart* variant = m_group->GetVariant(m_tier, m_column);
     if (!TE::Object::op_Implicit(variant))
+        return;
+    if (PartListScreen::IsFeaturedPart(variant))
+        picker->AddFeaturedMarker(m_frame);
+    else
+        PartListScreen::RemoveFeaturedMarker(m_frame);
+    if (m_tier == 0)
         return;
     const bool collected = CollectibleProgress::IsCollected(variant);
     picker->SetLocked(m_frame, !collected);
     if (auto* collider = rt::As<TE::Collider>(m_frame->GetComponent<TE::Collider>()); TE::Object::op_Implicit(collider))
         collider->set_enabled(collected);
+    if (TE::Object::op_Implicit(m_effect))
+        m_effect->set_enabled(collected);
     if (m_tier == 4)
     {
         if (TE::Object::op_Implicit(m_picture))
@@ -428,8 +469,10 @@ void PickerSlotBinding::RegisterClass(rt::Image* image)
         .field("m_column", &B::m_column, H)
         .field("m_frame", &B::m_frame, H)
         .field("m_picture", &B::m_picture, H)
+        .field("m_effect", &B::m_effect, H)
         .constructor<&B::Ctor>()
         .method<&B::RefreshIcon>("RefreshIcon")
+        .method<&B::SetFrameEffectEnabled>("SetFrameEffectEnabled")
         .method<&B::MarkBadgeSeen>("MarkBadgeSeen");
 }
 

@@ -1,8 +1,10 @@
 #include "game/ui/picker/PartListScreen.h"
-#include "game/ui/picker/CustomPartButton.h"
 #include "game/ui/BackgroundCover.h"
 #include "game/ui/VisibilityNotifier.h"
+#include "game/ui/picker/CustomPartButton.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/ui/picker/PartListScrollBar.h"
+#include "game/ui/picker/PickerFrameEffect.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -323,17 +325,24 @@ void PartListScreen::CreateGroupIcons(PartGroup* group, TE::Transform* parent, r
             // A custom variant not collected yet shows the locked look.
             if (slot.tier != 0 && Alive(variant))
                 SetLocked(frame, !CollectibleProgress::IsCollected(variant));
+            if (Alive(variant) && IsFeaturedPart(variant))
+                AddFeaturedMarker(frame);
             if (Alive(variant) && CollectibleProgress::IsNew(variant))
                 if (TE::GameObject* badge = AddNewBadge(frame))
                     badges->Add(badge);
             group->AddIcon(slot.tier, frame);
-            // The frame's look is refreshed whenever it is enabled again.
-            if (auto* notifier = frame->AddComponent<VisibilityNotifier>();
-                Alive(notifier))
+            // The frame's look is refreshed whenever it is enabled again, and its effect shows while the
+            // frame is on screen.
+            rt::Array<PickerFrameEffect*>* effects = frame->GetComponentsInChildren<PickerFrameEffect>(true);
+            PickerFrameEffect* effect = effects != nullptr && effects->Length() > 0 ? (*effects)[0] : nullptr;
+            if (auto* notifier = frame->AddComponent<VisibilityNotifier>(); Alive(notifier))
             {
-                auto* binding = rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, copy);
+                auto* binding = rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, copy,
+                                                                 Alive(effect) ? effect : nullptr);
                 notifier->add_EnabledChanged(
                     rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::RefreshIcon>(binding));
+                notifier->add_VisibilityChanged(
+                    rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::SetFrameEffectEnabled>(binding));
             }
             if (rt::StringLength(m_sortingLayerName) > 0)
                 RenderUtil::SetSortingLayerRecursive(frame, m_sortingLayerName);
@@ -363,8 +372,10 @@ void PartListScreen::PositionGroupIcons(PartGroup* group, float x)
                 if (auto* notifier =
                         badge->AddComponent<VisibilityNotifier>();
                     Alive(notifier))
-                    notifier->add_VisibilityChanged(rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::MarkBadgeSeen>(
-                        rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, nullptr)));
+                    notifier->add_VisibilityChanged(
+                        rt::NewDelegate<VisibilityEvent, &PickerSlotBinding::MarkBadgeSeen>(
+                            rt::NewObject<PickerSlotBinding>(group, slot.tier, slot.column, frame, nullptr,
+                                                             nullptr)));
                 if (m_newBadges != nullptr)
                     m_newBadges->Add(badge);
             }
@@ -625,6 +636,9 @@ void PartListScreen::RegisterClass(rt::Image* image)
     VisibilityNotifier::RegisterClass(image);
     BackgroundCover::RegisterClass(image);
     PickerSlotBinding::RegisterClass(image);
+    PickerFrameEffect::RegisterClass(image);
+    FeaturedPartMode::RegisterClass(image);
+    FeaturedPartLevel::RegisterClass(image);
     rt::ClassBuilder<P, HudElement>(image, game::kGameNamespace, "PartListScreen",
                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("ScrollPositionChanged", &P::ScrollPositionChanged, H)

@@ -25,6 +25,8 @@ struct BasePart;
 struct GameAction;
 struct GameData;
 struct PartListScreen;
+struct PartListScrollBar;
+struct PickerFrameEffect;
 
 struct PickerScrollEvent : rt::TypedDelegate<void(float)>
 {
@@ -63,7 +65,7 @@ struct PartListScreen : HudElement
     TorvoEngine::GameObject* m_framePrefab4;
     TorvoEngine::GameObject* m_pooledPrefab;
     TorvoEngine::GameObject* m_typeLabelPrefab;
-    TorvoEngine::Component* m_scrollBar;
+    PartListScrollBar* m_scrollBar;
     int32_t m_glideDamping;
     float m_overscroll;
     float m_edgeInset;
@@ -204,6 +206,9 @@ struct PartListScreen : HudElement
     TorvoEngine::GameObject* AddNewBadge(TorvoEngine::GameObject* frame);
     TorvoEngine::GameObject* AddFeaturedMarker(TorvoEngine::GameObject* frame);
     static void RemoveNewBadge(TorvoEngine::GameObject* frame);
+    // The variant is the featured part: in a level, only in the featured-part mode; the local flag must
+    // allow it and the provider's current part must bear the variant's name.
+    static bool IsFeaturedPart(BasePart* variant);
     static void RemoveFeaturedMarker(TorvoEngine::GameObject* frame);
     TorvoEngine::GameObject* AddToBadgeHolder(TorvoEngine::GameObject* frame, TorvoEngine::GameObject* prefab,
                                               const char* name);
@@ -212,7 +217,8 @@ struct PartListScreen : HudElement
     static void RegisterClass(rt::Image* image);
 };
 
-// One slot's frame callbacks: the frame's look refreshed when it is enabled, a new badge seen.
+// One slot's frame callbacks: the frame's look refreshed when it is enabled, its effect shown while it is
+// visible, a new badge seen.
 struct PickerSlotBinding : rt::Object
 {
     PartListScreen::PartGroup* m_group;
@@ -220,13 +226,17 @@ struct PickerSlotBinding : rt::Object
     int32_t m_column;
     TorvoEngine::GameObject* m_frame;
     TorvoEngine::GameObject* m_picture;
+    PickerFrameEffect* m_effect;
 
     void Ctor(PartListScreen::PartGroup* group, int32_t tier, int32_t column, TorvoEngine::GameObject* frame,
-              TorvoEngine::GameObject* picture);
-    // The frame became enabled: tiers 1 and up show the locked look and a disabled collider until the
-    // variant is collected (tier 4 also hides its picture and shows its locked overlay); the group's
-    // selected variant is highlighted; the new badge follows the variant's new flag.
+              TorvoEngine::GameObject* picture, PickerFrameEffect* effect);
+    // The frame became enabled: the featured marker follows the variant; tiers 1 and up show the locked
+    // look, a disabled collider and no effect until the variant is collected (tier 4 also hides its
+    // picture and shows its locked overlay); the group's selected variant is highlighted; the new badge
+    // follows the variant's new flag.
     void RefreshIcon(bool enabled);
+    // The frame became visible or invisible: its effect is enabled exactly while it is visible.
+    void SetFrameEffectEnabled(bool visible);
     // The badge became visible: the variant is no longer new.
     void MarkBadgeSeen(bool visible);
 

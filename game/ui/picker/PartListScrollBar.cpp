@@ -8,6 +8,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "game/flow/PressButton.h"
+#include "game/level/MethodReference.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -76,6 +78,12 @@ TE::GameObject* PartListScrollBar::AddMarker(float ratio)
     auto* marker = rt::As<TE::GameObject>(TE::Object::Instantiate(m_markerPrefab));
     marker->get_transform()->SetParent(get_transform(), false);
     marker->get_transform()->set_localPosition(TE::Vector3{(ratio - 0.5f) * m_width, 0.0f, -0.5f});
+    // A press on the marker scrolls the board to it.
+    if (auto* button = rt::As<PressButton>(marker->GetComponent<PressButton>());
+        TE::Object::op_Implicit(button))
+        TE::Deref(button->get_Target())
+            ->BindWithArgument(this, rt::StringNew(kMarkerPressedMethod),
+                               rt::BoxValue<int32_t>(marker->GetInstanceID()));
     m_markers->set_Item(marker->GetInstanceID(), rt::NewObject<PickerMarkerEntry>(marker, ratio));
     return marker;
 }

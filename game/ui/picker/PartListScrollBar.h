@@ -27,6 +27,9 @@ struct PickerMarkerEntry : rt::Object
 
 struct PartListScrollBar : TorvoEngine::MonoBehaviour
 {
+    // The method a marker's press button calls, with the marker's instance id.
+    static constexpr const char* kMarkerPressedMethod = "OnMarkerPressed";
+
     TorvoEngine::GameObject* m_markerPrefab;
     TorvoEngine::Transform* m_handle;
     PartListScreen* m_list;
@@ -47,6 +50,7 @@ struct PartListScrollBar : TorvoEngine::MonoBehaviour
     void OnHandleDragEnded();
     // The handle dragged to local x: it stays on the bar and the board scrolls to the ratio there.
     void OnHandleDragged(float x);
+    // A marker at the ratio along the bar; its press button scrolls the board to that ratio.
     TorvoEngine::GameObject* AddMarker(float ratio);
     void ClearMarkers();
     void OnMarkerPressed(int32_t id);

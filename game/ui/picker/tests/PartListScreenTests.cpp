@@ -7,27 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Material.h"
 #include "game/audio/AudioManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameProgress.h"
-#include "game/flow/AssetBundleRecords.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
-#include "engine/scripting/api/rendering/Material.h"
-#include "game/level/ResourceIndexer.h"
-#include "engine/scripting/api/core/InternalCalls.h"
-#include "game/level/parts/CollectibleProgress.h"
-#include "game/ui/CustomPartSet.h"
-#include "game/ui/GameData.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/PressButton.h"
+#include "game/level/LevelManager.h"
+#include "game/level/ResourceIndexer.h"
+#include "game/level/parts/CollectibleProgress.h"
+#include "game/ui/BackgroundCover.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/ui/FeaturedPartProvider.h"
+#include "game/ui/GameData.h"
+#include "game/ui/VisibilityNotifier.h"
 #include "game/ui/picker/CustomPartButton.h"
+#include "game/ui/picker/FeaturedPartMode.h"
 #include "game/ui/picker/PartListScreen.h"
 #include "game/ui/picker/PartListScrollBar.h"
-#include "game/ui/BackgroundCover.h"
-#include "game/ui/VisibilityNotifier.h"
+#include "game/ui/picker/PickerFrameEffect.h"
 #include "game/vehicle/parts/BasePart.h"
-#include "engine/scripting/api/core/GameObject.h"
-#include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -74,6 +78,8 @@ protected:
     void TearDown() override
     {
         GameBehaviour::s_gameData = nullptr;
+        GameBehaviour::s_levelController = nullptr;
+        Singleton<FeaturedPartProvider>::s_instance = nullptr;
         PartListScreen::s_instance = nullptr;
         ResourceIndexer::s_instance = nullptr;
         PartGroup::s_owner = nullptr;
@@ -657,6 +663,142 @@ TEST_F(PartPicker, AFrameEnabledAgainFollowsItsVariantAndASeenBadgeClearsTheNewF
     EXPECT_FALSE(overlay->get_gameObject()->get_activeSelf()) << "collected: the overlay goes";
     EXPECT_EQ(tier4->get_transform()->Find(S(PartListScreen::kBadgeHolderName))->get_childCount(), 0)
         << "no longer new: the badge goes";
+}
+
+// Frames made from a prefab carry a glow child here (the test engine's copies have no children).
+TorvoEngine::Object* FrameWithGlow(TorvoEngine::Object*)
+{
+    auto* frame = gametest::Create<BasePart>();
+    gametest::Place(gametest::Create<PickerFrameEffect>(), "Glow", frame);
+    return frame->get_gameObject();
+}
+
+// A frame's effect shows while the frame is on screen, and a refresh enables it exactly when the variant
+// is collected.
+TEST_F(PartPicker, AFramesEffectFollowsItsVisibilityAndWhetherItsVariantIsCollected)
+{
+    KeepNoLayers();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_Internal_CloneSingle>(&FrameWithGlow);
+    Type(7, {1, 1});
+    m_picker->m_framePrefab1 = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    TorvoEngine::GameObject* frame = m_picker->GetIcons(7, 1)->get_Item(0);
+    rt::Array<PickerFrameEffect*>* effects = frame->GetComponentsInChildren<PickerFrameEffect>(true);
+    ASSERT_TRUE(effects != nullptr && effects->Length() == 1);
+    PickerFrameEffect* effect = (*effects)[0];
+    auto* notifier = rt::As<VisibilityNotifier>(frame->GetComponent<VisibilityNotifier>());
+    ASSERT_NE(notifier->VisibilityChanged, nullptr);
+    notifier->VisibilityChanged->Invoke(false);
+    EXPECT_FALSE(effect->get_enabled()) << "off screen";
+    notifier->VisibilityChanged->Invoke(true);
+    EXPECT_TRUE(effect->get_enabled()) << "on screen";
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_FALSE(effect->get_enabled()) << "not collected";
+    PartGroup* group = nullptr;
+    ASSERT_TRUE(m_picker->m_groups->TryGetValue(7, &group));
+    CollectibleProgress::Unlock(group->GetVariant(1, 0), S("test"));
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_TRUE(effect->get_enabled()) << "collected";
+}
+
+// A variant is featured when the provider's current part bears its name and the local flag allows it; in
+// a level, only while the level plays in the featured-part mode. The board's build marks it, and a refresh
+// takes the marker off once it is no longer featured.
+TEST_F(PartPicker, AVariantIsFeaturedInTheFeaturedModeWhenTheFlagAllowsAndTheProviderNamesIt)
+{
+    Type(7, {1, 1});
+    auto* provider = gametest::Create<FeaturedPartProvider>();
+    Singleton<FeaturedPartProvider>::s_instance = provider;
+    auto* level = gametest::Create<LevelManager>();
+    PartGroup* probe = rt::NewObject<PartGroup>(m_data->m_partPrefabs->get_Item(0), m_picker);
+    BasePart* variant = probe->GetVariant(1, 0);
+    BasePart* other = probe->GetVariant(0, 0);
+    enum Level
+    {
+        None,
+        Default,
+        Featured
+    };
+    struct Case
+    {
+        const char* name;
+        Level level;
+        bool flag;
+        BasePart* current;
+        bool featured;
+    } const table[] = {
+        {"outside a level", None, true, variant, true},
+        {"the featured mode", Featured, true, variant, true},
+        {"an ordinary mode", Default, true, variant, false},
+        {"the flag off", Featured, false, variant, false},
+        {"another part current", Featured, true, other, false},
+        {"no current part", Featured, true, nullptr, false},
+    };
+    for (const Case& c : table)
+    {
+        GameBehaviour::s_levelController = c.level == None ? nullptr : level;
+        level->m_gameMode = c.level == Featured  ? rt::NewObject<FeaturedPartMode>()
+                            : c.level == Default ? rt::NewObject<DefaultLevelMode>()
+                                                 : nullptr;
+        GameProgress::SetBool(S(FeaturedPartMode::kEnabledKey), c.flag, GameProgress::kLocal);
+        provider->m_currentPart = c.current;
+        EXPECT_EQ(PartListScreen::IsFeaturedPart(variant), c.featured) << c.name;
+    }
+
+    GameBehaviour::s_levelController = nullptr;
+    provider->m_currentPart = variant;
+    m_picker->m_featuredMarkerPrefab = gametest::Create<BasePart>()->get_gameObject();
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_Internal_CloneSingle>(
+        [](TorvoEngine::Object*) -> TorvoEngine::Object*
+        {
+            auto* frame = gametest::Create<BasePart>();
+            gametest::Place(gametest::Create<BasePart>(), PartListScreen::kBadgeHolderName, frame);
+            return frame->get_gameObject();
+        });
+    m_picker->m_framePrefab0 = m_picker->m_framePrefab1 = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->Initialise();
+    m_picker->m_partOrder = rt::NewObject<rt::List<int32_t>>();
+    m_picker->m_partOrder->Add(7);
+    m_picker->BuildBoard();
+    auto holderOf = [&](int32_t tier)
+    {
+        return m_picker->GetIcons(7, tier)->get_Item(0)->get_transform()->Find(
+            S(PartListScreen::kBadgeHolderName));
+    };
+    ASSERT_EQ(holderOf(1)->get_childCount(), 1) << "the featured variant's frame is marked";
+    EXPECT_EQ(rt::StringToUtf8(holderOf(1)->GetChild(0)->get_gameObject()->get_name()),
+              PartListScreen::kFeaturedMarkerName);
+    EXPECT_EQ(holderOf(0)->get_childCount(), 0);
+    provider->m_currentPart = nullptr;
+    auto* notifier =
+        rt::As<VisibilityNotifier>(m_picker->GetIcons(7, 1)->get_Item(0)->GetComponent<VisibilityNotifier>());
+    notifier->EnabledChanged->Invoke(true);
+    EXPECT_EQ(holderOf(1)->get_childCount(), 0) << "no longer featured: the marker goes";
+    Singleton<FeaturedPartProvider>::s_instance = nullptr;
+}
+
+// A marker's press button calls the bar back with the marker's id, which scrolls the board to its ratio.
+TEST_F(PartPicker, AMarkersPressScrollsTheBoardToItsRatio)
+{
+    gametest::ReplaceBody<TorvoEngine::icall::Id::Object_Internal_CloneSingle>(
+        [](TorvoEngine::Object*) -> TorvoEngine::Object*
+        { return gametest::Create<PressButton>()->get_gameObject(); });
+    auto* bar = gametest::Create<PartListScrollBar>();
+    bar->m_width = 10.0f;
+    bar->m_list = m_picker;
+    bar->m_markerPrefab = gametest::Create<BasePart>()->get_gameObject();
+    m_picker->m_snapPositions = rt::NewObject<rt::List<float>>();
+    m_picker->m_contentWidth = 100.0f;
+    m_picker->m_targetX = 123.0f;
+    TorvoEngine::GameObject* marker = bar->AddMarker(1.0f);
+    ASSERT_NE(marker, nullptr);
+    auto* button = rt::As<PressButton>(marker->GetComponent<PressButton>());
+    ASSERT_NE(button, nullptr);
+    button->get_Target()->Invoke();
+    EXPECT_FLOAT_EQ(m_picker->m_targetX, m_picker->MinScrollX()) << "ratio 1: the right end";
 }
 
 TEST_F(PartPicker, TheScreenCoverStaysWhileAnyRequestRemainsAndFollowsTheLatest)
