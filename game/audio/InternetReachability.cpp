@@ -4,17 +4,36 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/GameConstants.h"
+#include "game/flow/GameTime.h"
 
 namespace TE = TorvoEngine;
 
 void InternetReachability::Ctor()
 {
     Singleton<InternetReachability>::Ctor();
+    m_hasFocus = true;
+    m_lastCheckTime = -1.0f;
+    // A new checker never reads what an older one asked.
+    s_resolveJob.reset();
+    s_roundTripJob.reset();
+    s_lookUpJob.reset();
 }
 
 void InternetReachability::Awake()
 {
+    m_checking = false;
+    m_resolving = false;
+    m_resolveFailed = false;
+    m_isConnected = false;
+    m_hasFocus = true;
+    m_lastCheckTime = -1.0f;
     SetAsPersistentInstance();
+}
+
+void InternetReachability::Start()
+{
+    SetAsPersistentInstance();
+    m_hostName = rt::StringNew(Host().c_str());
 }
 
 InternetReachability* InternetReachability::GetOrCreate()
@@ -28,58 +47,243 @@ InternetReachability* InternetReachability::GetOrCreate()
     return checker;
 }
 
+void InternetReachability::SetReachabilityProbes(std::shared_ptr<HostResolver> resolver,
+                                                 std::shared_ptr<HostPinger> pinger, const std::string& host)
+{
+    s_resolver = std::move(resolver);
+    s_pinger = std::move(pinger);
+    s_host = host;
+}
+
+std::string InternetReachability::HostOf(const std::string& baseUrl)
+{
+    std::string host = baseUrl;
+    for (const std::string removed : {"https://", "/"})
+        for (size_t at; (at = host.find(removed)) != std::string::npos;)
+            host.erase(at, removed.size());
+    return host;
+}
+
+HostResolver& InternetReachability::Resolver()
+{
+    if (s_resolver == nullptr)
+        s_resolver = MakeFlagResolver();
+    return *s_resolver;
+}
+
+HostPinger& InternetReachability::Pinger()
+{
+    if (s_pinger == nullptr)
+        s_pinger = MakeFlagPinger();
+    return *s_pinger;
+}
+
 bool InternetReachability::NetworkPresent()
 {
     return TE::Application::get_internetReachability() != TE::NetworkReachability::NotReachable;
 }
 
-void InternetReachability::SetAnswer(bool online)
+float InternetReachability::Now()
 {
-    const bool changed = m_hasAnswer && online != m_reachable;
-    m_reachable = online;
-    m_hasAnswer = true;
-    m_answerTime = TE::Time::get_realtimeSinceStartup();
-    if (changed && s_changed != nullptr)
-        s_changed->Invoke(online);
+    return TE::Time::get_realtimeSinceStartup();
+}
+
+std::string InternetReachability::Host()
+{
+    return s_host.empty() ? HostOf(kServicesBaseUrl) : s_host;
 }
 
 void InternetReachability::CheckConnection(ConnectivityCallback* callback)
 {
-    InternetReachability* self = GetOrCreate();
     if (!NetworkPresent())
     {
-        self->SetAnswer(false);
         if (callback != nullptr)
             callback->Invoke(false);
         return;
     }
-    if (self->m_hasAnswer && TE::Time::get_realtimeSinceStartup() - self->m_answerTime < kAnswerLifetime)
+    InternetReachability* self = GetOrCreate();
+    if (self->get_HasAddress())
     {
-        if (callback != nullptr)
-            callback->Invoke(self->m_reachable);
+        if (!self->m_checking)
+        {
+            if (self->m_hasAnswer && Now() - self->m_lastCheckTime <= kAnswerLifetime)
+            {
+                if (callback != nullptr)
+                    callback->Invoke(self->m_isConnected);
+                return;
+            }
+            self->m_pending = rt::Combine(self->m_pending, callback);
+            self->StartRoundTrip();
+            self->m_lastCheckTime = Now();
+            return;
+        }
+        self->m_pending = rt::Combine(self->m_pending, callback);
         return;
     }
+    if (!self->m_resolving)
+        self->StartResolve();
+    self->m_checkRequested = true;
     self->m_pending = rt::Combine(self->m_pending, callback);
-    self->m_checking = true;
 }
 
-void InternetReachability::RemoveCallback(ConnectivityCallback* callback)
+void InternetReachability::CancelCallback(ConnectivityCallback* callback)
 {
     if (InternetReachability* self = get_Instance())
         self->m_pending = rt::Remove(self->m_pending, callback);
 }
 
-void InternetReachability::Update()
+void InternetReachability::StartResolve()
 {
-    if (!m_checking)
+    m_resolving = true;
+    s_resolveJob = Resolver().Resolve(Host());
+}
+
+void InternetReachability::StartRoundTrip()
+{
+    m_checking = true;
+    m_roundTripLeft = kRoundTripLimit;
+    s_roundTripJob = Pinger().Ping(rt::StringToUtf8(m_address));
+}
+
+void InternetReachability::StartLookUp()
+{
+    m_lookingUp = true;
+    m_waitingLookUp = true;
+    s_lookUpJob = Resolver().Resolve(Host());
+}
+
+void InternetReachability::PollResolve()
+{
+    if (s_resolveJob == nullptr || !s_resolveJob->done.load(std::memory_order_acquire))
         return;
-    // The check asks the engine's reachability: the device has a network it can reach.
+    const ProbeJobPtr job = std::move(s_resolveJob);
+    m_resolving = false;
+    if (job->Failed())
+        m_resolveFailed = true;
+    else if (const std::string address = job->Address(); !address.empty())
+    {
+        m_address = rt::StringNew(address.c_str());
+        m_resolveFailed = false;
+    }
+}
+
+void InternetReachability::StepRoundTrip()
+{
+    if (s_roundTripJob == nullptr)
+        return;
+    m_roundTripLeft -= GameTime::get_RealDeltaTime();
+    const bool done = s_roundTripJob->done.load(std::memory_order_acquire);
+    if (!done && m_roundTripLeft > 0.0f)
+        return;
+    const float milliseconds = done ? s_roundTripJob->Milliseconds() : -1.0f;
+    s_roundTripJob.reset();
+    if (milliseconds >= 1.0f)
+    {
+        Answer(true, true);
+        return;
+    }
+    // No answer from the address: a fresh look-up of the host decides, once the focus is back.
+    if (m_hasFocus)
+        StartLookUp();
+    else
+        m_lookUpOnFocus = true;
+}
+
+void InternetReachability::StepLookUp()
+{
+    if (!m_waitingLookUp)
+        return;
+    if (s_lookUpJob != nullptr && s_lookUpJob->done.load(std::memory_order_acquire))
+    {
+        const ProbeJobPtr job = std::move(s_lookUpJob);
+        // A host that does not resolve is not reachable.
+        m_lookUpResult = !job->Failed() && !job->Address().empty();
+        m_lookingUp = false;
+    }
+    if (m_lookingUp)
+        return;
+    m_waitingLookUp = false;
+    Answer(m_lookUpResult, false);
+}
+
+void InternetReachability::Answer(bool online, bool changeFirst)
+{
     m_checking = false;
-    SetAnswer(NetworkPresent());
+    m_checkRequested = false;
+    const bool changed = online != m_isConnected;
+    m_isConnected = online;
+    m_hasAnswer = true;
+    // Callbacks that ask again while being answered join the next check, not this list.
     ConnectivityCallback* waiting = m_pending;
     m_pending = nullptr;
+    if (changeFirst && changed && s_changed != nullptr)
+        s_changed->Invoke(online);
     if (waiting != nullptr)
-        waiting->Invoke(m_reachable);
+        waiting->Invoke(online);
+    if (!changeFirst && changed && s_changed != nullptr)
+        s_changed->Invoke(online);
+}
+
+void InternetReachability::Update()
+{
+    PollResolve();
+    if (m_checkRequested)
+    {
+        if (get_HasAddress() && !m_checking)
+        {
+            StartRoundTrip();
+            m_lastCheckTime = Now();
+        }
+        else if (!get_HasAddress() && !m_checking && m_resolveFailed)
+        {
+            ConnectivityCallback* waiting = m_pending;
+            m_pending = nullptr;
+            m_checkRequested = false;
+            if (waiting != nullptr)
+                waiting->Invoke(false);
+        }
+    }
+    if (m_checkPeriodically && Now() - m_lastCheckTime >= kCheckPeriod)
+    {
+        if (get_HasAddress() && !m_checking)
+        {
+            StartRoundTrip();
+            m_lastCheckTime = Now();
+        }
+        else if (!get_HasAddress() && !m_resolving && m_hasFocus)
+        {
+            StartResolve();
+            m_lastCheckTime = Now();
+        }
+    }
+    StepRoundTrip();
+    StepLookUp();
+}
+
+void InternetReachability::OnApplicationFocus(bool focus)
+{
+    m_hasFocus = focus;
+    if (focus)
+    {
+        m_checkRequested = true;
+        if (m_lookUpOnFocus)
+        {
+            m_lookUpOnFocus = false;
+            StartLookUp();
+        }
+        return;
+    }
+    // Away from the focus the running look-ups are abandoned; whatever they answer later is dropped.
+    if (m_resolving)
+    {
+        s_resolveJob.reset();
+        m_resolving = false;
+    }
+    if (m_lookingUp)
+    {
+        s_lookUpJob.reset();
+        m_lookingUp = false;
+    }
 }
 
 void InternetReachability::RegisterClass(rt::Image* image)
@@ -92,17 +296,34 @@ void InternetReachability::RegisterClass(rt::Image* image)
     rt::ClassBuilder<R, Singleton<R>>(image, game::kGameNamespace, "InternetReachability",
                                       rt::TypeAttr::Public)
         .staticField("s_changed", &R::s_changed, rt::FieldAttr::Private)
-        .field("m_reachable", &R::m_reachable, H)
-        .field("m_hasAnswer", &R::m_hasAnswer, H)
-        .field("m_answerTime", &R::m_answerTime, H)
-        .field("m_checking", &R::m_checking, H)
         .field("m_pending", &R::m_pending, H)
+        .field("m_checkPeriodically", &R::m_checkPeriodically, rt::FieldAttr::Private)
+        .field("m_address", &R::m_address, H)
+        .field("m_hostName", &R::m_hostName, H)
+        .field("m_checking", &R::m_checking, H)
+        .field("m_resolving", &R::m_resolving, H)
+        .field("m_resolveFailed", &R::m_resolveFailed, H)
+        .field("m_isConnected", &R::m_isConnected, H)
+        .field("m_hasAnswer", &R::m_hasAnswer, H)
+        .field("m_checkRequested", &R::m_checkRequested, H)
+        .field("m_lookingUp", &R::m_lookingUp, H)
+        .field("m_lookUpResult", &R::m_lookUpResult, H)
+        .field("m_hasFocus", &R::m_hasFocus, H)
+        .field("m_lookUpOnFocus", &R::m_lookUpOnFocus, H)
+        .field("m_waitingLookUp", &R::m_waitingLookUp, H)
+        .field("m_lastCheckTime", &R::m_lastCheckTime, H)
+        .field("m_roundTripLeft", &R::m_roundTripLeft, H)
         .constructor<&R::Ctor>()
         .method<&R::Awake>("Awake")
+        .method<&R::Start>("Start")
         .method<&R::Update>("Update")
+        .method<&R::OnApplicationFocus>("OnApplicationFocus")
         .method<&R::CheckConnection>("CheckConnection", S)
+        .method<&R::CancelCallback>("CancelCallback", S)
         .method<&R::RemoveCallback>("RemoveCallback", S)
         .method<&R::add_Changed>("add_Changed", S)
         .method<&R::remove_Changed>("remove_Changed", S)
-        .method<&R::get_IsReachable>("get_IsReachable");
+        .method<&R::get_IsConnected>("get_IsConnected")
+        .method<&R::get_IsReachable>("get_IsReachable")
+        .method<&R::get_HasAddress>("get_HasAddress");
 }

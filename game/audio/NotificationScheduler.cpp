@@ -1,7 +1,7 @@
 #include "game/audio/NotificationScheduler.h"
 
-#include "engine/scripting/api/platform/Notifications.h"
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -25,33 +25,6 @@ rt::String* WithoutPercent(rt::String* text)
     return rt::StringNew(s.c_str());
 }
 
-void PostToPlatform(ScheduledNotification* entry)
-{
-    auto* notification = rt::NewObject<TorvoEngine::iOS::LocalNotification>();
-    notification->set_fireDate(entry->m_fireDate);
-    notification->set_alertAction(entry->m_title);
-    notification->set_alertBody(entry->m_body);
-    notification->set_applicationIconBadgeNumber(entry->m_number);
-    TorvoEngine::iOS::NotificationServices::ScheduleLocalNotification(notification);
-    // The platform keeps its own copy; the native record goes now, since no finalizer may run before the
-    // process ends.
-    notification->Destroy();
-}
-// The platform keeps each notification's number in its badge: every scheduled one of that number goes.
-void WithdrawFromPlatform(int32_t number)
-{
-    namespace ios = TorvoEngine::iOS;
-    rt::Array<ios::LocalNotification*>* scheduled = ios::NotificationServices::get_scheduledLocalNotifications();
-    for (int32_t i = 0; scheduled != nullptr && i < scheduled->Length(); ++i)
-    {
-        ios::LocalNotification* notification = (*scheduled)[i];
-        if (notification == nullptr)
-            continue;
-        if (notification->get_applicationIconBadgeNumber() == number)
-            ios::NotificationServices::CancelLocalNotification(notification);
-        notification->Destroy();
-    }
-}
 } // namespace
 
 void NotificationScheduler::Awake()
@@ -91,6 +64,19 @@ rt::String* LocalizedText(const char* prefix, int32_t index)
 
 void NotificationScheduler::EnableReminders()
 {
+    m_service = LocalNotifications::Instance();
+    if (!m_service->Initialize(true, 0, false))
+        return;
+    m_service->SetEnabled(true);
+    if (!m_subscribed)
+    {
+        m_service->add_LaunchNotification(
+            rt::NewDelegate<LaunchNotificationHandler, &NotificationScheduler::OnNotificationEvent>(this));
+        m_service->add_NotificationsReceived(
+            rt::NewDelegate<NotificationsReceivedHandler, &NotificationScheduler::OnNotificationListEvent>(
+                this));
+        m_subscribed = true;
+    }
     Cancel(0, 0);
     for (const auto& reminder : kReminders)
         ScheduleReminder(reminder[0], reminder[1]);
@@ -98,9 +84,50 @@ void NotificationScheduler::EnableReminders()
 
 void NotificationScheduler::DisableReminders()
 {
+    if (m_subscribed && TorvoEngine::Object::op_Implicit(m_service))
+    {
+        m_service->remove_LaunchNotification(
+            rt::NewDelegate<LaunchNotificationHandler, &NotificationScheduler::OnNotificationEvent>(this));
+        m_service->remove_NotificationsReceived(
+            rt::NewDelegate<NotificationsReceivedHandler, &NotificationScheduler::OnNotificationListEvent>(
+                this));
+    }
+    m_subscribed = false;
     Cancel(0, 0);
-    for (const auto& reminder : kReminders)
-        Cancel(reminder[0], 0);
+}
+
+void NotificationScheduler::OnDestroy()
+{
+    if (TorvoEngine::Object::op_Implicit(m_service))
+        DisableReminders();
+}
+
+void NotificationScheduler::OnNotificationEvent(ReceivedNotification* notification)
+{
+    if (notification == nullptr)
+        return;
+    auto* parameters = rt::NewObject<AnalyticsParameters>();
+    parameters->set_Item(RT_STR("text"),
+                         notification->m_body != nullptr ? notification->m_body : rt::StringEmpty());
+    parameters->set_Item(RT_STR("id"), rt::StringNew(std::to_string(notification->m_id).c_str()));
+    AnalyticsEvents::LogEvent(RT_STR(kOpenedEvent), parameters);
+}
+
+void NotificationScheduler::OnNotificationListEvent(rt::List<ReceivedNotification*>* notifications)
+{
+    // Nothing to do with them yet: the list is walked as a copy, since the service may reuse it.
+    if (notifications == nullptr)
+        return;
+    std::vector<ReceivedNotification*> copy;
+    for (int32_t i = 0; i < notifications->get_Count(); ++i)
+        copy.push_back(notifications->get_Item(i));
+    (void)copy;
+}
+
+rt::String* NotificationScheduler::EncodeText(rt::String* text)
+{
+    // The platform's default encoding is UTF-8: the round trip keeps the text.
+    return rt::StringNew(rt::StringToUtf8(text).c_str());
 }
 
 rt::DateTime NotificationScheduler::ReminderDate(rt::DateTime now, int32_t days)
@@ -124,8 +151,15 @@ void NotificationScheduler::SetNotificationsEnabled(bool hasValue, bool value)
     GameProgress::SetBool(RT_STR(kPermissionKey), enabled, GameProgress::kLocal);
     if (enabled)
         EnableReminders();
-    else
+    else if (TorvoEngine::Object::op_Implicit(m_service) || s_post != nullptr)
+    {
         DisableReminders();
+        // Switched off by the player: the reminders go, and the service stops.
+        for (const auto& reminder : kReminders)
+            Cancel(reminder[0], 0);
+        if (TorvoEngine::Object::op_Implicit(m_service))
+            m_service->SetEnabled(false);
+    }
     if (PermissionAnswerCallback* changed = m_enabledChanged)
         changed->Invoke(enabled);
 }
@@ -279,25 +313,34 @@ void NotificationScheduler::Schedule(rt::String* title, rt::String* body, rt::Da
     if (scheduler == nullptr || !scheduler->get_IsPermitted() || rt::StringLength(title) == 0 ||
         rt::StringLength(body) == 0)
         return;
+    LocalNotifications* service = scheduler->m_service;
+    if (s_post == nullptr && !TorvoEngine::Object::op_Implicit(service))
+        return;
     auto* entry = rt::NewObject<ScheduledNotification>();
-    entry->m_title = WithoutPercent(title);
-    entry->m_body = WithoutPercent(body);
+    entry->m_title = WithoutPercent(EncodeText(title));
+    entry->m_body = WithoutPercent(EncodeText(body));
     entry->m_fireDate = date;
     entry->m_number = a + b;
     if (s_scheduled == nullptr)
         s_scheduled = rt::NewObject<rt::List<ScheduledNotification*>>();
     Cancel(a, b);
     s_scheduled->Add(entry);
-    (s_post != nullptr ? s_post : &PostToPlatform)(entry);
+    if (s_post != nullptr)
+        s_post(entry);
+    else
+        service->ScheduleAtDate(entry->m_fireDate, entry->m_title, entry->m_body, entry->m_number, nullptr,
+                                RT_STR(kSoundName));
 }
 
 void NotificationScheduler::Cancel(int32_t a, int32_t b)
 {
-    // The withdrawal goes where the posting goes: the platform's unless posting was replaced.
+    // The withdrawal goes where the posting goes: the service's unless posting was replaced.
     if (s_withdraw != nullptr)
         s_withdraw(a + b);
-    else if (s_post == nullptr)
-        WithdrawFromPlatform(a + b);
+    else if (NotificationScheduler* scheduler = get_Instance();
+             s_post == nullptr && scheduler != nullptr &&
+             TorvoEngine::Object::op_Implicit(scheduler->m_service))
+        scheduler->m_service->Cancel(a + b);
     if (s_scheduled == nullptr)
         return;
     for (int32_t i = s_scheduled->get_Count() - 1; i >= 0; --i)
@@ -339,6 +382,11 @@ void NotificationScheduler::RegisterClass(rt::Image* image)
         .method<&N::remove_EnabledChanged>("remove_EnabledChanged")
         .method<&N::EnableReminders>("EnableReminders")
         .method<&N::DisableReminders>("DisableReminders")
+        .field("m_service", &N::m_service, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .field("m_subscribed", &N::m_subscribed, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
+        .method<&N::OnDestroy>("OnDestroy")
+        .method<&N::OnNotificationEvent>("OnNotificationEvent")
+        .method<&N::OnNotificationListEvent>("OnNotificationListEvent")
         .method<&N::ScheduleReminder>("ScheduleReminder", St)
         .method<&N::SetNotificationsEnabled>("SetNotificationsEnabled")
         .method<&N::ShowPermissionPrompt>("ShowPermissionPrompt");

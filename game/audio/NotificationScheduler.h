@@ -1,12 +1,14 @@
 // The game's local notifications: a singleton with the player's stored permission, the callbacks told
 // the permission answer, and the scheduling of one notification by number at a local wall time through
-// the platform's notification services. While notifications are allowed it schedules four reminders to
-// come back (numbers 2 to 5, at 12:00 local time 3, 7, 14 and 28 days from today, whatever daylight
-// saving does in between); the permission switch toggles or sets the stored answer; the permission
-// prompt counts its calls and shows on the first (never answered) and the tenth (still off).
+// the game's notification service (LocalNotifications), which it switches on with the permission. While
+// notifications are allowed it schedules four reminders to come back (numbers 2 to 5, at 12:00 local time 3,
+// 7, 14 and 28 days from today, whatever daylight saving does in between); the permission switch toggles or
+// sets the stored answer; the permission prompt counts its calls and shows on the first (never answered) and
+// the tenth (still off).
 #pragma once
 
 #include "game/core/Singleton.h"
+#include "game/services/LocalNotifications.h"
 #include "game/ui/DialogWindow.h"
 #include "platform/runtime/Delegate.h"
 #include "platform/runtime/List.h"
@@ -37,13 +39,19 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     static constexpr const char* kReminderTextPrefix = "reminder_text_";
     // Raised with the new setting by SetNotificationsEnabled.
     PermissionAnswerCallback* m_enabledChanged;
+    // The notification service, fetched when the reminders are first enabled.
+    LocalNotifications* m_service;
+    bool m_subscribed; // the two service handlers are attached
+    // The sound every notification asks for, the analytics event of an opened one and its parameters.
+    static constexpr const char* kSoundName = "notification";
+    static constexpr const char* kOpenedEvent = "NotificationOpened";
     // Every notification scheduled in this run, oldest first (null before the first).
     static inline rt::List<ScheduledNotification*>* s_scheduled = nullptr;
-    // The platform's scheduling (the engine's local-notification services unless replaced).
+    // The scheduling of a screen test (null: the notification service's).
     static inline void (*s_post)(ScheduledNotification* notification) = nullptr;
-    // The platform's withdrawal of the scheduled notifications of a number (the engine's local-notification
-    // services while `s_post` is theirs, nothing when posting was replaced and this was not): a notification
-    // scheduled again replaces the old one there too.
+    // The withdrawal of the notifications of a number (the notification service's while `s_post` is its,
+    // nothing when posting was replaced and this was not): a notification scheduled again replaces the old
+    // one there too.
     static inline void (*s_withdraw)(int32_t number) = nullptr;
 
     void Ctor() { Singleton<NotificationScheduler>::Ctor(); }
@@ -58,16 +66,25 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     {
         rt::EventRemove(m_enabledChanged, handler);
     }
-    // Cancels number 0 and schedules the four reminders anew from today.
+    // Fetches and switches on the notification service, listens to it, cancels number 0 and schedules
+    // the four reminders anew from today.
     void EnableReminders();
-    // Cancels number 0 and the reminders.
+    // Stops listening to the service and cancels number 0 (the reminders stay scheduled).
     void DisableReminders();
+    void OnDestroy();
+    // A notification the player opened: reported to analytics with its text and number.
+    void OnNotificationEvent(ReceivedNotification* notification);
+    // The notifications delivered while the game ran.
+    void OnNotificationListEvent(rt::List<ReceivedNotification*>* notifications);
+    // The text as the platform's default encoding gives it back in UTF-8.
+    static rt::String* EncodeText(rt::String* text);
     // Reminder `index` at 12:00 local time `days` from today, with its localised title and text.
     static void ScheduleReminder(int32_t index, int32_t days);
     // The local date-time of 12:00 `days` after the day of `now`.
     static rt::DateTime ReminderDate(rt::DateTime now, int32_t days);
     // The new setting: `value` when given, else the opposite of the stored answer (on when never
-    // answered); stored, the reminders scheduled or withdrawn, then EnabledChanged.
+    // answered); stored, the reminders scheduled, or withdrawn and the service switched off, then
+    // EnabledChanged.
     void SetNotificationsEnabled(bool hasValue, bool value);
     // Counts the call; unless forced, true only for the first call when never answered and for the tenth
     // while notifications are off: then the game data's prompt dialog opens in front of the main camera.
@@ -79,8 +96,8 @@ struct NotificationScheduler : Singleton<NotificationScheduler>
     }
     // The player's answer: stored, then told to the waiting callbacks.
     void AnswerPermission(bool granted);
-    // With notifications permitted and both texts non-empty: '%' becomes ' ' in both, and notification
-    // number a + b is scheduled at the date-time.
+    // With notifications permitted, the service fetched and both texts non-empty: '%' becomes ' ' in
+    // both, and notification number a + b is scheduled at exactly the date-time.
     static void Schedule(rt::String* title, rt::String* body, rt::DateTime date, int32_t a, int32_t b);
     static void Cancel(int32_t a, int32_t b);
 

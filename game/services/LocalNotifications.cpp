@@ -151,6 +151,15 @@ void LocalNotifications::ScheduleAt(rt::DateTime fireDate, rt::String* action, r
     Schedule(ScriptUtil::SecondsUntil(fireDate), action, body, id, userInfo, sound);
 }
 
+void LocalNotifications::ScheduleAtDate(rt::DateTime fireDate, rt::String* action, rt::String* body,
+                                        int32_t id, rt::Dictionary<rt::String*, rt::String*>* userInfo,
+                                        rt::String* sound)
+{
+    iOS::LocalNotification* n = BuildNotification(action, body, id, userInfo, sound);
+    n->set_fireDate(fireDate);
+    Submit(n, 0);
+}
+
 void LocalNotifications::ScheduleRepeatingAt(rt::DateTime fireDate, int32_t intervalSeconds, rt::String* action,
                                              rt::String* body, int32_t id,
                                              rt::Dictionary<rt::String*, rt::String*>* userInfo, rt::String* sound)
@@ -229,14 +238,17 @@ void LocalNotifications::Submit(iOS::LocalNotification* n, int32_t repeatUnit)
 {
     n->set_repeatInterval(iOS::CalendarUnit(repeatUnit));
     if (m_enabled)
-    {
         iOS::NotificationServices::ScheduleLocalNotification(n);
-        return;
+    else
+    {
+        if (m_pending == nullptr)
+            m_pending = new std::vector<notify::PendingRecord>();
+        Pending()->push_back(ToPendingRecord(n, rt::DateTime::get_Now()));
+        SavePending();
     }
-    if (m_pending == nullptr)
-        m_pending = new std::vector<notify::PendingRecord>();
-    Pending()->push_back(ToPendingRecord(n, rt::DateTime::get_Now()));
-    SavePending();
+    // The platform keeps its own copy; no finalizer runs before the process ends, so the native record
+    // goes now.
+    n->Destroy();
 }
 
 void LocalNotifications::PresentNow(rt::String* action, rt::String* body, int32_t id,
@@ -244,7 +256,9 @@ void LocalNotifications::PresentNow(rt::String* action, rt::String* body, int32_
 {
     if (!m_enabled)
         return;
-    iOS::NotificationServices::PresentLocalNotificationNow(BuildNotification(action, body, id, userInfo, sound));
+    iOS::LocalNotification* n = BuildNotification(action, body, id, userInfo, sound);
+    iOS::NotificationServices::PresentLocalNotificationNow(n);
+    n->Destroy();
 }
 
 void LocalNotifications::Schedule(int32_t delaySeconds, rt::String* action, rt::String* body, int32_t id,
@@ -296,22 +310,29 @@ void LocalNotifications::Cancel(int32_t id)
     {
         iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
         bool found = false;
-        if (IdOf(n->get_userInfo(), &found) == idText && found)
-        {
+        const bool match = IdOf(n->get_userInfo(), &found) == idText && found;
+        if (match)
             iOS::NotificationServices::CancelLocalNotification(n);
+        n->Destroy();
+        if (match)
             return;
-        }
     }
+    // Every copy read back holds a native record of its own: each goes once looked at.
     rt::Array<iOS::LocalNotification*>* scheduled = iOS::NotificationServices::get_scheduledLocalNotifications();
+    bool cancelled = false;
     for (int32_t i = 0; scheduled != nullptr && i < scheduled->Length(); ++i)
     {
+        iOS::LocalNotification* n = scheduled->Data()[i];
         bool found = false;
-        if (IdOf(scheduled->Data()[i]->get_userInfo(), &found) == idText && found)
+        if (!cancelled && IdOf(n->get_userInfo(), &found) == idText && found)
         {
-            iOS::NotificationServices::CancelLocalNotification(scheduled->Data()[i]);
-            return;
+            iOS::NotificationServices::CancelLocalNotification(n);
+            cancelled = true;
         }
+        n->Destroy();
     }
+    if (cancelled)
+        return;
     std::vector<notify::PendingRecord>* records = Pending();
     if (records == nullptr)
         return;
@@ -342,6 +363,7 @@ void LocalNotifications::RescheduleIfRepeating(iOS::LocalNotification* n)
         next->set_userInfo(n->get_userInfo());
         next->set_fireDate(NextFireDate(unit));
         iOS::NotificationServices::ScheduleLocalNotification(next);
+        next->Destroy();
     }
     iOS::NotificationServices::CancelLocalNotification(n);
 }
@@ -354,11 +376,12 @@ void LocalNotifications::DismissReceived(int32_t id)
     {
         iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
         bool found = false;
-        if (IdOf(n->get_userInfo(), &found) == idText && found)
-        {
+        const bool match = IdOf(n->get_userInfo(), &found) == idText && found;
+        if (match)
             RescheduleIfRepeating(n);
+        n->Destroy();
+        if (match)
             return;
-        }
     }
 }
 
@@ -366,7 +389,11 @@ void LocalNotifications::ClearReceived()
 {
     const int32_t count = iOS::NotificationServices::get_localNotificationCount();
     for (int32_t i = 0; i < count; ++i)
-        RescheduleIfRepeating(iOS::NotificationServices::GetLocalNotification(i));
+    {
+        iOS::LocalNotification* n = iOS::NotificationServices::GetLocalNotification(i);
+        RescheduleIfRepeating(n);
+        n->Destroy();
+    }
     iOS::NotificationServices::ClearLocalNotifications();
     if (iOS::NotificationServices::get_remoteNotificationCount() > 0)
     {
@@ -422,7 +449,10 @@ void LocalNotifications::SetEnabled(bool value)
         const rt::DateTime now = rt::DateTime::get_Now();
         rt::Array<iOS::LocalNotification*>* scheduled = iOS::NotificationServices::get_scheduledLocalNotifications();
         for (int32_t i = 0; scheduled != nullptr && i < scheduled->Length(); ++i)
+        {
             taken.push_back(ToPendingRecord(scheduled->Data()[i], now));
+            scheduled->Data()[i]->Destroy();
+        }
         CancelAll();
         iOS::NotificationServices::UnregisterForRemoteNotifications();
         if (!taken.empty())
@@ -461,6 +491,7 @@ void LocalNotifications::SetEnabled(bool value)
                 n->set_fireDate(NextFireDate(record.repeatInterval));
             n->set_repeatInterval(iOS::CalendarUnit(record.repeatInterval));
             iOS::NotificationServices::ScheduleLocalNotification(n);
+            n->Destroy();
         }
         NLog("notifications on: " + std::to_string(records->size()) + " pending scheduled");
         delete records;
@@ -555,6 +586,7 @@ void LocalNotifications::Update()
             rt::RaiseFormatException("Input string was not in a correct format.");
         auto* received = rt::New<ReceivedNotification>();
         received->Ctor(NText(title), NText(body), id, info, NText(StripSoundSuffix(rt::StringToUtf8(n->get_soundName()))));
+        n->Destroy();
         if (list != nullptr)
             NLog("delivered " + std::to_string(id) + ": " + title + " / " + body);
         if (m_launchNotification != nullptr && WasLaunchedFromLocalNotification != nullptr &&
@@ -580,6 +612,7 @@ void LocalNotifications::Update()
         auto* received = rt::New<ReceivedNotification>();
         received->Ctor(NText(title), NText(body), m_nextRemoteId, info,
                        NText(StripSoundSuffix(rt::StringToUtf8(n->get_soundName()))));
+        n->Destroy();
         if (m_launchNotification != nullptr && WasLaunchedFromRemoteNotification != nullptr &&
             WasLaunchedFromRemoteNotification(alert.c_str()) != 0)
         {

@@ -122,6 +122,9 @@ struct LocalNotifications : TorvoEngine::MonoBehaviour
 
     void ScheduleAt(rt::DateTime fireDate, rt::String* action, rt::String* body, int32_t id,
                     rt::Dictionary<rt::String*, rt::String*>* userInfo, rt::String* sound);
+    // At exactly `fireDate` (a local wall time stays that wall time, whatever the zone does until then).
+    void ScheduleAtDate(rt::DateTime fireDate, rt::String* action, rt::String* body, int32_t id,
+                        rt::Dictionary<rt::String*, rt::String*>* userInfo, rt::String* sound);
     void ScheduleRepeatingAt(rt::DateTime fireDate, int32_t intervalSeconds, rt::String* action, rt::String* body,
                              int32_t id, rt::Dictionary<rt::String*, rt::String*>* userInfo, rt::String* sound);
     void add_DeviceTokenReceived(DeviceTokenHandler* h) { rt::EventAdd(m_deviceTokenReceived, h); }

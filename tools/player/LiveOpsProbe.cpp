@@ -165,12 +165,13 @@ struct LiveOpsProbe : TorvoEngine::MonoBehaviour
         s_syncWasPending = pending;
     }
 
-    // The player grants the notification permission as soon as the scheduler asks for it.
+    // The player allows notifications as soon as the scheduler is there, as the permission prompt's yes
+    // does (the notification service switched on with them).
     static void GrantNotifications()
     {
         NotificationScheduler* scheduler = NotificationScheduler::get_Instance();
         if (scheduler != nullptr && !scheduler->get_IsPermitted())
-            scheduler->AnswerPermission(true);
+            scheduler->SetNotificationsEnabled(true, true);
     }
 
     // Each notification the scheduler handed to the platform, at its local wall time.

@@ -61,6 +61,7 @@
 #include "engine/textures/procedural/SubstanceSystem.h"
 #include "engine/ui/canvas/CanvasManager.h"
 #include "engine/ui/guisystem/core/CanvasRebuildRegistry.h"
+#include "game/audio/InternetReachability.h"
 #include "game/services/NativeAchievementReporter.h"
 #include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
@@ -753,6 +754,16 @@ int main(int argc, char** argv)
     {
         ads::torvoads::TorvoAds::SetTestAds(options.testAdsSeconds);
         std::printf("test ads: videos of %.1f s\n", options.testAdsSeconds);
+    }
+    // The game's connectivity checker: the system's probes when asked for; else the engine's
+    // reachability flag answers it, so no run touches the network on its own.
+    if (options.systemReachability)
+    {
+        InternetReachability::SetReachabilityProbes(MakeSystemResolver(), MakeSystemPinger(),
+                                                    options.reachabilityHost);
+        std::printf("reachability: system probes of %s\n", options.reachabilityHost.empty()
+                                                               ? "the services host"
+                                                               : options.reachabilityHost.c_str());
     }
     // The game's purchases go through the SDK's payment service over the bundle's catalog.
     InstallPayment();

@@ -25,6 +25,7 @@ enum class Kind
     kTimeServer,
     kTestAds,
     kGIDebug,
+    kReachability,
     kHelp,
 };
 
@@ -53,6 +54,7 @@ const OptionInfo kOptions[] = {
     {"--time-server", Kind::kTimeServer, "URL"},
     {"--test-ads", Kind::kTestAds, "SECONDS"},
     {"--gi-debug", Kind::kGIDebug, "TYPE"},
+    {"--reachability", Kind::kReachability, "flag|system|system:HOST"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -133,7 +135,7 @@ const char* PlayerUsageText()
            "                    [--write-frames DIR]\n"
            "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]] [--job-workers N]\n"
            "                    [--capture-audio FILE.wav] [--platform CODE] [--time-server URL]\n"
-           "                    [--gi-debug TYPE]\n"
+           "                    [--gi-debug TYPE] [--reachability flag|system|system:HOST]\n"
            "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
@@ -169,6 +171,10 @@ const char* PlayerUsageText()
            "  --gi-debug TYPE   after each camera, the realtime GI texture TYPE (0 to 7; 2 the output, 3\n"
            "                    the input lighting) of the GI scene's first renderer in the lower-left\n"
            "                    corner, framed\n"
+           "  --reachability flag|system|system:HOST\n"
+           "                    how the game checks that its online services can be reached: flag (the\n"
+           "                    default) asks the network reachability only; system looks the services\n"
+           "                    host (or HOST) up and connects to its port 80\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -387,6 +393,22 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             options.giDebug = value[0] - '0';
             break;
         }
+        case Kind::kReachability:
+            if (value == "flag")
+                options.systemReachability = false;
+            else if (value == "system")
+                options.systemReachability = true;
+            else if (value.rfind("system:", 0) == 0 && value.size() > 7)
+            {
+                options.systemReachability = true;
+                options.reachabilityHost = value.substr(7);
+            }
+            else
+            {
+                error = "--reachability expects flag, system or system:HOST, got '" + value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            break;
         case Kind::kHelp:
             options.help = true;
             break;

@@ -52,6 +52,11 @@ struct PlayerOptions
     std::string timeServer;
     // --test-ads SECONDS: the rewarded-video network's test mode, its test videos this long (0: off).
     double testAdsSeconds = 0.0;
+    // --reachability flag|system|system:HOST: what the game's connectivity checker asks. flag (the
+    // default): the engine's reachability flag answers at once; system: the system's name resolution and
+    // a TCP connect to port 80, of the services host or of HOST.
+    bool systemReachability = false;
+    std::string reachabilityHost;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -1,6 +1,6 @@
-// The notification scheduler over the engine's local-notification services, against bodies that keep
-// every native record they made: each scheduled notification reaches the platform with its fields and
-// leaves no native record behind.
+// The notification scheduler over the game's notification service and the engine's local-notification
+// services, against bodies that keep every native record they made: each scheduled notification reaches
+// the platform with its fields and number and leaves no native record behind.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -17,7 +17,11 @@
 #include "game/audio/NotificationScheduler.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/BuildConfig.h"
 #include "game/liveops/tests/LiveOpsTestSetup.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/LocalNotifications.h"
 #include "game/ui/GameData.h"
 
 namespace
@@ -31,7 +35,7 @@ struct NativeRecord
     double fireSeconds = 0.0;
     std::string action;
     std::string body;
-    int32_t badge = 0;
+    int32_t id = -1; // the service's number in the user information
 };
 
 // The records alive now, by handle; the platform's copies, in scheduling order.
@@ -81,23 +85,30 @@ void InstallRecordingBodies()
             if (NativeRecord* record = RecordOf(self))
                 record->body = rt::StringToUtf8(text);
         });
-    gametest::ReplaceBody<Id::LocalNotification_set_applicationIconBadgeNumber>(
-        [](LocalNotification* self, int32_t number)
+    gametest::ReplaceBody<Id::LocalNotification_set_userInfo>(
+        [](LocalNotification* self, rt::Object* info)
         {
+            auto* table = rt::As<rt::Hashtable>(info);
+            auto* id = table != nullptr
+                           ? rt::As<rt::String>(table->get_Item(rt::StringNew(LocalNotifications::kIdKey)))
+                           : nullptr;
+            if (NativeRecord* record = RecordOf(self); record != nullptr && id != nullptr)
+                record->id = std::stoi(rt::StringToUtf8(id));
+        });
+    gametest::ReplaceBody<Id::LocalNotification_get_userInfo>(
+        [](LocalNotification* self) -> rt::Object*
+        {
+            auto* table = rt::NewObject<rt::Hashtable>();
             if (NativeRecord* record = RecordOf(self))
-                record->badge = number;
+                table->set_Item(rt::StringNew(LocalNotifications::kIdKey),
+                                rt::StringNew(std::to_string(record->id).c_str()));
+            return table;
         });
     gametest::ReplaceBody<Id::NotificationServices_ScheduleLocalNotification>(
         [](LocalNotification* notification)
         {
             if (NativeRecord* record = RecordOf(notification))
                 g_platform.push_back(*record);
-        });
-    gametest::ReplaceBody<Id::LocalNotification_get_applicationIconBadgeNumber>(
-        [](LocalNotification* self) -> int32_t
-        {
-            NativeRecord* record = RecordOf(self);
-            return record != nullptr ? record->badge : 0;
         });
     // The schedule read back: a new wrapper (and native record) per platform copy, as the engine gives them.
     gametest::ReplaceBody<Id::NotificationServices_get_scheduledLocalNotifications>(
@@ -117,13 +128,55 @@ void InstallRecordingBodies()
         {
             NativeRecord* record = RecordOf(notification);
             for (size_t i = 0; record != nullptr && i < g_platform.size(); ++i)
-                if (g_platform[i].badge == record->badge && g_platform[i].fireSeconds == record->fireSeconds &&
+                if (g_platform[i].id == record->id && g_platform[i].fireSeconds == record->fireSeconds &&
                     g_platform[i].body == record->body)
                 {
                     g_platform.erase(g_platform.begin() + static_cast<std::ptrdiff_t>(i));
                     return;
                 }
         });
+}
+
+// The rest of what the notification service reaches: its preferences, its pending file's folder, and
+// a platform with nothing delivered.
+std::map<std::string, int32_t> g_prefs;
+void InstallServiceBodies()
+{
+    g_prefs.clear();
+    gametest::ReplaceBody<Id::ScriptableObject_Internal_CreateScriptableObject>(
+        [](TorvoEngine::ScriptableObject*) {});
+    gametest::ReplaceBody<Id::PlayerPrefs_GetInt>(
+        [](rt::String* key, int32_t fallback) -> int32_t
+        {
+            auto it = g_prefs.find(rt::StringToUtf8(key));
+            return it != g_prefs.end() ? it->second : fallback;
+        });
+    gametest::ReplaceBody<Id::PlayerPrefs_TrySetInt>(
+        [](rt::String* key, int32_t value) -> bool
+        {
+            g_prefs[rt::StringToUtf8(key)] = value;
+            return true;
+        });
+    gametest::ReplaceBody<Id::Application_get_persistentDataPath>(
+        []() -> rt::String* { return rt::StringNew(testing::TempDir().c_str()); });
+    gametest::ReplaceBody<Id::NotificationServices_get_localNotificationCount>([]() -> int32_t { return 0; });
+    gametest::ReplaceBody<Id::NotificationServices_get_remoteNotificationCount>([]() -> int32_t
+                                                                                { return 0; });
+    gametest::ReplaceBody<Id::NotificationServices_RegisterForNotifications>([](int32_t, bool) {});
+    gametest::ReplaceBody<Id::NotificationServices_UnregisterForRemoteNotifications>([] {});
+    gametest::ReplaceBody<Id::NotificationServices_ClearLocalNotifications>([] {});
+    gametest::ReplaceBody<Id::NotificationServices_CancelAllLocalNotifications>([] { g_platform.clear(); });
+    gametest::ReplaceBody<Id::NotificationServices_get_deviceToken>([]() -> rt::Array<uint8_t>*
+                                                                    { return nullptr; });
+    gametest::ReplaceBody<Id::NotificationServices_get_registrationError>([]() -> rt::String*
+                                                                          { return nullptr; });
+    gametest::ReplaceBody<Id::LocalNotification_get_defaultSoundName>([]() -> rt::String*
+                                                                      { return rt::StringNew("default"); });
+    gametest::ReplaceBody<Id::LocalNotification_set_soundName>([](LocalNotification*, rt::String*) {});
+    gametest::ReplaceBody<Id::LocalNotification_set_hasAction>([](LocalNotification*, bool) {});
+    gametest::ReplaceBody<Id::LocalNotification_set_repeatInterval>([](LocalNotification*, int32_t) {});
+    gametest::ReplaceBody<Id::LocalNotification_set_applicationIconBadgeNumber>(
+        [](LocalNotification*, int32_t) {});
 }
 
 class NotificationSchedulerTest : public testing::Test
@@ -133,11 +186,18 @@ protected:
     {
         m_store.Open();
         InstallRecordingBodies();
+        InstallServiceBodies();
+        NotificationSettings::s_settings = rt::New<NotificationSettings>();
+        NotificationSettings::s_settings->Ctor();
         g_platform.clear();
     }
     void TearDown() override
     {
         gametest::PutBackBodies();
+        LocalNotifications::s_instance = nullptr;
+        NotificationSettings::s_settings = nullptr;
+        Singleton<NotificationScheduler>::s_instance = nullptr;
+        NotificationScheduler::s_scheduled = nullptr;
         for (auto& [handle, record] : g_live)
             delete record;
         g_live.clear();
@@ -157,18 +217,61 @@ TEST_F(NotificationSchedulerTest, ScheduledNotificationsReachThePlatformAndLeave
     EXPECT_TRUE(g_platform.empty()) << "not permitted yet";
 
     scheduler->AnswerPermission(true);
+    NotificationScheduler::Schedule(rt::StringNew("Daily%set"), rt::StringNew("New%levels"),
+                                    reference.AddDays(1), 0, 0);
+    EXPECT_TRUE(g_platform.empty()) << "no service yet";
+    scheduler->EnableReminders();
+    EXPECT_EQ(g_platform.size(), 4u) << "the reminders";
+    g_platform.clear();
     NotificationScheduler::Schedule(rt::StringNew("Daily%set"), rt::StringNew("New%levels"), reference.AddDays(1),
                                     0, 0);
     NotificationScheduler::Schedule(rt::StringNew("Daily"), rt::StringNew("Again"), reference.AddDays(2), 0, 1);
     ASSERT_EQ(g_platform.size(), 2u);
     EXPECT_EQ(g_platform[0].fireSeconds, 86400.0);
     EXPECT_EQ(g_platform[0].action, "Daily set");
-    EXPECT_EQ(g_platform[0].body, "New levels");
-    EXPECT_EQ(g_platform[0].badge, 0);
+    EXPECT_EQ(g_platform[0].body, "Daily set\nNew levels") << "the service's title line";
+    EXPECT_EQ(g_platform[0].id, 0);
     EXPECT_EQ(g_platform[1].fireSeconds, 172800.0);
-    EXPECT_EQ(g_platform[1].badge, 1);
+    EXPECT_EQ(g_platform[1].id, 1);
     // No finalizer runs before the process ends, so a record left here would outlive the player.
     EXPECT_TRUE(g_live.empty()) << g_live.size() << " native records left after scheduling";
+}
+
+// Allowing notifications switches the service on and listens to it once, however often; a notification
+// the player opened is reported with its text and number; switching off stops the service and the
+// listening.
+TEST_F(NotificationSchedulerTest, TheRemindersRunTheServiceAndReportAnOpenedNotification)
+{
+    auto* scheduler = gametest::Create<NotificationScheduler>();
+    scheduler->Awake();
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true})");
+    AnalyticsEvents::s_events = nullptr;
+    AnalyticsEvents::s_debugLogging = false;
+    scheduler->SetNotificationsEnabled(true, true);
+    scheduler->SetNotificationsEnabled(true, true);
+    LocalNotifications* service = LocalNotifications::s_instance;
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(scheduler->m_service, service);
+    EXPECT_TRUE(service->IsEnabled());
+    ASSERT_NE(service->m_launchNotification, nullptr);
+    auto* opened = rt::New<ReceivedNotification>();
+    opened->Ctor(rt::StringNew("Come back"), rt::StringNew("New levels"), 3, nullptr, nullptr);
+    service->m_launchNotification->Invoke(opened);
+    rt::List<AnalyticsRecord*>* events = AnalyticsEvents::Events();
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->get_Count(), 1) << "listened once";
+    AnalyticsRecord* event = events->get_Item(0);
+    EXPECT_EQ(rt::StringToUtf8(event->m_name), NotificationScheduler::kOpenedEvent);
+    EXPECT_EQ(rt::StringToUtf8(event->m_parameters->get_Item(rt::StringNew("text"))), "New levels");
+    EXPECT_EQ(rt::StringToUtf8(event->m_parameters->get_Item(rt::StringNew("id"))), "3");
+
+    scheduler->SetNotificationsEnabled(true, false);
+    EXPECT_FALSE(service->IsEnabled());
+    EXPECT_EQ(service->m_launchNotification, nullptr);
+    EXPECT_EQ(service->m_notificationsReceived, nullptr);
+    AnalyticsEvents::s_events = nullptr;
+    AnalyticsEvents::s_debugLogging = true;
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 
 // Scheduling a number again replaces its notification at the platform too (a start that schedules the
@@ -182,13 +285,13 @@ TEST_F(NotificationSchedulerTest, ANumberScheduledAgainReplacesItsNotificationAt
     scheduler->EnableReminders();
     scheduler->EnableReminders();
     ASSERT_EQ(g_platform.size(), 4u) << "the second start replaced the first's four";
-    std::vector<int32_t> badges;
+    std::vector<int32_t> ids;
     for (const NativeRecord& r : g_platform)
-        badges.push_back(r.badge);
-    EXPECT_EQ(badges, (std::vector<int32_t>{2, 3, 4, 5}));
+        ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 3, 4, 5}));
     NotificationScheduler::Cancel(3, 0);
     EXPECT_EQ(g_platform.size(), 3u);
-    scheduler->DisableReminders();
+    scheduler->SetNotificationsEnabled(true, false);
     EXPECT_TRUE(g_platform.empty());
     EXPECT_TRUE(g_live.empty()) << g_live.size() << " native records left";
 }
@@ -238,6 +341,7 @@ TEST_F(NotificationSchedulerTest, RemindersFireAtNoonLocalTimeAcrossADaylightSav
     auto* scheduler = gametest::Create<NotificationScheduler>();
     scheduler->Awake();
     scheduler->AnswerPermission(true);
+    scheduler->EnableReminders();
     const struct
     {
         const char* zone;

@@ -368,30 +368,36 @@ TEST_F(EpisodeRewardTest, TheCheckerAnswersAtOnceOfflineReusesARecentAnswerAndCa
     gametest::Engine().reachability = 0;
     InternetReachability::CheckConnection(callback);
     EXPECT_EQ(g_answers, std::vector<bool>{false}) << "no network: answered at once";
+    EXPECT_TRUE(g_changes.empty()) << "nothing recorded";
+
+    // With a network a check runs and answers a frame on; its answer is reused for 10 s.
+    gametest::Engine().reachability = 2;
+    InternetReachability::CheckConnection(callback);
     ASSERT_TRUE(InternetReachability::Exists());
     InternetReachability* checker = InternetReachability::get_Instance();
-
-    // With a network the answer of 0 s ago is reused; 10 s later a check runs and answers a frame on.
-    gametest::Engine().reachability = 2;
-    gametest::Engine().realtime += 9.9f;
-    InternetReachability::CheckConnection(callback);
-    EXPECT_EQ(g_answers, (std::vector<bool>{false, false}));
-    gametest::Engine().realtime += 0.1f;
-    InternetReachability::CheckConnection(callback);
-    EXPECT_EQ(g_answers.size(), 2u) << "a check runs";
+    EXPECT_EQ(g_answers.size(), 1u) << "a check runs";
     checker->Update();
-    EXPECT_EQ(g_answers, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(g_answers, (std::vector<bool>{false, true}));
     EXPECT_EQ(g_changes, std::vector<bool>{true}) << "the answer changed";
     EXPECT_TRUE(checker->get_IsReachable());
+    gametest::Engine().realtime += 9.9f;
+    InternetReachability::CheckConnection(callback);
+    EXPECT_EQ(g_answers, (std::vector<bool>{false, true, true}));
+    gametest::Engine().realtime += 0.2f;
+    InternetReachability::CheckConnection(callback);
+    EXPECT_EQ(g_answers.size(), 3u) << "a check runs";
+    checker->Update();
+    EXPECT_EQ(g_answers.size(), 4u);
+    EXPECT_EQ(g_changes.size(), 1u);
 
     // A callback taken back while its check runs is not called; the other waiting one is.
-    gametest::Engine().realtime += 10.0f;
+    gametest::Engine().realtime += 10.5f;
     auto* other = rt::NewDelegate<ConnectivityCallback, &Changed>();
     InternetReachability::CheckConnection(callback);
     InternetReachability::CheckConnection(other);
     InternetReachability::RemoveCallback(callback);
     checker->Update();
-    EXPECT_EQ(g_answers.size(), 3u);
+    EXPECT_EQ(g_answers.size(), 4u);
     EXPECT_EQ(g_changes, (std::vector<bool>{true, true})) << "the other callback's answer, no change";
     checker->Update();
     EXPECT_EQ(g_changes.size(), 2u) << "a check answers once";
@@ -419,10 +425,28 @@ TEST_F(EpisodeRewardTest, TheOnlineRewardShowsBetweenAnOnlineAnswerAndItsCollect
     EXPECT_TRUE(object->active) << "online, not collected";
     EXPECT_EQ(checker->m_pending, nullptr) << "the answered callback was taken back";
 
-    // The connectivity changes: the object follows.
-    gametest::Engine().reachability = 0;
+    // The connectivity changes: the object follows a check whose round trip and look-up fail.
+    struct Unanswered final : HostResolver, HostPinger
+    {
+        ProbeJobPtr Resolve(const std::string&) override
+        {
+            auto job = std::make_shared<ProbeJob>();
+            job->FinishLookUp(true, "");
+            return job;
+        }
+        ProbeJobPtr Ping(const std::string&) override
+        {
+            auto job = std::make_shared<ProbeJob>();
+            job->FinishRoundTrip(-1.0f);
+            return job;
+        }
+    };
+    auto unanswered = std::make_shared<Unanswered>();
+    InternetReachability::SetReachabilityProbes(unanswered, unanswered);
     gametest::Engine().realtime += 20.0f;
     InternetReachability::CheckConnection(nullptr);
+    checker->Update();
+    InternetReachability::SetReachabilityProbes(nullptr, nullptr);
     EXPECT_FALSE(object->active);
     gametest::Engine().reachability = 2;
     gametest::Engine().realtime += 20.0f;

@@ -1420,10 +1420,10 @@ TEST_F(LevelTest, TheConnectivityFeatureFollowsTheReachabilityCheckersFlag)
             InternetReachability::s_instance = checker;
             for (bool reachable : {false, true, false})
             {
-                checker->m_reachable = reachable;
+                checker->m_isConnected = reachable;
                 EXPECT_EQ(registry->Evaluate(38), reachable);
             }
-            checker->m_reachable = true;
+            checker->m_isConnected = true;
             gametest::Destroy(checker);
             EXPECT_FALSE(registry->Evaluate(38)) << "a destroyed checker";
         });

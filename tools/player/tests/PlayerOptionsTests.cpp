@@ -439,6 +439,48 @@ TEST(PlayerOptionsTestAds, SecondsInRangeOnlyAndOffWithoutTheOption)
     EXPECT_NE(std::string(PlayerUsageText()).find("--test-ads SECONDS"), std::string::npos);
 }
 
+// --reachability picks the connectivity checker's probes: the flag by default, or the system's, of the
+// services host or of a given one.
+TEST(PlayerOptionsReachability, FlagByDefaultSystemWithOrWithoutAHost)
+{
+    struct Case
+    {
+        const char* argument; // null: the option absent
+        bool valid;
+        bool system;
+        const char* host;
+    };
+    const Case cases[] = {
+        {nullptr, true, false, ""},
+        {"--reachability=flag", true, false, ""},
+        {"--reachability=system", true, true, ""},
+        {"--reachability=system:localhost", true, true, "localhost"},
+        {"--reachability=system:", false, false, ""},
+        {"--reachability=", false, false, ""},
+        {"--reachability=dns", false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        const char* argv[] = {"torvo_player", c.argument != nullptr ? c.argument : "--window"};
+        const PlayerOptionsResult result = ParsePlayerOptions(2, argv, options, error);
+        const char* name = c.argument != nullptr ? c.argument : "(absent)";
+        if (!c.valid)
+        {
+            EXPECT_EQ(result, PlayerOptionsResult::kError) << name;
+            EXPECT_NE(error.find("--reachability expects flag, system or system:HOST"), std::string::npos)
+                << name << ": " << error;
+            continue;
+        }
+        ASSERT_EQ(result, PlayerOptionsResult::kRun) << name << ": " << error;
+        EXPECT_EQ(options.systemReachability, c.system) << name;
+        EXPECT_EQ(options.reachabilityHost, c.host) << name;
+    }
+    EXPECT_NE(std::string(PlayerUsageText()).find("--reachability flag|system|system:HOST"),
+              std::string::npos);
+}
+
 // --gi-debug takes one GI texture type from 0 to 7; without it the view stays off.
 TEST(PlayerOptionsGIDebug, TakesOneTextureTypeFromZeroToSeven)
 {
