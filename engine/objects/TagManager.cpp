@@ -164,7 +164,7 @@ std::string TagManager::TagToString(int32_t tag) const
     return it != m_TagToString.end() ? it->second : std::string();
 }
 
-int32_t TagManager::StringToLayer(const std::string& name) const
+int32_t TagManager::StringToLayer(std::string_view name) const
 {
     auto it = m_StringToLayer.find(name);
     return it != m_StringToLayer.end() ? it->second : -1;

@@ -68,7 +68,7 @@ public:
     void RegisterTag(int32_t tag, const std::string& name);
 
     // Layers.
-    int32_t StringToLayer(const std::string& name) const; // -1 when not registered
+    int32_t StringToLayer(std::string_view name) const;   // -1 when not registered
     std::string LayerToString(int32_t layer) const;       // error and empty text out of range
     void RegisterLayer(int32_t layer, const std::string& name);
 
@@ -89,7 +89,7 @@ private:
     // Looked up by any string form without building a std::string.
     std::map<std::string, int32_t, std::less<>> m_StringToTag;
     std::map<int32_t, std::string> m_TagToString;
-    std::map<std::string, int32_t> m_StringToLayer;
+    std::map<std::string, int32_t, std::less<>> m_StringToLayer;
     std::string m_LayerNames[kLayerCount];
     std::vector<SortingLayerEntry> m_SortingLayers;
     int32_t m_DefaultSortingLayerIndex = 0;

@@ -110,10 +110,16 @@ bool AudioManager::CanPlaySource(GameObject* source)
 bool AudioManager::Throttle(Object* key)
 {
     const float now = Time::get_realtimeSinceStartup();
-    float last = 0.0f;
-    if (m_clipStartTimes->TryGetValue(key, &last) && last >= now - kRepeatGuard)
-        return false;
-    m_clipStartTimes->set_Item(key, now);
+    // One lookup answers the question and keeps the new start time.
+    if (float* last = m_clipStartTimes->FindValue(key))
+    {
+        if (*last >= now - kRepeatGuard)
+            return false;
+        *last = now;
+        m_clipStartTimes->NoteValueChanged();
+        return true;
+    }
+    m_clipStartTimes->Add(key, now);
     return true;
 }
 

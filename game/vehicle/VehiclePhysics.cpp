@@ -36,6 +36,7 @@ namespace
 // layers may change between two assemblies.
 struct LayerName
 {
+    const char* address; // the constant the name was first asked by
     std::string text;
     uint32_t handle = 0;
     bool known = false;
@@ -57,23 +58,37 @@ LayerLookupScope::~LayerLookupScope()
             n.known = false;
 }
 
-int32_t NameToLayer(const char* name)
+namespace
+{
+// The kept entry of a name: by the constant's address first, by its text otherwise.
+LayerName* KeptLayerName(const char* name)
 {
     for (LayerName& n : t_layerNames)
+        if (n.address == name)
+            return &n;
+    for (LayerName& n : t_layerNames)
         if (n.text == name)
-        {
-            if (n.known)
-                return n.layer;
-            const int32_t layer = icall::Call<icall::Id::LayerMask_NameToLayer>(
-                static_cast<rt::String*>(rt::GCHandleGetTarget(n.handle)));
-            n.known = t_layerScopes > 0;
-            n.layer = layer;
-            return layer;
-        }
+            return &n;
+    return nullptr;
+}
+} // namespace
+
+int32_t NameToLayer(const char* name)
+{
+    if (LayerName* n = KeptLayerName(name))
+    {
+        if (n->known)
+            return n->layer;
+        const int32_t layer = icall::Call<icall::Id::LayerMask_NameToLayer>(
+            static_cast<rt::String*>(rt::GCHandleGetTarget(n->handle)));
+        n->known = t_layerScopes > 0;
+        n->layer = layer;
+        return layer;
+    }
     rt::String* text = rt::StringNew(name);
     const int32_t layer = icall::Call<icall::Id::LayerMask_NameToLayer>(text);
     if (t_layerNames.size() < 8)
-        t_layerNames.push_back(LayerName{name, rt::GCHandleNew(text), t_layerScopes > 0, layer});
+        t_layerNames.push_back(LayerName{name, name, rt::GCHandleNew(text), t_layerScopes > 0, layer});
     return layer;
 }
 

@@ -11,6 +11,9 @@ namespace vehicle::physics
 inline constexpr const char* kBuildingLayer = "Contraption";
 inline constexpr const char* kVehicleLayer = "ContraptionRunning";
 
+// The layer of a name, -1 when none has it. Pass a named constant (a string literal or a constant
+// of static storage): a name is known again by its address, so a buffer whose text changes at the
+// same address must not be passed.
 int32_t NameToLayer(const char* name);
 // While one lives (on this thread), NameToLayer answers a name it has answered before from memory:
 // the assembly of a vehicle asks for the same layers for every body, and they do not change

@@ -217,6 +217,25 @@ void RegisterRandomBodies()
             *out = Vector2{std::cos(angle) * radius, std::sin(angle) * radius};
         });
 }
+// The layer of a script's name. Scripts ask for layers in their frame code with short ASCII names:
+// those are looked up from a copy on the stack; any other text goes through the engine's string.
+int32_t LayerOfName(const TagManager& tags, rt::String* name)
+{
+    constexpr int32_t kShortName = 64;
+    if (name != nullptr && name->Length() <= kShortName)
+    {
+        char text[kShortName];
+        const char16_t* chars = name->Chars();
+        const int32_t length = name->Length();
+        int32_t i = 0;
+        for (; i < length && chars[i] != 0 && chars[i] < 0x80; ++i)
+            text[i] = static_cast<char>(chars[i]);
+        if (i == length)
+            return tags.StringToLayer(std::string_view(text, static_cast<size_t>(length)));
+    }
+    return tags.StringToLayer(bindings::ToEngine(name));
+}
+
 // Layer lookups: -1 (layer) and 0 (sorting value) without a tag manager.
 void RegisterLayerBodies()
 {
@@ -224,7 +243,7 @@ void RegisterLayerBodies()
         [](rt::String* name)
         {
             const TagManager* tags = GetTagManagerPtr();
-            return tags != nullptr ? tags->StringToLayer(bindings::ToEngine(name)) : -1;
+            return tags != nullptr ? LayerOfName(*tags, name) : -1;
         });
     icall::Register<Id::SortingLayer_GetLayerValueFromID>(
         [](int32_t id)

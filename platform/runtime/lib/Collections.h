@@ -88,6 +88,13 @@ template <class K> bool KeyEquals(StringComparer* comparer, const K& a, const K&
             return StringEqualsIgnoreCase(a, b);
         return StringEquals(a, b);
     }
+    else if constexpr (RefTraits<K>::value)
+    {
+        // A key is equal to itself: the stored reference itself matches without a call of Equals.
+        if (ToObject<K>(a) == ToObject<K>(b))
+            return true;
+        return ElementEquals<K>(a, b);
+    }
     else
         return ElementEquals<K>(a, b);
 }
@@ -222,6 +229,16 @@ template <class K, class V> struct Dictionary : Object
         detail::CheckKeyNotNull(key);
         return Core::Find(m_buckets, m_hashes, m_next, m_keys, m_comparer, key) >= 0;
     }
+    // The stored value of `key` in place, or null when absent: one lookup serves a read and a
+    // write. The pointer is good until the dictionary changes; after writing through it, call
+    // NoteValueChanged, as set_Item would count the change (enumerations in progress then raise).
+    V* FindValue(K key)
+    {
+        detail::CheckKeyNotNull(key);
+        const int32_t i = Core::Find(m_buckets, m_hashes, m_next, m_keys, m_comparer, key);
+        return i >= 0 ? &m_values->Data()[i] : nullptr;
+    }
+    void NoteValueChanged() { ++m_version; }
     bool ContainsValue(V value)
     {
         for (int32_t i = 0; i < m_used; ++i)

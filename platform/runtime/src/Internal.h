@@ -180,9 +180,10 @@ Object* AllocRaw(Class* klass, size_t size, bool pointerFree);
 // A pointer-free block whose first headerBytes are zeroed and the rest left as allocated.
 Object* AllocRawUncleared(Class* klass, size_t size, size_t headerBytes);
 Object* AllocPermanent(Class* klass, size_t size); // never collected, scanned
-// A zeroed box of a ready value class (size: its instance size), from the attached thread's
-// free lists when it is small.
+// A zeroed block of `size` bytes of a ready class (a box: the value class's instance size; a small
+// array), from the attached thread's free lists when it is at most kSmallBlockBytes.
 Object* AllocBox(Class* valueClass, int32_t size);
+inline constexpr size_t kSmallBlockBytes = 63;
 Object* OutOfMemoryInstance();
 Object* DomainObjectNoCreate();
 

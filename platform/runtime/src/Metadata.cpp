@@ -554,30 +554,48 @@ namespace
     return m->nativeFn;
 }
 
-// An interface method's implementation for one class, found in the class's interface map. Both are set
-// up (their tables never change afterwards) and live as long as the process, so the answers are kept
-// per thread in a small direct-mapped table: layout and event code calls the same few interface
-// methods on the same few classes over and over, and each lookup is otherwise a scan of the map.
-struct InterfaceCallEntry
+// The native entry a call of `declared` on an object of class `c` reaches (an interface method's
+// implementation or a virtual method's override), kept per thread in a small direct-mapped table
+// once found. Only answers for set-up classes are kept: their tables never change afterwards and
+// they live as long as the process. Layout, event and collection code calls the same few methods
+// on the same few classes over and over (a dictionary's keys' Equals and GetHashCode, an
+// enumerator's MoveNext), and each answer is otherwise a scan of the interface map or a walk of
+// the parent chain.
+struct DispatchEntry
 {
     Class* klass;
     Method* declared;
-    Method* implementation;
+    void* entry;
 };
-constexpr size_t kInterfaceCallEntries = 256;
-thread_local InterfaceCallEntry t_InterfaceCalls[kInterfaceCallEntries];
+constexpr size_t kDispatchEntries = 256;
+thread_local DispatchEntry t_dispatch[kDispatchEntries];
 
-Method* InterfaceImplementation(Class* c, Method* declared)
+DispatchEntry& DispatchSlot(Class* c, Method* declared)
 {
     const uintptr_t key = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(declared) >> 3);
-    InterfaceCallEntry& entry = t_InterfaceCalls[key % kInterfaceCallEntries];
-    if (entry.klass == c && entry.declared == declared)
-        return entry.implementation;
-    for (const auto& mapped : c->interfaceMap)
-        if (mapped.first == declared)
+    return t_dispatch[key % kDispatchEntries];
+}
+
+// The answer for set-up classes through their tables, or null when the lookup must decide (a
+// missing implementation, a class that does not derive from the declaring one).
+void* FoundEntry(Class* c, Class* owner, Method* declared)
+{
+    if (owner->kind == ClassKind::Interface)
+    {
+        for (const auto& mapped : c->interfaceMap)
+            if (mapped.first == declared)
+                return mapped.second ? mapped.second->nativeFn : nullptr;
+        return nullptr;
+    }
+    if (declared->slot < 0 || static_cast<size_t>(declared->slot) >= c->vtable.size())
+        return nullptr;
+    // The override in the object's vtable slot, when the object's class derives from the declaring
+    // one (the walk stops at a parent still to be set up: the lookup sets it up).
+    for (Class* k = c; k != nullptr && k->ready.load(std::memory_order_acquire); k = k->parent)
+        if (k == owner)
         {
-            entry = InterfaceCallEntry{c, declared, mapped.second};
-            return mapped.second;
+            Method* const m = c->vtable[static_cast<size_t>(declared->slot)];
+            return m ? m->nativeFn : nullptr;
         }
     return nullptr;
 }
@@ -586,39 +604,29 @@ Method* InterfaceImplementation(Class* c, Method* declared)
 void* VirtualEntry(Object* self, Method* declared)
 {
     // The common cases are answered here with the lookup's own rules, as long as every class involved
-    // is set up already; anything else (nulls, interfaces, classes still to set up, a missing
-    // implementation) goes through the lookup, which also raises its errors.
+    // is set up already; anything else (nulls, classes still to set up, a missing implementation)
+    // goes through the lookup, which also raises its errors.
     if (self && declared) [[likely]]
     {
         Class* const owner = declared->klass;
         Class* const c = self->m_class;
         const bool ready = owner->ready.load(std::memory_order_acquire) && c->ready.load(std::memory_order_acquire);
-        if (ready && owner->kind == ClassKind::Interface)
+        if (!ready) [[unlikely]]
+            return LookedUpEntry(self, declared);
+        // A method that is neither virtual nor an interface's is its own implementation.
+        if ((declared->flags & MethodAttr::Virtual) == 0 && owner->kind != ClassKind::Interface)
         {
-            if (Method* const m = InterfaceImplementation(c, declared); m && m->nativeFn) [[likely]]
-                return m->nativeFn;
+            if (declared->nativeFn) [[likely]]
+                return declared->nativeFn;
+            return LookedUpEntry(self, declared);
         }
-        else if (ready) [[likely]]
+        DispatchEntry& kept = DispatchSlot(c, declared);
+        if (kept.klass == c && kept.declared == declared) [[likely]]
+            return kept.entry;
+        if (void* const entry = FoundEntry(c, owner, declared)) [[likely]]
         {
-            // A method that is neither virtual nor an interface's is its own implementation.
-            if ((declared->flags & MethodAttr::Virtual) == 0)
-            {
-                if (declared->nativeFn) [[likely]]
-                    return declared->nativeFn;
-            }
-            else if (declared->slot >= 0 && static_cast<size_t>(declared->slot) < c->vtable.size())
-            {
-                // The override in the object's vtable slot, when the object's class derives from the
-                // declaring one (the walk stops at a parent still to be set up: the lookup sets it up).
-                for (Class* k = c; k != nullptr && k->ready.load(std::memory_order_acquire); k = k->parent)
-                    if (k == owner)
-                    {
-                        Method* const m = c->vtable[static_cast<size_t>(declared->slot)];
-                        if (m && m->nativeFn) [[likely]]
-                            return m->nativeFn;
-                        break;
-                    }
-            }
+            kept = DispatchEntry{c, declared, entry};
+            return entry;
         }
     }
     return LookedUpEntry(self, declared);

@@ -540,10 +540,15 @@ ArrayBase* AllocateArray(Class* arrayClass, int32_t length, bool clearElements)
     Ready(arrayClass);
     const size_t elementSize = static_cast<size_t>(arrayClass->elementClass->valueSize);
     const size_t bytes = kArrayHeaderSize + elementSize * static_cast<size_t>(length);
-    // Only a block the collector never scans may keep stale bytes.
-    ArrayBase* a = static_cast<ArrayBase*>(
-        !clearElements && arrayClass->pointerFree ? AllocRawUncleared(arrayClass, bytes, kArrayHeaderSize)
-                                                  : AllocRaw(arrayClass, bytes, arrayClass->pointerFree));
+    // Only a block the collector never scans may keep stale bytes. Small cleared arrays (the empty
+    // and few-element arrays code makes per call) come from the thread's small-block lists, as boxes do.
+    ArrayBase* a;
+    if (!clearElements && arrayClass->pointerFree)
+        a = static_cast<ArrayBase*>(AllocRawUncleared(arrayClass, bytes, kArrayHeaderSize));
+    else if (bytes <= kSmallBlockBytes)
+        a = static_cast<ArrayBase*>(AllocBox(arrayClass, static_cast<int32_t>(bytes)));
+    else
+        a = static_cast<ArrayBase*>(AllocRaw(arrayClass, bytes, arrayClass->pointerFree));
     a->m_length = static_cast<uintptr_t>(length);
     return a;
 }

@@ -12,6 +12,7 @@ namespace rt
 
 // Boxes of up to this many 16-byte granules come from per-thread free lists.
 constexpr size_t kBoxListCount = 4;
+static_assert((kSmallBlockBytes + 16) / 16 == kBoxListCount && (kSmallBlockBytes + 17) / 16 > kBoxListCount);
 
 struct Thread
 {

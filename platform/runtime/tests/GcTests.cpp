@@ -480,3 +480,53 @@ TEST(RuntimeGc, HeldBoxesSurviveCollectionsOnEveryThread)
         EXPECT_EQ(threadFailure, "") << "round " << round;
     }
 }
+
+// Small arrays share the boxes' free lists: each comes zeroed whatever its block held before, is
+// distinct, and its references keep their objects alive while only the array holds them.
+TEST(RuntimeGc, SmallArraysComeZeroedAndKeepTheirElementsAlive)
+{
+    RegisterTestClasses();
+    uint32_t strongRefs = 0, weakChild = 0;
+    std::string failure;
+    RunOnAttachedThread(
+        [&]
+        {
+            // Lengths around each size class's edge: 32 header bytes, then 4- and 8-byte elements.
+            const int32_t lengths[] = {0, 1, 3, 4, 7, 8};
+            for (int round = 0; round < 200 && failure.empty(); ++round)
+                for (const int32_t n : lengths)
+                {
+                    rt::Array<int32_t>* ints = rt::NewArray<int32_t>(n);
+                    rt::Array<Node*>* refs = rt::NewArray<Node*>(n / 2);
+                    if (ints->Length() != n || ints->m_monitor != 0 || ints->m_reserved != 0 ||
+                        std::any_of(ints->Data(), ints->Data() + n, [](int32_t v) { return v != 0; }))
+                        failure = "int array of " + std::to_string(n) + " not as new";
+                    if (refs->Length() != n / 2 ||
+                        std::any_of(refs->Data(), refs->Data() + n / 2, [](Node* p) { return p != nullptr; }))
+                        failure = "reference array of " + std::to_string(n / 2) + " not as new";
+                    if (static_cast<void*>(ints) == static_cast<void*>(refs))
+                        failure = "one block handed out twice";
+                    std::fill(ints->Data(), ints->Data() + n, -1); // dirty blocks for the next rounds
+                    for (int32_t i = 0; i < n / 2; ++i)
+                        refs->Data()[i] = rt::New<Node>();
+                }
+            rt::Array<Node*>* holder = rt::NewArray<Node*>(2);
+            holder->Data()[1] = rt::New<Node>(); // reachable only through the small array
+            holder->Data()[1]->id = 77;
+            weakChild = rt::GCHandleNewWeak(holder->Data()[1]);
+            strongRefs = rt::GCHandleNew(holder);
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(CollectUntil([&] { return rt::GCHandleGetTarget(weakChild) == nullptr; }, 3));
+    int32_t childId = 0;
+    RunOnAttachedThread(
+        [&]
+        {
+            auto* child = static_cast<Node*>(rt::GCHandleGetTarget(weakChild));
+            childId = child != nullptr ? child->id : -1;
+        });
+    EXPECT_EQ(childId, 77);
+    rt::GCHandleFree(strongRefs);
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakChild) == nullptr; }));
+    rt::GCHandleFree(weakChild);
+}

@@ -249,6 +249,52 @@ TEST(RuntimeReflection, VirtualAndInterfaceDispatch)
     EXPECT_THROW(rt::Dispatch<int32_t()>(nullptr, only), rt::ManagedException);
 }
 
+TEST(RuntimeReflection, RepeatedDispatchKeepsEachClassesOwnOverride)
+{
+    // Calls alternate between classes and methods, as a loop over mixed objects would; each call
+    // answers as the first one did, whatever was called in between.
+    rt::Class* base = K("Base");
+    rt::Method* baseGet = rt::ClassGetMethodFromName(base, "GetBody", 0, rt::MethodLookup::NoParents);
+    rt::Method* derivedGet =
+        rt::ClassGetMethodFromName(K("Derived"), "GetBody", 0, rt::MethodLookup::NoParents);
+    rt::Method* only = rt::ClassGetMethodFromName(base, "Only", 0);
+    rt::Object* b = rt::New<Base>();
+    rt::Object* d = rt::New<Derived>();
+    rt::Object* s = rt::New<Sealed>();
+    rt::Object* inherits = rt::New<NoCtor>(); // Base's body, no override of its own
+    // The last row: outside its class a method runs as declared (the lookup's rule).
+    const struct
+    {
+        rt::Object* target;
+        rt::Method* method;
+        int32_t result;
+    } calls[] = {
+        {b, baseGet, 1},    {d, baseGet, 2}, {s, baseGet, 2}, {inherits, baseGet, 1},
+        {s, derivedGet, 2}, {d, only, 10},   {b, only, 10},   {b, derivedGet, 2},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : calls)
+            EXPECT_EQ(rt::Dispatch<int32_t()>(c.target, c.method), c.result)
+                << rt::ClassGetName(c.target->m_class) << " round " << round;
+
+    // Interface methods: each class's own implementation; a missing one raises every time.
+    Counter* counter = rt::New<Counter>();
+    counter->limit = 2;
+    rt::List<int32_t>* list = rt::NewList<int32_t>();
+    list->Add(7);
+    rt::Object* listWalk = list->GetEnumerator();
+    rt::Method* moveNext = rt::CoreMethodIEnumeratorMoveNext();
+    rt::Method* dispose = rt::CoreMethodIDisposableDispose();
+    const bool steps[][2] = {{true, true}, {true, false}, {false, false}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(rt::Dispatch<bool()>(counter, moveNext), step[0]);
+        EXPECT_EQ(rt::Dispatch<bool()>(listWalk, moveNext), step[1]);
+        EXPECT_THROW(rt::Dispatch<void()>(counter, dispose), rt::ManagedException);
+        EXPECT_NO_THROW(rt::Dispatch<void()>(listWalk, dispose));
+    }
+}
+
 TEST(RuntimeReflection, InvokeWithPointerArrays)
 {
     rt::Class* derived = K("Derived");

@@ -203,6 +203,37 @@ TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
             << c.name;
         EXPECT_EQ(TorvoEngine::LayerMask::NameToLayer(rt::StringNew(c.name)), c.layer) << c.name;
     }
+    // Names of every form: spaces, text beyond ASCII, an embedded NUL, lengths about the short names'
+    // edge (64 characters); layers the test names are dropped again by the reset.
+    TagManager* tags = GetTagManagerPtr();
+    ASSERT_NE(tags, nullptr);
+    const std::string edge(64, 'e'), beyond(65, 'b');
+    tags->RegisterLayer(28, "Schr\xC3\xA4g");
+    tags->RegisterLayer(29, edge);
+    tags->RegisterLayer(30, beyond);
+    const std::u16string nul = u"Wat" + std::u16string(1, u'\0') + u"er";
+    const struct
+    {
+        rt::String* name;
+        int32_t layer;
+    } forms[] = {
+        {rt::StringNew("Ignore Raycast"), 2},
+        {rt::StringNew("Schr\xC3\xA4g"), 28},
+        {rt::StringNew("Schrag"), -1},
+        {rt::StringNew(edge.c_str()), 29},
+        {rt::StringNew(edge.substr(1).c_str()), -1},
+        {rt::StringNew(beyond.c_str()), 30},
+        {rt::StringNew((beyond + "b").c_str()), -1},
+        {rt::StringNewUtf16(nul.data(), static_cast<int32_t>(nul.size())), -1},
+        {rt::StringNew("Water "), -1},
+        {nullptr, -1},
+    };
+    for (const auto& c : forms)
+        EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(c.name), c.layer)
+            << (c.name != nullptr ? rt::StringToUtf8(c.name) : "null");
+    tags->Reset();
+    EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(rt::StringNew(edge.c_str())), -1);
+
     // Scripts reach the mask as the engine's value type: its word, its value, the conversions, the lookup.
     rt::Class* mask = rt::ClassFromName("TorvoEngine", "LayerMask");
     ASSERT_NE(mask, nullptr);
@@ -211,8 +242,6 @@ TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
         EXPECT_NE(rt::ClassGetMethodFromName(mask, method, method[0] == 'g' ? 0 : 1), nullptr) << method;
     EXPECT_NE(rt::ClassGetMethodFromName(mask, "NameToLayer", 1), nullptr);
 
-    TagManager* tags = GetTagManagerPtr();
-    ASSERT_NE(tags, nullptr);
     const std::vector<SortingLayerEntry> saved = tags->GetSortingLayers();
     tags->SetSortingLayers({{"Back", 77}, {"Default", 0}, {"Front", 99}});
     const int32_t values[][2] = {{0, 0}, {77, -1}, {99, 1}, {12345, 0}, {-1, 0}};

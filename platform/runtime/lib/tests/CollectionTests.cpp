@@ -79,6 +79,66 @@ TEST(Dictionary, CaseInsensitiveComparer)
     EXPECT_FALSE(ordinal->ContainsKey(S("KEY")));
 }
 
+TEST(Dictionary, FindValueReadsAndWritesInPlaceAndAWriteIsAChange)
+{
+    auto* d = rt::NewDictionary<String*, float>();
+    d->Add(S("a"), 1.5f);
+    d->Add(S("b"), 2.5f);
+    EXPECT_EQ(d->FindValue(S("missing")), nullptr);
+    EXPECT_EQ((rt::NewDictionary<String*, float>()->FindValue(S("a"))), nullptr); // no table yet
+    EXPECT_EQ(ThrownClass([&] { d->FindValue(nullptr); }), "ArgumentNullException");
+    float* a = d->FindValue(S("a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(*a, 1.5f);
+
+    auto e = d->GetEnumerator();
+    EXPECT_TRUE(e.MoveNext());
+    *a = 4.0f;
+    d->NoteValueChanged();
+    EXPECT_EQ(d->get_Item(S("a")), 4.0f);
+    EXPECT_EQ(d->get_Item(S("b")), 2.5f);
+    EXPECT_EQ(d->get_Count(), 2);
+    EXPECT_EQ(ThrownClass([&] { e.MoveNext(); }), "InvalidOperationException");
+}
+
+TEST(Dictionary, ObjectKeysMatchThemselvesAndWhatEqualsAccepts)
+{
+    auto* d = rt::NewDictionary<rt::Object*, int32_t>();
+    rt::Object* boxed = rt::BoxValue<int32_t>(5);
+    rt::Object* text = S("key");
+    rt::Object* plain = rt::NewException<rt::Exception>("x"); // equal to itself only
+    d->Add(boxed, 1);
+    d->Add(text, 2);
+    d->Add(plain, 3);
+    const struct
+    {
+        rt::Object* key;
+        int32_t value; // -1: absent
+    } lookups[] = {
+        {boxed, 1},
+        {rt::BoxValue<int32_t>(5), 1},
+        {rt::BoxValue<int32_t>(6), -1},
+        {text, 2},
+        {S("key"), 2},
+        {S("Key"), -1},
+        {plain, 3},
+        {rt::NewException<rt::Exception>("x"), -1},
+    };
+    for (const auto& c : lookups)
+    {
+        int32_t v = -2;
+        EXPECT_EQ(d->TryGetValue(c.key, &v), c.value >= 0) << rt::StringToUtf8(rt::ObjectToString(c.key));
+        EXPECT_EQ(v, c.value >= 0 ? c.value : 0) << rt::StringToUtf8(rt::ObjectToString(c.key));
+    }
+    // An equal key replaces the value and keeps the first key object.
+    d->set_Item(rt::BoxValue<int32_t>(5), 10);
+    EXPECT_EQ(d->get_Count(), 3);
+    EXPECT_EQ(d->get_Item(boxed), 10);
+    EXPECT_EQ(d->KeysToList()->get_Item(0), boxed);
+    EXPECT_TRUE(d->Remove(plain));
+    EXPECT_FALSE(d->ContainsKey(plain));
+}
+
 TEST(Dictionary, ModificationDuringEnumerationRaises)
 {
     auto* d = rt::NewDictionary<int32_t, int32_t>();
