@@ -95,6 +95,11 @@ void SetGIMetaPassRenderer(MetaPassRenderer renderer)
     g_MetaPassRenderer = renderer;
 }
 
+MetaPassRenderer GetGIMetaPassRenderer()
+{
+    return g_MetaPassRenderer;
+}
+
 bool RenderGIAlbedo(int32_t width, int32_t height, const std::vector<MetaPassObject>& objects, uint8_t* destination,
                     int32_t downsampleSteps, int32_t dilationPasses, uint32_t flags, bool dilate,
                     const int32_t* materialIDs)

@@ -34,6 +34,7 @@ struct MetaPassObject
 using MetaPassRenderer = bool (*)(int32_t mode, int32_t width, int32_t height, const std::vector<MetaPassObject>& objects,
                                   uint32_t flags, std::vector<uint8_t>& texels);
 void SetGIMetaPassRenderer(MetaPassRenderer renderer);
+MetaPassRenderer GetGIMetaPassRenderer();
 
 // The meta pass through the installed renderer, then dilation and reduction into `destination`.
 // RenderGIAlbedo reports "Error: Global Illumination requires a graphics device to render albedo." without

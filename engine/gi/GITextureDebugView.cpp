@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
@@ -10,12 +11,17 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
+#include "engine/gi/GIMetaPass.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDraw.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/player/TimeManager.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -182,8 +188,12 @@ void GITextureDebugView::OnCameraRenderedAt(double now)
 
 namespace
 {
-const float kFrameColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-const float kChartColour[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+// Charts and boxes in a light blue; the texture's frame white when the view is fitted to the screen, amber
+// when the texture is shown at its own size.
+const float kChartColour[4] = {125.0f / 255.0f, 176.0f / 255.0f, 250.0f / 255.0f, 95.0f / 255.0f};
+const float kScaledFrameColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kUnscaledFrameColour[4] = {242.0f / 255.0f, 184.0f / 255.0f, 68.0f / 255.0f, 1.0f};
+const float kIdentityScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
 void ImmediateQuadVertex(GfxDevice& device, float x, float y, float u, float v)
 {
@@ -200,9 +210,116 @@ void DrawUnitQuad(GfxDevice& device)
     ImmediateQuadVertex(device, 1, 0, 1, 1);
     ImmediateQuadVertex(device, 1, 1, 1, 0);
 }
+
+// The renderer's charts in the view's UV mode: 1 its realtime scale-offset in its system (the scene GI
+// mapping), 0 its lightmap's unless its mesh is statically batched (then the whole UV square); false
+// for mode -1.
+bool ChartScaleOffset(int32_t uvMode, MeshRenderer& renderer, float st[4])
+{
+    std::memcpy(st, kIdentityScaleOffset, sizeof(kIdentityScaleOffset));
+    if (uvMode == 1)
+    {
+        if (LightmapSettings* settings = GetLightmapSettingsPtr())
+            for (const EnlightenRendererInformation& record :
+                 settings->GetEnlightenSceneMapping().m_Renderers)
+                if (record.renderer == renderer.GetInstanceID())
+                {
+                    const Vector4f& v = record.dynamicLightmapSTInSystem;
+                    st[0] = v.x, st[1] = v.y, st[2] = v.z, st[3] = v.w;
+                    break;
+                }
+        return true;
+    }
+    if (uvMode == 0)
+    {
+        if (renderer.GetStaticBatchMeshID() == 0)
+        {
+            const Vector4f& v = renderer.m_LightmapTilingOffset;
+            st[0] = v.x, st[1] = v.y, st[2] = v.z, st[3] = v.w;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The mesh's triangles as their edges: a copy of its vertices whose sub-meshes are line lists, each
+// triangle's three sides (sub-meshes of other topologies stay empty).
+Mesh* MakeEdgeMesh(const Mesh& mesh)
+{
+    Mesh* edges = CreateObjectOfClass<Mesh>();
+    if (edges == nullptr)
+        return nullptr;
+    edges->CopyTransformed(mesh, Matrix4x4f(Matrix4x4f::kIdentity));
+    SharedMeshData& data = edges->GetWritableSharedData();
+    const SharedMeshData& source = mesh.GetSharedData();
+    std::vector<uint16_t> lines;
+    std::vector<SubMesh> subMeshes;
+    for (uint32_t s = 0; s < source.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& from = source.m_SubMeshes[s];
+        SubMesh to;
+        to.topology = kPrimitiveLines;
+        to.firstByte = uint32_t(lines.size() * 2);
+        const uint16_t* indices = mesh.GetSubMeshIndexPointer(s);
+        const size_t available = source.m_IndexBuffer.size() / 2 - from.firstByte / 2;
+        if (from.topology == kPrimitiveTriangles && indices != nullptr)
+            for (uint32_t t = 0; t + 2 < from.indexCount && t + 2 < available; t += 3)
+                for (uint32_t e = 0; e < 3; ++e)
+                {
+                    lines.push_back(indices[t + e]);
+                    lines.push_back(indices[t + (e + 1) % 3]);
+                }
+        to.indexCount = uint32_t(lines.size() * 2 - to.firstByte) / 2;
+        subMeshes.push_back(to);
+    }
+    data.m_IndexBuffer.resize_initialized(lines.size() * 2);
+    if (!lines.empty())
+        std::memcpy(data.m_IndexBuffer.data(), lines.data(), lines.size() * 2);
+    data.m_SubMeshes.resize_initialized(subMeshes.size());
+    for (size_t s = 0; s < subMeshes.size(); ++s)
+    {
+        data.m_SubMeshes[s] = subMeshes[s];
+        edges->RecalculateSubMeshVertexRange(uint32_t(s));
+    }
+    edges->SetChannelsDirty(edges->GetAvailableChannels(), true);
+    return edges;
+}
+
+// The renderer's UV charts over the texture just drawn, in the viewport it was drawn in: each sub-mesh in
+// wireframe with the chart shader, or where the device draws no wireframe, as its triangles' edges.
+void DrawRendererCharts(int32_t uvMode, MeshRenderer& renderer, Shader& chartShader)
+{
+    float st[4];
+    Mesh* mesh = renderer.GetCachedMesh();
+    if (mesh == nullptr || !ChartScaleOffset(uvMode, renderer, st))
+        return;
+    Material* material = Material::CreateMaterial(&chartShader, 61);
+    if (material == nullptr)
+        return;
+    material->SetColor(FastPropertyName("_Color"), kChartColour);
+    material->SetFloat(FastPropertyName("_StaticUV1"), uvMode == 0 ? 1.0f : 0.0f);
+    SetLightmapSTBuiltins(st);
+    GfxDevice& device = GetGfxDevice();
+    if (const Tintwork::ChannelAssignment* channels = material->SetPass(0, GetGlobalShaderState()))
+    {
+        ShaderChannelsRecord record;
+        record.channelMask = channels->sourceMask & 0xFFu;
+        device.SetWireframe(true);
+        const bool wireframe = device.GetWireframe();
+        Mesh* edges = wireframe ? nullptr : MakeEdgeMesh(*mesh);
+        Mesh& drawn = edges != nullptr ? *edges : *mesh;
+        if (wireframe || edges != nullptr)
+            for (uint32_t s = 0; s < drawn.GetSubMeshCount(); ++s)
+                DrawMesh(record, drawn, s);
+        device.SetWireframe(false);
+        if (edges != nullptr)
+            DestroyObject(edges);
+    }
+    DestroyObject(material);
+}
 } // namespace
 
-bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, float scale)
+bool DrawGIDebugTexture(Object* object, int32_t uvMode, Object* renderer, int32_t textureType, float scale)
 {
     auto* texture = dynamic_cast<Texture*>(object);
     if (texture == nullptr || !IsGfxDevice())
@@ -235,17 +352,19 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
     device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::kIdentity));
-    bool drawn = false;
+    bool drawn = false, framed = false;
     if (colourShader != nullptr)
         if (Material* frame = Material::CreateMaterial(colourShader, 61))
         {
-            frame->SetColor(FastPropertyName("_Color"), kFrameColour);
+            frame->SetColor(FastPropertyName("_Color"),
+                            scale > 0.0f ? kScaledFrameColour : kUnscaledFrameColour);
             device.SetViewport(RectInt{4, 4, width + 2, height + 2});
             if (frame->SetPass(0, GetGlobalShaderState()) != nullptr)
             {
                 device.ImmediateBegin(kPrimitiveQuads, nullptr);
                 DrawUnitQuad(device);
                 device.ImmediateEnd();
+                framed = true;
             }
             DestroyObject(frame);
         }
@@ -262,6 +381,7 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
         material->SetFloat(FastPropertyName("_StaticUV1"), textureType == 5 || textureType == 6 ? 1.0f : 0.0f);
         material->SetColor(FastPropertyName("_Decode_HDR"), decodeHDR);
         material->SetFloat(FastPropertyName("_ConvertToLinearSpace"), toLinear);
+        SetLightmapSTBuiltins(kIdentityScaleOffset);
         device.SetViewport(RectInt{5, 5, width, height});
         if (material->SetPass(0, GetGlobalShaderState()) != nullptr)
         {
@@ -272,6 +392,10 @@ bool DrawGIDebugTexture(Object* object, int32_t, Object*, int32_t textureType, f
         }
         DestroyObject(material);
     }
+    MeshRenderer* charted = renderer != nullptr ? FindMeshRenderer(renderer->GetInstanceID()) : nullptr;
+    Shader* chartShader = shaders->FindShader("Hidden/GIDebug/UV1sAsPositions");
+    if (drawn && framed && scale > 0.0f && charted != nullptr && chartShader != nullptr)
+        DrawRendererCharts(uvMode, *charted, *chartShader);
     device.SetViewport(viewport);
     return drawn;
 }

@@ -218,8 +218,12 @@ std::string WithDefine(const std::string& code, const std::string& define)
 
 uint32_t DefineSourceMask(uint32_t sourceMask, const std::vector<std::string>& defineNames)
 {
-    if (std::find(defineNames.begin(), defineNames.end(), "LIGHTMAP_ON") != defineNames.end())
+    const auto named = [&](const char* name)
+    { return std::find(defineNames.begin(), defineNames.end(), name) != defineNames.end(); };
+    if (named("LIGHTMAP_ON"))
         sourceMask |= 1u << kShaderChannelTexCoord1;
+    if (named("META"))
+        sourceMask |= (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2);
     return sourceMask;
 }
 

@@ -62,8 +62,9 @@ std::vector<uint8_t> BakeShader(const std::string& name, const std::string& sour
 // define whose names include some listed in `keywordDefines` also carry those as their keywords, so that a
 // pass listing them beside its plain programs picks them when the keywords are on (a lit shader's shadow
 // receivers).
-// The vertex channels a define's programs read: the shader's own, and the second UV for a lightmapped
-// variant (one of the names "LIGHTMAP_ON").
+// The vertex channels a define's programs read: the shader's own, the second UV for a lightmapped
+// variant (one of the names "LIGHTMAP_ON"), and the second and third UV for a meta pass ("META"), which
+// lays the surface out by its lightmap UVs.
 uint32_t DefineSourceMask(uint32_t sourceMask, const std::vector<std::string>& defineNames);
 std::vector<uint8_t> BakeShaderWithDefines(const std::string& name, const std::string& source,
                                            const std::string& es3, const std::string& es2, uint32_t sourceMask,

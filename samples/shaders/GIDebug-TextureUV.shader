@@ -1,5 +1,6 @@
 Shader "Hidden/GIDebug/TextureUV" {
-Properties { _MainTex ("GI texture", 2D) = "white" {} _Decode_HDR ("Decode", Vector) = (-1, 1, 0, 0) }
+Properties { _MainTex ("GI texture", 2D) = "white" {} _StaticUV1 ("Baked lightmap UVs", Float) = 0
+  _Decode_HDR ("Decode", Vector) = (-1, 1, 0, 0) _ConvertToLinearSpace ("To linear", Float) = 0 }
 SubShader {
   Tags { "Queue"="Overlay" }
   Pass {

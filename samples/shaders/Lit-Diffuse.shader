@@ -43,5 +43,11 @@ SubShader {
     Program "vp" { SubProgram "gles " { GpuProgramIndex 10 } SubProgram "gles3 " { GpuProgramIndex 8 } }
     Program "fp" { SubProgram "gles " { GpuProgramIndex 11 } SubProgram "gles3 " { GpuProgramIndex 9 } }
   }
+  Pass {
+    Tags { "LightMode"="Meta" }
+    Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 52 } SubProgram "gles " { GpuProgramIndex 54 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 53 } SubProgram "gles " { GpuProgramIndex 55 } }
+  }
 }
 }

@@ -1,4 +1,24 @@
 #ifdef VERTEX
+#if defined(META)
+// The meta pass (META): the surface laid out in its lightmap's texture space, the position the first
+// lightmap UV under torvo_LightmapST (torvo_MetaVertexControl.x) or the realtime one under
+// torvo_DynamicLightmapST (.y); the draw's projection maps that space onto the target.
+attribute vec4 _glesMultiTexCoord0;
+attribute vec4 _glesMultiTexCoord1;
+attribute vec4 _glesMultiTexCoord2;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightmapST;
+uniform vec4 torvo_DynamicLightmapST;
+uniform vec4 torvo_MetaVertexControl;
+varying vec2 v_uv;
+void main()
+{
+    vec2 at = torvo_MetaVertexControl.x > 0.0 ? _glesMultiTexCoord1.xy * torvo_LightmapST.xy + torvo_LightmapST.zw
+                                              : _glesMultiTexCoord2.xy * torvo_DynamicLightmapST.xy + torvo_DynamicLightmapST.zw;
+    gl_Position = glstate_matrix_mvp * vec4(at, 0.0, 1.0);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#else
 attribute vec4 _glesVertex;
 attribute vec4 _glesMultiTexCoord0;
 uniform mat4 glstate_matrix_mvp;
@@ -10,7 +30,38 @@ void main()
     v_uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
 }
 #endif
+#endif
 #ifdef FRAGMENT
+#if defined(META)
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+varying vec2 v_uv;
+uniform vec4 _Color;
+uniform vec4 torvo_MetaFragmentControl;
+uniform float torvo_OneOverOutputBoost;
+uniform float torvo_MaxOutputValue;
+// The meta pass's albedo (torvo_MetaFragmentControl.x): the colour raised to the inverse of the GI's albedo
+// boost, capped at torvo_MaxOutputValue and rounded half up to the byte step, as the data builder rounds
+// the precomputed albedo (the target's own conversion may round a value on the half step down). The
+// surface emits nothing: its emission (.y) is black.
+void main()
+{
+    vec4 result = vec4(0.0);
+    if (torvo_MetaFragmentControl.x > 0.0)
+    {
+        vec3 albedo = _Color.rgb;
+        float power = clamp(torvo_OneOverOutputBoost, 0.0, 1.0);
+        if (power != 1.0)
+            albedo = pow(albedo, vec3(power));
+        albedo = clamp(albedo, 0.0, torvo_MaxOutputValue);
+        result = vec4(floor(albedo * 255.0 + 0.5) / 255.0, 1.0);
+    }
+    gl_FragColor = result;
+}
+#else
 precision highp float;
 varying vec2 v_uv;
 uniform sampler2D _MainTex;
@@ -39,4 +90,5 @@ void main()
                      mix(Decode(vec2(base.x, next.y)), Decode(next), f.x), f.y);
     gl_FragColor = vec4(_Color.rgb * light, 1.0);
 }
+#endif
 #endif

@@ -20,7 +20,26 @@
 // ambient harmonics, as 2^-light in LDR and as it is in HDR (TORVO_HDR_ON). A lightmapped base pass
 // (LIGHTMAP_ON) takes the baked lightmap at the second UV in place of the ambient and vertex lights.
 #ifdef VERTEX
-#ifdef SHADOWCASTER
+#if defined(META)
+// The meta pass (META): the surface laid out in its lightmap's texture space, the position the first
+// lightmap UV under torvo_LightmapST (torvo_MetaVertexControl.x) or the realtime one under
+// torvo_DynamicLightmapST (.y); the draw's projection maps that space onto the target.
+in vec4 _glesMultiTexCoord0;
+in vec4 _glesMultiTexCoord1;
+in vec4 _glesMultiTexCoord2;
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 torvo_LightmapST;
+uniform vec4 torvo_DynamicLightmapST;
+uniform vec4 torvo_MetaVertexControl;
+out vec2 v_uv;
+void main()
+{
+    vec2 at = torvo_MetaVertexControl.x > 0.0 ? _glesMultiTexCoord1.xy * torvo_LightmapST.xy + torvo_LightmapST.zw
+                                              : _glesMultiTexCoord2.xy * torvo_DynamicLightmapST.xy + torvo_DynamicLightmapST.zw;
+    gl_Position = glstate_matrix_mvp * vec4(at, 0.0, 1.0);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#elif defined(SHADOWCASTER)
 in vec4 _glesVertex;
 uniform mat4 glstate_matrix_mvp;
 uniform mat4 torvo_ObjectToWorld;
@@ -122,7 +141,34 @@ void main()
 #endif
 #endif
 #ifdef FRAGMENT
-#if defined(PREPASSBASE)
+#if defined(META)
+precision highp float;
+in vec2 v_uv;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 torvo_MetaFragmentControl;
+uniform float torvo_OneOverOutputBoost;
+uniform float torvo_MaxOutputValue;
+out vec4 fragColor;
+// The meta pass's albedo (torvo_MetaFragmentControl.x): the colour raised to the inverse of the GI's albedo
+// boost, capped at torvo_MaxOutputValue and rounded half up to the byte step, as the data builder rounds
+// the precomputed albedo (the target's own conversion may round a value on the half step down). The
+// surface emits nothing: its emission (.y) is black.
+void main()
+{
+    vec4 result = vec4(0.0);
+    if (torvo_MetaFragmentControl.x > 0.0)
+    {
+        vec3 albedo = _Color.rgb * texture(_MainTex, v_uv).rgb;
+        float power = clamp(torvo_OneOverOutputBoost, 0.0, 1.0);
+        if (power != 1.0)
+            albedo = pow(albedo, vec3(power));
+        albedo = clamp(albedo, 0.0, torvo_MaxOutputValue);
+        result = vec4(floor(albedo * 255.0 + 0.5) / 255.0, 1.0);
+    }
+    fragColor = result;
+}
+#elif defined(PREPASSBASE)
 precision highp float;
 in vec3 v_normal;
 out vec4 fragColor;

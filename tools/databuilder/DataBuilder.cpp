@@ -911,10 +911,13 @@ const BakedShaderSource kNamedShaderSources[] = {
     // base pass's map and mask receivers and the additive pass's spot-map and point-cube receivers; the
     // light pre-pass's base and final passes (the final one's HDR light-buffer variant); the deferred
     // G-buffer pass (records 40 to 47, the second half for an HDR light buffer); the lightmapped base pass
-    // (records 48 to 51, which also read the second UV).
+    // (records 48 to 51, which also read the second UV); the meta pass of the GI's albedo (records 52 to 55,
+    // which read the second and third UV).
     {"Lit-Diffuse", "Lit-Diffuse.shader", "lit-diffuse", 0x0B,
-     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH FORWARD_ADD+SHADOWS_CUBE "
-     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON LIGHTMAP_ON",
+     "FORWARD_ADD SHADOWCASTER SHADOWS_DEPTH SHADOWS_SCREEN FORWARD_ADD+SHADOWS_DEPTH "
+     "FORWARD_ADD+SHADOWS_CUBE "
+     "PREPASSBASE PREPASSFINAL PREPASSFINAL+HDR_LIGHT_PREPASS_ON DEFERRED DEFERRED+TORVO_HDR_ON LIGHTMAP_ON "
+     "META",
      "SHADOWS_DEPTH SHADOWS_SCREEN SHADOWS_CUBE HDR_LIGHT_PREPASS_ON TORVO_HDR_ON LIGHTMAP_ON"},
     // The canvas shader of textures whose alpha comes from a second texture: the same programs compiled
     // with ETC1_ALPHA (records 4 to 7).
@@ -947,7 +950,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     // (SHADOWS_SCREEN, records 32 to 35 and, in HDR, 36 to 39).
     {"Internal-PrePassLighting", "Internal-PrePassLighting.shader", "prepass-lighting", 0x03,
      "POINT SPOT DIRECTIONAL HDR_LIGHT_PREPASS_ON HDR_LIGHT_PREPASS_ON+POINT HDR_LIGHT_PREPASS_ON+SPOT "
-     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN",
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL DIRECTIONAL+SHADOWS_SCREEN "
+     "HDR_LIGHT_PREPASS_ON+DIRECTIONAL+SHADOWS_SCREEN",
      "POINT SPOT DIRECTIONAL SHADOWS_SCREEN"},
     // The halo and lens-flare materials the graphics settings name (position, colour and first UV): the
     // vertex colour times the falloff or flare texture's alpha, added.
@@ -972,15 +976,19 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Internal-DeferredReflections", "Internal-DeferredReflections.shader", "deferred-reflections", 0x03,
      "REFLECTIONS_ADD REFLECTIONS_ADD+TORVO_HDR_ON", "TORVO_HDR_ON"},
     // The realtime GI view of a surface (position and first UV): its rectangle of the GI atlas bound to
-    // _MainTex (RGBM, range 8) decoded and times _Color.
-    {"GI-Atlas", "GI-Atlas.shader", "gi-atlas", 0x09},
+    // _MainTex (RGBM, range 8) decoded and times _Color; its meta pass (records 4 to 7) gives the GI its
+    // albedo, _Color.
+    {"GI-Atlas", "GI-Atlas.shader", "gi-atlas", 0x09, "META"},
     // The cross-promotion drawer's shaders, drawn over everything: atlas sprites and glyphs as the
     // texture times the tint (position and first UV), and the screen's dimming in its colour.
     {"Promo-Atlas", "Promo-Atlas.shader", "unlit-texture", 0x09},
     {"Promo-Dim", "Promo-Dim.shader", "unlit-color", 0x01},
-    // The GI debug view's texture (position and first UV): the GI texture, RGBM ones decoded, drawn over
-    // everything in the screen's corner (the player's --gi-debug).
+    // The GI debug view's texture (position and first UV): the GI texture, RGBM ones decoded (and turned
+    // linear when asked), drawn over everything in the screen's corner (the player's --gi-debug).
     {"GIDebug-TextureUV", "GIDebug-TextureUV.shader", "gidebug-texture", 0x09},
+    // The GI debug view's charts over that texture: a renderer's triangles placed at their lightmap UVs
+    // (position, second and third UV) in one colour. Last, so that no other shader's path ID moves.
+    {"GIDebug-UV1sAsPositions", "GIDebug-UV1sAsPositions.shader", "gidebug-uvcharts", 0x31},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 

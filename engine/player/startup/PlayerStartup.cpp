@@ -33,6 +33,7 @@
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gi/EnlightenRuntimeManager.h"
 #include "engine/gi/GIMaterialUpdates.h"
+#include "engine/gi/GIMetaPass.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
@@ -760,6 +761,8 @@ bool PlayerInitEngineGraphics()
     InstallRenderLoopHooks();
     // The GI environment of a skybox ambient is the skybox rendered into six faces on this device.
     gi::SetGISkyboxCaptureRenderer(&CaptureSkyboxFaces);
+    // The GI's albedo and emission are the systems' renderers drawn with their meta passes on this device.
+    gi::SetGIMetaPassRenderer(&gi::RenderMetaPassImage);
     if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
         graphics->WarmupPreloadedShaders();
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();

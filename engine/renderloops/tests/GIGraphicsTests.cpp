@@ -205,7 +205,8 @@ const uint8_t* At(const std::vector<uint8_t>& pixels, int32_t size, int32_t x, i
 } // namespace
 
 // The texture fitted to the screen less 10 pixels times the scale, aspect kept, at (5, 5) inside a
-// one-pixel frame at (4, 4); the rest of the target untouched; the device's viewport and matrices back.
+// one-pixel frame at (4, 4), white as the view is scaled; the rest of the target untouched; the device's
+// viewport and matrices back.
 TEST_F(GIGraphics, TheDebugTextureIsDrawnFramedInTheCorner)
 {
     ScriptMapper* mapper = GetScriptMapperPtr();
@@ -252,10 +253,14 @@ TEST_F(GIGraphics, TheDebugTextureIsDrawnFramedInTheCorner)
         uint8_t r, g, b;
         const char* what;
     };
-    const Probe probes[] = {{2, 2, 0, 0, 255, "outside"},        {4, 4, 0, 0, 0, "frame corner"},
-                            {5, 5, 255, 0, 0, "texture's first"}, {17, 10, 255, 0, 0, "left texel"},
-                            {18, 10, 0, 255, 0, "right texel"},    {30, 17, 0, 255, 0, "texture's last"},
-                            {31, 18, 0, 0, 0, "frame's far corner"}, {32, 10, 0, 0, 255, "past the frame"},
+    const Probe probes[] = {{2, 2, 0, 0, 255, "outside"},
+                            {4, 4, 255, 255, 255, "frame corner"},
+                            {5, 5, 255, 0, 0, "texture's first"},
+                            {17, 10, 255, 0, 0, "left texel"},
+                            {18, 10, 0, 255, 0, "right texel"},
+                            {30, 17, 0, 255, 0, "texture's last"},
+                            {31, 18, 255, 255, 255, "frame's far corner"},
+                            {32, 10, 0, 0, 255, "past the frame"},
                             {10, 19, 0, 0, 255, "above the frame"}};
     for (const Probe& p : probes)
     {
@@ -300,7 +305,7 @@ TEST_F(GIGraphics, TheDebugBoxDrawsItsEdges)
     for (int32_t x = 0; x < size; ++x)
     {
         const uint8_t* px = At(pixels, size, x, 32);
-        if (px[1] == 255 && px[2] == 255 && px[0] == 0)
+        if (px[0] == 125 && px[1] == 176 && px[2] == 250)
         {
             ++lit;
             firstLit = firstLit < 0 ? x : firstLit;

@@ -45,15 +45,18 @@ Recipe RecipeOf(SampleShader which)
     case SampleShader::LitDiffuse:
         // Its additive pass, shadow caster and shadow receivers are the same programs compiled with
         // FORWARD_ADD, SHADOWCASTER, SHADOWS_DEPTH and SHADOWS_SCREEN, the additive pass's receivers with
-        // FORWARD_ADD and SHADOWS_DEPTH or SHADOWS_CUBE, and its pre-pass and deferred passes likewise.
+        // FORWARD_ADD and SHADOWS_DEPTH or SHADOWS_CUBE, its pre-pass and deferred passes likewise, its
+        // lightmapped base pass with LIGHTMAP_ON and its meta pass with META.
         return {"Lit-Diffuse",
                 "Lit-Diffuse.shader",
                 "lit-diffuse",
                 0x03,
-                {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "FORWARD_ADD+SHADOWS_DEPTH",
-                 "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL", "PREPASSFINAL+HDR_LIGHT_PREPASS_ON",
-                 "DEFERRED", "DEFERRED+TORVO_HDR_ON"},
-                {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON"}};
+                {"FORWARD_ADD", "SHADOWCASTER", "SHADOWS_DEPTH", "SHADOWS_SCREEN",
+                 "FORWARD_ADD+SHADOWS_DEPTH", "FORWARD_ADD+SHADOWS_CUBE", "PREPASSBASE", "PREPASSFINAL",
+                 "PREPASSFINAL+HDR_LIGHT_PREPASS_ON", "DEFERRED", "DEFERRED+TORVO_HDR_ON", "LIGHTMAP_ON",
+                 "META"},
+                {"SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "HDR_LIGHT_PREPASS_ON", "TORVO_HDR_ON",
+                 "LIGHTMAP_ON"}};
     case SampleShader::ScreenSpaceShadows:
         return {"Internal-ScreenSpaceShadows",
                 "Internal-ScreenSpaceShadows.shader",
@@ -81,6 +84,11 @@ Recipe RecipeOf(SampleShader which)
                  "TORVO_HDR_ON+SPOT", "TORVO_HDR_ON+DIRECTIONAL", "TORVO_HDR_ON+DIRECTIONAL+SHADOWS_SCREEN",
                  "DEFERRED_FINAL"},
                 {"POINT", "SPOT", "DIRECTIONAL", "SHADOWS_SCREEN", "TORVO_HDR_ON"}};
+    case SampleShader::GIDebugTexture:
+        return {"GIDebug-TextureUV", "GIDebug-TextureUV.shader", "gidebug-texture", 0x09, {}, {}};
+    case SampleShader::GIDebugCharts:
+        return {
+            "GIDebug-UV1sAsPositions", "GIDebug-UV1sAsPositions.shader", "gidebug-uvcharts", 0x31, {}, {}};
     }
     return {};
 }

@@ -16,6 +16,8 @@ enum class SampleShader
     StencilWrite,
     PrePassLighting,
     DeferredShading,
+    GIDebugTexture,
+    GIDebugCharts,
 };
 
 // The baked shader, or null when its sources do not read or it does not load.
