@@ -135,7 +135,7 @@ bool StreamBuffer::MakeRoomForWrite(int32_t& start, int32_t& end)
             ready = end <= ComputeWriteLimit();
         }
         if (!ready)
-            SleepOn(true);
+            SleepOn(true, end);
     }
 }
 
@@ -175,23 +175,24 @@ bool StreamBuffer::MakeRoomForRead(int32_t& start, int32_t& end)
             ready = end <= ComputeReadLimit();
         }
         if (!ready)
-            SleepOn(false);
+            SleepOn(false, end);
     }
 }
 
-// Announces that this side sleeps, re-checks the other side's position so no wake-up is lost, and
-// sleeps on its own semaphore until the other side publishes.
-void StreamBuffer::SleepOn(bool writer)
+// Announces that this side sleeps, looks at the other side's position again now that the flag is up, and
+// sleeps on its own semaphore until the other side publishes. The look must come after the flag: a publish
+// between this side's last look and the flag finds no flag to clear and signals nothing, so a sleeper that
+// did not see it would wait for the publish after it, which may never come.
+void StreamBuffer::SleepOn(bool writer, int32_t end)
 {
     int32_t* waiting = writer ? &m_WriterWaiting : &m_ReaderWaiting;
-    uint32_t* watched = writer ? &m_PublishedRead : &m_PublishedWrite;
     Side& side = writer ? m_Writer : m_Reader;
     Semaphore& semaphore = writer ? WriterSemaphore() : ReaderSemaphore();
 
-    const uint32_t seen = AtomicLoad(watched);
     AtomicStore(waiting, 1);
     AtomicFullBarrier();
-    if (AtomicLoad(watched) != seen && AtomicCompareExchange(waiting, 1, 0))
+    const int32_t limit = writer ? ComputeWriteLimit() : ComputeReadLimit();
+    if (end <= limit && AtomicCompareExchange(waiting, 1, 0))
         return; // the other side moved meanwhile; no signal is owed
     if (writer)
         WakeReader();

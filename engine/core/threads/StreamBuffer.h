@@ -106,7 +106,8 @@ private:
     bool MakeRoomForRead(int32_t& start, int32_t& end);
     int32_t ComputeWriteLimit() const;
     int32_t ComputeReadLimit() const;
-    void SleepOn(bool writer);
+    // Sleeps until the other side publishes, unless it has already made room up to `end`.
+    void SleepOn(bool writer, int32_t end);
     void WakeReader();
     void WakeWriter();
     Semaphore& WriterSemaphore() { return *reinterpret_cast<Semaphore*>(m_WriterSemaphore); }
