@@ -11,6 +11,7 @@
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/CubemapGPU.h"
 #include "engine/camera/CullingTypes.h"
+#include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/FlareManager.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/HaloManager.h"
@@ -300,6 +301,7 @@ void Camera::SetCameraShaderParams(const CameraMatrices& matrices)
     worldToCamera.InvertGeneral3D(cameraToWorld);
     WriteMatrix(device, "torvo_WorldToCamera", worldToCamera);
     WriteMatrix(device, "torvo_CameraToWorld", cameraToWorld);
+    UpdateDeviceFrustumPlanes(device);
     const float n = GetProjectionNear(), f = GetProjectionFar();
     const float nr = n != 0.0f ? n : 1.0f, fr = f != 0.0f ? f : 1.0f;
     const bool inverted = device.GetDeviceProjectionMatrix().Get(1, 1) * matrices.projection.Get(1, 1) < 0.0f;
@@ -694,6 +696,7 @@ void Camera::RestoreDeviceState(const CameraDeviceState& state)
     device.SetProjectionMatrix(state.projection);
     device.SetViewMatrix(state.view);
     device.SetWorldMatrix(state.world);
+    UpdateDeviceFrustumPlanes(device);
 }
 
 namespace

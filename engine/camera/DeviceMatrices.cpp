@@ -1,10 +1,20 @@
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/Camera.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 
-// The device keeps no frustum planes yet: the scopes below restore the matrices only, and the planes are
-// recomputed from them once the device stores its own.
+void UpdateDeviceFrustumPlanes(GfxDevice& device)
+{
+    static const int32_t first = FindBuiltinShaderParam(kBuiltinVector, "torvo_CameraWorldClipPlanes0");
+    if (first < 0 || first + 6 > kBuiltinVectorCount)
+        return;
+    Plane planes[6];
+    ExtractProjectionPlanes(device.GetDeviceProjectionMatrix() * device.GetViewMatrix(), planes);
+    Vector4f* out = device.GetBuiltinParamValues().vectors + first;
+    for (int i = 0; i < 6; ++i)
+        out[i] = Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d);
+}
 
 SavedDeviceMatrices::SavedDeviceMatrices(GfxDevice& device)
     : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
@@ -17,6 +27,7 @@ SavedDeviceMatrices::~SavedDeviceMatrices()
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
     m_Device.SetWorldMatrix(m_World);
+    UpdateDeviceFrustumPlanes(m_Device);
 }
 
 SavedDeviceViewProjectionMatrices::SavedDeviceViewProjectionMatrices(GfxDevice& device)
@@ -28,6 +39,7 @@ SavedDeviceViewProjectionMatrices::~SavedDeviceViewProjectionMatrices()
 {
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
+    UpdateDeviceFrustumPlanes(m_Device);
 }
 
 void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool setIdentityView, bool flipped)

@@ -7,8 +7,13 @@
 class GfxDevice;
 using Rectf = UI::Rectf;
 
+// The six world clip planes (left, right, bottom, top, near, far; inside where normal . p + d >= 0) of the
+// device's projection, in the form the device uses it, times its view matrix, stored in the device's
+// built-in vectors "torvo_CameraWorldClipPlanes0" to "torvo_CameraWorldClipPlanes5".
+void UpdateDeviceFrustumPlanes(GfxDevice& device);
+
 // Remembers the device's world, view and projection matrices; puts back projection, then view, then world
-// when it ends (a new view resets the world matrix, so the world goes last).
+// when it ends (a new view resets the world matrix, so the world goes last), then the frustum planes.
 class SavedDeviceMatrices
 {
 public:
@@ -24,7 +29,7 @@ private:
     Matrix4x4f m_Projection;
 };
 
-// Remembers only the view and projection matrices; puts back projection, then view.
+// Remembers only the view and projection matrices; puts back projection, then view, then the frustum planes.
 class SavedDeviceViewProjectionMatrices
 {
 public:

@@ -952,6 +952,9 @@ bool GfxDevice::HandleInvalidState()
     return true;
 }
 
+// Runs once a frame's displays are drawn. Nothing in the base: the OpenGL ES device hands its per-frame
+// buffers back at the frame end and the dynamic-geometry advance, and the Metal device's per-frame copies
+// rotate by their frame stamp.
 void GfxDevice::ResetDynamicResources() {}
 
 void GfxDevice::FlushCommands() {}

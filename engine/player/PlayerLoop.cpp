@@ -215,9 +215,6 @@ bool RenderFrame()
             s.setSRGBWrite(srgb);
     }
     // Per-frame render resources go; the default target is bound for what follows.
-    // Nothing installs the release yet: the OpenGL ES device hands its frame's buffers back at its frame end
-    // and at the dynamic-geometry advance, and the Metal device, whose per-frame copies rotate here, is not
-    // built.
     Call(s.releasePerFrameRenderResources);
     Call(s.bindDefaultRenderTarget);
     g_FramePendingPresent = true;

@@ -256,11 +256,14 @@ void PlayableConnectionPool::Refill()
         if (created < 1 || !m_Free->stacks[c].IsEmpty())
             continue;
         const int32_t count = static_cast<int32_t>(static_cast<float>(created) * m_RefillFactor);
+        // Every record is taken before any goes back: a record given back at once would be the next
+        // take's, and the class would grow by one however many the refill asks for.
+        std::vector<PlayableConnections*> fresh;
+        fresh.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i)
-        {
-            PlayableConnections* record = Take(c);
+            fresh.push_back(Take(c));
+        for (PlayableConnections* record : fresh)
             Release(record);
-        }
     }
     AtomicExchange(&m_RefillRequested, int32_t(0));
 }

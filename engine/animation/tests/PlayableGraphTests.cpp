@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -310,19 +311,25 @@ TEST(PlayableGraphTest, PoolRefillsAClassThatRanDry)
 {
     PlayableConnectionPool& pool = PlayableConnectionPool::Get();
     pool.Refill();
+    // Take the free records, then two new ones, so the class runs dry having made at least two: with one
+    // record, doubling the class and adding one record look the same.
     std::vector<PlayableConnections*> taken;
     while (!pool.IsRefillRequested())
         taken.push_back(pool.Take(3));
+    taken.push_back(pool.Take(3));
     const int32_t created = pool.GetCreated(3);
-    for (PlayableConnections* record : taken)
-        pool.Release(record);
-    taken.clear();
-    // Empty the free stack again, then refill doubles the class.
-    for (int32_t i = 0; i < created; ++i)
-        taken.push_back(pool.Take(3));
+    ASSERT_GE(created, 2);
     pool.Refill();
     EXPECT_EQ(pool.GetCreated(3), 2 * created);
     EXPECT_FALSE(pool.IsRefillRequested());
+    // The refill's records are all free and distinct: taking as many makes none.
+    std::set<PlayableConnections*> refilled;
+    for (int32_t i = 0; i < created; ++i)
+        refilled.insert(pool.Take(3));
+    EXPECT_EQ(refilled.size(), size_t(created));
+    EXPECT_EQ(pool.GetCreated(3), 2 * created);
+    for (PlayableConnections* record : refilled)
+        pool.Release(record);
     for (PlayableConnections* record : taken)
         pool.Release(record);
 }

@@ -15,19 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/DeviceMatrices.h"
 #include "engine/camera/GraphicsSettings.h"
-#include "engine/camera/LightProbeProxyVolume.h"
-#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/LODGroupManager.h"
+#include "engine/camera/LightProbeProxyVolume.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/ReflectionProbes.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -868,6 +869,95 @@ TEST(ForwardFrameCamera, DeviceMatrixScopesAndPixelOrthographicSetUps)
     EXPECT_FLOAT_EQ(1.0f, corner.y);
     ExpectSameMatrix(Matrix4x4f(Matrix4x4f::kIdentity), device.GetViewMatrix(), "identity view");
     device.SetViewport(RectInt{0, 0, kSize, kSize});
+}
+
+namespace
+{
+std::vector<Vector4f> DevicePlanes(GfxDevice& device)
+{
+    const int32_t first = FindBuiltinShaderParam(kBuiltinVector, "torvo_CameraWorldClipPlanes0");
+    const Vector4f* vectors = device.GetBuiltinParamValues().vectors;
+    return std::vector<Vector4f>(vectors + first, vectors + first + 6);
+}
+
+void ClearDevicePlanes(GfxDevice& device)
+{
+    const int32_t first = FindBuiltinShaderParam(kBuiltinVector, "torvo_CameraWorldClipPlanes0");
+    for (int i = 0; i < 6; ++i)
+        device.GetBuiltinParamValues().vectors[first + i] = Vector4f(0, 0, 0, 0);
+}
+
+void ExpectSamePlanes(const std::vector<Vector4f>& expected, const std::vector<Vector4f>& actual,
+                      const char* what)
+{
+    for (size_t i = 0; i < 6; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(expected[i][c], actual[i][c]) << what << ", plane " << i << ", element " << c;
+}
+} // namespace
+
+// The device's world clip planes follow its projection and view: a camera at (0, 0, 5) looking down -z
+// with near 0.3 and far 100. The matrix scopes, the camera's shader values and the device state restore
+// each leave the planes of the matrices they end with.
+TEST(ForwardFrameCamera, TheDeviceFrustumPlanesFollowTheMatricesAndTheScopesPutThemBack)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(0, 0, -5));
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    UpdateDeviceFrustumPlanes(device);
+    const std::vector<Vector4f> planes = DevicePlanes(device);
+    const auto distance = [&](size_t plane, const Vector3f& p)
+    { return planes[plane].x * p.x + planes[plane].y * p.y + planes[plane].z * p.z + planes[plane].w; };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(1.0f, Magnitude(Vector3f(planes[i].x, planes[i].y, planes[i].z)), 1e-5f) << "plane " << i;
+    struct PointCase
+    {
+        Vector3f point;
+        size_t outside; // the plane it lies outside of, 6 for none
+    };
+    const PointCase points[] = {
+        {{0, 0, 0}, 6},   {{-20, 0, -5}, 0}, {{20, 0, -5}, 1}, {{0, -20, -5}, 2},
+        {{0, 20, -5}, 3}, {{0, 0, 4.9f}, 4}, {{0, 0, -96}, 5},
+    };
+    for (const PointCase& c : points)
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(i == c.outside, distance(i, c.point) < 0.0f)
+                << "point (" << c.point.x << ", " << c.point.y << ", " << c.point.z << "), plane " << i;
+    EXPECT_NEAR(0.0f, distance(4, Vector3f(0, 0, 4.7f)), 1e-4f) << "the near plane lies 0.3 in front";
+    EXPECT_NEAR(0.0f, distance(5, Vector3f(0, 0, -95)), 1e-2f) << "the far plane lies 100 in front";
+
+    Matrix4x4f otherView;
+    otherView.SetTranslate(Vector3f(3, 0, 0));
+    const Rectf rect{0.0f, 0.0f, 64.0f, 64.0f};
+    {
+        SavedDeviceMatrices saved(device);
+        LoadPixelOrthoProjection(rect, device, true, false);
+        UpdateDeviceFrustumPlanes(device);
+    }
+    ExpectSamePlanes(planes, DevicePlanes(device), "after the matrix scope");
+    {
+        SavedDeviceViewProjectionMatrices saved(device);
+        device.SetViewMatrix(otherView);
+        UpdateDeviceFrustumPlanes(device);
+    }
+    ExpectSamePlanes(planes, DevicePlanes(device), "after the view and projection scope");
+
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Planes", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    ClearDevicePlanes(device);
+    camera->SetCameraShaderParams(camera->GetCameraMatrices());
+    ExpectSamePlanes(planes, DevicePlanes(device), "the camera's shader values");
+
+    CameraDeviceState state;
+    camera->SaveDeviceState(state);
+    device.SetViewMatrix(otherView);
+    UpdateDeviceFrustumPlanes(device);
+    camera->RestoreDeviceState(state);
+    ExpectSamePlanes(planes, DevicePlanes(device), "the restored device state");
 }
 
 TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)

@@ -47,6 +47,14 @@ void EndFrame()
     device.EndFrame();
 }
 
+// The frame's per-frame render resources go back to the device once the displays are drawn; the threaded
+// client passes the request to the real device.
+void ReleasePerFrameResources()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ResetDynamicResources();
+}
+
 void SetActiveDisplay(int32_t index)
 {
     if (IsGfxDevice())
@@ -129,6 +137,7 @@ void InstallGfxPlayerLoopServices()
     services.setActiveDisplay = &SetActiveDisplay;
     services.setSRGBWrite = &SetSRGBWrite;
     services.getSRGBWrite = &GetSRGBWrite;
+    services.releasePerFrameRenderResources = &ReleasePerFrameResources;
     services.setInvertProjection = &SetInvertProjection;
     services.presentGfxFrame = &Present;
     services.isMetalRenderer = &IsMetal;
@@ -149,6 +158,7 @@ void RemoveGfxPlayerLoopServices()
     services.setActiveDisplay = nullptr;
     services.setSRGBWrite = nullptr;
     services.getSRGBWrite = nullptr;
+    services.releasePerFrameRenderResources = nullptr;
     services.setInvertProjection = nullptr;
     services.presentGfxFrame = nullptr;
     services.isMetalRenderer = nullptr;

@@ -259,6 +259,61 @@ TEST(ThreadsStressTest, StreamBufferCarriesVariedChunksIntact)
     EXPECT_TRUE(payload == received);
 }
 
+// The writer publishes one value, then waits for the reader's answer outside the ring (as the render
+// thread's client waits for a present), so only the publish itself can wake a reader that went to sleep.
+// The writer's pause before each publish sweeps it across the reader's last look at the ring and its
+// going to sleep; a publish that falls between the two must still wake it.
+TEST(ThreadsStressTest, StreamBufferReaderWakesForAPublishJustBeforeItSleeps)
+{
+    const uint32_t kValues = 20000 * kScale;
+    for (const int32_t spins : {0, 1, 20})
+    {
+        StreamBuffer ring(StreamBuffer::kModeThreaded, 64);
+        ring.SetSpinCount(spins);
+        constexpr uint32_t kWrong = ~0u;
+        std::atomic<uint32_t> answered{0};
+        std::thread reader(
+            [&]
+            {
+                for (uint32_t expected = 1;; ++expected)
+                {
+                    const uint32_t value = ring.ReadValue<uint32_t>();
+                    ring.PublishRead();
+                    answered.store(value == expected ? value : kWrong);
+                    if (value != expected || value >= kValues)
+                        return;
+                }
+            });
+        uint32_t lost = 0;
+        bool wrong = false;
+        for (uint32_t value = 1; value <= kValues && lost == 0 && !wrong; ++value)
+        {
+            for (volatile uint32_t pause = 0; pause < (value * 7) % 64;)
+                pause = pause + 1;
+            ring.WriteValue(value);
+            ring.PublishWrite();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (answered.load() != value && lost == 0 && !wrong)
+            {
+                wrong = answered.load() == kWrong;
+                if (std::chrono::steady_clock::now() > deadline)
+                    lost = value;
+                std::this_thread::yield();
+            }
+        }
+        if (lost != 0)
+        {
+            // A second publish wakes the sleeper, which reads both values and stops.
+            ring.WriteValue(kValues);
+            ring.PublishWrite();
+            ADD_FAILURE() << "spin count " << spins << ": the reader slept through the publish of value "
+                          << lost;
+        }
+        reader.join();
+        EXPECT_FALSE(wrong) << "spin count " << spins << ": a value came out of order";
+    }
+}
+
 struct Work
 {
     std::atomic<int> items{0};

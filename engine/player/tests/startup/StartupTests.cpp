@@ -22,21 +22,21 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
-#include "engine/core/utilities/MessageQueue.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/MessageQueue.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/BackgroundWorkerQueue.h"
 #include "engine/files/FileSystem.h"
-#include "engine/meshes/RendererClasses.h"
-#include "engine/objects/AddComponent.h"
-#include "engine/objects/ApplicationPause.h"
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/imgui/GUIManager.h"
 #include "engine/imgui/GUIWindows.h"
-#include "engine/scripting/BehaviourModules.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/ApplicationPause.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -53,25 +53,27 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
-#include "engine/shaders/Material.h"
-#include "engine/shaders/ShaderErrors.h"
-#include "engine/shaders/ShaderHost.h"
-#include "engine/shaders/ShaderParser.h"
-#include "engine/shaders/parser/ParserTree.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/GfxPlayerServices.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/player/tests/timeinput/VirtualClock.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/YieldedOperation.h"
 #include "engine/serialize/MemoryCacher.h"
-#include "engine/textures/LowerResBlitTexture.h"
-#include "engine/textures/TextureClasses.h"
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderErrors.h"
+#include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderParser.h"
+#include "engine/shaders/parser/ParserTree.h"
+#include "engine/textures/LowerResBlitTexture.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -499,6 +501,48 @@ TEST(PlayerStartup, TheScriptRuntimeHooksInstallAndRemoveBothYieldTables)
     UninstallScriptRuntimeHooks();
     EXPECT_EQ(nullptr, GetYieldedOperationFunctions());
     EXPECT_EQ(nullptr, GetYieldedDownloadFunctions());
+}
+
+// The device services frame a render: the frame begins before the displays are drawn, and the frame's
+// per-frame resources go after them, before the default target is bound again.
+TEST(PlayerStartup, TheDeviceServicesBeginTheFrameAndReleaseItsResourcesAfterTheDisplays)
+{
+    static std::vector<std::string> s_Calls;
+    class Device : public GfxDeviceNull
+    {
+    public:
+        void BeginFrame() override
+        {
+            s_Calls.push_back("begin");
+            GfxDeviceNull::BeginFrame();
+        }
+        void ResetDynamicResources() override { s_Calls.push_back("release"); }
+    };
+    const PlayerLoopServices saved = GetPlayerLoopServices();
+    GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    {
+        Device device;
+        SetGfxDevice(&device);
+        s_Calls.clear();
+        InstallGfxPlayerLoopServices();
+        PlayerLoopServices& services = GetPlayerLoopServices();
+        services.prepareCameraList = nullptr;
+        services.bindDefaultRenderTarget = [] { s_Calls.push_back("bind"); };
+        services.getDisplayCount = [] { return 1; };
+        services.renderCamerasForDisplay = [](int32_t) { s_Calls.push_back("display"); };
+        EXPECT_TRUE(RenderFrame());
+        EXPECT_EQ(s_Calls, (std::vector<std::string>{"bind", "begin", "display", "release", "bind"}));
+        device.EndFrame();
+
+        SetGfxDevice(nullptr);
+        s_Calls.clear();
+        services.releasePerFrameRenderResources();
+        EXPECT_TRUE(s_Calls.empty()) << "no device, nothing to release";
+        RemoveGfxPlayerLoopServices();
+        EXPECT_EQ(nullptr, GetPlayerLoopServices().releasePerFrameRenderResources);
+    }
+    SetGfxDevice(previous);
+    GetPlayerLoopServices() = saved;
 }
 
 std::string g_StartupDataFolder;
