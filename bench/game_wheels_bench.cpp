@@ -52,6 +52,9 @@ constexpr int32_t kCells = static_cast<int32_t>(sizeof kRow / sizeof kRow[0]);
 constexpr float kForceMultiplier = 10.0f;
 constexpr float kEnginePower = 2.0f;
 constexpr float kIceFriction = 0.05f;
+// The drag every part's body gets when the vehicle is assembled.
+constexpr float kPartDrag = 0.2f;
+constexpr float kPartAngularDrag = 0.05f;
 // The wheels are frictionless balls, as the game's wheel prefabs are: their push presses them onto the
 // ground, where any friction would brake them.
 constexpr float kWheelFriction = 0.0f;
@@ -276,7 +279,6 @@ struct BulletScene
         {
             body->setLinearFactor(btVector3(1, 1, 0));
             body->setAngularFactor(btVector3(0, 0, 1));
-            body->setDamping(0.2f, 0.05f);
             body->setActivationState(DISABLE_DEACTIVATION);
         }
         world.addRigidBody(body);
@@ -328,6 +330,17 @@ struct BulletScene
         }
         for (int32_t i = 0; i + 1 < kCells; ++i)
             Joint(cells[i], cells[i + 1]);
+    }
+    // The parts' drag as the physics kit applies it before each step: v / (1 + dt x drag), the same for
+    // the turn (Bullet's own damping, v x (1 - d)^dt, slows a body about a tenth more).
+    void ApplyDrag()
+    {
+        for (auto& b : bodies)
+            if (b->getInvMass() > 0.0f)
+            {
+                b->setLinearVelocity(b->getLinearVelocity() / (1.0f + kStep * kPartDrag));
+                b->setAngularVelocity(b->getAngularVelocity() / (1.0f + kStep * kPartAngularDrag));
+            }
     }
     // Each wheel's probe and forces of one step, as the game's motor wheel applies them.
     void ApplyForces()
@@ -417,6 +430,7 @@ void BM_SameBodiesStepByHand(benchmark::State& state)
         for (int32_t step = 0; step < kSteps; ++step)
         {
             scene->ApplyForces();
+            scene->ApplyDrag();
             scene->world.stepSimulation(kStep, 0, kStep);
             scene->TakeProbeDirections();
         }
