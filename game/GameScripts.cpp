@@ -155,6 +155,7 @@
 #include "game/level/MeshPropBehaviour.h"
 #include "game/level/RewardedVideoRequest.h"
 #include "game/level/AdPlacements.h"
+#include "game/level/AdState.h"
 #include "game/level/BannerAdController.h"
 #include "game/level/RewardedAdOffer.h"
 #include "game/level/TextRecords.h"
@@ -693,6 +694,7 @@ void RegisterGameClasses(rt::Image* image)
     DragScrollView::RegisterClass(image);
     RewardedVideoRequest::RegisterClass(image);
     AdPlacements::RegisterClass(image);
+    AdState::RegisterClass(image);
     RewardedAdOffer::RegisterClass(image);
     KeyedTextRecord::RegisterClass(image);
     UpdateCheck::RegisterClass(image);

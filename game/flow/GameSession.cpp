@@ -519,6 +519,12 @@ void GameSession::RememberPackScreen(LevelPackScreen* screen)
     m_levelKind = 2;
 }
 
+void GameSession::RememberActiveScene()
+{
+    m_returnScene = SessionSceneName();
+    m_levelKind = 3;
+}
+
 void GameSession::OpenPack(rt::String* packId)
 {
     m_openPackId = packId;
@@ -1115,6 +1121,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::ReturnToHome>("ReturnToHome")
         .method<&G::OpenLevelList>("OpenLevelList")
         .method<&G::RememberPackScreen>("RememberPackScreen")
+        .method<&G::RememberActiveScene>("RememberActiveScene")
         .method<&G::OpenPack>("OpenPack")
         .method<&G::LoadSetASelect>("LoadSetASelect")
         .method<&G::LoadEpisodeSceneA>("LoadEpisodeSceneA")

@@ -166,6 +166,8 @@ struct GameSession : Singleton<GameSession>
     void SelectSetB(rt::Object* provider);
     // The pack screen's start: its scene becomes the return scene, the screen is remembered, level kind 2.
     void RememberPackScreen(LevelPackScreen* screen);
+    // A selection screen's start: the active scene becomes the return scene, level kind 3.
+    void RememberActiveScene();
     // Opens a pack: its identifier and its level name (through the remembered pack screen; the default
     // level name without one) are kept and the level scene loads (mode 4).
     void OpenPack(rt::String* packId);

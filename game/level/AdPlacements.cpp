@@ -171,6 +171,7 @@ void AdPlacements::Initialise()
     }
     for (int32_t number : {8, 9, 11, 1})
         ads->addPlacement(ap::Utf8(PlacementId(number)));
+    AdState::SetUpFullScreenAd(ads);
     BuildConfigData* options = ap::Options();
     BuildConfig* config = Singleton<BuildConfig>::get_Instance();
     if (options == nullptr || !config->IsText3Matching())

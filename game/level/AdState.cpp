@@ -1,11 +1,19 @@
 #include "game/level/AdState.h"
 
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
+#include "game/core/GameConstants.h"
 #include "game/level/AdPlacements.h"
 #include "game/services/Ads.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/Text.h"
 
 void AdState::SetPromo(rt::String* placement, TorvoEngine::Texture2D* texture)
@@ -56,4 +64,102 @@ void AdState::SendVideoFinished(rt::String* placement, int32_t result, rt::Strin
     event->m_result = result;
     event->m_detail = detail;
     EventManager::Send<RewardedVideoFinishedEvent>(event);
+}
+
+namespace
+{
+constexpr const char* kCacheDamagedWarning = "AdState: the cached full-screen ad is damaged and was deleted";
+constexpr const char* kImagePrefix = "image/";
+
+// The image as a texture of its own; null (nothing left behind) when the bytes are no image.
+TorvoEngine::Texture2D* DecodeImage(rt::Array<uint8_t>* data)
+{
+    if (data == nullptr || data->Length() == 0)
+        return nullptr;
+    auto* texture = rt::NewObject<TorvoEngine::Texture2D>(1, 1);
+    if (texture->LoadImage(data))
+        return texture;
+    TorvoEngine::Object::Destroy(texture);
+    return nullptr;
+}
+
+void UseAd(TorvoEngine::Texture2D* texture)
+{
+    if (TorvoEngine::Object::op_Implicit(AdState::s_adTexture) && AdState::s_adTexture != texture)
+        TorvoEngine::Object::Destroy(AdState::s_adTexture);
+    AdState::s_adTexture = texture;
+    AdState::s_currentAd = AdState::GetPlacement();
+}
+} // namespace
+
+rt::String* AdState::CachePath()
+{
+    return rt::Path::Combine(TorvoEngine::Application::get_persistentDataPath(),
+                             rt::StringNew(kFullScreenCacheFile));
+}
+
+void AdState::SetUpFullScreenAd(game::Ads* ads)
+{
+    rt::String* cache = CachePath();
+    if (rt::File::Exists(cache))
+    {
+        if (TorvoEngine::Texture2D* texture = DecodeImage(rt::File::ReadAllBytes(cache)))
+            UseAd(texture);
+        else
+        {
+            rt::File::Delete(cache);
+            TorvoEngine::Debug::LogWarning(rt::StringNew(kCacheDamagedWarning));
+        }
+    }
+    if (ads == nullptr)
+        return;
+    ads->addPlacementWithRenderer(
+        kFullScreenPlacement,
+        [](const std::string& placement, const std::string& contentType, const std::vector<uint8_t>& bytes)
+        {
+            auto* data = rt::NewArray<uint8_t>(static_cast<int32_t>(bytes.size()));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                data->Data()[i] = bytes[i];
+            return OnFullScreenContent(rt::StringNew(placement.c_str()), rt::StringNew(contentType.c_str()),
+                                       data);
+        });
+}
+
+bool AdState::OnFullScreenContent(rt::String* placement, rt::String* contentType, rt::Array<uint8_t>* data)
+{
+    if (!rt::StringEquals(placement, GetPlacement()) || contentType == nullptr ||
+        rt::StringToUtf8(contentType).rfind(kImagePrefix, 0) != 0)
+        return false;
+    TorvoEngine::Texture2D* texture = DecodeImage(data);
+    if (texture == nullptr)
+        return false;
+    UseAd(texture);
+    // The next start shows it before the network answers.
+    rt::String* cache = CachePath();
+    rt::Directory::CreateDirectory(rt::Path::GetDirectoryName(cache));
+    rt::File::WriteAllBytesDurable(cache, data, nullptr);
+    return true;
+}
+
+void AdState::ReportClick()
+{
+    if (game::Ads* ads = OnlineServicesManager::get_Ads(); ads != nullptr && s_currentAd != nullptr)
+        ads->handleClick(rt::StringToUtf8(s_currentAd));
+}
+
+void AdState::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<AdState>(image, game::kGameNamespace, "AdState", rt::TypeAttr::Public)
+        .staticField("s_promoPlacement", &AdState::s_promoPlacement, P)
+        .staticField("s_promoTexture", &AdState::s_promoTexture, P)
+        .staticField("s_currentAd", &AdState::s_currentAd, P)
+        .staticField("s_adTexture", &AdState::s_adTexture, P)
+        .method<&AdState::GetCurrentAd>("GetCurrentAd", S)
+        .method<&AdState::GetAdTexture>("GetAdTexture", S)
+        .method<&AdState::GetPlacement>("GetPlacement", S)
+        .method<&AdState::ReportClick>("ReportClick", S)
+        .method<&AdState::GetPromoTexture>("GetPromoTexture", S)
+        .method<&AdState::GetPromoPlacement>("GetPromoPlacement", S);
 }

@@ -165,70 +165,15 @@ struct MapPilot : TE::MonoBehaviour
     static void DeliverCreatives()
     {
         const std::string placement = rt::StringToUtf8(AdPlacements::get_PlacementId05());
-        ::ads::torvoads::TorvoAds::CreativeForTests(placement, "image/png", CreativePng());
+        ::ads::torvoads::TorvoAds::CreativeForTests(placement, "image/png", pilot::SmallPng());
         TE::Texture2D* texture = AdPlacements::GetContentTexture0();
         if (TE::Object::op_Implicit(texture))
             std::printf("MapPilot: creative texture %d x %d\n", texture->get_width(), texture->get_height());
-        std::vector<uint8_t> damaged = CreativePng();
+        std::vector<uint8_t> damaged = pilot::SmallPng();
         damaged.resize(damaged.size() / 2);
         ::ads::torvoads::TorvoAds::CreativeForTests(placement, "image/png", damaged);
         std::printf("MapPilot: after the damaged creative the texture is %s\n",
                     AdPlacements::GetContentTexture0() == texture ? "kept" : "replaced");
-    }
-
-    // 32 x 5 RGB pixels in a stored (uncompressed) deflate block, with the chunks' CRCs.
-    static std::vector<uint8_t> CreativePng()
-    {
-        constexpr uint32_t kWidth = 32, kHeight = 5;
-        std::vector<uint8_t> raw;
-        for (uint32_t y = 0; y < kHeight; ++y)
-        {
-            raw.push_back(0);
-            for (uint32_t x = 0; x < kWidth; ++x)
-                for (uint8_t c : {static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 50), uint8_t{200}})
-                    raw.push_back(c);
-        }
-        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        auto put32 = [](std::vector<uint8_t>& out, uint32_t v)
-        {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                out.push_back(static_cast<uint8_t>(v >> shift));
-        };
-        auto chunk = [&](const char* type, const std::vector<uint8_t>& data)
-        {
-            put32(png, static_cast<uint32_t>(data.size()));
-            std::vector<uint8_t> body(type, type + 4);
-            body.insert(body.end(), data.begin(), data.end());
-            uint32_t crc = 0xffffffffu;
-            for (uint8_t b : body)
-            {
-                crc ^= b;
-                for (int k = 0; k < 8; ++k)
-                    crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-            }
-            png.insert(png.end(), body.begin(), body.end());
-            put32(png, crc ^ 0xffffffffu);
-        };
-        std::vector<uint8_t> header;
-        put32(header, kWidth);
-        put32(header, kHeight);
-        header.insert(header.end(), {8, 2, 0, 0, 0});
-        chunk("IHDR", header);
-        // zlib: header, one stored block, Adler-32 of the raw bytes.
-        std::vector<uint8_t> z = {0x78, 0x01, 0x01, static_cast<uint8_t>(raw.size() & 0xff),
-                                  static_cast<uint8_t>(raw.size() >> 8), static_cast<uint8_t>(~raw.size() & 0xff),
-                                  static_cast<uint8_t>((~raw.size() >> 8) & 0xff)};
-        z.insert(z.end(), raw.begin(), raw.end());
-        uint32_t a = 1, b = 0;
-        for (uint8_t v : raw)
-        {
-            a = (a + v) % 65521;
-            b = (b + a) % 65521;
-        }
-        put32(z, (b << 16) | a);
-        chunk("IDAT", z);
-        chunk("IEND", {});
-        return png;
     }
 
     static ak::HeadlessBackend* Backend() { return ak::CurrentHeadlessBackend(); }

@@ -1,6 +1,9 @@
 #pragma once
 // Where the pilots' scripted touches land: points of the key window (y growing downwards), which the
 // headless back end and the window's mouse both take, over the engine's screen pixels and world points.
+#include <cstdint>
+#include <vector>
+
 #include "engine/scripting/api/math/Vector3.h"
 #include "platform/appkit/UIKit.h"
 
@@ -11,4 +14,7 @@ namespace pilot
 double PointsPerPixel();
 // The key window's point over a world point seen through the main camera; false without a main camera.
 bool ViewPointOf(TorvoEngine::Vector3 world, ak::Point* point);
+// A PNG of 32 x 5 RGB pixels (a stored, uncompressed deflate block with the chunks' CRCs): the creative
+// the pilots hand the ads network.
+std::vector<uint8_t> SmallPng();
 } // namespace pilot

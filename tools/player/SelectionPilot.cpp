@@ -20,6 +20,8 @@
 #include "game/flow/LevelGrid.h"
 #include "game/flow/PressButton.h"
 #include "game/level/AchievementPopup.h"
+#include "game/level/AdPlacements.h"
+#include "game/level/AdState.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/KeyedDataTable.h"
 #include "game/level/LevelManager.h"
@@ -33,9 +35,11 @@
 #include "game/vehicle/screens/CreditsScreen.h"
 #include "game/vehicle/screens/LevelSelectScreen.h"
 #include "game/vehicle/screens/PartRotationHint.h"
+#include "platform/ads/TorvoAds.h"
 #include "platform/appkit/Backend.h"
 #include "platform/gamekit/GameKit.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
 #include "tools/player/PilotPoints.h"
 
 namespace
@@ -291,8 +295,17 @@ struct SelectionPilot : TE::MonoBehaviour
                     session->m_mode = 3;
                 EventManager::AddListener<UICommandEvent>(
                     EventManager::Handler<UICommandEvent, &SelectionPilot::OnUiCommand>(this));
-                auto* texture = rt::NewObject<TE::Texture2D>(64, 64);
-                FullScreenAdView::SetCurrentAd(rt::StringNew("fullscreen_a"), texture);
+                // The network hands the full-screen placement its creative; the ad state keeps and caches it.
+                // Nothing on the title has used the ad placements yet: they set themselves up here.
+                AdPlacements::EnsureStatics();
+                ::ads::torvoads::TorvoAds::CreativeForTests(AdState::kFullScreenPlacement, "image/png",
+                                                            pilot::SmallPng());
+                if (TE::Texture2D* texture = AdState::GetAdTexture(); TE::Object::op_Implicit(texture))
+                    Say("the full-screen ad came through the ads service: " +
+                        std::to_string(texture->get_width()) + " x " + std::to_string(texture->get_height()) +
+                        (rt::File::Exists(AdState::CachePath()) ? ", cached" : ", not cached"));
+                else
+                    Say("the full-screen ad did not come through the ads service");
                 auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(rt::StringNew(kAdResource)));
                 s_ad = TE::Object::op_Implicit(prefab) ? rt::As<TE::GameObject>(TE::Object::Instantiate(prefab))
                                                        : nullptr;

@@ -23,6 +23,7 @@
 #include "game/liveops/tests/LiveOpsTestSetup.h"
 #include "game/services/OnlineServicesManager.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/runtime/lib/Files.h"
 
 namespace ad_placements_tests
 {
@@ -222,6 +223,62 @@ TEST_F(AdPlacementsTest, ACreativeBecomesTheSlotsTextureAndTheOneItReplacesIsFre
     EXPECT_EQ(g_contentFalse, 3);
     EXPECT_EQ(AdPlacements::GetContentTexture0(), second);
     EXPECT_EQ(AdPlacements::GetContentTexture1(), nullptr);
+}
+
+// The full-screen placement's image creative becomes the ad state's current ad and is cached; the next
+// start takes the cached copy before the network answers, and a damaged cache is deleted with a warning.
+TEST_F(AdPlacementsTest, TheFullScreenCreativeBecomesTheCurrentAdAndTheCacheServesTheNextStart)
+{
+    auto fresh = []
+    {
+        AdState::s_currentAd = nullptr;
+        AdState::s_adTexture = nullptr;
+    };
+    auto restart = [&]
+    {
+        fresh();
+        AdPlacements::Reset();
+        AdPlacements::Initialise();
+    };
+    restart();
+    EXPECT_EQ(AdState::GetCurrentAd(), nullptr) << "no cache, no creative yet";
+    const std::string id = AdState::kFullScreenPlacement;
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", kPng);
+    TE::Texture2D* first = AdState::GetAdTexture();
+    ASSERT_TRUE(TE::Object::op_Implicit(first));
+    EXPECT_EQ(Utf8(AdState::GetCurrentAd()), id);
+    ASSERT_TRUE(rt::File::Exists(AdState::CachePath()));
+    EXPECT_EQ(rt::File::ReadAllBytes(AdState::CachePath())->Length(), static_cast<int32_t>(kPng.size()));
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", kPng);
+    EXPECT_NE(AdState::GetAdTexture(), first);
+    EXPECT_FALSE(TE::Object::op_Implicit(first)) << "the replaced image is freed";
+    TE::Texture2D* second = AdState::GetAdTexture();
+    const std::vector<uint8_t> refused[] = {{1, 2, 3, 4}, {}};
+    ::ads::torvoads::TorvoAds::CreativeForTests(id, "text/html", kPng);
+    for (const auto& bytes : refused)
+        ::ads::torvoads::TorvoAds::CreativeForTests(id, "image/png", bytes);
+    EXPECT_EQ(AdState::GetAdTexture(), second) << "other creatives are refused";
+
+    restart();
+    EXPECT_EQ(Utf8(AdState::GetCurrentAd()), id) << "the cached copy comes first";
+    EXPECT_TRUE(TE::Object::op_Implicit(AdState::GetAdTexture()));
+    // The ad state's statics keep what they hold through a collection.
+    const uint32_t weak = rt::GCHandleNewWeak(AdState::GetAdTexture());
+    rt::CollectGarbage();
+    EXPECT_NE(rt::GCHandleGetTarget(weak), nullptr);
+    rt::GCHandleFree(weak);
+
+    auto* damaged = rt::NewArray<uint8_t>(3);
+    rt::File::WriteAllBytes(AdState::CachePath(), damaged);
+    gametest::LogLines().clear();
+    restart();
+    EXPECT_EQ(AdState::GetCurrentAd(), nullptr);
+    EXPECT_FALSE(rt::File::Exists(AdState::CachePath())) << "a damaged cache is deleted";
+    int warnings = 0;
+    for (const std::string& line : gametest::LogLines())
+        warnings += line.find("cached full-screen ad") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+    fresh();
 }
 
 int32_t g_rewarded = 0, g_closed = 0, g_failed = 0, g_ready = 0, g_showing = 0;

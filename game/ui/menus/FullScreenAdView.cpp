@@ -17,6 +17,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/GameSession.h"
+#include "game/level/AdState.h"
 #include "game/services/Ads.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/ScreenServices.h"
@@ -42,8 +43,7 @@ int32_t CurrentMode()
 
 std::string PlacementText()
 {
-    return FullScreenAdView::s_placement != nullptr ? rt::StringToUtf8(FullScreenAdView::s_placement)
-                                                    : std::string();
+    return AdState::GetCurrentAd() != nullptr ? rt::StringToUtf8(AdState::GetCurrentAd()) : std::string();
 }
 
 void Warn(const char* text)
@@ -62,12 +62,6 @@ void FullScreenAdView::Ctor()
     m_overlayCamera = nullptr;
 }
 
-void FullScreenAdView::SetCurrentAd(rt::String* placement, TE::Texture2D* texture)
-{
-    s_placement = placement;
-    s_texture = texture;
-}
-
 void FullScreenAdView::Awake()
 {
     TE::Transform* t = get_transform();
@@ -75,7 +69,7 @@ void FullScreenAdView::Awake()
         m_adQuad = t->GetChild(i)->GetComponent<TE::Renderer>();
     if (TE::Transform* close = t->Find(rt::StringNew(kCloseButtonName)); TE::Object::op_Implicit(close))
         m_closeButton = close;
-    if (s_placement != nullptr && TE::Object::op_Implicit(s_texture))
+    if (AdState::GetCurrentAd() != nullptr && TE::Object::op_Implicit(AdState::GetAdTexture()))
         ApplyAd(true);
     else
         Warn("FullScreenAdView: no ad to show yet");
@@ -108,11 +102,11 @@ bool FullScreenAdView::CanShowAd()
 
 void FullScreenAdView::ApplyAd(bool show)
 {
-    if (!TE::Application::get_isPlaying() || s_placement == nullptr || !show)
+    if (!TE::Application::get_isPlaying() || AdState::GetCurrentAd() == nullptr || !show)
         return;
     if (TE::Object::op_Implicit(m_adQuad))
         if (TE::Material* material = m_adQuad->get_sharedMaterial(); TE::Object::op_Implicit(material))
-            material->set_mainTexture(s_texture);
+            material->set_mainTexture(AdState::GetAdTexture());
     if (!CanShowAd())
         return;
     if (CoroutineRunner* runner = CoroutineRunner::get_Instance(); !TE::Object::RtIsNull(runner))
@@ -226,8 +220,7 @@ void FullScreenAdView::OnTap()
     get_gameObject()->SetActive(false);
     if (ModalPanel* popup = get_gameObject()->GetComponent<ModalPanel>(); TE::Object::op_Implicit(popup))
         popup->Close();
-    if (game::Ads* ads = OnlineServicesManager::get_Ads())
-        ads->handleClick(PlacementText());
+    AdState::ReportClick();
 }
 
 void FullScreenAdView::OnClosed()
@@ -239,8 +232,7 @@ void FullScreenAdView::OnClosed()
 
 void FullScreenAdView::Close()
 {
-    if (game::Ads* ads = OnlineServicesManager::get_Ads(); ads != nullptr && s_placement != nullptr)
-        ads->hide(PlacementText());
+    AdState::HidePlacement(AdState::GetCurrentAd());
     if (GameStateAccess* holder = GameStateAccess::get_Instance(); !TE::Object::RtIsNull(holder))
         holder->SetState(CurrentMode() == 1 ? 1 : 0);
     get_gameObject()->SetActive(false);
@@ -256,7 +248,7 @@ void FullScreenAdView::OnGameModeEvent(CurrentModeEvent event)
             popup->Close();
         return;
     }
-    if (!active && TE::Object::op_Implicit(s_texture))
+    if (!active && TE::Object::op_Implicit(AdState::GetAdTexture()))
         ApplyAd(true);
 }
 
@@ -273,12 +265,9 @@ void FullScreenAdView::RegisterClass(rt::Image* image)
         .field("m_modeBlocker", &V::m_modeBlocker, P)
         .field("m_shownTime", &V::m_shownTime, P)
         .field("m_overlayCamera", &V::m_overlayCamera, P)
-        .staticField("s_placement", &V::s_placement, P)
-        .staticField("s_texture", &V::s_texture, P)
         .constructor<&V::Ctor>()
         .method<&V::Awake>("Awake")
         .method<&V::OnDestroy>("OnDestroy")
-        .method<&V::SetCurrentAd>("SetCurrentAd", S)
         .method<&V::CanShowAd>("CanShowAd", S)
         .method<&V::ApplyAd>("ApplyAd")
         .method<&V::ShowAtEndOfFrame>("ShowAtEndOfFrame")

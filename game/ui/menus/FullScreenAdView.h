@@ -1,8 +1,8 @@
-// The full-screen advertisement over the game: the cached ad image on a quad centred on the screen, a
-// close button at its top-right corner, a tap on the image (after its first half second) that reports the
-// click to the ads service, and the service's impression and hide calls for the ad's placement. It lives
-// on a persistent object shown and hidden through the modal panel on the same object, and shows only in
-// game modes where an ad may cover the screen (3, 8 and 9, and 1 while the title's main page is in view).
+// The full-screen advertisement over the game: the ad state's current ad image on a quad centred on the
+// screen, a close button at its top-right corner, a tap on the image (after its first half second) that
+// reports the click to the ads service, and the service's impression and hide calls for the ad's placement.
+// It lives on a persistent object shown and hidden through the modal panel on the same object, and shows only
+// in game modes where an ad may cover the screen (3, 8 and 9, and 1 while the title's main page is in view).
 // Showing sends UI event 52, closing 53.
 #pragma once
 
@@ -41,14 +41,9 @@ struct FullScreenAdView : TorvoEngine::MonoBehaviour
     float m_shownTime;
     TorvoEngine::Camera* m_overlayCamera;
 
-    // The current ad, as whoever downloads and caches it leaves it: its placement and image.
-    static inline rt::String* s_placement = nullptr;
-    static inline TorvoEngine::Texture2D* s_texture = nullptr;
-
     void Ctor();
     void Awake();
     void OnDestroy();
-    static void SetCurrentAd(rt::String* placement, TorvoEngine::Texture2D* texture);
     static bool CanShowAd();
     void ApplyAd(bool show);
     rt::Iterator ShowAtEndOfFrame();

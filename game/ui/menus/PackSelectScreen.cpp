@@ -176,11 +176,11 @@ void PackSelectScreen::Awake()
         GameTime::SetPaused(false);
 }
 
-void PackSelectScreen::Start()
+void PackSelectScreen::RememberScene()
 {
     // The scene to come back to from a pack is this one.
     if (GameSession* session = GameSession::get_Instance(); !TE::Object::RtIsNull(session))
-        session->m_returnScene = TE::SceneManagement::SceneManager::GetActiveScene().get_name();
+        session->RememberActiveScene();
     RefreshSocialButton(false);
 }
 
@@ -276,6 +276,7 @@ void PackSelectScreen::RegisterClass(rt::Image* image)
         .constructor<&P::Ctor>()
         .method<&P::Awake>("Awake")
         .method<&P::Start>("Start")
+        .method<&P::RememberScene>("RememberScene")
         .method<&P::OnEnable>("OnEnable")
         .method<&P::OnDisable>("OnDisable")
         .method<&P::GetLevels>("GetLevels")

@@ -84,7 +84,9 @@ struct PackSelectScreen : TorvoEngine::MonoBehaviour
 
     void Ctor();
     void Awake();
-    void Start();
+    // Its start: the scene becomes the session's return scene (level kind 3), the social button refreshed.
+    void Start() { RememberScene(); }
+    void RememberScene();
     void OnEnable();
     void OnDisable();
     rt::List<LevelPackEntry*>* GetLevels();

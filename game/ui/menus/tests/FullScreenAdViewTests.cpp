@@ -11,6 +11,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/GameSession.h"
+#include "game/level/AdState.h"
 #include "game/services/Ads.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/menus/FullScreenAdView.h"
@@ -87,7 +88,8 @@ protected:
         m_session = gametest::Create<GameSession>();
         Singleton<GameSession>::s_instance = m_session;
         m_view = gametest::Create<FullScreenAdView>();
-        FullScreenAdView::SetCurrentAd(rt::StringNew("interstitial"), nullptr);
+        AdState::s_currentAd = rt::StringNew("interstitial");
+        AdState::s_adTexture = nullptr;
         EventManager::AddListener<UICommandEvent>(
             rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnUi>());
     }
@@ -96,7 +98,8 @@ protected:
         EventManager::RemoveListener<UICommandEvent>(
             rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnUi>());
         OnlineServicesManager::SetAds(nullptr);
-        FullScreenAdView::SetCurrentAd(nullptr, nullptr);
+        AdState::s_currentAd = nullptr;
+        AdState::s_adTexture = nullptr;
         Singleton<GameSession>::s_instance = nullptr;
     }
     RecordingAds m_ads;

@@ -4,6 +4,8 @@
 // and a confirmed unlock spends its price once.
 #include <gtest/gtest.h>
 
+#include "game/flow/GameSession.h"
+
 #include "game/audio/AudioManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
@@ -311,5 +313,20 @@ TEST_F(PackTileTest, TheSocialButtonFollowsTheSocialServicesAndOpensTheirPage)
     EXPECT_TRUE(services->IsOverlayShown());
     SocialServices::s_instance = nullptr;
     InputListenerHub::s_event2 = nullptr;
+}
+
+// The selection's start makes its scene the one a pack comes back to, as a level kind 3 selection.
+TEST_F(PackTileTest, TheSelectionsStartMakesItsSceneTheReturnSceneOfKindThree)
+{
+    m_screen->Start(); // without a session: nothing to remember
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    session->m_levelKind = 2;
+    gametest::Engine().activeScene = "Packs";
+    m_screen->Start();
+    EXPECT_EQ(rt::StringToUtf8(session->get_ReturnScene()), "Packs");
+    EXPECT_EQ(session->get_LevelKind(), 3);
+    gametest::Engine().activeScene = "Start";
+    Singleton<GameSession>::s_instance = nullptr;
 }
 } // namespace level_pack_tests
